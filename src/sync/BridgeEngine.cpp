@@ -56,7 +56,8 @@ std::filesystem::path FolderBridgeEngine::fetchOriginal(std::string_view fingerp
 
 std::optional<std::string> FolderBridgeEngine::save() {
     try {
-        engine_->saveState();
+        // The engine's own operations wrote what they changed; this writes what is still unwritten.
+        engine_->saveStateIfChanged();
         return std::nullopt;
     } catch (const std::exception& error) {
         return std::string(error.what());

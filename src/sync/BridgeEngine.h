@@ -55,7 +55,8 @@ public:
     // cannot be written.
     virtual std::filesystem::path fetchOriginal(std::string_view fingerprint, std::string_view ext,
                                                 const std::filesystem::path& folder, std::string_view name) = 0;
-    // Writes the engine's state. It never throws: what went wrong, when it could not be written.
+    // Writes what of the engine's state is not on disk yet (nothing when its own rounds wrote it all).
+    // It never throws: what went wrong, when it could not be written.
     virtual std::optional<std::string> save() = 0;
     virtual SyncFacts facts(const SyncCloud& cloud) const = 0;
     // Marks another machine as gone; tells the others this machine has left.

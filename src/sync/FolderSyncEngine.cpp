@@ -89,12 +89,14 @@ FolderSyncEngine::FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::st
 bool FolderSyncEngine::applyChanges(const SyncChange& change) {
     if (!replica.apply(change)) return false;
     applied.push_back(change);
+    stateChanged_ = true;
     counters[change.id.mac][change.id.incarnation].insert(change.id.counter);
     return true;
 }
 
 void FolderSyncEngine::rebuildCounters() {
     counters.clear();
+    unbrokenUpTo_.clear();
     for (const auto& id : replica.seen) counters[id.mac][id.incarnation].insert(id.counter);
 }
 
@@ -106,6 +108,7 @@ void FolderSyncEngine::addChanges(const std::vector<SyncChange>& changes, bool f
         applyChanges(change);
         if (!fromOthers && change.id.mac == mac) {
             outbox.push_back(change);
+            stateChanged_ = true;
             queued.push_back(taken.size());
         }
         taken.push_back(change);
@@ -122,6 +125,7 @@ SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t w
     SyncChange change = author.make(std::move(target), std::move(op), wallMillis, monotonicMillis);
     applyChanges(change);
     outbox.push_back(change);
+    stateChanged_ = true;
     try {
         saveTaken({change}, {0});
     } catch (const std::exception&) {
@@ -171,7 +175,13 @@ void FolderSyncEngine::saveState() {
     wholeBytes = text.size();
     journalBytes = 0;
     journal = JournalState::none;
+    stateChanged_ = false;
     ::unlink(journalPath().c_str());
+}
+
+void FolderSyncEngine::saveStateIfChanged() {
+    // A state file taken away is written again, though nothing in it changed.
+    if (stateChanged_ || !somethingAt(stateURL)) saveState();
 }
 
 void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
@@ -268,8 +278,10 @@ std::size_t FolderSyncEngine::readJournal(const std::optional<std::string>& whol
         for (std::size_t i = 0; i < changes->size(); ++i) {
             SyncChange& change = (*changes)[i];
             applyChanges(change);
-            if (isQueued[i] && change.id.mac == mac && waiting.insert(change.id).second)
+            if (isQueued[i] && change.id.mac == mac && waiting.insert(change.id).second) {
                 outbox.push_back(std::move(change));
+                stateChanged_ = true;
+            }
         }
         ++lines;
         at = end + 1;
@@ -283,6 +295,8 @@ std::size_t FolderSyncEngine::readJournal(const std::optional<std::string>& whol
 }
 
 void FolderSyncEngine::loadState() {
+    // Whatever it reads, the next save writes the whole again.
+    stateChanged_ = true;
     std::optional<std::string> bytes = readFile(stateURL, JSONParser::padding());
     if (!bytes) {
         // Missing, the engine starts empty (but for a journal's changes); there but unreadable, it goes
@@ -399,7 +413,10 @@ void FolderSyncEngine::setStateAside(std::vector<SyncChange> kept) {
     std::fprintf(stderr, "✗ [sync] %s could not be read; %s, and %zu waiting changes were kept\n", stateURL.c_str(),
                  moved ? ("it was moved aside to " + aside.filename().string()).c_str() : "it stays", kept.size());
     for (auto& change : kept)
-        if (applyChanges(change) && change.id.mac == mac) outbox.push_back(std::move(change));
+        if (applyChanges(change) && change.id.mac == mac) {
+            outbox.push_back(std::move(change));
+            stateChanged_ = true;
+        }
     // Whichever whole the journal followed, its changes are the person's own edits.
     readJournal(std::nullopt);
     resumeClock(author, replica, outbox);
@@ -410,6 +427,7 @@ void FolderSyncEngine::checkRoot() {
     if (somethingAt(mailbox.root)) {
         if (rootSeen) return;
         rootSeen = true;
+        stateChanged_ = true;
         makeFolders(mailbox.notesFolder(mac));
         writeCard(std::nullopt);
         saveState();
@@ -422,6 +440,7 @@ void FolderSyncEngine::setUp() {
     if (mailbox.unconfirmed && !mailbox.confirm()) throw ProblemError(Problem::notSetUp);
     mailbox.makeRoot();
     rootSeen = true;
+    stateChanged_ = true;
     makeFolders(mailbox.notesFolder(mac));
     writeCard(std::nullopt);
     saveState();
@@ -431,6 +450,7 @@ void FolderSyncEngine::uploadAgain() {
     setUp();
     const std::string own = mac + "/";
     std::erase_if(readNotes, [&](const std::string& key) { return key.starts_with(own); });
+    stateChanged_ = true;
     lastCard.reset();
     postSnapshot(double(clocks.wallMillis()) / 1000.0);
     postChanges();
@@ -504,12 +524,13 @@ std::size_t FolderSyncEngine::postChanges() {
                 std::to_string(changes.back().id.counter) + "-" + SyncMailbox::randomPart() + ".note";
             writeFileInPieces(piece.bytes(), notesFolder / noteName);
             readNotes.insert(mac + "/" + noteName);
+            stateChanged_ = true;
             count += changes.size();
         }
     }
     rotateOffer();
     writeCard(std::nullopt);
-    saveState();
+    saveStateIfChanged();
     removeReadNotes();
     return count;
 }
@@ -531,6 +552,7 @@ std::size_t FolderSyncEngine::readOthers() {
             if (readNotes.contains(key)) continue;
             if (SyncNotes::allSeen(replica.seen, noteName, folder)) {
                 readNotes.insert(std::move(key));
+                stateChanged_ = true;
                 continue;
             }
             const fs::path file = notesRoot / folder / noteName;
@@ -548,6 +570,7 @@ std::size_t FolderSyncEngine::readOthers() {
                 applyChanges(change);
             }
             readNotes.insert(std::move(key));
+            stateChanged_ = true;
         }
     }
 
@@ -564,7 +587,7 @@ std::size_t FolderSyncEngine::readOthers() {
     }
     trimOutbox();
     writeCard(std::nullopt);
-    saveState();
+    saveStateIfChanged();
     return count;
 }
 
@@ -585,6 +608,7 @@ void FolderSyncEngine::postSnapshot(double nowSeconds) {
     const fs::path folder = mailbox.snapshotsFolder(mac);
     writeFileInPieces(bytes, folder / snapshotName);
     readSnapshots.insert(mac + "/" + snapshotName);
+    stateChanged_ = true;
     std::map<std::string, std::uint64_t> covers;
     for (const auto& [incarnation, counter] : SyncSnapshot::covered(replica.seen, mac))
         covers[incarnation] = std::uint64_t(counter);
@@ -608,6 +632,7 @@ void FolderSyncEngine::writeBase(const std::string& data) {
     makeFolders(stateURL.parent_path());
     writeReplacing(basePath(), data);
     applied.clear();
+    stateChanged_ = true;
 }
 
 void FolderSyncEngine::mergeSnapshots() {
@@ -627,6 +652,7 @@ void FolderSyncEngine::mergeSnapshots() {
             auto snapshot = SyncSnapshot::decode(*bytes, replica.rules);
             if (!snapshot) continue;
             readSnapshots.insert(std::move(key));
+            stateChanged_ = true;
             const bool nothingNew = std::all_of(snapshot->seen.begin(), snapshot->seen.end(),
                                                 [&](const ChangeID& id) { return replica.seen.contains(id); });
             if (nothingNew) break;
@@ -649,9 +675,11 @@ MacCard::ReadMap FolderSyncEngine::readMap() const {
     for (const auto& [other, incarnations] : counters) {
         if (other == mac) continue;
         for (const auto& [incarnation, held] : incarnations) {
-            std::uint64_t k = 0;
-            for (auto at = held.begin(); at != held.end() && *at == k + 1; ++at) ++k;
-            if (k >= 1) map[other][std::to_string(incarnation)] = k;
+            // A run that does not begin at 1 counts for nothing, whatever follows.
+            if (held.empty() || *held.begin() != 1) continue;
+            std::uint64_t& k = unbrokenUpTo_[other][incarnation];
+            for (auto at = held.upper_bound(k); at != held.end() && *at == k + 1; ++at) ++k;
+            map[other][std::to_string(incarnation)] = k;
         }
     }
     return map;
@@ -696,7 +724,7 @@ std::uint64_t readUpTo(const MacCard& card, const std::string& mac, const std::s
 void FolderSyncEngine::trimOutbox() {
     const auto confirming = confirmingCards();
     if (confirming.empty()) return;
-    std::erase_if(outbox, [&](const SyncChange& change) {
+    const std::size_t trimmed = std::erase_if(outbox, [&](const SyncChange& change) {
         const std::string incarnation = std::to_string(change.id.incarnation);
         return std::all_of(confirming.begin(), confirming.end(), [&](const MacCard* card) {
             auto byMac = card->read.find(mac);
@@ -705,6 +733,7 @@ void FolderSyncEngine::trimOutbox() {
             return found != byMac->second.end() && found->second >= change.id.counter;
         });
     });
+    if (trimmed > 0) stateChanged_ = true;
 }
 
 void FolderSyncEngine::forgetMac(std::string_view other) {
@@ -720,6 +749,7 @@ void FolderSyncEngine::forgetMac(std::string_view other) {
     found->second = std::move(copy);
     trimOutbox();
     if (confirmingCards().empty()) outbox.clear();
+    stateChanged_ = true;
     saveState();
 }
 
@@ -815,6 +845,7 @@ std::set<std::string> FolderSyncEngine::offerOriginals(const std::vector<std::pa
         // An extension no machine could read back from a mailbox name travels without one.
         if (!isExtension(ext)) ext.clear();
         ownOriginals[fingerprint] = Original{ext, file.string()};
+        stateChanged_ = true;
         const fs::path target = mailbox.originalURL(fingerprint, ext);
         if (somethingAt(target)) {
             present.insert(fingerprint);
@@ -940,6 +971,7 @@ fs::path FolderSyncEngine::fetchInto(std::string_view fingerprint, std::string_v
         if (flushFolder) syncFolder(folder);
     }
     localNames[std::string(fingerprint)] = localName;
+    stateChanged_ = true;
     return target;
 }
 

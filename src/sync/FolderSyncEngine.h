@@ -138,6 +138,9 @@ public:
     std::optional<std::string> storedOriginalExtension(std::string_view fingerprint) const;
     // Writes the whole state, and lets go of the journal of changes taken since the last whole.
     void saveState();
+    // The same when this engine's own operations changed anything the state holds since it was last
+    // written whole; otherwise what is on disk already holds it all, and nothing is written.
+    void saveStateIfChanged();
     // Marks another machine's card as left, so it holds nothing back any longer.
     void forgetMac(std::string_view other);
     // Writes this machine's card as left; failures are dropped.
@@ -240,6 +243,14 @@ private:
     std::vector<const MacCard*> confirmingCards() const;
 
     std::string journalId;
+    // Set by every change of what the whole state holds (outbox, applied, readNotes, localNames,
+    // ownOriginals, rootSeen, readSnapshots, lastSnapshot, snapshotCovers), cleared once it is written
+    // whole: a pass that changed none of it writes nothing.
+    bool stateChanged_ = true;
+    // For each other machine and incarnation, how far its counters run unbroken from 1 as last
+    // counted: counters only grow between rebuilds, so the card's read map goes on from there instead
+    // of walking every counter held again.
+    mutable std::map<std::string, std::map<std::uint64_t, std::uint64_t>> unbrokenUpTo_;
     JournalState journal = JournalState::unknown;
     std::size_t wholeBytes = 0;
     std::size_t journalBytes = 0;

@@ -362,9 +362,13 @@ void SyncBridge::beginPass() {
 bool SyncBridge::save() {
     const Path file = stateDir_ / "bridge.json";
     try {
+        std::string bytes = kept_.encode();
+        // Most passes change nothing kept: the file still there with these very bytes is not written again.
         std::error_code ignored;
+        if (bytes == savedKept_ && fs::exists(file, ignored)) return true;
         fs::create_directories(stateDir_, ignored);
-        writeReplacing(file, kept_.encode());
+        writeReplacing(file, bytes);
+        savedKept_ = std::move(bytes);
         return true;
     } catch (const std::exception& error) {
         sayOnce(saidSave_, "Couldn't save " + file.string() + ": " + error.what());
@@ -1163,6 +1167,7 @@ void SyncBridge::leave() {
         saveEngine();
         std::error_code ignored;
         fs::remove(stateDir_ / "bridge.json", ignored);
+        savedKept_.clear();
     });
 }
 

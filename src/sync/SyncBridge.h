@@ -143,7 +143,8 @@ public:
     }
 
     // --- saved state ---------------------------------------------------------------------------
-    // Writes `kept` whole as "bridge.json"; false when it could not. A failure is said once a pass
+    // Writes `kept` whole as "bridge.json", unless its last write had these very bytes and the file is
+    // still there; false when it could not. A failure is said once a pass
     // (the next pass writes the state, still in memory, again), as is one of the engine's state.
     bool save();
     bool saveEngine();
@@ -338,6 +339,7 @@ private:
     };
     std::optional<CanvasesInLine> canvasesInLine_;
     std::string coversSettledStamp_; // library.json's stamp when it last held no cover to try
+    std::string savedKept_;          // the bytes this bridge last wrote as "bridge.json"
     mutable std::mutex reportLock_;
     Report report_;
     mutable std::mutex loopLock_;

@@ -133,6 +133,35 @@ TEST(BridgeEngineTest, originalsAreFetchedCheckedAndRemembered) {
     }
 }
 
+TEST(BridgeEngineTest, theBridgesSaveWritesOnlyWhatTheRoundsLeftUnwritten) {
+    Cloud cloud;
+    auto a = cloud.setUpEngine("A");
+    auto b = cloud.setUpEngine("B");
+    a->make(Kind::item, "i1", titled("Hello"), 1'700'000'000'000, 10);
+    for (int round = 0; round < 2; ++round)
+        for (FolderBridgeEngine* engine : {a.get(), b.get()}) {
+            engine->sync();
+            engine->send();
+        }
+    const fs::path state = cloud.root / "state-B" / "engine.json";
+    const std::optional<std::string> settled = readFile(state);
+    b->sync();
+    b->send();
+    EXPECT_FALSE(b->save());
+    EXPECT_EQ(readFile(state), settled) << "a round with nothing new, and its save, write nothing";
+
+    fs::create_directories(cloud.library("a"));
+    const std::string fingerprint = sha256Hex("picture bytes");
+    writeReplacing(cloud.library("a") / "cat.png", "picture bytes");
+    a->sendOriginals({{cloud.library("a") / "cat.png", fingerprint}});
+    const fs::path fetched = b->fetchOriginal(fingerprint, "png", cloud.library("b"), "Cat");
+    EXPECT_EQ(readFile(state), settled) << "a fetch leaves the save to its caller";
+    EXPECT_FALSE(b->save());
+    EXPECT_NE(readFile(state), settled);
+    b.reset();
+    EXPECT_EQ(cloud.engine("B")->folderEngine().localNames.at(fingerprint), fetched.filename().string());
+}
+
 TEST(BridgeEngineTest, aStateThatCannotBeWrittenSaysWhy) {
     Cloud cloud;
     writeReplacing(cloud.root / "not-a-folder", "x");

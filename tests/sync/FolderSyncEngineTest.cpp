@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace fs = std::filesystem;
 using namespace roza;
@@ -728,4 +731,139 @@ TEST(FolderSyncEngineTest, aJournalThatCannotBeWrittenMakesEachEditSaveTheWhole)
     a = box.engine("A");
     EXPECT_EQ(a->outbox.size(), 2u);
     EXPECT_TRUE(a->replica.view().items.contains("i1"));
+}
+
+namespace {
+
+// The saved state's bytes with the id of the whole cut off: every whole save names itself afresh.
+std::string stateBesideItsId(const std::optional<std::string>& bytes) {
+    if (!bytes) return "(none)";
+    const std::string_view text = *bytes;
+    const std::size_t idEnd = text.find("\",\"outbox\":");
+    return idEnd == std::string_view::npos ? std::string(text) : std::string(text.substr(idEnd));
+}
+
+// Two machines, A and B, that have sent each other a change and read each other: nothing is new.
+struct Settled {
+    Mailbox box;
+    std::unique_ptr<FolderSyncEngine> a = box.engine("A");
+    std::unique_ptr<FolderSyncEngine> b = box.engine("B");
+
+    Settled() {
+        a->setUp();
+        b->setUp();
+        make(*a, "a1");
+        make(*b, "b1");
+        for (int round = 0; round < 2; ++round)
+            for (FolderSyncEngine* engine : {a.get(), b.get()}) {
+                engine->postChanges();
+                engine->readOthers();
+            }
+    }
+    std::optional<std::string> stateOfA() const { return readFile(a->stateURL); }
+};
+
+} // namespace
+
+TEST(FolderSyncEngineTest, aPassThatChangesNothingWritesNoStateAndOneThatChangesAnythingWritesTheWhole) {
+    struct Case {
+        const char* what;
+        std::function<void(Settled&)> change; // then A reads and posts, as a pass does
+    };
+    const std::vector<Case> cases = {
+        {"nothing new", [](Settled&) {}},
+        {"an edit on A (outbox, applied, a note posted)", [](Settled& s) { make(*s.a, "a2"); }},
+        {"a note of B's (applied, read notes)",
+         [](Settled& s) {
+             make(*s.b, "b2");
+             s.b->postChanges();
+         }},
+        {"B's card confirming A's edit (the outbox trimmed)",
+         [](Settled& s) {
+             make(*s.a, "a3");
+             s.a->postChanges();
+             s.b->readOthers();
+         }},
+        {"a snapshot of B's (read snapshots, applied emptied)",
+         [](Settled& s) { s.b->postSnapshot(double(*s.box.wall) / 1000.0); }},
+        {"an original fetched (local names)",
+         [](Settled& s) {
+             const fs::path picture = s.box.root / "b-files" / "Poster.png";
+             fs::create_directories(picture.parent_path());
+             writeFresh(picture, "picture bytes");
+             const std::string fingerprint = sha256Hex("picture bytes");
+             s.b->offerOriginals({{picture, fingerprint}});
+             s.a->fetchStoredOriginal(fingerprint, "png", s.box.root / "a-files", "Poster");
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        Settled s;
+        s.a->postChanges();
+        s.a->readOthers();
+        each.change(s);
+        const std::optional<std::string> before = s.stateOfA();
+        ASSERT_TRUE(before);
+        s.a->readOthers();
+        s.a->postChanges();
+        s.a->saveStateIfChanged();
+        const std::optional<std::string> after = s.stateOfA();
+        const bool nothing = std::string_view(each.what) == "nothing new";
+        // The same id of the whole means the file was not written again.
+        EXPECT_EQ(after == before, nothing);
+        if (nothing) continue;
+        EXPECT_FALSE(fs::exists(fs::path(s.a->stateURL).replace_extension(".journal")))
+            << "the whole was written, not only the journal";
+        s.a->saveState();
+        EXPECT_EQ(stateBesideItsId(after), stateBesideItsId(s.stateOfA())) << "what a whole save writes";
+    }
+}
+
+TEST(FolderSyncEngineTest, anEditOnlyInTheJournalOrAStateFileTakenAwayHasTheNextSaveWriteTheWhole) {
+    Settled s;
+    s.a->saveStateIfChanged();
+    const std::optional<std::string> before = s.stateOfA();
+    make(*s.a, "a2");
+    const fs::path journal = fs::path(s.a->stateURL).replace_extension(".journal");
+    ASSERT_TRUE(fs::exists(journal));
+    EXPECT_EQ(s.stateOfA(), before) << "the edit went into the journal";
+    s.a->saveStateIfChanged();
+    EXPECT_NE(s.stateOfA(), before);
+    EXPECT_FALSE(fs::exists(journal));
+    const auto reopened = s.box.engine("A");
+    EXPECT_EQ(reopened->outbox, s.a->outbox);
+    EXPECT_EQ(reopened->replica.seen, s.a->replica.seen);
+
+    fs::remove(s.a->stateURL);
+    s.a->saveStateIfChanged();
+    EXPECT_TRUE(fs::exists(s.a->stateURL)) << "a state file taken away is written again";
+}
+
+TEST(FolderSyncEngineTest, theReadMapCountsEachOtherMachinesUnbrokenRunFromOneWhateverOrderItsChangesCameIn) {
+    Mailbox box;
+    auto a = box.engine("A");
+    SyncAuthor b("B", 5);
+    std::vector<SyncChange> made;
+    for (int n = 1; n <= 8; ++n) made.push_back(b.make({Kind::item, "b" + std::to_string(n)}, titled("B"), n, n));
+    const auto readOfB = [&]() -> std::uint64_t {
+        const auto map = a->readMap();
+        auto byMac = map.find("B");
+        if (byMac == map.end()) return 0;
+        auto found = byMac->second.find("5");
+        return found == byMac->second.end() ? 0 : found->second;
+    };
+    // Counters 3, 4, 2, 1, 5, 8, 7, 6 in turn: the run from 1 after each.
+    const std::vector<std::pair<std::size_t, std::uint64_t>> steps = {{3, 0}, {4, 0}, {2, 0}, {1, 4},
+                                                                      {5, 5}, {8, 5}, {7, 5}, {6, 8}};
+    for (const auto& [counter, expected] : steps) {
+        a->applyChanges(made[counter - 1]);
+        EXPECT_EQ(readOfB(), expected) << "after counter " << counter;
+    }
+    a->rebuildCounters();
+    EXPECT_EQ(readOfB(), 8u);
+
+    SyncChange zero = made[0];
+    zero.id.counter = 0;
+    a->applyChanges(zero);
+    EXPECT_EQ(readOfB(), 0u) << "a run that begins below 1 counts for nothing";
 }

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -975,6 +977,48 @@ TEST_F(SyncBridgeTest, aPausedPassReadsNothingAndResumingSends) {
     EXPECT_TRUE(hasItem(*a, "i1"));
     b->bridge->look();
     EXPECT_EQ(b->manifest().items.size(), 1u);
+}
+
+// Whether the file at `path` is still the one `held` has open: a file written again is a new one
+// moved into place, and the open one keeps its number from being given to it.
+bool stillTheSameFile(int held, const fs::path& path) {
+    struct stat opened = {};
+    struct stat now = {};
+    return ::fstat(held, &opened) == 0 && ::stat(path.c_str(), &now) == 0 && opened.st_ino == now.st_ino;
+}
+
+TEST_F(SyncBridgeTest, aLookWithNothingNewWritesNeitherStateAndOneWithAnEditWritesBoth) {
+    auto a = machine();
+    auto b = machine();
+    a->edit([](Manifest& manifest) { manifest.items.push_back(picture("i1", "", std::nullopt)); });
+    for (int round = 0; round < 2; ++round) {
+        a->bridge->look();
+        b->bridge->look();
+    }
+    const fs::path kept = a->bridge->stateDir() / "bridge.json";
+    const fs::path engine = a->bridge->stateDir() / "engine" / "engine.json";
+    const int keptHeld = ::open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    const int engineHeld = ::open(engine.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(keptHeld, 0);
+    ASSERT_GE(engineHeld, 0);
+    a->bridge->look();
+    EXPECT_TRUE(stillTheSameFile(keptHeld, kept));
+    EXPECT_TRUE(stillTheSameFile(engineHeld, engine));
+
+    a->edit([](Manifest& manifest) { manifest.items.push_back(picture("i2", "", std::nullopt)); });
+    a->bridge->look();
+    EXPECT_FALSE(stillTheSameFile(keptHeld, kept)) << "the journal's offsets moved on";
+    EXPECT_FALSE(stillTheSameFile(engineHeld, engine)) << "the edit was posted";
+    ::close(keptHeld);
+    ::close(engineHeld);
+    EXPECT_EQ(readFile(kept), a->bridge->kept().encode());
+    b->bridge->look();
+    EXPECT_TRUE(hasItem(*b, "i2"));
+
+    // A file taken away is written again at the next save, though nothing in it changed.
+    fs::remove(kept);
+    a->bridge->look();
+    EXPECT_EQ(readFile(kept), a->bridge->kept().encode());
 }
 
 TEST_F(SyncBridgeTest, sixtyMovesToTrashAreHeldUntilSent) {
