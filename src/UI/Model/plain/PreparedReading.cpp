@@ -1,6 +1,7 @@
 #include "UI/Model/plain/PreparedReading.h"
 
 #include "app/plain/LaunchClock.h"
+#include "app/plain/MemoryTrim.h"
 #include "base/ThreadPool.h"
 #include "chat/AskSearch.h"
 #include "intake/LooksReader.h"
@@ -31,6 +32,7 @@ PreparedReading PreparedReading::make(const fs::path& folder) {
     LaunchClock::shared().mark("library-read");
     LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), {}, nullptr,
                         LibraryQuery::Depth::orders);
+    MemoryTrim::releaseFreeMemory();
     return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
 }
 
