@@ -305,8 +305,9 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
 
 // A slice of entries as a build makes them: the entries, their texts joined as the index's text is
 // and where each starts in it, and which of the entries were made anew.
+// A slice's texts; its entries are written straight into their places in the index, so the
+// entries of a library are never held twice while the index is made.
 struct LibraryQuery::Slice {
-    std::vector<Entry> entries;
     std::string text;
     std::vector<std::size_t> starts;
     std::vector<std::size_t> fresh;
@@ -431,9 +432,9 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             reuse[previous->items()[i].id] = &previous->entries()[i];
     }
 
+    data->entries.resize(all.size());
     std::vector<Slice> slices = SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
         Slice slice;
-        slice.entries.reserve(end - start);
         slice.starts.reserve(4 * (end - start));
         for (std::size_t i = start; i < end; ++i) {
             const LibraryItem& item = all[i];
@@ -444,21 +445,17 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             if (earlier != reuse.end() && earlier->second->made == hash) {
                 const Entry& lent = *earlier->second;
                 for (std::string_view text : {lent.title, lent.rest, lent.ocr, lent.seen}) slice.addText(text);
-                slice.entries.push_back(lent);
+                data->entries[i] = lent;
             } else {
-                slice.fresh.push_back(slice.entries.size());
-                slice.entries.push_back(makeEntry(item, labelText, hash, slice.text, slice.starts));
+                slice.fresh.push_back(i);
+                data->entries[i] = makeEntry(item, labelText, hash, slice.text, slice.starts);
             }
         }
         return slice;
     });
 
     std::vector<std::size_t> fresh;
-    std::size_t before = 0;
-    for (const Slice& slice : slices) {
-        for (std::size_t i : slice.fresh) fresh.push_back(before + i);
-        before += slice.entries.size();
-    }
+    for (const Slice& slice : slices) fresh.insert(fresh.end(), slice.fresh.begin(), slice.fresh.end());
     data->fresh = fresh.size();
     finishEntries(*data, slices);
 
@@ -487,13 +484,13 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             // was made writable and is shared as constant only.
             Data& own = const_cast<Data&>(data);
             const ItemList& all = own.items;
+            own.entries.resize(all.size());
             std::vector<Slice> slices =
                 SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
                     Slice slice;
-                    slice.entries.reserve(end - start);
                     slice.starts.reserve(4 * (end - start));
                     for (std::size_t i = start; i < end; ++i) {
-                        slice.entries.push_back(coloursEntry(all[i]));
+                        own.entries[i] = coloursEntry(all[i]);
                         for (int field = 0; field < 4; ++field) slice.addText({});
                     }
                     return slice;
@@ -504,21 +501,16 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
 }
 
 void LibraryQuery::finishEntries(Data& data, std::vector<Slice>& slices) {
-    std::size_t bytes = 0, count = 0;
-    for (const Slice& slice : slices) {
-        bytes += slice.text.size();
-        count += slice.entries.size();
-    }
+    std::size_t bytes = 0;
+    for (const Slice& slice : slices) bytes += slice.text.size();
     data.text.reserve(bytes);
-    data.fieldStarts.reserve(4 * count + 1);
-    data.entries.reserve(count);
+    data.fieldStarts.reserve(4 * data.entries.size() + 1);
     // Each slice goes once joined, so that its text and the joined one are held together only a
     // slice at a time.
     for (Slice& slice : slices) {
         const std::size_t base = data.text.size();
         data.text += slice.text;
         for (std::size_t start : slice.starts) data.fieldStarts.push_back(base + start);
-        for (Entry& entry : slice.entries) data.entries.push_back(std::move(entry));
         slice = Slice();
     }
     data.fieldStarts.push_back(data.text.size());
