@@ -565,7 +565,15 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& e
             for (const auto& [word, count] : slices[i][part]) merged[word] += count;
     });
     std::size_t distinct = 0;
-    for (const Counts& part : slices.front()) distinct += part.size();
+    std::size_t ofLength[kLongest + 1] = {};
+    for (const Counts& part : slices.front()) {
+        distinct += part.size();
+        for (const auto& entry : part)
+            if (entry.first.size() <= kLongest) ++ofLength[entry.first.size()];
+    }
+    // Each length's list made to measure: grown word by word, it would keep up to half as much again.
+    for (std::size_t length = kShortest; length <= kLongest; ++length)
+        spelling.byLength_[length].reserve(ofLength[length]);
     spelling.makeRoom(distinct);
     for (const Counts& part : slices.front())
         for (const auto& [word, count] : part) spelling.add(word, count);
