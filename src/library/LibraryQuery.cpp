@@ -1083,18 +1083,26 @@ LibraryQuery::Order LibraryQuery::makeName() const {
     const ItemList& all = data_->items;
     const std::size_t n = all.size();
     // Every title keyed once, in parallel slices with a collator each; keys compare as collation does.
-    std::vector<std::vector<std::string>> slices =
-        SliceResults<std::vector<std::string>>::collect(n, [&](std::size_t start, std::size_t end) {
-            Collator collator = Collator::open(data_->locale);
-            std::vector<std::string> keys;
-            keys.reserve(end - start);
-            for (std::size_t i = start; i < end; ++i) keys.push_back(collator.sortKey(all[i].title));
-            return keys;
-        });
-    std::vector<std::string> keys;
+    // A slice's keys are one text, so that 100,000 keys are not as many strings of their own.
+    struct Keys {
+        std::string bytes;
+        std::vector<std::size_t> ends;
+    };
+    std::vector<Keys> slices = SliceResults<Keys>::collect(n, [&](std::size_t start, std::size_t end) {
+        Collator collator = Collator::open(data_->locale);
+        Keys keys;
+        keys.ends.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) {
+            keys.bytes += collator.sortKey(all[i].title);
+            keys.ends.push_back(keys.bytes.size());
+        }
+        return keys;
+    });
+    std::vector<std::string_view> keys;
     keys.reserve(n);
-    for (auto& slice : slices)
-        for (std::string& key : slice) keys.push_back(std::move(key));
+    for (const Keys& slice : slices)
+        for (std::size_t k = 0, from = 0; k < slice.ends.size(); from = slice.ends[k++])
+            keys.push_back(std::string_view(slice.bytes).substr(from, slice.ends[k] - from));
     std::vector<std::uint32_t> items(n);
     for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
     std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {

@@ -43,6 +43,8 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     std::string stamp = AskSearch::labelsStamp(labelsFile);
     ItemLabels labels = AskSearch::labelsIn(labelsFile);
     LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), labels, prior);
+    // What the build let go of goes back before the orders are made beside the words.
+    MemoryTrim::releaseFreeMemory();
     AskSearch::shared().keep(reading, std::move(stamp), AskSearch::Matcher{query, std::move(labels)});
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");
