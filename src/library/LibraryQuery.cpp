@@ -303,10 +303,9 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
 
 } // namespace
 
-// A slice of entries as a build makes them: the entries, their texts joined as the index's text is
-// and where each starts in it, and which of the entries were made anew.
-// A slice's texts; its entries are written straight into their places in the index, so the
-// entries of a library are never held twice while the index is made.
+// A slice of entries as a build makes them: their texts joined as the index's text is and where
+// each starts in it, and which of the entries were made anew. The entries themselves are written
+// straight into their places in the index, so a library's entries are never held twice.
 struct LibraryQuery::Slice {
     std::string text;
     std::vector<std::size_t> starts;
