@@ -1,6 +1,6 @@
 // Peak resident memory of a process that reads a library of 10,000 and of 100,000 items from its
 // folder and builds its search index, as the window does at launch: each size is read by a fresh
-// run of this program, whose getrusage peak is printed beside its aim (under 400 MB at 100,000).
+// run of this program, whose own peak (VmHWM) is printed beside its aim (under 400 MB at 100,000).
 // 1,000,000 items too with ROZA_BENCH_MILLION=1, outside CI. Run: build/bench/bench_LibraryMemoryBench
 
 #include "base/Digest.h"
@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,10 +33,14 @@ using namespace roza;
 
 constexpr const char* kChildVariable = "ROZA_BENCH_MEMORY_READ";
 
+// The process's own peak (VmHWM), not getrusage's: a program started by posix_spawn carries
+// through its exec the peak of the parent's memory, which here holds the generated list and its text.
 double peakMegabytes() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    const auto status = readFile("/proc/self/status");
+    if (!status) return -1;
+    const std::size_t at = status->find("VmHWM:");
+    if (at == std::string::npos) return -1;
+    return std::strtod(status->c_str() + at + 6, nullptr) / 1024.0; // kilobytes
 }
 
 // The child: read the folder, build its index, print the peak, and keep both alive until then.
@@ -76,19 +79,30 @@ double peakOfARead(const fs::path& folder) {
     return peak;
 }
 
+// The peak of a fresh run of this program over a list of that many items; -1 when it failed.
+double peakOfAList(const fs::path& work, int count) {
+    const fs::path folder = work / ("library-" + std::to_string(count));
+    fs::create_directories(folder / "thumbs");
+    writeReplacing(folder / "library.json", manifestText(bench::generatedLibrary(count), true));
+    return peakOfARead(folder);
+}
+
 void PeakAfterReadingAndIndexing(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const fs::path work = fs::temp_directory_path() / ("roza-bench-memory-" + uuidString());
-    const fs::path folder = work / "library";
-    fs::create_directories(folder / "thumbs");
-    writeReplacing(folder / "library.json", manifestText(bench::generatedLibrary(count), true));
     double peak = -1;
     for (auto _ : state) {
-        peak = peakOfARead(folder);
+        peak = peakOfAList(work, count);
         if (peak < 0) state.SkipWithError("the reading run failed");
     }
+    // The same run over an empty list: what the program's own start holds (its libraries' pages,
+    // mostly shared with every other process), beside which the list's part is told.
+    const double empty = peakOfAList(work, 0);
     state.counters["peak_MB"] = peak;
-    std::printf("[library-memory] %d items: peak %.0f MB after reading and indexing (aim under %s)\n", count, peak,
+    state.counters["empty_list_MB"] = empty;
+    std::printf("[library-memory] %d items: peak %.0f MB after reading and indexing, %.0f MB of it an empty "
+                "list's run (aim under %s)\n",
+                count, peak, empty,
                 count >= 1000000  ? "4000 MB, linear"
                 : count >= 100000 ? "400 MB"
                                   : "40 MB, linear");

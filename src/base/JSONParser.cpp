@@ -1,6 +1,7 @@
 #include "base/JSONParser.h"
 
 #include "base/PagePrefault.h"
+#include "base/ThreadPool.h"
 
 #include <simdjson.h>
 
@@ -262,6 +263,16 @@ struct JSONParser::Impl {
                                              {parser.doc.string_buf.get(), size / 3 * 2}});
     }
 
+    // The structural indexes (some 0.53 bytes a byte of text) serve only the parse: what it made
+    // reads from the document alone. After a long list's parse they go at once, before its items are
+    // read out beside the document, freed on the pool as the parser itself is.
+    void letGoOfIndexes(std::size_t size, std::optional<PagePrefault>& prefault) {
+        if (size < kLargeText || shape != JSONShape::manyValues) return;
+        prefault.reset(); // it may still be writing them
+        ThreadPool::userInitiated().async([indexes = std::shared_ptr<simdjson::internal::dom_parser_implementation>(
+                                               std::move(parser.implementation))] {});
+    }
+
     static constexpr std::size_t kLargeText = std::size_t(1) << 20;
 };
 
@@ -276,6 +287,7 @@ std::optional<JSONElement> JSONParser::parse(std::string_view bytes) {
     if (!impl_->makeRoom(bytes.size(), fresh)) return std::nullopt;
     auto prefault = impl_->prefault(bytes.size(), fresh);
     if (impl_->parser.parse(bytes.data(), bytes.size(), true).get(root)) return std::nullopt;
+    impl_->letGoOfIndexes(bytes.size(), prefault);
     return JSONElement(toHandle(root));
 }
 
@@ -286,6 +298,7 @@ std::optional<JSONElement> JSONParser::parseInPlace(std::string& bytes) {
     if (!impl_->makeRoom(bytes.size(), fresh)) return std::nullopt;
     auto prefault = impl_->prefault(bytes.size(), fresh);
     if (impl_->parser.parse(bytes.data(), bytes.size(), false).get(root)) return std::nullopt;
+    impl_->letGoOfIndexes(bytes.size(), prefault);
     return JSONElement(toHandle(root));
 }
 

@@ -303,10 +303,10 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
 
 } // namespace
 
-// A slice of entries as a build makes them: the entries, their texts joined as the index's text is
-// and where each starts in it, and which of the entries were made anew.
+// A slice of entries as a build makes them: their texts joined as the index's text is and where
+// each starts in it, and which of the entries were made anew. The entries themselves are written
+// straight into their places in the index, so a library's entries are never held twice.
 struct LibraryQuery::Slice {
-    std::vector<Entry> entries;
     std::string text;
     std::vector<std::size_t> starts;
     std::vector<std::size_t> fresh;
@@ -431,9 +431,9 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             reuse[previous->items()[i].id] = &previous->entries()[i];
     }
 
+    data->entries.resize(all.size());
     std::vector<Slice> slices = SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
         Slice slice;
-        slice.entries.reserve(end - start);
         slice.starts.reserve(4 * (end - start));
         for (std::size_t i = start; i < end; ++i) {
             const LibraryItem& item = all[i];
@@ -444,21 +444,17 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels&
             if (earlier != reuse.end() && earlier->second->made == hash) {
                 const Entry& lent = *earlier->second;
                 for (std::string_view text : {lent.title, lent.rest, lent.ocr, lent.seen}) slice.addText(text);
-                slice.entries.push_back(lent);
+                data->entries[i] = lent;
             } else {
-                slice.fresh.push_back(slice.entries.size());
-                slice.entries.push_back(makeEntry(item, labelText, hash, slice.text, slice.starts));
+                slice.fresh.push_back(i);
+                data->entries[i] = makeEntry(item, labelText, hash, slice.text, slice.starts);
             }
         }
         return slice;
     });
 
     std::vector<std::size_t> fresh;
-    std::size_t before = 0;
-    for (const Slice& slice : slices) {
-        for (std::size_t i : slice.fresh) fresh.push_back(before + i);
-        before += slice.entries.size();
-    }
+    for (const Slice& slice : slices) fresh.insert(fresh.end(), slice.fresh.begin(), slice.fresh.end());
     data->fresh = fresh.size();
     finishEntries(*data, slices);
 
@@ -487,13 +483,13 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             // was made writable and is shared as constant only.
             Data& own = const_cast<Data&>(data);
             const ItemList& all = own.items;
+            own.entries.resize(all.size());
             std::vector<Slice> slices =
                 SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
                     Slice slice;
-                    slice.entries.reserve(end - start);
                     slice.starts.reserve(4 * (end - start));
                     for (std::size_t i = start; i < end; ++i) {
-                        slice.entries.push_back(coloursEntry(all[i]));
+                        own.entries[i] = coloursEntry(all[i]);
                         for (int field = 0; field < 4; ++field) slice.addText({});
                     }
                     return slice;
@@ -504,21 +500,16 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
 }
 
 void LibraryQuery::finishEntries(Data& data, std::vector<Slice>& slices) {
-    std::size_t bytes = 0, count = 0;
-    for (const Slice& slice : slices) {
-        bytes += slice.text.size();
-        count += slice.entries.size();
-    }
+    std::size_t bytes = 0;
+    for (const Slice& slice : slices) bytes += slice.text.size();
     data.text.reserve(bytes);
-    data.fieldStarts.reserve(4 * count + 1);
-    data.entries.reserve(count);
+    data.fieldStarts.reserve(4 * data.entries.size() + 1);
     // Each slice goes once joined, so that its text and the joined one are held together only a
     // slice at a time.
     for (Slice& slice : slices) {
         const std::size_t base = data.text.size();
         data.text += slice.text;
         for (std::size_t start : slice.starts) data.fieldStarts.push_back(base + start);
-        for (Entry& entry : slice.entries) data.entries.push_back(std::move(entry));
         slice = Slice();
     }
     data.fieldStarts.push_back(data.text.size());
@@ -573,7 +564,15 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& e
             for (const auto& [word, count] : slices[i][part]) merged[word] += count;
     });
     std::size_t distinct = 0;
-    for (const Counts& part : slices.front()) distinct += part.size();
+    std::size_t ofLength[kLongest + 1] = {};
+    for (const Counts& part : slices.front()) {
+        distinct += part.size();
+        for (const auto& entry : part)
+            if (entry.first.size() <= kLongest) ++ofLength[entry.first.size()];
+    }
+    // Each length's list made to measure: grown word by word, it would keep up to half as much again.
+    for (std::size_t length = kShortest; length <= kLongest; ++length)
+        spelling.byLength_[length].reserve(ofLength[length]);
     spelling.makeRoom(distinct);
     for (const Counts& part : slices.front())
         for (const auto& [word, count] : part) spelling.add(word, count);
@@ -1083,18 +1082,26 @@ LibraryQuery::Order LibraryQuery::makeName() const {
     const ItemList& all = data_->items;
     const std::size_t n = all.size();
     // Every title keyed once, in parallel slices with a collator each; keys compare as collation does.
-    std::vector<std::vector<std::string>> slices =
-        SliceResults<std::vector<std::string>>::collect(n, [&](std::size_t start, std::size_t end) {
-            Collator collator = Collator::open(data_->locale);
-            std::vector<std::string> keys;
-            keys.reserve(end - start);
-            for (std::size_t i = start; i < end; ++i) keys.push_back(collator.sortKey(all[i].title));
-            return keys;
-        });
-    std::vector<std::string> keys;
+    // A slice's keys are one text, so that 100,000 keys are not as many strings of their own.
+    struct Keys {
+        std::string bytes;
+        std::vector<std::size_t> ends;
+    };
+    std::vector<Keys> slices = SliceResults<Keys>::collect(n, [&](std::size_t start, std::size_t end) {
+        Collator collator = Collator::open(data_->locale);
+        Keys keys;
+        keys.ends.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i) {
+            keys.bytes += collator.sortKey(all[i].title);
+            keys.ends.push_back(keys.bytes.size());
+        }
+        return keys;
+    });
+    std::vector<std::string_view> keys;
     keys.reserve(n);
-    for (auto& slice : slices)
-        for (std::string& key : slice) keys.push_back(std::move(key));
+    for (const Keys& slice : slices)
+        for (std::size_t k = 0, from = 0; k < slice.ends.size(); from = slice.ends[k++])
+            keys.push_back(std::string_view(slice.bytes).substr(from, slice.ends[k] - from));
     std::vector<std::uint32_t> items(n);
     for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
     std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {

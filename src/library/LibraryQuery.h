@@ -170,7 +170,8 @@ public:
 
     const ItemList& items() const { return data_->items; }
     const std::vector<Entry>& entries() const { return whole().entries; }
-    const std::unordered_map<std::string, std::size_t>& firstById() const { return whole().firstById; }
+    // Each item's first place by its id; the ids are views of the items the index holds.
+    const std::unordered_map<std::string_view, std::size_t>& firstById() const { return whole().firstById; }
     const Spelling& spelling() const { return *data_->spelling; }
     const std::string& locale() const { return data_->locale; }
     // How many entries the last build made anew (not lent by the earlier index).
@@ -253,7 +254,7 @@ private:
         std::vector<std::uint8_t> traits;
         // Per item, `addedAt` as the orders compare it.
         std::vector<double> added;
-        std::unordered_map<std::string, std::size_t> firstById;
+        std::unordered_map<std::string_view, std::size_t> firstById; // views of `items`' ids
         // The orders of every item, each made on first use (or lent by an earlier index of the same
         // times or titles), once per index, then read by every search: newest and oldest first by
         // `added`, and by title as the locale collates titles. Made under the lock.

@@ -2,6 +2,7 @@
 
 #include "app/plain/Channel.h"
 #include "app/plain/LaunchClock.h"
+#include "app/plain/MemoryTrim.h"
 #include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
@@ -272,6 +273,7 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
         });
         // The orders of every item are made here, off the main thread, so a pick of the sort finds them.
         words->makeOrders();
+        MemoryTrim::releaseFreeMemory();
     });
 }
 

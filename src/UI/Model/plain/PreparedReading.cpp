@@ -1,6 +1,7 @@
 #include "UI/Model/plain/PreparedReading.h"
 
 #include "app/plain/LaunchClock.h"
+#include "app/plain/MemoryTrim.h"
 #include "base/ThreadPool.h"
 #include "chat/AskSearch.h"
 #include "intake/LooksReader.h"
@@ -31,6 +32,7 @@ PreparedReading PreparedReading::make(const fs::path& folder) {
     LaunchClock::shared().mark("library-read");
     LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), {}, nullptr,
                         LibraryQuery::Depth::orders);
+    MemoryTrim::releaseFreeMemory();
     return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
 }
 
@@ -41,6 +43,8 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     std::string stamp = AskSearch::labelsStamp(labelsFile);
     ItemLabels labels = AskSearch::labelsIn(labelsFile);
     LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), labels, prior);
+    // What the build let go of goes back before the orders are made beside the words.
+    MemoryTrim::releaseFreeMemory();
     AskSearch::shared().keep(reading, std::move(stamp), AskSearch::Matcher{query, std::move(labels)});
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");
