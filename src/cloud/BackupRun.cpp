@@ -536,8 +536,13 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 struct stat facts {};
                 const bool whole = (!flushEach || ::fsync(waiting.unnamed) == 0) &&
                                    ::fstat(waiting.unnamed, &facts) == 0 && facts.st_size == size;
-                if (!whole) release(waiting);
-                return whole;
+                if (!whole) {
+                    release(waiting);
+                    return false;
+                }
+                // The disk starts on it while the next ones copy, so the batch's flush waits for less.
+                if (!flushEach) ::sync_file_range(waiting.unnamed, 0, 0, SYNC_FILE_RANGE_WRITE);
+                return true;
             }
         }
         const fs::path part = partOf(waiting.name);
