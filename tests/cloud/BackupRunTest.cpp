@@ -462,13 +462,8 @@ TEST_F(BackupFixture, AStopDuringALargeRunLandsNothingOfTheBatchAndHoldsNothingO
     for (int n = 0; n < 200; ++n) item("f" + std::to_string(n) + ".png", std::string(4096, 'x'));
     save();
     const std::size_t openBefore = openDescriptors();
-    int reports = 0;
-    EXPECT_EQ(failureOf([&] {
-                  run(kMarch9, Keep::latest, [&](const Step&) {
-                      if (++reports == 20) stop.set();
-                  });
-              }),
-              "Stopped.");
+    // The first report comes as the run's own thread takes its first file, while the others copy theirs.
+    EXPECT_EQ(failureOf([&] { run(kMarch9, Keep::latest, [&](const Step&) { stop.set(); }); }), "Stopped.");
     EXPECT_TRUE(fs::is_empty(folder() / "files"));
     EXPECT_EQ(openDescriptors(), openBefore);
     stop.clear();
