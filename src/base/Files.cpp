@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/SerialQueue.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -300,42 +301,53 @@ void copyExclusive(const fs::path& source, const fs::path& destination, bool flu
 
 namespace {
 
-void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination, bool flush) {
-    struct stat info {};
+// Checks that the opened source is a regular file, its facts in `info`, and lets its reads block again.
+void readyForCopy(Descriptor& in, const fs::path& source, struct stat& info) {
     if (::fstat(in.get(), &info) != 0) fail("cannot read", source, errno);
     if (!S_ISREG(info.st_mode)) fail("cannot copy", source, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     if (const int flags = ::fcntl(in.get(), F_GETFL); flags >= 0) ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// Fills the empty `out` with the bytes of `in` (cloned where the file system can) and gives it the
+// source's access and modification times.
+void copyContents(Descriptor& in, const struct stat& info, int out, const fs::path& source,
+                  const fs::path& destination) {
+    if (::ioctl(out, FICLONE, in.get()) != 0) {
+        // No clone across file systems or on this one: copy_file_range, then plain reads and writes.
+        bool ranged = true;
+        for (off_t left = info.st_size; left > 0;) {
+            const ssize_t copied = ::copy_file_range(in.get(), nullptr, out, nullptr, std::size_t(left), 0);
+            if (copied < 0 && errno == EINTR) continue;
+            if (copied <= 0) {
+                ranged = false;
+                break;
+            }
+            left -= copied;
+        }
+        if (!ranged) {
+            if (::ftruncate(out, 0) != 0 || ::lseek(in.get(), 0, SEEK_SET) != 0 || ::lseek(out, 0, SEEK_SET) != 0)
+                fail("cannot copy to", destination, errno);
+            char buffer[1 << 16];
+            for (;;) {
+                const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) fail("cannot read", source, errno);
+                if (got == 0) break;
+                writeAll(out, std::string_view(buffer, std::size_t(got)), destination);
+            }
+        }
+    }
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    if (::futimens(out, times) != 0) fail("cannot date", destination, errno);
+}
+
+void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination, bool flush) {
+    struct stat info {};
+    readyForCopy(in, source, info);
     Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.get() < 0) fail("cannot create", destination, errno);
     try {
-        if (::ioctl(out.get(), FICLONE, in.get()) != 0) {
-            // No clone across file systems or on this one: copy_file_range, then plain reads and writes.
-            bool ranged = true;
-            for (off_t left = info.st_size; left > 0;) {
-                const ssize_t copied = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, std::size_t(left), 0);
-                if (copied < 0 && errno == EINTR) continue;
-                if (copied <= 0) {
-                    ranged = false;
-                    break;
-                }
-                left -= copied;
-            }
-            if (!ranged) {
-                if (::ftruncate(out.get(), 0) != 0 || ::lseek(in.get(), 0, SEEK_SET) != 0 ||
-                    ::lseek(out.get(), 0, SEEK_SET) != 0)
-                    fail("cannot copy to", destination, errno);
-                char buffer[1 << 16];
-                for (;;) {
-                    const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-                    if (got < 0 && errno == EINTR) continue;
-                    if (got < 0) fail("cannot read", source, errno);
-                    if (got == 0) break;
-                    writeAll(out.get(), std::string_view(buffer, std::size_t(got)), destination);
-                }
-            }
-        }
-        const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        if (::futimens(out.get(), times) != 0) fail("cannot date", destination, errno);
+        copyContents(in, info, out.get(), source, destination);
         if (flush && ::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
         if (::close(out.release()) != 0) fail("cannot close", destination, errno);
     } catch (...) {
@@ -345,6 +357,34 @@ void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destinat
 }
 
 } // namespace
+
+int copyUnnamed(const fs::path& source, const fs::path& folder) {
+    Descriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0) fail("cannot open", source, errno);
+    struct stat info {};
+    readyForCopy(in, source, info);
+    Descriptor out(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    if (out.get() < 0) {
+        // Kernels without unnamed files take the flag for O_DIRECTORY and answer EISDIR.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return -1;
+        fail("cannot create in", folder, errno);
+    }
+    copyContents(in, info, out.get(), source, folder / source.filename());
+    return out.release();
+}
+
+bool linkUnnamed(int fd, const fs::path& destination) {
+    // Naming the descriptor itself spares a walk through /proc, but older kernels let only a
+    // privileged caller do it; once refused, every later link goes through /proc.
+    static std::atomic<bool> direct{true};
+    if (direct.load()) {
+        if (::linkat(fd, "", AT_FDCWD, destination.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != EPERM && errno != ENOENT && errno != EINVAL) return false;
+        direct = false;
+    }
+    const std::string named = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, named.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
 
 bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary) {
     writeFlushed(temporary, data, O_CREAT | O_TRUNC);

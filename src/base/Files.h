@@ -84,6 +84,14 @@ bool createExclusive(const std::filesystem::path& destination, std::string_view 
 // something is) and then leaves nothing behind. Without `flush` the caller flushes the copies itself
 // (many at once, with syncfs).
 void copyExclusive(const std::filesystem::path& source, const std::filesystem::path& destination, bool flush = true);
+// A copy of the regular file `source` made as an unnamed file in `folder`, with the source's times
+// and not flushed: it takes a name only through linkUnnamed, so a copy never named leaves nothing
+// behind, even after a crash. The open descriptor (the caller closes it), or -1 where the file system
+// makes no unnamed files. Throws FileError.
+int copyUnnamed(const std::filesystem::path& source, const std::filesystem::path& folder);
+// Gives the unnamed file open as `fd` the name `destination`; false with errno set (EEXIST when
+// something has that name).
+bool linkUnnamed(int fd, const std::filesystem::path& destination);
 
 // Opens the regular file at `relative` below `folder` for reading, never through a symbolic link (on
 // the way or at the end) and never blocking on a FIFO or a device: the descriptor (the caller closes

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -162,6 +163,35 @@ std::int64_t applyKeep(Keep keep, const fs::path& folder, double now, const std:
     } catch (const FileError&) {
     }
     return removed;
+}
+
+// Descriptors left to the rest of the program while batches hold their unnamed copies open.
+constexpr rlim_t kSpareDescriptors = 512;
+
+// How many unnamed copies the runs may hold open together. The soft limit on open files is raised
+// towards the hard one first, as far as a whole batch needs (nothing here waits on select, which
+// can't see past 1,024). None where /proc can't name an open file.
+std::size_t unnamedBudget() {
+    static const std::size_t budget = [] {
+        rlimit limit{};
+        if (::access("/proc/self/fd", F_OK) != 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::size_t{0};
+        const rlim_t wanted = kBatchFiles + kSpareDescriptors;
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+            rlimit raised = limit;
+            raised.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+            if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        if (limit.rlim_cur == RLIM_INFINITY) return kBatchFiles;
+        return limit.rlim_cur > kSpareDescriptors
+                   ? std::min<std::size_t>(kBatchFiles, limit.rlim_cur - kSpareDescriptors)
+                   : std::size_t{0};
+    }();
+    return budget;
+}
+// The unnamed copies held open now, by every run.
+std::atomic<std::size_t>& unnamedHeld() {
+    static std::atomic<std::size_t> held{0};
+    return held;
 }
 
 // A listing or a copy of many small files waits on the file system's answers one at a time rather
@@ -407,15 +437,26 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         throw LibraryActionError("Backup needs " + byteCountText(static_cast<std::uint64_t>(needed)) +
                                  " free on this computer");
     const std::int64_t totalFiles = static_cast<std::int64_t>(copyList.size());
-    // Files are copied in batches under part names without a flush each; one flush of the file system
-    // then puts a whole batch on the disk before any of it takes its final name, so a name in "files"
-    // always stands for a whole picture, as a flush per file would, at a fraction of its cost.
-    std::vector<std::pair<std::string, fs::path>> batch;
+    // Files are copied in batches without a flush each; one flush of the file system then puts a
+    // whole batch on the disk before any of it takes its final name, so a name in "files" always
+    // stands for a whole picture, as a flush per file would, at a fraction of its cost. A copy waits
+    // unnamed where the file system makes such files (and the run may hold it open): it then adds
+    // no name to the folder until it lands, so the copies beside it don't wait on the folder's lock,
+    // and one never landed leaves nothing, even after a crash. Otherwise it waits under its part name.
+    struct Waiting {
+        std::string name;
+        int unnamed = -1;
+    };
+    std::vector<Waiting> batch;
     std::int64_t batchBytes = 0, copiedSoFar = 0; // copiedSoFar: landed or waiting in the batch
     const bool flushEach = copyList.size() <= kFlushEachUpTo;
-    const auto skip = [&](const std::string& name, const fs::path& source, const fs::path& part) {
-        removeQuietly(part);
-        if (FileHere::state(source.string()) == FileHere::State::here) {
+    const std::size_t openBudget = unnamedBudget();
+    std::atomic<std::size_t>& heldOpen = unnamedHeld();
+    std::atomic<bool> unnamedHere{openBudget > 0};
+    const auto partOf = [&](const std::string& name) { return files / (std::string(kPartPrefix) + name); };
+    const auto skip = [&](const std::string& name) {
+        removeQuietly(partOf(name));
+        if (FileHere::state((library / "files" / name).string()) == FileHere::State::here) {
             if (MacPrivacy::isFolderRefused(files)) throw LibraryActionError(privacyText(placeRoot));
             throw LibraryActionError("Couldn't back up " + name);
         }
@@ -423,16 +464,35 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         ++outcome.skipped;
         outcome.skippedNames.push_back(name);
     };
+    const auto release = [&](Waiting& waiting) {
+        if (waiting.unnamed < 0) return;
+        ::close(waiting.unnamed);
+        waiting.unnamed = -1;
+        --heldOpen;
+    };
+    const auto landOne = [&](Waiting& waiting) {
+        const fs::path final = files / waiting.name;
+        if (waiting.unnamed < 0) return ::rename(partOf(waiting.name).c_str(), final.c_str()) == 0;
+        // A changed file's earlier copy is replaced in one rename, never removed first.
+        bool landed = !held.contains(waiting.name) && linkUnnamed(waiting.unnamed, final);
+        if (!landed) {
+            const fs::path part = partOf(waiting.name);
+            removeQuietly(part);
+            landed = linkUnnamed(waiting.unnamed, part) && ::rename(part.c_str(), final.c_str()) == 0;
+        }
+        release(waiting);
+        return landed;
+    };
     const auto land = [&] {
         if (batch.empty()) return;
         if (!flushEach) flushFileSystem(files);
-        for (const auto& [name, part] : batch) {
-            if (::rename(part.c_str(), (files / name).c_str()) == 0) {
+        for (Waiting& waiting : batch) {
+            if (landOne(waiting)) {
                 ++outcome.copied;
-                outcome.copiedBytes += toCopy.at(name).size;
-                outcome.copiedNames.push_back(name);
+                outcome.copiedBytes += toCopy.at(waiting.name).size;
+                outcome.copiedNames.push_back(waiting.name);
             } else {
-                skip(name, library / "files" / name, part);
+                skip(waiting.name);
             }
         }
         syncFolder(files);
@@ -440,11 +500,52 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         batchBytes = 0;
     };
     const auto dropBatch = [&] {
-        for (const auto& entry : batch) removeQuietly(entry.second);
+        for (Waiting& waiting : batch) {
+            release(waiting);
+            removeQuietly(partOf(waiting.name));
+        }
         batch.clear();
     };
-    // One file copied under its part name; false when it did not arrive whole.
-    const auto copyToPart = [&](const std::string& name, const fs::path& source, const fs::path& part) {
+    // One file copied to wait for its landing; false when it did not arrive whole.
+    const auto copyOne = [&](Waiting& waiting) {
+        const fs::path source = library / "files" / waiting.name;
+        const std::int64_t size = toCopy.at(waiting.name).size;
+        bool tryUnnamed = false;
+        if (unnamedHere.load()) {
+            tryUnnamed = heldOpen.fetch_add(1) < openBudget;
+            if (!tryUnnamed) --heldOpen;
+        }
+        if (tryUnnamed) {
+            bool outOfDescriptors = false;
+            try {
+                waiting.unnamed = copyUnnamed(source, files);
+            } catch (const FileError& failure) {
+                // Out of descriptors (another run's copies, say): this one waits under its part name.
+                outOfDescriptors = failure.code() == EMFILE || failure.code() == ENFILE;
+                if (!outOfDescriptors) {
+                    --heldOpen;
+                    return false;
+                }
+            }
+            if (waiting.unnamed < 0) {
+                --heldOpen;
+                if (!outOfDescriptors) unnamedHere = false; // the file system makes none
+            } else {
+                // A picture's own attributes travel with it, so a restore can give them back.
+                ExtendedAttributes::copyAll(source, "/proc/self/fd/" + std::to_string(waiting.unnamed));
+                struct stat facts {};
+                const bool whole = (!flushEach || ::fsync(waiting.unnamed) == 0) &&
+                                   ::fstat(waiting.unnamed, &facts) == 0 && facts.st_size == size;
+                if (!whole) {
+                    release(waiting);
+                    return false;
+                }
+                // The disk starts on it while the next ones copy, so the batch's flush waits for less.
+                if (!flushEach) ::sync_file_range(waiting.unnamed, 0, 0, SYNC_FILE_RANGE_WRITE);
+                return true;
+            }
+        }
+        const fs::path part = partOf(waiting.name);
         try {
             // The sweep took every part file away, so the part is removed only when one stands there
             // (a removal takes the folder's lock, which the copies beside it wait for).
@@ -455,28 +556,25 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 removeQuietly(part);
                 copyExclusive(source, part, false);
             }
-            // A picture's own attributes travel with it, so a restore can give them back.
             ExtendedAttributes::copyAll(source, part);
             if (flushEach) flushFile(part);
             const std::optional<FileFacts> facts = factsOf(part);
-            return facts && facts->size == toCopy.at(name).size;
+            return facts && facts->size == size;
         } catch (const FileError&) {
             return false;
         }
     };
-    const auto partOf = [&](const std::string& name) { return files / (std::string(kPartPrefix) + name); };
     try {
         if (flushEach) {
             for (const std::string& name : copyList) {
                 if (stop.isSet()) throw LibraryActionError("Stopped.");
                 report({outcome.copiedBytes + batchBytes, needed, copiedSoFar, totalFiles, name});
-                const fs::path source = library / "files" / name;
-                const fs::path part = partOf(name);
-                if (!copyToPart(name, source, part)) {
-                    skip(name, source, part);
+                Waiting waiting{name};
+                if (!copyOne(waiting)) {
+                    skip(name);
                     continue;
                 }
-                batch.emplace_back(name, part);
+                batch.push_back(std::move(waiting));
                 batchBytes += toCopy.at(name).size;
                 ++copiedSoFar;
             }
@@ -488,38 +586,45 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
             std::size_t end = begin;
             for (std::int64_t bytes = 0; end < copyList.size() && end - begin < kBatchFiles && bytes < kBatchBytes;)
                 bytes += toCopy.at(copyList[end++]).size;
+            std::vector<Waiting> copies(end - begin);
             std::vector<char> whole(end - begin, 0);
             std::atomic<std::int64_t> doneFiles{0}, doneBytes{0};
             std::atomic<bool> stopped{false};
-            sideBySide(end - begin, [&](std::size_t i, bool caller) {
+            const auto copyBatch = [&](std::size_t i, bool caller) {
                 if (stopped.load() || stop.isSet()) {
                     stopped = true;
                     return;
                 }
-                const std::string& name = copyList[begin + i];
+                copies[i].name = copyList[begin + i];
                 // Progress is told on the run's own thread, as the run's callers expect.
                 if (caller)
                     report({outcome.copiedBytes + doneBytes.load(), needed, copiedSoFar + doneFiles.load(), totalFiles,
-                            name});
-                whole[i] = copyToPart(name, library / "files" / name, partOf(name));
+                            copies[i].name});
+                whole[i] = copyOne(copies[i]);
                 if (whole[i]) {
-                    doneBytes += toCopy.at(name).size;
+                    doneBytes += toCopy.at(copies[i].name).size;
                     ++doneFiles;
                 }
-            });
-            for (std::size_t i = begin; i < end; ++i)
-                if (whole[i - begin]) {
-                    batch.emplace_back(copyList[i], partOf(copyList[i]));
-                    batchBytes += toCopy.at(copyList[i]).size;
+            };
+            try {
+                sideBySide(end - begin, copyBatch);
+            } catch (...) {
+                for (Waiting& waiting : copies) release(waiting);
+                throw;
+            }
+            for (std::size_t i = 0; i < copies.size(); ++i)
+                if (whole[i]) {
+                    batchBytes += toCopy.at(copies[i].name).size;
                     ++copiedSoFar;
+                    batch.push_back(std::move(copies[i]));
                 }
-            for (std::size_t i = begin; i < end; ++i) {
-                if (whole[i - begin]) continue;
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                if (whole[i]) continue;
                 if (stopped) {
-                    removeQuietly(partOf(copyList[i]));
+                    removeQuietly(partOf(copyList[begin + i]));
                     continue;
                 }
-                skip(copyList[i], library / "files" / copyList[i], partOf(copyList[i]));
+                skip(copyList[begin + i]);
             }
             if (stopped) throw LibraryActionError("Stopped.");
             land();

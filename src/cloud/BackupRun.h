@@ -2,8 +2,9 @@
 
 // One backup run: copies a library's changed item files, link covers, item list and board canvases
 // into its backup folder, keeps earlier days' lists by the keep rule and marks the folder. Files are
-// written under ".roza-part-" names and renamed into place, so no half-written file carries a final
-// name, and the backup's "library.json" is replaced in one rename: it is never missing.
+// written unnamed (or under ".roza-part-" names) and take their final names only once flushed, so no
+// half-written file carries one, and the backup's "library.json" is replaced in one rename: it is
+// never missing.
 
 #include "library/CancelFlag.h"
 #include "platform/CloudBackup.h"

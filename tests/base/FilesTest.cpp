@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -164,6 +166,30 @@ TEST_F(FilesTest, readingBelowAFolderTakesOnlyRegularFilesReachedWithoutALink) {
     EXPECT_FALSE(fs::exists(folder / "copy2.jpg"));
     // A FIFO named outright is refused at once rather than waited on.
     EXPECT_THROW(copyExclusive(source / "files" / "fifo", folder / "copy3"), FileError);
+}
+
+TEST_F(FilesTest, anUnnamedCopyTakesANameOnlyWhenLinked) {
+    writeFresh(folder / "source", "picture");
+    struct timespec times[2] = {{1600000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "source").c_str(), times, 0), 0);
+    fs::create_directories(folder / "copies");
+    const int copy = copyUnnamed(folder / "source", folder / "copies");
+    if (copy < 0) GTEST_SKIP() << "this file system makes no unnamed files";
+    EXPECT_TRUE(fs::is_empty(folder / "copies"));
+    writeFresh(folder / "copies" / "taken", "other");
+    EXPECT_FALSE(linkUnnamed(copy, folder / "copies" / "taken"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(readFile(folder / "copies" / "taken"), "other");
+    ASSERT_TRUE(linkUnnamed(copy, folder / "copies" / "picture"));
+    ::close(copy);
+    EXPECT_EQ(readFile(folder / "copies" / "picture"), "picture");
+    struct stat facts {};
+    ASSERT_EQ(::stat((folder / "copies" / "picture").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mtim.tv_sec, 1700000000);
+    // One never linked leaves nothing behind.
+    ::close(copyUnnamed(folder / "source", folder / "copies"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "copies"), fs::directory_iterator()), 2);
+    EXPECT_THROW(copyUnnamed(folder / "missing", folder / "copies"), FileError);
 }
 
 namespace {

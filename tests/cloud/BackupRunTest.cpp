@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace roza;
@@ -403,4 +405,68 @@ TEST_F(BackupFixture, AKilledDayChangeRunLeavesTheListInPlace) {
     // The next run finishes the day.
     EXPECT_EQ(run(kMarch9 + kDay, Keep::week).copied, 0);
     EXPECT_EQ(*readFile(first.folder / "library.json"), *readFile(library.root / "library.json"));
+}
+
+namespace {
+
+// The names in `folder` that an unfinished copy would leave.
+std::vector<std::string> partNames(const fs::path& folder) {
+    std::vector<std::string> parts;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".roza-part-")) parts.push_back(entry.path().filename());
+    return parts;
+}
+
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+} // namespace
+
+// More than a few files are copied side by side and land together after one flush.
+TEST_F(BackupFixture, ALargeRunLandsEveryFileWithItsBytesTimeAndAttributesAndHoldsNothingOpen) {
+    for (int n = 0; n < 40; ++n) item("f" + std::to_string(100 + n) + ".png", std::string(n + 1, 'a' + n % 26));
+    save();
+    setModified(library.root / "files/f105.png", 1700000000);
+    const bool attributes = ::setxattr((library.root / "files/f107.png").c_str(), "user.roza.test", "7", 1, 0) == 0;
+    // An earlier copy of one file, with other bytes: replaced, never removed first.
+    const fs::path backup = folder();
+    fs::create_directories(backup / "files");
+    writeMark(standardized(library.root).string(), kMac, std::nullopt, backup);
+    writeReplacing(backup / "files/f120.png", "older");
+    const std::size_t openBefore = openDescriptors();
+
+    const Outcome outcome = run();
+    EXPECT_EQ(outcome.folder, backup);
+    EXPECT_EQ(outcome.copied, 40);
+    ASSERT_EQ(outcome.copiedNames.size(), 40u);
+    EXPECT_TRUE(std::is_sorted(outcome.copiedNames.begin(), outcome.copiedNames.end()));
+    for (int n = 0; n < 40; ++n) {
+        const std::string name = "f" + std::to_string(100 + n) + ".png";
+        EXPECT_EQ(readFile(outcome.folder / "files" / name), std::string(n + 1, 'a' + n % 26)) << name;
+    }
+    struct stat facts {};
+    ASSERT_EQ(::stat((outcome.folder / "files/f105.png").c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_mtim.tv_sec, 1700000000);
+    if (attributes) {
+        char value[4] = {};
+        EXPECT_EQ(::getxattr((outcome.folder / "files/f107.png").c_str(), "user.roza.test", value, sizeof value), 1);
+        EXPECT_EQ(std::string(value), "7");
+    }
+    EXPECT_TRUE(partNames(outcome.folder / "files").empty());
+    EXPECT_EQ(openDescriptors(), openBefore);
+    EXPECT_EQ(run().copied, 0);
+}
+
+TEST_F(BackupFixture, AStopDuringALargeRunLandsNothingOfTheBatchAndHoldsNothingOpen) {
+    for (int n = 0; n < 200; ++n) item("f" + std::to_string(n) + ".png", std::string(4096, 'x'));
+    save();
+    const std::size_t openBefore = openDescriptors();
+    // The first report comes as the run's own thread takes its first file, while the others copy theirs.
+    EXPECT_EQ(failureOf([&] { run(kMarch9, Keep::latest, [&](const Step&) { stop.set(); }); }), "Stopped.");
+    EXPECT_TRUE(fs::is_empty(folder() / "files"));
+    EXPECT_EQ(openDescriptors(), openBefore);
+    stop.clear();
+    EXPECT_EQ(run().copied, 200);
+    EXPECT_TRUE(partNames(folder() / "files").empty());
 }
