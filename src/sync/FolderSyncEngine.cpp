@@ -651,7 +651,7 @@ MacCard::ReadMap FolderSyncEngine::readMap() const {
         for (const auto& [incarnation, held] : incarnations) {
             std::uint64_t k = 0;
             for (auto at = held.begin(); at != held.end() && *at == k + 1; ++at) ++k;
-            if (k >= 1) map[other][std::to_string(incarnation)] = k;
+            if (k >= 1) map[other.str()][std::to_string(incarnation)] = k;
         }
     }
     return map;

@@ -191,7 +191,7 @@ public:
     std::vector<SyncChange> outbox;
     std::vector<SyncChange> applied;
     std::set<std::string> readNotes;
-    std::map<std::string, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
+    std::map<MacID, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
     std::map<std::string, MacCard> cards;
     std::map<std::string, std::string> localNames;
     std::map<std::string, Original> ownOriginals;

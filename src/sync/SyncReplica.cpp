@@ -9,14 +9,14 @@ namespace roza {
 namespace {
 
 // Stores the entry when the map has none under the key or the one it has is older.
-template <class Map, class Entry> void putWhenNewer(Map& map, const std::string& key, const Entry& entry) {
+template <class Map, class Entry> void putWhenNewer(Map& map, std::string_view key, const Entry& entry) {
     auto [found, placed] = map.try_emplace(key, entry);
     if (!placed && found->second.order < entry.order) found->second = entry;
 }
 
 // The same for a value and the order of the change that writes it, copied only when it is stored.
 template <class Map, class Value>
-void putWhenNewer(Map& map, const std::string& key, const Value& value, const SyncOrder& order) {
+void putWhenNewer(Map& map, std::string_view key, const Value& value, const SyncOrder& order) {
     auto [found, placed] = map.try_emplace(key, value, order);
     if (!placed && found->second.order < order) found->second = typename Map::mapped_type{value, order};
 }

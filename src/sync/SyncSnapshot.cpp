@@ -274,7 +274,11 @@ Entity makeEntity(const SyncTarget& target, const SyncEntity& entity) {
 
 std::vector<Seen> seenList(const SyncSeen& seen) {
     std::map<std::string, std::map<std::uint64_t, std::vector<std::uint64_t>>, CanonicalLess> grouped;
-    for (const ChangeID& id : seen) grouped[id.mac][id.incarnation].push_back(id.counter);
+    for (const ChangeID& id : seen) {
+        auto byMac = grouped.find(id.mac.view());
+        if (byMac == grouped.end()) byMac = grouped.try_emplace(id.mac.str()).first;
+        byMac->second[id.incarnation].push_back(id.counter);
+    }
     std::vector<Seen> list;
     for (auto& [mac, incarnations] : grouped) {
         for (auto& [incarnation, counters] : incarnations) {

@@ -244,6 +244,9 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
         {replaced(R"("trash")", R"("e\u0301")"), true},
         {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":1920.0}})"), true},
         {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":1.92E3}})"), true},
+        // A machine id too long to be kept inside the id, and one written with an escape.
+        {replaced(R"("mac":"m0123456789abcdef")", R"("mac":"m0123456789abcdef0123456789abcdef")"), true},
+        {replaced(R"("mac":"m0123456789abcdef")", R"("mac":"\u006d0123456789abcdef\n")"), true},
         // Left to the general reader, which reads some and refuses others.
         {" " + remove, false},
         {remove + "\n", false},
