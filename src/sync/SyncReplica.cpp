@@ -151,7 +151,8 @@ std::vector<ChangeID> SyncReplica::tagAddIDs(const SyncEntities& entities, std::
     return {adds->second.begin(), adds->second.end()};
 }
 
-void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vector<SyncChange>& outbox) {
+void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vector<SyncChange>& outbox,
+                 const NewestStamp* inEntities) {
     HybridClock& clock = author.clock();
     std::optional<Stamp> newest = clock.last();
     const auto take = [&](const Stamp& stamp) {
@@ -162,13 +163,17 @@ void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vect
     const auto takeOrder = [&](const auto& order) {
         if (order) take(order->stamp);
     };
-    for (const auto& [target, entity] : replica.entities) {
-        takeOrder(entity.created);
-        for (const auto& [name, field] : entity.fields) take(field.order.stamp);
-        for (const auto& [key, comment] : entity.comments) take(comment.order.stamp);
-        for (const auto& [mac, bundle] : entity.machine) take(bundle.order.stamp);
-        takeOrder(entity.removed);
-        takeOrder(entity.restored);
+    if (inEntities && inEntities->found && canonicallyEqual(inEntities->mac, clock.mac())) {
+        if (inEntities->stamp) take(*inEntities->stamp);
+    } else {
+        for (const auto& [target, entity] : replica.entities) {
+            takeOrder(entity.created);
+            for (const auto& [name, field] : entity.fields) take(field.order.stamp);
+            for (const auto& [key, comment] : entity.comments) take(comment.order.stamp);
+            for (const auto& [mac, bundle] : entity.machine) take(bundle.order.stamp);
+            takeOrder(entity.removed);
+            takeOrder(entity.restored);
+        }
     }
     for (const auto& change : outbox) take(change.stamp);
     clock.setLast(newest);

@@ -325,7 +325,7 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
     return sealed;
 }
 
-std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules) {
+std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest) {
     const std::size_t lineFeed = bytes.rfind('\n');
     if (lineFeed == std::string_view::npos) return std::nullopt;
     const std::string_view sealed = bytes.substr(0, lineFeed);
@@ -333,7 +333,7 @@ std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& ru
     auto json = Lzfse::decode(sealed);
     if (!json) return std::nullopt;
     // Our own bodies read straight; a peer's in another layout, or a damaged one, the general way.
-    if (auto replica = readWrittenBody(*json, rules)) return replica;
+    if (auto replica = readWrittenBody(*json, rules, newest)) return replica;
     return readBody(*json, rules);
 }
 
