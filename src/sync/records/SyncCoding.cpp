@@ -4,6 +4,7 @@
 #include "base/JSONWriter.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -385,14 +386,16 @@ void change(std::string& out, const SyncChange& change) {
 
 namespace {
 
-// Whether none of the eight bytes is a quote, a backslash, a control character or beyond ASCII.
-bool plainWord(const char* bytes) {
+// Of the eight bytes, those that are a quote, a backslash, a control character or beyond ASCII: the
+// high bit of each is set. Only bits above the first such byte may be set wrongly (a borrow runs up
+// from it), so the lowest set bit is always the first such byte.
+std::uint64_t specialBytes(const char* bytes) {
     constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
     const auto anyZero = [&](std::uint64_t x) { return (x - ones) & ~x & highs; };
-    return !(anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
-             (word & highs));
+    return anyZero(word ^ (ones * '"')) | anyZero(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word & highs) |
+           (word & highs);
 }
 
 } // namespace
@@ -440,8 +443,18 @@ std::string_view Reader::text(std::string& out) {
     const char* run = at_;
     bool ascii = true;
     for (;;) {
-        // Most texts hold nothing to undo: they are passed over eight bytes at a time.
-        while (end_ - at_ >= 8 && plainWord(at_)) at_ += 8;
+        // Most texts hold nothing to undo: they are passed over eight bytes at a time, up to the first
+        // byte that needs a look.
+        while (end_ - at_ >= 8) {
+            const std::uint64_t special = specialBytes(at_);
+            if (special == 0) {
+                at_ += 8;
+                continue;
+            }
+            // The first byte in memory is the lowest on this machine.
+            if constexpr (std::endian::native == std::endian::little) at_ += std::countr_zero(special) / 8;
+            break;
+        }
         if (at_ == end_) throw Departs{};
         const auto c = static_cast<unsigned char>(*at_);
         if (c == '"') break;
