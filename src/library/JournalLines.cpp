@@ -97,7 +97,7 @@ void appendPeerJSON(std::string& out, const JSONValue& value) {
 }
 
 std::string changeIdText(const ChangeID& id) {
-    return id.mac + "." + std::to_string(id.incarnation) + "." + std::to_string(id.counter);
+    return id.mac.str() + "." + std::to_string(id.incarnation) + "." + std::to_string(id.counter);
 }
 
 std::optional<std::string> changeLine(const SyncChange& change) {

@@ -856,7 +856,7 @@ MacCard::ReadMap CloudKitSyncEngine::readUpTo() const {
                 if (counter != n + 1) break;
                 n = counter;
             }
-            if (n > 0) result[other][std::to_string(incarnation)] = n;
+            if (n > 0) result[other.str()][std::to_string(incarnation)] = n;
         }
     }
     return result;

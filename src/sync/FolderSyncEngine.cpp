@@ -388,10 +388,14 @@ void FolderSyncEngine::loadState() {
     const fs::path base = basePath();
     std::optional<SyncReplica> baseReplica;
     const bool baseThere = somethingAt(base);
+    NewestStamp newestInBase{author.clock().mac()};
     if (baseThere)
-        if (auto baseBytes = readFile(base)) baseReplica = SyncSnapshot::decode(*baseBytes, replica.rules);
+        if (auto baseBytes = readFile(base))
+            baseReplica = SyncSnapshot::decode(*baseBytes, replica.rules, &newestInBase);
+    std::optional<std::uint64_t> baseState;
     if (baseReplica) {
         replica = std::move(*baseReplica);
+        baseState = replica.stamps().now();
         rebuildCounters();
     } else if (baseThere || lastSnapshot || !readSnapshots.empty()) {
         // A base that was written and does not read: `applied` holds only what came after it, so what
@@ -403,7 +407,9 @@ void FolderSyncEngine::loadState() {
     for (const auto& change : saved->applied) applyChanges(change);
     wholeBytes = savedBytes;
     readJournal(saved->journalId);
-    resumeClock(author, replica, outbox);
+    // The base's own newest stamp stands while no change came into the replica after it.
+    const bool baseAlone = baseState && replica.stamps().now() == *baseState;
+    resumeClock(author, replica, outbox, baseAlone ? &newestInBase : nullptr);
 }
 
 void FolderSyncEngine::setStateAside(std::vector<SyncChange> kept) {
@@ -679,7 +685,7 @@ MacCard::ReadMap FolderSyncEngine::readMap() const {
             if (held.empty() || *held.begin() != 1) continue;
             std::uint64_t& k = unbrokenUpTo_[other][incarnation];
             for (auto at = held.upper_bound(k); at != held.end() && *at == k + 1; ++at) ++k;
-            map[other][std::to_string(incarnation)] = k;
+            map[other.str()][std::to_string(incarnation)] = k;
         }
     }
     return map;

@@ -194,7 +194,7 @@ public:
     std::vector<SyncChange> outbox;
     std::vector<SyncChange> applied;
     std::set<std::string> readNotes;
-    std::map<std::string, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
+    std::map<MacID, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
     std::map<std::string, MacCard> cards;
     std::map<std::string, std::string> localNames;
     std::map<std::string, Original> ownOriginals;
@@ -250,7 +250,7 @@ private:
     // For each other machine and incarnation, how far its counters run unbroken from 1 as last
     // counted: counters only grow between rebuilds, so the card's read map goes on from there instead
     // of walking every counter held again.
-    mutable std::map<std::string, std::map<std::uint64_t, std::uint64_t>> unbrokenUpTo_;
+    mutable std::map<MacID, std::map<std::uint64_t, std::uint64_t>> unbrokenUpTo_;
     JournalState journal = JournalState::unknown;
     std::size_t wholeBytes = 0;
     std::size_t journalBytes = 0;

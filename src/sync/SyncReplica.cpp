@@ -9,14 +9,14 @@ namespace roza {
 namespace {
 
 // Stores the entry when the map has none under the key or the one it has is older.
-template <class Map, class Entry> void putWhenNewer(Map& map, const std::string& key, const Entry& entry) {
+template <class Map, class Entry> void putWhenNewer(Map& map, std::string_view key, const Entry& entry) {
     auto [found, placed] = map.try_emplace(key, entry);
     if (!placed && found->second.order < entry.order) found->second = entry;
 }
 
 // The same for a value and the order of the change that writes it, copied only when it is stored.
 template <class Map, class Value>
-void putWhenNewer(Map& map, const std::string& key, const Value& value, const SyncOrder& order) {
+void putWhenNewer(Map& map, std::string_view key, const Value& value, const SyncOrder& order) {
     auto [found, placed] = map.try_emplace(key, value, order);
     if (placed || !(found->second.order < order)) return;
     // Assigned member by member, into the room the held ones have.
@@ -153,7 +153,8 @@ std::vector<ChangeID> SyncReplica::tagAddIDs(const SyncEntities& entities, std::
     return {adds->second.begin(), adds->second.end()};
 }
 
-void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vector<SyncChange>& outbox) {
+void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vector<SyncChange>& outbox,
+                 const NewestStamp* inEntities) {
     HybridClock& clock = author.clock();
     std::optional<Stamp> newest = clock.last();
     const auto take = [&](const Stamp& stamp) {
@@ -164,13 +165,17 @@ void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vect
     const auto takeOrder = [&](const auto& order) {
         if (order) take(order->stamp);
     };
-    for (const auto& [target, entity] : replica.entities) {
-        takeOrder(entity.created);
-        for (const auto& [name, field] : entity.fields) take(field.order.stamp);
-        for (const auto& [key, comment] : entity.comments) take(comment.order.stamp);
-        for (const auto& [mac, bundle] : entity.machine) take(bundle.order.stamp);
-        takeOrder(entity.removed);
-        takeOrder(entity.restored);
+    if (inEntities && inEntities->found && canonicallyEqual(inEntities->mac, clock.mac())) {
+        if (inEntities->stamp) take(*inEntities->stamp);
+    } else {
+        for (const auto& [target, entity] : replica.entities) {
+            takeOrder(entity.created);
+            for (const auto& [name, field] : entity.fields) take(field.order.stamp);
+            for (const auto& [key, comment] : entity.comments) take(comment.order.stamp);
+            for (const auto& [mac, bundle] : entity.machine) take(bundle.order.stamp);
+            takeOrder(entity.removed);
+            takeOrder(entity.restored);
+        }
     }
     for (const auto& change : outbox) take(change.stamp);
     clock.setLast(newest);

@@ -66,9 +66,22 @@ private:
     SyncReplicaStamps stamps_;
 };
 
+// The newest stamp machine `mac` put into the entities of a replica, found by the reading that made
+// them (a base's straight reading sees every order go by, while a walk afterwards pays for the trip
+// through memory again). `found` says the reading saw every order the entities hold and no other.
+struct NewestStamp {
+    explicit NewestStamp(std::string mac) : mac(std::move(mac)) {}
+
+    std::string mac;
+    std::optional<Stamp> stamp;
+    bool found = false;
+};
+
 // Moves the author's clock past everything this machine stamped that the replica or the outbox still
 // holds, so that after a restart with the clock set back a new edit is never older than this
-// machine's own earlier one. The cap on other machines' stamps is left as it was.
-void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vector<SyncChange>& outbox);
+// machine's own earlier one. The cap on other machines' stamps is left as it was. `inEntities`, when
+// found for this machine and the replica has taken no change since, stands in for the walk over them.
+void resumeClock(SyncAuthor& author, const SyncReplica& replica, const std::vector<SyncChange>& outbox,
+                 const NewestStamp* inEntities = nullptr);
 
 } // namespace roza

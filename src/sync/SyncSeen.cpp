@@ -37,10 +37,14 @@ SyncSeen::const_iterator& SyncSeen::const_iterator::operator++() {
     return *this;
 }
 
-std::string SyncSeen::keyOf(const std::string& mac, std::uint64_t incarnation) {
+std::string SyncSeen::keyOf(std::string_view mac, std::uint64_t incarnation) {
     std::string key = std::to_string(incarnation);
     key += ' ';
-    key += hasNonAscii(mac) ? nfc(mac) : mac;
+    if (hasNonAscii(mac)) {
+        key += nfc(mac);
+    } else {
+        key += mac;
+    }
     return key;
 }
 
@@ -77,7 +81,7 @@ SyncSeen::Group& SyncSeen::groupFor(const ChangeID& id) {
         lastGroup_ = *same;
     } else {
         lastGroup_ = groups_.size();
-        groups_.push_back(Group{id.mac, id.incarnation, {}, twins.empty()});
+        groups_.push_back(Group{id.mac.str(), id.incarnation, {}, twins.empty()});
         for (std::size_t twin : twins) groups_[twin].alone = false;
         twins.push_back(lastGroup_);
     }

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -94,7 +95,7 @@ public:
 
 private:
     // The key under which canonically equal machines with one incarnation are one group.
-    static std::string keyOf(const std::string& mac, std::uint64_t incarnation);
+    static std::string keyOf(std::string_view mac, std::uint64_t incarnation);
     static bool holds(const Group& group, std::uint64_t counter);
     // The groups whose machine is canonically equal to the id's, with its incarnation.
     const std::vector<std::size_t>* twinsOf(const ChangeID& id) const;

@@ -274,7 +274,11 @@ Entity makeEntity(const SyncTarget& target, const SyncEntity& entity) {
 
 std::vector<Seen> seenList(const SyncSeen& seen) {
     std::map<std::string, std::map<std::uint64_t, std::vector<std::uint64_t>>, CanonicalLess> grouped;
-    for (const ChangeID& id : seen) grouped[id.mac][id.incarnation].push_back(id.counter);
+    for (const ChangeID& id : seen) {
+        auto byMac = grouped.find(id.mac.view());
+        if (byMac == grouped.end()) byMac = grouped.try_emplace(id.mac.str()).first;
+        byMac->second[id.incarnation].push_back(id.counter);
+    }
     std::vector<Seen> list;
     for (auto& [mac, incarnations] : grouped) {
         for (auto& [incarnation, counters] : incarnations) {
@@ -321,7 +325,7 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
     return sealed;
 }
 
-std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules) {
+std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest) {
     const std::size_t lineFeed = bytes.rfind('\n');
     if (lineFeed == std::string_view::npos) return std::nullopt;
     const std::string_view sealed = bytes.substr(0, lineFeed);
@@ -329,7 +333,7 @@ std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& ru
     auto json = Lzfse::decode(sealed);
     if (!json) return std::nullopt;
     // Our own bodies read straight; a peer's in another layout, or a damaged one, the general way.
-    if (auto replica = readWrittenBody(*json, rules)) return replica;
+    if (auto replica = readWrittenBody(*json, rules, newest)) return replica;
     return readBody(*json, rules);
 }
 

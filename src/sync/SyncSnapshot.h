@@ -87,8 +87,9 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
 // changed, not a stream that decompresses, or a body that does not read (a required key missing, a
 // value of the wrong type or out of range, a version above 1, ranges naming more than kMostSeenIDs
 // changes). Unknown keys are ignored; a null optional reads as absent; a range that is not [first,
-// last] with first <= last adds nothing; a target listed twice keeps its later entity.
-std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules);
+// last] with first <= last adds nothing; a target listed twice keeps its later entity. `newest`, when
+// given, is the newest stamp of its machine among the entities' orders where the reading found it.
+std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest = nullptr);
 
 // The replica of a body's JSON text in any layout JSON allows, by the rules `decode` gives (the text
 // is parsed in place); nothing when the body does not read.

@@ -15,7 +15,9 @@ namespace roza::SyncSnapshot {
 // The replica of a body written in exactly that layout, or nothing as soon as the text departs from
 // it in any way: a space, another key order, an unknown key, a null, a number written otherwise, a
 // refusal. Nothing means only "not read here": the general reader then decides, so whatever this
-// gives is what the general reader gives for the same text.
-std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules);
+// gives is what the general reader gives for the same text. `newest`, when given, is the newest stamp
+// of its machine among the entities' orders, found when the body read here.
+std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules,
+                                           NewestStamp* newest = nullptr);
 
 } // namespace roza::SyncSnapshot

@@ -189,7 +189,7 @@ TEST_F(CanvasJournalTest, basesForgottenFromMemoryGoBackToTheFileAndTheBookGoesO
     for (const Line& line : lines())
         if (line.change) {
             ++changes;
-            ids.insert(line.change->id.mac + "." + std::to_string(line.change->id.incarnation) + "." +
+            ids.insert(line.change->id.mac.str() + "." + std::to_string(line.change->id.incarnation) + "." +
                        std::to_string(line.change->id.counter));
         }
     EXPECT_GE(changes, 3u);

@@ -469,6 +469,29 @@ TEST(FolderSyncEngineTest, theClockResumesPastThisMachinesOwnStampsAfterARestart
     EXPECT_GE(later.stamp.wall, 5000);
 }
 
+// The stamps only its base still holds: the other machine read the changes, so none waits to be sent.
+TEST(FolderSyncEngineTest, theClockResumesPastTheOwnStampsOfItsBaseAfterARestart) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    a->record(SyncTarget{Kind::item, "i1"}, titled("x"), 7000, 0);
+    a->record(SyncTarget{Kind::item, "i2"}, titled("x"), 5000, 0);
+    a->postChanges();
+    b->readOthers();
+    a->readOthers();
+    ASSERT_TRUE(a->outbox.empty());
+    a->postSnapshot(1);
+    ASSERT_TRUE(fs::exists(box.root / "state-A" / "base.snapshot"));
+    const Stamp newest = a->replica.entities.at(SyncTarget{Kind::item, "i1"}).created->stamp;
+
+    a = box.engine("A");
+    ASSERT_TRUE(a->outbox.empty());
+    ASSERT_EQ(a->replica.entities.size(), 2u);
+    const SyncChange later = a->record(SyncTarget{Kind::item, "i3"}, titled("y"), 1000, 0);
+    EXPECT_GT(later.stamp, newest);
+}
+
 TEST(FolderSyncEngineTest, aMachinesOwnNoteAfterARestoreAndReadsThroughTheCloudWaitForUploads) {
     struct NothingUploaded : CloudFileStatus {
         bool isUploaded(const fs::path&) override { return uploaded; }

@@ -46,7 +46,7 @@ std::string line(const SyncChange& c) { return *Journal::changeLine(c) + "\n"; }
 std::string summary(const fs::path& library) {
     std::string text;
     for (const auto& c : JournalReplay::readJournal(library))
-        text += (text.empty() ? "" : " ") + c.id.mac + "." + std::to_string(c.id.counter);
+        text += (text.empty() ? "" : " ") + c.id.mac.str() + "." + std::to_string(c.id.counter);
     text += " |";
     for (const auto& [reason, count] : JournalReplay::heldCounts(library))
         text += " " + reason + "=" + std::to_string(count);

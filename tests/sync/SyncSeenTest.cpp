@@ -70,7 +70,7 @@ TEST(SyncSeenTest, canonicallyEqualMachinesAreOneAndEqualityIgnoresOrder) {
     EXPECT_EQ(seen.size(), 2u);
     // Each id keeps the form it came with.
     std::multiset<std::string> forms;
-    for (const ChangeID& id : seen) forms.insert(id.mac);
+    for (const ChangeID& id : seen) forms.insert(id.mac.str());
     EXPECT_EQ(forms, (std::multiset<std::string>{composed, decomposed}));
 
     EXPECT_EQ(seen, (SyncSeen{{composed, 1, 2}, {composed, 1, 1}}));

@@ -5,6 +5,7 @@
 #include "base/Lzfse.h"
 #include "base/SplitMix64.h"
 #include "library/JournalLines.h"
+#include "sync/records/HybridClock.h"
 #include "sync/records/SyncCoding.h"
 
 #include <gtest/gtest.h>
@@ -417,4 +418,67 @@ TEST(SyncSnapshot, anyOtherLayoutIsLeftToTheGeneralReader) {
         {"", false},
     };
     for (const auto& c : cases) expectReadAlike(c.body, c.straight);
+}
+
+namespace {
+
+// What reading a body finds of each machine's newest stamp moves a clock as the walk over the replica
+// does; `found` is whether the reading must have found it.
+void expectNewestAsTheWalk(const std::string& body, const std::vector<std::string>& macs, bool found) {
+    SCOPED_TRACE(body.substr(0, 200));
+    for (const std::string& mac : macs) {
+        NewestStamp newest{mac};
+        const auto read = SyncSnapshot::readWrittenBody(body, SyncRuleBook{}, &newest);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(newest.found, found) << mac;
+        if (!found) {
+            EXPECT_EQ(newest.stamp, std::nullopt) << mac;
+            continue;
+        }
+        SyncAuthor walked(mac, 1), taken(mac, 1);
+        resumeClock(walked, *read, {});
+        resumeClock(taken, *read, {}, &newest);
+        EXPECT_EQ(taken.clock().last(), walked.clock().last()) << mac;
+    }
+}
+
+} // namespace
+
+TEST(SyncSnapshot, readingABodyFindsEachMachinesNewestStampAsTheWalkAfterItDoes) {
+    std::vector<SyncChange> changes = richChanges();
+    // One machine's stamps under two forms of its id, the later one the older.
+    changes.push_back(change("m\u00e9", 1, 5000, {Kind::item, "item-1"}, {SyncOp::Set{"note", SyncValue::text("x")}}));
+    changes.push_back(change("me\u0301", 2, 4000, {Kind::item, "item-2"}, {SyncOp::Set{"note", SyncValue::text("y")}}));
+    // Same wall, the logic decides.
+    changes.push_back(SyncChange{
+        ChangeID{"B", 1, 90}, Stamp{1020, 3, "B"}, {Kind::item, "item-9"}, createOp("a", SyncValue::flag(true))});
+    const SyncReplica replica = replicaOf(changes);
+    const std::vector<std::string> macs{"A", "B", "m\u00e9", "me\u0301", "nobody"};
+    expectNewestAsTheWalk(SyncSnapshot::bodyText(replica.entities, replica.seen, "A"), macs, true);
+    expectNewestAsTheWalk(SyncSnapshot::bodyText({}, {}, "A"), macs, true);
+
+    // Where a later entry may have replaced an earlier one, the earlier one's stamps are not in the
+    // replica: nothing is found, and the walk decides.
+    const auto order = [](std::int64_t wall) {
+        return R"({"id":{"counter":1,"incarnation":2,"mac":"A"},"stamp":{"logic":0,"mac":"A","wall":)" +
+               std::to_string(wall) + "}}";
+    };
+    const auto field = [&](std::int64_t wall) {
+        return R"({"order":)" + order(wall) + R"(,"value":{"text":{"_0":"x"}}})";
+    };
+    const auto entity = [](const std::string& fields) {
+        return R"({"comments":{},"fields":)" + fields +
+               R"(,"forgotten":false,"machine":{},"removedComments":[],"removedTagAdds":[],"tagAdds":{},"target":{"id":"i","kind":"item"}})";
+    };
+    const auto body = [](const std::string& entities) {
+        return R"({"entities":[)" + entities + R"(],"mac":"A","seen":[],"version":1})";
+    };
+    expectNewestAsTheWalk(body(entity(R"({"a":)" + field(9) + R"(,"b":)" + field(5) + "}")), {"A"}, true);
+    expectNewestAsTheWalk(body(entity(R"({"\u00e9":)" + field(9) + R"(,"e\u0301":)" + field(5) + "}")), {"A"}, false);
+    expectNewestAsTheWalk(body(entity(R"({"a":)" + field(9) + "}") + "," + entity(R"({"a":)" + field(5) + "}")), {"A"},
+                          false);
+    // A body the straight reader leaves to the general one finds nothing either.
+    NewestStamp newest{"A"};
+    EXPECT_FALSE(SyncSnapshot::readWrittenBody(" " + body(entity("{}")), SyncRuleBook{}, &newest));
+    EXPECT_FALSE(newest.found);
 }

@@ -1324,7 +1324,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
         const auto records = JournalReplay::readJournal(run.library);
         std::set<std::string> ids;
         for (const SyncChange& change : records)
-            ids.insert(change.id.mac + "." + std::to_string(change.id.incarnation) + "." +
+            ids.insert(change.id.mac.str() + "." + std::to_string(change.id.incarnation) + "." +
                        std::to_string(change.id.counter));
         check("canvas journal: no change id is made twice across the library's and the canvases' records",
               ids.size() == records.size());

@@ -53,7 +53,7 @@ std::vector<std::string> noteNames(PretendCloudKit& server, const std::string& p
 void traceEnd(const CloudKitMac& mac) {
     std::vector<std::string> outbox, pending, cards;
     for (const auto& change : mac.engine->outbox)
-        outbox.push_back(change.id.mac + std::to_string(change.id.incarnation % 1000) + "-" +
+        outbox.push_back(change.id.mac.str() + std::to_string(change.id.incarnation % 1000) + "-" +
                          std::to_string(change.id.counter));
     for (const auto& id : mac.cloud->pendingSaves()) pending.push_back(id.name);
     for (const auto& [id, card] : mac.engine->cards) {

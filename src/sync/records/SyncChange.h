@@ -3,6 +3,7 @@
 // One edit of one thing in a library, made by one machine: the only unit that sync moves. Plain values.
 
 #include "base/Text.h"
+#include "sync/records/MacID.h"
 
 #include <compare>
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace roza {
 // composed forms (canonicalOrder; plain byte order for the ASCII ids the program makes).
 
 struct ChangeID {
-    std::string mac;
+    MacID mac;
     std::uint64_t incarnation = 0;
     std::uint64_t counter = 0;
 
@@ -30,7 +31,7 @@ struct ChangeID {
 struct Stamp {
     std::int64_t wall = 0;
     std::uint32_t logic = 0;
-    std::string mac;
+    MacID mac;
 
     bool operator==(const Stamp& other) const;
     // The order in which competing changes win: the greater stamp is the newer change.

@@ -139,7 +139,7 @@ JSONValue unsignedJSON(std::uint64_t value) {
 }
 
 JSONValue toJSON(const ChangeID& id) {
-    return objectOf({{"mac", JSONValue::string(id.mac)},
+    return objectOf({{"mac", JSONValue::string(id.mac.str())},
                      {"incarnation", unsignedJSON(id.incarnation)},
                      {"counter", unsignedJSON(id.counter)}});
 }
@@ -147,7 +147,7 @@ JSONValue toJSON(const ChangeID& id) {
 JSONValue toJSON(const Stamp& stamp) {
     return objectOf({{"wall", JSONValue::integer(stamp.wall)},
                      {"logic", JSONValue::integer(stamp.logic)},
-                     {"mac", JSONValue::string(stamp.mac)}});
+                     {"mac", JSONValue::string(stamp.mac.str())}});
 }
 
 JSONValue toJSON(const SyncTarget& target) {
@@ -422,6 +422,21 @@ std::optional<char> escapedCharacter(char letter) {
 }
 
 void Reader::string(std::string& out) {
+    std::string scratch;
+    const std::string_view read = text(scratch);
+    if (read.data() == scratch.data()) {
+        out = std::move(scratch);
+    } else {
+        out.assign(read);
+    }
+}
+
+void Reader::string(MacID& out) {
+    std::string scratch;
+    out = text(scratch);
+}
+
+std::string_view Reader::text(std::string& out) {
     out.clear();
     expect('"');
     const char* const start = at_;
@@ -466,8 +481,10 @@ void Reader::string(std::string& out) {
     }
     // Escapes are ASCII, so the text as written is checked: outside texts only ASCII matches.
     if (!ascii && !isValidUtf8(std::string_view(start, std::size_t(at_ - start)))) throw Departs{};
-    out.append(run, at_);
-    ++at_;
+    const char* const stop = at_++;
+    if (run == start) return std::string_view(start, std::size_t(stop - start));
+    out.append(run, stop);
+    return out;
 }
 
 std::uint64_t Reader::unsignedInteger() {

@@ -105,6 +105,7 @@ public:
         return out;
     }
     void string(std::string& out);
+    void string(MacID& out);
     // Digits alone, no leading zero, within 64 bits unsigned.
     std::uint64_t unsignedInteger();
     // An optional minus and digits, no leading zero, within 64 bits signed; "-0" departs.
@@ -142,6 +143,8 @@ public:
     }
 
 private:
+    // The text of a JSON string: a view of the input when it holds no escape, else `scratch` holding it.
+    std::string_view text(std::string& scratch);
     Scalar hex4();
 
     const char* at_;

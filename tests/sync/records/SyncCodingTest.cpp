@@ -244,6 +244,9 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
         {replaced(R"("trash")", R"("e\u0301")"), true},
         {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":1920.0}})"), true},
         {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":1.92E3}})"), true},
+        // A machine id too long to be kept inside the id, and one written with an escape.
+        {replaced(R"("mac":"m0123456789abcdef")", R"("mac":"m0123456789abcdef0123456789abcdef")"), true},
+        {replaced(R"("mac":"m0123456789abcdef")", R"("mac":"\u006d0123456789abcdef\n")"), true},
         // Left to the general reader, which reads some and refuses others.
         {" " + remove, false},
         {remove + "\n", false},
@@ -278,4 +281,42 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
     }
     // The list read straight is the changes it was written from.
     EXPECT_EQ(written(*PeerText::readChanges(list)), written(every));
+}
+
+// The straight reader passes over texts a word at a time, up to the first byte that needs a look: a
+// quote, an escape, a control byte or a byte beyond ASCII, wherever in a word it falls.
+TEST(SyncCoding, aTextReadsAlikeWhereverInAWordItsFirstSpecialByteFalls) {
+    const struct {
+        std::string written;
+        bool reads;
+    } specials[] = {{R"(\")", true},     {R"(\\)", true},    {R"(\n)", true},
+                    {R"(\u00e9)", true}, {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true},
+                    {"\x01", false},     {"\xFF", false}};
+    for (std::size_t before = 0; before <= 17; ++before)
+        for (const auto& special : specials)
+            for (std::size_t after : {0, 3, 9}) {
+                const std::string text =
+                    '"' + std::string(before, 'a') + special.written + std::string(after, 'b') + R"(",)";
+                SCOPED_TRACE(text);
+                std::string read;
+                bool departed = false;
+                try {
+                    PeerText::Reader in(text);
+                    in.string(read);
+                    in.expect(',');
+                    EXPECT_TRUE(in.atEnd());
+                } catch (const PeerText::Departs&) {
+                    departed = true;
+                }
+                ASSERT_EQ(!departed, special.reads);
+                if (departed) continue;
+                JSONParser parser;
+                const auto general = parser.parse(text.substr(0, text.size() - 1));
+                ASSERT_TRUE(general.has_value());
+                EXPECT_EQ(read, general->string().value_or("<not a string>"));
+                MacID mac;
+                PeerText::Reader again(text);
+                again.string(mac);
+                EXPECT_EQ(mac.view(), read);
+            }
 }
