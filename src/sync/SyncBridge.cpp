@@ -2,6 +2,7 @@
 
 #include "app/plain/Channel.h"
 #include "app/plain/Command.h"
+#include "app/plain/MemoryTrim.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
@@ -830,12 +831,22 @@ bool SyncBridge::pass() {
         }
     }
     bool incomingLeft = false;
-    if (static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_) incomingLeft = applyIncoming();
+    const bool takesIn = static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_;
+    if (takesIn) incomingLeft = applyIncoming();
     fetchCovers();
     saveEngine();
     save();
     report();
+    if (takesIn || !read.send.empty()) giveBackFreedMemory();
     return filesLeft || incomingLeft;
+}
+
+void SyncBridge::giveBackFreedMemory() {
+    // Taking changes in or sending them builds whole lists, views and texts of the library for a
+    // moment; at 10,000 items their freed pages are over 100 MB that the allocator would otherwise
+    // keep for the rest of the run. Off the loop: the walk over the free pages takes 4-30 ms there. A
+    // look with nothing new skips this.
+    ThreadPool::utility().async([] { MemoryTrim::releaseFreeMemory(); });
 }
 
 bool SyncBridge::look() {
@@ -1049,6 +1060,7 @@ void SyncBridge::start() {
     engine_->send();
     saveEngine();
     save();
+    giveBackFreedMemory();
 }
 
 void SyncBridge::begin(std::int64_t since, bool fresh) {

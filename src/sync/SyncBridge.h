@@ -310,6 +310,9 @@ private:
     }
     void inTurnDo(const std::function<void()>& work) { queue_.sync(work); }
     void report() const;
+    // Has the allocator return its free pages, on the utility pool: after a step that took in or sent
+    // changes, whose whole lists and views were freed.
+    static void giveBackFreedMemory();
     void replayAndPass(std::vector<SyncChange> replay, bool fresh);
 
     static void postToMain(std::function<void()> work);

@@ -17,6 +17,7 @@
 #include "support/LoopbackWeb.h"
 #include "support/TestPictures.h"
 #include "sync/records/SyncCoding.h"
+#include "sync/SyncFolderFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -1080,30 +1081,47 @@ TEST_F(SyncBridgeTest, turningOnAFolderWithoutALibraryThrowsAndReleasesTheLine) 
 }
 
 TEST_F(SyncBridgeTest, twoRunsMakeOneLoopThatWakesOnANoteButNotOnItsOwnCard) {
+    // The waits for a pass end on its report, with deadlines far past any pass here. The quiet spells
+    // that show no pass came are many times the file events' gathering (100 ms): on a slow machine
+    // they only see less, never a pass that is not there. The notes are written as another machine
+    // writes them, under a part name and renamed into place, so each is one event that wakes: a note
+    // written under a name of its own would be two, apart in two batches when its flush is slow.
     auto a = machine();
     Reports first, second;
+    const auto reported = [&] { return first.count() + second.count(); };
+    const auto waitForReports = [&](std::size_t at_least, std::chrono::seconds most) {
+        const auto until = std::chrono::steady_clock::now() + most;
+        while (reported() < at_least && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return reported() >= at_least;
+    };
+    const auto quietSpell = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); };
+
     a->bridge->run(first.listener());
     a->bridge->run(second.listener());
-    ASSERT_TRUE(second.waitFor(1, std::chrono::seconds(10)) || first.count() == 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(first.count() + second.count(), 1u) << "one loop: one first pass";
+    ASSERT_TRUE(waitForReports(1, std::chrono::seconds(60))) << "the first pass";
+    quietSpell();
+    EXPECT_EQ(reported(), 1u) << "one loop: one first pass";
     EXPECT_TRUE(a->bridge->running());
     const std::size_t before = second.count();
 
     std::ofstream(a->bridge->engine().ownFile(), std::ios::app) << " ";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(second.count(), before) << "this machine's own card wakes nothing";
+    quietSpell();
+    EXPECT_EQ(reported(), 1u) << "this machine's own card wakes nothing";
 
+    // The floor's pass comes 30 seconds after the last one, 28 or more after the note.
     const auto written = std::chrono::steady_clock::now();
-    writeReplacing(a->bridge->engine().watched() / "another.note", "{}");
-    ASSERT_TRUE(second.waitFor(before + 1, std::chrono::seconds(10)));
-    EXPECT_LT(std::chrono::steady_clock::now() - written, std::chrono::seconds(10)) << "well before 30 seconds";
-    EXPECT_EQ(first.count() + second.count(), before + 1);
+    writeFileInPieces("{}", a->bridge->engine().watched() / "another.note");
+    ASSERT_TRUE(waitForReports(2, std::chrono::seconds(25))) << "well before 30 seconds";
+    EXPECT_LT(std::chrono::steady_clock::now() - written, std::chrono::seconds(25));
+    EXPECT_EQ(second.count(), before + 1) << "the second run's listener hears it";
+    quietSpell();
+    EXPECT_EQ(reported(), 2u) << "one note: one pass";
 
     a->bridge->stop();
     EXPECT_FALSE(a->bridge->running());
-    writeReplacing(a->bridge->engine().watched() / "one.more", "{}");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    writeFileInPieces("{}", a->bridge->engine().watched() / "one.more");
+    quietSpell();
     EXPECT_EQ(second.count(), before + 1) << "no pass after stop";
 }
 
