@@ -557,7 +557,10 @@ void SyncBridge::queueNewFiles(const std::vector<SyncChange>& changes) {
 // MARK: - original files
 
 bool SyncBridge::postFiles() {
-    if (kept_.toPost.empty()) return false;
+    if (kept_.toPost.empty()) {
+        kept_.firstUpload.reset(); // a library with nothing to post has its first upload over at once
+        return false;
+    }
     const auto started = Clock::now();
     std::size_t done = 0;
     while (true) {

@@ -503,7 +503,11 @@ TEST_F(SyncBridgeTest, postingOffersInBatchesOfTwenty) {
         EXPECT_EQ(toPost.size(), c.left);
         EXPECT_EQ(a->bridge->kept().firstUpload.has_value(), c.left > 0);
     }
-    EXPECT_FALSE(machine()->bridge->postFiles()) << "nothing to post";
+    auto empty = machine();
+    empty->bridge->kept().firstUpload = SyncBridge::FirstUpload{0, 0}; // an empty library just turned on
+    EXPECT_FALSE(empty->bridge->postFiles()) << "nothing to post";
+    EXPECT_FALSE(empty->bridge->kept().firstUpload) << "an empty library's first upload is over";
+    EXPECT_FALSE(empty->bridge->facts().upload);
 }
 
 TEST_F(SyncBridgeTest, wishedNames) {
