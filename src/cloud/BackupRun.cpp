@@ -590,14 +590,17 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
             std::vector<char> whole(end - begin, 0);
             std::atomic<std::int64_t> doneFiles{0}, doneBytes{0};
             std::atomic<bool> stopped{false};
+            // Progress is told on the run's own thread, as the run's callers expect: the batch's first
+            // file before any copy starts (the pool's threads may take every file of the batch before
+            // the run's own thread takes one), then each file that thread takes.
+            report({outcome.copiedBytes, needed, copiedSoFar, totalFiles, copyList[begin]});
             const auto copyBatch = [&](std::size_t i, bool caller) {
                 if (stopped.load() || stop.isSet()) {
                     stopped = true;
                     return;
                 }
                 copies[i].name = copyList[begin + i];
-                // Progress is told on the run's own thread, as the run's callers expect.
-                if (caller)
+                if (caller && i > 0)
                     report({outcome.copiedBytes + doneBytes.load(), needed, copiedSoFar + doneFiles.load(), totalFiles,
                             copies[i].name});
                 whole[i] = copyOne(copies[i]);
@@ -612,6 +615,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 for (Waiting& waiting : copies) release(waiting);
                 throw;
             }
+            if (stop.isSet()) stopped = true; // a stop told while the batch's last files copied
             for (std::size_t i = 0; i < copies.size(); ++i)
                 if (whole[i]) {
                     batchBytes += toCopy.at(copies[i].name).size;

@@ -462,7 +462,7 @@ TEST_F(BackupFixture, AStopDuringALargeRunLandsNothingOfTheBatchAndHoldsNothingO
     for (int n = 0; n < 200; ++n) item("f" + std::to_string(n) + ".png", std::string(4096, 'x'));
     save();
     const std::size_t openBefore = openDescriptors();
-    // The first report comes as the run's own thread takes its first file, while the others copy theirs.
+    // The first report comes on the run's own thread as the first batch begins.
     EXPECT_EQ(failureOf([&] { run(kMarch9, Keep::latest, [&](const Step&) { stop.set(); }); }), "Stopped.");
     EXPECT_TRUE(fs::is_empty(folder() / "files"));
     EXPECT_EQ(openDescriptors(), openBefore);
