@@ -90,8 +90,8 @@ void ApplyChanges(benchmark::State& state) {
     const std::vector<SyncChange> more = edits(items, 1000000 - static_cast<std::int64_t>(base.size()));
     for (auto _ : state) {
         auto replica = std::make_unique<SyncReplica>();
-        for (const auto& change : base) replica->apply(change);
-        for (const auto& change : more) replica->apply(change);
+        replica->apply(base);
+        replica->apply(more);
         benchmark::DoNotOptimize(replica->seen.size());
         state.PauseTiming(); // letting go of the replica is not applying
         replica.reset();
@@ -116,7 +116,7 @@ void MergeNoteBacklog(benchmark::State& state) {
         state.ResumeTiming();
         for (const auto& note : sealed) {
             const auto changes = SyncNotes::read(note);
-            for (const auto& change : *changes) replica->apply(change);
+            replica->apply(*changes);
         }
         benchmark::DoNotOptimize(replica->seen.size());
         state.PauseTiming();

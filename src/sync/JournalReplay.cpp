@@ -256,8 +256,8 @@ std::optional<std::string> JournalReplay::libraryMismatch(const Manifest& starti
                                                           const std::vector<SyncChange>& journalChanges,
                                                           const Manifest& diskList, const TextMap& diskBoardIDs) {
     SyncReplica replica;
-    for (const auto& change : Journal::baseChanges(startingList, startingIDs)) replica.apply(change);
-    for (const auto& change : journalChanges) replica.apply(change);
+    replica.apply(Journal::baseChanges(startingList, startingIDs));
+    replica.apply(journalChanges);
     const SyncView view = replica.view();
 
     TextMap boardNames;
@@ -312,8 +312,8 @@ std::optional<std::string> JournalReplay::canvasMismatch(const fs::path& library
     const std::string prefix = boardID->second + "/";
 
     SyncReplica replica;
-    for (const auto& change : readJournal(library)) replica.apply(change);
-    for (const auto& change : further) replica.apply(change);
+    replica.apply(readJournal(library));
+    replica.apply(further);
 
     std::set<std::string> held;
     for (const auto& [reason, ids] : heldThings(library)) held.insert(ids.begin(), ids.end());

@@ -685,7 +685,7 @@ bool SyncBridge::applyIncoming() {
     std::optional<SyncReplica> mergedCopy;
     if (!kept_.held.empty()) {
         mergedCopy = engine_->replica();
-        for (const SyncChange& change : kept_.held) mergedCopy->apply(change);
+        mergedCopy->apply(kept_.held);
     }
     const SyncReplica& merged = mergedCopy ? *mergedCopy : engine_->replica();
     const std::shared_ptr<const SyncView> mergedView = merged.sharedView();

@@ -14,6 +14,11 @@ constexpr std::size_t kFirstSlots = 16;
 // A slot's place from its tag alone, so that growing the index never reads an entity again.
 std::size_t placeOf(std::uint32_t tag, std::size_t mask) { return tag & mask; }
 
+bool sameTarget(const SyncTarget& held, const SyncTarget& target) {
+    // The same bytes are the same target; only texts that differ need the canonical comparison.
+    return (held.kind == target.kind && held.id == target.id) || held == target;
+}
+
 } // namespace
 
 std::uint32_t SyncEntities::tagOf(const SyncTarget& target) {
@@ -56,17 +61,19 @@ SyncEntities& SyncEntities::operator=(SyncEntities&& other) noexcept {
     return *this;
 }
 
-std::size_t SyncEntities::indexOf(const SyncTarget& target, std::uint32_t tag) const {
-    if (slots_.empty()) return size_;
+template <class Matches> std::size_t SyncEntities::firstOfTag(std::uint32_t tag, Matches matches) const {
+    if (slots_.empty()) return kNoEntity;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = placeOf(tag, mask);; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
-        if (slot.entry == 0) return size_;
-        if (slot.tag != tag) continue;
-        // The same bytes are the same target; only texts that differ need the canonical comparison.
-        const SyncTarget& held = entry(slot.entry - 1).first;
-        if ((held.kind == target.kind && held.id == target.id) || held == target) return slot.entry - 1;
+        if (slot.entry == 0) return kNoEntity;
+        if (slot.tag == tag && matches(slot.entry - 1)) return slot.entry - 1;
     }
+}
+
+std::size_t SyncEntities::indexOf(const SyncTarget& target, std::uint32_t tag) const {
+    const std::size_t found = firstOfTag(tag, [&](std::size_t at) { return sameTarget(entry(at).first, target); });
+    return found == kNoEntity ? size_ : found;
 }
 
 void SyncEntities::place(std::uint32_t tag, std::size_t entry) {
@@ -141,8 +148,29 @@ std::pair<SyncEntities::iterator, bool> SyncEntities::insert_or_assign(SyncTarge
     return {{&blocks_, found}, false};
 }
 
-SyncEntity& SyncEntities::operator[](const SyncTarget& target) {
-    const std::uint32_t tag = tagOf(target);
+SyncEntity& SyncEntities::operator[](const SyncTarget& target) { return entityFor(target, tagOf(target)); }
+
+void SyncEntities::prefetchSlot(std::uint32_t tag) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[placeOf(tag, slots_.size() - 1)]);
+}
+
+std::size_t SyncEntities::prefetchEntity(std::uint32_t tag) const {
+    const std::size_t found = firstOfTag(tag, [](std::size_t) { return true; });
+    if (found == kNoEntity) return kNoEntity;
+    // The target and where the fields are on the first line; the tag adds, comments and machine
+    // bundles on the next two.
+    const char* held = reinterpret_cast<const char*>(&entry(found));
+    for (std::size_t line = 0; line < 3; ++line) __builtin_prefetch(held + line * 64);
+    return found;
+}
+
+SyncEntity* SyncEntities::entityIfAt(std::size_t at, const SyncTarget& target) {
+    if (at >= size_) return nullptr;
+    value_type& held = entry(at);
+    return sameTarget(held.first, target) ? &held.second : nullptr;
+}
+
+SyncEntity& SyncEntities::entityFor(const SyncTarget& target, std::uint32_t tag) {
     const std::size_t found = indexOf(target, tag);
     if (found != size_) return entry(found).second;
     return entry(add(tag, SyncTarget(target), SyncEntity::fresh(target.kind))).second;

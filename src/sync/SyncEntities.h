@@ -102,6 +102,19 @@ public:
     // The target's entity, a fresh one of its kind where it had none (made only then).
     SyncEntity& operator[](const SyncTarget& target);
 
+    // A run of lookups told ahead, so that their trips to memory overlap instead of following one
+    // another: the target's tag (its hash, as the index holds it) and the index slot it starts at
+    // sent for; some lookups on, the slot in, the first entity of that tag sent for (its place, or
+    // kNoEntity); then, that entity's first lines in, the entity when it is the target's (it stays
+    // where it is: entities never move and are never let go), else null; and last the entity for
+    // the tag, found or made, as `operator[]` does.
+    static constexpr std::size_t kNoEntity = ~std::size_t{0};
+    static std::uint32_t tagOf(const SyncTarget& target);
+    void prefetchSlot(std::uint32_t tag) const;
+    std::size_t prefetchEntity(std::uint32_t tag) const;
+    SyncEntity* entityIfAt(std::size_t at, const SyncTarget& target);
+    SyncEntity& entityFor(const SyncTarget& target, std::uint32_t tag);
+
     // The same targets with equal entities, in whatever order they came.
     bool operator==(const SyncEntities& other) const;
 
@@ -110,9 +123,10 @@ private:
         std::uint32_t tag = 0;   // the high half of the hash; it alone places the slot
         std::uint32_t entry = 0; // index of the entity plus one; 0 for an empty slot
     };
-    static std::uint32_t tagOf(const SyncTarget& target);
     value_type& entry(std::size_t at) { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)].entry; }
     const value_type& entry(std::size_t at) const { return blocks_[at >> kBlockShift][at & (kBlockSize - 1)].entry; }
+    // The first entity along the tag's slots that has the tag and `matches(entity index)`, or kNoEntity.
+    template <class Matches> std::size_t firstOfTag(std::uint32_t tag, Matches matches) const;
     // The index of the target's entity, or size_.
     std::size_t indexOf(const SyncTarget& target, std::uint32_t tag) const;
     // Takes the target in as the next entity, of `entity`.

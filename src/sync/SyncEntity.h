@@ -22,7 +22,7 @@ struct SyncEntity {
         bool operator==(const Field&) const = default;
     };
     struct Bundle {
-        SyncFields bundle;
+        CanonicalFlatMap<SyncValue> bundle; // a sorted vector: an item's bundle has a few dozen values
         SyncOrder order;
         bool operator==(const Bundle&) const = default;
     };

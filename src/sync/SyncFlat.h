@@ -114,6 +114,14 @@ public:
     using iterator = typename std::vector<value_type>::iterator;
     using const_iterator = typename std::vector<value_type>::const_iterator;
 
+    CanonicalFlatMap() = default;
+    // The entries of a map in the standard order: its keys are already this one's, in this order.
+    CanonicalFlatMap(const CanonicalMap<Value>& map) : entries_(map.begin(), map.end()) {}
+    CanonicalFlatMap& operator=(const CanonicalMap<Value>& map) {
+        entries_.assign(map.begin(), map.end());
+        return *this;
+    }
+
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
     const_iterator begin() const { return entries_.begin(); }

@@ -1,6 +1,8 @@
 #include "sync/SyncReplica.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <type_traits>
 #include <variant>
 
@@ -73,6 +75,41 @@ void applyOp(SyncEntity& entity, const SyncChange& change, const SyncOrder& orde
         change.op.value);
 }
 
+// Sends for the entry of the entity's map where the op's search starts (the middle), once the
+// entity's first lines are in. An entity holds a handful of fields, comments, tags and machines, so
+// the search mostly ends there or a step on (sending for the whole block measured no faster).
+void prefetchMap(const SyncEntity& entity, const SyncOp& op) {
+    const auto searchStart = [](const auto& map) {
+        if (map.empty()) return;
+        const auto& middle = *(map.begin() + map.size() / 2);
+        const char* first = reinterpret_cast<const char*>(&middle);
+        const char* last = first + sizeof(middle) - 1;
+        for (const char* line = first; line <= last; line += 64) __builtin_prefetch(line);
+        __builtin_prefetch(last);
+    };
+    std::visit(
+        [&](const auto& written) {
+            using T = std::decay_t<decltype(written)>;
+            if constexpr (std::is_same_v<T, SyncOp::Create> || std::is_same_v<T, SyncOp::Set>)
+                searchStart(entity.fields);
+            else if constexpr (std::is_same_v<T, SyncOp::TagAdd> || std::is_same_v<T, SyncOp::TagRemove>)
+                searchStart(entity.tagAdds);
+            else if constexpr (std::is_same_v<T, SyncOp::CommentAdd> || std::is_same_v<T, SyncOp::CommentRemove>)
+                searchStart(entity.comments);
+            else if constexpr (std::is_same_v<T, SyncOp::Machine>)
+                searchStart(entity.machine);
+        },
+        op.value);
+}
+
+// Sends for what a tag add writes past its map, once the map is in: the end of the tag's adds.
+void prefetchTagAdds(const SyncEntity& entity, const SyncOp& op) {
+    const auto* add = std::get_if<SyncOp::TagAdd>(&op.value);
+    if (!add) return;
+    auto adds = entity.tagAdds.find(add->tag);
+    if (adds != entity.tagAdds.end() && !adds->second.empty()) __builtin_prefetch(&*(adds->second.end() - 1));
+}
+
 // Folds an incoming entity into the replica's, neither of them forgotten.
 void fold(SyncEntity& mine, const SyncEntity& incoming) {
     if (incoming.created && (!mine.created || *incoming.created < *mine.created)) {
@@ -97,11 +134,63 @@ void fold(SyncEntity& mine, const SyncEntity& incoming) {
 
 bool SyncReplica::apply(const SyncChange& change) {
     if (!seen.insert(change.id).second) return false;
-    SyncEntity& entity = entities[change.target];
-    stamps_.touch(change.target);
-    if (entity.forgotten) return true;
-    applyOp(entity, change, SyncOrder::of(change));
+    take(change, entities[change.target]);
     return true;
+}
+
+std::size_t SyncReplica::apply(std::span<const SyncChange> changes) {
+    // Each change is looked up in steps, each some changes ahead of its apply and each reading what
+    // the step before sent for: its index slot, its entity's first lines, the block of the map its
+    // op searches, then what a tag add writes past that map.
+    constexpr std::size_t kSlotAhead = 12, kEntityAhead = 8, kMapAhead = 5, kTagAddsAhead = 2;
+    struct Ahead {
+        std::uint32_t tag = 0;
+        std::size_t at = SyncEntities::kNoEntity;
+        SyncEntity* entity = nullptr;
+    };
+    constexpr std::size_t kRing = 16; // a power of two above kSlotAhead
+    std::array<Ahead, kRing> ahead;
+    const std::size_t count = changes.size();
+    // The change `before` steps behind this one, when there is one.
+    const auto behind = [&](std::size_t step, std::size_t before) -> std::optional<std::size_t> {
+        if (step < before || step - before >= count) return std::nullopt;
+        return step - before;
+    };
+    std::size_t taken = 0;
+    for (std::size_t step = 0; step < count + kSlotAhead; ++step) {
+        if (step < count) {
+            Ahead& next = ahead[step % kRing];
+            next.tag = SyncEntities::tagOf(changes[step].target);
+            next.at = SyncEntities::kNoEntity;
+            next.entity = nullptr;
+            entities.prefetchSlot(next.tag);
+        }
+        if (auto change = behind(step, kSlotAhead - kEntityAhead)) {
+            Ahead& next = ahead[*change % kRing];
+            next.at = entities.prefetchEntity(next.tag);
+        }
+        if (auto change = behind(step, kSlotAhead - kMapAhead)) {
+            Ahead& next = ahead[*change % kRing];
+            next.entity = entities.entityIfAt(next.at, changes[*change].target);
+            if (next.entity) prefetchMap(*next.entity, changes[*change].op);
+        }
+        if (auto change = behind(step, kSlotAhead - kTagAddsAhead))
+            if (const SyncEntity* entity = ahead[*change % kRing].entity) prefetchTagAdds(*entity, changes[*change].op);
+        if (step < kSlotAhead) continue;
+        const SyncChange& change = changes[step - kSlotAhead];
+        const Ahead& now = ahead[(step - kSlotAhead) % kRing];
+        if (!seen.insert(change.id).second) continue;
+        // An entity not there when it was looked up ahead may have been made since.
+        take(change, now.entity ? *now.entity : entities.entityFor(change.target, now.tag));
+        ++taken;
+    }
+    return taken;
+}
+
+void SyncReplica::take(const SyncChange& change, SyncEntity& entity) {
+    stamps_.touch(change.target);
+    if (entity.forgotten) return;
+    applyOp(entity, change, SyncOrder::of(change));
 }
 
 void SyncReplica::merge(const SyncEntities& incoming, const SyncSeen& incomingSeen) {

@@ -3,7 +3,7 @@
 // The merged sync state of one library on one machine: an entity per synced thing, the rule book the
 // machines share and every change id taken in. Applying a change is the whole merge: every machine
 // applies every change in whatever order it arrives and ends with entities that show the same library.
-// A plain value; its owner applies changes one at a time.
+// A plain value; its owner applies changes one at a time or a run at a time.
 
 #include "sync/records/HybridClock.h"
 #include "sync/records/SyncChange.h"
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +43,10 @@ struct SyncReplica {
     // False when the change's id was taken in before (nothing happens); true otherwise, also when the
     // rules leave its entity as it was.
     bool apply(const SyncChange& change);
+    // The changes in their order, as one at a time, and how many were taken in (not seen before). A
+    // run goes faster than its changes one by one: while it applies a change it sends for the memory
+    // the next few will read.
+    std::size_t apply(std::span<const SyncChange> changes);
     // Takes in a snapshot's entities and seen set, field by field by the same rules.
     void merge(const SyncEntities& incoming, const SyncSeen& incomingSeen);
 
@@ -63,6 +68,9 @@ struct SyncReplica {
     static std::vector<ChangeID> tagAddIDs(const SyncEntities& entities, std::string_view item, std::string_view tag);
 
 private:
+    // Applies a change not seen before to its entity.
+    void take(const SyncChange& change, SyncEntity& entity);
+
     SyncReplicaStamps stamps_;
 };
 

@@ -110,7 +110,7 @@ SyncFields SyncView::machineBundle(const SyncEntity& item) {
     std::vector<const SyncEntity::Bundle*> others;
     for (const auto& [mac, bundle] : item.machine) {
         if (item.origin && canonicallyEqual(mac, *item.origin))
-            details = bundle.bundle;
+            details = SyncFields(bundle.bundle.begin(), bundle.bundle.end());
         else
             others.push_back(&bundle);
     }

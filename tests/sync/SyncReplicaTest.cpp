@@ -307,6 +307,66 @@ TEST(SyncReplica, anyOrderAndAnyMergeShowTheSameLibrary) {
     }
 }
 
+TEST(SyncReplica, aRunAppliesAsItsChangesOneAtATime) {
+    // Runs shorter and longer than the apply looks ahead, taken again in part, onto an empty replica
+    // and onto one that holds half of them: the same entities and seen set as one change at a time.
+    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        SplitMix64 random{seed};
+        std::vector<SyncChange> changes = randomChanges(random, 150);
+        shuffleWith(changes, random);
+        for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{13}, changes.size()}) {
+            SCOPED_TRACE("length " + std::to_string(length));
+            std::vector<SyncChange> run(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(length));
+            // Some changes twice, the second time close behind or far behind the first.
+            for (std::size_t at = 0; at < length; at += 7)
+                run.insert(run.begin() + static_cast<std::ptrdiff_t>(std::min(run.size(), at + 1 + random.below(20))),
+                           changes[at]);
+            for (const bool halfHeld : {false, true}) {
+                SyncReplica one, many;
+                if (halfHeld)
+                    for (std::size_t at = 0; at < length; at += 2) {
+                        one.apply(changes[at]);
+                        many.apply(changes[at]);
+                    }
+                std::size_t takenOne = 0;
+                for (const auto& change : run) takenOne += one.apply(change) ? 1 : 0;
+                EXPECT_EQ(many.apply(run), takenOne);
+                EXPECT_EQ(many.entities, one.entities);
+                EXPECT_EQ(many.seen, one.seen);
+                EXPECT_EQ(many.view(), one.view());
+            }
+        }
+    }
+}
+
+TEST(SyncReplica, aRunFindsTargetsItMadeAndTheirCanonicalTwins) {
+    // The later changes of each target were looked up ahead before their entity was made, and "é"
+    // comes composed, then decomposed.
+    std::vector<SyncChange> run;
+    std::uint64_t counter = 0;
+    for (const char* id : {"caf\xC3\xA9", "cafe\xCC\x81", "i2", "i3"}) {
+        ++counter;
+        run.push_back(
+            change("A", counter, std::int64_t(1000 + counter), item(id), createOp("made " + std::to_string(counter))));
+    }
+    for (const char* id : {"cafe\xCC\x81", "i2", "caf\xC3\xA9", "i3", "i2"}) {
+        ++counter;
+        run.push_back(change("A", counter, std::int64_t(1000 + counter), item(id),
+                             setOp("title", SyncValue::text(std::to_string(counter)))));
+    }
+    ++counter;
+    run.push_back(change("A", counter, 2000, item("i3"), {SyncOp::Forget{}}));
+    run.push_back(change("A", counter + 1, 2001, item("i3"), setOp("title", SyncValue::text("after"))));
+    SyncReplica replica;
+    EXPECT_EQ(replica.apply(run), run.size());
+    EXPECT_EQ(replica.entities.size(), 3u);
+    EXPECT_EQ(describe(replica, item("caf\xC3\xA9")), "made A@1001 title=7@1007");
+    EXPECT_EQ(describe(replica, item("i2")), "made A@1003 title=9@1009");
+    EXPECT_EQ(describe(replica, item("i3")), "forgotten");
+    EXPECT_EQ(replica.apply(run), 0u);
+}
+
 TEST(SyncReplica, mergeKeepsTombstonesAndForgetting) {
     SyncReplica mine;
     mine.apply(change("A", 1, 1000, item("i1"), createOp("x")));
