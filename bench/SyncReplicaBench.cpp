@@ -101,15 +101,27 @@ void ApplyChanges(benchmark::State& state) {
     state.SetLabel("1,000,000 changes over " + std::to_string(items) + " items; aim 1,500,000 changes/s or more");
 }
 
-void MergeNoteBacklog(benchmark::State& state) {
-    const std::int64_t notes = state.range(0);
-    const SyncReplica library = replicaOf(libraryChanges(10000));
+// A backlog of `notes` notes of 100 changes each, edits of machine "B" over 10,000 items.
+std::vector<std::string> backlogNotes(std::int64_t notes) {
     const std::vector<SyncChange> backlog = edits(10000, notes * 100, 2);
     std::vector<std::string> sealed;
     for (std::int64_t n = 0; n < notes; ++n) {
         std::vector<SyncChange> run(backlog.begin() + n * 100, backlog.begin() + (n + 1) * 100);
         sealed.push_back(SyncNotes::make(run, SyncNotes::kNoteLimit).front().bytes());
     }
+    return sealed;
+}
+
+void perHundredNotes(benchmark::State& state, std::int64_t notes) {
+    state.counters["s per 100 notes"] =
+        benchmark::Counter(static_cast<double>(notes) / 100.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void MergeNoteBacklog(benchmark::State& state) {
+    const std::int64_t notes = state.range(0);
+    const SyncReplica library = replicaOf(libraryChanges(10000));
+    const std::vector<std::string> sealed = backlogNotes(notes);
     for (auto _ : state) {
         state.PauseTiming();
         auto replica = std::make_unique<SyncReplica>(library);
@@ -123,10 +135,19 @@ void MergeNoteBacklog(benchmark::State& state) {
         replica.reset();
         state.ResumeTiming();
     }
-    state.counters["s per 100 notes"] =
-        benchmark::Counter(static_cast<double>(notes) / 100.0,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perHundredNotes(state, notes);
     state.SetLabel(std::to_string(notes) + " notes of 100 changes into 10,000 items; aim 10 ms or less per 100 notes");
+}
+
+// The read part of the merge above alone: opening the notes, with their digests checked.
+void ReadNoteBacklog(benchmark::State& state) {
+    const std::int64_t notes = state.range(0);
+    const std::vector<std::string> sealed = backlogNotes(notes);
+    for (auto _ : state)
+        for (const auto& note : sealed) benchmark::DoNotOptimize(SyncNotes::read(note)->size());
+    perHundredNotes(state, notes);
+    state.SetLabel(std::to_string(notes) +
+                   " notes of 100 changes read; the merge's part, whose whole aim is 10 ms or less per 100 notes");
 }
 
 void BuildView(benchmark::State& state) {
@@ -172,6 +193,7 @@ void ReadNotes(benchmark::State& state) {
 
 BENCHMARK(ApplyChanges)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MergeNoteBacklog)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadNoteBacklog)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BuildView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewDigest)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(MakeNotes)->Unit(benchmark::kMillisecond);

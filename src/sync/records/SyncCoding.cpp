@@ -489,8 +489,15 @@ std::string_view Reader::text(std::string& out) {
 
 std::uint64_t Reader::unsignedInteger() {
     const char* start = at_;
+    // The digits' value taken as they are passed: up to 19 always fit; more go through the general
+    // conversion, which knows the bounds.
+    std::uint64_t whole = 0;
+    while (at_ != end_ && at_ - start < 19 && *at_ >= '0' && *at_ <= '9')
+        whole = whole * 10 + std::uint64_t(*at_++ - '0');
+    const bool more = at_ != end_ && *at_ >= '0' && *at_ <= '9';
     while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
     if (at_ == start || (*start == '0' && at_ - start > 1)) throw Departs{};
+    if (!more) return whole;
     std::uint64_t value = 0;
     const auto [stop, error] = std::from_chars(start, at_, value);
     if (error != std::errc() || stop != at_) throw Departs{};
@@ -501,8 +508,13 @@ std::int64_t Reader::signedInteger() {
     const char* start = at_;
     take('-');
     const char* digits = at_;
+    std::uint64_t whole = 0; // as above, up to the 18 digits that always fit
+    while (at_ != end_ && at_ - digits < 18 && *at_ >= '0' && *at_ <= '9')
+        whole = whole * 10 + std::uint64_t(*at_++ - '0');
+    const bool more = at_ != end_ && *at_ >= '0' && *at_ <= '9';
     while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
     if (at_ == digits || (*digits == '0' && (at_ - digits > 1 || digits != start))) throw Departs{};
+    if (!more) return digits != start ? -std::int64_t(whole) : std::int64_t(whole);
     std::int64_t value = 0;
     const auto [stop, error] = std::from_chars(start, at_, value);
     if (error != std::errc() || stop != at_) throw Departs{};
@@ -587,6 +599,11 @@ SyncTarget readTarget(Reader& in) {
     in.expect(R"({"id":)");
     in.string(target.id);
     in.expect(R"(,"kind":)");
+    // The kinds as the writer gives them, items first; any other way of writing one is read as a text.
+    if (in.take(R"("item"})")) {
+        target.kind = SyncTarget::Kind::item;
+        return target;
+    }
     const auto kind = SyncTarget::kindNamed(in.string());
     if (!kind) throw Departs{};
     target.kind = *kind;
@@ -594,21 +611,30 @@ SyncTarget readTarget(Reader& in) {
     return target;
 }
 
-SyncValue readValue(Reader& in) {
-    if (in.take(R"({"none":{}})")) return SyncValue::none();
-    if (in.take(R"({"flag":{"_0":)")) {
-        const bool flag = in.boolean();
-        in.expect("}}");
-        return SyncValue::flag(flag);
+namespace {
+
+// The value into `value` in place, its text read straight into the variant's string.
+void readValueInto(Reader& in, SyncValue& value) {
+    auto& payload = value.value;
+    if (in.take(R"({"text":{"_0":)")) {
+        in.string(payload.emplace<std::string>());
+    } else if (in.take(R"({"flag":{"_0":)")) {
+        payload = in.boolean();
+    } else if (in.take(R"({"number":{"_0":)")) {
+        payload = in.number();
+    } else {
+        in.expect(R"({"none":{}})");
+        payload = SyncValue::None{};
+        return;
     }
-    if (in.take(R"({"number":{"_0":)")) {
-        const double number = in.number();
-        in.expect("}}");
-        return SyncValue::number(number);
-    }
-    in.expect(R"({"text":{"_0":)");
-    SyncValue value = SyncValue::text(in.string());
     in.expect("}}");
+}
+
+} // namespace
+
+SyncValue readValue(Reader& in) {
+    SyncValue value;
+    readValueInto(in, value);
     return value;
 }
 
@@ -640,7 +666,7 @@ void readOpInto(Reader& in, SyncOp& op) {
         auto& set = value.emplace<SyncOp::Set>();
         in.string(set.field);
         in.expect(R"(,"_1":)");
-        set.value = readValue(in);
+        readValueInto(in, set.value);
     } else if (in.take(R"({"create":{"_0":)")) {
         value.emplace<SyncOp::Create>().fields = readFieldsStraight(in);
     } else if (in.take(R"({"machine":{"_0":)")) {
@@ -651,7 +677,7 @@ void readOpInto(Reader& in, SyncOp& op) {
         auto& comment = value.emplace<SyncOp::CommentAdd>();
         in.string(comment.commentId);
         in.expect(R"(,"_1":)");
-        comment.value = readValue(in);
+        readValueInto(in, comment.value);
     } else if (in.take(R"({"tagRemove":{"_0":)")) {
         auto& remove = value.emplace<SyncOp::TagRemove>();
         in.string(remove.tag);

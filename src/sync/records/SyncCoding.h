@@ -82,6 +82,9 @@ public:
     void expect(std::string_view bytes) {
         if (!take(bytes)) throw Departs{};
     }
+    template <std::size_t N> void expect(const char (&bytes)[N]) {
+        if (!take(bytes)) throw Departs{};
+    }
     void expect(char c) {
         if (!take(c)) throw Departs{};
     }
@@ -95,6 +98,13 @@ public:
     bool take(std::string_view bytes) {
         if (std::size_t(end_ - at_) < bytes.size() || std::memcmp(at_, bytes.data(), bytes.size()) != 0) return false;
         at_ += bytes.size();
+        return true;
+    }
+    // The same for a literal, compared in words of its known size rather than by a call.
+    template <std::size_t N> bool take(const char (&bytes)[N]) {
+        constexpr std::size_t size = N - 1;
+        if (std::size_t(end_ - at_) < size || !sameBytes<size>(at_, bytes)) return false;
+        at_ += size;
         return true;
     }
 
@@ -143,6 +153,32 @@ public:
     }
 
 private:
+    // Whether the `size` bytes at `a` and `b` are the same, by eight-byte words (the last one
+    // overlapping the one before) or, below eight, by two narrower words that overlap.
+    template <std::size_t size> static bool sameBytes(const char* a, const char* b) {
+        if constexpr (size >= 8) {
+            std::uint64_t differ = 0;
+            for (std::size_t at = 0; at + 8 <= size; at += 8)
+                differ |= word<std::uint64_t>(a + at) ^ word<std::uint64_t>(b + at);
+            if constexpr (size % 8 != 0)
+                differ |= word<std::uint64_t>(a + size - 8) ^ word<std::uint64_t>(b + size - 8);
+            return differ == 0;
+        } else if constexpr (size >= 4) {
+            return ((word<std::uint32_t>(a) ^ word<std::uint32_t>(b)) |
+                    (word<std::uint32_t>(a + size - 4) ^ word<std::uint32_t>(b + size - 4))) == 0;
+        } else if constexpr (size >= 2) {
+            return ((word<std::uint16_t>(a) ^ word<std::uint16_t>(b)) |
+                    (word<std::uint16_t>(a + size - 2) ^ word<std::uint16_t>(b + size - 2))) == 0;
+        } else {
+            return size == 0 || *a == *b;
+        }
+    }
+    template <class Word> static Word word(const char* bytes) {
+        Word w;
+        std::memcpy(&w, bytes, sizeof w);
+        return w;
+    }
+
     // The text of a JSON string: a view of the input when it holds no escape, else `scratch` holding it.
     std::string_view text(std::string& scratch);
     Scalar hex4();

@@ -240,6 +240,11 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
         // Other bytes the general reader reads alike.
         {replaced(R"("title")", R"("\u0074itle")"), true},
         {replaced(R"(Poster)", R"(P\/o\u00e9ster)"), true},
+        // Whole numbers about where their digits stop being summed as they are read.
+        {replaced(R"("wall":-5)", R"("wall":-999999999999999999)"), true},
+        {replaced(R"("wall":-5)", R"("wall":-1000000000000000000)"), true},
+        {replaced(R"({"counter":1,)", R"({"counter":9999999999999999999,)"), true},
+        {replaced(R"({"counter":1,)", R"({"counter":18446744073709551615,)"), true},
         // Out of order, and canonically equal to a name after it, whose value it then takes.
         {replaced(R"("trash")", R"("e\u0301")"), true},
         {replaced(R"("width":{"number":{"_0":1920}})", R"("width":{"number":{"_0":1920.0}})"), true},
