@@ -793,6 +793,18 @@ QRectF CardView::expandHitArea() const { return expand.frame; }
 
 // --- painting ------------------------------------------------------------------------------------
 
+namespace {
+
+// A pixmap of `size` to draw into afresh: the one being replaced when it has that size and is held
+// nowhere else, so that drawing a card again takes no new pixels.
+QPixmap reusedPixmap(QPixmap& replaced, const QSize& size) {
+    QPixmap pixmap = std::move(replaced);
+    if (pixmap.size() != size || !pixmap.isDetached()) pixmap = QPixmap(size);
+    return pixmap;
+}
+
+} // namespace
+
 void CardView::paintText(QPainter& painter, const CardTextLayer& layer, const QPointF& origin) const {
     if (layer.hidden || layer.text.text.isEmpty() || layer.frame.isEmpty()) return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
@@ -809,7 +821,8 @@ void CardView::paintText(QPainter& painter, const CardTextLayer& layer, const QP
                                     QString::number(layer.text.kerning)}
                             .join(QChar(0x1F));
     if (key != layer.drawnKey) {
-        QPixmap pixmap(QSize(int(std::ceil(layer.frame.width() * dpr)), int(std::ceil(layer.frame.height() * dpr))));
+        QPixmap pixmap = reusedPixmap(
+            layer.drawn, QSize(int(std::ceil(layer.frame.width() * dpr)), int(std::ceil(layer.frame.height() * dpr))));
         pixmap.setDevicePixelRatio(dpr);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
@@ -839,7 +852,8 @@ void CardView::paintPicture(QPainter& painter, const QPointF& wellOrigin) const 
     if (key != wellCacheKey_) {
         // The well's colour and picture, rounded by the well and by the tile it lies in, drawn once
         // at the screen's scale so that scrolling only copies it.
-        QPixmap pixmap(QSize(int(std::ceil(wellRect.width() * dpr)), int(std::ceil(wellRect.height() * dpr))));
+        QPixmap pixmap = reusedPixmap(
+            wellCache_, QSize(int(std::ceil(wellRect.width() * dpr)), int(std::ceil(wellRect.height() * dpr))));
         pixmap.setDevicePixelRatio(dpr);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);

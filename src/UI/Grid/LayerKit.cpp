@@ -319,7 +319,10 @@ bool PixelLayer::paint(QPainter& painter, const QRectF& extent, std::uint64_t ke
         const QSize size(int(std::ceil(extent.width() * scale + phase.x())),
                          int(std::ceil(extent.height() * scale + phase.y())));
         if (size.isEmpty()) return true;
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        // The picture it replaces lends its pixels when it has this size and is held nowhere else.
+        QImage image = std::move(slot->image);
+        if (image.size() != size || image.format() != QImage::Format_ARGB32_Premultiplied || !image.isDetached())
+            image = QImage(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         image.setDevicePixelRatio(scale);
         {

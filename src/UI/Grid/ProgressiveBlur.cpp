@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace roza {
 
@@ -64,17 +65,21 @@ inline QRgb averaged(std::uint64_t sum, const std::vector<std::uint8_t>& divided
     return (lane(48) << 24) | (lane(16) << 16) | (lane(32) << 8) | lane(0);
 }
 
-std::vector<std::uint8_t> divisionTable(int width) {
-    std::vector<std::uint8_t> table(std::size_t(255 * width + 1));
-    for (std::size_t sum = 0; sum < table.size(); ++sum)
-        table[sum] = std::uint8_t((sum + std::size_t(width / 2)) / std::size_t(width));
-    return table;
+// The table of a box width, made again only when the width changes.
+const std::vector<std::uint8_t>& divisionTable(ProgressiveBlur::BoxScratch& scratch, int width) {
+    if (scratch.dividedWidth != width) {
+        scratch.divided.resize(std::size_t(255 * width + 1));
+        for (std::size_t sum = 0; sum < scratch.divided.size(); ++sum)
+            scratch.divided[sum] = std::uint8_t((sum + std::size_t(width / 2)) / std::size_t(width));
+        scratch.dividedWidth = width;
+    }
+    return scratch.divided;
 }
 
 // One horizontal box pass of radius `radius` over every row, edges extended.
-void boxRows(QRgb* pixels, int w, int h, int stride, int radius, std::vector<std::uint64_t>& padded) {
+void boxRows(QRgb* pixels, int w, int h, int stride, int radius, const std::vector<std::uint8_t>& divided,
+             std::vector<std::uint64_t>& padded) {
     const int width = 2 * radius + 1;
-    const std::vector<std::uint8_t> divided = divisionTable(width);
     padded.resize(std::size_t(w + 2 * radius + 1));
     for (int y = 0; y < h; ++y) {
         QRgb* line = pixels + std::ptrdiff_t(y) * stride;
@@ -93,18 +98,21 @@ void boxRows(QRgb* pixels, int w, int h, int stride, int radius, std::vector<std
     }
 }
 
-// One vertical box pass: running sums per column, row by row, reading a spread copy of the picture.
-void boxColumns(QRgb* pixels, int w, int h, int stride, int radius, std::vector<std::uint64_t>& source,
-                std::vector<std::uint64_t>& sums) {
-    const int width = 2 * radius + 1;
-    const std::vector<std::uint8_t> divided = divisionTable(width);
-    source.resize(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
+// One vertical box pass: running sums per column, row by row, edges extended. The rows a box spans
+// are read from spread copies of the rows as they were before the pass, kept in a ring of 2 × radius
+// + 2 rows: a row is copied before the pass writes over it and kept until the box has left it.
+void boxColumns(QRgb* pixels, int w, int h, int stride, int radius, const std::vector<std::uint8_t>& divided,
+                std::vector<std::uint64_t>& ring, std::vector<std::uint64_t>& sums) {
+    const int ringRows = 2 * radius + 2;
+    ring.resize(std::size_t(w) * std::size_t(ringRows));
+    const auto slot = [&](int y) { return ring.data() + std::ptrdiff_t(y % ringRows) * w; };
+    const auto copyRow = [&](int y) {
         const QRgb* line = pixels + std::ptrdiff_t(y) * stride;
-        std::uint64_t* into = source.data() + std::ptrdiff_t(y) * w;
+        std::uint64_t* into = slot(y);
         for (int x = 0; x < w; ++x) into[x] = spread(line[x]);
-    }
-    const auto row = [&](int y) { return source.data() + std::ptrdiff_t(std::clamp(y, 0, h - 1)) * w; };
+    };
+    const auto row = [&](int y) { return slot(std::clamp(y, 0, h - 1)); };
+    for (int y = 0; y <= std::min(radius, h - 1); ++y) copyRow(y);
     sums.assign(std::size_t(w), 0);
     std::uint64_t* s = sums.data();
     for (int k = -radius; k <= radius; ++k) {
@@ -112,6 +120,7 @@ void boxColumns(QRgb* pixels, int w, int h, int stride, int radius, std::vector<
         for (int x = 0; x < w; ++x) s[x] += line[x];
     }
     for (int y = 0; y < h; ++y) {
+        if (y + radius + 1 < h) copyRow(y + radius + 1);
         QRgb* out = pixels + std::ptrdiff_t(y) * stride;
         const std::uint64_t* in = row(y + radius + 1);
         const std::uint64_t* gone = row(y - radius);
@@ -176,7 +185,9 @@ void ProgressiveBlur::PassThroughView::paintEvent(QPaintEvent*) {
     // A paint over the same picture beneath (the window painting again without a scroll step)
     // draws the level made last time instead of blurring it again.
     if (blurred_.isNull() || blurredFrom_ != beneath.cacheKey() || blurredSigma_ != sigma || blurredSize_ != size()) {
-        QImage picture = owner_->blurredBeneath(beneath, sigma, rows);
+        // The level's last picture lends its room to the new one.
+        QImage picture = std::move(blurred_);
+        copyRows(picture, owner_->blurredBeneath(beneath, sigma, rows), rows);
         {
             // The mask: absent below its part of the band, full above it.
             QPainter mask(&picture);
@@ -372,9 +383,12 @@ QImage ProgressiveBlur::backdropFor(int level, const QRect& rect, double pixelSc
     return captured_;
 }
 
-void ProgressiveBlur::blurImage(QImage& image, double sigma) { boxPasses(image, passWidths(sigma), 0); }
+void ProgressiveBlur::blurImage(QImage& image, double sigma) {
+    BoxScratch scratch;
+    boxPasses(image, passWidths(sigma), 0, scratch);
+}
 
-void ProgressiveBlur::boxPasses(QImage& image, const std::vector<int>& widths, std::size_t from) {
+void ProgressiveBlur::boxPasses(QImage& image, const std::vector<int>& widths, std::size_t from, BoxScratch& scratch) {
     if (image.isNull() || from >= widths.size()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -382,20 +396,37 @@ void ProgressiveBlur::boxPasses(QImage& image, const std::vector<int>& widths, s
     const int h = image.height();
     const int stride = int(image.bytesPerLine() / 4);
     QRgb* pixels = reinterpret_cast<QRgb*>(image.bits());
-    std::vector<std::uint64_t> scratch;
-    std::vector<std::uint64_t> sums;
     for (std::size_t pass = from; pass < widths.size(); ++pass) {
         const int radius = (widths[pass] - 1) / 2;
         if (radius <= 0) continue;
-        boxRows(pixels, w, h, stride, radius, scratch);
-        boxColumns(pixels, w, h, stride, radius, scratch, sums);
+        const std::vector<std::uint8_t>& divided = divisionTable(scratch, 2 * radius + 1);
+        boxRows(pixels, w, h, stride, radius, divided, scratch.rows);
+        boxColumns(pixels, w, h, stride, radius, divided, scratch.rows, scratch.sums);
     }
+}
+
+void ProgressiveBlur::copyRows(QImage& into, const QImage& from, int rows) {
+    rows = std::clamp(rows, 0, from.height());
+    if (into.isNull() || !into.isDetached() || into.format() != from.format() || into.width() != from.width() ||
+        into.height() != rows) {
+        into = from.copy(0, 0, from.width(), rows);
+        return;
+    }
+    const auto bytes = std::size_t(from.bytesPerLine());
+    for (int y = 0; y < rows; ++y) std::memcpy(into.scanLine(y), from.constScanLine(y), bytes);
+    into.setDevicePixelRatio(from.devicePixelRatio());
 }
 
 QImage ProgressiveBlur::blurredBeneath(const QImage& beneath, double sigma, int rows) {
     rows = std::clamp(rows, 0, beneath.height());
     const std::vector<int> widths = passWidths(sigma);
     const qint64 from = beneath.cacheKey();
+    // The pictures made from the last picture beneath lend their room to this one's.
+    if (std::any_of(unmasked_.begin(), unmasked_.end(), [&](const Unmasked& made) { return made.from != from; })) {
+        spare_.clear();
+        for (Unmasked& made : unmasked_)
+            if (made.from != from && made.image.isDetached()) spare_.push_back(std::move(made.image));
+    }
     std::erase_if(unmasked_, [&](const Unmasked& made) { return made.from != from; });
     // The level whose passes are the longest start of these passes and that has the rows asked for.
     const Unmasked* start = nullptr;
@@ -406,8 +437,16 @@ QImage ProgressiveBlur::blurredBeneath(const QImage& beneath, double sigma, int 
             start = &made;
     if (start && start->widths.size() == widths.size())
         return start->rows == rows ? start->image : start->image.copy(0, 0, beneath.width(), rows);
-    QImage picture = (start ? start->image : beneath).copy(0, 0, beneath.width(), rows);
-    boxPasses(picture, widths, start ? start->widths.size() : 0);
+    QImage picture;
+    const auto room = std::find_if(spare_.begin(), spare_.end(), [&](const QImage& spare) {
+        return spare.width() == beneath.width() && spare.height() == rows;
+    });
+    if (room != spare_.end()) {
+        picture = std::move(*room);
+        spare_.erase(room);
+    }
+    copyRows(picture, start ? start->image : beneath, rows);
+    boxPasses(picture, widths, start ? start->widths.size() : 0, scratch_);
     unmasked_.push_back({from, rows, widths, picture});
     return picture;
 }

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -143,6 +144,14 @@ public:
     // The accessibility display options changed.
     void accessibilityChanged() { apply(std::nullopt); }
 
+    // The working rows of the box passes, kept by a band so that a paint allocates none.
+    struct BoxScratch {
+        std::vector<std::uint64_t> rows;
+        std::vector<std::uint64_t> sums;
+        std::vector<std::uint8_t> divided;
+        int dividedWidth = 0;
+    };
+
     // Blurs a premultiplied picture in place (three box passes approximating a Gaussian of `sigma`).
     static void blurImage(QImage& image, double sigma);
     // The top `rows` rows of the picture beneath blurred as blurImage() blurs them, before a level's
@@ -178,7 +187,13 @@ private:
         QImage image;
     };
     std::vector<Unmasked> unmasked_;
-    static void boxPasses(QImage& image, const std::vector<int>& widths, std::size_t from);
+    // Pictures of an earlier picture beneath whose room the next blurs take.
+    std::vector<QImage> spare_;
+    BoxScratch scratch_;
+    // `into` holds the top `rows` rows of `from`: written over in place when it is a picture of that
+    // size held nowhere else, else a copy.
+    static void copyRows(QImage& into, const QImage& from, int rows);
+    static void boxPasses(QImage& image, const std::vector<int>& widths, std::size_t from, BoxScratch& scratch);
 };
 
 } // namespace roza
