@@ -347,9 +347,13 @@ std::int64_t CloudKitSyncEngine::sync() {
 
 bool CloudKitSyncEngine::applyChanges(const SyncChange& change) {
     if (!replica.apply(change)) return false;
+    noteTaken(change);
+    return true;
+}
+
+void CloudKitSyncEngine::noteTaken(const SyncChange& change) {
     applied.push_back(change);
     counters[change.id.mac][change.id.incarnation].insert(change.id.counter);
-    return true;
 }
 
 bool CloudKitSyncEngine::snapshotDue(double now) const {
@@ -570,11 +574,11 @@ void CloudKitSyncEngine::readNote(const CloudRecord& record) {
     auto changes = SyncNotes::read(*bytes);
     if (!changes) return;
     ++notesOpened;
-    for (const auto& change : *changes) {
-        if (change.id.mac != noteMac) continue;
-        if (!own) author.clock().observe(change.stamp, clocks.monotonicMillis());
-        applyChanges(change);
-    }
+    // Only the changes of the machine whose note it is count: a note carries no others.
+    std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != noteMac; });
+    if (!own)
+        for (const auto& change : *changes) author.clock().observe(change.stamp, clocks.monotonicMillis());
+    replica.apply(*changes, [this](const SyncChange& change) { noteTaken(change); });
     if (own) posted.insert(noteName);
     readNotes.insert(record.id.name);
 }

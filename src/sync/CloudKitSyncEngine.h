@@ -75,6 +75,8 @@ public:
     std::int64_t sync();
     // Takes one change into the replica; a new one joins `applied` and `counters`.
     bool applyChanges(const SyncChange& change);
+    // Appends a change the replica just took in to `applied` and counts it.
+    void noteTaken(const SyncChange& change);
     bool snapshotDue(double nowSeconds) const;
     void postSnapshot(double nowSeconds);
     SyncFacts facts() const;

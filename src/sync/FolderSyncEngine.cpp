@@ -88,10 +88,18 @@ FolderSyncEngine::FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::st
 
 bool FolderSyncEngine::applyChanges(const SyncChange& change) {
     if (!replica.apply(change)) return false;
+    noteTaken(change);
+    return true;
+}
+
+std::size_t FolderSyncEngine::applyRun(std::span<const SyncChange> changes) {
+    return replica.apply(changes, [this](const SyncChange& change) { noteTaken(change); });
+}
+
+void FolderSyncEngine::noteTaken(const SyncChange& change) {
     applied.push_back(change);
     stateChanged_ = true;
     counters[change.id.mac][change.id.incarnation].insert(change.id.counter);
-    return true;
 }
 
 void FolderSyncEngine::rebuildCounters() {
@@ -568,13 +576,13 @@ std::size_t FolderSyncEngine::readOthers() {
             auto changes = SyncNotes::read(*bytes);
             if (!changes) continue;
             ++notesOpened;
-            const std::int64_t now = clocks.monotonicMillis();
-            for (const auto& change : *changes) {
-                if (change.id.mac != folder) continue;
-                if (!replica.seen.contains(change.id)) ++count;
-                if (!own) author.clock().observe(change.stamp, now);
-                applyChanges(change);
+            // Only the changes of the machine whose note it is count: a note carries no others.
+            std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != folder; });
+            if (!own) {
+                const std::int64_t now = clocks.monotonicMillis();
+                for (const auto& change : *changes) author.clock().observe(change.stamp, now);
             }
+            count += applyRun(*changes);
             readNotes.insert(std::move(key));
             stateChanged_ = true;
         }

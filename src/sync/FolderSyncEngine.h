@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -118,6 +119,9 @@ public:
     SyncChange record(SyncTarget target, SyncOp op, std::int64_t wallMillis, std::int64_t monotonicMillis);
     // Takes one change into the replica; a new one is appended to `applied` and counted.
     bool applyChanges(const SyncChange& change);
+    // Takes a run of changes in, faster than one at a time, each new one appended and counted as
+    // above: the number taken in.
+    std::size_t applyRun(std::span<const SyncChange> changes);
     // Reads the other machines' snapshots, notes and cards: the number of change ids gained.
     std::size_t readOthers();
     // Posts this machine's pending changes as notes, offers originals, writes the card and cleans
@@ -225,6 +229,8 @@ private:
         open,    // the file holds the header and `journalBytes` bytes of whole lines
     };
     std::filesystem::path basePath() const { return stateURL.parent_path() / "base.snapshot"; }
+    // Appends a change the replica just took in to `applied` and counts it.
+    void noteTaken(const SyncChange& change);
     std::filesystem::path journalPath() const;
     std::string stateText(std::string_view wholeId) const;
     // Saves changes just taken in (`queued` the indexes of those that joined the outbox): appended to

@@ -138,7 +138,8 @@ bool SyncReplica::apply(const SyncChange& change) {
     return true;
 }
 
-std::size_t SyncReplica::apply(std::span<const SyncChange> changes) {
+std::size_t SyncReplica::apply(std::span<const SyncChange> changes,
+                               const std::function<void(const SyncChange&)>& onTaken) {
     // Each change is looked up in steps, each some changes ahead of its apply and each reading what
     // the step before sent for: its index slot, its entity's first lines, the block of the map its
     // op searches, then what a tag add writes past that map.
@@ -183,6 +184,7 @@ std::size_t SyncReplica::apply(std::span<const SyncChange> changes) {
         // An entity not there when it was looked up ahead may have been made since.
         take(change, now.entity ? *now.entity : entities.entityFor(change.target, now.tag));
         ++taken;
+        if (onTaken) onTaken(change);
     }
     return taken;
 }

@@ -14,6 +14,7 @@
 #include "sync/SyncSeen.h"
 #include "sync/SyncView.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -45,8 +46,9 @@ struct SyncReplica {
     bool apply(const SyncChange& change);
     // The changes in their order, as one at a time, and how many were taken in (not seen before). A
     // run goes faster than its changes one by one: while it applies a change it sends for the memory
-    // the next few will read.
-    std::size_t apply(std::span<const SyncChange> changes);
+    // the next few will read. `onTaken`, when given, hears each change taken in, right after it is.
+    std::size_t apply(std::span<const SyncChange> changes,
+                      const std::function<void(const SyncChange&)>& onTaken = nullptr);
     // Takes in a snapshot's entities and seen set, field by field by the same rules.
     void merge(const SyncEntities& incoming, const SyncSeen& incomingSeen);
 
