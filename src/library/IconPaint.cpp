@@ -228,12 +228,15 @@ bool hasPaint(std::string_view svg) {
 }
 
 std::optional<std::string> svgPaint(std::string_view path, std::string_view file, const std::filesystem::path& root,
-                                    Memo& memo) {
+                                    Memo& memo, bool* unread) {
     if (file.empty() || hasPaint(path)) return std::nullopt;
     std::string full = (root / "files" / std::filesystem::path(file)).string();
     if (memo.contains(full)) return std::nullopt;
     auto head = readHead(full);
-    if (!head) return std::nullopt;
+    if (!head) {
+        if (unread) *unread = true;
+        return std::nullopt;
+    }
     std::string paint;
     forEachStartTag(*head, [&](std::string_view name, std::string_view attributes) {
         if (!isSVGTagName(name)) return true;

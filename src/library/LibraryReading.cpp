@@ -32,7 +32,9 @@ constexpr std::size_t kRepairSlice = 4096;
 
 // The manifest with its items repaired, copied only when the repair changes something. When no id
 // repeats, each item's repair looks at that item alone, and the slices of the list run on the pool.
-std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root) {
+// `settled` says whether the repair rests on the list alone (no icon's SVG file was missing).
+std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifest, const fs::path& root,
+                                         bool& settled) {
     const ItemList& items = manifest->items;
     ItemRepair repair(root, &items);
     std::vector<std::vector<std::pair<std::size_t, LibraryItem>>> found;
@@ -50,6 +52,7 @@ std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifes
             if (auto item = repair.repaired(items[position], position))
                 found.back().emplace_back(position, std::move(*item));
     }
+    settled = repair.settled();
     std::shared_ptr<Manifest> copy;
     for (auto& slice : found) {
         for (auto& [position, item] : slice) {
@@ -115,36 +118,55 @@ const std::shared_ptr<const Manifest>& blankList() {
     return blank;
 }
 
-// The manifest of the folder as the read cache holds it, or as parsed now; before any repair.
-std::shared_ptr<const Manifest> readList(const fs::path& root) {
+// The list of the folder as the read cache holds it, or as parsed now: as read, or with `repair`,
+// repaired. The read cache keeps the repaired list beside the one it was made from, so the window
+// and every upkeep that reads an unchanged library share one repair of it; a list being parsed or
+// repaired on one thread is waited for by the others.
+std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     fs::path file = root / LibraryReading::kListName;
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return std::make_shared<const Manifest>(Manifest::empty());
     ReadMemory& memory = ReadMemory::shared();
-    if (auto cached = memory.cachedManifest(file)) return cached;
+    // What the cache already holds that answers the ask, else the list as read when it holds that.
+    std::shared_ptr<const Manifest> cached;
+    const auto answered = [&]() -> std::shared_ptr<const Manifest> {
+        cached = memory.cachedManifest(file);
+        if (!cached || !repair) return cached;
+        return memory.cachedRepair(file, cached);
+    };
+    if (auto kept = answered()) return kept;
     ListsInParse& lists = listsInParse();
     {
         std::unique_lock guard(lists.lock);
         while (lists.files.count(file.string())) {
             lists.done.wait(guard);
             guard.unlock();
-            if (auto cached = memory.cachedManifest(file)) return cached;
+            if (auto kept = answered()) return kept;
             guard.lock();
         }
         lists.files.insert(file.string());
     }
     const ParseClaim claim(file.string());
-    auto before = ReadMemory::Stamp::read(file);
-    auto bytes = readFile(file, JSONParser::padding());
-    if (!bytes) {
-        Manifest unreadable;
-        unreadable.fileUnreadable = true;
-        return std::make_shared<const Manifest>(std::move(unreadable));
+    std::shared_ptr<const Manifest> list = cached;
+    if (!list) {
+        auto before = ReadMemory::Stamp::read(file);
+        auto bytes = readFile(file, JSONParser::padding());
+        if (!bytes) {
+            Manifest unreadable;
+            unreadable.fileUnreadable = true;
+            list = std::make_shared<const Manifest>(std::move(unreadable));
+        } else if (Manifest::isBlank(*bytes)) {
+            list = blankList();
+        } else {
+            list = std::make_shared<const Manifest>(Manifest::parseInPlace(*bytes));
+            memory.rememberManifest(list, file, before);
+        }
     }
-    if (Manifest::isBlank(*bytes)) return blankList();
-    auto manifest = std::make_shared<const Manifest>(Manifest::parseInPlace(*bytes));
-    memory.rememberManifest(manifest, file, before);
-    return manifest;
+    if (!repair) return list;
+    bool settled = false;
+    auto fixed = repaired(list, root, settled);
+    if (settled) memory.rememberRepair(file, list, fixed);
+    return fixed;
 }
 
 } // namespace
@@ -162,12 +184,11 @@ bool isPictureName(std::string_view name) {
     return false;
 }
 
-std::shared_ptr<const Manifest> LibraryReading::sharedList(const fs::path& root) { return readList(root); }
+std::shared_ptr<const Manifest> LibraryReading::sharedList(const fs::path& root) { return readList(root, false); }
 
 LibraryReading::LibraryReading(fs::path root) : root_(std::move(root)) {
-    std::shared_ptr<const Manifest> list = readList(root_);
-    listBlank_ = list == blankList();
-    manifest_ = repaired(std::move(list), root_);
+    manifest_ = readList(root_, true);
+    listBlank_ = manifest_ == blankList();
     thumbs_ = listThumbs(root_);
 }
 

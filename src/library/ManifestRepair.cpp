@@ -142,9 +142,12 @@ std::optional<LibraryItem> ItemRepair::repairedAlone(const LibraryItem& item, st
 
     if (item.deleted && !item.deletedAt) edit().deletedAt = addedAt > 1 ? addedAt : 1;
 
-    if (item.kind == "icon" && item.path)
-        if (auto paint = IconPaint::svgPaint(*item.path, item.file, root_, IconPaint::sharedMemo()))
+    if (item.kind == "icon" && item.path) {
+        bool unread = false;
+        if (auto paint = IconPaint::svgPaint(*item.path, item.file, root_, IconPaint::sharedMemo(), &unread))
             edit().path = "<g" + *paint + ">" + *item.path + "</g>";
+        if (unread) unsettled_.store(true, std::memory_order_relaxed);
+    }
 
     return changed;
 }

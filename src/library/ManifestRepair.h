@@ -6,6 +6,7 @@
 #include "library/LibraryItem.h"
 #include "library/Manifest.h"
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -31,12 +32,16 @@ public:
     // The steps of repaired() that look at the item alone (all but the ids); safe from several
     // threads at once, in any order.
     std::optional<LibraryItem> repairedAlone(const LibraryItem& item, std::size_t position) const;
+    // Whether every repair so far rests on the items alone: false once an icon's SVG file could not
+    // be read, so that the same list may repair otherwise when the file comes.
+    bool settled() const { return !unsettled_.load(std::memory_order_relaxed); }
 
 private:
     class Ids;
     std::filesystem::path root_;
     std::unique_ptr<Ids> ids_;
     bool idsDistinct_ = false;
+    mutable std::atomic<bool> unsettled_{false};
 };
 
 } // namespace roza

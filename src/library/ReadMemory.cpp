@@ -107,7 +107,7 @@ void ReadMemory::store(Map<Value>& map, const std::filesystem::path& path, const
     std::lock_guard guard(lock_);
     // Entries are never dropped one by one: a third path empties the map.
     if (map.find(key) == map.end() && map.size() >= kPathsKept) map.clear();
-    map.insert_or_assign(std::move(key), Entry<Value>{stamp, std::move(value), settling});
+    map.insert_or_assign(std::move(key), Entry<Value>{stamp, std::move(value), settling, nullptr});
 }
 
 std::shared_ptr<const Manifest> ReadMemory::cachedManifest(const std::filesystem::path& file) {
@@ -139,6 +139,25 @@ void ReadMemory::storeWritten(std::shared_ptr<const Manifest> manifest, const st
 void ReadMemory::storeManifest(Manifest manifest, const std::filesystem::path& file, const Stamp& stamp) {
     if (manifest.fileUnreadable) return;
     storeManifest(std::make_shared<const Manifest>(std::move(manifest)), file, stamp);
+}
+
+std::shared_ptr<const Manifest> ReadMemory::cachedRepair(const std::filesystem::path& file,
+                                                         const std::shared_ptr<const Manifest>& list) {
+    if (!list) return nullptr;
+    const std::string key = keyOf(file);
+    std::lock_guard guard(lock_);
+    auto it = manifests_.find(key);
+    if (it == manifests_.end() || it->second.value != list) return nullptr;
+    return it->second.repaired;
+}
+
+void ReadMemory::rememberRepair(const std::filesystem::path& file, const std::shared_ptr<const Manifest>& list,
+                                std::shared_ptr<const Manifest> repaired) {
+    if (!list || !repaired) return;
+    const std::string key = keyOf(file);
+    std::lock_guard guard(lock_);
+    auto it = manifests_.find(key);
+    if (it != manifests_.end() && it->second.value == list) it->second.repaired = std::move(repaired);
 }
 
 std::shared_ptr<const ReadMemory::ThumbNames> ReadMemory::cachedListing(const std::filesystem::path& folder) {

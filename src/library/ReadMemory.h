@@ -1,9 +1,10 @@
 #pragma once
 
-// The one read cache of the process: the parsed manifest of each `library.json` and the listing of
-// each "thumbs" folder, with a stat(2) stamp of the file or folder, handed out again only while the
-// stamp is unchanged. At most two paths of each kind are kept. Paths are keyed after resolving
-// symbolic links, so every spelling of a folder finds the same entry.
+// The one read cache of the process: the parsed manifest of each `library.json` (and, once a reading
+// has made it, the same manifest repaired) and the listing of each "thumbs" folder, with a stat(2)
+// stamp of the file or folder, handed out again only while the stamp is unchanged. At most two paths
+// of each kind are kept. Paths are keyed after resolving symbolic links, so every spelling of a folder
+// finds the same entry.
 
 #include "base/Text.h"
 #include "library/Manifest.h"
@@ -61,6 +62,14 @@ public:
     // and takes it when the stamp then is still the same.
     void storeWritten(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file);
 
+    // The repaired form of `list`, when a reading kept it beside that list as this file's cached
+    // manifest; nothing once the file's entry holds another list.
+    std::shared_ptr<const Manifest> cachedRepair(const std::filesystem::path& file,
+                                                 const std::shared_ptr<const Manifest>& list);
+    // Keeps `repaired` beside `list` while the file's entry still holds that very list.
+    void rememberRepair(const std::filesystem::path& file, const std::shared_ptr<const Manifest>& list,
+                        std::shared_ptr<const Manifest> repaired);
+
     // The names cached for this thumbs folder while its stamp is unchanged.
     std::shared_ptr<const ThumbNames> cachedListing(const std::filesystem::path& folder);
     // Keeps a listing under the folder's stamp taken now, after the listing.
@@ -72,7 +81,8 @@ private:
     template <class Value> struct Entry {
         Stamp stamp;
         std::shared_ptr<const Value> value;
-        bool settling = false; // kept by storeWritten under a stamp that may not have settled yet
+        bool settling = false;                 // kept by storeWritten under a stamp that may not have settled yet
+        std::shared_ptr<const Value> repaired; // a manifest's repaired form, once a reading made it
     };
     template <class Value> using Map = std::unordered_map<std::string, Entry<Value>>;
 

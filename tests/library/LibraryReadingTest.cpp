@@ -163,6 +163,63 @@ TEST_F(LibraryReadingTest, theCacheKeepsTheListAsParsedAndTheReadingIsRepaired) 
     EXPECT_EQ(LibraryReading(library.root).manifest().items[1].id, "dupd1");
 }
 
+// The read cache keeps the repair beside the list it was made from: readings of an unchanged list,
+// at once on several threads or one after another, share one repaired manifest, and a list written
+// again is repaired again.
+TEST_F(LibraryReadingTest, readingsOfAnUnchangedListShareOneRepair) {
+    TempLibrary library;
+    Manifest old;
+    LibraryItem item;
+    item.id = "undated";
+    item.kind = "image";
+    item.date = "Jan 5, 2025";
+    old.items = {item};
+    library.write("library.json", manifestText(old, true));
+    settle();
+    std::vector<std::shared_ptr<const Manifest>> seen(6);
+    {
+        std::vector<std::thread> readers;
+        for (auto& manifest : seen)
+            readers.emplace_back([&manifest, &library] { manifest = LibraryReading(library.root).sharedManifest(); });
+        for (auto& reader : readers) reader.join();
+    }
+    for (const auto& manifest : seen) {
+        EXPECT_EQ(manifest, seen[0]);
+        EXPECT_EQ(manifest->items[0].addedAt, 1736035200000u);
+    }
+    EXPECT_EQ(LibraryReading(library.root).sharedManifest(), seen[0]);
+    EXPECT_EQ(LibraryReading::sharedList(library.root)->items[0].addedAt, 0u) << "the list as read stays";
+
+    item.date = "Jan 6, 2025";
+    old.items = {item};
+    library.write("library.json", manifestText(old, true));
+    settle();
+    const LibraryReading again(library.root);
+    EXPECT_NE(again.sharedManifest(), seen[0]);
+    EXPECT_EQ(again.manifest().items[0].addedAt, 1736121600000u);
+}
+
+// An icon whose SVG file is not there yet is repaired again at the next reading, so its paint comes
+// with the file.
+TEST_F(LibraryReadingTest, anIconWithoutItsFileIsRepairedAgainOnceTheFileComes) {
+    TempLibrary library;
+    Manifest old;
+    LibraryItem icon;
+    icon.id = "icon";
+    icon.kind = "icon";
+    icon.file = "dot.svg";
+    icon.addedAt = 1;
+    icon.path = R"(<path d="M1 1"/>)";
+    old.items = {icon};
+    library.write("library.json", manifestText(old, true));
+    settle();
+    EXPECT_EQ(*LibraryReading(library.root).manifest().items[0].path, *icon.path);
+    library.write("files/dot.svg", R"(<svg viewBox="0 0 24 24" fill="red"><path d="M1 1"/></svg>)");
+    const LibraryReading painted(library.root);
+    EXPECT_EQ(*painted.manifest().items[0].path, R"(<g fill="red"><path d="M1 1"/></g>)");
+    EXPECT_EQ(LibraryReading(library.root).sharedManifest(), painted.sharedManifest());
+}
+
 // A list of many slices is repaired as one: the items that need it wherever they lie, the others
 // left as read, and an id met again far down the list made unique against the first.
 TEST_F(LibraryReadingTest, aLongListIsRepairedAcrossItsSlices) {
