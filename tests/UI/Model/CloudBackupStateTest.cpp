@@ -348,6 +348,9 @@ TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
     ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
     spinFor(300);
     GoogleDrive::listingProbe() = probe;
-    EXPECT_EQ(looks->load(), 2);
+    // The one under way and one more; the state's first tick, 20 s after the process's first attach,
+    // may land in between on a busy machine and ask for a third. Four answered one by one would be five.
+    EXPECT_GE(looks->load(), 2);
+    EXPECT_LE(looks->load(), 3);
     EXPECT_EQ(state.placeAccess(), GoogleDrive::Access::allowed);
 }
