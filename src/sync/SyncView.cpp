@@ -33,20 +33,44 @@ bool holdsSomething(const SyncValue& value) {
 
 using Live = std::vector<std::pair<std::string_view, const SyncEntity*>>;
 
+// The first eight bytes of an id as a number, zeros after a shorter id: where two ids' numbers differ,
+// they order the ids as their bytes do, and the sort reads them without going to the entity.
+std::uint64_t leadingBytes(std::string_view id) {
+    std::uint64_t lead = 0;
+    const std::size_t count = std::min<std::size_t>(id.size(), 8);
+    for (std::size_t i = 0; i < count; ++i) lead |= std::uint64_t{static_cast<unsigned char>(id[i])} << (56 - 8 * i);
+    return lead;
+}
+
 // The made, unforgotten entities of every kind, each kind in id order, from one walk over the replica.
 std::array<Live, 5> liveByKind(const SyncEntities& entities) {
+    struct Keyed {
+        std::uint64_t lead;
+        std::string_view id;
+        const SyncEntity* entity;
+    };
+    std::array<std::vector<Keyed>, 5> keyed;
+    std::array<bool, 5> ascii;
+    ascii.fill(true);
+    keyed[static_cast<std::size_t>(Kind::item)].reserve(entities.size());
+    for (const auto& [target, entity] : entities) {
+        if (!entity.created || entity.forgotten) continue;
+        const auto kind = static_cast<std::size_t>(target.kind);
+        keyed[kind].push_back({leadingBytes(target.id), target.id, &entity});
+        if (ascii[kind] && hasNonAscii(target.id)) ascii[kind] = false;
+    }
     std::array<Live, 5> live;
-    for (const auto& [target, entity] : entities)
-        if (entity.created && !entity.forgotten)
-            live[static_cast<std::size_t>(target.kind)].emplace_back(target.id, &entity);
-    for (Live& kind : live) {
+    for (std::size_t kind = 0; kind < keyed.size(); ++kind) {
+        std::vector<Keyed>& entries = keyed[kind];
         // Ids the program makes are ASCII, whose canonical order is their byte order.
-        const bool ascii = std::none_of(kind.begin(), kind.end(), [](const auto& e) { return hasNonAscii(e.first); });
-        if (ascii)
-            std::sort(kind.begin(), kind.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (ascii[kind])
+            std::sort(entries.begin(), entries.end(),
+                      [](const Keyed& a, const Keyed& b) { return a.lead != b.lead ? a.lead < b.lead : a.id < b.id; });
         else
-            std::sort(kind.begin(), kind.end(),
-                      [](const auto& a, const auto& b) { return canonicalOrder(a.first, b.first) < 0; });
+            std::sort(entries.begin(), entries.end(),
+                      [](const Keyed& a, const Keyed& b) { return canonicalOrder(a.id, b.id) < 0; });
+        live[kind].reserve(entries.size());
+        for (const Keyed& entry : entries) live[kind].emplace_back(entry.id, entry.entity);
     }
     return live;
 }
