@@ -1,5 +1,7 @@
 #include "UI/Drag/LoopingVideo.h"
 
+#include "app/plain/MemoryTrim.h"
+
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QUrl>
@@ -10,34 +12,59 @@
 
 namespace roza {
 
+namespace {
+
+// How long after a pause the allocator is asked to return the player's pages: the pipeline's threads
+// have ended by then.
+constexpr double kReliefDelay = 1;
+
+} // namespace
+
 LoopingVideo::LoopingVideo(std::filesystem::path url, QObject* parent)
-    : QObject(parent), url_(std::move(url)), sink_(std::make_unique<QVideoSink>()),
-      player_(std::make_unique<QMediaPlayer>()) {
-    // No audio output: the clip is silent.
-    player_->setVideoSink(sink_.get());
-    player_->setLoops(QMediaPlayer::Infinite);
+    : QObject(parent), url_(std::move(url)), sink_(std::make_unique<QVideoSink>()) {
     connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (!frame.isValid()) return;
+        if (!frame.isValid() || resuming_) return;
         frame_ = frame.toImage();
         emit frameChanged();
     });
-    player_->setSource(QUrl::fromLocalFile(QString::fromStdString(url_.string())));
 }
 
 LoopingVideo::~LoopingVideo() {
+    if (!player_) return;
     // The player lets go of its sink before either goes.
     player_->stop();
     player_->setVideoSink(nullptr);
 }
 
-bool LoopingVideo::playing() const { return player_->playbackState() == QMediaPlayer::PlayingState; }
+bool LoopingVideo::playing() const { return player_ && player_->playbackState() == QMediaPlayer::PlayingState; }
 
 void LoopingVideo::play() {
+    if (!player_) {
+        player_ = std::make_unique<QMediaPlayer>();
+        // No audio output: the clip is silent.
+        player_->setVideoSink(sink_.get());
+        player_->setLoops(QMediaPlayer::Infinite);
+        // A player made again goes on where the last pause left the clip, once it can seek (a seek
+        // before the media is buffered is lost); until then the frame of that pause stays.
+        resuming_ = resumeAt_ > 0;
+        if (resuming_)
+            connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+                if (!resuming_ || status != QMediaPlayer::BufferedMedia) return;
+                resuming_ = false;
+                player_->setPosition(resumeAt_);
+            });
+        player_->setSource(QUrl::fromLocalFile(QString::fromStdString(url_.string())));
+    }
     if (!playing()) player_->play();
 }
 
 void LoopingVideo::pause() {
-    if (playing()) player_->pause();
+    if (!player_) return;
+    resumeAt_ = player_->position();
+    player_->stop();
+    player_->setVideoSink(nullptr);
+    player_.reset();
+    MemoryTrim::shared().relieveSoon(kReliefDelay);
 }
 
 void LoopingVideo::paint(QPainter& painter, const QRectF& rect) const {
