@@ -2,6 +2,7 @@
 
 #include "app/plain/Channel.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "library/LibraryStore.h"
 #include "UI/Dialogs/DialogOverlay.h"
 #include "UI/Dialogs/Dialogs.h"
@@ -282,6 +283,8 @@ TEST_F(GridActionsTest, AReadOnlyLibraryIsRefusedAndThePicksStay) {
 TEST_F(GridActionsTest, AFailedWriteShowsItsFailureAndKeepsThePicks) {
     openFive();
     controller.pick({"p0", "p2"});
+    // The opening's own tidying writes the list on the utility pool: it ends first.
+    ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
     // The list cannot be written: a folder stands where its temporary file goes.
     fs::create_directories(folder / "library.json.tmp" / "in the way");
     controller.moveToTrash(controller.targetIds());
