@@ -1,7 +1,8 @@
 // Making sync bridges: opening the saved bridge of a synced library of 10,000 items (the bridge and
 // its folder engine's saved state, a base of some 30,000 changes; aim 150 ms) and of 100,000 (aim
 // 1.5 s), and scanning a cloud folder of 50 synced libraries with 3 machines' cards each (aim 20 ms).
-// Each prints its aim beside the figure.
+// Each prints its aim beside the figure. The canvas writer's aim (600 unchanged boards in 5 ms) is
+// measured by SyncCanvasBench.
 
 #include "base/Environment.h"
 #include "base/Files.h"

@@ -1046,6 +1046,10 @@ void SyncBridge::start() {
         if (!bytes) throw Problem(Problem::Case::noLibrary);
         manifest = Manifest::parse(*bytes);
         SyncIdentity::renewIncarnation(root_);
+        // A list the program never saved (made by hand or by another program, or a shared folder's
+        // list copied without its catalogue) names boards, tags and groups that have no id yet: left
+        // out of the base, they would be taken off every item by the first apply.
+        NameIds::update(manifest, root_);
         ids = NameIds::read(root_).value_or(NameIds::Catalogue{});
         ends = journalEnds();
     }
