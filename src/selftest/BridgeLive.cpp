@@ -378,8 +378,10 @@ void BridgeLive::checklistA() const {
         SelfTest::check("bridgelive: Turn on sync", false);
         return;
     }
-    writeMark("on", bridge->identity().library + "\n" + a.string());
-    check("Turn on sync uploads the snapshot and both pictures", waitUntil([&] { return !bridge->facts().upload; }));
+    const std::string library = bridge->identity().library;
+    writeMark("on", library + "\n" + a.string());
+    check("Turn on sync uploads the snapshot and both pictures",
+          waitUntil([&] { return firstUploadDone(*bridge, library, 2); }));
 
     const auto joined = waitForMark("b", "joined");
     if (!joined) {

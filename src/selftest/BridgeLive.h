@@ -100,6 +100,9 @@ public:
         std::size_t uploaded = 0;
     };
     Originals uploadedOriginals(std::string_view library) const;
+    // The first upload is over: the bridge says no upload is under way and the mailbox's "files" holds
+    // at least `count` originals (a bridge with nothing left to say so has not posted them all).
+    bool firstUploadDone(SyncBridge& bridge, std::string_view library, std::size_t count) const;
     // The names in the Mac's notes folder of the mailbox (half-written ones left out); 0 without one.
     std::size_t noteCount(std::string_view mac, std::string_view library) const;
     // The largest change count that names a snapshot file of the Mac in the mailbox; 0 without one.

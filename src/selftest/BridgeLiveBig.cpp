@@ -142,6 +142,10 @@ std::optional<BridgeLive::Path> BridgeLive::findMailbox(std::string_view library
     return std::nullopt;
 }
 
+bool BridgeLive::firstUploadDone(SyncBridge& bridge, std::string_view library, std::size_t count) const {
+    return !bridge.facts().upload && uploadedOriginals(library).files >= count;
+}
+
 BridgeLive::Originals BridgeLive::uploadedOriginals(std::string_view library) const {
     Originals originals;
     const auto mailbox = findMailbox(library);
@@ -220,13 +224,8 @@ void BridgeLive::bigSideA(long long count) {
     const std::string library = bridge->identity().library;
     writeMark("on", library + "\n" + a.string() + "\n" + std::to_string(count));
 
-    // The upload counts only once the originals are in the mailbox, not when nothing is left to say so.
     check("the first upload puts all " + n + " originals in the cloud's folder",
-          waitUntil(
-              [&] {
-                  return !bridge->facts().upload && uploadedOriginals(library).files >= static_cast<std::size_t>(count);
-              },
-              10800));
+          waitUntil([&] { return firstUploadDone(*bridge, library, static_cast<std::size_t>(count)); }, 10800));
     if (FolderSyncEngine::readsThroughCloud) {
         std::size_t up = 0;
         const auto taken = waitUntil(

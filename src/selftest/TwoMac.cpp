@@ -137,6 +137,14 @@ TwoMacResult rejoinResult(const std::optional<SyncFields>& report, bool inStep, 
                 (inStep ? "identical" : "differ")};
 }
 
+TwoMacResult offlineResult(bool back, double seconds) {
+    const double hours = seconds / 3600;
+    // A run that never caught up must not read as one whose changes all arrived.
+    return {"a Mac offline, then back", back,
+            back ? liveFormat("all 20 changes read %.1f hours after they were made", hours)
+                 : liveFormat("the 20 changes were not all read after %.1f hours", hours)};
+}
+
 TwoMacResult restoreResult(const SyncView& view, bool inStep) {
     int restored = 0;
     for (const auto& [id, item] : view.items) {
@@ -231,6 +239,9 @@ void TwoMacAsker::run(const std::vector<std::string>& scenarios) {
     dropFailure([&] { engine->setUp(); });
     log(wake->start() ? "looking when the mailbox changes, and every 30 s"
                       : "the system refused file alerts: looking every 30 s");
+    if (FolderSyncEngine::readsThroughCloud)
+        log("reading the other Mac only once the cloud reports its files uploaded, which nothing on this computer "
+            "ever reports: no reply will come");
     log("run " + engine->mailbox.root.filename().string() + ": waiting for the other Mac to join");
     pass();
     if (!waitUntil(1800, [&] { return otherCard() != nullptr; })) {
@@ -364,9 +375,7 @@ void TwoMacAsker::runOffline() {
                create({{"title", SyncValue::text("Made while you were away " + std::to_string(n))}}));
     const double started = monotonicSeconds();
     const bool back = waitUntil(offlineHours * 3600, [&] { return inStep(); });
-    results.push_back(
-        {"a Mac offline, then back", back,
-         liveFormat("all 20 changes read %.1f hours after they were made", (monotonicSeconds() - started) / 3600)});
+    results.push_back(offlineResult(back, monotonicSeconds() - started));
 }
 
 void TwoMacAsker::makeFingerprinted(const std::string& prefix, const std::string& title, const std::string& print,
@@ -455,6 +464,8 @@ void TwoMacAnswerer::answerAll() {
         }
         wake->next(next ? std::optional<double>(static_cast<double>(*next) / 1000) : std::nullopt);
     }
+    // An answering side that never answered would end as one that answered everything.
+    check(liveFormat("twomac: the answering side answered a run (%zu in all)", engines.size()), !engines.empty());
 }
 
 std::unique_ptr<FolderSyncEngine> TwoMacAnswerer::openEngine(const std::string& run, const SyncMailbox& mailbox) {

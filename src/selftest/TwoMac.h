@@ -57,6 +57,8 @@ struct TwoMacResult {
 // The "rejoin" result: the other side's report (none when it never came), whether the two sides
 // matched again afterwards, and this side's view.
 TwoMacResult rejoinResult(const std::optional<SyncFields>& report, bool inStep, const SyncView& view);
+// The "offline" result: whether the other side caught up with the 20 changes, and the seconds waited.
+TwoMacResult offlineResult(bool back, double seconds);
 // The "restore" result: how many items carry a restored fingerprint, and whether the sides matched.
 TwoMacResult restoreResult(const SyncView& view, bool inStep);
 

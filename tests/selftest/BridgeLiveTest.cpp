@@ -1,6 +1,7 @@
 #include "selftest/BridgeLive.h"
 
 #include "base/Digest.h"
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
@@ -271,6 +272,30 @@ TEST(BridgeLiveBig, TheMailboxIsFoundByItsExactMarkerAndHalfWrittenOriginalsDoNo
     for (const char* snapshot : {"120-5-abc.snap", "6050-7-xyz.snap"})
         writeReplacing(roza / "Studio" / "snapshots" / "m1" / snapshot, "s");
     EXPECT_EQ(run.newestSnapshotCount("m1", "l123"), 6050);
+    fs::remove_all(work);
+}
+
+TEST(BridgeLiveBig, TheFirstUploadIsOverOnlyOnceTheOriginalsAreInTheMailbox) {
+    const fs::path work = freshFolder("upload");
+    const Environment::Override data("XDG_DATA_HOME", (work / "data").string());
+    const Environment::Override logs("XDG_STATE_HOME", (work / "state").string());
+    const auto stateBefore = SyncBridge::setStateFolder(work / "state-a");
+    const BridgeLive run("a", work / "cloud", work, SyncCloud::iCloud());
+    const fs::path library = work / "a" / "Big test";
+    BridgeLive::fillPictures(library, 3);
+    const auto bridge = run.turnOnSync(library);
+    ASSERT_TRUE(bridge);
+    bridge->reloadLibrary = [] {};
+    const std::string id = bridge->identity().library;
+    for (int pass = 0; pass < 10 && bridge->facts().upload; ++pass) bridge->look();
+    ASSERT_FALSE(bridge->facts().upload);
+    EXPECT_TRUE(run.firstUploadDone(*bridge, id, 3));
+    EXPECT_FALSE(run.firstUploadDone(*bridge, id, 4));
+    // Nothing is under way, yet the originals are not in the mailbox: the upload is not over.
+    fs::remove_all(run.findMailbox(id).value_or(work / "none") / "files");
+    EXPECT_FALSE(bridge->facts().upload);
+    EXPECT_FALSE(run.firstUploadDone(*bridge, id, 1));
+    SyncBridge::setStateFolder(stateBefore);
     fs::remove_all(work);
 }
 

@@ -1,6 +1,7 @@
 #include "selftest/TwoMac.h"
 
 #include "base/Clock.h"
+#include "selftest/SelfTest.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,16 @@ TEST_F(TwoMacRun, theLegsReportHoldsWhenEachQuestionWasSeenAndNoUploadOnAPlainFo
     EXPECT_TRUE(after.items.contains("done-legs"));
 }
 
+TEST_F(TwoMacRun, anAnsweringSideThatAnsweredNoRunEndsWithAFailedCheck) {
+    const auto before = failures();
+    TwoMacAnswerer(root / "empty cloud", root / "b-empty", "Answerer", 0).answerAll();
+    EXPECT_EQ(failures() - before, 1);
+
+    answerOnce();
+    answerer->answerAll();
+    EXPECT_EQ(failures() - before, 1);
+}
+
 TEST_F(TwoMacRun, aNoteCountsForAChangeWhenFirstSeenNoEarlierThanHalfASecondBefore) {
     LegWatch watch(*asker);
     const std::uint64_t t = 1'800'000'000'000;
@@ -270,6 +281,16 @@ TEST(TwoMacBackup, theRejoinResultNeedsACleanReportMatchingSidesAndNoDoubledFing
         EXPECT_EQ(result.passed, c.passed) << c.detail;
         EXPECT_EQ(result.detail, c.detail);
     }
+}
+
+TEST(TwoMacResults, anOfflineRunThatNeverCaughtUpSaysItsChangesWereNotAllRead) {
+    const TwoMacResult back = offlineResult(true, 90);
+    EXPECT_TRUE(back.passed);
+    EXPECT_EQ(back.detail, "all 20 changes read 0.0 hours after they were made");
+    const TwoMacResult away = offlineResult(false, 72 * 3600);
+    EXPECT_FALSE(away.passed);
+    EXPECT_EQ(away.name, "a Mac offline, then back");
+    EXPECT_EQ(away.detail, "the 20 changes were not all read after 72.0 hours");
 }
 
 TEST(TwoMacBackup, theRestoreResultCountsRestoredFingerprints) {

@@ -104,6 +104,19 @@ TEST(TwoProcessCase, judgesRecordedRuns) {
     }
 }
 
+TEST(TwoProcessCase, saysNothingOfASideItReapsAfterAKillItAskedFor) {
+    // Bash notes a reaped side wherever it notices the end, so a few runs give it the chance.
+    for (int run = 0; run < 6; ++run) {
+        const Outcome outcome =
+            runDriver(sides("synclive-a-killed.txt", "synclive-b.txt") +
+                      std::vector<std::string>{"--checks", "3", "--a", "STANDIN_SIGNAL=KILL", "--a",
+                                               "STANDIN_AGAIN=" + recorded("synclive-a-again.txt"),
+                                               "--restart-after-kill", "killing this process half way"});
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        EXPECT_EQ(outcome.output.find("Killed"), std::string::npos) << outcome.output;
+    }
+}
+
 TEST(TwoProcessCase, endsBothAtItsTimeout) {
     const Outcome outcome = runDriver(sides("synclive-a.txt", "synclive-b.txt") +
                                       std::vector<std::string>{"--b", "STANDIN_SLEEP=60", "--timeout", "2"});
