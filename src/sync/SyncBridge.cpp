@@ -1035,6 +1035,28 @@ void SyncBridge::fetchCovers() {
 
 // MARK: - commands
 
+namespace {
+
+// The boards, tags and groups the list names that the catalogue holds no id for.
+std::vector<std::pair<NameIds::Kind, std::string>> namesWithoutIds(const Manifest& manifest,
+                                                                   const NameIds::Catalogue& ids) {
+    std::vector<std::pair<NameIds::Kind, std::string>> missing;
+    const auto note = [&](NameIds::Kind kind, const std::string& name) {
+        const TextMap& known = ids.ids(kind);
+        if (known.find(name) == known.end()) missing.emplace_back(kind, name);
+    };
+    for (const std::string& board : manifest.folders) note(NameIds::Kind::board, board);
+    for (const std::string& tag : manifest.tags) note(NameIds::Kind::tag, tag);
+    for (const BoardGroup& group : manifest.boardGroups) note(NameIds::Kind::group, group.name);
+    for (const LibraryItem& item : manifest.items) {
+        if (item.folder) note(NameIds::Kind::board, *item.folder);
+        for (const std::string& tag : item.tags) note(NameIds::Kind::tag, tag);
+    }
+    return missing;
+}
+
+} // namespace
+
 void SyncBridge::start() {
     engine_->setUp(root_.filename().string());
     Manifest manifest;
@@ -1050,7 +1072,18 @@ void SyncBridge::start() {
         // list copied without its catalogue) names boards, tags and groups that have no id yet: left
         // out of the base, they would be taken off every item by the first apply.
         NameIds::update(manifest, root_);
-        ids = NameIds::read(root_).value_or(NameIds::Catalogue{});
+        auto catalogue = NameIds::read(root_);
+        if (catalogue) {
+            // An item may name a board or tag the list's own lists lack, which the update does not
+            // always look for.
+            const auto missing = namesWithoutIds(manifest, *catalogue);
+            for (const auto& [kind, name] : missing) NameIds::idFor(kind, name, root_);
+            if (!missing.empty()) catalogue = NameIds::read(root_);
+        }
+        // A catalogue that cannot be read, or ids that could not be written, would leave those names
+        // out of the base just the same: sync does not start until every name has its id.
+        if (!catalogue || !namesWithoutIds(manifest, *catalogue).empty()) throw Problem(Problem::Case::noNameIds);
+        ids = std::move(*catalogue);
         ends = journalEnds();
     }
     std::vector<SyncChange> base = Journal::baseChanges(manifest, ids);

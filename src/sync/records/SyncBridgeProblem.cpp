@@ -2,9 +2,22 @@
 
 namespace roza {
 
-SyncBridgeProblem::SyncBridgeProblem(Case which)
-    : std::runtime_error(which == Case::noIdentity ? "This library has no sync identity."
-                                                   : "This library has no list."),
-      which_(which) {}
+namespace {
+
+const char* problemText(SyncBridgeProblem::Case which) {
+    switch (which) {
+    case SyncBridgeProblem::Case::noIdentity:
+        return "This library has no sync identity.";
+    case SyncBridgeProblem::Case::noLibrary:
+        return "This library has no list.";
+    case SyncBridgeProblem::Case::noNameIds:
+        return "The ids of this library's boards and tags can't be read.";
+    }
+    return "This library can't be synced.";
+}
+
+} // namespace
+
+SyncBridgeProblem::SyncBridgeProblem(Case which) : std::runtime_error(problemText(which)), which_(which) {}
 
 } // namespace roza

@@ -1,6 +1,8 @@
 #pragma once
 
-// Why the sync bridge could not take a library: it has no sync identity, or no library.
+// Why the sync bridge could not take a library: it has no sync identity, no library, or names of
+// boards, tags or groups whose ids cannot be read or made (left out, the first pass would take them
+// off every item).
 
 #include <stdexcept>
 
@@ -8,7 +10,7 @@ namespace roza {
 
 class SyncBridgeProblem : public std::runtime_error {
 public:
-    enum class Case { noIdentity, noLibrary };
+    enum class Case { noIdentity, noLibrary, noNameIds };
 
     explicit SyncBridgeProblem(Case which);
     Case which() const { return which_; }
