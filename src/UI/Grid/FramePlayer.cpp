@@ -58,12 +58,17 @@ double FramePlayer::drawingLongest(int width, int height, QSize box) {
 }
 
 std::shared_ptr<FramePlayer> FramePlayer::make(const std::filesystem::path& file, Show show, QSize box) {
-    std::unique_ptr<AnimatedPicture> source = AnimatedPicture::open(file);
+    return make(AnimatedPicture::open(file), std::move(show), box);
+}
+
+std::shared_ptr<FramePlayer> FramePlayer::make(std::unique_ptr<AnimatedPicture> source, Show show, QSize box,
+                                               int first) {
     if (!source || source->count() < 2) return nullptr;
     const double longest = drawingLongest(source->width(), source->height(), box);
+    first = std::clamp(first, 0, source->count() - 1);
     std::shared_ptr<FramePlayer> player(new FramePlayer(std::move(source), std::move(show), longest));
     // The first step keeps the player alive until it has run; the later ones only look for it.
-    MovingPictures::shared().workers.async([player] { player->step(0, 0); });
+    MovingPictures::shared().workers.async([player, first] { player->step(first, 0); });
     return player;
 }
 
@@ -121,9 +126,10 @@ void FramePlayer::step(int index, int round) {
         QImage image = imageOf(std::move(*drawn));
         if (!image.isNull()) {
             std::weak_ptr<FramePlayer> weak = weak_from_this();
-            MainActor::post([weak, image = std::move(image)] {
+            MainActor::post([weak, index, image = std::move(image)] {
                 auto self = weak.lock();
                 if (!self || self->isStopped()) return;
+                self->shown_ = index;
                 if (self->show_) self->show_(image);
             });
         }

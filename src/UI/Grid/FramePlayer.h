@@ -33,6 +33,10 @@ public:
     // A player for the file, drawing to cover a box of `box` pixels; `show` runs on the main thread.
     // None when the file does not open as an animated picture or holds fewer than 2 frames.
     static std::shared_ptr<FramePlayer> make(const std::filesystem::path& file, Show show, QSize box);
+    // A player for frames already opened, its first step at frame `first` (the frames before it are
+    // decoded, not shown). None when the source holds fewer than 2 frames.
+    static std::shared_ptr<FramePlayer> make(std::unique_ptr<AnimatedPicture> source, Show show, QSize box,
+                                             int first = 0);
 
     ~FramePlayer();
     FramePlayer(const FramePlayer&) = delete;
@@ -47,6 +51,8 @@ public:
     bool isStopped() const;
 
     int count() const { return count_; }
+    // The index of the frame shown last; -1 before the first. Main thread.
+    int shown() const { return shown_; }
     int loops() const { return loops_; }
     double longest() const { return longest_; }
 
@@ -66,6 +72,7 @@ private:
     int count_ = 0;
     int loops_ = 0;
     double longest_ = 1;
+    int shown_ = -1; // main thread only
 
     mutable std::mutex lock_;
     bool stopped_ = false;
