@@ -112,6 +112,30 @@ void FramePlayer::schedule(int index, int round, Clock::time_point at) {
     pictures.clock.asyncAfter(wait, [run] { MovingPictures::shared().workers.async(run); });
 }
 
+void FramePlayer::hand(QImage image, int index) {
+    bool post = false;
+    {
+        std::lock_guard guard(lock_);
+        post = !handed_;
+        handed_ = std::make_pair(std::move(image), index);
+    }
+    if (!post) return;
+    std::weak_ptr<FramePlayer> weak = weak_from_this();
+    MainActor::post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::optional<std::pair<QImage, int>> frame;
+        {
+            std::lock_guard guard(self->lock_);
+            if (self->stopped_) return;
+            std::swap(frame, self->handed_);
+        }
+        if (!frame) return;
+        self->shown_ = frame->second;
+        if (self->show_) self->show_(frame->first);
+    });
+}
+
 void FramePlayer::step(int index, int round) {
     {
         std::lock_guard guard(lock_);
@@ -124,15 +148,7 @@ void FramePlayer::step(int index, int round) {
     const Clock::time_point start = Clock::now();
     if (std::optional<AnimatedPicture::Frame> drawn = source_->frame(index, longest_)) {
         QImage image = imageOf(std::move(*drawn));
-        if (!image.isNull()) {
-            std::weak_ptr<FramePlayer> weak = weak_from_this();
-            MainActor::post([weak, index, image = std::move(image)] {
-                auto self = weak.lock();
-                if (!self || self->isStopped()) return;
-                self->shown_ = index;
-                if (self->show_) self->show_(image);
-            });
-        }
+        if (!image.isNull()) hand(std::move(image), index);
     }
     int next = index + 1;
     int nextRound = round;
