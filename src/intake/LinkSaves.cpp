@@ -433,12 +433,11 @@ std::optional<std::string> saveLinkCover(const fs::path& root, const std::string
 
 void fetchCoverAgain(const fs::path& root, const std::string& id) {
     std::optional<std::string> address;
-    {
-        LibraryStore store(root);
-        LibraryLine::Guard line(root);
-        for (const auto& item : store.readManifest(false).items)
-            if (item.id == id && item.kind == "link" && !item.deleted && !item.previewImage) address = item.url;
-    }
+    // The list every walk of the library shares: a pass over a library's links asks for each one, and
+    // a parse of a large list each time held a second copy of it for as long as the pass ran.
+    const std::shared_ptr<const Manifest> list = LibraryReading::sharedList(root);
+    for (const auto& item : list->items)
+        if (item.id == id && item.kind == "link" && !item.deleted && !item.previewImage) address = item.url;
     if (!address || !isWeb(*address)) return;
     auto page = LiveWeb::get(*address, {{"User-Agent", std::string(LiveWeb::kBrowserUserAgent)}}, LiveWeb::kPageBytes,
                              LiveWeb::kPageSeconds);

@@ -158,12 +158,60 @@ std::optional<AnimatedPicture::Frame> draw(SwsContext*& scaler, const std::uint8
     return frame;
 }
 
+// A decoder of the stream on one thread (a decoder's own threads cost megabytes each), refusing
+// pictures above the cap.
+Codec openDecoder(const AVCodecParameters& parameters) {
+    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+    if (!decoder) return {};
+    Codec codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), &parameters) < 0) return {};
+    codec->thread_count = 1;
+    codec->max_pixels = std::int64_t(AnimatedPicture::kMaxCanvasPixels);
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return {};
+    return codec;
+}
+
 // --- GIF and animated PNG, through FFmpeg ---------------------------------------------------------------
 
-class FFmpegPicture final : public AnimatedPicture {
+// What the readers through FFmpeg share: the file and its decoder, read forwards from the start.
+class FFmpegFrames : public AnimatedPicture {
+protected:
+    explicit FFmpegFrames(fs::path file) : file_(std::move(file)) {}
+    ~FFmpegFrames() override { sws_freeContext(scaler_); }
+
+    // Opens the file as input_ with its picture track as stream_, checking the canvas it claims.
+    virtual bool openInput() = 0;
+
+    // Whether frame `index` can be read: within the count, with its own time limit, the file opened
+    // again from its start when that frame was passed already (or nothing is open).
+    bool readyFor(int index) {
+        if (index < 0 || index >= count()) return false;
+        deadline_.at = Clock::now() + kFrameLimit;
+        if (input_ && index >= next_) return true;
+        input_.reset();
+        codec_.reset();
+        next_ = 0;
+        draining_ = false;
+        if (!openInput()) return false;
+        codec_ = openDecoder(*input_->streams[stream_]->codecpar);
+        return codec_ && packet_ && decoded_;
+    }
+
+    fs::path file_;
+    Deadline deadline_{Clock::now()};
+    Input input_;
+    Codec codec_;
+    Packet packet_{av_packet_alloc()};
+    FFmpegInput::Frame decoded_{av_frame_alloc()};
+    SwsContext* scaler_ = nullptr;
+    int stream_ = -1;
+    int next_ = 0;
+    bool draining_ = false;
+};
+
+class FFmpegPicture final : public FFmpegFrames {
 public:
-    FFmpegPicture(fs::path file, const char* format) : file_(std::move(file)), format_(format) {}
-    ~FFmpegPicture() override { sws_freeContext(scaler_); }
+    FFmpegPicture(fs::path file, const char* format) : FFmpegFrames(std::move(file)), format_(format) {}
 
     // Reads the header and every packet once: the canvas, the frames and their delays.
     bool scan(int loops) {
@@ -189,14 +237,7 @@ public:
     }
 
     std::optional<Frame> frame(int index, double longest) override {
-        if (index < 0 || index >= count()) return std::nullopt;
-        deadline_.at = Clock::now() + kFrameLimit;
-        if (!input_ || index < next_) {
-            input_.reset();
-            codec_.reset();
-            next_ = 0;
-            if (!openInput() || !openCodec()) return std::nullopt;
-        }
+        if (!readyFor(index)) return std::nullopt;
         while (next_ <= index) {
             if (av_read_frame(input_.get(), packet_.get()) < 0) {
                 // The file ends early (or was cut since it was counted): nothing more to decode.
@@ -223,7 +264,7 @@ public:
     }
 
 private:
-    bool openInput() {
+    bool openInput() override {
         av_log_set_level(AV_LOG_QUIET);
         AVFormatContext* context = avformat_alloc_context();
         if (!context) return false;
@@ -250,30 +291,100 @@ private:
         return true;
     }
 
-    bool openCodec() {
-        const AVCodecParameters* parameters = input_->streams[stream_]->codecpar;
-        const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
-        if (!decoder) return false;
-        codec_.reset(avcodec_alloc_context3(decoder));
-        if (!codec_ || avcodec_parameters_to_context(codec_.get(), parameters) < 0) return false;
-        codec_->thread_count = 1;
-        codec_->max_pixels = std::int64_t(kMaxCanvasPixels);
-        if (avcodec_open2(codec_.get(), decoder, nullptr) < 0) return false;
-        if (!packet_) packet_.reset(av_packet_alloc());
-        if (!decoded_) decoded_.reset(av_frame_alloc());
-        return packet_ && decoded_;
+    const char* format_;
+};
+
+// --- movies, through FFmpeg -----------------------------------------------------------------------------
+
+// A movie's frames in the order they show. A decoder may hold a few packets before it gives their
+// frames (reordered pictures), so packets go in and frames come out as the decoder allows, and the
+// frames it still holds are drained at the end of the file.
+class MoviePicture final : public FFmpegFrames {
+public:
+    explicit MoviePicture(fs::path file) : FFmpegFrames(std::move(file)) {}
+
+    // Reads every packet of the picture track once, without decoding: the showing times of its
+    // frames give their delays. Then decodes the first frame, so a movie that opens also plays.
+    bool scan() {
+        deadline_.at = Clock::now() + kOpenLimit;
+        if (!openInput()) return false;
+        const AVRational base = input_->streams[stream_]->time_base;
+        std::vector<std::int64_t> times;
+        std::int64_t lastDuration = 0;
+        int frames = 0;
+        Packet packet(av_packet_alloc());
+        if (!packet) return false;
+        while (frames < kMaxFrames && av_read_frame(input_.get(), packet.get()) >= 0) {
+            if (packet->stream_index == stream_) {
+                ++frames;
+                if (packet->pts != AV_NOPTS_VALUE) times.push_back(packet->pts);
+                lastDuration = packet->duration;
+            }
+            av_packet_unref(packet.get());
+        }
+        std::sort(times.begin(), times.end());
+        const auto seconds = [base](std::int64_t ticks) -> std::optional<double> {
+            if (ticks <= 0 || base.num <= 0 || base.den <= 0) return std::nullopt;
+            return double(ticks) * base.num / base.den;
+        };
+        for (int i = 0; i < frames; ++i) {
+            const std::size_t at = std::size_t(i);
+            if (at + 1 < times.size())
+                delays_.push_back(seconds(times[at + 1] - times[at]));
+            else
+                delays_.push_back(seconds(lastDuration));
+        }
+        input_.reset();
+        return count() > 0 && frame(0, 1).has_value();
     }
 
-    fs::path file_;
-    const char* format_;
-    Deadline deadline_{Clock::now()};
-    Input input_;
-    Codec codec_;
-    Packet packet_;
-    FFmpegInput::Frame decoded_;
-    SwsContext* scaler_ = nullptr;
-    int stream_ = -1;
-    int next_ = 0;
+    std::optional<Frame> frame(int index, double longest) override {
+        if (!readyFor(index)) return std::nullopt;
+        AVFrame* decoded = decoded_.get();
+        for (;;) {
+            const int received = avcodec_receive_frame(codec_.get(), decoded);
+            if (received == 0) {
+                const int mine = next_++;
+                std::optional<Frame> drawn;
+                if (mine == index && canvasAllowed(decoded->width, decoded->height))
+                    drawn =
+                        draw(scaler_, decoded->data, decoded->linesize, decoded->width, decoded->height,
+                             AVPixelFormat(decoded->format), drawnSize(decoded->width, decoded->height, longest), true);
+                av_frame_unref(decoded);
+                if (mine == index) return drawn;
+                continue;
+            }
+            if (received != AVERROR(EAGAIN) || draining_ || interrupted(&deadline_)) {
+                // The file ends early (or is damaged past here): nothing more to decode.
+                next_ = count();
+                return std::nullopt;
+            }
+            if (av_read_frame(input_.get(), packet_.get()) < 0) {
+                draining_ = true;
+                avcodec_send_packet(codec_.get(), nullptr);
+                continue;
+            }
+            // A damaged packet is passed over.
+            if (packet_->stream_index == stream_) avcodec_send_packet(codec_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+        }
+    }
+
+private:
+    bool openInput() override {
+        input_ = openLocal(file_, deadline_);
+        if (!input_) return false;
+        stream_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (stream_ < 0) return false;
+        // The picture the stream claims is checked before anything is decoded.
+        const AVCodecParameters* parameters = input_->streams[stream_]->codecpar;
+        if (!canvasAllowed(parameters->width, parameters->height)) return false;
+        width_ = parameters->width;
+        height_ = parameters->height;
+        for (unsigned i = 0; i < input_->nb_streams; ++i)
+            if (int(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+        return true;
+    }
 };
 
 // --- animated WebP, through libwebp ------------------------------------------------------------------------
@@ -375,6 +486,14 @@ std::optional<int> AnimatedPicture::pngLoopCount(std::string_view bytes) {
     const PngFacts facts = pngFacts(in);
     if (!facts.animated) return std::nullopt;
     return facts.loops;
+}
+
+std::unique_ptr<AnimatedPicture> AnimatedPicture::openMovie(const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return nullptr;
+    auto movie = std::make_unique<MoviePicture>(file);
+    if (!movie->scan()) return nullptr;
+    return movie;
 }
 
 std::unique_ptr<AnimatedPicture> AnimatedPicture::open(const fs::path& file) {

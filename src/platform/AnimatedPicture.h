@@ -1,8 +1,9 @@
 #pragma once
 
-// The frames of an animated picture (GIF, animated PNG, animated WebP), read one at a time and drawn
-// down to the size they are shown at. GIF and animated PNG are decoded with FFmpeg's libraries;
-// animated WebP, which this FFmpeg cannot decode, with libwebp's animation decoder.
+// The frames of an animated picture (GIF, animated PNG, animated WebP) or of a short silent movie,
+// read one at a time and drawn down to the size they are shown at. GIF, animated PNG and movies are
+// decoded with FFmpeg's libraries, on one decoding thread; animated WebP, which this FFmpeg cannot
+// decode, with libwebp's animation decoder.
 //
 // Files come from anywhere. Only local files are read, every read is bounded in time, and the
 // container's own claims are checked before any pixel is decoded: a canvas of more than
@@ -44,6 +45,10 @@ public:
     // Opens the file as an animation. Nothing when it is not a GIF, animated PNG or animated WebP,
     // cannot be read, or has a canvas above the cap. A GIF of one frame opens (count 1).
     static std::unique_ptr<AnimatedPicture> open(const std::filesystem::path& file);
+    // Opens a movie's picture track (its sound is not read) as frames in showing order, each
+    // delay the gap to the next frame's time; it loops without end. Nothing when the file cannot be
+    // read as a movie, claims a picture above the cap, or its first frame cannot be decoded.
+    static std::unique_ptr<AnimatedPicture> openMovie(const std::filesystem::path& file);
 
     virtual ~AnimatedPicture();
 

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 using test::GifFile;
 using test::GifFrame;
 
+// A silent H.264 movie, with reordered (B) frames.
+const std::vector<std::string> kMovie = {"-c:v", "libx264", "-bf", "2", "-pix_fmt", "yuv420p"};
+
 class AnimatedPictureTest : public ::testing::Test {
 protected:
     fs::path folder = fs::temp_directory_path() / ("roza-animated-" + uuidString());
@@ -31,11 +34,14 @@ protected:
         return path;
     }
     fs::path gif(const std::string& name, const GifFile& file) { return write(name, test::gifBytes(file)); }
-    // Three frames of a test pattern written by the converter tool.
-    fs::path converted(const std::string& name, const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-y",
-                                              "-f",           "lavfi",     "-i",    "testsrc=size=64x48:rate=10",
-                                              "-frames:v",    "3"};
+    // Frames of a moving test pattern at 10 a second written by the converter tool.
+    fs::path converted(const std::string& name, const std::vector<std::string>& options,
+                       const std::string& size = "64x48", int frames = 3) {
+        std::vector<std::string> arguments = {"-hide_banner", "-loglevel",
+                                              "error",        "-y",
+                                              "-f",           "lavfi",
+                                              "-i",           "testsrc=size=" + size + ":rate=10",
+                                              "-frames:v",    std::to_string(frames)};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back((folder / name).string());
         if (!runQuietTool("/usr/bin/ffmpeg", arguments, 60)) return {};
@@ -185,6 +191,76 @@ TEST_F(AnimatedPictureTest, AnimatedPngAndWebP) {
     const fs::path still = converted("still.png", {"-frames:v", "1", "-update", "1"});
     ASSERT_FALSE(still.empty());
     EXPECT_FALSE(AnimatedPicture::open(still));
+}
+
+TEST_F(AnimatedPictureTest, AMoviePlaysItsFramesInShowingOrderAndStartsAgainTheSame) {
+    const fs::path file = converted("pattern.mp4", kMovie, "64x48", 12);
+    ASSERT_FALSE(file.empty());
+    auto clip = AnimatedPicture::openMovie(file);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->count(), 12);
+    EXPECT_EQ(clip->loops(), 0) << "a movie loops without end";
+    EXPECT_EQ(clip->width(), 64);
+    EXPECT_EQ(clip->height(), 48);
+    for (int i = 0; i < clip->count(); ++i) {
+        ASSERT_TRUE(clip->delay(i)) << i;
+        EXPECT_NEAR(*clip->delay(i), 0.1, 1e-6) << i;
+    }
+
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (int i = 0; i < clip->count(); ++i) {
+        auto frame = clip->frame(i, 1000);
+        ASSERT_TRUE(frame) << i;
+        EXPECT_EQ(frame->width, 64);
+        EXPECT_EQ(frame->height, 48);
+        if (!frames.empty()) {
+            EXPECT_NE(frame->pixels, frames.back()) << "frame " << i << " moved on";
+        }
+        frames.push_back(std::move(frame->pixels));
+    }
+    EXPECT_FALSE(clip->frame(clip->count(), 1000));
+    auto again = clip->frame(0, 1000);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels, frames[0]) << "the next pass starts on the same first frame";
+    // A clip opened anew and asked for a later frame first gives that frame (a pause goes on from it).
+    auto reopened = AnimatedPicture::openMovie(file);
+    ASSERT_TRUE(reopened);
+    auto seventh = reopened->frame(7, 1000);
+    ASSERT_TRUE(seventh);
+    EXPECT_EQ(seventh->pixels, frames[7]);
+
+    auto small = clip->frame(1, 32);
+    ASSERT_TRUE(small);
+    EXPECT_EQ((AnimatedPicture::Size{small->width, small->height}), (AnimatedPicture::Size{32, 24}));
+}
+
+TEST_F(AnimatedPictureTest, DamagedOrHugeMoviesAreRefused) {
+    EXPECT_FALSE(AnimatedPicture::openMovie(write("noise.mp4", std::string(4096, '\x5a'))));
+    EXPECT_FALSE(AnimatedPicture::openMovie(write("empty.mp4", "")));
+    EXPECT_FALSE(AnimatedPicture::openMovie(folder / "missing.mp4"));
+    EXPECT_FALSE(AnimatedPicture::openMovie(folder)) << "a folder";
+    EXPECT_FALSE(AnimatedPicture::openMovie(write("text.mp4", "just words")));
+
+    // The picture the stream claims is checked before any frame is decoded.
+    const fs::path huge = converted("huge.mp4", kMovie, "4096x2050", 1);
+    ASSERT_FALSE(huge.empty());
+    EXPECT_FALSE(AnimatedPicture::openMovie(huge));
+
+    // A movie cut short plays what it still has, or does not open; it never fails the reader.
+    const fs::path whole = converted("whole.mp4", kMovie, "64x48", 12);
+    ASSERT_FALSE(whole.empty());
+    const std::string bytes = *readFile(whole);
+    for (const std::size_t keep : {bytes.size() / 2, bytes.size() - 40}) {
+        auto cut = AnimatedPicture::openMovie(write("cut.mp4", bytes.substr(0, keep)));
+        if (!cut) continue;
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < cut->count(); ++i) (void)cut->frame(i, 100);
+    }
+    // Damaged bytes in the middle of the pictures' data.
+    std::string spoiled = bytes;
+    for (std::size_t at = spoiled.size() / 3; at < spoiled.size() * 2 / 3; at += 7) spoiled[at] = char(0xff);
+    if (auto damaged = AnimatedPicture::openMovie(write("spoiled.mp4", spoiled)))
+        for (int i = 0; i < damaged->count(); ++i) (void)damaged->frame(i, 100);
 }
 
 TEST(AnimatedPictureLoops, ReadFromTheContainersBytes) {

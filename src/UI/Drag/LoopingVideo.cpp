@@ -1,70 +1,80 @@
 #include "UI/Drag/LoopingVideo.h"
 
-#include "app/plain/MemoryTrim.h"
+#include "base/MainActor.h"
+#include "base/ThreadPool.h"
+#include "platform/AnimatedPicture.h"
+#include "UI/Grid/FramePlayer.h"
 
-#include <QMediaPlayer>
 #include <QPainter>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QPointer>
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
 
 namespace roza {
 
 namespace {
 
-// How long after a pause the allocator is asked to return the player's pages: the pipeline's threads
-// have ended by then.
-constexpr double kReliefDelay = 1;
+// Frames are drawn at the clip's own size (never enlarged): the view scales them where it paints.
+constexpr QSize kNativeSize(1 << 14, 1 << 14);
+
+// Each clip that cannot be read is said once a run, however often a view tries it.
+void sayUnreadable(const std::filesystem::path& url) {
+    static std::set<std::string> said;
+    if (said.insert(url.string()).second) std::fprintf(stderr, "[clips] cannot play %s\n", url.c_str());
+}
 
 } // namespace
 
-LoopingVideo::LoopingVideo(std::filesystem::path url, QObject* parent)
-    : QObject(parent), url_(std::move(url)), sink_(std::make_unique<QVideoSink>()) {
-    connect(sink_.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (!frame.isValid() || resuming_) return;
-        frame_ = frame.toImage();
-        emit frameChanged();
+LoopingVideo::LoopingVideo(std::filesystem::path url, QObject* parent) : QObject(parent), url_(std::move(url)) {}
+
+LoopingVideo::~LoopingVideo() {
+    if (player_) player_->stop();
+}
+
+void LoopingVideo::play() {
+    if (playing_ || failed_) return;
+    playing_ = true;
+    const std::uint64_t token = ++token_;
+    QPointer<LoopingVideo> self(this);
+    // Opening reads the file and decodes its first frame: never on the main thread.
+    ThreadPool::userInitiated().async([self, token, url = url_] {
+        auto clip = std::make_shared<std::unique_ptr<AnimatedPicture>>(AnimatedPicture::openMovie(url));
+        MainActor::post([self, token, clip] {
+            if (self) self->opened(token, std::move(*clip));
+        });
     });
 }
 
-LoopingVideo::~LoopingVideo() {
-    if (!player_) return;
-    // The player lets go of its sink before either goes.
-    player_->stop();
-    player_->setVideoSink(nullptr);
-}
-
-bool LoopingVideo::playing() const { return player_ && player_->playbackState() == QMediaPlayer::PlayingState; }
-
-void LoopingVideo::play() {
-    if (!player_) {
-        player_ = std::make_unique<QMediaPlayer>();
-        // No audio output: the clip is silent.
-        player_->setVideoSink(sink_.get());
-        player_->setLoops(QMediaPlayer::Infinite);
-        // A player made again goes on where the last pause left the clip, once it can seek (a seek
-        // before the media is buffered is lost); until then the frame of that pause stays.
-        resuming_ = resumeAt_ > 0;
-        if (resuming_)
-            connect(player_.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-                if (!resuming_ || status != QMediaPlayer::BufferedMedia) return;
-                resuming_ = false;
-                player_->setPosition(resumeAt_);
-            });
-        player_->setSource(QUrl::fromLocalFile(QString::fromStdString(url_.string())));
-    }
-    if (!playing()) player_->play();
+void LoopingVideo::opened(std::uint64_t token, std::unique_ptr<AnimatedPicture> clip) {
+    if (token != token_ || !playing_) return; // paused (or played again) meanwhile
+    const int count = clip ? clip->count() : 0;
+    // A pause left the clip at frameIndex_: it goes on with the frame after it.
+    const int first = count > 0 && frameIndex_ >= 0 ? (frameIndex_ + 1) % count : 0;
+    QPointer<LoopingVideo> self(this);
+    player_ = FramePlayer::make(
+        std::move(clip),
+        [self, token](const QImage& frame) {
+            if (!self || self->token_ != token || !self->player_) return;
+            self->frame_ = frame;
+            self->frameIndex_ = self->player_->shown();
+            emit self->frameChanged();
+        },
+        kNativeSize, first);
+    if (player_) return;
+    playing_ = false;
+    failed_ = true;
+    sayUnreadable(url_);
 }
 
 void LoopingVideo::pause() {
-    if (!player_) return;
-    resumeAt_ = player_->position();
-    player_->stop();
-    player_->setVideoSink(nullptr);
+    if (!playing_) return;
+    playing_ = false;
+    ++token_;
+    if (player_) player_->stop();
     player_.reset();
-    MemoryTrim::shared().relieveSoon(kReliefDelay);
 }
 
 void LoopingVideo::paint(QPainter& painter, const QRectF& rect) const {

@@ -58,12 +58,17 @@ double FramePlayer::drawingLongest(int width, int height, QSize box) {
 }
 
 std::shared_ptr<FramePlayer> FramePlayer::make(const std::filesystem::path& file, Show show, QSize box) {
-    std::unique_ptr<AnimatedPicture> source = AnimatedPicture::open(file);
+    return make(AnimatedPicture::open(file), std::move(show), box);
+}
+
+std::shared_ptr<FramePlayer> FramePlayer::make(std::unique_ptr<AnimatedPicture> source, Show show, QSize box,
+                                               int first) {
     if (!source || source->count() < 2) return nullptr;
     const double longest = drawingLongest(source->width(), source->height(), box);
+    first = std::clamp(first, 0, source->count() - 1);
     std::shared_ptr<FramePlayer> player(new FramePlayer(std::move(source), std::move(show), longest));
     // The first step keeps the player alive until it has run; the later ones only look for it.
-    MovingPictures::shared().workers.async([player] { player->step(0, 0); });
+    MovingPictures::shared().workers.async([player, first] { player->step(first, 0); });
     return player;
 }
 
@@ -107,6 +112,30 @@ void FramePlayer::schedule(int index, int round, Clock::time_point at) {
     pictures.clock.asyncAfter(wait, [run] { MovingPictures::shared().workers.async(run); });
 }
 
+void FramePlayer::hand(QImage image, int index) {
+    bool post = false;
+    {
+        std::lock_guard guard(lock_);
+        post = !handed_;
+        handed_ = std::make_pair(std::move(image), index);
+    }
+    if (!post) return;
+    std::weak_ptr<FramePlayer> weak = weak_from_this();
+    MainActor::post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::optional<std::pair<QImage, int>> frame;
+        {
+            std::lock_guard guard(self->lock_);
+            if (self->stopped_) return;
+            std::swap(frame, self->handed_);
+        }
+        if (!frame) return;
+        self->shown_ = frame->second;
+        if (self->show_) self->show_(frame->first);
+    });
+}
+
 void FramePlayer::step(int index, int round) {
     {
         std::lock_guard guard(lock_);
@@ -119,14 +148,7 @@ void FramePlayer::step(int index, int round) {
     const Clock::time_point start = Clock::now();
     if (std::optional<AnimatedPicture::Frame> drawn = source_->frame(index, longest_)) {
         QImage image = imageOf(std::move(*drawn));
-        if (!image.isNull()) {
-            std::weak_ptr<FramePlayer> weak = weak_from_this();
-            MainActor::post([weak, image = std::move(image)] {
-                auto self = weak.lock();
-                if (!self || self->isStopped()) return;
-                if (self->show_) self->show_(image);
-            });
-        }
+        if (!image.isNull()) hand(std::move(image), index);
     }
     int next = index + 1;
     int nextRound = round;

@@ -2,9 +2,10 @@
 
 // Plays the frames of one animated picture into a callback, at the file's own frame timing and loop
 // count, each frame drawn no larger than the place it is shown in. Frames are decoded one at a time
-// on the shared "roza.moving-pictures" workers and not kept, so a player costs one drawn frame
-// whatever the file's length. Each player's steps run in order, one at a time: every step schedules
-// the next, and a held player parks its next step instead of scheduling it.
+// on the shared "roza.moving-pictures" workers and not kept, so a player costs one drawn frame (and
+// at most one more waiting for the main thread) whatever the file's length. Each player's steps run
+// in order, one at a time: every step schedules the next, and a held player parks its next step
+// instead of scheduling it.
 //
 // The holder makes a player when the picture should move, holds it to freeze it, and stops it and
 // lets it go when the card leaves the screen or is reused. The first step keeps the player alive;
@@ -33,6 +34,10 @@ public:
     // A player for the file, drawing to cover a box of `box` pixels; `show` runs on the main thread.
     // None when the file does not open as an animated picture or holds fewer than 2 frames.
     static std::shared_ptr<FramePlayer> make(const std::filesystem::path& file, Show show, QSize box);
+    // A player for frames already opened, its first step at frame `first` (the frames before it are
+    // decoded, not shown). None when the source holds fewer than 2 frames.
+    static std::shared_ptr<FramePlayer> make(std::unique_ptr<AnimatedPicture> source, Show show, QSize box,
+                                             int first = 0);
 
     ~FramePlayer();
     FramePlayer(const FramePlayer&) = delete;
@@ -47,6 +52,8 @@ public:
     bool isStopped() const;
 
     int count() const { return count_; }
+    // The index of the frame shown last; -1 before the first. Main thread.
+    int shown() const { return shown_; }
     int loops() const { return loops_; }
     double longest() const { return longest_; }
 
@@ -59,6 +66,9 @@ private:
     FramePlayer(std::unique_ptr<AnimatedPicture> source, Show show, double longest);
 
     void schedule(int index, int round, Clock::time_point at);
+    // Hands a drawn frame to the main thread. One frame waits there at a time: a newer one takes
+    // its place, so a busy main thread holds no pile of frames.
+    void hand(QImage image, int index);
     void step(int index, int round);
 
     std::unique_ptr<AnimatedPicture> source_; // touched only by the steps, which run one at a time
@@ -66,11 +76,13 @@ private:
     int count_ = 0;
     int loops_ = 0;
     double longest_ = 1;
+    int shown_ = -1; // main thread only
 
     mutable std::mutex lock_;
     bool stopped_ = false;
     bool held_ = false;
-    std::optional<std::pair<int, int>> waiting_; // (index, round) of the step parked while held
+    std::optional<std::pair<int, int>> waiting_;   // (index, round) of the step parked while held
+    std::optional<std::pair<QImage, int>> handed_; // the frame (and its index) waiting for the main thread
 };
 
 } // namespace roza

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -208,5 +209,17 @@ TEST_F(FramePlayerTest, HoldingParksTheNextFrameAndReleasingShowsItAtOnce) {
     const std::size_t before = shown.size();
     spinFor(300);
     EXPECT_EQ(shown.size(), before);
+    playing->stop();
+}
+
+// Frames that come due while the main thread is busy do not pile up for it: the newest waits, alone.
+TEST_F(FramePlayerTest, ABusyMainThreadIsHandedOnlyTheNewestFrame) {
+    auto playing = player(frames(30, 2));
+    ASSERT_TRUE(playing);
+    ASSERT_TRUE(spinUntil([&] { return !shown.empty(); }, 5000));
+    shown.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // some 20 frames come due meanwhile
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 1u);
     playing->stop();
 }
