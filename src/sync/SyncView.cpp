@@ -134,7 +134,7 @@ SyncFields SyncView::machineBundle(const SyncEntity& item) {
     std::vector<const SyncEntity::Bundle*> others;
     for (const auto& [mac, bundle] : item.machine) {
         if (item.origin && canonicallyEqual(mac, *item.origin))
-            details = SyncFields(bundle.bundle.begin(), bundle.bundle.end());
+            details = bundle.bundle;
         else
             others.push_back(&bundle);
     }
@@ -152,7 +152,7 @@ SyncFields SyncView::machineBundle(const SyncEntity& item) {
     return details;
 }
 
-std::vector<std::string> SyncView::fingerprintGroups(const CanonicalMap<Item>& items) {
+std::vector<std::string> SyncView::fingerprintGroups(const Items& items) {
     std::map<std::string, std::vector<std::pair<const SyncOrder*, const std::string*>>, CanonicalLess> groups;
     for (const auto& [id, item] : items) {
         if (item.inTrash()) continue;
@@ -171,14 +171,14 @@ std::vector<std::string> SyncView::fingerprintGroups(const CanonicalMap<Item>& i
     return later;
 }
 
-std::map<std::string, std::int64_t, CanonicalLess> SyncView::fingerprintCounts(const CanonicalMap<Item>& items) {
+std::map<std::string, std::int64_t, CanonicalLess> SyncView::fingerprintCounts(const Items& items) {
     std::map<std::string, std::int64_t, CanonicalLess> counts;
     for (const auto& [id, item] : items)
         if (const std::string* print = textOf(item.machine, "fingerprint")) ++counts[*print];
     return counts;
 }
 
-bool SyncView::placeOrder(std::string_view a, std::string_view b, const CanonicalMap<SyncFields>& entries) {
+bool SyncView::placeOrder(std::string_view a, std::string_view b, const FieldsByID& entries) {
     const auto place = [&](std::string_view id) {
         auto entry = entries.find(id);
         if (entry == entries.end()) return 0.0;
@@ -253,7 +253,7 @@ std::string SyncView::canonicalText() const {
         text += digestFieldText(item.machine);
         text += '}';
     }
-    const auto entries = [&](std::string_view word, const CanonicalMap<SyncFields>& map) {
+    const auto entries = [&](std::string_view word, const FieldsByID& map) {
         for (const auto& [id, fields] : map) {
             newLine();
             text += word;
