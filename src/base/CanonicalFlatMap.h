@@ -59,6 +59,15 @@ public:
     // Entries in any order; of canonically equal names the first one stays.
     CanonicalFlatMap(std::initializer_list<value_type> entries) { insert(entries.begin(), entries.end()); }
     template <class Iterator> CanonicalFlatMap(Iterator first, Iterator last) { insert(first, last); }
+    // The names of another such map in its order, with the values `convert` makes of its values:
+    // nothing is compared.
+    template <class Other, class Convert>
+    static CanonicalFlatMap mappedFrom(const CanonicalFlatMap<Other>& other, Convert convert) {
+        CanonicalFlatMap map;
+        map.entries_.reserve(other.size());
+        for (const auto& [name, value] : other) map.entries_.emplace_back(name, convert(value));
+        return map;
+    }
     CanonicalFlatMap& operator=(std::initializer_list<value_type> entries) {
         entries_.clear();
         insert(entries.begin(), entries.end());

@@ -15,9 +15,8 @@ namespace {
 using Kind = SyncTarget::Kind;
 
 SyncFields withoutOrders(const SyncEntity::Fields& fields) {
-    SyncFields plain;
-    for (const auto& [name, field] : fields) plain.emplace_hint(plain.end(), name, field.value);
-    return plain;
+    return SyncFields::mappedFrom(fields,
+                                  [](const SyncEntity::Field& field) -> const SyncValue& { return field.value; });
 }
 
 const std::string* textOf(const SyncFields& fields, std::string_view name) {
@@ -277,6 +276,7 @@ SyncView SyncReplica::view() const {
     SyncView view;
     const std::array<Live, 5> live = liveByKind(entities);
     const Live& items = live[static_cast<std::size_t>(Kind::item)];
+    view.items.reserve(items.size());
 
     CanonicalMap<const SyncEntity*> boards = present(live[static_cast<std::size_t>(Kind::board)]);
     if (rules.deletedBoardSave == SyncRuleBook::DeletedBoardSave::bringsBoardBack) {
@@ -330,7 +330,10 @@ SyncView SyncReplica::view() const {
     for (const auto& [id, tag] : tags)
         if (canonicallyEqual(tagIDs.at(id), id))
             view.tags.emplace_hint(view.tags.end(), id, withoutOrders(tag->fields));
-    for (const auto& [id, thing] : live[static_cast<std::size_t>(Kind::thing)]) {
+    const Live& things = live[static_cast<std::size_t>(Kind::thing)];
+    view.things.reserve(things.size());
+    view.thingMade.reserve(things.size());
+    for (const auto& [id, thing] : things) {
         if (!thing->isPresent()) continue;
         view.things.emplace_hint(view.things.end(), std::string(id), withoutOrders(thing->fields));
         view.thingMade.emplace_hint(view.thingMade.end(), std::string(id), *thing->created);

@@ -107,6 +107,12 @@ TEST(CanonicalFlatMapTest, aListOrARangeMakesTheMapAnOrderedMapMakes) {
         EXPECT_EQ(placed.first->second, plainPlaced.first->second);
     }
     EXPECT_EQ(entriesOf(inserted), entriesOf(plain));
+
+    const auto doubled = CanonicalFlatMap<long>::mappedFrom(listed, [](int value) { return 2L * value; });
+    using Entries = std::vector<std::pair<std::string, long>>;
+    Entries expected;
+    for (const auto& [name, value] : plain) expected.emplace_back(name, 2L * value);
+    EXPECT_EQ(Entries(doubled.begin(), doubled.end()), expected);
 }
 
 } // namespace
