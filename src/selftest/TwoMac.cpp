@@ -102,8 +102,7 @@ std::string skippedText(const std::map<std::string, std::int64_t>& leftOut) {
 
 } // namespace
 
-std::vector<SyncJoin::LocalItem> localItemsFromView(const CanonicalMap<SyncView::Item>& items,
-                                                    const std::string& title) {
+std::vector<SyncJoin::LocalItem> localItemsFromView(const SyncView::Items& items, const std::string& title) {
     std::vector<SyncJoin::LocalItem> backup;
     backup.reserve(items.size());
     for (const auto& [id, item] : items) {
@@ -407,7 +406,7 @@ void TwoMacAsker::runRestore() {
         return;
     }
     const SyncView made = engine->replica.view();
-    CanonicalMap<SyncView::Item> doomed;
+    SyncView::Items doomed;
     for (const auto& [id, item] : made.items)
         if (id.starts_with("d-")) doomed.emplace(id, item);
     const std::vector<SyncJoin::LocalItem> backup = localItemsFromView(doomed, "Restored");

@@ -42,8 +42,7 @@ struct LegWatch {
 
 // The backup of a restore: one join candidate per item, under `title`, with the item's machine
 // fingerprint and nothing else.
-std::vector<SyncJoin::LocalItem> localItemsFromView(const CanonicalMap<SyncView::Item>& items,
-                                                    const std::string& title);
+std::vector<SyncJoin::LocalItem> localItemsFromView(const SyncView::Items& items, const std::string& title);
 
 // A report's number as whole-number text, or "?" when the field is missing or not such a number.
 std::string numberText(const std::optional<SyncFields>& fields, std::string_view name);

@@ -373,7 +373,7 @@ std::optional<std::string> JournalReplay::canvasMismatch(const fs::path& library
     if (diskOrder != expected) return "order on disk " + listText(diskOrder) + " vs replayed " + listText(expected);
 
     const auto withoutNone = [](SyncFields fields) {
-        std::erase_if(fields, [](const auto& entry) { return entry.second.isNone(); });
+        erase_if(fields, [](const auto& entry) { return entry.second.isNone(); });
         return fields;
     };
     for (const auto& [id, fields] : disk) {

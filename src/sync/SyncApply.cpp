@@ -156,7 +156,7 @@ bool containsCanonically(const std::vector<std::string>& list, std::string_view 
 using Ordered = std::vector<std::string>;
 
 // The ids of a map ordered by "place" ascending, ties by id.
-Ordered placeOrdered(const CanonicalMap<SyncFields>& entries) {
+Ordered placeOrdered(const SyncView::FieldsByID& entries) {
     Ordered ids;
     ids.reserve(entries.size());
     for (const auto& [id, fields] : entries) ids.push_back(id);
@@ -177,7 +177,7 @@ bool neverSynced(const TextMap& catalogue, const SyncApply::IDSet& entityIds, st
 // too many for tree lookups, and a table of nodes costs an allocation and a cache miss each.
 class ItemPlaces {
 public:
-    explicit ItemPlaces(const CanonicalMap<SyncView::Item>& items) {
+    explicit ItemPlaces(const SyncView::Items& items) {
         std::size_t capacity = 16;
         while (capacity < items.size() * 2) capacity <<= 1;
         slots_.resize(capacity);
@@ -480,9 +480,9 @@ SyncApply::Plan SyncApply::plan(const SyncView& view, const IDSet& forgotten, co
     return plan;
 }
 
-CanonicalMap<SyncApply::Things> SyncApply::canvasThings(const CanonicalMap<SyncFields>& boards,
-                                                        const CanonicalMap<SyncFields>& things,
-                                                        const CanonicalMap<SyncOrder>& made) {
+CanonicalMap<SyncApply::Things> SyncApply::canvasThings(const SyncView::FieldsByID& boards,
+                                                        const SyncView::FieldsByID& things,
+                                                        const CanonicalFlatMap<SyncOrder>& made) {
     CanonicalMap<Things> result;
     for (const auto& [board, refs] : canvasThingRefs(boards, things, made)) {
         Things& list = result[board];
@@ -492,9 +492,10 @@ CanonicalMap<SyncApply::Things> SyncApply::canvasThings(const CanonicalMap<SyncF
     return result;
 }
 
-CanonicalMap<SyncApply::ThingRefs> SyncApply::canvasThingRefs(const CanonicalMap<SyncFields>& boards,
-                                                              const CanonicalMap<SyncFields>& things,
-                                                              const CanonicalMap<SyncOrder>& made, const IDSet* only) {
+CanonicalMap<SyncApply::ThingRefs> SyncApply::canvasThingRefs(const SyncView::FieldsByID& boards,
+                                                              const SyncView::FieldsByID& things,
+                                                              const CanonicalFlatMap<SyncOrder>& made,
+                                                              const IDSet* only) {
     struct Entry {
         std::string_view id;
         const SyncFields* fields;

@@ -71,15 +71,15 @@ struct SyncApply {
 
     // The canvas things of each board that has any, in the board's canvas order.
     using Things = std::vector<std::pair<std::string, SyncFields>>;
-    static CanonicalMap<Things> canvasThings(const CanonicalMap<SyncFields>& boards,
-                                             const CanonicalMap<SyncFields>& things,
-                                             const CanonicalMap<SyncOrder>& made);
+    static CanonicalMap<Things> canvasThings(const SyncView::FieldsByID& boards, const SyncView::FieldsByID& things,
+                                             const CanonicalFlatMap<SyncOrder>& made);
     // The same without copies: each thing's key and fields as they stand in `things`, valid while it is;
     // with `only`, of those boards alone.
     using ThingRefs = std::vector<std::pair<std::string_view, const SyncFields*>>;
-    static CanonicalMap<ThingRefs> canvasThingRefs(const CanonicalMap<SyncFields>& boards,
-                                                   const CanonicalMap<SyncFields>& things,
-                                                   const CanonicalMap<SyncOrder>& made, const IDSet* only = nullptr);
+    static CanonicalMap<ThingRefs> canvasThingRefs(const SyncView::FieldsByID& boards,
+                                                   const SyncView::FieldsByID& things,
+                                                   const CanonicalFlatMap<SyncOrder>& made,
+                                                   const IDSet* only = nullptr);
 };
 
 } // namespace roza

@@ -21,6 +21,7 @@
 #include "sync/records/SyncChange.h"
 #include "sync/SyncApply.h"
 #include "sync/SyncFacts.h"
+#include "sync/SyncView.h"
 
 #include "base/SerialQueue.h"
 
@@ -338,7 +339,7 @@ private:
         std::uint64_t stamp = 0;
         std::vector<SyncChange> held;
         std::map<std::string, std::string> canvases;
-        CanonicalMap<SyncFields> boards;
+        SyncView::FieldsByID boards;
     };
     std::optional<CanvasesInLine> canvasesInLine_;
     std::string coversSettledStamp_; // library.json's stamp when it last held no cover to try

@@ -122,7 +122,7 @@ std::string SyncCanvases::boardDigest(const SyncApply::ThingRefs& things) {
 namespace {
 
 // Whether one board's canvas is in line with its things: false when it is left to try again.
-bool writeBoard(const fs::path& library, const std::string& boardID, const CanonicalMap<SyncFields>& boards,
+bool writeBoard(const fs::path& library, const std::string& boardID, const SyncView::FieldsByID& boards,
                 const SyncApply::ThingRefs& things, const SyncEntities& known,
                 std::map<std::string, std::string>& canvases) {
     auto board = boards.find(boardID);
@@ -170,7 +170,7 @@ bool writeBoard(const fs::path& library, const std::string& boardID, const Canon
 
 } // namespace
 
-bool SyncCanvases::write(const fs::path& library, const CanonicalMap<SyncFields>& boards,
+bool SyncCanvases::write(const fs::path& library, const SyncView::FieldsByID& boards,
                          const CanonicalMap<SyncApply::ThingRefs>& grouped, const SyncEntities& known,
                          std::map<std::string, std::string>& canvases, const SyncApply::IDSet* only) {
     bool inLine = true;

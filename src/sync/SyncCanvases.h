@@ -10,6 +10,7 @@
 #include "sync/records/SyncChange.h"
 #include "sync/SyncApply.h"
 #include "sync/SyncReplica.h"
+#include "sync/SyncView.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +41,7 @@ struct SyncCanvases {
     // line; false when one was left to try again (the library open in the other flavour, a failed
     // save). With `only`, the boards of that set alone, which `grouped` lists when they have things.
     // Never throws.
-    static bool write(const std::filesystem::path& library, const CanonicalMap<SyncFields>& boards,
+    static bool write(const std::filesystem::path& library, const SyncView::FieldsByID& boards,
                       const CanonicalMap<SyncApply::ThingRefs>& grouped, const SyncEntities& known,
                       std::map<std::string, std::string>& canvases, const SyncApply::IDSet* only = nullptr);
 };

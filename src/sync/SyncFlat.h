@@ -1,11 +1,11 @@
 #pragma once
 
-// The small ordered sets and maps inside an entity, kept as sorted vectors: an entity holds a handful
-// of fields, tags and machines, which one block of memory holds with no node per entry and a lookup
-// reads in a row. They offer what the entity's users took from std::set and std::map, in the same
-// order and with the same rule for equal keys: the first one taken in keeps its place and its bytes.
+// The small ordered sets inside an entity, and its rare marks, kept compact: an entity holds a handful
+// of tags and change ids, which one block of memory holds with no node per entry and a lookup reads in
+// a row. They offer what the entity's users took from std::set and std::optional, in the same order
+// and with the same rule for equal keys: the first one taken in keeps its place and its bytes.
 
-#include "base/Text.h"
+#include "base/CanonicalFlatMap.h"
 
 #include <algorithm>
 #include <compare>
@@ -13,35 +13,10 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace roza {
-
-// Texts in the standard order (canonicalOrder), three-way.
-struct CanonicalThreeWay {
-    using is_transparent = void;
-    std::strong_ordering operator()(std::string_view a, std::string_view b) const { return canonicalOrder(a, b); }
-};
-
-// Where a key is or would go among `count` sorted entries, and whether it is there; `compare(at)`
-// orders the entry at `at` against the key.
-template <class Compare> std::pair<std::size_t, bool> locateSorted(std::size_t count, Compare compare) {
-    std::size_t low = 0, high = count;
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        const std::strong_ordering order = compare(middle);
-        if (order == 0) return {middle, true};
-        if (order < 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return {low, false};
-}
 
 // A set as a sorted vector under `Order`, a three-way comparison.
 template <class T, class Order = std::compare_three_way> class FlatSet {
@@ -101,104 +76,6 @@ private:
     }
 
     std::vector<T> elements_;
-};
-
-// A map from names to values as a sorted vector of pairs, in the standard order of the names;
-// canonically equal names are one key.
-template <class Value> class CanonicalFlatMap {
-public:
-    using key_type = std::string;
-    using mapped_type = Value;
-    using value_type = std::pair<std::string, Value>;
-    using key_compare = CanonicalLess;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
-
-    CanonicalFlatMap() = default;
-    // The entries of a map in the standard order: its keys are already this one's, in this order.
-    CanonicalFlatMap(const CanonicalMap<Value>& map) : entries_(map.begin(), map.end()) {}
-    CanonicalFlatMap& operator=(const CanonicalMap<Value>& map) {
-        entries_.assign(map.begin(), map.end());
-        return *this;
-    }
-
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
-    void reserve(std::size_t count) { entries_.reserve(count); }
-    key_compare key_comp() const { return {}; }
-
-    iterator find(std::string_view key) {
-        const auto [place, equal] = locate(key);
-        return equal ? entries_.begin() + place : entries_.end();
-    }
-    const_iterator find(std::string_view key) const {
-        const auto [place, equal] = locate(key);
-        return equal ? entries_.begin() + place : entries_.end();
-    }
-    bool contains(std::string_view key) const { return locate(key).second; }
-    std::size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
-    // Throws std::out_of_range when the key has no entry.
-    Value& at(std::string_view key) { return const_cast<Value&>(std::as_const(*this).at(key)); }
-    const Value& at(std::string_view key) const {
-        const auto [place, equal] = locate(key);
-        if (!equal) throw std::out_of_range("no such key");
-        return entries_[place].second;
-    }
-
-    // Makes the key's value from the arguments where the key has none; the iterator points at its entry.
-    template <class Key, class... Arguments>
-    std::pair<iterator, bool> try_emplace(Key&& key, Arguments&&... arguments) {
-        const auto [place, equal] = locate(key);
-        if (equal) return {entries_.begin() + place, false};
-        return {entries_.emplace(entries_.begin() + place, std::piecewise_construct,
-                                 std::forward_as_tuple(std::forward<Key>(key)),
-                                 std::forward_as_tuple(std::forward<Arguments>(arguments)...)),
-                true};
-    }
-    template <class Key, class Mapped> std::pair<iterator, bool> emplace(Key&& key, Mapped&& value) {
-        return try_emplace(std::forward<Key>(key), std::forward<Mapped>(value));
-    }
-    // The same, quick where the key belongs just before `hint`.
-    template <class Key, class Mapped> iterator emplace_hint(const_iterator hint, Key&& key, Mapped&& value) {
-        const std::string_view name(key);
-        const bool fits = (hint == entries_.cbegin() || canonicalOrder(std::prev(hint)->first, name) < 0) &&
-                          (hint == entries_.cend() || canonicalOrder(name, hint->first) < 0);
-        if (!fits) return try_emplace(std::forward<Key>(key), std::forward<Mapped>(value)).first;
-        return entries_.emplace(hint, std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
-                                std::forward_as_tuple(std::forward<Mapped>(value)));
-    }
-    // Sets the key's value; a key already there keeps its bytes.
-    template <class Key, class Mapped> std::pair<iterator, bool> insert_or_assign(Key&& key, Mapped&& value) {
-        auto placed = try_emplace(std::forward<Key>(key), std::forward<Mapped>(value));
-        if (!placed.second) placed.first->second = std::forward<Mapped>(value);
-        return placed;
-    }
-    template <class Key> Value& operator[](Key&& key) { return try_emplace(std::forward<Key>(key)).first->second; }
-
-    std::size_t erase(std::string_view key) {
-        const auto [place, equal] = locate(key);
-        if (!equal) return 0;
-        entries_.erase(entries_.begin() + place);
-        return 1;
-    }
-    iterator erase(const_iterator at) { return entries_.erase(at); }
-    template <class Predicate> friend std::size_t erase_if(CanonicalFlatMap& map, Predicate predicate) {
-        return std::erase_if(map.entries_, predicate);
-    }
-
-    bool operator==(const CanonicalFlatMap&) const = default;
-
-private:
-    std::pair<std::size_t, bool> locate(std::string_view key) const {
-        return locateSorted(entries_.size(), [&](std::size_t at) { return canonicalOrder(entries_[at].first, key); });
-    }
-
-    std::vector<value_type> entries_;
 };
 
 // An optional value kept out of line, for marks nearly every entity lacks: an empty one takes one

@@ -50,7 +50,7 @@ void addAddress(KeySet& addresses, const std::string* address) {
 }
 
 // Name key to id, for every entry with a text "name".
-std::unordered_map<std::string, std::string> idsByName(const CanonicalMap<SyncFields>& entries) {
+std::unordered_map<std::string, std::string> idsByName(const SyncView::FieldsByID& entries) {
     std::unordered_map<std::string, std::string> out;
     for (const auto& [id, fields] : entries)
         if (const std::string* name = textOf(fields, "name")) out.emplace(SyncView::nameKey(*name), id);
@@ -62,7 +62,7 @@ struct SyncedKeys {
     ViewSet prints;
     KeySet addresses;
 
-    explicit SyncedKeys(const CanonicalMap<SyncView::Item>& synced) {
+    explicit SyncedKeys(const SyncView::Items& synced) {
         prints.reserve(synced.size());
         for (const auto& [id, item] : synced) {
             if (const std::string* fingerprint = textOf(item.machine, "fingerprint")) prints.insert(*fingerprint);
@@ -79,7 +79,7 @@ struct SyncedKeys {
 // For each local item, whether a synced item has its id, and that item's fingerprint: one walk of
 // the synced items beside the local ids put in the same order.
 std::vector<std::optional<const std::string*>> syncedOfIDs(const std::vector<LocalItem>& local,
-                                                           const CanonicalMap<SyncView::Item>& synced) {
+                                                           const SyncView::Items& synced) {
     // Plain ASCII ids order by their bytes; the first eight of them, held beside each id, settle most
     // comparisons without reading the id itself.
     struct Entry {
@@ -143,7 +143,7 @@ LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& file
     return local;
 }
 
-Plan plan(const std::vector<LocalItem>& local, const CanonicalMap<SyncView::Item>& synced) {
+Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced) {
     const auto sameID = syncedOfIDs(local, synced);
     // Gathered only once an item is not known by its id: adding a library that is already synced
     // never needs them.
@@ -189,8 +189,8 @@ Plan plan(const std::vector<LocalItem>& local, const CanonicalMap<SyncView::Item
     return out;
 }
 
-std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const CanonicalMap<SyncView::Item>& items,
-                                const CanonicalMap<SyncFields>& boards, const CanonicalMap<SyncFields>& tags,
+std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncView::Items& items,
+                                const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
                                 const std::set<std::string, CanonicalLess>& knownItemIDs, SyncAuthor& author,
                                 std::int64_t now, std::int64_t mono) {
     using Kind = SyncTarget::Kind;
@@ -205,7 +205,7 @@ std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const Canon
     };
     // "b-" or "t-", the prefix and the number of changes so far; a number an entity of that kind
     // already uses (a board made by an earlier add, say) is skipped.
-    const auto freshID = [&](std::string_view letter, const CanonicalMap<SyncFields>& existing, KeySet& made) {
+    const auto freshID = [&](std::string_view letter, const SyncView::FieldsByID& existing, KeySet& made) {
         for (std::size_t n = out.size();; ++n) {
             std::string id = std::string(letter) + "-" + prefix + "-" + std::to_string(n);
             if (!existing.count(id) && !made.count(id)) {
@@ -218,7 +218,7 @@ std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const Canon
         return items.count(id) || knownItemIDs.count(id) || madeItems.count(id);
     };
     const auto makeNamed = [&](Kind kind, const std::string& name, std::unordered_map<std::string, std::string>& ids,
-                               const CanonicalMap<SyncFields>& existing, KeySet& made) {
+                               const SyncView::FieldsByID& existing, KeySet& made) {
         const std::string key = SyncView::nameKey(name);
         if (const auto found = ids.find(key); found != ids.end()) return found->second;
         std::string id = freshID(kind == Kind::board ? "b" : "t", existing, made);

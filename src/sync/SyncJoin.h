@@ -55,13 +55,13 @@ struct Plan {
 LocalItem localItem(const LibraryItem& item, const std::optional<std::filesystem::path>& files);
 
 // Which local items to add to a synced library holding `synced`, and why the others are left out.
-Plan plan(const std::vector<LocalItem>& local, const CanonicalMap<SyncView::Item>& synced);
+Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced);
 
 // The changes that add `toAdd` to the synced library, made by `author` (advanced in place) at the
 // wall time `now` and the monotonic reading `mono`. `knownItemIDs` holds every item id the replica
 // has ever used, forgotten ones included.
-std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const CanonicalMap<SyncView::Item>& items,
-                                const CanonicalMap<SyncFields>& boards, const CanonicalMap<SyncFields>& tags,
+std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncView::Items& items,
+                                const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
                                 const std::set<std::string, CanonicalLess>& knownItemIDs, SyncAuthor& author,
                                 std::int64_t now, std::int64_t mono);
 

@@ -265,8 +265,7 @@ Entity makeEntity(const SyncTarget& target, const SyncEntity& entity) {
     made.removedTagAdds.assign(entity.removedTagAdds.begin(), entity.removedTagAdds.end());
     for (const auto& [key, comment] : entity.comments) made.comments.emplace(key, Field{comment.value, comment.order});
     made.removedComments.assign(entity.removedComments.begin(), entity.removedComments.end());
-    for (const auto& [mac, bundle] : entity.machine)
-        made.machine.emplace(mac, Work{SyncFields(bundle.bundle.begin(), bundle.bundle.end()), bundle.order});
+    for (const auto& [mac, bundle] : entity.machine) made.machine.emplace(mac, Work{bundle.bundle, bundle.order});
     made.removed = entity.removed;
     made.restored = entity.restored;
     made.forgotten = entity.forgotten;

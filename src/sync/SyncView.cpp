@@ -15,9 +15,8 @@ namespace {
 using Kind = SyncTarget::Kind;
 
 SyncFields withoutOrders(const SyncEntity::Fields& fields) {
-    SyncFields plain;
-    for (const auto& [name, field] : fields) plain.emplace_hint(plain.end(), name, field.value);
-    return plain;
+    return SyncFields::mappedFrom(fields,
+                                  [](const SyncEntity::Field& field) -> const SyncValue& { return field.value; });
 }
 
 const std::string* textOf(const SyncFields& fields, std::string_view name) {
@@ -134,7 +133,7 @@ SyncFields SyncView::machineBundle(const SyncEntity& item) {
     std::vector<const SyncEntity::Bundle*> others;
     for (const auto& [mac, bundle] : item.machine) {
         if (item.origin && canonicallyEqual(mac, *item.origin))
-            details = SyncFields(bundle.bundle.begin(), bundle.bundle.end());
+            details = bundle.bundle;
         else
             others.push_back(&bundle);
     }
@@ -152,7 +151,7 @@ SyncFields SyncView::machineBundle(const SyncEntity& item) {
     return details;
 }
 
-std::vector<std::string> SyncView::fingerprintGroups(const CanonicalMap<Item>& items) {
+std::vector<std::string> SyncView::fingerprintGroups(const Items& items) {
     std::map<std::string, std::vector<std::pair<const SyncOrder*, const std::string*>>, CanonicalLess> groups;
     for (const auto& [id, item] : items) {
         if (item.inTrash()) continue;
@@ -171,14 +170,14 @@ std::vector<std::string> SyncView::fingerprintGroups(const CanonicalMap<Item>& i
     return later;
 }
 
-std::map<std::string, std::int64_t, CanonicalLess> SyncView::fingerprintCounts(const CanonicalMap<Item>& items) {
+std::map<std::string, std::int64_t, CanonicalLess> SyncView::fingerprintCounts(const Items& items) {
     std::map<std::string, std::int64_t, CanonicalLess> counts;
     for (const auto& [id, item] : items)
         if (const std::string* print = textOf(item.machine, "fingerprint")) ++counts[*print];
     return counts;
 }
 
-bool SyncView::placeOrder(std::string_view a, std::string_view b, const CanonicalMap<SyncFields>& entries) {
+bool SyncView::placeOrder(std::string_view a, std::string_view b, const FieldsByID& entries) {
     const auto place = [&](std::string_view id) {
         auto entry = entries.find(id);
         if (entry == entries.end()) return 0.0;
@@ -253,7 +252,7 @@ std::string SyncView::canonicalText() const {
         text += digestFieldText(item.machine);
         text += '}';
     }
-    const auto entries = [&](std::string_view word, const CanonicalMap<SyncFields>& map) {
+    const auto entries = [&](std::string_view word, const FieldsByID& map) {
         for (const auto& [id, fields] : map) {
             newLine();
             text += word;
@@ -277,6 +276,7 @@ SyncView SyncReplica::view() const {
     SyncView view;
     const std::array<Live, 5> live = liveByKind(entities);
     const Live& items = live[static_cast<std::size_t>(Kind::item)];
+    view.items.reserve(items.size());
 
     CanonicalMap<const SyncEntity*> boards = present(live[static_cast<std::size_t>(Kind::board)]);
     if (rules.deletedBoardSave == SyncRuleBook::DeletedBoardSave::bringsBoardBack) {
@@ -330,7 +330,10 @@ SyncView SyncReplica::view() const {
     for (const auto& [id, tag] : tags)
         if (canonicallyEqual(tagIDs.at(id), id))
             view.tags.emplace_hint(view.tags.end(), id, withoutOrders(tag->fields));
-    for (const auto& [id, thing] : live[static_cast<std::size_t>(Kind::thing)]) {
+    const Live& things = live[static_cast<std::size_t>(Kind::thing)];
+    view.things.reserve(things.size());
+    view.thingMade.reserve(things.size());
+    for (const auto& [id, thing] : things) {
         if (!thing->isPresent()) continue;
         view.things.emplace_hint(view.things.end(), std::string(id), withoutOrders(thing->fields));
         view.thingMade.emplace_hint(view.thingMade.end(), std::string(id), *thing->created);

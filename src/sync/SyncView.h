@@ -5,6 +5,7 @@
 // entities; boards (and tags) of one name show as one, deleted boards stay away or come back as the
 // rule book says, and machine work comes from the machine that saved the item.
 
+#include "base/CanonicalFlatMap.h"
 #include "base/Text.h"
 #include "sync/records/SyncChange.h"
 #include "sync/SyncEntity.h"
@@ -35,12 +36,16 @@ struct SyncView {
         bool operator==(const Item&) const = default;
     };
 
-    CanonicalMap<Item> items;
-    CanonicalMap<SyncFields> boards;
-    CanonicalMap<SyncFields> groups;
-    CanonicalMap<SyncFields> tags;
-    CanonicalMap<SyncFields> things;
-    CanonicalMap<SyncOrder> thingMade;
+    // Sorted vectors, as the fields are: the view is built in id order and holds an entry per item.
+    using Items = CanonicalFlatMap<Item>;
+    using FieldsByID = CanonicalFlatMap<SyncFields>;
+
+    Items items;
+    FieldsByID boards;
+    FieldsByID groups;
+    FieldsByID tags;
+    FieldsByID things;
+    CanonicalFlatMap<SyncOrder> thingMade;
 
     bool operator==(const SyncView&) const = default;
 
@@ -53,12 +58,12 @@ struct SyncView {
     // the other machines' newest first, never another machine's "convertError".
     static SyncFields machineBundle(const SyncEntity& item);
     // The later copies of every group of items (Trash left out) sharing a fingerprint, ascending.
-    static std::vector<std::string> fingerprintGroups(const CanonicalMap<Item>& items);
+    static std::vector<std::string> fingerprintGroups(const Items& items);
     // Fingerprint to the number of items (Trash included) carrying it.
-    static std::map<std::string, std::int64_t, CanonicalLess> fingerprintCounts(const CanonicalMap<Item>& items);
+    static std::map<std::string, std::int64_t, CanonicalLess> fingerprintCounts(const Items& items);
     // Whether `a` goes before `b`: the smaller "place" number (missing or not a number counts as 0),
     // then the smaller id.
-    static bool placeOrder(std::string_view a, std::string_view b, const CanonicalMap<SyncFields>& entries);
+    static bool placeOrder(std::string_view a, std::string_view b, const FieldsByID& entries);
     // The board ids in list order.
     std::vector<std::string> boardOrder() const;
 

@@ -228,7 +228,7 @@ SyncView::Item itemWith(std::optional<std::string> machinePrint, SyncFields fiel
 } // namespace
 
 TEST(TwoMacBackup, eachItemBecomesACandidateWithItsMachineFingerprintOnly) {
-    CanonicalMap<SyncView::Item> items;
+    SyncView::Items items;
     items.emplace("a", itemWith("print-a", {{"title", SyncValue::text("A")}, {"source", SyncValue::text("x.org")}}));
     items.emplace("b", itemWith(std::nullopt, {{"fingerprint", SyncValue::text("in the fields")}}));
     const std::vector<SyncJoin::LocalItem> backup = localItemsFromView(items, "From backup");

@@ -112,9 +112,7 @@ TEST(JournalReplay, readingTheJournalBack) {
 namespace {
 
 SyncOp setOp(std::string field, SyncValue value) { return {SyncOp::Set{std::move(field), std::move(value)}}; }
-SyncOp create(std::initializer_list<std::pair<const std::string, SyncValue>> fields) {
-    return {SyncOp::Create{SyncFields(fields)}};
-}
+SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Create{SyncFields(fields)}}; }
 SyncValue text(std::string t) { return SyncValue::text(std::move(t)); }
 
 } // namespace

@@ -476,9 +476,9 @@ TEST(SyncApplyCanvas, thingsByBoardInCanvasOrder) {
     const auto order = [](std::int64_t wall) { return SyncOrder{Stamp{wall, 0, "A"}, ChangeID{"A", 1, 1}}; };
     const struct {
         const char* name;
-        CanonicalMap<SyncFields> boards;
+        SyncView::FieldsByID boards;
         std::vector<std::string> keys;
-        CanonicalMap<SyncOrder> made;
+        CanonicalFlatMap<SyncOrder> made;
         std::string expected;
     } cases[] = {
         {"a key's thing id keeps its slashes; a key without one is ignored", {}, {"b1/t/2", "loose"}, {}, "b1: t/2"},
@@ -506,7 +506,7 @@ TEST(SyncApplyCanvas, thingsByBoardInCanvasOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CanonicalMap<SyncFields> things;
+        SyncView::FieldsByID things;
         for (const auto& key : c.keys) things[key] = {{"kind", text("note")}};
         std::string got;
         for (const auto& [board, list] : SyncApply::canvasThings(c.boards, things, c.made)) {

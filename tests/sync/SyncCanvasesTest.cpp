@@ -40,7 +40,7 @@ std::vector<std::string> ids(const std::vector<Thing>& things) {
 
 struct SyncCanvasesTest : CanvasJournalFixture {
     std::string posters;
-    CanonicalMap<SyncFields> boards;
+    SyncView::FieldsByID boards;
     SyncEntities known;
     std::map<std::string, std::string> canvases;
 

@@ -5,86 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 using namespace roza;
 
 namespace {
-
-// Names that sort apart and names that are one key: "é" composed and decomposed, the Kelvin sign and
-// "K", "Å" and the angstrom sign.
-const std::vector<std::string> kNames = {"",
-                                         "a",
-                                         "b",
-                                         "ab",
-                                         "B",
-                                         "title",
-                                         "trash",
-                                         "caf\xC3\xA9",
-                                         "cafe\xCC\x81",
-                                         "\xE2\x84\xAA",
-                                         "K",
-                                         "\xC3\x85",
-                                         "\xE2\x84\xAB",
-                                         "z\xCC\x81",
-                                         "~"};
-
-template <class Map> std::vector<std::pair<std::string, int>> entriesOf(const Map& map) {
-    return {map.begin(), map.end()};
-}
-
-// Every operation against std::map with the canonical order, entry bytes and all: a key already there
-// keeps the bytes it came with.
-TEST(SyncFlatTest, aFlatMapHoldsWhatAnOrderedMapHolds) {
-    CanonicalFlatMap<int> flat;
-    std::map<std::string, int, CanonicalLess> plain;
-    SplitMix64 random(11);
-    for (int n = 0; n < 6000; ++n) {
-        const std::string& name = kNames[random.next() % kNames.size()];
-        switch (random.next() % 7) {
-        case 0:
-            EXPECT_EQ(flat.try_emplace(name, n).second, plain.try_emplace(name, n).second);
-            break;
-        case 1:
-            EXPECT_EQ(flat.insert_or_assign(name, n).second, plain.insert_or_assign(name, n).second);
-            break;
-        case 2:
-            flat[name] += n;
-            plain[name] += n;
-            break;
-        case 3:
-            EXPECT_EQ(flat.erase(name), plain.erase(name));
-            break;
-        case 4:
-            flat.emplace_hint(flat.end(), name, n);
-            plain.emplace_hint(plain.end(), name, n);
-            break;
-        case 5:
-            flat.emplace_hint(flat.begin(), name, n);
-            plain.emplace_hint(plain.begin(), name, n);
-            break;
-        default:
-            if (random.next() % 8 == 0) {
-                erase_if(flat, [&](const auto& entry) { return entry.second % 3 == 0; });
-                std::erase_if(plain, [&](const auto& entry) { return entry.second % 3 == 0; });
-            }
-            break;
-        }
-        ASSERT_EQ(entriesOf(flat), entriesOf(plain)) << "after step " << n;
-        EXPECT_EQ(flat.contains(name), plain.contains(name));
-        const auto found = flat.find(name);
-        ASSERT_EQ(found == flat.end(), !plain.contains(name));
-        if (found != flat.end()) {
-            EXPECT_EQ(found->second, plain.at(name));
-        }
-    }
-    EXPECT_THROW((void)flat.at("not there"), std::out_of_range);
-}
 
 TEST(SyncFlatTest, aFlatSetHoldsWhatAnOrderedSetHolds) {
     FlatSet<ChangeID> flat;

@@ -66,7 +66,7 @@ std::vector<std::string> idsOf(const std::vector<LocalItem>& items) {
 struct PlanCase {
     const char* name;
     std::vector<LocalItem> local;
-    CanonicalMap<SyncView::Item> synced;
+    SyncView::Items synced;
     std::vector<std::string> added;
     Counts leftOut;
 };
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SyncJoinPlanTest, ALibraryAlreadySyncedAddsNothing) {
     std::vector<LocalItem> local;
-    CanonicalMap<SyncView::Item> items;
+    SyncView::Items items;
     for (int j = 0; j < 10404; ++j) {
         local.push_back(picture("i" + std::to_string(j), "f" + std::to_string(j)));
         items.emplace("i" + std::to_string(j), syncedPicture("f" + std::to_string(j)));
@@ -197,9 +197,9 @@ std::vector<std::string> describe(const std::vector<SyncChange>& changes) {
 SyncFields named(std::string name) { return {{"name", SyncValue::text(std::move(name))}}; }
 
 struct Synced {
-    CanonicalMap<SyncView::Item> items;
-    CanonicalMap<SyncFields> boards;
-    CanonicalMap<SyncFields> tags;
+    SyncView::Items items;
+    SyncView::FieldsByID boards;
+    SyncView::FieldsByID tags;
     std::set<std::string, CanonicalLess> known;
 };
 

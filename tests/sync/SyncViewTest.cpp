@@ -27,13 +27,9 @@ public:
     std::map<std::string, std::uint64_t> counters;
 };
 
-SyncOp create(std::initializer_list<std::pair<const std::string, SyncValue>> fields) {
-    return {SyncOp::Create{SyncFields(fields)}};
-}
+SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Create{SyncFields(fields)}}; }
 SyncOp setOp(std::string field, SyncValue value) { return {SyncOp::Set{std::move(field), std::move(value)}}; }
-SyncOp machine(std::initializer_list<std::pair<const std::string, SyncValue>> fields) {
-    return {SyncOp::Machine{SyncFields(fields)}};
-}
+SyncOp machine(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Machine{SyncFields(fields)}}; }
 SyncValue text(std::string t) { return SyncValue::text(std::move(t)); }
 
 const SyncValue& field(const SyncView& view, const std::string& itemId, const std::string& name) {
@@ -200,10 +196,10 @@ TEST(SyncView, theDuplicateSweepKeepsTheFirstSaved) {
 }
 
 TEST(SyncView, placeOrderAndNewestOtherStamp) {
-    CanonicalMap<SyncFields> boards = {{"b", {{"place", SyncValue::number(1)}}},
-                                       {"a", {{"place", SyncValue::number(1)}}},
-                                       {"c", {{"place", text("2")}}},
-                                       {"d", {}}};
+    SyncView::FieldsByID boards = {{"b", {{"place", SyncValue::number(1)}}},
+                                   {"a", {{"place", SyncValue::number(1)}}},
+                                   {"c", {{"place", text("2")}}},
+                                   {"d", {}}};
     EXPECT_TRUE(SyncView::placeOrder("a", "b", boards));
     EXPECT_FALSE(SyncView::placeOrder("a", "a", boards));
     EXPECT_TRUE(SyncView::placeOrder("c", "d", boards));

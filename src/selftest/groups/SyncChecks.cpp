@@ -24,13 +24,9 @@ const std::string kLink = "https://example.c"; // a fixed address on the reserve
 SyncValue text(std::string t) { return SyncValue::text(std::move(t)); }
 SyncValue number(double n) { return SyncValue::number(n); }
 SyncValue flag(bool b) { return SyncValue::flag(b); }
-SyncOp create(std::initializer_list<std::pair<const std::string, SyncValue>> fields) {
-    return {SyncOp::Create{SyncFields(fields)}};
-}
+SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Create{SyncFields(fields)}}; }
 SyncOp set(std::string field, SyncValue value) { return {SyncOp::Set{std::move(field), std::move(value)}}; }
-SyncOp machine(std::initializer_list<std::pair<const std::string, SyncValue>> fields) {
-    return {SyncOp::Machine{SyncFields(fields)}};
-}
+SyncOp machine(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Machine{SyncFields(fields)}}; }
 
 // The value of an item's field in a view, when the item and the field are there.
 std::optional<SyncValue> itemField(const SyncView& view, const std::string& id, const std::string& name) {
@@ -40,8 +36,7 @@ std::optional<SyncValue> itemField(const SyncView& view, const std::string& id, 
     if (found == item->second.fields.end()) return std::nullopt;
     return found->second;
 }
-std::optional<SyncValue> entryField(const CanonicalMap<SyncFields>& map, const std::string& id,
-                                    const std::string& name) {
+std::optional<SyncValue> entryField(const SyncView::FieldsByID& map, const std::string& id, const std::string& name) {
     auto entry = map.find(id);
     if (entry == map.end()) return std::nullopt;
     auto found = entry->second.find(name);

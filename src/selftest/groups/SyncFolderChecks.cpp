@@ -37,9 +37,7 @@ using DeletedBoardSave = SyncRuleBook::DeletedBoardSave;
 const SyncRuleBook kNoBoard{DeletedBoardSave::noBoard};
 
 SyncValue text(std::string t) { return SyncValue::text(std::move(t)); }
-SyncOp create(std::initializer_list<std::pair<const std::string, SyncValue>> fields) {
-    return {SyncOp::Create{SyncFields(fields)}};
-}
+SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Create{SyncFields(fields)}}; }
 SyncOp titled(std::string title) { return create({{"title", text(std::move(title))}}); }
 
 // Every engine call of the checks is tried, and what it throws is ignored.
@@ -176,7 +174,8 @@ void folderNoteChecks(const fs::path& root) {
     std::size_t again = posts(a);
     reads(b);
     bool filmPoster = false;
-    if (auto item = viewOf(b).items.find("i1"); item != viewOf(b).items.end())
+    const SyncView viewB = viewOf(b);
+    if (auto item = viewB.items.find("i1"); item != viewB.items.end())
         if (auto title = item->second.fields.find("title"); title != item->second.fields.end())
             filmPoster = title->second == text("Film poster");
     check("sync folder: notes a cleared cache or a Finder delete took away are posted again (" + std::to_string(again) +

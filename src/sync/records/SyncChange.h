@@ -2,6 +2,7 @@
 
 // One edit of one thing in a library, made by one machine: the only unit that sync moves. Plain values.
 
+#include "base/CanonicalFlatMap.h"
 #include "base/Text.h"
 #include "sync/records/MacID.h"
 
@@ -63,8 +64,9 @@ struct SyncValue {
     bool operator==(const SyncValue& other) const;
 };
 
-// Field names to values; canonically equal names are one key.
-using SyncFields = CanonicalMap<SyncValue>;
+// Field names to values; canonically equal names are one key. A sorted vector: a thing holds a few
+// fields, and the view holds such maps by the hundred thousand.
+using SyncFields = CanonicalFlatMap<SyncValue>;
 
 struct SyncOp {
     struct Create {
