@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -187,6 +188,23 @@ std::size_t unnamedBudget() {
                    : std::size_t{0};
     }();
     return budget;
+}
+
+// The process's table of descriptors grows by doubling as files are opened, and each growth while
+// other threads run waits until every core has passed a quiet point (tens of milliseconds on a busy
+// machine, five times over for a batch). It is grown once, at the first large run, to all the runs
+// may hold; it never shrinks.
+void reserveDescriptors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::size_t budget = unnamedBudget();
+        const int any = budget > 0 ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (any < 0) return;
+        // The lowest free descriptor at or above the highest the budget can reach: nothing is replaced.
+        const int highest = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(budget + kSpareDescriptors - 1));
+        if (highest >= 0) ::close(highest);
+        ::close(any);
+    });
 }
 // The unnamed copies held open now, by every run.
 std::atomic<std::size_t>& unnamedHeld() {
@@ -450,6 +468,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     std::vector<Waiting> batch;
     std::int64_t batchBytes = 0, copiedSoFar = 0; // copiedSoFar: landed or waiting in the batch
     const bool flushEach = copyList.size() <= kFlushEachUpTo;
+    if (!flushEach) reserveDescriptors();
     const std::size_t openBudget = unnamedBudget();
     std::atomic<std::size_t>& heldOpen = unnamedHeld();
     std::atomic<bool> unnamedHere{openBudget > 0};
