@@ -360,6 +360,25 @@ TEST_F(BackupFixture, AWeekKeepsDaysAndRemovedFilesUntilTheCutoff) {
     EXPECT_EQ(historyDays(later.folder), (std::vector<std::string>{"2025-03-17"}));
 }
 
+// Another computer's "removed.json" may name anything; only files the backup holds go, and only from
+// its "files" folder.
+TEST_F(BackupFixture, ARemovedListFromElsewhereRemovesNothingOutsideTheFiles) {
+    item("a.png", "a");
+    save();
+    const Outcome first = run(kMarch9, Keep::week);
+    writeReplacing(place.root / "victim.png", "keep me");
+    fs::create_directories(first.folder / "history");
+    writeReplacing(first.folder / "history/removed.json",
+                   R"({"../library.json": "2000-01-01", "../../../victim.png": "2000-01-01",)"
+                   R"( "a.png/../../library.json": "2000-01-01", "/etc/hostname": "2000-01-01"})");
+    const Outcome later = run(kMarch9 + 20 * kDay, Keep::week);
+    EXPECT_EQ(later.removed, 0);
+    EXPECT_EQ(readFile(place.root / "victim.png"), "keep me");
+    EXPECT_EQ(readFile(later.folder / "library.json"), readFile(library.root / "library.json"));
+    EXPECT_EQ(readFile(later.folder / "files/a.png"), "a");
+    EXPECT_FALSE(fs::exists(later.folder / "history/removed.json"));
+}
+
 TEST_F(BackupFixture, AMonthForgetsARemovalWhenTheFileIsWantedAgain) {
     item("a.png", "a");
     item("b.png", "b");
