@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -187,6 +188,23 @@ std::size_t unnamedBudget() {
                    : std::size_t{0};
     }();
     return budget;
+}
+
+// The process's table of descriptors grows by doubling as files are opened, and each growth while
+// other threads run waits until every core has passed a quiet point (tens of milliseconds on a busy
+// machine, five times over for a batch). It is grown once, at the first large run, to all the runs
+// may hold; it never shrinks.
+void reserveDescriptors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::size_t budget = unnamedBudget();
+        const int any = budget > 0 ? ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (any < 0) return;
+        // The lowest free descriptor at or above the highest the budget can reach: nothing is replaced.
+        const int highest = ::fcntl(any, F_DUPFD_CLOEXEC, static_cast<int>(budget + kSpareDescriptors - 1));
+        if (highest >= 0) ::close(highest);
+        ::close(any);
+    });
 }
 // The unnamed copies held open now, by every run.
 std::atomic<std::size_t>& unnamedHeld() {
@@ -437,6 +455,38 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         throw LibraryActionError("Backup needs " + byteCountText(static_cast<std::uint64_t>(needed)) +
                                  " free on this computer");
     const std::int64_t totalFiles = static_cast<std::int64_t>(copyList.size());
+    // The list and the mark the run ends with, each written under a part name and renamed onto its
+    // own once flushed. A large run writes them before its last flush of the file system, which lands
+    // them with the copies; otherwise each is flushed as it is written. One flush of the folder then
+    // keeps both renames.
+    const std::string today = dayText(now);
+    const fs::path listPart = folder / (std::string(kPartPrefix) + "library.json");
+    const fs::path markPart = folder / (std::string(kPartPrefix) + std::string(kMarkFileName.substr(1)));
+    // A list (or a mark) the backup already holds word for word is not written and flushed again.
+    const bool newList = readFile(folder / "library.json") != listBytes;
+    std::optional<std::string> newMark;
+    if (latestDay(folder) != today || readMark(folder) != Mark{libraryPath, mac})
+        newMark = markText(libraryPath, mac, today, folder);
+    bool listWritten = false, markWritten = false;
+    // A part that can't be written now is written, flushed and told about at the end.
+    const auto writeUnflushed = [](const fs::path& part, std::string_view bytes) {
+        removeQuietly(part);
+        try {
+            appendToFile(part, bytes);
+            return true;
+        } catch (const FileError&) {
+            removeQuietly(part);
+            return false;
+        }
+    };
+    const auto writeEndingsUnflushed = [&] {
+        listWritten = newList && writeUnflushed(listPart, listBytes);
+        markWritten = newMark && writeUnflushed(markPart, *newMark);
+    };
+    const auto dropEndings = [&] {
+        if (listWritten) removeQuietly(listPart);
+        if (markWritten) removeQuietly(markPart);
+    };
     // Files are copied in batches without a flush each; one flush of the file system then puts a
     // whole batch on the disk before any of it takes its final name, so a name in "files" always
     // stands for a whole picture, as a flush per file would, at a fraction of its cost. A copy waits
@@ -450,6 +500,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     std::vector<Waiting> batch;
     std::int64_t batchBytes = 0, copiedSoFar = 0; // copiedSoFar: landed or waiting in the batch
     const bool flushEach = copyList.size() <= kFlushEachUpTo;
+    if (!flushEach) reserveDescriptors();
     const std::size_t openBudget = unnamedBudget();
     std::atomic<std::size_t>& heldOpen = unnamedHeld();
     std::atomic<bool> unnamedHere{openBudget > 0};
@@ -483,8 +534,9 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         release(waiting);
         return landed;
     };
-    const auto land = [&] {
+    const auto land = [&](bool last) {
         if (batch.empty()) return;
+        if (!flushEach && last) writeEndingsUnflushed();
         if (!flushEach) flushFileSystem(files);
         for (Waiting& waiting : batch) {
             if (landOne(waiting)) {
@@ -578,7 +630,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 batchBytes += toCopy.at(name).size;
                 ++copiedSoFar;
             }
-            land();
+            land(true);
         }
         // A larger run copies each batch side by side, then lands it in the list's order. A stop is
         // seen between two files, as above; what the batch had copied is then dropped.
@@ -631,32 +683,40 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 skip(copyList[begin + i]);
             }
             if (stopped) throw LibraryActionError("Stopped.");
-            land();
+            land(end == copyList.size());
             begin = end;
         }
     } catch (...) {
         dropBatch();
+        dropEndings();
         throw;
     }
 
     // Finishing.
-    const std::string today = dayText(now);
     if (keep != Keep::latest) keepYesterdaysList(folder, today);
     const std::set<std::string> covers = copyCovers(manifest, library, folder);
     report({outcome.copiedBytes, needed, outcome.copied, totalFiles, "library.json"});
-    // A list (or a mark) the backup already holds word for word is not written and flushed again.
     try {
-        if (readFile(folder / "library.json") != listBytes)
-            writeReplacing(folder / "library.json", listBytes, folder / (std::string(kPartPrefix) + "library.json"));
+        if (newList) {
+            if (!listWritten) writeFresh(listPart, listBytes);
+            if (::rename(listPart.c_str(), (folder / "library.json").c_str()) != 0)
+                throw FileError("cannot rename into", folder / "library.json", errno);
+        }
     } catch (const FileError& failure) {
+        removeQuietly(listPart);
+        if (markWritten) removeQuietly(markPart);
         if (isPrivacyRefusal(failure.code())) throw LibraryActionError(privacyText(placeRoot));
         throw LibraryActionError("Couldn't finish the backup");
     }
     try {
-        if (latestDay(folder) != today || readMark(folder) != Mark{libraryPath, mac})
-            writeMark(libraryPath, mac, today, folder);
-    } catch (const std::exception&) {
+        if (newMark) {
+            if (!markWritten) writeFresh(markPart, *newMark);
+            if (::rename(markPart.c_str(), (folder / kMarkFileName).c_str()) != 0) removeQuietly(markPart);
+        }
+    } catch (const FileError&) {
+        removeQuietly(markPart);
     }
+    if (newList || newMark) syncFolder(folder);
     copyCanvases(library, folder);
     for (fs::directory_iterator entry(folder / "covers", error), end; !error && entry != end; entry.increment(error))
         if (!covers.contains(entry->path().filename().string())) {

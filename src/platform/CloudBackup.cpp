@@ -88,8 +88,8 @@ MarkState markState(const fs::path& folder) {
     return mark ? MarkState{MarkState::Kind::mark, mark} : MarkState{MarkState::Kind::notAMark, std::nullopt};
 }
 
-void writeMark(const std::string& libraryPath, const std::string& mac, const std::optional<std::string>& day,
-               const fs::path& folder) {
+std::string markText(const std::string& libraryPath, const std::string& mac, const std::optional<std::string>& day,
+                     const fs::path& folder) {
     JSONObject mark;
     mark.set("library", JSONValue::string(libraryPath));
     mark.set("mac", JSONValue::string(mac));
@@ -101,7 +101,12 @@ void writeMark(const std::string& libraryPath, const std::string& mac, const std
     if (day) mark.set("latestDay", JSONValue::string(*day));
     JSONWriter writer(true);
     writer.writeValue(JSONValue::object(std::move(mark)));
-    writeReplacing(folder / kMarkFileName, writer.takeBytes());
+    return writer.takeBytes();
+}
+
+void writeMark(const std::string& libraryPath, const std::string& mac, const std::optional<std::string>& day,
+               const fs::path& folder) {
+    writeReplacing(folder / kMarkFileName, markText(libraryPath, mac, day, folder));
 }
 
 std::optional<std::string> latestDay(const fs::path& folder) {

@@ -53,8 +53,11 @@ std::optional<Mark> readMark(const std::filesystem::path& folder);
 MarkState markState(const std::filesystem::path& folder);
 // The mark's own reading of bytes read from a mark file.
 std::optional<Mark> markFromBytes(std::string_view bytes);
-// Writes the mark, pretty-printed with sorted keys, atomically; "made" carries over from the mark it
-// replaces (whatever its JSON type), else now. Throws FileError.
+// The mark's bytes, pretty-printed with sorted keys; "made" carries over from the folder's mark
+// (whatever its JSON type), else now.
+std::string markText(const std::string& libraryPath, const std::string& mac, const std::optional<std::string>& day,
+                     const std::filesystem::path& folder);
+// Writes that mark atomically in place of the folder's. Throws FileError.
 void writeMark(const std::string& libraryPath, const std::string& mac, const std::optional<std::string>& day,
                const std::filesystem::path& folder);
 // The mark's "latestDay" when it is a day.

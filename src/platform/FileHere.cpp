@@ -152,7 +152,7 @@ State state(const std::string& path) {
     return State::here;
 }
 
-std::string noteLine(State state, const std::optional<std::string>& cloud, bool failed) {
+std::string noteText(State state, const std::optional<std::string>& cloud, bool failed) {
     if (failed) return "It didn't download. Check you're online.";
     if (state == State::absent) return "It hasn't reached this folder yet.";
     return "Downloading from " + cloud.value_or("the cloud") + "\u2026";

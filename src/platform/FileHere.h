@@ -74,6 +74,6 @@ std::optional<std::string> readWhole(const std::string& path, double wait = 30);
 // The line of the full viewer's note for a file that is not here: "It didn't download. Check you're
 // online." once the viewer gave up, "It hasn't reached this folder yet." for an absent file, else
 // "Downloading from " and the cloud's name ("the cloud" without one) and an ellipsis.
-std::string noteLine(State state, const std::optional<std::string>& cloud, bool failed);
+std::string noteText(State state, const std::optional<std::string>& cloud, bool failed);
 
 } // namespace roza::FileHere

@@ -360,6 +360,25 @@ TEST_F(BackupFixture, AWeekKeepsDaysAndRemovedFilesUntilTheCutoff) {
     EXPECT_EQ(historyDays(later.folder), (std::vector<std::string>{"2025-03-17"}));
 }
 
+// Another computer's "removed.json" may name anything; only files the backup holds go, and only from
+// its "files" folder.
+TEST_F(BackupFixture, ARemovedListFromElsewhereRemovesNothingOutsideTheFiles) {
+    item("a.png", "a");
+    save();
+    const Outcome first = run(kMarch9, Keep::week);
+    writeReplacing(place.root / "victim.png", "keep me");
+    fs::create_directories(first.folder / "history");
+    writeReplacing(first.folder / "history/removed.json",
+                   R"({"../library.json": "2000-01-01", "../../../victim.png": "2000-01-01",)"
+                   R"( "a.png/../../library.json": "2000-01-01", "/etc/hostname": "2000-01-01"})");
+    const Outcome later = run(kMarch9 + 20 * kDay, Keep::week);
+    EXPECT_EQ(later.removed, 0);
+    EXPECT_EQ(readFile(place.root / "victim.png"), "keep me");
+    EXPECT_EQ(readFile(later.folder / "library.json"), readFile(library.root / "library.json"));
+    EXPECT_EQ(readFile(later.folder / "files/a.png"), "a");
+    EXPECT_FALSE(fs::exists(later.folder / "history/removed.json"));
+}
+
 TEST_F(BackupFixture, AMonthForgetsARemovalWhenTheFileIsWantedAgain) {
     item("a.png", "a");
     item("b.png", "b");
@@ -454,8 +473,30 @@ TEST_F(BackupFixture, ALargeRunLandsEveryFileWithItsBytesTimeAndAttributesAndHol
         EXPECT_EQ(std::string(value), "7");
     }
     EXPECT_TRUE(partNames(outcome.folder / "files").empty());
+    // The list and the mark, landed with the copies' flush, take their own names.
+    EXPECT_EQ(readFile(outcome.folder / "library.json"), readFile(library.root / "library.json"));
+    EXPECT_EQ(latestDay(outcome.folder), "2025-03-09");
+    EXPECT_EQ(readMark(outcome.folder), (Mark{standardized(library.root).string(), kMac}));
+    EXPECT_TRUE(partNames(outcome.folder).empty());
     EXPECT_EQ(openDescriptors(), openBefore);
     EXPECT_EQ(run().copied, 0);
+}
+
+TEST_F(BackupFixture, ALargeRunWhoseListCantTakeItsPlaceFailsAndLeavesNoPartBehind) {
+    for (int n = 0; n < 40; ++n) item("f" + std::to_string(n) + ".png", std::string(n + 1, 'x'));
+    save();
+    const fs::path backup = folder();
+    fs::create_directories(backup / "files");
+    writeMark(standardized(library.root).string(), kMac, std::nullopt, backup);
+    fs::create_directories(backup / "library.json" / "in the way");
+    EXPECT_EQ(failureOf([&] { run(); }), "Couldn't finish the backup");
+    // The copies landed; the list and the mark written beside them before the flush are gone.
+    EXPECT_EQ(readFile(backup / "files/f39.png"), std::string(40, 'x'));
+    EXPECT_TRUE(partNames(backup).empty());
+    EXPECT_EQ(latestDay(backup), std::nullopt);
+    fs::remove_all(backup / "library.json");
+    EXPECT_EQ(run().copied, 0);
+    EXPECT_EQ(readFile(backup / "library.json"), readFile(library.root / "library.json"));
 }
 
 TEST_F(BackupFixture, AStopDuringALargeRunLandsNothingOfTheBatchAndHoldsNothingOpen) {

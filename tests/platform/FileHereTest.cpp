@@ -28,7 +28,7 @@ TEST(FileHere, NoteLineSaysWhereTheFileStands) {
         {State::inCloud, std::nullopt, false, "Downloading from the cloud\u2026"},
         {State::here, std::nullopt, false, "Downloading from the cloud\u2026"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FileHere::noteLine(c.state, c.cloud, c.failed), c.line);
+    for (const Case& c : cases) EXPECT_EQ(FileHere::noteText(c.state, c.cloud, c.failed), c.line);
 }
 
 namespace {

@@ -197,7 +197,7 @@ void FileNote::layoutNote() {
 
 NotHereNote::NotHereNote(FileHere::State state, std::optional<std::string> cloud, bool failed,
                          std::function<void()> tryAgain, QWidget* parent)
-    : FileNote(QStringLiteral("Not here yet"), QString::fromStdString(FileHere::noteLine(state, cloud, failed)),
+    : FileNote(QStringLiteral("Not here yet"), QString::fromStdString(FileHere::noteText(state, cloud, failed)),
                failed ? (tryAgain ? std::move(tryAgain) : std::function<void()>([] {})) : std::function<void()>(),
                parent) {}
 

@@ -64,7 +64,7 @@ void notHere() {
               FileHere::state(at("p4.png")) == FileHere::State::inCloud &&
               FileHere::state(at("p8.png")) == FileHere::State::absent);
 
-    check("not here: the words are exact", FileHere::noteLine(FileHere::State::inCloud, std::string("Google Drive"),
+    check("not here: the words are exact", FileHere::noteText(FileHere::State::inCloud, std::string("Google Drive"),
                                                               false) == "Downloading from Google Drive\u2026");
 
     const LibraryReading reading(root);
