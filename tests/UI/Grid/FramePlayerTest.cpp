@@ -98,15 +98,32 @@ TEST_F(FramePlayerTest, StillAndDamagedPicturesGiveNoPlayer) {
 }
 
 TEST_F(FramePlayerTest, ALoopCountPlaysThatManyPassesAndKeepsTheLastFrame) {
+    // A busy main thread is handed only the newest frame, so on a loaded machine a frame may be passed
+    // over (never one added), while the passes still take their time: three frames of 0.05 s each.
     for (int loops : {1, 2}) {
         shown.clear();
-        auto playing = player(frames(3, 2, loops));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastAt = -1;
+        auto playing = FramePlayer::make(
+            gif(frames(3, 5, loops)),
+            [&](const QImage& image) {
+                shown.push_back(image);
+                lastAt = clock.elapsed();
+            },
+            QSize(100, 100));
         ASSERT_TRUE(playing);
         EXPECT_EQ(playing->loops(), loops);
-        ASSERT_TRUE(spinUntil([&] { return int(shown.size()) >= 3 * loops; }, 5000));
+        // The third frame is blue; the end is the first quiet spell of several frames after it.
+        ASSERT_TRUE(spinUntil(
+            [&] { return !shown.empty() && middle(shown.back()) == 0x0000FFu && clock.elapsed() - lastAt >= 250; },
+            5000));
+        const std::size_t seen = shown.size();
         spinFor(300);
-        EXPECT_EQ(int(shown.size()), 3 * loops) << loops;
-        EXPECT_EQ(middle(shown.back()), 0x0000FFu); // the third frame is blue
+        EXPECT_EQ(shown.size(), seen) << loops;
+        EXPECT_LE(int(shown.size()), 3 * loops) << loops;
+        EXPECT_GE(lastAt, (3 * loops - 1) * 50 - 5) << loops;
+        EXPECT_EQ(middle(shown.back()), 0x0000FFu) << loops;
     }
     // Without a count (or with 0) the picture goes on.
     for (std::optional<int> endless : {std::optional<int>(), std::optional<int>(0)}) {
