@@ -156,7 +156,6 @@ ChatHistoryList::ChatHistoryList(ChatScreenModel& chat, QWidget* parent) : QWidg
         },
         [this](const std::string& id) { open(id); });
     scroll_->setContent(rows_);
-    rows_->setAutoFillBackground(false);
     connect(&chat_, &ChatScreenModel::changed, this, [this](ChatScreenModel::Field field) {
         using F = ChatScreenModel::Field;
         if (field == F::historyQuery && search_->text().toStdString() != chat_.historyQuery())

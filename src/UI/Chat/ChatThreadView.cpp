@@ -295,8 +295,7 @@ ChatThreadView::ChatThreadView(ChatScreenModel& chat, AppModel& model, QWidget* 
     dots_ = new TypingDots(content_);
     dots_->hide();
     scroll_->setContent(content_);
-    content_->setAutoFillBackground(false); // the rail shows through
-    scroll_->setWidgetResizable(false);     // the thread sizes its content itself, then scrolls to the end
+    scroll_->setWidgetResizable(false); // the thread sizes its content itself, then scrolls to the end
 
     connect(&chat_, &ChatScreenModel::changed, this, [this](ChatScreenModel::Field field) {
         using F = ChatScreenModel::Field;

@@ -235,6 +235,10 @@ void GridView::modelChanged(int raw) {
         controller_->restyle();
         break;
     case Field::sidebarCollapsed:
+        // The fold's first frame changes the grid's width, which lays the grid out for the new room:
+        // laying it out here as well, at the width it is leaving, held that frame back.
+        update_();
+        break;
     case Field::inspectorOpen:
         if (GridCanvas* canvas = controller_->canvas.data()) canvas->layoutCards(false);
         update_();

@@ -93,11 +93,9 @@ InspectorView::InspectorView(AppModel& model, bool shown, QWidget* parent)
     scroll_ = new PanelScroll(this);
     column_ = new InspectorColumn(model_, *this, nullptr);
     scroll_->setContent(column_);
-    // The panel's card shows through. The scroll view turns its content's fill on, and a column that
-    // counts as opaque but paints only its wells and rules would keep earlier frames on screen under
-    // its sections while the panel slides in.
+    // The panel's card shows through: a viewport that counts as opaque but is painted only by the
+    // column's wells and rules would keep earlier frames on screen while the panel slides in.
     scroll_->viewport()->setAutoFillBackground(false);
-    column_->setAutoFillBackground(false);
     footer_ = new InspectorFooter(this);
     empty_ = new EmptyStateView(
         emptyPanelScreen(), true, nullptr, [] {}, this);

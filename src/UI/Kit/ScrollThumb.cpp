@@ -118,6 +118,9 @@ ThumbScroll::~ThumbScroll() = default;
 
 void ThumbScroll::setContent(QWidget* content) {
     setWidget(content);
+    // QScrollArea turns its widget's fill on, in the style's light window colour whatever the
+    // appearance: the content draws over what lies under the scroll instead.
+    content->setAutoFillBackground(false);
     content->installEventFilter(this);
     report();
     updateGeometry();

@@ -77,6 +77,7 @@ public:
     explicit ThumbScroll(std::optional<double> hugging = std::nullopt, QWidget* parent = nullptr);
     ~ThumbScroll() override;
 
+    // The content is drawn over what lies under the view: it fills no background of its own.
     void setContent(QWidget* content);
     const ThumbTrack& tracked() const { return track_; }
     ScrollThumbFlash& flash() { return *flash_; }

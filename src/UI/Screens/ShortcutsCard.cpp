@@ -262,7 +262,6 @@ ShortcutsCard::ShortcutsCard(std::vector<ShortcutGroup> groups, std::function<vo
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
     scroll_->viewport()->setAutoFillBackground(false);
     list_ = new ShortcutsList(std::move(groups));
-    list_->setAutoFillBackground(false);
     scroll_->setContent(list_);
     closeMark_ = new SheetCloseMark(std::move(close), this);
     place();

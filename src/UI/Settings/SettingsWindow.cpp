@@ -196,7 +196,6 @@ void SettingsWindow::showTab() {
     margins->addWidget(pane_);
     margins->addStretch(1);
     body_->setContent(holder);
-    holder->setAutoFillBackground(false); // the pane's own colour shows through
 }
 
 void SettingsWindow::scrollToTarget() {

@@ -1,8 +1,10 @@
 #include "support/GridFixture.h"
 
+#include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
+#include "UI/Grid/plain/GridLayout.h"
 
 using namespace roza;
 
@@ -77,6 +79,28 @@ TEST_F(GridViewTest, WhatTheGridAreaShows) {
     EXPECT_EQ(view.controller()->count(), 5);
     model->setQuery("p3"); // the view refreshes the grid with the search
     ASSERT_TRUE(spinUntil([&] { return view.controller()->count() == 1; }));
+}
+
+TEST_F(GridViewTest, FoldingTheSidebarLaysTheGridOutAtItsNewWidthOnly) {
+    GridView view(model.get());
+    view.resize(1000, 700);
+    view.show();
+    view.setLaunchShown(true);
+    showPictures(60);
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    GridCanvas* canvas = view.controller()->canvas.data();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(spinUntil([&] { return canvas->laidOutTiles().has_value(); }));
+    spinFor(200);
+    // The fold lays nothing out at the width the grid is leaving: its first frame waited for that.
+    const int passes = canvas->layoutPasses();
+    model->setSidebarCollapsed(true);
+    EXPECT_EQ(canvas->layoutPasses(), passes);
+    // The fold's width lays the grid out for the room it opened.
+    view.resize(1200, 700);
+    ASSERT_TRUE(spinUntil([&] { return canvas->layoutPasses() > passes; }));
+    spinFor(200);
+    EXPECT_EQ(canvas->laidOutTiles(), GridLayout::responsiveTileCount(canvas->laidOutWidth(), true));
 }
 
 TEST(SkeletonGrid, ColumnsFollowTheWidthAndThePanels) {

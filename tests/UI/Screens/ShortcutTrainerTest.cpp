@@ -1,5 +1,6 @@
 #include "support/QtApp.h"
 
+#include "design/Appearance.h"
 #include "design/Spring.h"
 #include "UI/Kit/KeyMonitors.h"
 #include "UI/Kit/KitTimers.h"
@@ -146,6 +147,22 @@ TEST_F(TrainerCardTest, TheShortcutsCardForItsRoom) {
     EXPECT_GT(ShortcutsList::keysWidth(trash), ShortcutsList::keysWidth(one) + 20);
     EXPECT_DOUBLE_EQ(ShortcutsList::rowHeight(one, 300), 36);
     EXPECT_GT(ShortcutsList::rowHeight({"Save picked items", {{"S"}}, "Two or more picked"}, 300), 36);
+}
+
+TEST_F(TrainerCardTest, TheShortcutsCardIsFilledInItsAppearance) {
+    const std::optional<Appearance> kept = Appearances::applicationOwn();
+    ShortcutsCard card(ShortcutGroup::all(), [] {});
+    card.resize(1000, 760);
+    // A point of the card between its two columns, where only the card's own fill lies.
+    const QRectF frame = card.cardRect();
+    const QPoint between = QPointF(frame.center().x(), frame.top() + 200).toPoint();
+    const auto lightness = [&](Appearance appearance) {
+        Appearances::setApplicationOwn(appearance);
+        return card.grab().toImage().pixelColor(between).lightness();
+    };
+    EXPECT_LT(lightness(Appearance::dark), 100) << "the list lays no light fill over a dark card";
+    EXPECT_GT(lightness(Appearance::light), 200);
+    Appearances::setApplicationOwn(kept);
 }
 
 TEST_F(TrainerCardTest, TheCoordinatorOpensTogglesAndWalksTheTrainer) {
