@@ -185,13 +185,13 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
                           true, theme_, true));
     stack->addWidget(section("Theme", IconDrawing::paints(), themeCard));
 
-    // Menu bar and startup.
+    // Tray and startup.
     auto* menuCard = new SettingsCard;
-    menuCard->addRow(row(settings, "Show icon in menu bar", "Keep Roza in the menu bar while running", "menuBarIcon",
-                         true, flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in menu bar")));
+    menuCard->addRow(row(settings, "Show icon in the tray", "Keep Roza in the desktop's tray while running",
+                         "menuBarIcon", true, flagSwitch(settings, PrefKeys::menuBarIcon, "Show icon in the tray")));
     menuCard->addRow(row(settings, "Open at login", QStringLiteral("Start Roza when you log in"), "openAtLogin", false,
                          flagSwitch(settings, PrefKeys::openAtLogin, "Open at login")));
-    stack->addWidget(section("Menu bar and startup", IconDrawing::mac(), menuCard));
+    stack->addWidget(section("Tray and startup", IconDrawing::mac(), menuCard));
 
     // Shelf.
     sensitivity_ = new SettingsSegmented({{"low", "Low"}, {"high", "High"}}, chosenSensitivity(), "Shake sensitivity",
@@ -277,7 +277,7 @@ std::string GeneralTab::chosenNoticeShape() const {
 
 QString GeneralTab::dropSub() const {
     return settings_.flag(PrefKeys::menuBarIcon) ? "Drag anything to Roza's icon to save it"
-                                                 : "Needs the menu bar icon, under Menu bar and startup";
+                                                 : "Needs the tray icon, under Tray and startup";
 }
 
 void GeneralTab::refresh() {

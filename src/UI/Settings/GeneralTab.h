@@ -1,6 +1,6 @@
 #pragma once
 
-// The General pane: Theme, Menu bar and startup, Shelf, Notifications, GIFs and videos, Sounds.
+// The General pane: Theme, Tray and startup, Shelf, Notifications, GIFs and videos, Sounds.
 // Every control shows its preference as it stands and changes it through the settings model, which
 // applies the side effects; the pane reads everything again whenever the model's revision moves.
 // Also the pictures of two of its choices (the theme's miniature windows, the save notice's shapes)

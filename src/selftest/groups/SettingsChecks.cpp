@@ -180,7 +180,7 @@ void searchChecks() {
         {"  drop  ", {"Drop on the menu bar icon", "Drop style"}},
         {"DROP", {"Drop on the menu bar icon", "Drop style"}},
         {"a",
-         {"Appearance", "Show icon in menu bar", "Open at login", "Shake to open the shelf", "Shake sensitivity",
+         {"Appearance", "Show icon in the tray", "Open at login", "Shake to open the shelf", "Shake sensitivity",
           "Drop on the menu bar icon", "Drop style", "Save notifications"}},
         {"mcp", {"What AI apps can do"}},
         {"library", {"What AI apps can do", "Add a library", "Merge a library", "Delete a library"}},

@@ -71,7 +71,7 @@ TEST_F(GeneralTabTest, TheDropTilesFollowTheMenuBarIconAndTheDropSwitch) {
     model->set(PrefKeys::menuBarIcon, JSONValue::boolean(false));
     EXPECT_FALSE(tab->dropStyleLive());
     EXPECT_EQ(tab->chosenDropStyle(), "box"); // still shown while dimmed
-    EXPECT_EQ(tab->dropSub(), "Needs the menu bar icon, under Menu bar and startup");
+    EXPECT_EQ(tab->dropSub(), "Needs the tray icon, under Tray and startup");
     model->set(PrefKeys::menuBarIcon, JSONValue::boolean(true));
     model->set(PrefKeys::menuBarDrop, JSONValue::boolean(false));
     EXPECT_FALSE(tab->dropStyleLive());

@@ -32,7 +32,7 @@ const std::vector<SettingsEntry>& SettingsEntry::all() {
     using T = SettingsTab;
     static const std::vector<SettingsEntry> table = {
         {"Appearance", T::general, "appearance", {"Theme", "Dark mode", "Light mode"}},
-        {"Show icon in menu bar", T::general, "menuBarIcon", {}},
+        {"Show icon in the tray", T::general, "menuBarIcon", {"Tray icon"}},
         {"Open at login", T::general, "openAtLogin", {}},
         {"Shake to open the shelf", T::general, "shakeShelf", {}},
         {"Shake sensitivity", T::general, "shakeSensitivity", {}},
