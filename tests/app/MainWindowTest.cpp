@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, FrameIsSavedAndRestored) {
     {
         MainWindow window;
         window.resize(1100, 700);
-        window.saveFrame();
+        window.saveFrame(true); // written before the next window reads it, as when the window closes
     }
     MainWindow again;
     EXPECT_EQ(again.size(), QSize(1100, 700));

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string itemText(const std::string& id, const std::string& kind, const std::string& file,
-                     const std::string& extra = "") {
+std::string itemTextWithExtra(const std::string& id, const std::string& kind, const std::string& file,
+                              const std::string& extra = "") {
     return R"({"id":")" + id + R"(","kind":")" + kind + R"(","title":")" + id + R"(","file":")" + file +
            R"(","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false)" +
            extra + "}";
@@ -64,7 +64,7 @@ TEST(TextReader, newPicturesAreReadInBatchesAndMarkedDone) {
     std::vector<std::string> items;
     for (int k = 0; k < 6; ++k) {
         library.picture("files/p" + std::to_string(k) + ".png", textPicture({lines[k]}));
-        items.push_back(itemText("p" + std::to_string(k), "image", "p" + std::to_string(k) + ".png"));
+        items.push_back(itemTextWithExtra("p" + std::to_string(k), "image", "p" + std::to_string(k) + ".png"));
     }
     library.items(items);
     EXPECT_EQ(TextReader::wordsWaiting(library.root, 10).size(), 6u);
@@ -98,8 +98,10 @@ TEST(TextReader, oldPicturesAreReadAgainOnceAndKeepWhatNothingReplaces) {
     grey.data.assign(40 * 40 * 3, 128);
     writeReplacing(library.root / "files" / "blank.png", *Picture::encodePNG(grey));
     library.picture("files/old.png", textPicture({"Jazz night"}));
-    library.items({itemText("v1", "video", "clip.mp4"), itemText("b1", "image", "blank.png", R"(,"ocr":"kept words")"),
-                   itemText("o1", "image", "old.png", R"(,"ocr":"Jaz")"), itemText("gone", "image", "gone.png")});
+    library.items({itemTextWithExtra("v1", "video", "clip.mp4"),
+                   itemTextWithExtra("b1", "image", "blank.png", R"(,"ocr":"kept words")"),
+                   itemTextWithExtra("o1", "image", "old.png", R"(,"ocr":"Jaz")"),
+                   itemTextWithExtra("gone", "image", "gone.png")});
     const auto waiting = TextReader::wordsWaiting(library.root, 5);
     ASSERT_EQ(idsOf(waiting), (std::vector<std::string>{"v1", "b1", "o1"}));
     EXPECT_FALSE(waiting[0].readAgain);
@@ -122,7 +124,7 @@ TEST(TextReader, thePassReadsTheWholeLibrary) {
     std::vector<std::string> items;
     for (int k = 0; k < 5; ++k) {
         library.picture("files/p" + std::to_string(k) + ".png", textPicture({"Page " + std::to_string(k + 10)}));
-        items.push_back(itemText("p" + std::to_string(k), "image", "p" + std::to_string(k) + ".png"));
+        items.push_back(itemTextWithExtra("p" + std::to_string(k), "image", "p" + std::to_string(k) + ".png"));
     }
     library.items(items);
     auto batches = std::make_shared<std::atomic<int>>(0);

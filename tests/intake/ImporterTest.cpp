@@ -168,7 +168,7 @@ TEST_F(ImporterTest, ImportSavesKindsHoldsRepeatsAndTurnsAwayTheRest) {
     EXPECT_TRUE(fs::exists(library.root / "thumbs" / "shot.png.grid.v1.jpg"));
     const auto saved = items();
     ASSERT_EQ(saved.size(), 2u);
-    const auto& boards = LibraryReading(library.root).manifest().folders;
+    const auto boards = LibraryReading(library.root).manifest().folders; // a copy: the reading ends here
     EXPECT_NE(std::find(boards.begin(), boards.end(), "Moodboard"), boards.end());
 
     ImportFilesOptions asIcons;

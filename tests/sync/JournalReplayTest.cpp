@@ -113,27 +113,27 @@ namespace {
 
 SyncOp setOp(std::string field, SyncValue value) { return {SyncOp::Set{std::move(field), std::move(value)}}; }
 SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Create{SyncFields(fields)}}; }
-SyncValue text(std::string t) { return SyncValue::text(std::move(t)); }
+SyncValue textValue(std::string t) { return SyncValue::text(std::move(t)); }
 
 } // namespace
 
 TEST(JournalReplay, lastWriterWinsReplay) {
     JournalReplay replay;
-    replay.apply(Kind::item, "i1", setOp("title", text("a")));
-    replay.apply(Kind::item, "i1", create({{"title", text("b")}, {"board", text("b1")}}));
+    replay.apply(Kind::item, "i1", setOp("title", textValue("a")));
+    replay.apply(Kind::item, "i1", create({{"title", textValue("b")}, {"board", textValue("b1")}}));
     replay.apply(Kind::item, "i1", setOp("link", SyncValue::none()));
     replay.apply(Kind::item, "i2", {SyncOp::TagRemove{"t1", {}}});
     replay.apply(Kind::item, "i2", {SyncOp::CommentRemove{"c"}});
     replay.apply(Kind::item, "i1", {SyncOp::TagAdd{"t1"}});
-    replay.apply(Kind::item, "i1", {SyncOp::Machine{{{"fingerprint", text("f")}}}});
-    replay.apply(Kind::item, "i1", {SyncOp::Machine{{{"words", text("w")}}}});
-    replay.apply(Kind::board, "b1", create({{"name", text("Posters")}, {"group", text("g1")}}));
-    replay.apply(Kind::group, "g1", create({{"name", text("Work")}}));
-    replay.apply(Kind::tag, "t1", create({{"name", text("red")}}));
+    replay.apply(Kind::item, "i1", {SyncOp::Machine{{{"fingerprint", textValue("f")}}}});
+    replay.apply(Kind::item, "i1", {SyncOp::Machine{{{"words", textValue("w")}}}});
+    replay.apply(Kind::board, "b1", create({{"name", textValue("Posters")}, {"group", textValue("g1")}}));
+    replay.apply(Kind::group, "g1", create({{"name", textValue("Work")}}));
+    replay.apply(Kind::tag, "t1", create({{"name", textValue("red")}}));
     replay.apply(Kind::thing, "b1/n1", create({{"x", SyncValue::number(1)}}));
-    EXPECT_EQ(replay.items.at("i1").fields.at("title"), text("b"));
+    EXPECT_EQ(replay.items.at("i1").fields.at("title"), textValue("b"));
     EXPECT_EQ(replay.items.at("i1").fields.at("link"), SyncValue::none());
-    EXPECT_EQ(replay.items.at("i1").machine, (SyncFields{{"words", text("w")}}));
+    EXPECT_EQ(replay.items.at("i1").machine, (SyncFields{{"words", textValue("w")}}));
     EXPECT_EQ(replay.items.at("i2"), JournalReplay::Item{});
 
     JournalReplay kept = replay;
@@ -156,8 +156,8 @@ TEST(JournalReplay, lastWriterWinsReplay) {
     JournalReplay forgotten = replay;
     forgotten.apply(Kind::item, "i1", {SyncOp::Forget{}});
     EXPECT_FALSE(forgotten.items.contains("i1"));
-    forgotten.apply(Kind::item, "i1", setOp("title", text("back")));
-    EXPECT_EQ(forgotten.items.at("i1").fields, (SyncFields{{"title", text("back")}}));
+    forgotten.apply(Kind::item, "i1", setOp("title", textValue("back")));
+    EXPECT_EQ(forgotten.items.at("i1").fields, (SyncFields{{"title", textValue("back")}}));
 
     // The first difference, in the order items, boards, tags, groups.
     const auto differs = [&](const std::function<void(JournalReplay&)>& edit) {
@@ -171,11 +171,11 @@ TEST(JournalReplay, lastWriterWinsReplay) {
     EXPECT_EQ(differs([](JournalReplay& r) { r.items.at("i1").fields["title"] = SyncValue::number(2); }),
               "item i1 title: \"b\" vs #2.0");
     EXPECT_EQ(differs([](JournalReplay& r) { r.items.at("i1").tags.insert("t0"); }), "item i1 tags [t1] vs [t0, t1]");
-    EXPECT_EQ(differs([](JournalReplay& r) { r.items.at("i2").comments["c"] = text("x"); }),
+    EXPECT_EQ(differs([](JournalReplay& r) { r.items.at("i2").comments["c"] = textValue("x"); }),
               "item i2 comments [] vs [c]");
     EXPECT_EQ(differs([](JournalReplay& r) { r.items.at("i1").machine.clear(); }), "item i1 machine");
     EXPECT_EQ(differs([](JournalReplay& r) { r.boards["b2"] = {}; }).substr(0, 7), "boards ");
-    EXPECT_EQ(differs([](JournalReplay& r) { r.tags.at("t1")["name"] = text("blue"); }), "tags 1 vs 1");
+    EXPECT_EQ(differs([](JournalReplay& r) { r.tags.at("t1")["name"] = textValue("blue"); }), "tags 1 vs 1");
     EXPECT_EQ(differs([](JournalReplay& r) { r.groups.clear(); }), "groups {g1 {name=\"Work\"}} vs {}");
     EXPECT_EQ(differs([](JournalReplay& r) { r.apply(Kind::thing, "b1/n2", {SyncOp::Remove{}}); }), "(none)");
 }
@@ -249,7 +249,7 @@ TEST(JournalReplay, libraryAgainstItsJournal) {
         ChangeID{"A", 6, 1},
         Stamp{1000, 2, "A"},
         {Kind::item, "i3"},
-        create({{"title", text("Bare")}, {"starred", SyncValue::flag(false)}, {"trash", SyncValue::flag(false)}})};
+        create({{"title", textValue("Bare")}, {"starred", SyncValue::flag(false)}, {"trash", SyncValue::flag(false)}})};
     Manifest bareDisk = start;
     bareDisk.items = ItemList(std::vector<LibraryItem>{poster, item("i3", "Bare")});
     EXPECT_EQ(mismatch(bareDisk, {noLink, bare}), "item i3 link");
@@ -280,7 +280,7 @@ struct CanvasLibrary : Folder {
         write("A/canvas.jsonl", journalText);
     }
     void makeThing(std::int64_t wall, const std::string& id) {
-        record(wall, Kind::thing, "b1/" + id, create({{"kind", text("note")}, {"x", SyncValue::number(10)}}));
+        record(wall, Kind::thing, "b1/" + id, create({{"kind", textValue("note")}, {"x", SyncValue::number(10)}}));
     }
     std::string mismatch() const { return JournalReplay::canvasMismatch(path, "Ideas", {}).value_or("(none)"); }
 
@@ -300,7 +300,7 @@ TEST(JournalReplay, canvasAgainstItsJournal) {
     library.makeThing(1000, "n1");
     library.makeThing(2000, "n2");
     library.makeThing(2000, "n0");
-    library.record(2500, Kind::board, "b1", setOp("canvasOrder", text(R"(["n2","gone","n1"])")));
+    library.record(2500, Kind::board, "b1", setOp("canvasOrder", textValue(R"(["n2","gone","n1"])")));
     // Kept order first; n0 after them.
     library.saveCanvas({"n2", "n1", "n0"});
     EXPECT_EQ(library.mismatch(), "(none)");

@@ -17,11 +17,11 @@ SyncChange change(std::uint64_t counter, SyncTarget target, SyncOp op) {
                       std::move(op)};
 }
 
-SyncOp named(std::string name) { return {SyncOp::Create{{{"name", SyncValue::text(std::move(name))}}}}; }
+SyncOp createNamed(std::string name) { return {SyncOp::Create{{{"name", SyncValue::text(std::move(name))}}}}; }
 
 TEST(SyncReplicaStamps, theSharedViewIsBuiltOncePerState) {
     SyncReplica replica;
-    replica.apply(change(1, {Kind::board, "b1"}, named("Posters")));
+    replica.apply(change(1, {Kind::board, "b1"}, createNamed("Posters")));
     replica.apply(change(2, {Kind::item, "i1"}, {SyncOp::Create{{{"board", SyncValue::text("b1")}}}}));
     const auto first = replica.sharedView();
     EXPECT_EQ(*first, replica.view());
@@ -35,7 +35,7 @@ TEST(SyncReplicaStamps, theSharedViewIsBuiltOncePerState) {
     EXPECT_NE(second, first);
     EXPECT_EQ(*second, replica.view());
     SyncReplica other;
-    other.apply(change(4, {Kind::tag, "t1"}, named("blue")));
+    other.apply(change(4, {Kind::tag, "t1"}, createNamed("blue")));
     replica.merge(other.entities, other.seen);
     EXPECT_EQ(replica.sharedView()->tags.size(), 1u);
 
@@ -55,7 +55,7 @@ TEST(SyncReplicaStamps, theSharedViewIsBuiltOncePerState) {
 
 TEST(SyncReplicaStamps, boardsChangedSinceAStampAreTheBoardsAndCanvasesTouched) {
     SyncReplica replica;
-    replica.apply(change(1, {Kind::board, "b1"}, named("Posters")));
+    replica.apply(change(1, {Kind::board, "b1"}, createNamed("Posters")));
     const std::uint64_t start = replica.stamps().now();
     EXPECT_EQ(replica.stamps().boardsChangedSince(start), Boards{});
 
