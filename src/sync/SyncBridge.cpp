@@ -1072,17 +1072,20 @@ void SyncBridge::start() {
         // list copied without its catalogue) names boards, tags and groups that have no id yet: left
         // out of the base, they would be taken off every item by the first apply.
         NameIds::update(manifest, root_);
+        // A catalogue that cannot be read, or ids that could not be written, would leave those names
+        // out of the base just the same: sync does not start until every name has its id.
         auto catalogue = NameIds::read(root_);
         if (catalogue) {
             // An item may name a board or tag the list's own lists lack, which the update does not
             // always look for.
             const auto missing = namesWithoutIds(manifest, *catalogue);
-            for (const auto& [kind, name] : missing) NameIds::idFor(kind, name, root_);
-            if (!missing.empty()) catalogue = NameIds::read(root_);
+            if (!missing.empty()) {
+                for (const auto& [kind, name] : missing) NameIds::idFor(kind, name, root_);
+                catalogue = NameIds::read(root_);
+                if (catalogue && !namesWithoutIds(manifest, *catalogue).empty()) catalogue.reset();
+            }
         }
-        // A catalogue that cannot be read, or ids that could not be written, would leave those names
-        // out of the base just the same: sync does not start until every name has its id.
-        if (!catalogue || !namesWithoutIds(manifest, *catalogue).empty()) throw Problem(Problem::Case::noNameIds);
+        if (!catalogue) throw Problem(Problem::Case::noNameIds);
         ids = std::move(*catalogue);
         ends = journalEnds();
     }
