@@ -11,11 +11,12 @@ set(ROZA_PLAIN_LAYERS base platform app/plain sync/records library intake chat b
     UI/Model/plain UI/*/plain)
 # The kit: the design system and the views every area uses.
 set(ROZA_KIT_LAYER "design,UI/Kit,UI/Menu,UI/Dialogs,UI/Pick")
-# The window side: the desktop (the Linux layers that stand on Qt: the desktop through Qt, D-Bus
-# and X11), the kit, the window model, the areas (every other folder of UI/, one layer), the shell,
+# The window side: the web engine (a module of its own, loaded on first use, that includes only Qt
+# and its own interface), the desktop (the Linux layers that stand on Qt: the desktop through Qt,
+# D-Bus and X11), the kit, the window model, the areas (every other folder of UI/, one layer), the shell,
 # the Qt app, the self-tests (the runner, its groups and live probes) and the program's entry,
 # src/main.cpp.
-set(ROZA_WINDOW_LAYERS desktop ${ROZA_KIT_LAYER} UI/Model UI/* UI/Shell app selftest,selftest/groups,selftest/probes .)
+set(ROZA_WINDOW_LAYERS webengine desktop ${ROZA_KIT_LAYER} UI/Model UI/* UI/Shell app selftest,selftest/groups,selftest/probes .)
 
 # roza_layer_rank(<folder> <var>): the place of a folder of src/ in the order (0 is base), -1 when it
 # has none. A folder named outright wins over a pattern ("UI/Model/plain" over "UI/*/plain").

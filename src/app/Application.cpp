@@ -13,9 +13,6 @@
 namespace roza {
 
 int runApplication(int& argc, char** argv) {
-    // The in-app web page's engine shares its drawing contexts with the application's; Qt asks for
-    // that before the application is made.
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Roza");
     QApplication::setApplicationVersion(ROZA_VERSION);

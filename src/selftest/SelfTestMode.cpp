@@ -12,8 +12,7 @@
 namespace roza::SelfTest {
 
 int runMode(int& argc, char** argv, const std::string& name) {
-    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the application does, for web pages
-    QApplication application(argc, argv);                   // the checks make views and windows
+    QApplication application(argc, argv); // the checks make views and windows
     bindMainActorToQt();
     std::thread runner([name] {
         const bool failed = run(name);

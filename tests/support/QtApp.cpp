@@ -13,8 +13,6 @@ QApplication& qtApp() {
         static int argc = 1;
         static char name[] = "roza-tests";
         static char* argv[] = {name, nullptr};
-        // As the application does, for the web page's engine.
-        QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         return new QApplication(argc, argv); // never destroyed: later tests and static objects use it
     }();
     // A test's own MainLoop binds the main actor to itself while it lives and unbinds it when it

@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     constexpr std::string_view kTestsIn = "--tests-in=";
-    for (int i = 1; i < argc; ++i) {
+    // A death test's own run (the program run again for that one test, with its filter) keeps the
+    // filter it was given.
+    const bool deathTestRun = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    for (int i = 1; i < argc && !deathTestRun; ++i) {
         const std::string_view arg = argv[i];
         if (!arg.starts_with(kTestsIn)) continue;
         if (GTEST_FLAG_GET(filter) != "*") {

@@ -9,18 +9,21 @@
 #include "UI/Link/plain/CaptionReading.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-class QWebEnginePage;
-class QWebEngineProfile;
+class QString;
 
 namespace roza {
+
+namespace webengine {
+class Page;
+} // namespace webengine
 
 class CaptionReader : public QObject {
     Q_OBJECT
@@ -43,21 +46,18 @@ public:
     void finish(Answer answer);
 
     // The hidden page, present only while a reading runs.
-    QWebEnginePage* web() const;
+    webengine::Page* web() const;
     bool waiting() const { return static_cast<bool>(waiting_); }
     bool patient() const { return patience_.isActive(); }
     bool asked() const { return asked_; }
 
 private:
-    friend class CaptionPage;
-
     void ask();
     void consoleMessage(const QString& message);
 
     std::optional<std::string> standIn_;
     std::chrono::milliseconds patienceLength_;
-    QPointer<QWebEngineProfile> profile_;
-    QPointer<QWebEnginePage> web_;
+    std::unique_ptr<webengine::Page> web_;
     Done waiting_;
     QTimer patience_;
     bool asked_ = false;

@@ -16,8 +16,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 namespace roza {
 
@@ -52,9 +50,9 @@ PageHolder::PageHolder(double corner, QWidget* parent) : QWidget(parent), corner
 
 PageHolder::~PageHolder() { clear(); }
 
-QWebEngineView* PageHolder::shown() const { return shown_.data(); }
+QWidget* PageHolder::shown() const { return shown_.data(); }
 
-void PageHolder::show(QWebEngineView* view) {
+void PageHolder::show(QWidget* view) {
     if (view == shown_.data() && (!view || view->parentWidget() == this)) return;
     clear();
     shown_ = view;
@@ -65,7 +63,7 @@ void PageHolder::show(QWebEngineView* view) {
 }
 
 void PageHolder::clear() {
-    if (QWebEngineView* view = shown_.data(); view && view->parentWidget() == this) {
+    if (QWidget* view = shown_.data(); view && view->parentWidget() == this) {
         view->hide();
         view->setParent(nullptr); // the page's, not the holder's: it is never deleted here
     }
@@ -195,12 +193,12 @@ PlayerBox::PlayerBox(LinkViewModel& link, QWidget* parent) : QWidget(parent), li
 void PlayerBox::follow() {
     // Only a player that is slow to load gives way to the message; a refused one keeps its box.
     const bool stuck = link_.page().phase() == WebPage::Phase::stuck;
-    QWebEngineView* view = stuck ? nullptr : link_.page().view();
+    QWidget* view = stuck ? nullptr : link_.page().view();
     // The player's page stands on the dark backing until it draws its own picture.
-    if (view && view->page()) {
+    if (view) {
         QColor backing = Colours::hud.color();
         backing.setAlphaF(1);
-        view->page()->setBackgroundColor(backing);
+        link_.page().setBackground(backing);
     }
     holder_->show(view);
     if (stuck && !stuck_) {

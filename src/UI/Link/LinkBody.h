@@ -16,7 +16,6 @@
 
 class QLabel;
 class QScrollArea;
-class QWebEngineView;
 
 namespace roza {
 
@@ -30,16 +29,16 @@ class PageHolder : public QWidget {
 public:
     explicit PageHolder(double corner, QWidget* parent = nullptr);
     ~PageHolder() override;
-    void show(QWebEngineView* view);
+    void show(QWidget* view);
     void clear();
-    QWebEngineView* shown() const;
+    QWidget* shown() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     double corner_;
-    QPointer<QWebEngineView> shown_;
+    QPointer<QWidget> shown_;
 };
 
 // The line along the page's top edge while it loads.

@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QWebEngineView>
 
 namespace roza {
 
@@ -107,7 +106,7 @@ LinkRules::KeyAction LinkViewModel::actionFor(const QKeyEvent& event) const {
     press.menuOpen = Dialogs::menuIsOpen();
     press.modal = QApplication::activeModalWidget() != nullptr || !Dialogs::openSessions().empty();
     press.textFocus = focus && isTextField(focus);
-    if (QWebEngineView* view = page_->view(); view && focus)
+    if (QWidget* view = page_->view(); view && focus)
         press.inPage = focus == view || view->isAncestorOf(focus) || focus == view->focusProxy();
     press.pageMode = pageMode();
     press.modifiers = MacKeyCodes::modifiers(event.modifiers() & ~Qt::KeypadModifier);

@@ -5,13 +5,21 @@
 #include "platform/WebGuardProxy.h"
 #include "UI/WebPage/plain/WebPageGuard.h"
 
+#include <QCoreApplication>
+#include <QLibrary>
 #include <QLoggingCategory>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
+#include <QOpenGLContext>
 
+#include <atomic>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <unistd.h>
+
+// Qt's own setter of the context that every context made after it shares with, which the engine's
+// pages draw through. Qt makes that context as the application starts when asked to before it
+// exists; it is made here instead, when the engine is first needed.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace roza::WebEngine {
 
@@ -43,23 +51,73 @@ void writeSwitches(const WebGuardProxy& guardProxy) {
     QLoggingCategory::setFilterRules("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false");
 }
 
+// The engine's pages hand their pictures to the windows through one shared drawing context, which
+// must exist, and be named shared, before the engine starts and before any window draws a page.
+void shareDrawing() {
+    if (!QOpenGLContext::globalShareContext()) {
+        auto* context = new QOpenGLContext; // lives as long as the program, as Qt's own would
+        context->setFormat(QSurfaceFormat::defaultFormat());
+        if (context->create())
+            qt_gl_set_global_share_context(context);
+        else
+            delete context; // no drawing stack here: the engine draws in software
+    }
+    // Qt warns that the attribute comes after the application: it does on purpose, and the context
+    // it stands for is made above, before anything draws through it.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& where, const QString& message) {
+        if (message.contains(QLatin1String("AA_ShareOpenGLContexts"))) return;
+        if (previous) previous(type, where, message);
+    });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+}
+
+webengine::Engine* loadEngine() {
+    const QString name = QStringLiteral("roza-webengine.so");
+    // Beside the program (a build), where an installed program's is, or in the build folder (the tests).
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    for (const QString& folder :
+         {programFolder, programFolder + QStringLiteral("/../lib/roza"), QStringLiteral(ROZA_MODULE_DIR)}) {
+        QLibrary module(folder + QLatin1Char('/') + name);
+        if (!module.load()) continue;
+        if (auto open = reinterpret_cast<webengine::OpenEngine>(module.resolve(webengine::kOpenEngineSymbol)))
+            return open();
+    }
+    std::cerr << "[web] the web engine module " << name.toStdString() << " cannot be loaded: no web page can open\n";
+    return nullptr;
+}
+
 } // namespace
 
 WebGuardProxy& proxy() {
-    profile();
+    engine();
     return makeProxy();
 }
 
-QWebEngineProfile& profile() {
-    static QWebEngineProfile* const made = [] {
+namespace {
+std::atomic<webengine::Engine*> loaded{nullptr};
+}
+
+webengine::Engine* engine() {
+    static webengine::Engine* const made = [] {
         writeSwitches(makeProxy());
-        auto* profile = new QWebEngineProfile(QStringLiteral("web-page"));
-        const std::filesystem::path folder = Places::supportFolder(ROZA_BUNDLE_ID) / "WebPage";
-        profile->setPersistentStoragePath(QString::fromStdString(folder.string()));
-        profile->setCachePath(QString::fromStdString((folder / "Cache").string()));
-        return profile;
+        shareDrawing();
+        webengine::Engine* engine = loadEngine();
+        loaded = engine;
+        return engine;
     }();
-    return *made;
+    return made;
+}
+
+webengine::Engine* loadedEngine() { return loaded; }
+
+webengine::PageOptions storedPage() {
+    const std::filesystem::path folder = Places::supportFolder(ROZA_BUNDLE_ID) / "WebPage";
+    webengine::PageOptions options;
+    options.storagePath = QString::fromStdString(folder.string());
+    options.cachePath = QString::fromStdString((folder / "Cache").string());
+    return options;
 }
 
 } // namespace roza::WebEngine

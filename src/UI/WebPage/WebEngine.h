@@ -1,10 +1,11 @@
 #pragma once
 
 // The one web engine set-up that every in-app page shares: the guard proxy every request goes
-// through and the named profile (in the support folder) the pages are made in. Both are made on
-// first use, on the main thread, and live as long as the program.
+// through, the engine's module and the stored profile's folders (in the support folder). The
+// engine is loaded on first use, on the main thread, and lives as long as the program; a run that
+// never shows a page never loads it, nor the drawing stack it needs.
 
-class QWebEngineProfile;
+#include "webengine/WebEngineModule.h"
 
 namespace roza {
 
@@ -12,9 +13,14 @@ class WebGuardProxy;
 
 namespace WebEngine {
 
-// Starts the proxy, writes the engine's switches and makes the profile, the first time.
-QWebEngineProfile& profile();
+// Starts the proxy, writes the engine's switches and loads the engine, the first time. Null when the
+// module cannot be loaded (said once on standard error): no page can be made then.
+webengine::Engine* engine();
+// The engine when it has been loaded, without loading it.
+webengine::Engine* loadedEngine();
 WebGuardProxy& proxy();
+// The options of a page in the stored profile that every in-app page shares.
+webengine::PageOptions storedPage();
 
 } // namespace WebEngine
 } // namespace roza

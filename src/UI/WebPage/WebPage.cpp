@@ -5,20 +5,11 @@
 #include "design/Colours.h"
 #include "desktop/OpenInBrowser.h"
 #include "platform/WebGuardProxy.h"
-#include "UI/WebPage/GuardedPage.h"
 #include "UI/WebPage/plain/PageScript.h"
-#include "UI/WebPage/RequestGuard.h"
 #include "UI/WebPage/WebEngine.h"
 
-#include <QCoreApplication>
-#include <QWebEngineHistory>
-#include <QWebEngineLoadingInfo>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineView>
-
-#include <vector>
+#include <QPointer>
+#include <QWidget>
 
 namespace roza {
 
@@ -28,11 +19,6 @@ namespace {
 constexpr int kAborted = -3;
 // How long a refusal by the proxy explains a main-frame failure on that host.
 constexpr auto kRefusalMemory = std::chrono::seconds(30);
-
-std::vector<QPointer<QWebEngineView>>& madeViews() {
-    static std::vector<QPointer<QWebEngineView>> views;
-    return views;
-}
 
 WebPageRules::CssColour css(const ColourToken& token) {
     // These tokens hold one value in both appearances.
@@ -69,49 +55,52 @@ WebPage::~WebPage() {
 
 std::unique_ptr<WebPage> WebPage::forLinkView() { return std::make_unique<WebPage>(WebPageGuard{NetGuard::current()}); }
 
-QWebEngineView* WebPage::view() const { return view_; }
+QWidget* WebPage::view() const { return page_ ? page_->view() : nullptr; }
 
 int WebPage::liveViews() {
-    auto& views = madeViews();
-    std::erase_if(views, [](const QPointer<QWebEngineView>& view) { return view.isNull(); });
-    return static_cast<int>(views.size());
+    const webengine::Engine* engine = WebEngine::loadedEngine(); // none before the first page
+    return engine ? engine->liveViews() : 0;
+}
+
+void WebPage::setBackground(const QColor& colour) {
+    if (page_) page_->setBackground(colour);
 }
 
 void WebPage::makeView() {
-    // Views still open when the program quits go before the profile they belong to does.
-    static const bool watchingQuit = [] {
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
-            for (const QPointer<QWebEngineView>& view : std::vector(madeViews())) delete view.data();
-        });
-        return true;
-    }();
-    (void)watchingQuit;
-    auto* view = new QWebEngineView();
-    auto* page = new GuardedPage(&WebEngine::profile(), this, view);
-    page->setUrlRequestInterceptor(new RequestGuard(this, guardian_.allowLoopback, page));
+    webengine::Engine* engine = WebEngine::engine();
+    if (!engine) return;
+    webengine::PageOptions options = WebEngine::storedPage();
+    options.documentScript = QString::fromStdString(WebPageRules::pageScript(
+        css(Colours::pageScrollThumb), css(Colours::pageScrollThumbHover), css(Colours::black)));
+    webengine::PageHooks hooks;
+    hooks.navigation = [this](const QUrl& url) { return navigation(url); };
+    hooks.request = [this](const QUrl& url, bool mainFrame) { return requestRefused(url, mainFrame); };
+    hooks.progress = [this](int percent) { progressChanged(percent); };
+    hooks.urlChanged = [this](const QUrl& url) { urlChanged(url); };
+    hooks.loading = [this](const webengine::LoadReport& report) { loadingChanged(report); };
+    hooks.titleChanged = [this] { historyChanged(); };
+    hooks.rendererEnded = [this] { settle(Phase::stuck); };
+    // Opens in this page's own view; its navigation is checked like any other.
+    hooks.newWindow = [this](const QUrl& url) {
+        if (page_) page_->load(url);
+    };
+    page_ = engine->makePage(options, std::move(hooks));
+}
 
-    QWebEngineScript script;
-    script.setName(QStringLiteral("roza-page-style"));
-    script.setSourceCode(QString::fromStdString(WebPageRules::pageScript(
-        css(Colours::pageScrollThumb), css(Colours::pageScrollThumbHover), css(Colours::black))));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setRunsOnSubFrames(false);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    page->scripts().insert(script);
+bool WebPage::navigation(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("about")) return true;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false; // dropped silently
+    // Goes on at once; a look-up that finds the host refused stops the load.
+    checkNavigation(url.toString(QUrl::FullyEncoded).toStdString());
+    return true;
+}
 
-    view->setPage(page);
-    connect(page, &QWebEnginePage::loadProgress, this, &WebPage::progressChanged);
-    connect(page, &QWebEnginePage::urlChanged, this, &WebPage::urlChanged);
-    connect(page, &QWebEnginePage::loadingChanged, this, &WebPage::loadingChanged);
-    connect(page, &QWebEnginePage::titleChanged, this, &WebPage::historyChanged);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] { settle(Phase::stuck); });
-    connect(page, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-        // Opens in this page's own view; its navigation is checked like any other.
-        if (page_ && request.requestedUrl().isValid()) page_->load(request.requestedUrl());
-    });
-    view_ = view;
-    page_ = page;
-    madeViews().push_back(view);
+bool WebPage::requestRefused(const QUrl& url, bool mainFrame) {
+    if (!WebPageRules::requestRefused(url.toString(QUrl::FullyEncoded).toStdString(), guardian_.allowLoopback))
+        return false;
+    if (mainFrame) settle(Phase::refused);
+    return true;
 }
 
 void WebPage::load(std::string_view text) {
@@ -120,7 +109,11 @@ void WebPage::load(std::string_view text) {
         settle(Phase::stuck);
         return;
     }
-    if (!view_) makeView();
+    if (!page_) makeView();
+    if (!page_) {
+        settle(Phase::stuck); // no engine on this computer
+        return;
+    }
     address_ = *url;
     begin();
     page_->load(QUrl(QString::fromStdString(*url), QUrl::StrictMode));
@@ -137,29 +130,25 @@ void WebPage::begin() {
 }
 
 void WebPage::back() {
-    if (!page_ || !page_->history()->canGoBack()) return;
+    if (!page_ || !page_->canGoBack()) return;
     begin();
     // One entry back, by its place: the engine's own Back passes over a page that moved on without
     // a click of the person's (a script's link), and would then go nowhere or too far.
-    page_->history()->goToItem(page_->history()->backItem());
+    page_->goBack();
 }
 
 void WebPage::forward() {
-    if (!page_ || !page_->history()->canGoForward()) return;
+    if (!page_ || !page_->canGoForward()) return;
     begin();
-    page_->history()->goToItem(page_->history()->forwardItem());
+    page_->goForward();
 }
 
 void WebPage::runScript(const std::string& script, std::function<void(const QVariant&)> done) {
-    if (!page_) return;
-    if (done)
-        page_->runJavaScript(QString::fromStdString(script), std::move(done));
-    else
-        page_->runJavaScript(QString::fromStdString(script));
+    if (page_) page_->runScript(QString::fromStdString(script), std::move(done));
 }
 
 void WebPage::reload() {
-    if (!view_) return;
+    if (!page_) return;
     begin();
     if (page_->url().isEmpty()) {
         if (const std::optional<std::string> url = browserAddress(address_)) {
@@ -167,29 +156,14 @@ void WebPage::reload() {
             return;
         }
     }
-    page_->triggerAction(QWebEnginePage::Reload);
+    page_->reload();
 }
 
 void WebPage::close() {
     patience_.stop();
     quiet_.stop();
     ++navigation_; // checks still under way answer nothing
-    if (view_) {
-        if (GuardedPage* page = page_) {
-            page->disconnect(this);
-            page->release();
-            page->triggerAction(QWebEnginePage::Stop);
-            page->scripts().clear();
-            page->setUrlRequestInterceptor(nullptr);
-        }
-        view_->setParent(nullptr);
-        view_->hide();
-        // Its page goes with it. Deleted on the next turn of whatever loop runs (a deferred delete
-        // would wait for the loop close was called from).
-        QTimer::singleShot(0, [view = view_] { delete view.data(); });
-    }
-    view_ = nullptr;
-    page_ = nullptr;
+    page_.reset(); // stopped, its hooks dropped, and its view deleted on the loop's next turn
     phase_ = Phase::idle;
     progress_ = 0;
     canBack_ = false;
@@ -231,28 +205,29 @@ void WebPage::urlChanged(const QUrl& url) {
 
 void WebPage::historyChanged() {
     if (page_) {
-        canBack_ = page_->history()->canGoBack();
-        canForward_ = page_->history()->canGoForward();
+        canBack_ = page_->canGoBack();
+        canForward_ = page_->canGoForward();
     }
     emit changed();
 }
 
-void WebPage::loadingChanged(const QWebEngineLoadingInfo& info) {
+void WebPage::loadingChanged(const webengine::LoadReport& info) {
+    using Status = webengine::LoadReport::Status;
     quiet_.stop();
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    if (info.status == Status::started) return;
     // The engine goes on loading the shown document while a newer navigation is refused: its end
     // does not make the refused page ready.
     const bool olderLoad =
-        phase_ == Phase::refused && info.url().toString(QUrl::FullyEncoded).toStdString() != latestNavigation_;
-    if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        phase_ == Phase::refused && info.url.toString(QUrl::FullyEncoded).toStdString() != latestNavigation_;
+    if (info.status == Status::succeeded) {
         if (!olderLoad) finish();
-    } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+    } else if (info.status == Status::failed) {
+        if (info.httpError) {
             if (!olderLoad) finish(); // an HTTP error answer is the site's own page
-        } else if (info.errorCode() != kAborted && phase_ != Phase::refused) {
+        } else if (info.errorCode != kAborted && phase_ != Phase::refused) {
             // The proxy closes a refused host unanswered; that failure is a refusal, not a stuck page.
             // Only a refusal since this navigation began counts.
-            const auto refusal = WebEngine::proxy().lastRefusal(hostOf(info.url()));
+            const auto refusal = WebEngine::proxy().lastRefusal(hostOf(info.url));
             const bool refusedByProxy = refusal && *refusal >= navigationStarted_ &&
                                         std::chrono::steady_clock::now() - *refusal <= kRefusalMemory;
             settle(refusedByProxy ? Phase::refused : Phase::stuck);
@@ -277,7 +252,7 @@ void WebPage::checkNavigation(const std::string& address) {
 }
 
 void WebPage::refuseMainFrame() {
-    if (page_) page_->triggerAction(QWebEnginePage::Stop);
+    if (page_) page_->stop();
     settle(Phase::refused);
 }
 

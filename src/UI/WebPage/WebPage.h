@@ -11,7 +11,6 @@
 #include "UI/WebPage/plain/WebPageGuard.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -20,14 +19,17 @@
 #include <string>
 #include <string_view>
 
+class QColor;
 class QVariant;
-class QWebEngineLoadingInfo;
-class QWebEngineView;
 class QUrl;
+class QWidget;
 
 namespace roza {
 
-class GuardedPage;
+namespace webengine {
+class Page;
+struct LoadReport;
+} // namespace webengine
 
 // How long a load may take before it is stuck, and how long a load that stopped without an answer
 // waits before it is judged.
@@ -65,7 +67,8 @@ public:
     bool canBack() const { return canBack_; }
     bool canForward() const { return canForward_; }
     const std::string& address() const { return address_; }
-    QWebEngineView* view() const;
+    // The view the page shows in, made at the first load; null before it and once closed.
+    QWidget* view() const;
     const WebPageGuard& guardian() const { return guardian_; }
 
     // Loads typed or saved text: `stuck` at once, with no view made, when it gives no address.
@@ -84,6 +87,9 @@ public:
     // when it gave none). Nothing runs without a view. For the self-tests.
     void runScript(const std::string& script, std::function<void(const QVariant&)> done = {});
 
+    // What shows before the page draws its own; nothing without a view.
+    void setBackground(const QColor& colour);
+
     // The web views of every page that are still alive.
     static int liveViews();
 
@@ -92,19 +98,21 @@ signals:
     void changed();
 
 private:
-    friend class GuardedPage;
-    friend class RequestGuard;
-
     void makeView();
     void settle(Phase phase);
     void finish();
     void setPhase(Phase phase);
-    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void loadingChanged(const webengine::LoadReport& report);
     void urlChanged(const QUrl& url);
     void progressChanged(int percent);
     void historyChanged();
-    // A main-frame navigation to `address` is under way: its look-up check runs off the main thread.
+    // Whether a main-frame navigation may go on (http, https and about; other schemes are dropped).
+    // One that goes on is checked by a look-up off the main thread, which stops it when the host is
+    // refused.
+    bool navigation(const QUrl& url);
     void checkNavigation(const std::string& address);
+    // A request the page is about to send: true when the guard blocks it.
+    bool requestRefused(const QUrl& url, bool mainFrame);
     void refuseMainFrame();
 
     WebPageGuard guardian_;
@@ -114,8 +122,7 @@ private:
     bool canBack_ = false;
     bool canForward_ = false;
     std::string address_;
-    QPointer<QWebEngineView> view_;
-    QPointer<GuardedPage> page_;
+    std::unique_ptr<webengine::Page> page_; // with its view, made at the first load
     QTimer patience_;
     QTimer quiet_;
     bool committed_ = false;

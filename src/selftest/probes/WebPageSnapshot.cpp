@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
-#include <QWebEngineView>
 
 #include <charconv>
 #include <chrono>
@@ -125,12 +124,12 @@ void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString
         say("→ " + path.toStdString());
         quitWith(written ? 0 : 1);
     };
-    QWebEngineView* view = link ? link->page().view() : nullptr;
+    QWidget* view = link ? link->page().view() : nullptr;
     if (!view || view->window() != window.data() || !view->isVisible() || view->width() <= 1) {
         finish("no live page on screen");
         return;
     }
-    QPointer<QWebEngineView> held(view);
+    QPointer<QWidget> held(view);
     auto drawn = std::make_shared<bool>(false);
     auto draw = [held, window, picture, finish, drawn] {
         if (*drawn) return;

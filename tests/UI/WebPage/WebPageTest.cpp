@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QVariant>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace roza {
@@ -166,6 +169,30 @@ TEST_F(WebPageTest, theLinkViewsPagesHaveNoAllowance) {
     const std::unique_ptr<WebPage> page = WebPage::forLinkView();
     EXPECT_FALSE(page->guardian().allowLoopback);
     EXPECT_EQ(WebPage::refusedLine, "Can't reach that link");
+}
+
+bool mapped(const std::string& library) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(library) != std::string::npos) return true;
+    return false;
+}
+
+// Most runs show no web page: the engine, its libraries and the drawing context its pages share come
+// with the first page, never with the application.
+TEST(WebEngineLoading, theEngineComesWithTheFirstPageAndNotBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: the tests before it opened pages
+    EXPECT_EXIT(
+        {
+            qtApp();
+            const bool before = mapped("libQt6WebEngineCore") || mapped("roza-webengine") ||
+                                QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+            webengine::Engine* engine = WebEngine::engine();
+            const bool after = engine && mapped("libQt6WebEngineCore") && mapped("roza-webengine") &&
+                               QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) && engine->liveViews() == 0;
+            std::_Exit(before ? 1 : after ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
