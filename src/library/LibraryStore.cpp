@@ -328,7 +328,7 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
             // less than parsing it again; a short one is cached only once its stamp is trusted.
             if (manifest.items.size() >= kSettleForItems) {
                 saved = std::make_shared<const Manifest>(manifest);
-                ReadMemory::shared().storeWritten(saved, list);
+                LibraryReading::rememberWritten(saved, root);
             } else if (auto stamp = ReadMemory::Stamp::read(list)) {
                 saved = std::make_shared<const Manifest>(manifest);
                 ReadMemory::shared().storeManifest(saved, list, *stamp);
