@@ -143,7 +143,9 @@ struct LibraryStore {
 
 private:
     void setBoardValue(bool color, std::string_view board, std::string_view value) const;
-    int updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const;
+    // The maker's patch, when it gives one, for every item whose id is in the set (every item for
+    // none), read and saved under the line.
+    int updateChosen(const std::set<std::string>* ids, const PatchMaker& maker) const;
 };
 
 } // namespace roza
