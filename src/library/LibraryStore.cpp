@@ -302,6 +302,11 @@ std::string LibraryStore::changeStamp() const {
 // --- writing -----------------------------------------------------------------------------------------
 
 void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
+    writeKept(std::make_shared<const Manifest>(manifest), pretty);
+}
+
+void LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty) const {
+    const Manifest& manifest = *saved;
     fs::path list = root / kListName;
     fs::path temporary = root / kTemporaryName;
     // The list this save replaces is freed once the save is over, rather than in its rename or
@@ -309,7 +314,6 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
     HeldFile replaced;
     std::optional<NameIds::Catalogue> idsBefore = NameIds::read(root);
     std::string written;
-    std::shared_ptr<const Manifest> saved;
     try {
         // Another process saving this library (a shared folder, the other flavour) takes the same
         // lock, so neither ever renames the other's half-written file into place, nor changes the
@@ -326,22 +330,22 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
             // A list just renamed into place has no trusted stamp for a few milliseconds. A long one
             // is kept all the same: a read that comes within them waits out the rest, which costs
             // less than parsing it again; a short one is cached only once its stamp is trusted.
+            bool kept = false;
             if (manifest.items.size() >= kSettleForItems) {
-                saved = std::make_shared<const Manifest>(manifest);
                 LibraryReading::rememberWritten(saved, root);
+                kept = true;
             } else if (auto stamp = ReadMemory::Stamp::read(list)) {
-                saved = std::make_shared<const Manifest>(manifest);
                 ReadMemory::shared().storeManifest(saved, list, *stamp);
+                kept = true;
             }
-            if (saved) rememberWritten(list, LastWritten{saved, written, pretty, std::move(places)});
+            if (kept) rememberWritten(list, LastWritten{saved, written, pretty, std::move(places)});
         }
     } catch (...) {
         NameIds::dropStaged(root);
         throw;
     }
     // The journal keeps the manifest the read memory keeps, rather than a copy of its own.
-    if (!saved) saved = std::make_shared<const Manifest>(manifest);
-    NameIds::update(*saved, root);
+    NameIds::update(manifest, root);
     Journal::recordSave(std::move(saved), root, idsBefore, written, pretty);
 }
 
@@ -349,6 +353,12 @@ void LibraryStore::save(const Manifest& manifest, bool pretty) const {
     if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();
     LibraryLine::Guard line(root);
     writeManifest(manifest, pretty);
+}
+
+void LibraryStore::save(Manifest&& manifest, bool pretty) const {
+    if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();
+    LibraryLine::Guard line(root);
+    writeKept(std::make_shared<const Manifest>(std::move(manifest)), pretty);
 }
 
 void LibraryStore::ensureLibrary(const std::optional<fs::path>& previous) const {
@@ -505,7 +515,7 @@ int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMake
     };
     appendMissing(manifest.tags, tags);
     appendMissing(manifest.folders, boards);
-    save(manifest, true);
+    save(std::move(manifest), true);
     return count;
 }
 
