@@ -226,7 +226,8 @@ bool tagBase(const fs::path& temporary, const std::string& stamp, const std::str
     return true;
 }
 
-bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t expected, bool force) {
+bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t expected, bool force,
+                std::uint64_t savesBefore) {
     std::lock_guard guard(state().lock);
     State& journal = state();
     if (!force) {
@@ -242,7 +243,9 @@ bool commitBase(const fs::path& temporary, const std::string& mac, std::int64_t 
         if (::rename(waiting.c_str(), beside.c_str()) != 0) removeQuietly(beside);
     }
     ++journal.baseGenerations[mac];
-    if (force) journal.pendingBases.erase(mac);
+    if (auto pending = journal.pendingBases.find(mac);
+        force && pending != journal.pendingBases.end() && pending->second.number <= savesBefore)
+        journal.pendingBases.erase(pending);
     return true;
 }
 
@@ -260,13 +263,20 @@ bool cloneBase(const fs::path& library, const std::string& mac, const std::strin
     const fs::path temporary = baseRoot() / ("." + mac + ".json.clone");
     removeTemporary(temporary);
     const fs::path list = library / "library.json";
+    // A save's list queued while this one is copied is newer, and stays queued.
+    std::uint64_t savesBefore;
+    {
+        std::lock_guard guard(state().lock);
+        savesBefore = state().savesToTake;
+    }
     bool cloned = false;
     {
         Descriptor in(::open(list.c_str(), O_RDONLY | O_CLOEXEC));
         Descriptor out(in.fd < 0 ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         cloned = out.fd >= 0 && copyContent(in.fd, out.fd, false) && ::fsync(out.fd) == 0;
     }
-    if (cloned && fileStamp(list) == stamp && tagBase(temporary, stamp, ids) && commitBase(temporary, mac, 0, true))
+    if (cloned && fileStamp(list) == stamp && tagBase(temporary, stamp, ids) &&
+        commitBase(temporary, mac, 0, true, savesBefore))
         return true;
     removeTemporary(temporary);
     return false;
@@ -293,7 +303,11 @@ void flushAtExit() {
 void keepBase(const std::string& mac, const std::string& stamp, std::string bytes, std::string_view ids) {
     {
         std::lock_guard guard(state().lock);
-        state().pendingBases[mac] = State::PendingBase{stamp, std::move(bytes), std::string(ids)};
+        State::PendingBase pending;
+        pending.stamp = stamp;
+        pending.bytes = std::move(bytes);
+        pending.ids = std::string(ids);
+        state().pendingBases[mac] = std::move(pending);
     }
     flushAtExit();
     baseQueue().async([mac] { flushPendingBase(mac); });
@@ -301,18 +315,30 @@ void keepBase(const std::string& mac, const std::string& stamp, std::string byte
 
 void takeBaseLater(const fs::path& library, const std::string& mac, const std::string& stamp,
                    std::shared_ptr<const Manifest> saved, bool pretty, std::string ids) {
+    std::uint64_t number;
+    {
+        std::lock_guard guard(state().lock);
+        number = ++state().savesToTake;
+        State::PendingBase pending;
+        pending.stamp = stamp;
+        pending.ids = std::move(ids);
+        pending.library = library;
+        pending.saved = std::move(saved);
+        pending.pretty = pretty;
+        pending.number = number;
+        state().pendingBases[mac] = std::move(pending);
+    }
     flushAtExit();
-    // Jobs of the queue run in order, so of several saves the last one's base is the one that stays.
-    baseQueue().async([library, mac, stamp, saved = std::move(saved), pretty, ids = std::move(ids)] {
-        if (cloneBase(library, mac, stamp, ids)) return;
-        // The list was written from the manifest, so its encoding is the bytes that were written.
-        std::string bytes;
-        try {
-            bytes = manifestText(*saved, pretty);
-        } catch (...) {
-            return;
+    // Of saves that follow each other closely, only the last one's list is taken, once the library
+    // has been quiet a while: each taking copies and flushes the whole list again, beside the next
+    // save's own writing.
+    baseQueue().asyncAfter(kQuietBeforeBase, [mac, number] {
+        {
+            std::lock_guard guard(state().lock);
+            auto found = state().pendingBases.find(mac);
+            if (found == state().pendingBases.end() || found->second.number != number) return;
         }
-        keepBase(mac, stamp, std::move(bytes), ids);
+        flushPendingBase(mac);
     });
 }
 
@@ -328,6 +354,15 @@ void flushPendingBase(const std::string& mac) {
         if (found == journal.pendingBases.end()) return;
         pending = std::move(found->second);
         journal.pendingBases.erase(found);
+    }
+    if (pending.saved) {
+        if (cloneBase(pending.library, mac, pending.stamp, pending.ids)) return;
+        // The list was written from the manifest, so its encoding is the bytes that were written.
+        try {
+            pending.bytes = manifestText(*pending.saved, pending.pretty);
+        } catch (...) {
+            return;
+        }
     }
     ensureBaseRoot();
     const fs::path temporary = baseRoot() / ("." + mac + ".json.write");

@@ -12,6 +12,8 @@
 
 #include "library/NameIds.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -57,7 +59,10 @@ bool cloneBase(const std::filesystem::path& library, const std::string& mac, con
 void keepBase(const std::string& mac, const std::string& stamp, std::string bytes, std::string_view ids);
 // Takes a save's "library.json" as the mac id's base on the base queue, off the saving thread: a
 // clone of the file while it still has `stamp`, else the bytes that were written, encoded again from
-// the saved manifest in the form (`pretty` or not) they were written in.
+// the saved manifest in the form (`pretty` or not) they were written in. It is queued as the mac
+// id's base and taken once kQuietBeforeBase has passed without another save queued over it, or at
+// once by a flush of the queued bases.
+inline constexpr std::chrono::milliseconds kQuietBeforeBase{1000};
 void takeBaseLater(const std::filesystem::path& library, const std::string& mac, const std::string& stamp,
                    std::shared_ptr<const Manifest> saved, bool pretty, std::string ids);
 // Writes the mac id's queued base, or every queued base. Run on the base queue.
@@ -69,8 +74,10 @@ void flushBasesAtExit();
 // Tags a base temporary with its stamp (required) and ids (optional, empty for none).
 bool tagBase(const std::filesystem::path& temporary, const std::string& stamp, const std::string& ids);
 // Renames the temporary over the mac id's base, unless (without `force`) another commit or carry
-// touched the base since `expected` was read.
-bool commitBase(const std::filesystem::path& temporary, const std::string& mac, std::int64_t expected, bool force);
+// touched the base since `expected` was read. A forced commit drops the base queued for the mac
+// id, unless it is a save's list queued after the first `savesBefore` of them.
+bool commitBase(const std::filesystem::path& temporary, const std::string& mac, std::int64_t expected, bool force,
+                std::uint64_t savesBefore = UINT64_MAX);
 
 // The carry record of a library folder: "carry-" and the 64 hexadecimal digits of the SHA-256 of its
 // resolved path, in the root. Every writer and reader of carry records names them through this.

@@ -58,12 +58,19 @@ struct State {
     // State of the journal bases: libraries held back (key to reason) and prepared in this run.
     std::map<std::string, std::string> heldLibraries;
     std::set<std::string> preparedLibraries;
+    // The bytes to write as a base, or, with `saved`, a save's list: cloned from the library's file
+    // while it still has the stamp, else encoded again from the manifest saved.
     struct PendingBase {
         std::string stamp;
         std::string bytes;
         std::string ids; // the catalogue's text; empty when ids.json did not read
+        std::filesystem::path library;
+        std::shared_ptr<const Manifest> saved;
+        bool pretty = true;
+        std::uint64_t number = 0; // of a save's list, counted over the process
     };
     std::map<std::string, PendingBase> pendingBases; // mac id to the base to write
+    std::uint64_t savesToTake = 0;
     // A machine's mac id to the number of commits and carries onto that base in this process; never lowered.
     std::map<std::string, std::int64_t> baseGenerations;
     bool basesFolderMade = false;

@@ -100,6 +100,19 @@ struct Side {
     bool isBefore;
 };
 
+// Whether every member Diff::machineFields reads is the same, byte for byte, in the two items: then
+// so are the fields it makes, and neither is made.
+bool sameMachineMembers(const LibraryItem& a, const LibraryItem& b) {
+    return a.file == b.file && a.kind == b.kind && a.format == b.format && a.size == b.size && a.bytes == b.bytes &&
+           a.width == b.width && a.height == b.height && a.hash == b.hash && a.animated == b.animated &&
+           a.palette == b.palette && a.ocr == b.ocr && a.converting == b.converting &&
+           a.convertError == b.convertError && a.previewTitle == b.previewTitle &&
+           a.previewDescription == b.previewDescription && a.source == b.source && a.date == b.date &&
+           a.family == b.family && a.foundry == b.foundry && a.weights == b.weights && a.styles == b.styles &&
+           a.setId == b.setId && a.path == b.path && a.viewBox == b.viewBox && a.stroke == b.stroke &&
+           a.color == b.color;
+}
+
 class Runner {
 public:
     explicit Runner(Diff& diff)
@@ -377,6 +390,7 @@ private:
                 if (!newIds.count(id)) append(target, SyncOp{SyncOp::CommentRemove{id}});
         }
 
+        if (sameMachineMembers(a, b)) return;
         SyncFields machine = Diff::machineFields(b);
         if (!fieldsEqual(Diff::machineFields(a), machine)) append(target, SyncOp{SyncOp::Machine{std::move(machine)}});
     }

@@ -227,7 +227,7 @@ void resetBases() {
     journal.lasts.clear();
     journal.preparedLibraries.clear();
     journal.heldLibraries.clear();
-    journal.pendingBases.clear();
+    std::erase_if(journal.pendingBases, [](const auto& pending) { return !pending.second.saved; });
     journal.basesFolderMade = false;
 }
 

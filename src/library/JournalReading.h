@@ -48,7 +48,8 @@ std::int64_t heldAbsentCount();
 void resetState();
 // The canvas journal hands over how its memory is emptied; resetState calls it under no lock of ours.
 void setCanvasMemoryReset(std::function<void()> reset);
-// Empties the journal bases' state (the last saves, prepared and held libraries, pending bases).
+// Empties the journal bases' state (the last saves, prepared and held libraries, pending bases). A
+// save's list queued to be taken stays queued, as the queue's jobs go on.
 void resetBases();
 
 } // namespace roza::Journal

@@ -186,6 +186,15 @@ bool isPictureName(std::string_view name) {
 
 std::shared_ptr<const Manifest> LibraryReading::sharedList(const fs::path& root) { return readList(root, false); }
 
+void LibraryReading::rememberWritten(std::shared_ptr<const Manifest> written, const fs::path& root) {
+    if (!written) return;
+    const fs::path file = root / kListName;
+    ReadMemory& memory = ReadMemory::shared();
+    const std::shared_ptr<const Manifest> before = memory.heldRepair(file);
+    const bool repaired = before && ItemRepair::leavesAsRepaired(written->items, before->items, root);
+    memory.storeWritten(std::move(written), file, repaired);
+}
+
 LibraryReading::LibraryReading(fs::path root) : root_(std::move(root)) {
     manifest_ = readList(root_, true);
     listBlank_ = manifest_ == blankList();

@@ -39,6 +39,11 @@ public:
     // reading that the window and every background walk of the library share. Several threads that
     // ask at once wait for a single parse. It does not fail, as a reading does not.
     static std::shared_ptr<const Manifest> sharedList(const std::filesystem::path& root);
+    // Hands the read cache the list the store has just renamed into place at `root`
+    // (ReadMemory::storeWritten), as its own repaired form too when the repair would leave it so, as
+    // it leaves the unchanged items of the repaired list it was read from: a reading of it then makes
+    // no repair pass over every item.
+    static void rememberWritten(std::shared_ptr<const Manifest> written, const std::filesystem::path& root);
 
     const std::filesystem::path& root() const { return root_; }
     const Manifest& manifest() const { return *manifest_; }

@@ -302,6 +302,11 @@ std::string LibraryStore::changeStamp() const {
 // --- writing -----------------------------------------------------------------------------------------
 
 void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
+    writeKept(std::make_shared<const Manifest>(manifest), pretty);
+}
+
+void LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty) const {
+    const Manifest& manifest = *saved;
     fs::path list = root / kListName;
     fs::path temporary = root / kTemporaryName;
     // The list this save replaces is freed once the save is over, rather than in its rename or
@@ -309,7 +314,6 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
     HeldFile replaced;
     std::optional<NameIds::Catalogue> idsBefore = NameIds::read(root);
     std::string written;
-    std::shared_ptr<const Manifest> saved;
     try {
         // Another process saving this library (a shared folder, the other flavour) takes the same
         // lock, so neither ever renames the other's half-written file into place, nor changes the
@@ -326,22 +330,22 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
             // A list just renamed into place has no trusted stamp for a few milliseconds. A long one
             // is kept all the same: a read that comes within them waits out the rest, which costs
             // less than parsing it again; a short one is cached only once its stamp is trusted.
+            bool kept = false;
             if (manifest.items.size() >= kSettleForItems) {
-                saved = std::make_shared<const Manifest>(manifest);
-                ReadMemory::shared().storeWritten(saved, list);
+                LibraryReading::rememberWritten(saved, root);
+                kept = true;
             } else if (auto stamp = ReadMemory::Stamp::read(list)) {
-                saved = std::make_shared<const Manifest>(manifest);
                 ReadMemory::shared().storeManifest(saved, list, *stamp);
+                kept = true;
             }
-            if (saved) rememberWritten(list, LastWritten{saved, written, pretty, std::move(places)});
+            if (kept) rememberWritten(list, LastWritten{saved, written, pretty, std::move(places)});
         }
     } catch (...) {
         NameIds::dropStaged(root);
         throw;
     }
     // The journal keeps the manifest the read memory keeps, rather than a copy of its own.
-    if (!saved) saved = std::make_shared<const Manifest>(manifest);
-    NameIds::update(*saved, root);
+    NameIds::update(manifest, root);
     Journal::recordSave(std::move(saved), root, idsBefore, written, pretty);
 }
 
@@ -349,6 +353,12 @@ void LibraryStore::save(const Manifest& manifest, bool pretty) const {
     if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();
     LibraryLine::Guard line(root);
     writeManifest(manifest, pretty);
+}
+
+void LibraryStore::save(Manifest&& manifest, bool pretty) const {
+    if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();
+    LibraryLine::Guard line(root);
+    writeKept(std::make_shared<const Manifest>(std::move(manifest)), pretty);
 }
 
 void LibraryStore::ensureLibrary(const std::optional<fs::path>& previous) const {
@@ -439,7 +449,35 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
 // Every change below holds the folder's line from its read to its save, so that a change made by
 // another thread in between is never written over; the read then also joins the journal's turn.
 
-int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const {
+namespace {
+
+constexpr std::size_t kPlacesSlice = 4096;
+
+// The places of the items whose ids are in the set, in the list's order. Every id of the list is
+// looked up, in slices on the pool: a tree of a thousand ids would cost some ten string comparisons
+// a look, and one walk of a long list waits on the memory of every item.
+std::vector<std::size_t> placesOf(const ItemList& items, const std::set<std::string>& ids) {
+    if (ids.empty()) return {};
+    const std::unordered_set<std::string_view> chosen(ids.begin(), ids.end());
+    std::vector<std::vector<std::size_t>> found((items.size() + kPlacesSlice - 1) / kPlacesSlice);
+    auto look = [&](std::size_t slice) {
+        const std::size_t to = std::min(items.size(), (slice + 1) * kPlacesSlice);
+        for (std::size_t at = slice * kPlacesSlice; at < to; ++at)
+            if (chosen.contains(items[at].id)) found[slice].push_back(at);
+    };
+    if (found.size() < 2) {
+        for (std::size_t slice = 0; slice < found.size(); ++slice) look(slice);
+    } else {
+        ThreadPool::userInitiated().parallelFor(found.size(), look);
+    }
+    std::vector<std::size_t> places;
+    for (const auto& slice : found) places.insert(places.end(), slice.begin(), slice.end());
+    return places;
+}
+
+} // namespace
+
+int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMaker& maker) const {
     LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
     // What a damaged list shows is only what could be rescued from it: a change of it would be
@@ -451,10 +489,10 @@ int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(cons
     std::unordered_set<std::string> seenTags, seenBoards;
     // Only the chosen items are copied; the others stay shared with the read cache.
     const ItemList& read = manifest.items;
-    for (std::size_t at = 0; at < read.size(); ++at) {
+    auto patchAt = [&](std::size_t at) {
         const LibraryItem& before = read[at];
-        std::optional<JSONValue> patch = choose(before);
-        if (!patch) continue;
+        std::optional<JSONValue> patch = maker(before);
+        if (!patch) return;
         auto changed = std::make_shared<LibraryItem>(applyPatch(*patch, before));
         Journal::notePair(before, *changed, root);
         ++count;
@@ -462,6 +500,11 @@ int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(cons
             if (seenTags.insert(nameKey(tag)).second) tags.push_back(tag);
         if (changed->folder && seenBoards.insert(nameKey(*changed->folder)).second) boards.push_back(*changed->folder);
         manifest.items.setNode(at, std::move(changed));
+    };
+    if (ids) {
+        for (std::size_t at : placesOf(read, *ids)) patchAt(at);
+    } else {
+        for (std::size_t at = 0; at < read.size(); ++at) patchAt(at);
     }
     if (count == 0) return 0;
     auto appendMissing = [](std::vector<std::string>& list, const std::vector<std::string>& names) {
@@ -472,47 +515,29 @@ int LibraryStore::updateChosen(const std::function<std::optional<JSONValue>(cons
     };
     appendMissing(manifest.tags, tags);
     appendMissing(manifest.folders, boards);
-    save(manifest, true);
+    save(std::move(manifest), true);
     return count;
 }
 
-namespace {
-
-// The chosen ids by hash: every item of the library is looked up, and a tree of a thousand ids
-// costs some ten string comparisons a look.
-std::unordered_set<std::string_view> hashedIds(const std::set<std::string>& ids) {
-    return std::unordered_set<std::string_view>(ids.begin(), ids.end());
-}
-
-} // namespace
-
 int LibraryStore::updateItems(const std::set<std::string>& ids, const JSONValue& patch) const {
-    const auto chosen = hashedIds(ids);
-    return updateChosen([&](const LibraryItem& item) -> std::optional<JSONValue> {
-        if (!chosen.contains(item.id)) return std::nullopt;
-        return patch;
-    });
+    return updateChosen(&ids, [&](const LibraryItem&) -> std::optional<JSONValue> { return patch; });
 }
 
 int LibraryStore::updateItemsEach(const std::set<std::string>& ids, const PatchMaker& maker) const {
-    const auto chosen = hashedIds(ids);
-    return updateChosen([&](const LibraryItem& item) -> std::optional<JSONValue> {
-        if (!chosen.contains(item.id)) return std::nullopt;
-        return maker(item);
-    });
+    return updateChosen(&ids, maker);
 }
 
-int LibraryStore::updateAllItems(const PatchMaker& maker) const { return updateChosen(maker); }
+int LibraryStore::updateAllItems(const PatchMaker& maker) const { return updateChosen(nullptr, maker); }
 
 int LibraryStore::updateItemsByPatch(const std::vector<std::pair<std::string, JSONValue>>& patches) const {
     std::map<std::string, JSONValue> byId;
-    for (const auto& [id, patch] : patches) byId.insert_or_assign(id, patch);
+    std::set<std::string> ids;
+    for (const auto& [id, patch] : patches) {
+        byId.insert_or_assign(id, patch);
+        ids.insert(id);
+    }
     LibraryLine::Guard line(root);
-    return updateAllItems([&](const LibraryItem& item) -> std::optional<JSONValue> {
-        auto found = byId.find(item.id);
-        if (found == byId.end()) return std::nullopt;
-        return found->second;
-    });
+    return updateChosen(&ids, [&](const LibraryItem& item) -> std::optional<JSONValue> { return byId.at(item.id); });
 }
 
 bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<std::string>& title,

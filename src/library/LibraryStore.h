@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -57,6 +58,8 @@ struct LibraryStore {
     void writeManifest(const Manifest& manifest, bool pretty) const;
     // writeManifest under the folder's line (counted when the caller did not hold it already).
     void save(const Manifest& manifest, bool pretty = true) const;
+    // The same, keeping the manifest itself for the read cache and the journal instead of a copy.
+    void save(Manifest&& manifest, bool pretty = true) const;
 
     // Makes sure the folder holds a library: "files" and "thumbs", and an empty list when it has
     // none (unless one may still be downloading, which throws LibraryActionError). Pauses the board
@@ -142,8 +145,12 @@ struct LibraryStore {
     void renameBoardUnderLine(bool board, std::string_view oldName, std::string_view newRawName) const;
 
 private:
+    // writeManifest of the manifest the read cache and the journal are to keep.
+    void writeKept(std::shared_ptr<const Manifest> saved, bool pretty) const;
     void setBoardValue(bool color, std::string_view board, std::string_view value) const;
-    int updateChosen(const std::function<std::optional<JSONValue>(const LibraryItem&)>& choose) const;
+    // The maker's patch, when it gives one, for every item whose id is in the set (every item for
+    // none), read and saved under the line.
+    int updateChosen(const std::set<std::string>* ids, const PatchMaker& maker) const;
 };
 
 } // namespace roza

@@ -152,6 +152,17 @@ std::optional<LibraryItem> ItemRepair::repairedAlone(const LibraryItem& item, st
     return changed;
 }
 
+bool ItemRepair::leavesAsRepaired(const ItemList& items, const ItemList& repaired, const std::filesystem::path& root) {
+    if (items.size() != repaired.size()) return false;
+    // A repaired list holds no id twice, so neither does one with its ids at their places.
+    ItemRepair repair(root);
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        if (items.nodeAddress(at) == repaired.nodeAddress(at)) continue;
+        if (items[at].id != repaired[at].id || repair.repairedAlone(items[at], at)) return false;
+    }
+    return repair.settled();
+}
+
 bool Manifest::repair(Manifest& manifest, const std::filesystem::path& root) {
     ItemRepair repair(root, &std::as_const(manifest.items));
     bool changed = false;

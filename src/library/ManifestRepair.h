@@ -36,6 +36,12 @@ public:
     // be read, so that the same list may repair otherwise when the file comes.
     bool settled() const { return !unsettled_.load(std::memory_order_relaxed); }
 
+    // Whether the repair of the whole list would leave `items` as they are, told from `repaired`, an
+    // earlier repaired list whose repair rested on the items alone: the two are as long, and each
+    // item is the very item of `repaired` at its place or, with the same id, one that the repair
+    // leaves alone without reading a file. Only the items not shared are looked at.
+    static bool leavesAsRepaired(const ItemList& items, const ItemList& repaired, const std::filesystem::path& root);
+
 private:
     class Ids;
     std::filesystem::path root_;

@@ -267,11 +267,33 @@ bool copyBytes(int in, int out, std::uint64_t from, std::uint64_t to) {
     return true;
 }
 
+// Starts the disk writing of what a long file has taken so far, a few megabytes at a time, so that
+// its flush at the end waits only for the last of it rather than for all of it.
+class WritingAhead {
+public:
+    explicit WritingAhead(int file) : file_(file) {}
+
+    void wrote(std::uint64_t bytes) {
+        end_ += bytes;
+        if (end_ - started_ < kAhead) return;
+        ::sync_file_range(file_, static_cast<off_t>(started_), static_cast<off_t>(end_ - started_),
+                          SYNC_FILE_RANGE_WRITE);
+        started_ = end_;
+    }
+
+private:
+    static constexpr std::uint64_t kAhead = 8 << 20;
+    int file_;
+    std::uint64_t started_ = 0, end_ = 0;
+};
+
 // Writes the pieces in order, letting go of each slice once it is written; false when a copy from
 // the earlier file failed.
 bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encoded, int earlier) {
     const std::string_view frame = encoded.frame;
     writeBytes(out, frame.substr(0, encoded.itemsAt), path);
+    WritingAhead ahead(out);
+    ahead.wrote(encoded.itemsAt);
     for (SliceText& slice : encoded.slices) {
         const std::string_view text = slice.text;
         std::size_t done = 0;
@@ -282,6 +304,7 @@ bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encod
         }
         writeBytes(out, text.substr(done), path);
         std::string().swap(slice.text);
+        ahead.wrote(slice.length);
     }
     writeBytes(out, frame.substr(encoded.itemsAt), path);
     return true;

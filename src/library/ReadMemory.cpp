@@ -102,12 +102,12 @@ std::shared_ptr<const Value> ReadMemory::cached(Map<Value>& map, const std::file
 
 template <class Value>
 void ReadMemory::store(Map<Value>& map, const std::filesystem::path& path, const Stamp& stamp,
-                       std::shared_ptr<const Value> value, bool settling) {
+                       std::shared_ptr<const Value> value, bool settling, std::shared_ptr<const Value> repaired) {
     std::string key = keyOf(path);
     std::lock_guard guard(lock_);
     // Entries are never dropped one by one: a third path empties the map.
     if (map.find(key) == map.end() && map.size() >= kPathsKept) map.clear();
-    map.insert_or_assign(std::move(key), Entry<Value>{stamp, std::move(value), settling, nullptr});
+    map.insert_or_assign(std::move(key), Entry<Value>{stamp, std::move(value), settling, std::move(repaired)});
 }
 
 std::shared_ptr<const Manifest> ReadMemory::cachedManifest(const std::filesystem::path& file) {
@@ -127,13 +127,15 @@ void ReadMemory::storeManifest(std::shared_ptr<const Manifest> manifest, const s
     store(manifests_, file, stamp, std::move(manifest));
 }
 
-void ReadMemory::storeWritten(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file) {
+void ReadMemory::storeWritten(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file,
+                              bool repaired) {
     if (!manifest || manifest->fileUnreadable) return;
     auto seen = observe(file);
     // A file dated ahead of the clock is not trusted until the clock has passed its date.
     const std::int64_t left = seen ? seen->settlesAt - nowNanos() : 0;
     if (!seen || left > Stamp::settleTime().count()) return;
-    store(manifests_, file, seen->stamp, std::move(manifest), left > 0);
+    std::shared_ptr<const Manifest> itsRepair = repaired ? manifest : nullptr;
+    store(manifests_, file, seen->stamp, std::move(manifest), left > 0, std::move(itsRepair));
 }
 
 void ReadMemory::storeManifest(Manifest manifest, const std::filesystem::path& file, const Stamp& stamp) {
@@ -149,6 +151,13 @@ std::shared_ptr<const Manifest> ReadMemory::cachedRepair(const std::filesystem::
     auto it = manifests_.find(key);
     if (it == manifests_.end() || it->second.value != list) return nullptr;
     return it->second.repaired;
+}
+
+std::shared_ptr<const Manifest> ReadMemory::heldRepair(const std::filesystem::path& file) {
+    const std::string key = keyOf(file);
+    std::lock_guard guard(lock_);
+    auto it = manifests_.find(key);
+    return it == manifests_.end() ? nullptr : it->second.repaired;
 }
 
 void ReadMemory::rememberRepair(const std::filesystem::path& file, const std::shared_ptr<const Manifest>& list,

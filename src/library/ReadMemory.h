@@ -59,13 +59,18 @@ public:
     // Keeps the manifest the store has just renamed into place as this file, under the file's stamp
     // now, which is not trusted until settleTime() has passed since the rename. A look that finds it
     // sooner waits out the rest of that time, as the store would otherwise have to after every save,
-    // and takes it when the stamp then is still the same.
-    void storeWritten(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file);
+    // and takes it when the stamp then is still the same. With `repaired`, the manifest is kept as its
+    // own repaired form too.
+    void storeWritten(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file,
+                      bool repaired = false);
 
     // The repaired form of `list`, when a reading kept it beside that list as this file's cached
     // manifest; nothing once the file's entry holds another list.
     std::shared_ptr<const Manifest> cachedRepair(const std::filesystem::path& file,
                                                  const std::shared_ptr<const Manifest>& list);
+    // The repaired form the file's entry holds, whatever the file's stamp now: a list the repair
+    // once left as it is, for a writer to tell whether its own list needs the repair.
+    std::shared_ptr<const Manifest> heldRepair(const std::filesystem::path& file);
     // Keeps `repaired` beside `list` while the file's entry still holds that very list.
     void rememberRepair(const std::filesystem::path& file, const std::shared_ptr<const Manifest>& list,
                         std::shared_ptr<const Manifest> repaired);
@@ -89,7 +94,8 @@ private:
     template <class Value> std::shared_ptr<const Value> cached(Map<Value>& map, const std::filesystem::path& path);
     template <class Value>
     void store(Map<Value>& map, const std::filesystem::path& path, const Stamp& stamp,
-               std::shared_ptr<const Value> value, bool settling = false);
+               std::shared_ptr<const Value> value, bool settling = false,
+               std::shared_ptr<const Value> repaired = nullptr);
 
     std::mutex lock_;
     Map<Manifest> manifests_;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <thread>
 
 using namespace roza;
@@ -119,6 +121,47 @@ TEST_F(ItemChanges, UpdateAllItemsAndPatchesByIdLaterPairsWin) {
                   [&](const LibraryItem&) { return std::optional<JSONValue>(patch(R"({"starred": true})")); }),
               2);
     EXPECT_TRUE(onDisk().items[1].starred);
+}
+
+// In a list of several slices the chosen ids are found wherever they lie, at the edges of slices
+// too; the makers see them in the list's order, so new boards join in that order; nothing else
+// changes and the list saved is the whole encoding of the items read back.
+TEST_F(ItemChanges, ChosenIdsAreFoundAcrossTheSlicesOfALongList) {
+    Manifest manifest;
+    for (int i = 0; i < 10000; ++i) manifest.items.push_back(item("i" + std::to_string(i)));
+    writeList(manifest);
+    const std::vector<int> chosen = {0, 4095, 4096, 8191, 8192, 9999};
+    std::set<std::string> ids = {"missing"};
+    for (int at : chosen) ids.insert("i" + std::to_string(at));
+    std::vector<std::string> seen;
+    const int changed = store.updateItemsEach(ids, [&](const LibraryItem& i) -> std::optional<JSONValue> {
+        seen.push_back(i.id);
+        return patch(R"({"folder": "Board )" + i.id + R"("})");
+    });
+    EXPECT_EQ(changed, int(chosen.size()));
+    std::vector<std::string> expected, boards;
+    for (int at : chosen) {
+        expected.push_back("i" + std::to_string(at));
+        boards.push_back("Board i" + std::to_string(at));
+    }
+    EXPECT_EQ(seen, expected);
+    const Manifest after = onDisk();
+    EXPECT_EQ(after.folders, boards);
+    for (std::size_t at = 0; at < after.items.size(); ++at) {
+        const bool isChosen = std::find(chosen.begin(), chosen.end(), int(at)) != chosen.end();
+        EXPECT_EQ(after.items[at].folder,
+                  isChosen ? std::optional<std::string>("Board i" + std::to_string(at)) : std::nullopt)
+            << at;
+    }
+    EXPECT_EQ(listText(), manifestText(after, true));
+
+    EXPECT_EQ(store.updateItemsByPatch({{"i9998", patch(R"({"title": "first"})")},
+                                        {"i1", patch(R"({"title": "one"})")},
+                                        {"i9998", patch(R"({"title": "second"})")}}),
+              2);
+    EXPECT_EQ(onDisk().items[9998].title, "second");
+    EXPECT_EQ(onDisk().items[1].title, "one");
+    EXPECT_EQ(onDisk().items[2].title, "Item i2");
 }
 
 TEST_F(ItemChanges, LinkPreviewsFillOnlyWhatIsMissing) {

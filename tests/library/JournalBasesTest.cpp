@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -234,4 +236,53 @@ TEST_F(JournalBasesTest, afterAResetPendingWritesAreDroppedAndARemovedRootComesB
     Journal::keepBase(mac, "s", "kept", "");
     Journal::flushBasesAtExit();
     EXPECT_EQ(baseText(), "kept");
+}
+
+// Of saves queued one over another, only the last one's list is taken, once the queue has been
+// quiet a while; a flush of the queued bases takes a save's list at once.
+TEST_F(JournalBasesTest, ofSavesQueuedCloselyOnlyTheLastListIsTaken) {
+    auto queueSave = [&](const std::string& tag) {
+        Manifest list;
+        list.tags = {tag};
+        writeList(list);
+        const std::string stamp = Journal::fileStamp(library.root / "library.json");
+        Journal::takeBaseLater(library.root, mac, stamp, std::make_shared<const Manifest>(list), true, "");
+        return stamp;
+    };
+    auto commits = [&] {
+        std::lock_guard guard(Journal::state().lock);
+        return Journal::state().baseGenerations[mac];
+    };
+    queueSave("first");
+    const std::string second = queueSave("second");
+    const auto waitUntil = std::chrono::steady_clock::now() + Journal::kQuietBeforeBase * 20;
+    while (Journal::baseStamp(mac) != second && std::chrono::steady_clock::now() < waitUntil)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Journal::baseStamp(mac), second);
+    EXPECT_EQ(baseText(), listText());
+    EXPECT_EQ(commits(), 1);
+
+    const std::string third = queueSave("third");
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(Journal::baseStamp(mac), third);
+    EXPECT_EQ(baseText(), listText());
+    EXPECT_EQ(commits(), 2);
+}
+
+// A clone of the list in place drops a save queued before it: that save's list was replaced, and
+// taking it later would put an older list over the clone.
+TEST_F(JournalBasesTest, aCloneDropsASaveQueuedBeforeIt) {
+    Manifest older;
+    older.tags = {"older"};
+    writeList(older);
+    Journal::takeBaseLater(library.root, mac, Journal::fileStamp(library.root / "library.json"),
+                           std::make_shared<const Manifest>(older), true, "");
+    Manifest newer;
+    newer.tags = {"newer"};
+    writeList(newer);
+    const std::string stamp = Journal::fileStamp(library.root / "library.json");
+    ASSERT_TRUE(Journal::cloneBase(library.root, mac, stamp, ""));
+    Journal::flushBasesAtExit();
+    EXPECT_EQ(Journal::baseStamp(mac), stamp);
+    EXPECT_EQ(baseText(), listText());
 }

@@ -532,6 +532,50 @@ TEST(JournalDiff, machineFieldsCarryAll26Entries) {
     EXPECT_EQ(Diff::itemFields(item("x"), std::nullopt).size(), 7u);
 }
 
+// Each member the machine fields are made of, changed alone, sends them; a change of other members
+// alone sends none.
+TEST(JournalDiff, everyMachineMemberChangedAloneSendsTheMachineFields) {
+    using Edit = std::function<void(LibraryItem&)>;
+    const std::vector<std::pair<const char*, Edit>> machine = {
+        {"file", [](LibraryItem& i) { i.file = "b.png"; }},
+        {"kind", [](LibraryItem& i) { i.kind = "video"; }},
+        {"format", [](LibraryItem& i) { i.format = "JPG"; }},
+        {"size", [](LibraryItem& i) { i.size = "2 KB"; }},
+        {"bytes", [](LibraryItem& i) { i.bytes = 2048; }},
+        {"width", [](LibraryItem& i) { i.width = 3; }},
+        {"height", [](LibraryItem& i) { i.height = 4; }},
+        {"hash", [](LibraryItem& i) { i.hash = "f00"; }},
+        {"animated", [](LibraryItem& i) { i.animated = true; }},
+        {"palette", [](LibraryItem& i) { i.palette = {"#010203"}; }},
+        {"ocr", [](LibraryItem& i) { i.ocr = "words"; }},
+        {"converting", [](LibraryItem& i) { i.converting = true; }},
+        {"convertError", [](LibraryItem& i) { i.convertError = "no"; }},
+        {"previewTitle", [](LibraryItem& i) { i.previewTitle = "A page"; }},
+        {"previewDescription", [](LibraryItem& i) { i.previewDescription = "About it"; }},
+        {"source", [](LibraryItem& i) { i.source = "Camera"; }},
+        {"date", [](LibraryItem& i) { i.date = "Jan 6, 2025"; }},
+        {"family", [](LibraryItem& i) { i.family = "Serif"; }},
+        {"foundry", [](LibraryItem& i) { i.foundry = "Type Co"; }},
+        {"weights", [](LibraryItem& i) { i.weights = std::vector<std::string>{"400"}; }},
+        {"styles", [](LibraryItem& i) { i.styles = 2; }},
+        {"setId", [](LibraryItem& i) { i.setId = "s1"; }},
+        {"path", [](LibraryItem& i) { i.path = "<path/>"; }},
+        {"viewBox", [](LibraryItem& i) { i.viewBox = "0 0 1 1"; }},
+        {"stroke", [](LibraryItem& i) { i.stroke = 1.5; }},
+        {"color", [](LibraryItem& i) { i.color = "#fff"; }},
+    };
+    auto changes = [](const Edit& edit) {
+        Case c;
+        c.before.items = {item("i1")};
+        c.after.items = {item("i1")};
+        edit(c.after.items.changing(0));
+        return describe(c.run());
+    };
+    for (const auto& [member, edit] : machine) EXPECT_EQ(changes(edit), Lines{"item:i1 machine(26)"}) << member;
+    EXPECT_EQ(changes([](LibraryItem& i) { i.originalFile = "a.heic"; }), Lines{});
+    EXPECT_EQ(changes([](LibraryItem& i) { i.title = "U"; }), Lines{"item:i1 set title='U'"});
+}
+
 TEST(JournalDiff, theCallersRecordIsLeftAlone) {
     Case c;
     c.after.items = {item("i1")};

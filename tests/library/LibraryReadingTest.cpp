@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -303,6 +304,59 @@ TEST_F(LibraryReadingTest, whatTheStoreJustWroteIsTakenOnceItsStampSettles) {
     ASSERT_EQ(utimensat(AT_FDCWD, listOf(library).c_str(), ahead, 0), 0);
     memory.storeWritten(written, listOf(library));
     EXPECT_EQ(memory.cachedManifest(listOf(library)), nullptr);
+}
+
+// A list the store wrote is kept as its own repair only when the repair would leave it so: its
+// items are those of the repaired reading at their places, or changed ones with the same ids that
+// the repair leaves. Otherwise the next reading repairs it as one of any other list.
+TEST_F(LibraryReadingTest, aWrittenListIsItsOwnRepairOnlyWhenTheRepairWouldLeaveIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Manifest&)> change;
+        bool keptAsRepaired;
+        std::function<void(const Manifest&)> read;
+    };
+    const std::vector<Case> cases = {
+        {"a changed title", [](Manifest& m) { m.items.changing(1).title = "Renamed"; }, true,
+         [](const Manifest& m) { EXPECT_EQ(m.items[1].title, "Renamed"); }},
+        {"a changed item the repair would change",
+         [](Manifest& m) {
+             m.items.changing(1).bytes = 0;
+             m.items.changing(1).size = "2 KB";
+         },
+         false, [](const Manifest& m) { EXPECT_EQ(m.items[1].bytes, 2048u); }},
+        {"an id given twice", [](Manifest& m) { m.items.changing(1).id = "a"; }, false,
+         [](const Manifest& m) { EXPECT_EQ(m.items[1].id, "ad1"); }},
+        {"an item fewer", [](Manifest& m) { m.items.erase(m.items.begin()); }, false,
+         [](const Manifest& m) { EXPECT_EQ(m.items.size(), 2u); }},
+        {"no repair held", [](Manifest&) { ReadMemory::shared().clear(); }, false,
+         [](const Manifest& m) { EXPECT_EQ(m.items.size(), 3u); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ReadMemory::shared().clear();
+        TempLibrary library;
+        Manifest list;
+        for (const char* id : {"a", "b", "c"}) {
+            LibraryItem item;
+            item.id = id;
+            item.kind = "image";
+            item.file = std::string(id) + ".png";
+            item.addedAt = 1;
+            list.items.push_back(item);
+        }
+        library.write("library.json", manifestText(list, true));
+        settle();
+        const auto repaired = LibraryReading(library.root).sharedManifest();
+        Manifest changed = *repaired; // shares the items
+        test.change(changed);
+        library.write("library.json", manifestText(changed, true));
+        const auto written = std::make_shared<const Manifest>(changed);
+        LibraryReading::rememberWritten(written, library.root);
+        ASSERT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), written);
+        EXPECT_EQ(ReadMemory::shared().cachedRepair(listOf(library), written) == written, test.keptAsRepaired);
+        test.read(LibraryReading(library.root).manifest());
+    }
 }
 
 TEST_F(LibraryReadingTest, thumbnailsComeFromTheListingOfTheReading) {

@@ -155,6 +155,23 @@ TEST_F(Store, TheReadingRightAfterALongListIsSavedIsTheOneSaved) {
     EXPECT_EQ(listText(), manifestText(manifest, true));
 }
 
+// A manifest handed over to the save is written and kept as a copied one is, short or long.
+TEST_F(Store, AManifestHandedOverSavesAsACopiedOneDoes) {
+    for (int count : {3, 2500}) {
+        Manifest manifest;
+        for (int i = 0; i < count; ++i) manifest.items.push_back(item("i" + std::to_string(i)));
+        store.save(manifest);
+        const std::string copied = listText();
+        Manifest handed = manifest;
+        handed.items.changing(1).title = "Handed over";
+        Manifest expected = handed;
+        store.save(std::move(handed));
+        EXPECT_TRUE(sameBytes(listText(), manifestText(expected, true))) << count;
+        EXPECT_NE(listText(), copied);
+        EXPECT_EQ(LibraryReading(library.root).manifest().items, expected.items) << count;
+    }
+}
+
 // A save copies the items it did not change from the list the last save here wrote, and only while
 // that list is still the one in place: every save's list is what a whole encoding writes, after
 // edits at the start, in the middle and at the end, items added and removed, and a rewrite of the

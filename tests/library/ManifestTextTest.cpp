@@ -108,6 +108,23 @@ struct WrittenList {
     EarlierList of(const Manifest& manifest) const { return {&manifest.items, &places, file}; }
 };
 
+// Writes the list changed from the one `firstWriting` wrote, copying from it, then once more
+// copying from that with another item changed: each the whole encoding of its list.
+void expectWholeEncodingsAfter(const Manifest& first, const WrittenList& firstWriting,
+                               const std::function<void(Manifest&)>& change, bool pretty) {
+    Manifest second = first; // shares the items
+    change(second);
+    const EarlierList fromFirst = firstWriting.of(first);
+    const WrittenList secondWriting(second, pretty, &fromFirst);
+    ASSERT_TRUE(sameBytes(secondWriting.text(), manifestText(second, pretty)));
+
+    Manifest third = second;
+    third.items.changing(1).title = "Third";
+    const EarlierList fromSecond = secondWriting.of(second);
+    const WrittenList thirdWriting(third, pretty, &fromSecond);
+    EXPECT_TRUE(sameBytes(thirdWriting.text(), manifestText(third, pretty)));
+}
+
 } // namespace
 
 // A writing that copies the unchanged items from the file an earlier one wrote makes the bytes of a
@@ -145,19 +162,22 @@ TEST(ManifestText, aWritingCopyingUnchangedItemsMakesTheBytesOfAWholeEncoding) {
             }
             for (const Edit& edit : edits) {
                 SCOPED_TRACE(std::string(edit.name) + ", " + std::to_string(count) + (pretty ? " pretty" : " compact"));
-                Manifest second = first; // shares the items
-                edit.change(second);
-                const EarlierList fromFirst = firstWriting.of(first);
-                const WrittenList secondWriting(second, pretty, &fromFirst);
-                ASSERT_TRUE(sameBytes(secondWriting.text(), manifestText(second, pretty)));
-
-                Manifest third = second;
-                third.items.changing(1).title = "Third";
-                const EarlierList fromSecond = secondWriting.of(second);
-                const WrittenList thirdWriting(third, pretty, &fromSecond);
-                EXPECT_TRUE(sameBytes(thirdWriting.text(), manifestText(third, pretty)));
+                expectWholeEncodingsAfter(first, firstWriting, edit.change, pretty);
             }
         }
+}
+
+// A list of many megabytes, whose writing is sent on to the disk as it goes, is the whole encoding,
+// written anew or copying from an earlier writing.
+TEST(ManifestText, aListOfManyMegabytesIsTheWholeEncoding) {
+    Manifest first = manyItems(6000);
+    for (std::size_t at = 0; at < first.items.size(); ++at)
+        first.items.changing(at).ocr = std::string(3000, char('a' + at % 26));
+    const WrittenList firstWriting(first, true, nullptr);
+    ASSERT_GT(firstWriting.text().size(), std::size_t(16) << 20);
+    ASSERT_TRUE(sameBytes(firstWriting.text(), manifestText(first, true)));
+    expectWholeEncodingsAfter(
+        first, firstWriting, [](Manifest& m) { m.items.changing(3000).title = "Renamed"; }, true);
 }
 
 // The unchanged items are the earlier file's bytes; a file too short for the places noted of it is
