@@ -158,19 +158,6 @@ std::optional<AnimatedPicture::Frame> draw(SwsContext*& scaler, const std::uint8
     return frame;
 }
 
-// A decoder of the stream on one thread (a decoder's own threads cost megabytes each), refusing
-// pictures above the cap.
-Codec openDecoder(const AVCodecParameters& parameters) {
-    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
-    if (!decoder) return {};
-    Codec codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), &parameters) < 0) return {};
-    codec->thread_count = 1;
-    codec->max_pixels = std::int64_t(AnimatedPicture::kMaxCanvasPixels);
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return {};
-    return codec;
-}
-
 // --- GIF and animated PNG, through FFmpeg ---------------------------------------------------------------
 
 // What the readers through FFmpeg share: the file and its decoder, read forwards from the start.
@@ -193,7 +180,7 @@ protected:
         next_ = 0;
         draining_ = false;
         if (!openInput()) return false;
-        codec_ = openDecoder(*input_->streams[stream_]->codecpar);
+        codec_ = openDecoder(*input_->streams[stream_]->codecpar, std::int64_t(AnimatedPicture::kMaxCanvasPixels));
         return codec_ && packet_ && decoded_;
     }
 

@@ -35,4 +35,15 @@ Input openLocal(const fs::path& file, Deadline& deadline) {
     return input;
 }
 
+Codec openDecoder(const AVCodecParameters& parameters, std::int64_t maxPixels) {
+    const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+    if (!decoder) return {};
+    Codec codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), &parameters) < 0) return {};
+    codec->thread_count = 1;
+    if (maxPixels > 0) codec->max_pixels = maxPixels;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return {};
+    return codec;
+}
+
 } // namespace roza::FFmpegInput

@@ -5,9 +5,11 @@
 // silenced).
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
+struct AVCodecParameters;
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -45,5 +47,9 @@ using Packet = std::unique_ptr<AVPacket, PacketFreer>;
 // Opens a local file and nothing else: the file protocol alone, bounded by `deadline` (which must
 // outlive the input), quiet logs. Its stream facts are read; empty when it cannot be opened.
 Input openLocal(const std::filesystem::path& file, Deadline& deadline);
+
+// A decoder of a stream on one thread (a decoder's own threads cost megabytes each), refusing
+// pictures of more than `maxPixels` when it is above 0; empty when the stream has none here.
+Codec openDecoder(const AVCodecParameters& parameters, std::int64_t maxPixels = 0);
 
 } // namespace roza::FFmpegInput

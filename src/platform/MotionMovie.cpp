@@ -149,12 +149,8 @@ bool transcode(const fs::path& source, const fs::path& temporary, int maxWidth, 
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (index < 0) return false;
     AVStream* stream = input->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!decoder) return false;
-    Codec codec(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return false;
-    codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return false;
+    Codec codec = openDecoder(*stream->codecpar);
+    if (!codec) return false;
     if (codec->width <= 0 || codec->height <= 0) return false;
 
     const Size size = previewSize(codec->width, codec->height, maxWidth);

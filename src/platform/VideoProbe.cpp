@@ -67,12 +67,8 @@ bool playerTakes(const std::string& codec, const std::string& tag) {
 // Decodes frames of the stream until the first picture comes out.
 Frame firstFrame(AVFormatContext* format, int index, Codec& codec) {
     const AVStream* stream = format->streams[index];
-    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!decoder) return {};
-    codec.reset(avcodec_alloc_context3(decoder));
-    if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return {};
-    codec->thread_count = 1;
-    if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return {};
+    codec = openDecoder(*stream->codecpar);
+    if (!codec) return {};
     Packet packet(av_packet_alloc());
     Frame frame(av_frame_alloc());
     if (!packet || !frame) return {};
