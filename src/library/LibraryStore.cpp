@@ -349,11 +349,7 @@ void LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty)
     Journal::recordSave(std::move(saved), root, idsBefore, written, pretty);
 }
 
-void LibraryStore::save(const Manifest& manifest, bool pretty) const {
-    if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();
-    LibraryLine::Guard line(root);
-    writeManifest(manifest, pretty);
-}
+void LibraryStore::save(const Manifest& manifest, bool pretty) const { save(Manifest(manifest), pretty); }
 
 void LibraryStore::save(Manifest&& manifest, bool pretty) const {
     if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -96,18 +97,17 @@ WebGuardProxy& proxy() {
 }
 
 namespace {
+std::once_flag loading;
 std::atomic<webengine::Engine*> loaded{nullptr};
-}
+} // namespace
 
 webengine::Engine* engine() {
-    static webengine::Engine* const made = [] {
+    std::call_once(loading, [] {
         writeSwitches(makeProxy());
         shareDrawing();
-        webengine::Engine* engine = loadEngine();
-        loaded = engine;
-        return engine;
-    }();
-    return made;
+        loaded = loadEngine();
+    });
+    return loaded;
 }
 
 webengine::Engine* loadedEngine() { return loaded; }
