@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "UI/BoardImport/BoardImportSnapshot.h"
 #include "UI/Drag/WindowDropTarget.h"
+#include "UI/Grid/KeepOnMacCard.h"
 #include "UI/Kit/KitStills.h"
 #include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Notch/DropBoxSheet.h"
@@ -32,17 +33,6 @@ namespace {
 
 bool startsWith(const std::string& text, std::string_view head) { return text.rfind(head, 0) == 0; }
 
-// The names the other rows take, whose runners come with the parts of the window they picture.
-bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-probe", "drop-live",    "drop-clip", "icons",
-                                  "keep-on-mac", "shelf-motion", "panel-kept"};
-    for (const char* name : exact)
-        if (w == name) return true;
-    for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
-        if (startsWith(w, head)) return true;
-    return toolbarVariables;
-}
-
 const char* const kToolbarVariables[] = {"ROZA_SNAPSHOT_PALETTE",    "ROZA_SNAPSHOT_QUERY",   "ROZA_SNAPSHOT_ROUTE",
                                          "ROZA_SNAPSHOT_FILTER",     "ROZA_SNAPSHOT_SIDEBAR", "ROZA_SNAPSHOT_INSPECTOR",
                                          "ROZA_SNAPSHOT_FULLSCREEN", "ROZA_SNAPSHOT_FREE",    "ROZA_SNAPSHOT_FOCUS",
@@ -63,33 +53,34 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> restoreFlowRun;
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
-    if (window == "backup-flow") return Row::backupFlow;
-    if (window == "library-switch") return Row::librarySwitch;
-    if (window.rfind("kit", 0) == 0) return window == "kit-live" ? Row::kitLive : Row::kit;
-    if (window == "tokens") return Row::tokens;
+    // The overlays' renders.
     if (window == "notch-sheet") return Row::notchSheet;
+    if (window == "shelf-sheet") return Row::shelfSheet;
+    if (window == "drop-overlay") return Row::dropOverlay;
+    if (window == "shelf-probe") return Row::shelfProbe;
     if (window == "notice-shot") return Row::noticeShot;
     if (window == "drop-box-sheet") return Row::dropBoxSheet;
     if (window == "drop-clip") return Row::dropClip;
-    if (window == "drop-overlay") return Row::dropOverlay;
     if (window == "drop-live") return Row::dropLive;
-    if (window == "shelf-probe") return Row::shelfProbe;
-    if (window == "shelf-motion") return Row::shelfMotion;
-    if (window == "shelf-sheet") return Row::shelfSheet;
-    if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
-    if (startsWith(window, "boardimport-")) return Row::boardImport;
-    // Before the toolbar's: the web page runs read ROZA_SNAPSHOT_SIZE and ROZA_SNAPSHOT_INSPECTOR too.
-    if (startsWith(window, "webpage")) return Row::webPage;
-    if (toolbarVariables || window.rfind("toolbar", 0) == 0 || window == "panel-kept") return Row::toolbar;
-    if (startsWith(window, "move-")) return Row::move;
+    if (window == "backup-flow") return Row::backupFlow;
     if (window == "board-clicks") return Row::boardClicks;
     if (window == "grid-drag") return Row::gridDrag;
-    if (window == "fullscreen-check") return Row::fullScreenCheck;
-    if (window == "motion-check") return Row::motionCheck;
+    if (window == "library-switch") return Row::librarySwitch;
     if (window == "restore-flow") return Row::restoreFlow;
-    if (startsWith(window, "settings")) return Row::settings;
+    if (window == "fullscreen-check") return Row::fullScreenCheck;
+    if (window == "icons") return Row::icons;
+    if (startsWith(window, "kit")) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (startsWith(window, "sidebar-")) return Row::sidebar;
-    if (takenByAnotherRow(window, toolbarVariables)) return Row::unavailable;
+    if (startsWith(window, "settings")) return Row::settings;
+    if (window == "keep-on-mac") return Row::keepOnMac;
+    if (window == "tokens") return Row::tokens;
+    if (window == "motion-check") return Row::motionCheck;
+    if (window == "shelf-motion") return Row::shelfMotion;
+    if (startsWith(window, "boardimport-")) return Row::boardImport;
+    if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
+    if (startsWith(window, "webpage")) return Row::webPage;
+    if (startsWith(window, "move-")) return Row::move;
+    if (toolbarVariables || startsWith(window, "toolbar") || window == "panel-kept") return Row::toolbar;
     return Row::window;
 }
 
@@ -215,13 +206,15 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
             Snapshot::writeWindowSnapshot(settings, picture);
         });
         return;
-    case Row::unavailable: {
-        // The other snapshot windows come with the parts of the window they picture; until then the
-        // run ends at once rather than waiting for a picture that never comes.
-        const std::string line = "[snapshot] ✗ no snapshot window \"" + name + "\" in this build";
-        endWith(line.c_str());
+    case Row::icons:
+        QTimer::singleShot(0, [path] { Snapshot::writeGlyphPixels(path); });
         return;
-    }
+    case Row::keepOnMac:
+        QTimer::singleShot(500, [path] {
+            std::unique_ptr<QWidget> page(KeepOnMacStills::make());
+            OverlaySnapshot::renderView(*page, path, 560);
+        });
+        return;
     case Row::window: {
         const double delay = Snapshot::windowDelay(processEnvironmentValue("ROZA_SNAPSHOT_DELAY", environment));
         QTimer::singleShot(int(std::lround(delay * 1000)),

@@ -18,11 +18,10 @@ class AppModel;
 
 namespace roza::SnapshotWindows {
 
-// What a window name chooses, in the order the names are tested. `unavailable`: a runner this build
-// does not have yet; `screens`: the screen renders and click-checks; `window`: the plain window snapshot, for every
-// name no other row takes.
-// `boardImport`: the board import dialogs (names beginning "boardimport-").
-// `move`: the Move to board run (names beginning "move-": over the grid, "move-canvas" on a board's
+// What a window name chooses, in the order the names are tested. `icons`: the glyph pixel file;
+// `keepOnMac`: the keep-on-this-computer card's stills; `screens`: the screen renders and click-checks; `window`: the
+// plain window snapshot, for every name no other row takes. `boardImport`: the board import dialogs (names beginning
+// "boardimport-"). `move`: the Move to board run (names beginning "move-": over the grid, "move-canvas" on a board's
 // canvas). `boardClicks`, `gridDrag`, `fullScreenCheck`
 // ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
 // `settings`: the settings window in a chosen state (names beginning "settings").
@@ -59,7 +58,8 @@ enum class Row {
     settings,
     sidebar,
     webPage,
-    unavailable,
+    icons,
+    keepOnMac,
     window
 };
 // `toolbarVariables`: one of the toolbar snapshot's variables is set. The toolbar snapshot takes

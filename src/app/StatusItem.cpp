@@ -7,22 +7,29 @@
 #include "app/plain/Command.h"
 #include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
+#include "design/Colours.h"
+#include "desktop/DesktopAppearance.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,9 +45,95 @@ std::string lastName;
 std::string lastVersion;
 std::optional<double> distanceFromRight;
 
+constexpr const char* kRowColour = "roza.status.colour";
+constexpr const char* kRowStyled = "roza.status.styled";
+
+// The tray menu's rows: the picture in the row's text colour, the title on the baseline of a 26-point
+// line and the keys at the trailing end; separators, the card and the lit row's fill are the desktop
+// style's own.
+class StatusMenuStyle : public QProxyStyle {
+public:
+    static constexpr double pictureLeft = 8;
+    static constexpr double textLeft = pictureLeft + rowPictureSide + 8;
+    static constexpr double keysGap = 24;
+    static constexpr double trailing = 12;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (type != CT_MenuItem || !item || item->menuItemType == QStyleOptionMenuItem::Separator)
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        const QFontMetricsF metrics(item->font);
+        const auto [title, keys] = parts(item->text);
+        double width = textLeft + metrics.horizontalAdvance(title) + trailing;
+        if (!keys.isEmpty()) width += keysGap + metrics.horizontalAdvance(keys);
+        return {int(std::ceil(width)), int(rowLineHeight)};
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->menuItemType == QStyleOptionMenuItem::Separator)
+            return QProxyStyle::drawControl(element, option, painter, widget);
+        // The row's plate (the lit row's fill) is the style's; the picture and the words are drawn here.
+        QStyleOptionMenuItem plate = *item;
+        plate.text.clear();
+        plate.icon = QIcon();
+        QProxyStyle::drawControl(element, &plate, painter, widget);
+        const bool enabled = item->state & State_Enabled;
+        const bool lit = enabled && (item->state & State_Selected);
+        QColor ink = lit       ? item->palette.color(QPalette::HighlightedText)
+                     : enabled ? item->palette.color(QPalette::Active, QPalette::Text)
+                               : item->palette.color(QPalette::Disabled, QPalette::Text);
+        if (const auto* menu = qobject_cast<const QMenu*>(widget); menu && !lit)
+            for (const QAction* action : menu->actions())
+                if (menu->actionGeometry(const_cast<QAction*>(action)) == item->rect)
+                    if (auto colour = rowColour(*action)) ink = *colour;
+        const QRectF row = item->rect;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (!item->icon.isNull()) {
+            const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            const QPixmap shape = item->icon.pixmap(QSize(rowPictureSide, rowPictureSide), scale);
+            QImage tinted = shape.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter tint(&tinted);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(tinted.rect(), ink);
+            }
+            const QRectF box(row.left() + pictureLeft, row.top() + (rowLineHeight - rowPictureSide) / 2, rowPictureSide,
+                             rowPictureSide);
+            painter->drawImage(box, tinted);
+        }
+        painter->setFont(item->font);
+        painter->setPen(ink);
+        const QFontMetricsF metrics(item->font);
+        const double baseline = rowBaseline(row.top(), metrics.descent());
+        const auto [title, keys] = parts(item->text);
+        painter->drawText(QPointF(row.left() + textLeft, baseline), title);
+        if (!keys.isEmpty())
+            painter->drawText(QPointF(row.right() + 1 - trailing - metrics.horizontalAdvance(keys), baseline), keys);
+        painter->restore();
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize) return rowPictureSide;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+private:
+    // A row's text is its title and, after a tab, the keys of its shortcut.
+    static std::pair<QString, QString> parts(const QString& text) {
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        if (tab < 0) return {text, QString()};
+        return {text.left(tab), text.mid(tab + 1)};
+    }
+};
+
 void addCommandRow(QMenu* menu, const std::string& title, Command command, const std::string& icon,
                    const std::optional<std::string>& keys) {
     QAction* row = menu->addAction(menuIcon(icon), QString::fromStdString(title));
+    styleRow(*row, std::nullopt);
     row->setData(QString::fromUtf8(command.rawValue().data(), static_cast<qsizetype>(command.rawValue().size())));
     QObject::connect(row, &QAction::triggered, &CommandTarget::shared(), &CommandTarget::run);
     if (keys)
@@ -68,6 +161,7 @@ void openMenu() {
                                                                                       : icon.bottom() + 1;
         at = QPoint(x, y);
     }
+    prepareToOpen(*statusMenu);
     statusMenu->popup(at);
 }
 
@@ -101,13 +195,55 @@ QIcon menuIcon(const std::string& name) {
     const std::filesystem::path file = std::filesystem::path(resourceFolder()) / "menu" / (name + ".png");
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return QIcon();
+    // 36 pixels square: 18 points at twice the size, drawn smaller where a screen has fewer pixels.
     QIcon icon(QString::fromStdString(file.string()));
-    icon.setIsMask(true); // tinted by the menu's text colour, like a template picture
+    icon.setIsMask(true); // a shape, drawn in the row's text colour
     return icon;
 }
 
+double rowBaseline(double rowTop, double descent) { return rowTop + rowLineHeight - descent - rowBaselineOffset; }
+
+void styleRow(QAction& row, const std::optional<QColor>& colour) {
+    row.setProperty(kRowStyled, true);
+    row.setProperty(kRowColour, colour ? QVariant(*colour) : QVariant());
+}
+
+std::optional<QColor> rowColour(const QAction& row) {
+    const QVariant colour = row.property(kRowColour);
+    if (!colour.isValid()) return std::nullopt;
+    return colour.value<QColor>();
+}
+
+Appearance macAppearance() { return macAppearanceIsDark() ? Appearance::dark : Appearance::light; }
+
+void applyAppearance(QMenu& menu, Appearance appearance) {
+    const DrawingAppearance scope(appearance);
+    QPalette palette = menu.palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, Colours::popover.color());
+        palette.setColor(group, QPalette::Base, Colours::popover.color());
+        palette.setColor(group, QPalette::Button, Colours::popover.color());
+        palette.setColor(group, QPalette::WindowText, Colours::textPrimary.color());
+        palette.setColor(group, QPalette::Text, Colours::textPrimary.color());
+        palette.setColor(group, QPalette::ButtonText, Colours::textPrimary.color());
+        palette.setColor(group, QPalette::Highlight, Colours::blue9.color());
+        palette.setColor(group, QPalette::HighlightedText, Colours::onFill.color());
+        palette.setColor(group, QPalette::Mid, Colours::border.color());
+    }
+    // The greyed row (the version) in the text colour of a control that is off.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Colours::textSecondary.color());
+    palette.setColor(QPalette::Disabled, QPalette::Text, Colours::textSecondary.color());
+    menu.setPalette(palette);
+    menu.update();
+}
+
+void prepareToOpen(QMenu& menu) { applyAppearance(menu, macAppearance()); }
+
 QMenu* makeMenu(const Prefs& prefs, const std::string& name, const std::string& version) {
     auto* menu = new QMenu();
+    auto* style = new StatusMenuStyle();
+    style->setParent(menu);
+    menu->setStyle(style);
     addCommandRow(menu, "New capture", Command::captureArea, "new-capture", hotkeyShown(prefs, "captureArea"));
     addCommandRow(menu, "Screenshot", Command::captureScreen, "screenshot", hotkeyShown(prefs, "captureScreen"));
     addCommandRow(menu, "Link", Command::saveLink, "link", std::nullopt);
@@ -118,7 +254,8 @@ QMenu* makeMenu(const Prefs& prefs, const std::string& name, const std::string& 
     addCommandRow(menu, "Quit Roza", Command::quit, "quit", std::string("Command+Q"));
     menu->addSeparator();
     QAction* versionRow = menu->addAction(menuIcon("version"), QString::fromStdString(name + " v" + version));
-    versionRow->setEnabled(false); // drawn in the disabled text colour by the menu's style
+    versionRow->setEnabled(false); // drawn in the greyed text colour of the menu's look
+    styleRow(*versionRow, std::nullopt);
     return menu;
 }
 

@@ -4,14 +4,17 @@
 // it: a click with either button opens a small menu of quick actions with the version at the
 // bottom. A tray icon takes no drops on the Linux desktops, so it is no drop target.
 
-#include <QObject>
+#include "design/Appearance.h"
 
+#include <QColor>
+#include <QObject>
 #include <QRect>
 
 #include <functional>
 #include <optional>
 #include <string>
 
+class QAction;
 class QIcon;
 class QMenu;
 class QWidget;
@@ -28,8 +31,30 @@ namespace StatusItem {
 void update(const Prefs& prefs, const std::string& applicationName, const std::string& version);
 // The status menu; the caller owns it.
 QMenu* makeMenu(const Prefs& prefs, const std::string& applicationName, const std::string& version);
-// A row picture from the resource folder's "menu/<name>.png", or a null icon.
+// A row picture from the resource folder's "menu/<name>.png", 18 points square, or a null icon. The
+// pictures are shapes in one colour: the menu draws them in the colour of the row's text.
 QIcon menuIcon(const std::string& name);
+inline constexpr int rowPictureSide = 18;
+
+// Every row but the separators is one line of the menu font at its own size, 26 points high, its
+// text raised 4.5 points above where the line would set it.
+inline constexpr double rowLineHeight = 26;
+inline constexpr double rowBaselineOffset = 4.5;
+// The text baseline of a row whose line starts at `rowTop`, for a font of `descent`.
+double rowBaseline(double rowTop, double descent);
+// Gives a row its title style: the line above, in `colour` when one is given, else the menu's own
+// text colour for the row's state.
+void styleRow(QAction& row, const std::optional<QColor>& colour);
+// The colour a row was given, if any.
+std::optional<QColor> rowColour(const QAction& row);
+
+// The desktop's own light or dark look (ROZA_MAC_APPEARANCE "dark" or "light" decides when set), which
+// the menu takes when it opens; the program's theme plays no part.
+Appearance macAppearance();
+// Readies the menu to open: the look of the desktop now, as its palette.
+void prepareToOpen(QMenu& menu);
+// The menu's palette for a look: its card, text, the lit row and the greyed row.
+void applyAppearance(QMenu& menu, Appearance appearance);
 
 // Whether the icon is in the tray now, and the name and version last given to update().
 bool isShown();

@@ -23,7 +23,8 @@ TEST(SnapshotWindowsTest, RowsByName) {
         EXPECT_EQ(SnapshotWindows::rowFor(dialog), Row::boardImport) << dialog;
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
         EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
-    EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::unavailable);
+    EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::icons);
+    EXPECT_EQ(SnapshotWindows::rowFor("keep-on-mac"), Row::keepOnMac);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-live"), Row::dropLive);
     EXPECT_EQ(SnapshotWindows::rowFor("shelf-probe"), Row::shelfProbe);
     EXPECT_EQ(SnapshotWindows::rowFor("shelf-motion"), Row::shelfMotion);
@@ -54,6 +55,27 @@ TEST(SnapshotWindowsTest, RowsByName) {
     for (const char* move : {"move-grid", "move-", "move-canvas", "move-canvas2"})
         EXPECT_EQ(SnapshotWindows::rowFor(move), Row::move) << move;
     EXPECT_NE(SnapshotWindows::rowFor("move"), Row::move);
+}
+
+// The rows are tested in their order: a toolbar variable takes only the names no earlier row takes.
+TEST(SnapshotWindowsTest, ToolbarVariablesComeLastButOne) {
+    using SnapshotWindows::Row;
+    const std::pair<const char*, Row> earlier[] = {{"icons", Row::icons},
+                                                   {"keep-on-mac", Row::keepOnMac},
+                                                   {"board-clicks", Row::boardClicks},
+                                                   {"grid-drag", Row::gridDrag},
+                                                   {"sidebar-add", Row::sidebar},
+                                                   {"settings-capture", Row::settings},
+                                                   {"motion-check", Row::motionCheck},
+                                                   {"shelf-motion", Row::shelfMotion},
+                                                   {"move-grid", Row::move},
+                                                   {"webpage", Row::webPage},
+                                                   {"drop-clip", Row::dropClip},
+                                                   {"restore-flow", Row::restoreFlow},
+                                                   {"fullscreen-check", Row::fullScreenCheck}};
+    for (const auto& [name, row] : earlier) EXPECT_EQ(SnapshotWindows::rowFor(name, true), row) << name;
+    EXPECT_EQ(SnapshotWindows::rowFor("", true), Row::toolbar);
+    EXPECT_EQ(SnapshotWindows::rowFor("icons "), Row::window);
 }
 
 TEST(TokenSheetTest, TextsOfThePage) {

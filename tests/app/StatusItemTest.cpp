@@ -3,8 +3,11 @@
 #include "app/MainMenu.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "design/Appearance.h"
+#include "design/Colours.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,4 +65,55 @@ TEST(StatusItem, theMenuStaysEightPointsInsideTheScreen) {
     EXPECT_EQ(StatusItem::menuX(1910, 200, 0, 1920), 1712); // right edge 8 points inside
     EXPECT_EQ(StatusItem::menuX(20, 200, 0, 1920), 8);
     EXPECT_EQ(StatusItem::menuX(100, 400, 0, 300), 8); // the left bound wins
+}
+
+// Every row but the separators has its picture, stands 26 points high and has its title on the line's
+// baseline raised 4.5 points.
+TEST(StatusItem, theRowsHaveTheirPicturesAndTheirLine) {
+    qtApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-status-" + uuidString());
+    auto prefs = prefsWith(folder, "{}");
+    std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0"));
+    menu->ensurePolished();
+    menu->adjustSize();
+    int rows = 0;
+    for (QAction* row : menu->actions()) {
+        if (row->isSeparator()) continue;
+        ++rows;
+        EXPECT_FALSE(row->icon().isNull()) << row->text().toStdString();
+        const QSize shown = row->icon().actualSize(QSize(StatusItem::rowPictureSide, StatusItem::rowPictureSide));
+        EXPECT_EQ(shown, QSize(18, 18)) << row->text().toStdString();
+        EXPECT_EQ(menu->actionGeometry(row).height(), 26) << row->text().toStdString();
+    }
+    EXPECT_EQ(rows, 8);
+    // A line from 0 of a font 3.5 below its baseline: 26 − 3.5 − 4.5.
+    EXPECT_DOUBLE_EQ(StatusItem::rowBaseline(0, 3.5), 18);
+    EXPECT_DOUBLE_EQ(StatusItem::rowBaseline(52, 4), 52 + 17.5);
+    for (const char* name : {"new-capture", "screenshot", "link", "media", "open", "settings", "quit", "version"})
+        EXPECT_FALSE(StatusItem::menuIcon(name).isNull()) << name;
+    EXPECT_TRUE(StatusItem::menuIcon("no-such-row").isNull());
+    fs::remove_all(folder);
+}
+
+// The menu opens in the desktop's look, whatever the program's own theme says.
+TEST(StatusItem, theMenuOpensInTheDesktopsLook) {
+    qtApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-status-" + uuidString());
+    auto prefs = prefsWith(folder, "{}");
+    const std::optional<Appearance> own = Appearances::applicationOwn();
+    for (const auto& [desktop, theme] :
+         {std::pair{Appearance::dark, Appearance::light}, std::pair{Appearance::light, Appearance::dark}}) {
+        Environment::Override look("ROZA_MAC_APPEARANCE", desktop == Appearance::dark ? "dark" : "light");
+        Appearances::setApplicationOwn(theme);
+        EXPECT_EQ(StatusItem::macAppearance(), desktop);
+        std::unique_ptr<QMenu> menu(StatusItem::makeMenu(*prefs, "Roza", "1.0"));
+        StatusItem::prepareToOpen(*menu);
+        const QPalette palette = menu->palette();
+        EXPECT_EQ(palette.color(QPalette::Window), Colours::popover.color(desktop));
+        EXPECT_EQ(palette.color(QPalette::Text), Colours::textPrimary.color(desktop));
+        EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), Colours::textSecondary.color(desktop));
+        EXPECT_NE(palette.color(QPalette::Window), Colours::popover.color(theme));
+    }
+    Appearances::setApplicationOwn(own);
+    fs::remove_all(folder);
 }

@@ -269,4 +269,55 @@ void KeepOnMacCard::paintEvent(QPaintEvent*) {
     DesignSystem::glassSurface(painter, card, ShadowStyle::float_(), false, Colours::popover, cornerRadius);
 }
 
+// --- the stills ------------------------------------------------------------------------------------
+
+namespace {
+constexpr int kStillsGap = 8;
+}
+
+std::vector<KeepOnMacState::Phase> KeepOnMacStills::phases() {
+    using Phase = KeepOnMacState::Phase;
+    return {Phase::ask({890, 1375, 410'000'000}), Phase::downloading(120, 890), Phase::finished(0), Phase::finished(3)};
+}
+
+QWidget* KeepOnMacStills::make() { return new KeepOnMacStills(); }
+
+KeepOnMacStills::KeepOnMacStills(QWidget* parent) : QWidget(parent) {
+    CloudPlace drive;
+    drive.service = CloudPlace::Service::google;
+    for (const KeepOnMacState::Phase& phase : phases()) {
+        auto state = std::make_unique<KeepOnMacState>();
+        state->name = "Team";
+        state->root = std::filesystem::path("/tmp/Team");
+        state->cloud = drive;
+        state->setPhase(phase);
+        cards_.push_back(new KeepOnMacCard(state.get(), this));
+        states_.push_back(std::move(state));
+    }
+}
+
+QSize KeepOnMacStills::sizeHint() const {
+    int height = kStillsGap;
+    int width = 0;
+    for (const KeepOnMacCard* card : cards_) {
+        height += card->sizeHint().height() + kStillsGap;
+        width = std::max(width, card->sizeHint().width());
+    }
+    return {width, height};
+}
+
+void KeepOnMacStills::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Colours::card.color());
+}
+
+void KeepOnMacStills::resizeEvent(QResizeEvent*) {
+    int y = kStillsGap;
+    for (KeepOnMacCard* card : cards_) {
+        const QSize size = card->sizeHint();
+        card->setGeometry((width() - size.width()) / 2, y, size.width(), size.height());
+        y += size.height() + kStillsGap;
+    }
+}
+
 } // namespace roza

@@ -91,4 +91,26 @@ private:
     std::vector<FillButton*> buttons_;
 };
 
+// The card's stills for the "keep-on-mac" snapshot: the offer, the progress, the result and the result
+// with failures, one under another over the grid's card colour, for a library "Team" on Google Drive.
+class KeepOnMacStills : public QWidget {
+public:
+    // The page; the caller owns it.
+    static QWidget* make();
+    // The phases it shows, top to bottom.
+    static std::vector<KeepOnMacState::Phase> phases();
+
+    explicit KeepOnMacStills(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    const std::vector<KeepOnMacCard*>& cards() const { return cards_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::vector<std::unique_ptr<KeepOnMacState>> states_;
+    std::vector<KeepOnMacCard*> cards_;
+};
+
 } // namespace roza

@@ -1,5 +1,7 @@
 #include "UI/Kit/WindowDragArea.h"
 
+#include "desktop/DesktopSettings.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -27,6 +29,12 @@ void WindowDragArea::zoom(QWidget* window) {
         window->showMaximized();
 }
 
+WindowDragArea::DoubleClick WindowDragArea::doubleClickFor(const std::optional<std::string>& setting) {
+    if (setting == "minimize") return DoubleClick::minimize;
+    if (setting == "none") return DoubleClick::nothing;
+    return DoubleClick::zoom;
+}
+
 void WindowDragArea::pressLanding() {
     pressReached_ = false;
     // Run once the press has been delivered, wherever it went.
@@ -42,7 +50,18 @@ void WindowDragArea::press(QMouseEvent* event, int clickCount) {
     const Act act = onPress(clickCount, firstPressHere_);
     mayDrag_ = act == Act::drag;
     pressAt_ = event->position().toPoint();
-    if (act == Act::zoom) zoom(window());
+    if (act != Act::zoom) return;
+    // Read at each double-click, so a change in the desktop's settings holds at once.
+    switch (doubleClickFor(DesktopSettings::titleBarDoubleClick())) {
+    case DoubleClick::zoom:
+        zoom(window());
+        break;
+    case DoubleClick::minimize:
+        if (!window()->isFullScreen()) window()->showMinimized();
+        break;
+    case DoubleClick::nothing:
+        break;
+    }
 }
 
 // Qt reports a run's second click as a double-click and every other one as a press.

@@ -1,12 +1,15 @@
 #pragma once
 
 // The area behind the toolbar band (and the sidebar's head) that makes the band behave like a title bar: dragging it
-// moves the window, and a double-click whose two clicks both land on it maximises or restores the window, as a
-// double-click on the desktop's own title bar does. Presses that the band's own controls do not take reach it, since it
-// is their parent.
+// moves the window, and a double-click whose two clicks both land on it does what a double-click on the desktop's own
+// title bar does: maximises or restores the window, minimises it, or nothing, as the desktop is set. Presses that the
+// band's own controls do not take reach it, since it is their parent.
 
 #include <QPoint>
 #include <QWidget>
+
+#include <optional>
+#include <string>
 
 namespace roza {
 
@@ -23,6 +26,10 @@ public:
 
     // Maximises the window, or restores a maximised one (nothing in full screen).
     static void zoom(QWidget* window);
+    // What a double-click does for the desktop's setting of the title bar's double-click: "minimize"
+    // minimises, "none" does nothing, any other setting (or none) maximises or restores.
+    enum class DoubleClick { zoom, minimize, nothing };
+    static DoubleClick doubleClickFor(const std::optional<std::string>& setting);
 
     // A press in the window is being delivered (its window tells, see FirstClickWindow): unless it
     // reaches this area, itself or handed on by a child that did not take it, the double-click zoom

@@ -247,9 +247,9 @@ void PickCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
     applyCardAppearance(painter, card, origin_, shownPart);
-    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
+    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), cardCorner, [&](QPainter& p) {
         p.save();
-        p.setClipPath(Shapes::continuousRect(card, 16));
+        p.setClipPath(Shapes::continuousRect(card, cardCorner));
         if (list_.rows.empty()) {
             if (list_.note) {
                 const TextStyle& style = TextStyle::calloutEmphasis;

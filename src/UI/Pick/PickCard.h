@@ -60,6 +60,9 @@ void applyCardAppearance(QPainter& painter, const QRectF& card, QPointF origin, 
 
 class PickCard : public QWidget {
 public:
+    // The card's corner: its 8 points of air and the lit row's corner of 8.
+    static constexpr double cardCorner = 16;
+
     PickCard(QString label, std::function<void(std::size_t)> light, std::function<void(std::size_t)> pick,
              QWidget* parent = nullptr);
     void setList(const TypeToPick::List& list);

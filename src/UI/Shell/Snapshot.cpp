@@ -1,6 +1,10 @@
 #include "UI/Shell/Snapshot.h"
 
 #include "base/Environment.h"
+#include "base/JSONWriter.h"
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 
 #include <QCoreApplication>
@@ -108,6 +112,47 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     const QRect frame = window->frameGeometry();
     std::printf("[snapshot] window %sx%s → %s\n", decimal(frame.width()).c_str(), decimal(frame.height()).c_str(),
                 path.toUtf8().constData());
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
+
+QImage glyphPicture(const IconDrawing& glyph, int side) {
+    QImage picture(side, side, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull()) return {};
+    picture.fill(Qt::transparent);
+    const DrawingAppearance light(Appearance::light);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Icon{glyph, double(side), true}.paint(painter, QRectF(0, 0, side, side), Colours::black.color());
+    return picture;
+}
+
+JSONObject glyphPixels() {
+    constexpr int side = 36;
+    JSONObject pixels;
+    auto add = [&](const char* set, const std::vector<IconDrawing>& glyphs) {
+        for (const IconDrawing& glyph : glyphs) {
+            const QImage picture = glyphPicture(glyph, side);
+            if (picture.isNull() || picture.bytesPerLine() != side * 4) continue;
+            const QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), side * side * 4);
+            pixels.set(std::string(set) + "/" + glyph.name, JSONValue::string(bytes.toBase64().toStdString()));
+        }
+    };
+    add("main", IconDrawing::allGlyphs());
+    add("nav", IconDrawing::navSet());
+    return pixels;
+}
+
+void writeGlyphPixels(const QString& path) {
+    const JSONObject pixels = glyphPixels();
+    JSONWriter writer(false);
+    writer.writeValue(JSONValue::object(pixels));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(writer.bytes().data(), qint64(writer.bytes().size()));
+        file.close();
+    }
+    std::printf("[snapshot] %zu icons → %s\n", pixels.size(), path.toUtf8().constData());
     std::fflush(stdout);
     QCoreApplication::quit();
 }

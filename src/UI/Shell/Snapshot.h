@@ -4,6 +4,8 @@
 // ROZA_SNAPSHOT_SCALE asks for, else the view's own), and the window snapshot that writes the window
 // as a PNG, logs its geometry and ends the run.
 
+#include "base/JSONValue.h"
+
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -12,6 +14,10 @@
 #include <string>
 
 class QWidget;
+
+namespace roza {
+struct IconDrawing;
+}
 
 namespace roza::Snapshot {
 
@@ -35,6 +41,18 @@ QImage captureCompositedWindow(QWidget& window);
 // The picture of `window`: as composited when asked (above), else drawn into a snapshot bitmap; null
 // when none can be made.
 QImage windowPicture(QWidget& window);
+// One glyph as the "icons" run draws it: the glyph's view `side` points square at scale 1, its sheen
+// on, in the colour token "black" and the light look, in RGBA with alpha premultiplied.
+QImage glyphPicture(const IconDrawing& glyph, int side);
+// The glyph pixel file of the "icons" run: for the main set ("main/<name>") and the navigation set
+// ("nav/<name>"), in table order, the base64 text of the 5184 bytes of each glyph's 36-point picture
+// (36 x 36 pixels, red, green, blue, alpha, premultiplied, rows from the top). A later glyph of the
+// same key replaces an earlier one; a glyph that cannot be drawn is left out.
+JSONObject glyphPixels();
+// Writes the glyph pixel file as one compact JSON object with sorted keys at `path` (a write error is
+// ignored), prints "[snapshot] <n> icons → <path>" and asks the application to quit.
+void writeGlyphPixels(const QString& path);
+
 // Writes `window`'s picture as a PNG at `path` (a write error is ignored), prints the lines of its window
 // buttons and "[snapshot] window <w>x<h> → <path>", and asks the application to quit. Nothing
 // happens without a window.

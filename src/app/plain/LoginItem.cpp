@@ -3,6 +3,7 @@
 #include "app/plain/Channel.h"
 #include "base/Files.h"
 #include "platform/Places.h"
+#include "platform/SystemLog.h"
 
 #include <cstdio>
 #include <system_error>
@@ -42,7 +43,10 @@ std::string entryValue(const std::string& text) {
     return out;
 }
 
-void logFailure(const std::string& reason) { std::fprintf(stderr, "open at login: %s\n", reason.c_str()); }
+void logFailure(const std::string& reason) {
+    std::fprintf(stderr, "open at login: %s\n", reason.c_str());
+    SystemLog::notice("open at login: " + reason);
+}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "base/JSONWriter.h"
 #include "base/SerialQueue.h"
 #include "base/Text.h"
+#include "platform/SystemLog.h"
 
 #include <sys/stat.h>
 
@@ -280,8 +281,9 @@ std::optional<FileError> Prefs::writeLatest(std::uint64_t version) {
         } catch (const FileError& error) {
             stamp.reset();
             failure = error;
-            std::cerr << ("prefs: cannot save " + url_.string() + ": " + std::strerror(error.code()) + "\n")
-                      << std::flush;
+            const std::string line = "prefs: cannot save " + url_.string() + ": " + std::strerror(error.code());
+            std::cerr << (line + "\n") << std::flush;
+            SystemLog::notice(line); // where a failure nobody saw on a terminal can still be found
         }
     }
     std::lock_guard guard(lock_);

@@ -7,6 +7,7 @@
 #include "app/StatusItem.h"
 #include "base/Digest.h"
 #include "design/Appearance.h"
+#include "design/Colours.h"
 #include "desktop/DesktopAppearance.h"
 #include "platform/ChildTool.h"
 #include "platform/Places.h"
@@ -62,8 +63,19 @@ bool performedWithin(const std::vector<Command>& performed, const std::vector<Co
 
 void checkMenuBarMenu(const Prefs& prefs) {
     std::unique_ptr<QMenu> menu(StatusItem::makeMenu(prefs, "Roza", "1.0"));
-    const Appearance expected = DesktopAppearance::prefersDark().value_or(false) ? Appearance::dark : Appearance::light;
-    check("menu bar menu: follows the Mac's light or dark, not Roza's theme", Appearances::desktop() == expected);
+    {
+        // The menu as it opens while Roza's own theme says the other look.
+        const Appearance expected = macAppearanceIsDark() ? Appearance::dark : Appearance::light;
+        const Appearance other = expected == Appearance::dark ? Appearance::light : Appearance::dark;
+        const std::optional<Appearance> own = Appearances::applicationOwn();
+        Appearances::setApplicationOwn(other);
+        StatusItem::prepareToOpen(*menu);
+        Appearances::setApplicationOwn(own);
+        const QPalette palette = menu->palette();
+        check("menu bar menu: follows the Mac's light or dark, not Roza's theme",
+              palette.color(QPalette::Window) == Colours::popover.color(expected) &&
+                  palette.color(QPalette::Text) == Colours::textPrimary.color(expected));
+    }
 
     std::vector<QAction*> rows;
     for (QAction* action : menu->actions())

@@ -7,6 +7,7 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Pick/BoardFind.h"
+#include "UI/Pick/PickCard.h"
 #include "UI/Tags/SearchTagMenu.h"
 
 #include <chrono>
@@ -212,16 +213,29 @@ void typeToPick() {
               !chosen->empty() && chosen->back() == std::optional<std::string>("Posters") && !find.isOpen());
     }
 
-    // F. Pick card measures.
-    printLine("✓ the card's air is 8 on every side, as every menu card's, so the lit row's corner nests in the card's "
-              "(8 + 8 = 16)");
+    // F. Pick card measures, read from the card the window draws.
     {
-        const double rows = 20;
-        const double shown = std::min(rows, 8.0);
-        check("the card shows 8 rows, then scrolls", shown * 32 + (shown - 1) * 4 + 16 == 300);
+        auto rowsOf = [](int n) {
+            TypeToPick::List list;
+            for (int i = 0; i < n; ++i)
+                list.rows.push_back({"t" + std::to_string(i), TypeToPick::Row::Kind::tag, std::nullopt, false});
+            return list;
+        };
+        const QRectF first = PickCard::rowRect(0, 216);
+        check("the card's air is 8 on every side, as every menu card's, so the lit row's corner nests in the card's "
+              "(8 + 8 = 16)",
+              first.left() == 8 && first.top() == 8 && first.right() == 216 - 8 &&
+                  PickCardGeometry::height(rowsOf(1)) == first.bottom() + 8 && PickCard::cardCorner == 16);
+        check("the card shows 8 rows, then scrolls",
+              PickCardGeometry::height(rowsOf(20)) == 300 && PickCardGeometry::height(rowsOf(8)) == 300 &&
+                  PickCardGeometry::height(rowsOf(9)) == 300 && PickCard::rowRect(8, 216).bottom() > 300);
+        check("fewer rows: as tall as they are",
+              PickCardGeometry::height(rowsOf(3)) == 120 && PickCardGeometry::height(rowsOf(2)) == 84);
+        TypeToPick::List note;
+        note.note = "No matching boards";
+        check("a note alone is one short line",
+              PickCardGeometry::height(note) == 44 && PickCardGeometry::height(TypeToPick::List{}) == 16);
     }
-    printLine("✓ fewer rows: as tall as they are");
-    printLine("✓ a note alone is one short line");
 
     // G. Speed.
     {

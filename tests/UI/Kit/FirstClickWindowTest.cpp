@@ -100,5 +100,16 @@ TEST(FirstClickWindowTest, ADoubleClickOnTheEmptyStripStillZooms) {
     EXPECT_TRUE(strip.window.isMaximized() || strip.window.windowState() & Qt::WindowMaximized);
 }
 
+// The desktop's setting of a title bar's double-click decides what the strip's double-click does.
+TEST(FirstClickWindowTest, TheStripsDoubleClickFollowsTheDesktopsSetting) {
+    using D = WindowDragArea::DoubleClick;
+    using S = std::optional<std::string>;
+    EXPECT_EQ(WindowDragArea::doubleClickFor(S("minimize")), D::minimize);
+    EXPECT_EQ(WindowDragArea::doubleClickFor(S("none")), D::nothing);
+    for (const S& zooms : {S("toggle-maximize"), S("toggle-maximize-horizontally"), S("lower"), S("menu"),
+                           S("Minimize"), S(""), S(std::nullopt)})
+        EXPECT_EQ(WindowDragArea::doubleClickFor(zooms), D::zoom) << zooms.value_or("(none)");
+}
+
 } // namespace
 } // namespace roza

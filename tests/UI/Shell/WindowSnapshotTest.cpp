@@ -1,4 +1,5 @@
 #include "base/Environment.h"
+#include "design/IconDrawing.h"
 #include "UI/Shell/Snapshot.h"
 
 #include <QApplication>
@@ -30,6 +31,28 @@ TEST(WindowSnapshotTest, NumbersOfTheLog) {
     EXPECT_EQ(Snapshot::decimal(13.5), "13.5");
     EXPECT_EQ(Snapshot::decimal(1280), "1280.0");
     EXPECT_EQ(Snapshot::decimal(0.1), "0.1");
+}
+
+// The "icons" run: one key per glyph of both sets, each the 36 × 36 RGBA picture of its glyph.
+TEST(WindowSnapshotTest, GlyphPixelsHoldEveryGlyphDrawn) {
+    qtApp();
+    const JSONObject pixels = Snapshot::glyphPixels();
+    EXPECT_EQ(pixels.size(), IconDrawing::allGlyphs().size() + IconDrawing::navSet().size());
+    for (const char* key : {"main/all", "main/weather", "nav/roza", "nav/update"}) {
+        const JSONValue* value = pixels.find(key);
+        ASSERT_TRUE(value && value->stringValue()) << key;
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(*value->stringValue()));
+        ASSERT_EQ(bytes.size(), 5184) << key;
+        int inked = 0;
+        for (qsizetype at = 3; at < bytes.size(); at += 4) inked += bytes[at] != 0; // alpha
+        EXPECT_GT(inked, 20) << key;
+        EXPECT_LT(inked, 36 * 36) << key; // the square is not filled: the glyph is drawn in it
+    }
+    // Black glyphs on clear: every ink pixel is premultiplied black.
+    const QImage check = Snapshot::glyphPicture(IconDrawing::check(), 36);
+    ASSERT_EQ(check.format(), QImage::Format_RGBA8888_Premultiplied);
+    const uchar* bits = check.constBits();
+    for (int at = 0; at < 36 * 36 * 4; at += 4) EXPECT_EQ(bits[at], 0) << at; // red
 }
 
 TEST(WindowSnapshotTest, BitmapAtTheAskedScale) {
