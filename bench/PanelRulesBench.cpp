@@ -6,12 +6,12 @@
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/MainActor.h"
 #include "library/LibraryStore.h"
 #include "library/PanelNote.h"
 #include "library/PanelText.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,6 @@
 // The process entry: starts the launch clock, applies the process-wide switches and chooses the mode.
 
 #include "app/Application.h"
-#include "app/plain/LaunchClock.h"
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/FatalTrace.h"
 #include "base/SerialQueue.h"
@@ -18,6 +16,8 @@
 #include "library/KnownLibrary.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/Prefs.h"
 #include "selftest/ChatScreens.h"
 #include "selftest/probes/LiveProbes.h"
 #include "selftest/SelfTestMode.h"

@@ -5,13 +5,13 @@
 #include "desktop/WheelDelivery.h"
 #include "desktop/WheelInfo.h"
 #include "desktop/WindowStacking.h"
+#include "kit/dialogs/DialogOverlay.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/menu/MenuController.h"
+#include "kit/ScreenSheet.h"
 #include "platform/CrashLog.h"
 #include "platform/SystemLog.h"
-#include "UI/Dialogs/DialogOverlay.h"
-#include "UI/Dialogs/Dialogs.h"
 #include "UI/Grid/GridContainer.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Screens/ScreenSheet.h"
 #include "UI/Shell/OverlayHostingView.h"
 
 #include <QApplication>

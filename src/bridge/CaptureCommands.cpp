@@ -1,7 +1,5 @@
 #include "bridge/CaptureCommands.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/LaunchClock.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
@@ -11,6 +9,8 @@
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "chat/ChatSession.h"
 
-#include "app/plain/Channel.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
+#include "prefs/Channel.h"
 
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>

@@ -1,7 +1,5 @@
 #include "intake/LooksReader.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/LaunchClock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
@@ -9,6 +7,8 @@
 #include "library/LibraryReading.h"
 #include "platform/CloudPlace.h"
 #include "platform/FileHere.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
 
 #include <algorithm>
 #include <array>

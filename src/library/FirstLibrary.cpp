@@ -1,7 +1,5 @@
 #include "library/FirstLibrary.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/BoardError.h"
 #include "library/KnownLibrary.h"
@@ -11,6 +9,8 @@
 #include "library/LibraryStore.h"
 #include "platform/CrashLog.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 
 #include <dirent.h>
 

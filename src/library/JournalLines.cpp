@@ -1,7 +1,7 @@
 #include "library/JournalLines.h"
 
 #include "base/JSONWriter.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,5 @@
 #include "library/SharedLibrary.h"
 
-#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -9,7 +8,8 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/SyncIdentity.h"
-#include "sync/records/SyncBridgeProblem.h"
+#include "prefs/Channel.h"
+#include "records/SyncBridgeProblem.h"
 
 #include <cmath>
 #include <mutex>

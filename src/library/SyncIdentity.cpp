@@ -2,7 +2,6 @@
 
 #include "library/LibraryActionError.h"
 
-#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -16,6 +15,7 @@
 #include "platform/FileHere.h"
 #include "platform/MachineFacts.h"
 #include "platform/VolumeFacts.h"
+#include "prefs/Channel.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,5 @@
 #include "selftest/ChatStandIn.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
@@ -8,6 +7,7 @@
 #include "chat/ChatPresets.h"
 #include "chat/ChatPrompts.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "UI/Chat/ChatScreenModel.h"
 
 #include <unicode/uchar.h>

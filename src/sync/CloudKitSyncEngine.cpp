@@ -6,7 +6,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "library/JournalLines.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncMailbox.h"
 #include "sync/SyncNotes.h"

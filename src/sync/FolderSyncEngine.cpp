@@ -8,7 +8,7 @@
 #include "base/Text.h"
 #include "library/SyncIdentity.h"
 #include "platform/ExclusiveRename.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncNotes.h"
 #include "sync/SyncSnapshot.h"

@@ -7,10 +7,10 @@
 // under a part name and moved into place, so nothing half-written is ever read. Driven by one owner,
 // one operation at a time; every operation does its file work synchronously and holds no lock.
 
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/MacCard.h"
 #include "sync/PreviewPacks.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
 #include "sync/SyncFacts.h"
 #include "sync/SyncMailbox.h"
 #include "sync/SyncReplica.h"

@@ -2,7 +2,7 @@
 
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -4,9 +4,9 @@
 // journal form, sorted text lists, the originals offered from this machine, and the small facts both
 // read from their replicas.
 
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/FolderSyncEngine.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
 #include "sync/SyncReplica.h"
 
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "app/StatusItem.h"
 
 #include "app/MainMenu.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "prefs/Prefs.h"
 
 #include <QAction>
 #include <QApplication>

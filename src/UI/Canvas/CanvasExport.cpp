@@ -3,14 +3,14 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "design/Colours.h"
 #include "desktop/PngWriter.h"
+#include "kit/design/Colours.h"
+#include "kit/Toasts.h"
 #include "UI/Canvas/NoteView.h"
 #include "UI/FullView/plain/SvgMarkup.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/ExportFlow.h"
-#include "UI/Kit/Toasts.h"
 
 #include <QBuffer>
 #include <QColorSpace>

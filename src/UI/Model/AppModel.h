@@ -5,10 +5,10 @@
 // change of a published field is announced through `changed`. Main thread only; the rules it applies
 // are the plain functions of the app folder (routes, view state, chips, search results, publication).
 
-#include "app/plain/Command.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
+#include "prefs/Command.h"
 #include "UI/Model/BoardCanvasLink.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Model/plain/LibraryViewState.h"

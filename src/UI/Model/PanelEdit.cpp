@@ -7,10 +7,10 @@
 #include "base/Clock.h"
 #include "base/MainActor.h"
 #include "base/SerialQueue.h"
+#include "kit/Toasts.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/plain/LibraryEdits.h"
 
 namespace roza {

@@ -1,25 +1,25 @@
 // The item panel's field rows over a library on disk: what each writes, and what it shows when a
 // write is refused.
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
-#include "design/Colours.h"
 #include "desktop/FileViewer.h"
 #include "desktop/OpenInBrowser.h"
+#include "kit/design/Colours.h"
+#include "kit/pick/BoardFind.h"
+#include "kit/Toasts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "prefs/Channel.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Inspector/BoardPicker.h"
 #include "UI/Inspector/FactsBlock.h"
 #include "UI/Inspector/NameField.h"
 #include "UI/Inspector/PaletteRow.h"
 #include "UI/Inspector/TagsSection.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
-#include "UI/Pick/BoardFind.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QApplication>

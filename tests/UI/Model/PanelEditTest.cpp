@@ -1,11 +1,11 @@
 #include "UI/Model/AppModel.h"
 
-#include "app/plain/Channel.h"
 #include "base/MainActor.h"
+#include "kit/Toasts.h"
 #include "library/JournalTurn.h"
 #include "library/PanelEdits.h"
+#include "prefs/Channel.h"
 #include "support/PanelLibrary.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/plain/LibraryEdits.h"
 
 #include <gtest/gtest.h>

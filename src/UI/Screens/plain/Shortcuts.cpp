@@ -1,10 +1,10 @@
 #include "UI/Screens/plain/Shortcuts.h"
 
-#include "app/plain/Accelerator.h"
-#include "app/plain/Prefs.h"
-#include "app/plain/ShortcutRules.h"
 #include "base/RegularExpression.h"
 #include "base/Text.h"
+#include "prefs/Accelerator.h"
+#include "prefs/Prefs.h"
+#include "prefs/ShortcutRules.h"
 
 #include <unicode/uchar.h>
 
