@@ -26,7 +26,12 @@ set(cases
   "the design system using the rest of the kit|pass|kit/design/Scratch.cpp=kit/Kit.h|kit/Kit.h"
   "an area's plain rules using the window model's|pass|UI/Sidebar/plain/Scratch.cpp=UI/Model/plain/Route.h|UI/Model/plain/Route.h"
   "an area's plain rules using the window model|climbs from UI/Sidebar/plain to UI/Model|UI/Sidebar/plain/Scratch.cpp=UI/Model/AppModel.h|UI/Model/AppModel.h"
-  "the preferences using the library|climbs from prefs to library|prefs/Scratch.cpp=library/LibraryStore.h|library/LibraryStore.h")
+  "the preferences using the library|climbs from prefs to library|prefs/Scratch.cpp=library/LibraryStore.h|library/LibraryStore.h"
+  "an area's plain rules climbing by ../ to the window model|climbs from UI/Model/plain to UI/Model|UI/Model/plain/Scratch.cpp=../AppModel.h|UI/Model/AppModel.h"
+  "a record folder climbing by ../ to an engine|climbs from records to sync|records/Scratch.h=../sync/SyncEngine.h|sync/SyncEngine.h"
+  "base climbing to the design system by a path through ../|climbs from base to kit/design|base/Scratch.cpp=../kit/design/../design/Colours.h|kit/design/Colours.h"
+  "one area using another by ../|pass|UI/Grid/Scratch.cpp=../Tags/TagPicker.h|UI/Tags/TagPicker.h"
+  "an area's plain rules naming their own folder by ../../|pass|UI/Grid/plain/Scratch.cpp=../../Grid/plain/GridRules.h|UI/Grid/plain/GridRules.h")
 
 set(failures "")
 set(index 0)
