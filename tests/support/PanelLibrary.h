@@ -59,7 +59,7 @@ public:
     }
     // Waits for the panel's writes, lets the model go and removes the home.
     void close() {
-        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
         model.reset();
         clearToasts();
         std::error_code ignored;

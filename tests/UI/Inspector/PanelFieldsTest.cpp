@@ -53,12 +53,12 @@ protected:
         ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
     }
     void TearDown() override {
-        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
         spinFor(50);
     }
     // Lets the queued edits and the library read after them run.
     void settle() {
-        ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
         spinFor(150);
     }
     std::string listText() const { return library.listText(); }
