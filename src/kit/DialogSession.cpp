@@ -37,7 +37,7 @@ DialogButton DialogButton::make(std::string title, Style style, std::function<vo
 }
 
 DialogSession::DialogSession(std::vector<DialogButton> buttons, int focus, bool shown)
-    : shown_(shown), focus_(focus), buttons_(std::move(buttons)) {}
+    : OverlaySession(shown), focus_(focus), buttons_(std::move(buttons)) {}
 
 std::shared_ptr<DialogSession> DialogSession::make(std::vector<DialogButton> buttons, int focus) {
     return std::shared_ptr<DialogSession>(new DialogSession(std::move(buttons), focus, false));
@@ -47,65 +47,30 @@ std::shared_ptr<DialogSession> DialogSession::still(std::vector<DialogButton> bu
     return std::shared_ptr<DialogSession>(new DialogSession(std::move(buttons), focus, true));
 }
 
-DialogSession::~DialogSession() {
-    // The monitor asks for the session weakly and lets every key through once it is gone; it is
-    // dropped here as well so the chain does not keep dead handlers.
-    if (monitor_) KeyMonitors::remove(*monitor_);
-}
-
-void DialogSession::observe(std::function<void(const std::optional<Motion>&)> observer) {
-    observers_.push_back(std::move(observer));
-}
-
-void DialogSession::willChange(const std::optional<Motion>& motion) {
-    for (auto& observer : observers_) observer(motion);
-}
-
 void DialogSession::present(QWidget* host) {
-    if (closed_) return;
-    // A dialog comes up over the window: the open menus and the tooltip go first.
-    MenuController::shared().closeAll(false);
-    Tooltips::shared().hide();
-    host_ = host;
-    table().push_back(weak_from_this());
-    std::weak_ptr<DialogSession> weak = weak_from_this();
-    monitor_ = KeyMonitors::add([weak](const QKeyEvent& event) {
-        auto session = weak.lock();
-        return session && session->handleKey(event);
-    });
-    // A host that goes away under an open dialog leaves it unanswerable: that is a cancel.
-    if (host)
-        QObject::connect(host, &QObject::destroyed, [weak] {
-            if (auto session = weak.lock()) session->cancel();
-        });
-    KitTimers::after(0, [weak] {
-        auto session = weak.lock();
-        if (!session || session->closed_ || session->shown_) return;
-        session->willChange(showMotion());
-        session->shown_ = true;
-    });
+    if (closed()) return;
+    attach(host);
+    table().push_back(std::static_pointer_cast<DialogSession>(shared_from_this()));
 }
 
 void DialogSession::close() {
-    if (closed_) return;
-    closed_ = true;
+    if (closed()) return;
     unlist(this);
-    if (monitor_) {
-        KeyMonitors::remove(*monitor_);
-        monitor_.reset();
-    }
-    if (shown_) {
-        willChange(closeMotion());
-        shown_ = false;
-    }
-    OverlayFrame::leaveAfter(host_, closeMotion().seconds);
+    closeOnce();
 }
 
 void DialogSession::cancel() {
-    if (closed_) return;
+    if (closed()) return;
     close();
     if (onCancel) onCancel();
 }
+
+void DialogSession::veilClicked() {
+    // A veil click dismisses only a dialog that allows it.
+    if (dismissible) cancel();
+}
+
+void DialogSession::lost() { cancel(); }
 
 void DialogSession::press(int index) {
     if (index < 0 || index >= static_cast<int>(buttons_.size())) return;
@@ -131,7 +96,7 @@ void DialogSession::moveFocus(int step) {
 }
 
 bool DialogSession::handleKey(Press press, const Situation& situation) {
-    if (closed_ || situation.menuOpen || !situation.hostInKeyWindow) return false;
+    if (closed() || situation.menuOpen || !situation.hostInKeyWindow) return false;
     const bool answersWhileEditing = press.key == Key::escape || press.key == Key::returnKey || press.key == Key::enter;
     if (situation.editingText && !answersWhileEditing) return false;
     switch (press.key) {
@@ -185,7 +150,7 @@ DialogSession::Press DialogSession::pressOf(const QKeyEvent& event) {
 bool DialogSession::handleKey(const QKeyEvent& event) {
     Situation situation;
     situation.menuOpen = Dialogs::menuIsOpen();
-    QWidget* window = host_ ? host_->window() : nullptr;
+    QWidget* window = host() ? host()->window() : nullptr;
     situation.hostInKeyWindow = window && window->isActiveWindow();
     if (situation.hostInKeyWindow) {
         situation.editingText = isTextField(window->focusWidget());

@@ -1,26 +1,86 @@
 #include "kit/KitOverlay.h"
 
 #include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
 #include "kit/Kit.h"
 #include "kit/KitTimers.h"
+#include "kit/menu/MenuController.h"
+#include "kit/OverlayStack.h"
 #include "kit/Toasts.h"
 #include "kit/ToastView.h"
+#include "kit/Tooltips.h"
+#include "kit/WindowRoomReader.h"
 
 #include <QEvent>
-#include <QGraphicsEffect>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace roza {
 
+// --- the session ------------------------------------------------------------------------------------
+
+OverlaySession::~OverlaySession() {
+    // The monitor asks for the session weakly and lets every key through once it is gone; it is
+    // dropped here as well so the chain does not keep dead handlers.
+    if (monitor_) KeyMonitors::remove(*monitor_);
+}
+
+void OverlaySession::observe(std::function<void(const std::optional<Motion>&)> observer) {
+    observers_.push_back(std::move(observer));
+}
+
+void OverlaySession::willChange(const std::optional<Motion>& motion) {
+    for (auto& observer : observers_) observer(motion);
+}
+
+void OverlaySession::attach(QWidget* host) {
+    // An overlay comes up over the window: the open menus and the tooltip would stand over the veil,
+    // so they go at once, without their fade.
+    MenuController::shared().closeAll(false);
+    Tooltips::shared().hide();
+    host_ = host;
+    std::weak_ptr<OverlaySession> weak = weak_from_this();
+    monitor_ = KeyMonitors::add([weak](const QKeyEvent& event) {
+        auto session = weak.lock();
+        return session && !session->closed_ && session->handleKey(event);
+    });
+    if (host)
+        QObject::connect(host, &QObject::destroyed, [weak] {
+            if (auto session = weak.lock(); session && !session->closed_) session->lost();
+        });
+    KitTimers::after(0, [weak] {
+        auto session = weak.lock();
+        if (!session || session->closed_ || session->shown_) return;
+        session->willChange(showMotion());
+        session->shown_ = true;
+    });
+}
+
+bool OverlaySession::closeOnce() {
+    if (closed_) return false;
+    closed_ = true;
+    if (monitor_) {
+        KeyMonitors::remove(*monitor_);
+        monitor_.reset();
+    }
+    if (shown_) {
+        willChange(closeMotion());
+        shown_ = false;
+    }
+    OverlayFrame::leaveAfter(host_, closeMotion().seconds);
+    return true;
+}
+
 // --- the frame --------------------------------------------------------------------------------------
 
-OverlayFrame::OverlayFrame(QWidget* contentView) : OverlayClickStop(contentView) {
+OverlayFrame::OverlayFrame(QWidget* contentView, std::weak_ptr<OverlaySession> session)
+    : OverlayClickStop(contentView), session_(std::move(session)) {
     if (contentView) {
         setGeometry(contentView->rect());
         contentView->installEventFilter(this);
@@ -42,6 +102,14 @@ bool OverlayFrame::frontmost(const QWidget* frame) {
     return true;
 }
 
+bool OverlayFrame::anyOpenIn(const QWidget* contentView) {
+    if (!contentView) return false;
+    for (const QObject* child : contentView->children())
+        if (const auto* frame = qobject_cast<const OverlayFrame*>(child))
+            if (auto session = frame->session(); session && !session->closed()) return true;
+    return false;
+}
+
 void OverlayFrame::leaveAfter(QWidget* frame, double seconds) {
     if (!frame) return;
     KitTimers::after(seconds, [frame = QPointer<QWidget>(frame)] {
@@ -51,10 +119,72 @@ void OverlayFrame::leaveAfter(QWidget* frame, double seconds) {
     });
 }
 
+// --- the card's look --------------------------------------------------------------------------------
+
+void paintCardSurface(QPainter& painter, const QRectF& card, const std::function<void(QPainter&)>& content) {
+    DesignSystem::surface(painter, card, Colours::popover, &ShadowStyle::modal(), 16, content);
+}
+
+CardEffect::CardEffect(Surface surface, QObject* parent) : QGraphicsEffect(parent), surface_(surface) {}
+
+void CardEffect::follow(std::function<Look()> look) {
+    look_ = std::move(look);
+    update();
+}
+
+double CardEffect::shadowReach() {
+    double reach = 0;
+    for (const ShadowLayer& layer : ShadowStyle::modal().layers) {
+        if (layer.inset) continue;
+        reach = std::max(reach, std::max(std::abs(layer.x), std::abs(layer.y)) + std::max(0.0, layer.blur) +
+                                    std::max(0.0, layer.spread));
+    }
+    return std::ceil(reach) + 2;
+}
+
+QRectF CardEffect::boundingRectFor(const QRectF& rect) const {
+    if (surface_ == Surface::cardsOwn) return rect;
+    const double reach = shadowReach();
+    return rect.adjusted(-reach, -reach, reach, reach);
+}
+
+void CardEffect::draw(QPainter* painter) {
+    const Look now = look();
+    if (now.opacity <= 0) return;
+    QPoint offset;
+    const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    if (surface_ == Surface::drawn) painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(painter->opacity() * now.opacity);
+    if (now.scale != 1) {
+        const QPointF centre = bounds.center();
+        painter->translate(centre);
+        painter->scale(now.scale, now.scale);
+        painter->translate(-centre);
+    }
+    if (surface_ == Surface::drawn)
+        paintCardSurface(*painter, bounds, [&](QPainter& p) { p.drawPixmap(offset, content); });
+    else
+        painter->drawPixmap(offset, content);
+    painter->restore();
+}
+
 // --- the overlay ------------------------------------------------------------------------------------
 
-KitOverlay::KitOverlay(QWidget* card, double phase, CardHeight height, QWidget* parent)
-    : QWidget(parent), card_(card), height_(height), phase_(phase) {
+OverlayFrame* KitOverlay::frameOver(QWidget* contentView, int level, std::shared_ptr<OverlaySession> session,
+                                    QWidget* card, CardHeight height) {
+    auto* frame = new OverlayFrame(contentView, session);
+    auto* room = new WindowRoomReader(frame);
+    room->setContent(new KitOverlay(std::move(session), card, height));
+    OverlayStack::place(frame, contentView, level);
+    frame->show();
+    return frame;
+}
+
+KitOverlay::KitOverlay(std::shared_ptr<OverlaySession> session, QWidget* card, CardHeight height, QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), card_(card), height_(height), phase_(session_->shown() ? 1 : 0) {
     setAttribute(Qt::WA_NoSystemBackground);
     card_->setParent(this);
     card_->show();
@@ -65,9 +195,26 @@ KitOverlay::KitOverlay(QWidget* card, double phase, CardHeight height, QWidget* 
         look();
         if (!phase_.isMoving(FrameClock::now())) tick_.stop();
     });
+    auto* effect = dynamic_cast<CardEffect*>(card_->graphicsEffect());
+    if (!effect) {
+        effect = new CardEffect(CardEffect::Surface::cardsOwn);
+        card_->setGraphicsEffect(effect);
+    }
+    QPointer<KitOverlay> self(this);
+    effect->follow([self] {
+        return self ? CardEffect::Look{self->veilOpacity(), self->cardScale()} : CardEffect::Look{};
+    });
+    session_->observe([self](const std::optional<OverlaySession::Motion>& motion) {
+        // Told before the change: the session is about to turn the other way.
+        if (self && motion) self->moveTo(self->session_->shown() ? 0 : 1, motion->seconds, motion->curve);
+    });
+    look();
 }
 
-KitOverlay::~KitOverlay() { tick_.stop(); }
+KitOverlay::~KitOverlay() {
+    tick_.stop();
+    if (session_ && !session_->closed()) session_->lost();
+}
 
 void KitOverlay::moveTo(double target, double seconds, const TimingCurve& curve) {
     if (Kit::drawsStill()) {
@@ -129,7 +276,7 @@ void KitOverlay::mouseReleaseEvent(QMouseEvent* event) {
         veilPressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     veilPressed_ = false;
     event->accept();
-    if (click) veilClicked();
+    if (click && !session_->closed()) session_->veilClicked();
 }
 
 void KitOverlay::wheelEvent(QWheelEvent* event) { event->accept(); }

@@ -355,7 +355,7 @@ void FeedbackCard::resizeEvent(QResizeEvent*) {
 void FeedbackCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSheetCard(painter, cardRect());
+    paintCardSurface(painter, cardRect());
 }
 
 } // namespace roza

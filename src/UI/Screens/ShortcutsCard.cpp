@@ -299,7 +299,7 @@ void ShortcutsCard::mousePressEvent(QMouseEvent* event) {
 void ShortcutsCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSheetCard(painter, cardRect());
+    paintCardSurface(painter, cardRect());
 }
 
 } // namespace roza

@@ -5,13 +5,11 @@
 #include "kit/design/TextStyle.h"
 #include "kit/DialogColumn.h"
 #include "kit/dialogs/BoardDeleteBody.h"
-#include "kit/dialogs/DialogOverlay.h"
 #include "kit/dialogs/DialogText.h"
 #include "kit/dialogs/RozaDialog.h"
 #include "kit/menu/MenuController.h"
 #include "kit/OverlayStack.h"
 #include "kit/Tooltips.h"
-#include "kit/WindowRoomReader.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -82,19 +80,16 @@ QWidget* contentView(QWidget* window) {
 void show(QWidget* contentView, const std::string& title, std::vector<DialogButton> buttons, int focus,
           bool dismissible, std::function<void()> onCancel, const CardBuilder& card) {
     lastTitleValue() = title;
-    // Open menus and the tooltip would stand over the veil: they go at once, without their fade.
+    // Open menus and the tooltip would stand over the veil: they go at once, without their fade, before
+    // the card is built.
     MenuController::shared().closeAll(false);
     Tooltips::shared().hide();
     auto session = DialogSession::make(std::move(buttons), focus);
     session->dismissible = dismissible;
     session->onCancel = std::move(onCancel);
     QWidget* cardView = card(session);
-    auto* frame = new DialogOverlayFrame(contentView);
-    auto* hosting = new WindowRoomReader(frame);
-    hosting->setContent(new DialogOverlay(session, cardView));
-    OverlayStack::place(frame, contentView, OverlayStack::Level::dialogs);
-    frame->show();
-    session->present(frame);
+    session->present(KitOverlay::frameOver(contentView, OverlayStack::Level::dialogs, session, cardView,
+                                           KitOverlay::CardHeight::own));
 }
 
 AlertText alertText(const ConfirmQuestion& question) {

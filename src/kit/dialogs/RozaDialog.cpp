@@ -1,9 +1,7 @@
 #include "kit/dialogs/RozaDialog.h"
 
 #include "kit/design/Colours.h"
-#include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
-#include "kit/design/ShadowStyle.h"
 #include "kit/design/TextStyle.h"
 #include "kit/DialogColumn.h"
 #include "kit/dialogs/Dialogs.h"
@@ -60,51 +58,6 @@ private:
 };
 
 } // namespace
-
-// --- the card's surface ---
-
-DialogCardEffect::DialogCardEffect(QObject* parent) : QGraphicsEffect(parent) {}
-
-void DialogCardEffect::follow(std::function<Look()> look) {
-    look_ = std::move(look);
-    update();
-}
-
-double DialogCardEffect::shadowReach() {
-    double reach = 0;
-    for (const ShadowLayer& layer : ShadowStyle::modal().layers) {
-        if (layer.inset) continue;
-        reach = std::max(reach, std::max(std::abs(layer.x), std::abs(layer.y)) + std::max(0.0, layer.blur) +
-                                    std::max(0.0, layer.spread));
-    }
-    return std::ceil(reach) + 2;
-}
-
-QRectF DialogCardEffect::boundingRectFor(const QRectF& rect) const {
-    const double reach = shadowReach();
-    return rect.adjusted(-reach, -reach, reach, reach);
-}
-
-void DialogCardEffect::draw(QPainter* painter) {
-    const Look now = look();
-    if (now.opacity <= 0) return;
-    QPoint offset;
-    const QPixmap content = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setOpacity(painter->opacity() * now.opacity);
-    if (now.scale != 1) {
-        const QPointF centre = bounds.center();
-        painter->translate(centre);
-        painter->scale(now.scale, now.scale);
-        painter->translate(-centre);
-    }
-    DesignSystem::surface(*painter, bounds, Colours::popover, &ShadowStyle::modal(), RozaDialog::cornerRadius,
-                          [&](QPainter& p) { p.drawPixmap(offset, content); });
-    painter->restore();
-}
 
 // --- the close mark ---
 
@@ -237,7 +190,7 @@ RozaDialog::RozaDialog(QString title, std::optional<QString> message, WindowFit:
             },
             this);
     }
-    effect_ = new DialogCardEffect(this);
+    effect_ = new CardEffect(CardEffect::Surface::drawn, this);
     setGraphicsEffect(effect_);
 }
 

@@ -2,8 +2,8 @@
 
 // The dialog card: a rounded popover surface holding the title and its message, the caller's content
 // (scrolling when the window is short) and the row of buttons, with an optional close mark. Its width
-// follows its fit rule in the window room; its surface, shadow, fade and scale are drawn by
-// `DialogCardEffect`.
+// follows its fit rule in the window room; its surface, shadow, fade and scale are drawn by its
+// `CardEffect` (kit/KitOverlay.h).
 
 #include "kit/DialogSession.h"
 #include "kit/WindowFit.h"
@@ -21,32 +21,6 @@ namespace roza {
 class DialogColumn;
 class DialogText;
 class FillButton;
-
-// The card's surface and its show and close motion: the popover fill under a modal shadow, corner
-// radius 16, faded and scaled about the card's centre.
-class DialogCardEffect : public QGraphicsEffect {
-public:
-    struct Look {
-        double opacity = 1;
-        double scale = 1;
-    };
-    explicit DialogCardEffect(QObject* parent = nullptr);
-    // Where the look comes from while the card moves; read at each drawing. At rest without one.
-    void follow(std::function<Look()> look);
-    Look look() const { return look_ ? look_() : Look{}; }
-    double opacity() const { return look().opacity; }
-    double scale() const { return look().scale; }
-    // How far the shadow reaches past the card.
-    static double shadowReach();
-
-    QRectF boundingRectFor(const QRectF& rect) const override;
-
-protected:
-    void draw(QPainter* painter) override;
-
-private:
-    std::function<Look()> look_;
-};
 
 // The close mark at the card's top-trailing corner: a 20-point box with the close glyph.
 class DialogCloseMark : public QAbstractButton {
@@ -104,7 +78,7 @@ public:
                std::shared_ptr<DialogSession> session, QWidget* content, QWidget* parent = nullptr);
 
     const QString& title() const { return title_; }
-    DialogCardEffect* effect() const { return effect_; }
+    CardEffect* effect() const { return effect_; }
     DialogColumn* column() const { return column_; }
     DialogButtonRow* buttonRow() const { return row_; }
     DialogCloseMark* closeMark() const { return closeMark_; }
@@ -130,7 +104,7 @@ private:
     DialogColumn* column_ = nullptr;
     DialogButtonRow* row_ = nullptr;
     DialogCloseMark* closeMark_ = nullptr;
-    DialogCardEffect* effect_ = nullptr;
+    CardEffect* effect_ = nullptr;
 };
 
 } // namespace roza

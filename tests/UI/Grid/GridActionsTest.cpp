@@ -2,8 +2,8 @@
 
 #include "base/Files.h"
 #include "base/ThreadPool.h"
-#include "kit/dialogs/DialogOverlay.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/KitOverlay.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
@@ -344,7 +344,7 @@ TEST_F(GridActionsTest, DeletingFromASharedLibraryAsksFirst) {
         // The dialog is gone only once its overlay has animated away and been deleted.
         ASSERT_TRUE(spinUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return Dialogs::openSessions().empty() && window.findChildren<DialogOverlayFrame*>().empty();
+            return Dialogs::openSessions().empty() && window.findChildren<OverlayFrame*>().empty();
         }));
     };
     controller.confirmDeleteForever({"p0", "p2"});

@@ -2,12 +2,12 @@
 #include "kit/design/Colours.h"
 #include "kit/DialogColumn.h"
 #include "kit/dialogs/BoardDeleteBody.h"
-#include "kit/dialogs/DialogOverlay.h"
 #include "kit/dialogs/DialogText.h"
 #include "kit/dialogs/FillButton.h"
 #include "kit/dialogs/RozaDialog.h"
 #include "kit/dialogs/RozaTickBox.h"
 #include "kit/KeyMonitors.h"
+#include "kit/KitOverlay.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Sounds.h"
 #include "kit/WindowRoomReader.h"
@@ -75,8 +75,8 @@ protected:
         auto sessions = Dialogs::openSessions();
         return sessions.empty() ? nullptr : sessions.back();
     }
-    static DialogOverlay* overlayIn(QWidget& window) {
-        auto overlays = window.findChildren<DialogOverlay*>();
+    static KitOverlay* overlayIn(QWidget& window) {
+        auto overlays = window.findChildren<KitOverlay*>();
         return overlays.empty() ? nullptr : overlays.back();
     }
     static RozaDialog* cardIn(QWidget& window) {
@@ -112,7 +112,7 @@ TEST_F(DialogsTest, ReturnAndEscapeAnswerEachDialogOnceAndTakeItsKeysAway) {
         EXPECT_EQ(KeyMonitors::count(), monitors);
         sessions.clear();
         settle();
-        EXPECT_TRUE(window.findChildren<DialogOverlayFrame*>().empty()); // taken down after closing
+        EXPECT_TRUE(window.findChildren<OverlayFrame*>().empty()); // taken down after closing
     }
 }
 
