@@ -46,10 +46,13 @@ std::optional<std::uint64_t> modifiedMillis(const fs::path& file) {
 }
 
 std::string sharedRecordText(std::uint64_t baseAt, std::string_view libraryId) {
-    std::string text = "{\"baseAt\":" + std::to_string(baseAt) + ",\"library\":";
-    appendJSONString(text, libraryId);
-    text += ",\"v\":1}\n";
-    return text;
+    JSONWriter writer(false, JSONWriter::Reserve{128 + libraryId.size()});
+    writer.writeObject([&](ObjectWriter& shared) {
+        shared.key("baseAt").writeUnsigned(baseAt);
+        shared.key("library").writeString(libraryId);
+        shared.key("v").writeInteger(1);
+    });
+    return writer.takeBytes() + '\n';
 }
 
 } // namespace

@@ -148,29 +148,20 @@ fs::path FolderSyncEngine::journalPath() const {
 }
 
 std::string FolderSyncEngine::stateText(std::string_view wholeId) const {
-    std::string out = "{\"journal\":\"";
-    out += wholeId;
-    out += "\",\"outbox\":";
-    appendChanges(out, outbox);
-    out += ",\"applied\":";
-    appendChanges(out, applied);
-    out += ",\"readNotes\":";
-    appendTexts(out, readNotes);
-    out += ",\"localNames\":";
-    appendTextMap(out, localNames);
-    out += ",\"ownOriginals\":";
-    appendOriginals(out, ownOriginals);
-    out += ",\"rootSeen\":";
-    out += rootSeen ? "true" : "false";
-    out += ",\"readSnapshots\":";
-    appendTexts(out, readSnapshots);
-    appendLastSnapshot(out, lastSnapshot);
-    out += ",\"snapshotCovers\":";
-    JSONWriter covers(false);
-    writeCounterTable(covers, snapshotCovers);
-    out += covers.takeBytes();
-    out += '}';
-    return out;
+    JSONWriter writer(false, JSONWriter::Reserve{64 * 1024});
+    writer.writeObject([&](ObjectWriter& state) {
+        state.key("journal").writeString(wholeId);
+        writeChanges(state.key("outbox"), outbox);
+        writeChanges(state.key("applied"), applied);
+        writeTexts(state.key("readNotes"), readNotes);
+        writeTextMap(state.key("localNames"), localNames);
+        writeOriginals(state.key("ownOriginals"), ownOriginals);
+        state.key("rootSeen").writeBool(rootSeen);
+        writeTexts(state.key("readSnapshots"), readSnapshots);
+        writeLastSnapshot(state, lastSnapshot);
+        writeCounterTable(state.key("snapshotCovers"), snapshotCovers);
+    });
+    return writer.takeBytes();
 }
 
 void FolderSyncEngine::saveState() {
@@ -193,21 +184,27 @@ void FolderSyncEngine::saveStateIfChanged() {
 }
 
 void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
-    std::string line = "{\"changes\":";
-    appendChanges(line, changes);
-    line += ",\"queued\":[";
-    for (std::size_t i = 0; i < queued.size(); ++i) {
-        if (i > 0) line += ',';
-        line += std::to_string(queued[i]);
-    }
-    line += "]}\n";
+    JSONWriter writer(false, JSONWriter::Reserve{4096});
+    writer.writeObject([&](ObjectWriter& taken) {
+        writeChanges(taken.key("changes"), changes);
+        taken.key("queued").writeArray([&](ArrayWriter& list) {
+            for (std::size_t at : queued) list.element().writeUnsigned(at);
+        });
+    });
+    std::string line = writer.takeBytes();
+    line += '\n';
     const bool fits = journalBytes + line.size() <= std::max(kJournalFloor, wholeBytes);
     if (journal != JournalState::unknown && fits && appendJournal(line)) return;
     saveState();
 }
 
 bool FolderSyncEngine::appendJournal(const std::string& line) {
-    const std::string header = journal == JournalState::none ? "{\"journalOf\":\"" + journalId + "\"}\n" : "";
+    std::string header;
+    if (journal == JournalState::none) {
+        JSONWriter writer(false, JSONWriter::Reserve{64});
+        writer.writeObject([&](ObjectWriter& of) { of.key("journalOf").writeString(journalId); });
+        header = writer.takeBytes() + '\n';
+    }
     try {
         if (header.empty())
             appendToFile(journalPath(), line);
