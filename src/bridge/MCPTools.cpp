@@ -451,6 +451,7 @@ JSONValue MCPServer::saveImageTool(const JSONValue& arguments, const fs::path& r
         if (saved.pendingId) Importer::dropPending({*saved.pendingId}, root);
         outcome = SaveOutcome{saved.item, saved.alreadySaved};
     } catch (...) {
+        // No outcome: the answer says Roza could not save it.
     }
     return saveAnswer(outcome);
 }

@@ -69,6 +69,7 @@ void addToFile(const fs::path& file, std::string_view bytes, bool exists) {
         else
             writeReplacing(file, bytes);
     } catch (const std::exception&) {
+        // The looks cache is only ever a cache: a lost line is read again from the picture.
     }
 }
 

@@ -52,6 +52,7 @@ std::optional<fs::path> candidateIn(const fs::path& place) {
         if (holds.kind == LibraryEnter::Holds::Case::library) return place;
         if (holds.kind == LibraryEnter::Holds::Case::libraryInside) return holds.inside;
     } catch (const std::exception&) {
+        // A place that cannot be read holds no library to offer.
     }
     return std::nullopt;
 }

@@ -396,6 +396,7 @@ void LibraryStore::pauseRunningImports() const {
         }
         if (changed) save(manifest, false);
     } catch (...) {
+        // The list cannot be read or written now: the jobs keep their state, and the next opening pauses them.
     }
 }
 

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -122,10 +123,7 @@ void FolderSyncEngine::addChanges(const std::vector<SyncChange>& changes, bool f
         taken.push_back(change);
     }
     if (taken.empty()) return;
-    try {
-        saveTaken(taken, queued);
-    } catch (const std::exception&) {
-    }
+    saveTakenOrSay(taken, queued);
 }
 
 SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t wallMillis,
@@ -134,11 +132,23 @@ SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t w
     applyChanges(change);
     outbox.push_back(change);
     stateChanged_ = true;
-    try {
-        saveTaken({change}, {0});
-    } catch (const std::exception&) {
-    }
+    saveTakenOrSay({change}, {0});
     return change;
+}
+
+void FolderSyncEngine::saveTakenOrSay(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
+    try {
+        saveTaken(changes, queued);
+        saveFailing_ = false;
+    } catch (const std::exception& failure) {
+        // The changes are applied and queued in memory: the state stays marked changed, so the next
+        // save writes them whole.
+        stateChanged_ = true;
+        if (!std::exchange(saveFailing_, true))
+            std::fprintf(stderr,
+                         "✗ [sync] %s could not be saved (%s); its changes are kept and go with the next save\n",
+                         stateURL.c_str(), failure.what());
+    }
 }
 
 fs::path FolderSyncEngine::journalPath() const {
@@ -769,6 +779,7 @@ void FolderSyncEngine::leave() {
         checkRoot();
         writeCard(true);
     } catch (const std::exception&) {
+        // The card stays as it was: the others see the machine fall silent rather than leave.
     }
 }
 
@@ -866,6 +877,7 @@ std::set<std::string> FolderSyncEngine::offerOriginals(const std::vector<std::pa
             cloneFileIntoPlace(file, target);
             present.insert(fingerprint);
         } catch (const std::exception&) {
+            // Not offered this pass: the file is offered again by the next pass's rotation.
         }
     }
     saveState();
@@ -888,6 +900,7 @@ void FolderSyncEngine::rotateOffer() {
         try {
             cloneFileIntoPlace(found->second.path, target);
         } catch (const std::exception&) {
+            // Not offered this pass: the rotation comes back to it.
         }
     }
     originalsAt = (originalsAt + kOffersPerPass) % count;

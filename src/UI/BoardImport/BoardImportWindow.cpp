@@ -125,6 +125,7 @@ void pasteOther(QPointer<AppModel> model) {
             try {
                 importer.discardPending(staged, false);
             } catch (...) {
+                // A repeat that cannot be discarded stays in pending/ for the next start's sweep.
             }
         }
         MainActor::post([item = std::move(item), failed, repeated = !staged.empty(), text = clipboard.text] {

@@ -400,6 +400,7 @@ void writeFile(Scene scene, Format format, fs::path file) {
                 writeReplacing(file, std::string_view(data->constData(), std::size_t(data->size())));
                 ok = true;
             } catch (const std::exception&) {
+                // ok stays false: the toast below says the export failed and offers it again.
             }
         }
         MainActor::post([scene = std::move(scene), format, file = std::move(file), toast, ok]() mutable {

@@ -344,6 +344,7 @@ void offerRepeatSave(const std::vector<DuplicateHit>& hits, const fs::path& root
         try {
             Importer(root).discardPending(strays, false);
         } catch (const std::exception&) {
+            // Strays that cannot be discarded stay in pending/ for the next start's sweep.
         }
     }
     if (repeats.empty()) return;

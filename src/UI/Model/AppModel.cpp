@@ -261,6 +261,7 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
             words = std::make_shared<const LibraryQuery>(
                 PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
         } catch (const std::exception&) {
+            // No index: searches read the items' words as they go, and the next reading indexes again.
         }
         promise->set_value(words);
         if (!words) return;

@@ -215,6 +215,7 @@ void showActionFailure(const std::exception_ptr& failure, const std::optional<st
     } catch (const LibraryWriteError&) {
         ours = true;
     } catch (...) {
+        // Not one of the library's own refusals, whose words are the user's: the fallback's words stand.
     }
     if (!ours && fallback) text = *fallback;
     toasts.show(text, Toasts::Tone::error, std::string("Got it"), 6);
