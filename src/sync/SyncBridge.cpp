@@ -95,13 +95,6 @@ bool isSingleName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-bool isHorizontalSpace(Scalar c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-bool isControl(Scalar c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 std::uint64_t fileSize(const fs::path& file) {
     struct stat facts {};
     if (::stat(file.c_str(), &facts) != 0) return 0;
@@ -631,7 +624,7 @@ private:
 
 std::string SyncBridge::wishedName(std::string_view title) {
     std::string name = replacingAll(replacingAll(title, "/", "-"), ":", "-");
-    name = trimmedWhere(name, isHorizontalSpace);
+    name = trimmedWhere(name, isBlank);
     std::string clean;
     clean.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {

@@ -28,7 +28,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unicode/uchar.h>
 
 namespace roza {
 
@@ -39,10 +38,7 @@ using E = SidebarEditing::Case;
 bool typingNewTag(const SidebarState& state) { return state.editing() && state.editing()->kind == E::newTag; }
 
 // Spaces and tabs, not line breaks.
-std::string blanksTrimmed(std::string_view text) {
-    return trimmedWhere(text,
-                        [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
-}
+std::string blanksTrimmed(std::string_view text) { return trimmedWhere(text, isBlank); }
 
 } // namespace
 
