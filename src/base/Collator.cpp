@@ -1,4 +1,4 @@
-#include "library/Collator.h"
+#include "base/Collator.h"
 
 #include "base/Text.h"
 
