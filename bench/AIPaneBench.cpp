@@ -3,13 +3,13 @@
 // of the AI-app memory), over a home folder where every app is set up and a memory of 12 clients; and
 // the key test of a paste. The pane reads no library items, so no item count enters these figures.
 
-#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "bridge/AIAccess.h"
 #include "bridge/AIAppSetup.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Settings/AIAppRow.h"
 #include "UI/Settings/AIAppsCard.h"

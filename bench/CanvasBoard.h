@@ -2,13 +2,13 @@
 
 // A board of generated things for the canvas benchmarks.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "boards/CanvasViews.h"
 #include "library/LibraryLine.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Grid/GridController.h"

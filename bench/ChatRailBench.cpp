@@ -5,14 +5,14 @@
 
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "chat/ChatScreenState.h"
+#include "kit/menu/MenuLevel.h"
+#include "prefs/Prefs.h"
 #include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatTitleMenu.h"
-#include "UI/Menu/MenuLevel.h"
 #include "UI/Model/AppModel.h"
 
 #include <benchmark/benchmark.h>

@@ -8,15 +8,15 @@
 // at a new width lays out again only the bubbles in or near the view. The windows draw at scale 2
 // (QT_SCALE_FACTOR, unless it is set already), as the figures' references are.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "chat/ChatScreenState.h"
+#include "kit/ScrollThumb.h"
+#include "prefs/Prefs.h"
 #include "UI/Chat/ChatHistoryList.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatThreadView.h"
 #include "UI/Chat/GlidingRows.h"
-#include "UI/Kit/ScrollThumb.h"
 #include "UI/Model/AppModel.h"
 
 #include "GeneratedLibrary.h"

@@ -4,9 +4,9 @@
 // again (the item after another, or the same comments after a reading); and a keystroke in a draft
 // that already fills the field's 100 points refitting it (aim under 1 ms).
 // Run: build/bench/bench_CommentsBench
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "library/PanelNote.h"
+#include "prefs/Prefs.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Inspector/CommentsSection.h"
 #include "UI/Model/AppModel.h"

@@ -1,10 +1,10 @@
 // The drawing layer's costs: a blurred shadow made afresh and taken from the cache, a glyph drawn,
 // and a modal surface painted.
 
-#include "design/Blur.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/Shapes.h"
+#include "kit/design/Blur.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "support/QtApp.h"
 
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 // work per step besides those readings (aim under 1 ms), and each reading (aim under 30 ms).
 // Run: build/bench/bench_FilterPanelBench
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "prefs/Prefs.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Model/AppModel.h"

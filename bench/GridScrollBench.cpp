@@ -4,10 +4,10 @@
 // beside them (what the frame cost, apart from the time a loaded machine kept the thread waiting). Also the time from a
 // new grid to its first screen of cards with their pictures. Run: build/bench/bench_GridScrollBench
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "platform/Picture.h"
+#include "prefs/Prefs.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"

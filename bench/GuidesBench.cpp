@@ -3,10 +3,10 @@
 // and painting its view, a page change of the feature tour (building and painting the 680 × 560
 // card at scale 2), and the balanced width of a tour line.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "GeneratedLibrary.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Empty/EmptyStateView.h"
 #include "UI/Model/AppModel.h"

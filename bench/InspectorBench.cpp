@@ -4,8 +4,9 @@
 // 2 ms at 10,000 items), and the board field opening its find over 600 boards (aim under 2 ms at
 // 10,000 items). Each runs at 10,000 and 100,000 items.
 // Run: build/bench/bench_InspectorBench
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
+#include "kit/pick/BoardFind.h"
+#include "prefs/Prefs.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Inspector/BoardPicker.h"
 #include "UI/Inspector/InspectorView.h"
@@ -13,7 +14,6 @@
 #include "UI/Inspector/plain/PictureSources.h"
 #include "UI/Inspector/StackWell.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Pick/BoardFind.h"
 #include "UI/Tags/TagPicker.h"
 
 #include "GeneratedLibrary.h"

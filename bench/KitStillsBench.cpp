@@ -3,9 +3,9 @@
 // section). The stills draw fixed samples and no library items, so no item count enters these
 // figures; each prints its aim beside it. Figures under a shared machine's load are rough.
 
+#include "kit/KitStills.h"
+#include "kit/OverlaySnapshot.h"
 #include "support/QtApp.h"
-#include "UI/Kit/KitStills.h"
-#include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Shell/KitAreaStills.h"
 
 #include <benchmark/benchmark.h>

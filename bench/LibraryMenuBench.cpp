@@ -8,10 +8,10 @@
 #include "ScratchFolder.h"
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/FolderPresence.h"
 #include "library/LibraryStore.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"

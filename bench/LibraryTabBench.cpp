@@ -8,9 +8,9 @@
 #include "ScratchFolder.h"
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/LibraryStore.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Settings/LibraryList.h"
 #include "UI/Settings/LibraryTab.h"

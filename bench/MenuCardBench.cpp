@@ -4,16 +4,16 @@
 // and what the card drew before it blurred), against the 16.7 ms of a 60 Hz frame.
 // Run: build/bench/bench_MenuCardBench
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
-#include "design/Appearance.h"
-#include "design/DesignSystem.h"
-#include "design/FrostBackdrop.h"
-#include "design/Spring.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/FrostBackdrop.h"
+#include "kit/design/Spring.h"
+#include "kit/menu/MenuLevel.h"
+#include "kit/menu/MenuPanel.h"
+#include "prefs/Prefs.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuLevel.h"
-#include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
 
 #include "Figures.h"

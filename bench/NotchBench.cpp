@@ -6,7 +6,7 @@
 // of the library, so no library is loaded.
 // Run: build/bench/bench_NotchBench
 
-#include "UI/Kit/KitTimers.h"
+#include "kit/KitTimers.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Notch/plain/NotchCenter.h"

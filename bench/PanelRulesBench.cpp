@@ -6,12 +6,12 @@
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/MainActor.h"
 #include "library/LibraryStore.h"
 #include "library/PanelNote.h"
 #include "library/PanelText.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 #include <benchmark/benchmark.h>
@@ -111,7 +111,7 @@ void CommentToThreePicked(benchmark::State& state) {
     for (auto _ : state)
         if (!commentShows("Round " + std::to_string(round++))) state.SkipWithError("the comment never showed");
     state.SetLabel(state.range(0) == 10000 ? "three picked; aim under 150 ms" : "three picked");
-    AppModel::waitForPanelEdits(std::chrono::seconds(10));
+    AppModel::waitForWindowEdits(std::chrono::seconds(10));
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }

@@ -2,10 +2,10 @@
 // list in the board find, places the card under its field and paints it once. The budget is 30 ms
 // a keystroke.
 
+#include "kit/MainWindowSlot.h"
+#include "kit/pick/BoardFind.h"
+#include "kit/pick/PickCard.h"
 #include "support/QtApp.h"
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Pick/BoardFind.h"
-#include "UI/Pick/PickCard.h"
 
 #include <QApplication>
 #include <QImage>

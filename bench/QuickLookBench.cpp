@@ -5,9 +5,9 @@
 // video look opened and closed 50 times, then 50 more (aim: one player at most, none left, no growth in
 // memory).
 // Run: build/bench/bench_QuickLookBench
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "library/LibraryReading.h"
+#include "prefs/Prefs.h"
 #include "UI/FullView/LibraryPicture.h"
 #include "UI/FullView/QuickLookLayer.h"
 #include "UI/FullView/QuickLookPlayer.h"

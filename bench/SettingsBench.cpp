@@ -2,8 +2,8 @@
 // (made, laid out and painted at scale 2) and a switch to another tab drawn again. The window reads
 // no library items, so no item count enters these figures.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Settings/plain/SettingsEntry.h"
 #include "UI/Settings/SettingsModel.h"

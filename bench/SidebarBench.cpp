@@ -6,9 +6,9 @@
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarView.h"

@@ -8,11 +8,11 @@
 #include "ScratchFolder.h"
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "desktop/Pasteboard.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarView.h"
 

@@ -10,8 +10,8 @@
 #include "FolderBridge.h"
 #include "library/LibraryStore.h"
 #include "library/ManifestText.h"
+#include "records/HybridClock.h"
 #include "ScratchFolder.h"
-#include "sync/records/HybridClock.h"
 #include "sync/SyncBridge.h"
 
 #include <benchmark/benchmark.h>

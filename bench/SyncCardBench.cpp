@@ -7,14 +7,14 @@
 
 #include "support/QtApp.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "Figures.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 #include "sync/SyncMailbox.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 #include "UI/Settings/SettingsModel.h"

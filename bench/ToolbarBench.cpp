@@ -3,9 +3,9 @@
 // new order is worked out, at 10,000 and 100,000 items, against 50 ms.
 // Run: build/bench/bench_ToolbarBench
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarMenus.h"

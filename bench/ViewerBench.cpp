@@ -2,8 +2,8 @@
 // reading; aim under 2 ms at 10,000), opening an item to the full view's first painted frame in an
 // offscreen window (aim under 16 ms), and one frame of the canvas at 800 % (aim under 4 ms).
 // Run: build/bench/bench_ViewerBench
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
+#include "prefs/Prefs.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/LibraryMiddle.h"

@@ -1,12 +1,12 @@
 // The welcome's costs: building and painting the hello step over a 1440 × 900 window at scale 2,
 // reading the chat bubble's SVG path data, and breaking 100 chips into rows.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
+#include "kit/plain/FlowRows.h"
+#include "kit/plain/SVGPath.h"
+#include "kit/ShortcutsState.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
-#include "UI/Kit/plain/FlowRows.h"
-#include "UI/Kit/ShortcutsState.h"
-#include "UI/Screens/plain/SVGPath.h"
 #include "UI/Screens/plain/WelcomeState.h"
 #include "UI/Screens/WelcomeView.h"
 

@@ -7,9 +7,9 @@ cmake_minimum_required(VERSION 3.25)
 # case name | pass or the reason the check must give | the file checked and what it includes | other files
 set(cases
   "an engine header of sync in library|climbs from library to sync|library/Scratch.cpp=sync/SyncEngine.h|sync/SyncEngine.h"
-  "a record of sync and a base header in library|pass|library/Scratch.cpp=sync/records/SyncChange.h,base/Text.h|sync/records/SyncChange.h,base/Text.h"
-  "a record folder including an engine|climbs from sync/records to sync|sync/records/Scratch.h=sync/SyncEngine.h|sync/SyncEngine.h"
-  "a record folder including the library|climbs from sync/records to library|sync/records/Scratch.h=library/LibraryItem.h|library/LibraryItem.h"
+  "a record of sync and a base header in library|pass|library/Scratch.cpp=records/SyncChange.h,base/Text.h|records/SyncChange.h,base/Text.h"
+  "a record folder including an engine|climbs from records to sync|records/Scratch.h=sync/SyncEngine.h|sync/SyncEngine.h"
+  "a record folder including the library|climbs from records to library|records/Scratch.h=library/LibraryItem.h|library/LibraryItem.h"
   "a record kept in a higher folder, used from library|climbs from library to chat|library/Scratch.cpp=chat/WebAddress.h|chat/WebAddress.h"
   "the platform using the library|climbs from platform to library|platform/Scratch.cpp=library/LibraryItem.h|library/LibraryItem.h"
   "base using the platform|climbs from base to platform|base/Scratch.cpp=platform/Places.h|platform/Places.h"
@@ -17,14 +17,21 @@ set(cases
   "a folder not yet placed|the folder mcp has no place in the layer order|mcp/Scratch.cpp=base/Text.h|base/Text.h"
   "the desktop included from a plain folder|climbs from library to desktop|library/Scratch.cpp=desktop/Pasteboard.h|desktop/Pasteboard.h"
   "a Qt header in platform|no Qt in the plain layers|platform/Scratch.cpp=<QMimeData>|"
-  "the desktop using the kit|climbs from desktop to UI/Kit|desktop/Scratch.cpp=UI/Kit/Kit.h|UI/Kit/Kit.h"
-  "the kit using the desktop|pass|UI/Kit/Scratch.cpp=desktop/Pasteboard.h|desktop/Pasteboard.h"
+  "the desktop using the kit|climbs from desktop to kit|desktop/Scratch.cpp=kit/Kit.h|kit/Kit.h"
+  "the kit's plain rules using the kit|climbs from kit/plain to kit|kit/plain/Scratch.cpp=kit/Kit.h|kit/Kit.h"
+  "an area's plain rules using the kit's|pass|UI/Toolbar/plain/Scratch.cpp=kit/plain/FlowRows.h|kit/plain/FlowRows.h"
+  "the kit using the desktop|pass|kit/Scratch.cpp=desktop/Pasteboard.h|desktop/Pasteboard.h"
   "one area using another|pass|UI/Grid/Scratch.cpp=UI/Tags/TagPicker.h|UI/Tags/TagPicker.h"
-  "the kit reaching into an area|climbs from UI/Kit to UI/Grid|UI/Kit/Scratch.cpp=UI/Grid/GridView.h|UI/Grid/GridView.h"
-  "design using the kit|pass|design/Scratch.cpp=UI/Kit/Kit.h|UI/Kit/Kit.h"
+  "the kit reaching into an area|climbs from kit to UI/Grid|kit/Scratch.cpp=UI/Grid/GridView.h|UI/Grid/GridView.h"
+  "the design system using the rest of the kit|pass|kit/design/Scratch.cpp=kit/Kit.h|kit/Kit.h"
   "an area's plain rules using the window model's|pass|UI/Sidebar/plain/Scratch.cpp=UI/Model/plain/Route.h|UI/Model/plain/Route.h"
   "an area's plain rules using the window model|climbs from UI/Sidebar/plain to UI/Model|UI/Sidebar/plain/Scratch.cpp=UI/Model/AppModel.h|UI/Model/AppModel.h"
-  "the app folder plain part using the library|climbs from app/plain to library|app/plain/Scratch.cpp=library/LibraryStore.h|library/LibraryStore.h")
+  "the preferences using the library|climbs from prefs to library|prefs/Scratch.cpp=library/LibraryStore.h|library/LibraryStore.h"
+  "an area's plain rules climbing by ../ to the window model|climbs from UI/Model/plain to UI/Model|UI/Model/plain/Scratch.cpp=../AppModel.h|UI/Model/AppModel.h"
+  "a record folder climbing by ../ to an engine|climbs from records to sync|records/Scratch.h=../sync/SyncEngine.h|sync/SyncEngine.h"
+  "base climbing to the design system by a path through ../|climbs from base to kit/design|base/Scratch.cpp=../kit/design/../design/Colours.h|kit/design/Colours.h"
+  "one area using another by ../|pass|UI/Grid/Scratch.cpp=../Tags/TagPicker.h|UI/Tags/TagPicker.h"
+  "an area's plain rules naming their own folder by ../../|pass|UI/Grid/plain/Scratch.cpp=../../Grid/plain/GridRules.h|UI/Grid/plain/GridRules.h")
 
 set(failures "")
 set(index 0)

@@ -2,15 +2,18 @@
 # A folder includes only folders of its own layer or below it, with no exception; a folder that has
 # no place here is refused. Folders joined by "," form one layer; "*" is any one folder name. A record
 # several layers use lives in the lowest folder that owns its meaning (web addresses in base, the
-# guard of outgoing requests in platform, the records the journal writes in sync/records), split from
+# guard of outgoing requests in platform, the records the journal writes in records), split from
 # the work that belongs higher. Where a lower folder must tell a higher one something, the higher one
-# installs a hook at start.
+# installs a hook at start. Each top-level folder of src/ holds one layer, so the tree reads bottom to
+# top as the build does, with two exceptions: UI holds the window's model, then its areas, then its
+# shell, and a plain/ folder of window-free rules beside its views (kit/plain, UI/Model/plain,
+# UI/<area>/plain) stands with the core.
 
 # The core: plain C++ without Qt, which tests reach without a window system.
-set(ROZA_PLAIN_LAYERS base platform app/plain sync/records library intake chat boards bridge cloud sync updates
-    UI/Model/plain UI/*/plain)
+set(ROZA_PLAIN_LAYERS base platform prefs records library intake chat boards bridge cloud sync updates
+    kit/plain UI/Model/plain UI/*/plain)
 # The kit: the design system and the views every area uses.
-set(ROZA_KIT_LAYER "design,UI/Kit,UI/Menu,UI/Dialogs,UI/Pick")
+set(ROZA_KIT_LAYER "kit,kit/design,kit/menu,kit/dialogs,kit/pick")
 # The window side: the web engine (a module of its own, loaded on first use, that includes only Qt
 # and its own interface), the desktop (the Linux layers that stand on Qt: the desktop through Qt,
 # D-Bus and X11), the kit, the window model, the areas (every other folder of UI/, one layer), the shell,

@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Run by roza_check_layer at build time (and by the layers.check test): refuses an include that climbs
-# the layer order of cmake/RozaLayerOrder.cmake, a Qt header in the core, and a file in a folder
-# that has no place in the order.
+# the layer order of cmake/RozaLayerOrder.cmake (written from src/ or with "../" from the including
+# file), a Qt header in the core, and a file in a folder that has no place in the order.
 #   -DFILES=<file>|<file>... -DROOT=<the src folder> [-DTARGET=<name>] [-DSTAMP=<file to touch>]
 include(${CMAKE_CURRENT_LIST_DIR}/RozaLayerOrder.cmake)
 
@@ -31,10 +31,22 @@ foreach(f ${files})
       continue()
     endif()
     set(header ${CMAKE_MATCH_1})
+    if(header MATCHES "(^|/)\\.\\./")
+      # Written from the including file's folder: its place is where the path leads.
+      get_filename_component(from ${f} DIRECTORY)
+      cmake_path(ABSOLUTE_PATH header BASE_DIRECTORY ${from} NORMALIZE OUTPUT_VARIABLE reached)
+      file(RELATIVE_PATH header ${ROOT} ${reached})
+      if(header MATCHES "^\\.\\./")
+        continue() # outside src/
+      endif()
+    endif()
     if(NOT EXISTS ${ROOT}/${header})
       continue() # not one of ours: a system header or a file beside the including one
     endif()
     get_filename_component(header_folder ${header} DIRECTORY)
+    if(header_folder STREQUAL "")
+      set(header_folder ".")
+    endif()
     roza_layer_rank(${header_folder} header_rank)
     if(header_rank EQUAL -1)
       list(APPEND problems "src/${rel}: ${line} (${header_folder} has no place in the layer order)")

@@ -1,8 +1,6 @@
 // The process entry: starts the launch clock, applies the process-wide switches and chooses the mode.
 
 #include "app/Application.h"
-#include "app/plain/LaunchClock.h"
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/FatalTrace.h"
 #include "base/SerialQueue.h"
@@ -18,6 +16,8 @@
 #include "library/KnownLibrary.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/Prefs.h"
 #include "selftest/ChatScreens.h"
 #include "selftest/probes/LiveProbes.h"
 #include "selftest/SelfTestMode.h"
@@ -55,19 +55,15 @@ void prepareLibraries() {
     FirstReading::shared().start(current ? std::optional<std::filesystem::path>(current->path) : std::nullopt);
 }
 
-// The end of a run, once the window system has gone. What the user asked for finishes first: the window's and the
-// panel's edits (10 s for both), saves and reads under way, the open board's canvas, the boards' remembered views and
+// The end of a run, once the window system has gone. What the user asked for finishes first: the window's edits,
+// the panel's among them (10 s), saves and reads under way, the open board's canvas, the boards' remembered views and
 // the journal's base copies. The passes over the library that run by themselves (looks, colours, words) are cut off
 // here, to go on at the next start; the process then ends without running the destructors of statics that those
 // passes, and the queues' delayed work, may still be using.
 [[noreturn]] void endProcess(int status) {
     using namespace roza;
     using namespace std::chrono_literals;
-    const auto editsDeadline = std::chrono::steady_clock::now() + 10s;
     AppModel::waitForWindowEdits(10s);
-    AppModel::waitForPanelEdits(std::max(
-        std::chrono::milliseconds(0),
-        std::chrono::duration_cast<std::chrono::milliseconds>(editsDeadline - std::chrono::steady_clock::now())));
     ThreadPool::userInitiated().waitUntilIdle(10s);
     // The open board's canvas handed its last changes to the write queue when the application quit.
     if (!BoardCanvasModel::waitForWrites(10s)) std::fputs("roza: the board's canvas was not written at quit\n", stderr);

@@ -7,9 +7,9 @@
 // the environment asks for. It also answers the application becoming active and a later start
 // asking this copy to come forward.
 
-#include "app/plain/Command.h"
-#include "app/plain/LaunchSequence.h"
 #include "base/Environment.h"
+#include "prefs/Command.h"
+#include "prefs/LaunchSequence.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "app/AppDelegate.h"
 #include "base/MainActor.h"
-#include "design/Appearance.h"
-#include "design/Fonts.h"
 #include "desktop/DesktopAppearance.h"
 #include "desktop/QtMainActor.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Fonts.h"
 #include "UI/Grid/Thumbnails.h"
 
 #include <QApplication>

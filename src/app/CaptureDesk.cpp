@@ -3,8 +3,8 @@
 #include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/CaptureClipboard.h"
+#include "kit/Toasts.h"
 #include "UI/Grid/Thumbnails.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 
 namespace roza {

@@ -1,7 +1,7 @@
 #include "app/CommandTarget.h"
 
-#include "app/plain/Command.h"
 #include "desktop/OpenInBrowser.h"
+#include "prefs/Command.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 // The hot keys' grabs on this desktop: X11 key grabs on the root window (none without X11).
 
-#include "app/plain/HotKeys.h"
+#include "prefs/HotKeys.h"
 
 namespace roza {
 

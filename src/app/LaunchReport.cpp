@@ -1,10 +1,10 @@
 #include "app/LaunchReport.h"
 
-#include "app/plain/LaunchClock.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "prefs/LaunchClock.h"
 
 #include <QCoreApplication>
 #include <QPointer>

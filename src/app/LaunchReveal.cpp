@@ -1,10 +1,10 @@
 #include "app/LaunchReveal.h"
 
 #include "app/MainWindow.h"
-#include "app/plain/LaunchClock.h"
-#include "app/plain/UserActivity.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/UserActivity.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Model/AppModel.h"

@@ -2,7 +2,7 @@
 
 #include "app/ApplicationHide.h"
 #include "app/CommandTarget.h"
-#include "app/plain/Command.h"
+#include "prefs/Command.h"
 
 #include <QAction>
 #include <QApplication>

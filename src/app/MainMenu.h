@@ -5,7 +5,7 @@
 // the edit actions, window handling) act on the focused widget or the active window. Command is
 // Ctrl, Control is Meta.
 
-#include "app/plain/Accelerator.h"
+#include "prefs/Accelerator.h"
 
 #include <QKeySequence>
 

@@ -6,7 +6,7 @@
 // instead of closing while the status item offers a way back; a close it allows ends the run.
 
 #include "base/JSONValue.h"
-#include "UI/Kit/FirstClickWindow.h"
+#include "kit/FirstClickWindow.h"
 
 #include <QRect>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "app/MemoryTrimSystem.h"
 
-#include "app/plain/MemoryTrim.h"
+#include "prefs/MemoryTrim.h"
 
 #include <QEvent>
 #include <QGuiApplication>

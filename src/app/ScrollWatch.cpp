@@ -5,13 +5,14 @@
 #include "desktop/WheelDelivery.h"
 #include "desktop/WheelInfo.h"
 #include "desktop/WindowStacking.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/KitOverlay.h"
+#include "kit/menu/MenuController.h"
+#include "kit/OverlayStack.h"
+#include "kit/ScreenSheet.h"
 #include "platform/CrashLog.h"
 #include "platform/SystemLog.h"
-#include "UI/Dialogs/DialogOverlay.h"
-#include "UI/Dialogs/Dialogs.h"
 #include "UI/Grid/GridContainer.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Screens/ScreenSheet.h"
 #include "UI/Shell/OverlayHostingView.h"
 
 #include <QApplication>
@@ -33,9 +34,10 @@ namespace {
 std::string whole(double value) { return std::to_string(static_cast<long long>(value)); }
 
 // The overlays that take the content's clicks before anything under them: an overlay's hosting view
-// and an in-window dialog's frame.
+// and an in-window dialog's frame (a sheet's is left to the report, which names the open sheets).
 bool hostsOverlay(const QWidget* view) {
-    return qobject_cast<const OverlayHostingView*>(view) || qobject_cast<const DialogOverlayFrame*>(view);
+    return qobject_cast<const OverlayHostingView*>(view) ||
+           (qobject_cast<const OverlayFrame*>(view) && OverlayStack::levelOf(view) == OverlayStack::Level::dialogs);
 }
 
 struct GridMeasure {

@@ -14,7 +14,7 @@
 // It also holds the lookups the scroll probe shares: the grid of a window, the windows over a point
 // and the one-line description of a window.
 
-#include "app/plain/ScrollWatchRules.h"
+#include "prefs/ScrollWatchRules.h"
 
 #include <QObject>
 #include <QPoint>

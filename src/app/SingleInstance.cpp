@@ -1,8 +1,8 @@
 #include "app/SingleInstance.h"
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "prefs/Channel.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>

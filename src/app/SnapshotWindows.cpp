@@ -1,11 +1,11 @@
 #include "app/SnapshotWindows.h"
 
 #include "app/MainWindow.h"
+#include "kit/KitStills.h"
+#include "kit/OverlaySnapshot.h"
 #include "UI/BoardImport/BoardImportSnapshot.h"
 #include "UI/Drag/WindowDropTarget.h"
 #include "UI/Grid/KeepOnMacCard.h"
-#include "UI/Kit/KitStills.h"
-#include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Notch/DropBoxSheet.h"
 #include "UI/Notch/DropStyleShots.h"
 #include "UI/Notch/NotchSheet.h"

@@ -1,14 +1,14 @@
 #include "app/StatusItem.h"
 
-#include "UI/Kit/Kit.h"
+#include "kit/Kit.h"
 
 #include "app/CommandTarget.h"
 #include "app/MainMenu.h"
-#include "app/plain/Command.h"
-#include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
-#include "design/Colours.h"
 #include "desktop/DesktopAppearance.h"
+#include "kit/design/Colours.h"
+#include "prefs/Command.h"
+#include "prefs/Prefs.h"
 
 #include <QAction>
 #include <QCloseEvent>

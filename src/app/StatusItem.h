@@ -4,7 +4,7 @@
 // it: a click with either button opens a small menu of quick actions with the version at the
 // bottom. A tray icon takes no drops on the Linux desktops, so it is no drop target.
 
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 
 #include <QColor>
 #include <QObject>

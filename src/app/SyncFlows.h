@@ -7,7 +7,7 @@
 // wait their turn behind its passes, so they run on the utility pool and their outcome comes back
 // to the main thread, where the state and its notices live.
 
-#include "app/plain/ToastTone.h"
+#include "prefs/ToastTone.h"
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <filesystem>

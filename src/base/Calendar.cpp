@@ -3,9 +3,13 @@
 #include "base/Clock.h"
 
 #include <unicode/calendar.h>
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+
+#include <map>
 
 namespace roza {
 
@@ -15,16 +19,114 @@ std::string localTimestampText(double seconds, const std::string& timeZone) {
     return formattedDate(seconds, "yyyy-MM-dd HH:mm:ss", timeZone);
 }
 
-std::string formattedDate(double seconds, const char* pattern, const std::string& timeZone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return {};
-    if (!timeZone.empty()) format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+namespace {
+
+// The formats this thread made, by what they write; none where ICU could make none.
+template <class Make> icu::DateFormat* threadFormat(const std::string& key, Make&& make) {
+    thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>> formats;
+    auto found = formats.find(key);
+    if (found == formats.end()) found = formats.emplace(key, make()).first;
+    return found->second.get();
+}
+
+std::string written(const icu::DateFormat* format, double millis) {
+    if (!format) return {};
     icu::UnicodeString text;
-    format.format(seconds * 1000.0, text);
+    format->format(millis, text);
     std::string out;
     text.toUTF8String(out);
     return out;
+}
+
+std::unique_ptr<icu::SimpleDateFormat> englishFormat(const char* pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
+                                                          icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return nullptr;
+    return format;
+}
+
+const char* skeletonOf(DateForm form) {
+    switch (form) {
+    case DateForm::weekday:
+        return "EEE";
+    case DateForm::monthDay:
+        return "MMMd";
+    case DateForm::monthDayYear:
+        return "yMMMd";
+    case DateForm::hourMinute:
+    case DateForm::shortTime:
+        break;
+    }
+    return "jmm";
+}
+
+std::unique_ptr<icu::DateFormat> localFormat(DateForm form, const std::string& locale, const std::string& timeZone) {
+    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    std::unique_ptr<icu::TimeZone> zone(timeZone.empty()
+                                            ? icu::TimeZone::createDefault()
+                                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    std::unique_ptr<icu::DateFormat> format;
+    if (form == DateForm::shortTime) {
+        format.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, where));
+    } else {
+        // The locale's best pattern for the fields; the fields themselves when it has none.
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(where, status));
+        const icu::UnicodeString skeleton(skeletonOf(form));
+        icu::UnicodeString pattern = skeleton;
+        if (U_SUCCESS(status) && generator) {
+            pattern = generator->getBestPattern(skeleton, status);
+            if (U_FAILURE(status)) pattern = skeleton;
+        }
+        status = U_ZERO_ERROR;
+        format = std::make_unique<icu::SimpleDateFormat>(pattern, where, status);
+        if (U_FAILURE(status)) format.reset();
+    }
+    if (format) format->setTimeZone(*zone);
+    return format;
+}
+
+} // namespace
+
+std::string formattedDate(double seconds, const char* pattern, const std::string& timeZone) {
+    // The machine's zone is the one it has now: a format kept for it is kept under its name.
+    std::unique_ptr<icu::TimeZone> zone(timeZone.empty()
+                                            ? icu::TimeZone::createDefault()
+                                            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    icu::UnicodeString id;
+    std::string key = std::string("en\n") + pattern + '\n';
+    zone->getID(id).toUTF8String(key);
+    icu::DateFormat* format = threadFormat(key, [&] {
+        std::unique_ptr<icu::DateFormat> made = englishFormat(pattern);
+        if (made) made->setTimeZone(*zone);
+        return made;
+    });
+    return written(format, seconds * 1000.0);
+}
+
+std::string localDate(double millis, DateForm form, const std::string& locale, const std::string& timeZone) {
+    const std::string key = locale + '\n' + std::to_string(static_cast<int>(form)) + '\n' + timeZone;
+    return written(threadFormat(key, [&] { return localFormat(form, locale, timeZone); }), millis);
+}
+
+std::optional<double> readDate(std::string_view text, const char* pattern) {
+    icu::DateFormat* format = threadFormat(std::string("read\n") + pattern, [&] {
+        std::unique_ptr<icu::DateFormat> made = englishFormat(pattern);
+        if (made) {
+            made->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+            made->setLenient(false);
+        }
+        return made;
+    });
+    if (!format) return std::nullopt;
+    const icu::UnicodeString units =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::ParsePosition position(0);
+    const UDate date = format->parse(units, position);
+    if (position.getErrorIndex() >= 0 || position.getIndex() != units.length()) return std::nullopt;
+    return date;
 }
 
 struct Calendar::Impl {
@@ -104,6 +206,17 @@ std::optional<double> Calendar::addingMonths(double millis, int months) const {
     return withClone(
         impl_ ? impl_->prototype.get() : nullptr, millis,
         [months](icu::Calendar& calendar, UErrorCode& status) { calendar.add(UCAL_MONTH, months, status); });
+}
+
+std::optional<int> Calendar::year(double millis) const {
+    if (!impl_) return std::nullopt;
+    std::unique_ptr<icu::Calendar> calendar(impl_->prototype->clone());
+    if (!calendar) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(millis, status);
+    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return year;
 }
 
 std::string Calendar::timeZoneId() const {

@@ -1,18 +1,36 @@
 #pragma once
 
-// The calendar of date words ("today", "last month"): days and months as the user's time zone and
-// calendar count them, backed by ICU. Times are milliseconds since 1970. A value; copies share an
-// immutable prototype and each call works on its own clone, so one calendar serves any thread.
+// The program's dates, backed by ICU: every date it writes or reads is written or read here, and the
+// calendar of date words ("today", "last month"): days and months as the user's time zone and
+// calendar count them. Times are milliseconds since 1970 unless said. A Calendar is a value; copies
+// share an immutable prototype and each call works on its own clone, so one calendar serves any
+// thread. A format is costly to make and keeps state while it formats, so each thread makes the ones
+// it uses once.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace roza {
 
 // A time (seconds since 1970) written by an ICU date pattern ("MMM d, yyyy") in the "en_US_POSIX"
 // locale and `timeZone` (the machine's when empty).
 std::string formattedDate(double seconds, const char* pattern, const std::string& timeZone = "");
+// The forms a date is written in for a person: in their locale's own order and words.
+enum class DateForm {
+    weekday,      // "Tue"
+    monthDay,     // "Jan 5"
+    monthDayYear, // "Jan 5, 2025"
+    hourMinute,   // "14:03", "2:03 PM": the locale's hours
+    shortTime,    // the locale's short time style
+};
+// A time in `form`, as `locale` ("en_US"; the default when empty) writes it in `timeZone` (the
+// machine's when empty).
+std::string localDate(double millis, DateForm form, const std::string& locale = "", const std::string& timeZone = "");
+// The time a whole text reads as by a strict English date pattern ("MMM d, yyyy") in UTC; nothing
+// when it does not read, all of it, as one.
+std::optional<double> readDate(std::string_view text, const char* pattern);
 // "2025-01-05 14:03:22": a time (seconds since 1970) as a title shows it, in the "en_US_POSIX"
 // locale and `timeZone` (the machine's when empty).
 std::string localTimestampText(double seconds, const std::string& timeZone = "");
@@ -38,6 +56,8 @@ public:
     // March 31 is the last day of February).
     std::optional<double> addingDays(double millis, int days) const;
     std::optional<double> addingMonths(double millis, int months) const;
+    // The year that holds the time, counted on from the calendar's epoch (an era's years run on).
+    std::optional<int> year(double millis) const;
 
     std::string timeZoneId() const;
 

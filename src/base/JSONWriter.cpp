@@ -30,6 +30,8 @@ JSONWriter::JSONWriter(bool pretty) : pretty_(pretty) { bytes_.reserve(kReserved
 
 JSONWriter::JSONWriter(bool pretty, std::int64_t depth) : JSONWriter(pretty) { depth_ = depth; }
 
+JSONWriter::JSONWriter(bool pretty, Reserve reserve) : pretty_(pretty) { bytes_.reserve(reserve.bytes); }
+
 void JSONWriter::breakLine() {
     if (!pretty_) return;
     bytes_.push_back('\n');
@@ -116,6 +118,11 @@ void JSONWriter::writeNumber(double value) {
     std::size_t start = bytes_.size();
     appendShortestNumber(bytes_, value);
     if (std::string_view(bytes_).substr(start).find_first_of(".e") == std::string_view::npos) bytes_.append(".0");
+}
+
+void JSONWriter::writeShortestNumber(double value) {
+    if (!std::isfinite(value)) return writeNull();
+    appendShortestNumber(bytes_, value);
 }
 
 void JSONWriter::writeInteger(std::int64_t value) {

@@ -37,6 +37,11 @@ public:
     // A writer of a part of a document that starts inside `depth` levels of nesting, so that parts
     // written apart join into the text one writer would have made.
     JSONWriter(bool pretty, std::int64_t depth);
+    // A writer of a small document (a state file, a line of a log), which reserves only this much.
+    struct Reserve {
+        std::size_t bytes;
+    };
+    JSONWriter(bool pretty, Reserve reserve);
 
     bool pretty() const { return pretty_; }
     std::int64_t depth() const { return depth_; }
@@ -54,6 +59,12 @@ public:
     void writeNull();
     void writeValue(const JSONValue& value);
     void writeStringArray(const std::vector<std::string>& texts);
+    // The shortest digits that read back as the same double, as appendShortestNumber writes them (a
+    // whole value without a point); not finite gives null.
+    void writeShortestNumber(double value);
+    // A value its own coder has written as JSON already (the peers' coding of a sync change, kept in
+    // records/SyncCoding for the format other computers read), written as it is.
+    void writeEncoded(std::string_view json) { bytes_.append(json); }
 
     // One object; `body` receives an ObjectWriter and writes the members.
     template <class Body> void writeObject(Body&& body);

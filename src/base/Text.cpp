@@ -243,6 +243,28 @@ bool isWordSeparator(Scalar c) {
     return isWhiteSpace(c);
 }
 
+bool isBlank(Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+
+bool isControl(Scalar c) { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+
+bool breaksLine(Scalar c) {
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+bool isNumber(Scalar c) {
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+bool isAlphabetic(Scalar c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+
+bool isLetterOrNumber(Scalar c) { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; }
+
+bool hasNumericValue(Scalar c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
 std::optional<std::size_t> firstNonSpaceIndex(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t start = at;
@@ -477,6 +499,33 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
+std::vector<std::size_t> characterEnds(std::string_view text) {
+    std::vector<std::size_t> ends;
+    if (text.empty()) return ends;
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!breaks) {
+        for (std::size_t at = 0; at < text.size();) {
+            decodeUtf8At(text, at);
+            ends.push_back(at);
+        }
+        return ends;
+    }
+    const icu::UnicodeString units =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    breaks->setText(units);
+    std::size_t bytes = 0;
+    int32_t from = breaks->first();
+    for (int32_t to = breaks->next(); to != icu::BreakIterator::DONE; from = to, to = breaks->next()) {
+        std::string piece;
+        units.tempSubString(from, to - from).toUTF8String(piece);
+        bytes += piece.size();
+        ends.push_back(bytes);
+    }
+    return ends;
+}
+
 std::string clippedScalars(std::string_view text, std::size_t count) {
     if (text.size() <= count || scalarCount(text) <= count) return std::string(text);
     if (isPureAscii(text)) {
@@ -551,6 +600,42 @@ std::string groupedWhole(std::int64_t value, const std::string& locale) {
     format->format(static_cast<int64_t>(value), text);
     std::string out;
     text.toUTF8String(out);
+    return out;
+}
+
+std::string withoutWidthsAndMarks(std::string_view text) {
+    const std::string original(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* compatibility = icu::Normalizer2::getNFKCInstance(status);
+    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* compose = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return original;
+    // Wide and narrow forms first (a half-width voiced mark becomes a combining one), then the
+    // canonical decomposition, whose combining marks go; what is left composes again.
+    icu::UnicodeString widened;
+    for (std::size_t at = 0; at < text.size();) {
+        const UChar32 c = static_cast<UChar32>(decodeUtf8At(text, at));
+        const int type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+        icu::UnicodeString mapped;
+        if ((type == U_DT_WIDE || type == U_DT_NARROW) && compatibility->getRawDecomposition(c, mapped))
+            widened.append(mapped);
+        else
+            widened.append(c);
+    }
+    icu::UnicodeString decomposed = decompose->normalize(widened, status);
+    if (U_FAILURE(status)) return original;
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        i += U16_LENGTH(c);
+        const int8_t category = u_charType(c);
+        if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK) continue;
+        bare.append(c);
+    }
+    icu::UnicodeString composed = compose->normalize(bare, status);
+    if (U_FAILURE(status)) return original;
+    std::string out;
+    composed.toUTF8String(out);
     return out;
 }
 

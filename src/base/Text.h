@@ -38,6 +38,14 @@ std::string trimmedWhere(std::string_view text, const std::function<bool(Scalar)
 bool isWhiteSpace(Scalar c);
 // The separators of `words`: White_Space without U+0085, plus U+FEFF.
 bool isWordSeparator(Scalar c);
+// The questions the program asks of a scalar's Unicode properties:
+bool isBlank(Scalar c);          // a tab or a space separator (Zs)
+bool isControl(Scalar c);        // a control character (Cc)
+bool breaksLine(Scalar c);       // a control character, a line or a paragraph separator
+bool isNumber(Scalar c);         // a decimal digit, a letter number or another number (Nd, Nl, No)
+bool isAlphabetic(Scalar c);     // the Alphabetic property
+bool isLetterOrNumber(Scalar c); // a letter or a number (L, N)
+bool hasNumericValue(Scalar c);  // any numeric type: a digit, a fraction, a Roman numeral, ...
 
 // Byte offset of the first scalar that is not white space, if any.
 std::optional<std::size_t> firstNonSpaceIndex(std::string_view text);
@@ -114,6 +122,9 @@ bool hasNonAscii(std::string_view text);
 std::string clippedCharacters(std::string_view text, std::size_t count);
 // The number of user-perceived characters (grapheme clusters) of the text.
 std::size_t characterCount(std::string_view text);
+// The byte offsets at which the text's user-perceived characters end, in order (the last is the
+// text's size). The text is valid UTF-8.
+std::vector<std::size_t> characterEnds(std::string_view text);
 // The text cut to at most `count` Unicode scalars, at the last character boundary at or before that
 // many, so a cut never splits a character (a flag, a letter and its accent) in two.
 std::string clippedScalars(std::string_view text, std::size_t count);
@@ -123,5 +134,10 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 
 // A whole number with the grouping separators of `locale` (the user's locale when empty).
 std::string groupedWhole(std::int64_t value, const std::string& locale = "");
+
+// The text with its wide and narrow forms folded (a half-width voiced mark becomes a combining one),
+// decomposed, its combining marks dropped and composed again: "Café" and "Ｃａｆｅ" fold alike. The
+// text itself when ICU cannot say.
+std::string withoutWidthsAndMarks(std::string_view text);
 
 } // namespace roza

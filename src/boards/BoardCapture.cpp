@@ -100,6 +100,7 @@ JSONObject BoardImports::acceptCapture(const JSONValue& batch, const std::string
             claim(root, jobId);
             launch(root, jobId);
         } catch (const BoardImportError&) {
+            // Claimed already: a worker took it up since the check above, so nothing more is started.
         }
     }
     tellChanged();

@@ -130,6 +130,7 @@ void BoardImports::run(const std::string& root, const std::string& jobId) {
             if (loadJob(root, jobId).status == "running")
                 changeJob(root, jobId, [&](BoardImportJob& record) { record.pause(BoardImportError{*failure}); });
         } catch (...) {
+            // The job cannot be paused now: it stays as it is, and the next start pauses what still runs.
         }
     }
 
@@ -154,6 +155,7 @@ void BoardImports::run(const std::string& root, const std::string& jobId) {
         const BoardImportJob job = loadJob(root, jobId);
         again = job.status == "running" && !job.pending.empty();
     } catch (...) {
+        // The job cannot be read now: this run stops, and the next resume takes up what is left.
     }
     if (again) {
         try {

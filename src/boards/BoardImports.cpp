@@ -206,6 +206,7 @@ void BoardImports::startNext(const std::string& root) {
         try {
             changeJob(root, *next, [](BoardImportJob& job) { job.status = "queued"; });
         } catch (...) {
+            // It stays marked running without a worker; the next start pauses it, and a resume runs it.
         }
         return;
     }

@@ -15,7 +15,7 @@
 
 #include "base/JSONValue.h"
 #include "boards/BoardCanvas.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <cstdint>
 #include <filesystem>

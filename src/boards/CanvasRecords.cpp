@@ -217,14 +217,12 @@ CanvasJournal::DiffResult CanvasJournal::diff(std::string_view board, const std:
             if (beforeByKey.count(next->first)) inOrder = false;
     }
     if (!inOrder) {
-        std::string text = "[";
-        for (std::size_t i = 0; i < afterKeys.size(); ++i) {
-            if (i) text += ',';
-            appendJSONString(text, afterKeys[i].first);
-        }
-        text += ']';
+        JSONWriter order(false, JSONWriter::Reserve{64 * afterKeys.size() + 2});
+        order.writeArray([&](ArrayWriter& keys) {
+            for (const auto& [key, thing] : afterKeys) keys.element().writeString(key);
+        });
         result.changes.emplace_back(SyncTarget{SyncTarget::Kind::board, std::string(board)},
-                                    setOp("canvasOrder", SyncValue::text(std::move(text))));
+                                    setOp("canvasOrder", SyncValue::text(order.takeBytes())));
     }
     return result;
 }

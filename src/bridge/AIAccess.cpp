@@ -1,8 +1,5 @@
 #include "bridge/AIAccess.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Command.h"
-#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -11,6 +8,9 @@
 #include "base/Text.h"
 #include "bridge/CaptureCommands.h"
 #include "platform/SecretStore.h"
+#include "prefs/Channel.h"
+#include "prefs/Command.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <utility>

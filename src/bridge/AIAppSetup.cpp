@@ -1,6 +1,5 @@
 #include "bridge/AIAppSetup.h"
 
-#include "app/plain/Channel.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -8,6 +7,7 @@
 #include "base/Text.h"
 #include "platform/ChildTool.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
 
 #include <signal.h>
 #include <sys/stat.h>

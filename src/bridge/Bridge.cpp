@@ -1,10 +1,10 @@
 #include "bridge/Bridge.h"
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/JSONWriter.h"
 #include "bridge/BridgeListener.h"
 #include "platform/HttpClient.h"
+#include "prefs/Channel.h"
 
 #include <charconv>
 #include <limits>

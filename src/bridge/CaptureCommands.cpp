@@ -1,7 +1,5 @@
 #include "bridge/CaptureCommands.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/LaunchClock.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
@@ -11,6 +9,8 @@
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +34,18 @@ CaptureNotice& noticeSlot() {
 CaptureCommands::Desk& deskSlot() {
     static CaptureCommands::Desk desk;
     return desk;
+}
+
+// A screenshot or a paste that could not be saved: said once, on standard error, as the notices show
+// none for it.
+void sayNotSaved(const char* what) {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "✗ [capture] %s could not be saved: %s\n", what, failure.what());
+    } catch (...) {
+        std::fprintf(stderr, "✗ [capture] %s could not be saved\n", what);
+    }
 }
 
 CaptureCommands::Desk desk() {
@@ -159,6 +171,7 @@ void capture(Capture::Mode mode) {
         try {
             item = Capture::saveScreenshot(*png, Importer(folder));
         } catch (...) {
+            sayNotSaved("the screenshot");
         }
         if (item) MainActor::post([item = std::move(*item)] { announceSaved(item); });
     });
@@ -177,6 +190,7 @@ void paste() {
         try {
             item = Capture::savePasted(clipboard, Importer(folder));
         } catch (...) {
+            sayNotSaved("the paste");
         }
         MainActor::post([item = std::move(item)] { announcePaste(item); });
     });
@@ -243,6 +257,7 @@ void runUpkeep(const UpkeepWork& work) {
         try {
             work.removeStrayPending();
         } catch (...) {
+            // Upkeep: strays that cannot be removed stay in pending/ for the next pass.
         }
     }
     bool tookSome = false;
@@ -250,16 +265,19 @@ void runUpkeep(const UpkeepWork& work) {
         try {
             tookSome = work.sweepInbox() > 0;
         } catch (...) {
+            // Upkeep: a sweep that fails counts as none taken; the inbox is swept again at the next pass.
         }
     }
     bool madeSome = false;
     try {
         madeSome = !work.makeMissingThumbs().empty();
     } catch (...) {
+        // Upkeep: counts as none made; the next pass makes them.
     }
     try {
         work.convertVideos();
     } catch (...) {
+        // Upkeep: the videos wait for the next pass.
     }
     if (tookSome || madeSome) work.onMain(work.reload);
     work.mark("sweeps-done");
@@ -270,6 +288,7 @@ void runUpkeep(const UpkeepWork& work) {
             try {
                 if (work.redoThumbnailFile(name)) batch.insert(name);
             } catch (...) {
+                // One thumbnail that cannot be made again keeps the one it has; the others go on.
             }
             if (batch.size() == 12) {
                 work.announceSharpened(std::exchange(batch, {}));
@@ -278,16 +297,19 @@ void runUpkeep(const UpkeepWork& work) {
         }
         if (!batch.empty()) work.announceSharpened(std::move(batch));
     } catch (...) {
+        // The list of thumbnails to redo cannot be read: they wait for the next pass.
     }
 
     const auto idleReload = [onMain = work.onMain, reloadWhenIdle = work.reloadWhenIdle] { onMain(reloadWhenIdle); };
     try {
         work.recogniseText(idleReload);
     } catch (...) {
+        // Upkeep: the text is read at the next pass.
     }
     try {
         if (!work.redoPalettes().empty()) idleReload();
     } catch (...) {
+        // Upkeep: the palettes are read at the next pass.
     }
 }
 

@@ -6,10 +6,10 @@
 // the library (the Downloads inbox swept in, missing and outdated thumbnails, conversions, words and
 // colours). The window side installs what only it can do (the clipboard, the display, the toast).
 
-#include "app/plain/Command.h"
 #include "bridge/Bridge.h"
 #include "bridge/Capture.h"
 #include "library/LibraryItem.h"
+#include "prefs/Command.h"
 
 #include <filesystem>
 #include <functional>

@@ -3,9 +3,9 @@
 
 #include "bridge/MCPServer.h"
 
-#include "app/plain/Channel.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
+#include "prefs/Channel.h"
 
 #include <algorithm>
 #include <utility>

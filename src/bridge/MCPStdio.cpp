@@ -1,6 +1,5 @@
 #include "bridge/MCPStdio.h"
 
-#include "app/plain/Channel.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
 #include "bridge/AIAccess.h"
@@ -8,6 +7,7 @@
 #include "bridge/MCPServer.h"
 #include "platform/ChildTool.h"
 #include "platform/HttpClient.h"
+#include "prefs/Channel.h"
 
 #include <signal.h>
 #include <unistd.h>

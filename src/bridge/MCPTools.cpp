@@ -1,7 +1,6 @@
 // The MCP server's tools: the check that a call may run, the five reading tools over a kept reading
 // of the open library, and the two saving tools, which save through the intake as every other save.
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
@@ -11,6 +10,7 @@
 #include "intake/LinkSaves.h"
 #include "intake/LooksReader.h"
 #include "platform/Picture.h"
+#include "prefs/Channel.h"
 
 #include <sys/stat.h>
 
@@ -451,6 +451,7 @@ JSONValue MCPServer::saveImageTool(const JSONValue& arguments, const fs::path& r
         if (saved.pendingId) Importer::dropPending({*saved.pendingId}, root);
         outcome = SaveOutcome{saved.item, saved.alreadySaved};
     } catch (...) {
+        // No outcome: the answer says Roza could not save it.
     }
     return saveAnswer(outcome);
 }

@@ -5,8 +5,6 @@
 #include "intake/LooksReader.h"
 #include "platform/CloudPlace.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -48,12 +46,7 @@ constexpr std::array<KindWord, 15> kKindWords = {{
     {"page", "link", false},
 }};
 
-bool isWordScalar(Scalar c) {
-    const auto code = static_cast<UChar32>(c);
-    if (u_hasBinaryProperty(code, UCHAR_ALPHABETIC)) return true;
-    const auto type = u_charType(code);
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-}
+bool isWordScalar(Scalar c) { return isAlphabetic(c) || isNumber(c); }
 
 std::string joined(const std::vector<std::string>& parts, std::string_view between) {
     std::string out;

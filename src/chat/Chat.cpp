@@ -5,8 +5,6 @@
 #include "chat/LiveChatTransport.h"
 #include "platform/SecretStore.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 namespace roza {
@@ -40,7 +38,7 @@ JSONValue serviceEntry(const std::string& baseAddress, const std::string& model)
 bool isSpelledModel(std::string_view model) {
     if (scalarCount(model) > Chat::kMostModelScalars) return false;
     for (Scalar c : decodeUtf8(model))
-        if (u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR) return false;
+        if (isControl(c)) return false;
     return true;
 }
 

@@ -6,12 +6,12 @@
 // service check. Every operation is synchronous, may be called from any thread and blocks it for the
 // keyring or the network: the window calls them off the main thread.
 
-#include "app/plain/Prefs.h"
 #include "base/Calendar.h"
 #include "base/JSONValue.h"
 #include "chat/ChatPoster.h"
 #include "library/LibraryReading.h"
 #include "platform/HttpClient.h"
+#include "prefs/Prefs.h"
 
 #include <condition_variable>
 #include <functional>

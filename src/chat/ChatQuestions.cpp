@@ -3,11 +3,6 @@
 #include "base/Text.h"
 #include "chat/Chat.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -63,11 +58,7 @@ template <std::size_t N> bool hasPhrase(const std::string& s, const std::array<s
     });
 }
 
-bool keptScalar(UChar32 c) {
-    if (c == '\'') return true;
-    const auto mask = U_GET_GC_MASK(c);
-    return (mask & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
-}
+bool keptScalar(Scalar c) { return c == '\'' || isLetterOrNumber(c); }
 
 // A whole number of 1 to 999 in ASCII digits, leading zeros allowed.
 std::optional<int> dayCount(std::string_view word) {
@@ -107,21 +98,14 @@ std::string Chat::plainText(std::string_view text) {
         }
         return out;
     }
-    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(lower);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !clusters) return out;
-    clusters->setText(units);
-    for (int32_t start = clusters->first(), end = clusters->next(); end != icu::BreakIterator::DONE;
-         start = end, end = clusters->next()) {
-        if (keptScalar(units.char32At(start))) {
-            std::string character;
-            units.tempSubStringBetween(start, end).toUTF8String(character);
-            keep(character);
-        } else {
+    std::size_t start = 0;
+    for (std::size_t end : characterEnds(lower)) {
+        std::size_t first = start;
+        if (keptScalar(decodeUtf8At(lower, first)))
+            keep(std::string_view(lower).substr(start, end - start));
+        else
             gap = true;
-        }
+        start = end;
     }
     return out;
 }

@@ -1,20 +1,11 @@
 #include "chat/ChatSession.h"
 
-#include "app/plain/Channel.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
-
-#include <unicode/calendar.h>
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
+#include "prefs/Channel.h"
 
 #include <cmath>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <system_error>
 
 namespace roza {
@@ -350,66 +341,23 @@ ChatDay of(std::optional<double> time, double now, const Calendar& calendar) {
     return ChatDay::earlier;
 }
 
-namespace {
-
-// Making a pattern generator and a format costs far more than formatting one time (about half a
-// millisecond against a few microseconds), so each locale, skeleton and zone keeps its format for the
-// life of the process. ICU's formats are not safe to use from two threads at once: one lock guards
-// them all.
-std::optional<std::string> formattedTime(double time, const char* skeleton, const icu::Locale& where,
-                                         const std::string& zone) {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
-    std::lock_guard guard(lock);
-    const std::string key = std::string(where.getName()) + '\n' + skeleton + '\n' + zone;
-    auto found = formats.find(key);
-    if (found == formats.end()) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(where, status));
-        if (U_FAILURE(status) || !generator) return std::nullopt;
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-        if (U_FAILURE(status)) return std::nullopt;
-        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, where, status);
-        if (U_FAILURE(status)) return std::nullopt;
-        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
-        found = formats.emplace(key, std::move(format)).first;
-    }
-    icu::UnicodeString text;
-    found->second->format(static_cast<UDate>(time), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-} // namespace
-
 std::optional<std::string> timeText(std::optional<double> time, double now, const Calendar& calendar,
                                     const std::string& locale) {
     if (!time) return std::nullopt;
-    const char* skeleton = "jmm";
+    DateForm form = DateForm::hourMinute;
     if (of(time, now, calendar) == ChatDay::earlier) {
         const std::optional<double> today = calendar.startOfDay(now);
         const std::optional<double> weekBack = today ? calendar.addingDays(*today, -6) : std::nullopt;
         if (weekBack && *time >= *weekBack) {
-            skeleton = "EEE";
+            form = DateForm::weekday;
         } else {
-            const std::string zone = calendar.timeZoneId();
-            UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::Calendar> reckon(icu::Calendar::createInstance(
-                icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)), status));
-            int yearNow = 0, yearThen = -1;
-            if (U_SUCCESS(status) && reckon) {
-                reckon->setTime(now, status);
-                yearNow = reckon->get(UCAL_YEAR, status);
-                reckon->setTime(*time, status);
-                yearThen = reckon->get(UCAL_YEAR, status);
-            }
-            skeleton = U_SUCCESS(status) && yearNow == yearThen ? "MMMd" : "yMMMd";
+            const std::optional<int> yearNow = calendar.year(now);
+            form = yearNow && yearNow == calendar.year(*time) ? DateForm::monthDay : DateForm::monthDayYear;
         }
     }
-    const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
-    return formattedTime(*time, skeleton, where, calendar.timeZoneId());
+    const std::string text = localDate(*time, form, locale, calendar.timeZoneId());
+    if (text.empty()) return std::nullopt;
+    return text;
 }
 
 } // namespace ChatDays

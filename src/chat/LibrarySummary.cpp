@@ -1,12 +1,9 @@
 // The counted facts of a library that a question about the library is answered from.
 
+#include "base/Calendar.h"
 #include "base/Text.h"
 #include "chat/AskSearch.h"
 #include "chat/Chat.h"
-
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <array>
@@ -77,16 +74,8 @@ std::string Chat::kindSummary(const std::vector<const LibraryItem*>& items) {
 }
 
 std::string Chat::savedDate(const LibraryItem& item, const std::string& timeZone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("EEE d MMM yyyy"), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return {};
-    format.adoptTimeZone(timeZone.empty() ? icu::TimeZone::createDefault()
-                                          : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
-    icu::UnicodeString text;
-    format.format(static_cast<UDate>(item.addedAt), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    // Whole days are whole seconds, so the millisecond's fraction lost on the way cannot move the date.
+    return formattedDate(static_cast<double>(item.addedAt) / 1000.0, "EEE d MMM yyyy", timeZone);
 }
 
 std::string Chat::librarySummary(std::string_view question, const LibraryReading* reading,

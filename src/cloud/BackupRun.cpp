@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -121,7 +122,10 @@ void keepYesterdaysList(const fs::path& folder, const std::string& today) {
     try {
         writeReplacing(folder / "history" / (*latest + ".json"), readFileOrThrow(folder / "library.json"),
                        folder / "history" / (std::string(kPartPrefix) + *latest + ".json"));
-    } catch (const FileError&) {
+    } catch (const FileError& failure) {
+        // The backup goes on (its files are what matters most); the day's list is said lost, once.
+        std::fprintf(stderr, "✗ [backup] the list of %s could not be kept in %s: %s\n", latest->c_str(),
+                     (folder / "history").c_str(), failure.what());
     }
 }
 
@@ -162,6 +166,7 @@ std::int64_t applyKeep(Keep keep, const fs::path& folder, double now, const std:
             writeRemoved(history / "removed.json", removedMap);
         }
     } catch (const FileError&) {
+        // The removal dates stay as they were; a file gone since is counted from a later run, kept longer, never lost.
     }
     return removed;
 }
@@ -319,6 +324,7 @@ std::set<std::string> copyCovers(const Manifest& manifest, const fs::path& libra
     try {
         existing = filesIn(covers);
     } catch (const LibraryActionError&) {
+        // No listing: every cover is copied again, which costs time and loses nothing.
     }
     for (const std::string& name : names) {
         const fs::path source = library / "thumbs" / name;

@@ -5,7 +5,7 @@
 // power-profiles service over the system bus and again whenever it announces a change; autoplay is
 // told of the power saver too. Without them the machine counts as nominal and not saving power.
 
-#include "app/plain/FrameHeadroom.h"
+#include "prefs/FrameHeadroom.h"
 
 #include <QObject>
 

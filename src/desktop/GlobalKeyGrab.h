@@ -5,7 +5,7 @@
 // refused by the X server (BadAccess); that refusal is also the trial that tells whether a
 // combination is free. Desktops without X11 (Wayland, offscreen) have no grab at all.
 
-#include "app/plain/Accelerator.h"
+#include "prefs/Accelerator.h"
 
 #include <cstdint>
 #include <functional>

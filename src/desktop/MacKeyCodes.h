@@ -5,7 +5,7 @@
 // the table maps it back to the key that types it on the US layout, as the Mac's key codes name
 // keys, not characters.
 
-#include "app/plain/Accelerator.h"
+#include "prefs/Accelerator.h"
 
 #include <QKeyEvent>
 

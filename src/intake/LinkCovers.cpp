@@ -1,12 +1,12 @@
 #include "intake/LinkCovers.h"
 
-#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
 #include "intake/LinkSaves.h"
 #include "library/LibraryReading.h"
+#include "prefs/Channel.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
 #include "intake/LinkPreviews.h"
 
-#include "app/plain/Command.h"
 #include "base/MainActor.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadPool.h"
 #include "intake/LinkSaves.h"
+#include "prefs/Command.h"
 
 #include <chrono>
 #include <utility>

@@ -92,6 +92,7 @@ std::optional<std::string> keepCover(const fs::path& root, const std::string& id
         if (createExclusive(temporary, media.bytes))
             made = writeThumbnailFile(temporary, root / "thumbs" / name, kBigThumbLongSide, kThumbQuality);
     } catch (const FileError&) {
+        // made stays false: the link keeps no cover, as one whose picture does not read.
     }
     fs::remove(temporary, error);
     if (!made) return std::nullopt;

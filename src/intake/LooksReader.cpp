@@ -1,7 +1,5 @@
 #include "intake/LooksReader.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/LaunchClock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
@@ -9,6 +7,8 @@
 #include "library/LibraryReading.h"
 #include "platform/CloudPlace.h"
 #include "platform/FileHere.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
 
 #include <algorithm>
 #include <array>
@@ -69,6 +69,7 @@ void addToFile(const fs::path& file, std::string_view bytes, bool exists) {
         else
             writeReplacing(file, bytes);
     } catch (const std::exception&) {
+        // The looks cache is only ever a cache: a lost line is read again from the picture.
     }
 }
 

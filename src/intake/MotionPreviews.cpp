@@ -1,6 +1,5 @@
 #include "intake/MotionPreviews.h"
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/ThreadPool.h"
@@ -10,6 +9,7 @@
 #include "platform/CloudPlace.h"
 #include "platform/MotionMovie.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,5 @@
 #include "intake/TextReader.h"
 
-#include "app/plain/LaunchClock.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
 #include "intake/LooksReader.h"
@@ -13,6 +12,7 @@
 #include "platform/CloudPlace.h"
 #include "platform/Picture.h"
 #include "platform/TextRecognizer.h"
+#include "prefs/LaunchClock.h"
 
 #include <map>
 #include <memory>

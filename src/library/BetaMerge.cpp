@@ -1,9 +1,9 @@
 #include "library/BetaMerge.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <iostream>

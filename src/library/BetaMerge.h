@@ -4,8 +4,8 @@
 // folder into its own: the settings it lacks, the libraries it does not list, and the chat history
 // when it has none. What the stable flavour already has always stays.
 
-#include "app/plain/Channel.h"
-#include "app/plain/PrefKeys.h"
+#include "prefs/Channel.h"
+#include "prefs/PrefKeys.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,5 @@
 #include "library/FirstLibrary.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/BoardError.h"
 #include "library/KnownLibrary.h"
@@ -11,6 +9,8 @@
 #include "library/LibraryStore.h"
 #include "platform/CrashLog.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 
 #include <dirent.h>
 
@@ -52,6 +52,7 @@ std::optional<fs::path> candidateIn(const fs::path& place) {
         if (holds.kind == LibraryEnter::Holds::Case::library) return place;
         if (holds.kind == LibraryEnter::Holds::Case::libraryInside) return holds.inside;
     } catch (const std::exception&) {
+        // A place that cannot be read holds no library to offer.
     }
     return std::nullopt;
 }

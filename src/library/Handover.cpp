@@ -1,12 +1,12 @@
 #include "library/Handover.h"
 
-#include "app/plain/Channel.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "prefs/Channel.h"
 
 #include <iostream>
 

@@ -4,10 +4,10 @@
 // the library (items marked Saved, recently used items, chats, theme and library view) comes across
 // from the file it left, "handover.json". The file itself is never changed.
 
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/JSONValue.h"
 #include "library/KnownLibrary.h"
+#include "prefs/Prefs.h"
 
 #include <filesystem>
 #include <optional>

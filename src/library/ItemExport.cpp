@@ -7,10 +7,6 @@
 #include "library/ItemTexts.h"
 #include "platform/ExclusiveRename.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,44 +24,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kNameBytes = 200;
 constexpr int kLastNumber = 9999;
 
-// The byte offsets at which the text's user-perceived characters end, in order (the last is the
-// text's size). The text is valid UTF-8.
-std::vector<std::size_t> characterEnds(std::string_view text) {
-    std::vector<std::size_t> ends;
-    if (text.empty()) return ends;
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    const icu::UnicodeString units =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (!breaks) {
-        for (std::size_t at = 0; at < text.size();) {
-            decodeUtf8At(text, at);
-            ends.push_back(at);
-        }
-        return ends;
-    }
-    breaks->setText(units);
-    std::size_t bytes = 0;
-    int32_t from = breaks->first();
-    for (int32_t to = breaks->next(); to != icu::BreakIterator::DONE; from = to, to = breaks->next()) {
-        std::string piece;
-        units.tempSubString(from, to - from).toUTF8String(piece);
-        bytes += piece.size();
-        ends.push_back(bytes);
-    }
-    return ends;
-}
-
-std::string trimmedBlanks(std::string_view text) {
-    return trimmedWhere(text,
-                        [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
-}
-
-bool breaksLines(Scalar c) {
-    const auto type = u_charType(static_cast<UChar32>(c));
-    return type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
+std::string trimmedBlanks(std::string_view text) { return trimmedWhere(text, isBlank); }
 
 // A web address as a link file can hold it: it reads as an address and names its scheme.
 bool usableAddress(const std::optional<std::string>& url) {
@@ -144,7 +103,7 @@ std::string safeName(std::string_view text, std::string_view fallback) {
         const Scalar c = decodeUtf8At(text, at);
         if (c == ':' || c == '/')
             mapped.push_back('-');
-        else if (breaksLines(c))
+        else if (breaksLine(c))
             mapped.push_back(' ');
         else
             appendUtf8(mapped, c);

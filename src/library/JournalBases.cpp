@@ -442,11 +442,14 @@ void holdLibrary(const std::string& key, const fs::path& library, const std::str
     fs::path folder = SyncIdentity::syncFolder(library) / "held";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    std::string text = "{\"at\":" + std::to_string(wallMillis()) + ",\"reason\":";
-    appendJSONString(text, reason);
-    text += ",\"v\":1}";
+    JSONWriter writer(false, JSONWriter::Reserve{128 + reason.size()});
+    writer.writeObject([&](ObjectWriter& hold) {
+        hold.key("at").writeInteger(wallMillis());
+        hold.key("reason").writeString(reason);
+        hold.key("v").writeInteger(1);
+    });
     try {
-        writeReplacing(folder / (mac + ".json"), text);
+        writeReplacing(folder / (mac + ".json"), writer.bytes());
     } catch (const FileError&) {
         // The hold stands in memory; the file only tells the next run.
     }

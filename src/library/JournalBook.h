@@ -6,8 +6,8 @@
 
 #include "library/JournalDiff.h"
 #include "library/NameIds.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 
 #include <cstdint>
 #include <filesystem>

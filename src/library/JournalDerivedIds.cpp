@@ -2,7 +2,7 @@
 
 #include "base/Digest.h"
 #include "library/JournalDiff.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <cstdint>
 #include <limits>

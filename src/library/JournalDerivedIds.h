@@ -7,7 +7,7 @@
 #include "base/JSONValue.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <string>
 #include <unordered_map>

@@ -7,7 +7,7 @@
 #include "library/Journal.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "library/JournalLines.h"
 
 #include "base/JSONWriter.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <stdexcept>
 
@@ -9,41 +9,18 @@ namespace roza::Journal {
 
 namespace {
 
-// Members are composed in the order given, with no spaces.
-class Line {
-public:
-    Line& text(std::string_view key, std::string_view value) {
-        begin(key);
-        appendJSONString(out_, value);
-        return *this;
-    }
-    Line& number(std::string_view key, std::int64_t value) {
-        begin(key);
-        out_ += std::to_string(value);
-        return *this;
-    }
-    Line& texts(std::string_view key, const auto& values) {
-        begin(key);
-        out_ += '[';
-        bool first = true;
-        for (const auto& value : values) {
-            if (!first) out_ += ',';
-            first = false;
-            appendJSONString(out_, value);
-        }
-        out_ += ']';
-        return *this;
-    }
-    std::string done() { return std::move(out_) + "}"; }
+// One journal line: a compact object whose members `body` writes in the order given.
+template <class Body> std::string line(Body&& body) {
+    JSONWriter writer(false, JSONWriter::Reserve{256});
+    writer.writeObject(std::forward<Body>(body));
+    return writer.takeBytes();
+}
 
-private:
-    void begin(std::string_view key) {
-        out_ += out_.size() > 1 ? "," : "";
-        appendJSONString(out_, key);
-        out_ += ':';
-    }
-    std::string out_ = "{";
-};
+void writeTexts(JSONWriter& writer, const auto& values) {
+    writer.writeArray([&](ArrayWriter& list) {
+        for (const auto& value : values) list.element().writeString(value);
+    });
+}
 
 } // namespace
 
@@ -114,16 +91,16 @@ std::optional<std::string> changeLine(const SyncChange& change) {
 namespace {
 
 std::string head(const HeadFacts& facts, bool canvas) {
-    Line line;
-    line.text("app", facts.app);
-    if (canvas) line.number("canvas", 1);
-    return line.text("inc", facts.incarnation)
-        .number("journal", 1)
-        .text("library", facts.library)
-        .text("mac", facts.mac)
-        .number("opened", facts.opened)
-        .number("seg", facts.segment)
-        .done();
+    return line([&](ObjectWriter& head) {
+        head.key("app").writeString(facts.app);
+        if (canvas) head.key("canvas").writeInteger(1);
+        head.key("inc").writeString(facts.incarnation);
+        head.key("journal").writeInteger(1);
+        head.key("library").writeString(facts.library);
+        head.key("mac").writeString(facts.mac);
+        head.key("opened").writeInteger(facts.opened);
+        head.key("seg").writeInteger(facts.segment);
+    });
 }
 
 } // namespace
@@ -133,42 +110,59 @@ std::string headLine(const HeadFacts& facts) { return head(facts, false); }
 std::string canvasHeadLine(const HeadFacts& facts) { return head(facts, true); }
 
 std::string savedTurnLine(std::string_view by, std::string_view saved, std::int64_t wall) {
-    return Line().text("by", by).text("saved", saved).number("wall", wall).done();
+    return line([&](ObjectWriter& turn) {
+        turn.key("by").writeString(by);
+        turn.key("saved").writeString(saved);
+        turn.key("wall").writeInteger(wall);
+    });
 }
 
 std::string outsideTurnLine(std::string_view by, std::string_view outside, std::int64_t wall) {
-    return Line().text("by", by).text("outside", outside).number("wall", wall).done();
+    return line([&](ObjectWriter& turn) {
+        turn.key("by").writeString(by);
+        turn.key("outside").writeString(outside);
+        turn.key("wall").writeInteger(wall);
+    });
 }
 
 std::string heldLine(std::string_view held, const std::optional<std::string>& kind,
                      const std::vector<std::string>& ids) {
-    Line line;
-    line.text("held", held);
-    if (kind) line.text("kind", *kind);
-    return line.texts("ids", ids).done();
+    return line([&](ObjectWriter& hold) {
+        hold.key("held").writeString(held);
+        if (kind) hold.key("kind").writeString(*kind);
+        writeTexts(hold.key("ids"), ids);
+    });
 }
 
 std::string goneLine(std::int64_t at, std::string_view change, std::string_view fingerprint, std::string_view item,
                      std::string_view kind) {
-    return Line()
-        .number("at", at)
-        .text("change", change)
-        .text("fp", fingerprint)
-        .text("item", item)
-        .text("kind", kind)
-        .done();
+    return line([&](ObjectWriter& gone) {
+        gone.key("at").writeInteger(at);
+        gone.key("change").writeString(change);
+        gone.key("fp").writeString(fingerprint);
+        gone.key("item").writeString(item);
+        gone.key("kind").writeString(kind);
+    });
 }
 
 std::string unrecordedLine(std::string_view saved, std::string_view reason, std::int64_t wall) {
-    return Line().text("saved", saved).text("unrecorded", reason).number("wall", wall).done();
+    return line([&](ObjectWriter& unrecorded) {
+        unrecorded.key("saved").writeString(saved);
+        unrecorded.key("unrecorded").writeString(reason);
+        unrecorded.key("wall").writeInteger(wall);
+    });
 }
 
 std::string canvasTurnLine(std::string_view by, std::string_view canvas, std::string_view saved,
                            const std::set<std::string, CanonicalLess>& left, std::uint32_t logic, std::int64_t wall) {
-    Line line;
-    line.text("by", by).text("canvas", canvas).text("canvasSaved", saved);
-    if (!left.empty()) line.texts("left", left);
-    return line.number("logic", logic).number("wall", wall).done();
+    return line([&](ObjectWriter& turn) {
+        turn.key("by").writeString(by);
+        turn.key("canvas").writeString(canvas);
+        turn.key("canvasSaved").writeString(saved);
+        if (!left.empty()) writeTexts(turn.key("left"), left);
+        turn.key("logic").writeUnsigned(logic);
+        turn.key("wall").writeInteger(wall);
+    });
 }
 
 } // namespace roza::Journal

@@ -6,7 +6,7 @@
 // shortest form (a whole number without a fraction: 42, 1.5, 1e-07).
 
 #include "base/JSONValue.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <cstdint>
 #include <optional>

@@ -7,7 +7,7 @@
 #include "library/JournalBook.h"
 #include "library/JournalLines.h"
 #include "platform/CrashLog.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,7 +3,7 @@
 // What the journal reads back of its own files (the newest clock reading, the tag adds no removal
 // has seen yet), the record of saves that could not be recorded, and the reset of its memory.
 
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <cstdint>
 #include <filesystem>

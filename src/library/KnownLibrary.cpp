@@ -1,12 +1,12 @@
 #include "library/KnownLibrary.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/PrefKeys.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryMove.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/PrefKeys.h"
 
 #include <set>
 

@@ -1,9 +1,9 @@
 #include "library/LibraryPrefs.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "library/LibraryActionError.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 
 #include <cerrno>
 #include <system_error>

@@ -4,8 +4,8 @@
 // writes of the two keys that hold libraries ("libraries" and "libraryRoot"). Writes go through the
 // process's one preferences store for the file, so they never wipe another owner's change.
 
-#include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
+#include "prefs/Prefs.h"
 
 #include <filesystem>
 #include <optional>

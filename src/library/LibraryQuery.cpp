@@ -1,10 +1,10 @@
 #include "library/LibraryQuery.h"
 
 #include "base/Calendar.h"
+#include "base/Collator.h"
 #include "base/JSONValue.h"
 #include "base/Meanings.h"
 #include "base/ThreadPool.h"
-#include "library/Collator.h"
 #include "library/ColourWords.h"
 #include "library/TagSuggest.h"
 

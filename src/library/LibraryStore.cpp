@@ -1,8 +1,6 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryStoreHooks.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/PrefKeys.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -21,6 +19,8 @@
 #include "platform/FolderLock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/PrefKeys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -396,6 +396,7 @@ void LibraryStore::pauseRunningImports() const {
         }
         if (changed) save(manifest, false);
     } catch (...) {
+        // The list cannot be read or written now: the jobs keep their state, and the next opening pauses them.
     }
 }
 

@@ -1,11 +1,9 @@
 #include "library/ManifestRepair.h"
 
+#include "base/Calendar.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "library/IconPaint.h"
-
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,34 +17,6 @@
 namespace roza {
 
 namespace {
-
-// Strict English dates in UTC. Formatters are costly to make and not safe to share between threads.
-class DateReader {
-public:
-    explicit DateReader(const char* pattern) {
-        UErrorCode status = U_ZERO_ERROR;
-        format_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
-                                                          icu::Locale("en_US_POSIX"), status);
-        if (U_FAILURE(status)) {
-            format_.reset();
-            return;
-        }
-        format_->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-        format_->setLenient(false);
-    }
-
-    // Milliseconds since 1970 when the whole text reads as a date.
-    std::optional<double> read(const icu::UnicodeString& text) const {
-        if (!format_) return std::nullopt;
-        icu::ParsePosition position(0);
-        UDate date = format_->parse(text, position);
-        if (position.getErrorIndex() >= 0 || position.getIndex() != text.length()) return std::nullopt;
-        return date;
-    }
-
-private:
-    std::unique_ptr<icu::SimpleDateFormat> format_;
-};
 
 std::string lowerHex(std::size_t value) {
     char text[20];
@@ -178,11 +148,8 @@ bool Manifest::repair(Manifest& manifest, const std::filesystem::path& root) {
 std::optional<std::uint64_t> Manifest::parseDate(std::string_view text) {
     std::string cut = trimmed(text);
     if (cut.empty()) return std::nullopt;
-    thread_local const DateReader one("MMM d, yyyy");
-    thread_local const DateReader two("MMM  d, yyyy");
-    icu::UnicodeString date = icu::UnicodeString::fromUTF8(cut);
-    auto millis = one.read(date);
-    if (!millis) millis = two.read(date);
+    auto millis = readDate(cut, "MMM d, yyyy");
+    if (!millis) millis = readDate(cut, "MMM  d, yyyy");
     // Dates before 1970 have no count of milliseconds since then.
     if (!millis || *millis < 0 || !std::isfinite(*millis)) return std::nullopt;
     return static_cast<std::uint64_t>(std::floor(*millis / 1000.0)) * 1000u;

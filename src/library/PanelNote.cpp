@@ -1,13 +1,7 @@
 #include "library/PanelNote.h"
 
+#include "base/Calendar.h"
 #include "base/Text.h"
-
-#include <unicode/calendar.h>
-#include <unicode/datefmt.h>
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <cmath>
 #include <map>
@@ -29,78 +23,13 @@ std::optional<std::int64_t> truncatedMillis(double value) {
     return static_cast<std::int64_t>(whole);
 }
 
-// The formatters of one locale and time zone, made once on each thread that asks (ICU's formatters
-// keep state while they format, so a thread has its own).
-struct DateWords {
-    std::unique_ptr<icu::Calendar> calendar;
-    std::unique_ptr<icu::DateFormat> time;
-    std::unique_ptr<icu::SimpleDateFormat> weekday;
-    std::unique_ptr<icu::SimpleDateFormat> monthDay;
-    std::unique_ptr<icu::SimpleDateFormat> monthDayYear;
-};
-
-std::unique_ptr<icu::SimpleDateFormat> skeletonFormat(icu::DateTimePatternGenerator* generator, const char* skeleton,
-                                                      const icu::Locale& locale, const icu::TimeZone& zone) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString pattern =
-        generator ? generator->getBestPattern(icu::UnicodeString(skeleton), status) : icu::UnicodeString(skeleton);
-    if (U_FAILURE(status)) {
-        status = U_ZERO_ERROR;
-        pattern = icu::UnicodeString(skeleton);
-    }
-    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-    if (U_FAILURE(status)) return nullptr;
-    format->setTimeZone(zone);
-    return format;
-}
-
-const DateWords& dateWords(const PanelNote::Where& where) {
-    thread_local std::map<std::pair<std::string, std::string>, DateWords> made;
+// The calendar of one locale and time zone, made once on each thread that asks (making one costs far
+// more than asking it).
+const Calendar& calendarOf(const PanelNote::Where& where) {
+    thread_local std::map<std::pair<std::string, std::string>, Calendar> made;
     auto key = std::make_pair(where.locale, where.timeZone);
     if (auto found = made.find(key); found != made.end()) return found->second;
-
-    const icu::Locale locale = where.locale.empty() ? icu::Locale::getDefault() : icu::Locale(where.locale.c_str());
-    std::unique_ptr<icu::TimeZone> zone(
-        where.timeZone.empty() ? icu::TimeZone::createDefault()
-                               : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(where.timeZone)));
-    DateWords words;
-    UErrorCode status = U_ZERO_ERROR;
-    words.calendar.reset(icu::Calendar::createInstance(zone->clone(), locale, status));
-    if (U_FAILURE(status)) words.calendar.reset();
-    if (words.calendar) words.calendar->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
-    words.time.reset(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    if (words.time) words.time->setTimeZone(*zone);
-    status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) generator.reset();
-    words.weekday = skeletonFormat(generator.get(), "EEE", locale, *zone);
-    words.monthDay = skeletonFormat(generator.get(), "MMMd", locale, *zone);
-    words.monthDayYear = skeletonFormat(generator.get(), "yMMMd", locale, *zone);
-    return made.emplace(std::move(key), std::move(words)).first->second;
-}
-
-std::string formatted(const icu::DateFormat* format, double millis) {
-    if (!format) return {};
-    icu::UnicodeString text;
-    format->format(millis, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-// The calendar set to midnight of the day that holds the time, and that moment; none when it cannot
-// tell.
-std::optional<double> startOfDay(icu::Calendar& calendar, double millis) {
-    UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(millis, status);
-    calendar.set(UCAL_HOUR_OF_DAY, 0);
-    calendar.set(UCAL_MINUTE, 0);
-    calendar.set(UCAL_SECOND, 0);
-    calendar.set(UCAL_MILLISECOND, 0);
-    const double start = calendar.getTime(status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return start;
+    return made.emplace(key, Calendar(where.timeZone, where.locale)).first->second;
 }
 
 bool isSpaceOrTab(Scalar c) { return c == ' ' || c == '\t'; }
@@ -139,23 +68,15 @@ std::optional<std::string> PanelNote::textToSend(std::string_view typed) {
 std::optional<PanelNote::DateLine> PanelNote::dateLine(std::optional<std::int64_t> at, double nowMillis,
                                                        const Where& where) {
     if (!at || *at < 1) return std::nullopt;
-    const DateWords& words = dateWords(where);
+    const Calendar& calendar = calendarOf(where);
     const double then = static_cast<double>(*at);
 
     // Whole days from the start of that day to the start of today (a day of a clock change is 23 or
-    // 25 hours, so the count is rounded); unknown counts as today. The thread's own calendar is used
-    // in place: it is set afresh on every use.
+    // 25 hours, so the count is rounded); unknown counts as today.
     std::optional<long long> days;
-    int thenYear = 0;
-    int nowYear = 0;
-    if (icu::Calendar* calendar = words.calendar.get()) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::optional<double> today = startOfDay(*calendar, nowMillis);
-        if (today) nowYear = calendar->get(UCAL_EXTENDED_YEAR, status);
-        std::optional<double> thatDay = today ? startOfDay(*calendar, then) : std::nullopt;
-        if (thatDay) thenYear = calendar->get(UCAL_EXTENDED_YEAR, status);
-        if (thatDay && U_SUCCESS(status)) days = std::llround((*today - *thatDay) / 86'400'000.0);
-    }
+    const std::optional<double> today = calendar.startOfDay(nowMillis);
+    const std::optional<double> thatDay = today ? calendar.startOfDay(then) : std::nullopt;
+    if (thatDay) days = std::llround((*today - *thatDay) / 86'400'000.0);
 
     DateLine line;
     if (!days || *days < 1)
@@ -163,30 +84,28 @@ std::optional<PanelNote::DateLine> PanelNote::dateLine(std::optional<std::int64_
     else if (*days == 1)
         line.day = "Yesterday";
     else if (*days < 7)
-        line.day = formatted(words.weekday.get(), then);
+        line.day = localDate(then, DateForm::weekday, where.locale, where.timeZone);
     else
-        line.day = formatted(thenYear == nowYear ? words.monthDay.get() : words.monthDayYear.get(), then);
-    line.time = formatted(words.time.get(), then);
+        line.day = localDate(
+            then, calendar.year(then) == calendar.year(nowMillis) ? DateForm::monthDay : DateForm::monthDayYear,
+            where.locale, where.timeZone);
+    line.time = localDate(then, DateForm::shortTime, where.locale, where.timeZone);
     return line;
 }
 
 std::vector<PanelNote::Group> PanelNote::groups(const std::vector<PanelNote>& notes, const std::string& timeZone) {
     std::vector<Group> out;
     if (notes.empty()) return out;
-    icu::Calendar* calendar = dateWords({"", timeZone}).calendar.get();
+    const Calendar& calendar = calendarOf({"", timeZone});
     // The day of the last timed note looked at, as [start, next start); worked out once per day.
     std::optional<std::pair<double, double>> day;
     auto sameDay = [&](std::int64_t a, std::int64_t b) {
         const double first = static_cast<double>(a);
         if (!day || first < day->first || first >= day->second) {
-            if (!calendar) return false;
-            std::optional<double> start = startOfDay(*calendar, first);
-            if (!start) return false;
-            UErrorCode status = U_ZERO_ERROR;
-            calendar->add(UCAL_DATE, 1, status);
-            const double next = calendar->getTime(status);
-            if (U_FAILURE(status)) return false;
-            day = std::make_pair(*start, next);
+            const std::optional<double> start = calendar.startOfDay(first);
+            const std::optional<double> next = start ? calendar.addingDays(*start, 1) : std::nullopt;
+            if (!next) return false;
+            day = std::make_pair(*start, *next);
         }
         const double second = static_cast<double>(b);
         return second >= day->first && second < day->second;

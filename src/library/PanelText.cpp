@@ -1,7 +1,7 @@
 #include "library/PanelText.h"
 
+#include "base/Collator.h"
 #include "base/Text.h"
-#include "library/Collator.h"
 #include "platform/Places.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 #include "library/SharedLibrary.h"
 
-#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -9,7 +8,8 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/SyncIdentity.h"
-#include "sync/records/SyncBridgeProblem.h"
+#include "prefs/Channel.h"
+#include "records/SyncBridgeProblem.h"
 
 #include <cmath>
 #include <mutex>
@@ -46,10 +46,13 @@ std::optional<std::uint64_t> modifiedMillis(const fs::path& file) {
 }
 
 std::string sharedRecordText(std::uint64_t baseAt, std::string_view libraryId) {
-    std::string text = "{\"baseAt\":" + std::to_string(baseAt) + ",\"library\":";
-    appendJSONString(text, libraryId);
-    text += ",\"v\":1}\n";
-    return text;
+    JSONWriter writer(false, JSONWriter::Reserve{128 + libraryId.size()});
+    writer.writeObject([&](ObjectWriter& shared) {
+        shared.key("baseAt").writeUnsigned(baseAt);
+        shared.key("library").writeString(libraryId);
+        shared.key("v").writeInteger(1);
+    });
+    return writer.takeBytes() + '\n';
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "library/LibraryActionError.h"
 
-#include "app/plain/Channel.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -16,6 +15,7 @@
 #include "platform/FileHere.h"
 #include "platform/MachineFacts.h"
 #include "platform/VolumeFacts.h"
+#include "prefs/Channel.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -448,16 +448,27 @@ bool SyncIdentity::isPathSafe(std::string_view id) {
 }
 
 std::string SyncIdentity::identityText(std::string_view libraryId, std::uint64_t madeMillis) {
-    return "{\"library\":\"" + std::string(libraryId) + "\",\"made\":" + std::to_string(madeMillis) + ",\"v\":1}\n";
+    JSONWriter writer(false, JSONWriter::Reserve{128});
+    writer.writeObject([&](ObjectWriter& identity) {
+        identity.key("library").writeString(libraryId);
+        identity.key("made").writeUnsigned(madeMillis);
+        identity.key("v").writeInteger(1);
+    });
+    return writer.takeBytes() + '\n';
 }
 
 std::string SyncIdentity::macRecordText(std::string_view folderKey, std::string_view macKey, std::string_view mac,
                                         std::uint64_t madeMillis, std::string_view name) {
-    JSONWriter writer(false);
-    writer.writeString(name);
-    return "{\"folder\":\"" + std::string(folderKey) + "\",\"hw\":\"" + std::string(macKey) + "\",\"mac\":\"" +
-           std::string(mac) + "\",\"made\":" + std::to_string(madeMillis) + ",\"name\":" + writer.takeBytes() +
-           ",\"v\":1}\n";
+    JSONWriter writer(false, JSONWriter::Reserve{256 + name.size()});
+    writer.writeObject([&](ObjectWriter& record) {
+        record.key("folder").writeString(folderKey);
+        record.key("hw").writeString(macKey);
+        record.key("mac").writeString(mac);
+        record.key("made").writeUnsigned(madeMillis);
+        record.key("name").writeString(name);
+        record.key("v").writeInteger(1);
+    });
+    return writer.takeBytes() + '\n';
 }
 
 } // namespace roza

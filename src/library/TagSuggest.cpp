@@ -2,11 +2,6 @@
 
 #include "base/Text.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/numfmt.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <climits>
 #include <memory>
@@ -30,17 +25,6 @@ const std::string& keyIn(const TagSuggest::Context& context, const std::string& 
     return found == context.folded.end() ? empty : found->second;
 }
 
-std::string groupedInteger(int value) {
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(status));
-    if (!format) return std::to_string(value);
-    icu::UnicodeString text;
-    format->format(static_cast<int32_t>(value), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 // -1 when a goes first, 1 when b does, 0 when the step cannot tell.
 int moreFirst(int a, int b) { return a == b ? 0 : (a > b ? -1 : 1); }
 int lessFirst(int a, int b) { return a == b ? 0 : (a < b ? -1 : 1); }
@@ -55,38 +39,7 @@ std::optional<TagSuggest::Fit> TagSuggest::fitFromRaw(int raw) {
 std::string TagSuggest::fold(std::string_view text) {
     std::string lower = fullLowercased(text);
     if (!hasNonAscii(lower)) return lower;
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* compatibility = icu::Normalizer2::getNFKCInstance(status);
-    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
-    const icu::Normalizer2* compose = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return lower;
-    // Wide and narrow forms first (a half-width voiced mark becomes a combining one), then the
-    // canonical decomposition, whose combining marks go; what is left composes again.
-    icu::UnicodeString widened;
-    for (std::size_t at = 0; at < lower.size();) {
-        const UChar32 c = static_cast<UChar32>(decodeUtf8At(lower, at));
-        const int type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
-        icu::UnicodeString mapped;
-        if ((type == U_DT_WIDE || type == U_DT_NARROW) && compatibility->getRawDecomposition(c, mapped))
-            widened.append(mapped);
-        else
-            widened.append(c);
-    }
-    icu::UnicodeString decomposed = decompose->normalize(widened, status);
-    if (U_FAILURE(status)) return lower;
-    icu::UnicodeString bare;
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        i += U16_LENGTH(c);
-        const int8_t category = u_charType(c);
-        if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK) continue;
-        bare.append(c);
-    }
-    icu::UnicodeString composed = compose->normalize(bare, status);
-    if (U_FAILURE(status)) return lower;
-    std::string out;
-    composed.toUTF8String(out);
-    return out;
+    return withoutWidthsAndMarks(lower);
 }
 
 bool TagSuggest::wordStartMatch(std::string_view n, std::string_view q) {
@@ -185,7 +138,7 @@ bool TagSuggest::nameOrder(const std::string& a, const std::string& b) { return 
 std::optional<std::string> TagSuggest::hint(const std::string& tag, const Context& c) {
     if (c.picks < 2) {
         int count = valueIn(c.counts, tag, 0);
-        if (count >= 1) return groupedInteger(count);
+        if (count >= 1) return groupedWhole(count);
         return std::nullopt;
     }
     auto some = c.some.find(tag);
@@ -277,8 +230,7 @@ TagSuggest::List TagSuggest::list(std::string_view typed, const Context& c) {
 }
 
 std::vector<std::string> TagSuggest::rank(const std::vector<std::string>& names, std::string_view query) {
-    const std::string q = trimmedWhere(
-        query, [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
+    const std::string q = trimmedWhere(query, isBlank);
     if (q.empty()) return names;
     const std::string qKey = key(q);
     std::vector<std::pair<std::string, Fit>> fitting;

@@ -1,9 +1,9 @@
 // The context of the picked items: tag counts, what the picks carry, and the suggestions of the
 // look-alikes, the pictures' words, the picks' boards and sites; and the recent tags of a library.
 
-#include "app/plain/Prefs.h"
 #include "library/SiteHost.h"
 #include "library/TagSuggest.h"
+#include "prefs/Prefs.h"
 
 #include "base/Text.h"
 

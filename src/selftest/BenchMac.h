@@ -12,8 +12,8 @@
 
 #include "base/SplitMix64.h"
 #include "base/Text.h"
+#include "records/SyncChange.h"
 #include "selftest/PretendMac.h"
-#include "sync/records/SyncChange.h"
 #include "sync/SyncReplica.h"
 
 #include <ext/pb_ds/assoc_container.hpp>

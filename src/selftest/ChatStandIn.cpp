@@ -1,6 +1,5 @@
 #include "selftest/ChatStandIn.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
@@ -8,9 +7,8 @@
 #include "chat/ChatPresets.h"
 #include "chat/ChatPrompts.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "UI/Chat/ChatScreenModel.h"
-
-#include <unicode/uchar.h>
 
 #include <set>
 #include <system_error>
@@ -43,8 +41,7 @@ std::string leadingNumber(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t start = at;
         const Scalar c = decodeUtf8At(text, at);
-        const auto type = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
-        if (type != U_DECIMAL_DIGIT_NUMBER && type != U_LETTER_NUMBER && type != U_OTHER_NUMBER) break;
+        if (!isNumber(c)) break;
         digits += text.substr(start, at - start);
     }
     return digits;

@@ -1,7 +1,7 @@
 #include "selftest/KeysTaken.h"
 
-#include "app/plain/Accelerator.h"
 #include "desktop/GlobalKeyGrab.h"
+#include "prefs/Accelerator.h"
 
 #include <xcb/xcb.h>
 

@@ -6,8 +6,8 @@
 // checks share. Nothing touches the disk or the real clock: every time is given, in milliseconds.
 
 #include "base/SplitMix64.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/SyncNotes.h"
 #include "sync/SyncReplica.h"
 

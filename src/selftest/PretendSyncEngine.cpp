@@ -53,8 +53,13 @@ PretendSyncEngine::PretendSyncEngine(PretendCloudKit& server, std::string mac, s
 }
 
 std::string PretendSyncEngine::stateJSON() const {
-    return "{\"token\":" + std::to_string(token) + ",\"pending\":" + CloudRecord::ID::listJSON(saves) +
-           ",\"deletes\":" + CloudRecord::ID::listJSON(deletes) + "}";
+    JSONWriter writer(false, JSONWriter::Reserve{4096});
+    writer.writeObject([&](ObjectWriter& state) {
+        state.key("token").writeInteger(token);
+        CloudRecord::ID::writeList(state.key("pending"), saves);
+        CloudRecord::ID::writeList(state.key("deletes"), deletes);
+    });
+    return writer.takeBytes();
 }
 
 void PretendSyncEngine::saveState() {

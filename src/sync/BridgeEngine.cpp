@@ -32,6 +32,7 @@ void FolderBridgeEngine::send() {
     try {
         engine_->postChanges();
     } catch (const std::exception&) {
+        // The folder's trouble shows in the facts; the changes stay in the outbox for the next send.
     }
 }
 
@@ -70,6 +71,7 @@ void FolderBridgeEngine::forget(const std::string& mac) {
     try {
         engine_->forgetMac(mac);
     } catch (const std::exception&) {
+        // The folder's trouble shows in the facts; the machine is forgotten at the next try.
     }
 }
 

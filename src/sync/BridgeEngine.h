@@ -5,9 +5,9 @@
 // files to store and asks for theirs, and reads back the merged replica and the status facts. Every
 // call comes from the bridge's own queue, one at a time, and may block on file or cloud work.
 
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/FolderSyncEngine.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
 #include "sync/SyncFacts.h"
 #include "sync/SyncReplica.h"
 

@@ -6,7 +6,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "library/JournalLines.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncMailbox.h"
 #include "sync/SyncNotes.h"
@@ -63,65 +63,34 @@ CloudKitSyncEngine::~CloudKitSyncEngine() {
 // MARK: - saved state
 
 std::string CloudKitSyncEngine::encodeSaved() const {
-    std::string out = "{\"outbox\":";
-    appendChanges(out, outbox);
-    out += ",\"applied\":";
-    appendChanges(out, applied);
-    out += ",\"readNotes\":";
-    appendTexts(out, readNotes);
-    out += ",\"posted\":";
-    appendTexts(out, posted);
-    out += ",\"tags\":";
-    appendTextMap(out, tags);
-    if (engineState) {
-        out += ",\"engineState\":";
-        appendJSONString(out, base64Encode(*engineState));
-    }
-    out += ",\"ownOriginals\":";
-    appendOriginals(out, ownOriginals);
-    out += ",\"savedOriginals\":";
-    appendTexts(out, savedOriginals);
-    out += ",\"localNames\":";
-    appendTextMap(out, localNames);
-    if (accountID) {
-        out += ",\"accountID\":";
-        appendJSONString(out, *accountID);
-    }
-    out += ",\"joined\":";
-    out += joined ? "true" : "false";
-    out += ",\"cards\":{";
-    bool first = true;
-    for (const auto& [id, card] : cards) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, id);
-        out += ':';
-        out += card.json();
-    }
-    out += "},\"readPacks\":";
-    appendTexts(out, readPacks);
-    out += ",\"sentPreviews\":";
-    appendTexts(out, sentPreviews);
-    if (base) {
-        out += ",\"base\":";
-        appendJSONString(out, base64Encode(*base));
-    }
-    appendLastSnapshot(out, lastSnapshot);
-    out += ",\"readSnapshots\":";
-    appendTexts(out, readSnapshots);
-    if (snapshotCovers) {
-        out += ",\"snapshotCovers\":{";
-        first = true;
-        for (const auto& [incarnation, counter] : *snapshotCovers) {
-            if (!first) out += ',';
-            first = false;
-            appendJSONString(out, incarnation);
-            out += ':' + std::to_string(counter);
-        }
-        out += '}';
-    }
-    out += '}';
-    return out;
+    JSONWriter writer(false, JSONWriter::Reserve{64 * 1024});
+    writer.writeObject([&](ObjectWriter& saved) {
+        writeChanges(saved.key("outbox"), outbox);
+        writeChanges(saved.key("applied"), applied);
+        writeTexts(saved.key("readNotes"), readNotes);
+        writeTexts(saved.key("posted"), posted);
+        writeTextMap(saved.key("tags"), tags);
+        if (engineState) saved.key("engineState").writeString(base64Encode(*engineState));
+        writeOriginals(saved.key("ownOriginals"), ownOriginals);
+        writeTexts(saved.key("savedOriginals"), savedOriginals);
+        writeTextMap(saved.key("localNames"), localNames);
+        if (accountID) saved.key("accountID").writeString(*accountID);
+        saved.key("joined").writeBool(joined);
+        saved.key("cards").writeObject([&](ObjectWriter& list) {
+            for (const auto& [id, card] : cards) card.write(list.key(id));
+        });
+        writeTexts(saved.key("readPacks"), readPacks);
+        writeTexts(saved.key("sentPreviews"), sentPreviews);
+        if (base) saved.key("base").writeString(base64Encode(*base));
+        writeLastSnapshot(saved, lastSnapshot);
+        writeTexts(saved.key("readSnapshots"), readSnapshots);
+        if (snapshotCovers)
+            saved.key("snapshotCovers").writeObject([&](ObjectWriter& covers) {
+                for (const auto& [incarnation, counter] : *snapshotCovers)
+                    covers.key(incarnation).writeUnsigned(counter);
+            });
+    });
+    return writer.takeBytes();
 }
 
 void CloudKitSyncEngine::restore(std::string_view bytes) {

@@ -8,12 +8,12 @@
 // one operation at a time; the layer calls back into it only while it awaits one of the layer's
 // calls, so nothing takes a lock.
 
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/CloudRecord.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/MacCard.h"
 #include "sync/PreviewPacks.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
 #include "sync/SyncCloudKit.h"
 #include "sync/SyncFacts.h"
 #include "sync/SyncReplica.h"

@@ -14,22 +14,26 @@ bool CloudField::operator==(const CloudField& other) const {
 }
 
 std::string CloudField::json() const {
-    std::string out;
-    switch (kind) {
-    case Kind::text:
-        out = "{\"text\":{\"_0\":";
-        appendJSONString(out, data);
-        break;
-    case Kind::number:
-        out = "{\"number\":{\"_0\":" + std::to_string(number);
-        break;
-    case Kind::bytes:
-        out = "{\"bytes\":{\"_0\":";
-        appendJSONString(out, base64Encode(data));
-        break;
-    }
-    out += "}}";
-    return out;
+    JSONWriter writer(false, JSONWriter::Reserve{64 + data.size() * 4 / 3});
+    write(writer);
+    return writer.takeBytes();
+}
+
+void CloudField::write(JSONWriter& writer) const {
+    writer.writeObject([&](ObjectWriter& field) {
+        switch (kind) {
+        case Kind::text:
+            field.key("text").writeObject([&](ObjectWriter& value) { value.key("_0").writeString(data); });
+            break;
+        case Kind::number:
+            field.key("number").writeObject([&](ObjectWriter& value) { value.key("_0").writeInteger(number); });
+            break;
+        case Kind::bytes:
+            field.key("bytes").writeObject(
+                [&](ObjectWriter& value) { value.key("_0").writeString(base64Encode(data)); });
+            break;
+        }
+    });
 }
 
 std::variant<CloudField, std::string> CloudField::fromJSON(const JSONElement& element) {
@@ -69,12 +73,16 @@ std::variant<CloudField, std::string> CloudField::fromJSON(std::string_view text
 }
 
 std::string CloudRecord::ID::json() const {
-    std::string out = "{\"zone\":";
-    appendJSONString(out, zone);
-    out += ",\"name\":";
-    appendJSONString(out, name);
-    out += '}';
-    return out;
+    JSONWriter writer(false, JSONWriter::Reserve{64 + zone.size() + name.size()});
+    write(writer);
+    return writer.takeBytes();
+}
+
+void CloudRecord::ID::write(JSONWriter& writer) const {
+    writer.writeObject([&](ObjectWriter& id) {
+        id.key("zone").writeString(zone);
+        id.key("name").writeString(name);
+    });
 }
 
 std::optional<CloudRecord::ID> CloudRecord::ID::fromJSON(const JSONElement& element) {
@@ -85,13 +93,10 @@ std::optional<CloudRecord::ID> CloudRecord::ID::fromJSON(const JSONElement& elem
     return ID{std::string(*zoneText), std::string(*nameText)};
 }
 
-std::string CloudRecord::ID::listJSON(const std::vector<ID>& ids) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) out += ',';
-        out += ids[i].json();
-    }
-    return out + "]";
+void CloudRecord::ID::writeList(JSONWriter& writer, const std::vector<ID>& ids) {
+    writer.writeArray([&](ArrayWriter& list) {
+        for (const ID& id : ids) id.write(list.element());
+    });
 }
 
 std::optional<std::vector<CloudRecord::ID>> CloudRecord::ID::listFromJSON(const JSONElement& element) {

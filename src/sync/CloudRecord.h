@@ -22,6 +22,7 @@
 namespace roza {
 
 class JSONElement;
+class JSONWriter;
 
 // The decoder's words for an enumeration object that does not name exactly one case.
 inline constexpr const char* kOneKeyExpected = "Invalid number of keys found, expected one.";
@@ -47,6 +48,7 @@ struct CloudField {
 
     // {"text":{"_0":"a"}}, {"number":{"_0":42}}, {"bytes":{"_0":"<base64>"}}.
     std::string json() const;
+    void write(JSONWriter& writer) const;
     // The value, or the decoder's message: keys other than the three case names are ignored.
     static std::variant<CloudField, std::string> fromJSON(const JSONElement& element);
     static std::variant<CloudField, std::string> fromJSON(std::string_view text);
@@ -61,9 +63,10 @@ struct CloudRecord {
         std::strong_ordering operator<=>(const ID&) const = default;
 
         std::string json() const;
+        void write(JSONWriter& writer) const;
         static std::optional<ID> fromJSON(const JSONElement& element);
         // A JSON list of ids, and back; nothing when any element is not an id.
-        static std::string listJSON(const std::vector<ID>& ids);
+        static void writeList(JSONWriter& writer, const std::vector<ID>& ids);
         static std::optional<std::vector<ID>> listFromJSON(const JSONElement& element);
     };
     struct IDHash {

@@ -48,18 +48,13 @@ std::optional<std::string> optionalText(const JSONElement& root, const char* key
 // MARK: - lines, records and state
 
 std::string FolderCloudKit::Line::json() const {
-    std::string out = "{";
-    const auto add = [&](const char* key, const std::optional<std::string>& value) {
-        if (!value) return;
-        if (out.size() > 1) out += ',';
-        appendJSONString(out, key);
-        out += ':';
-        appendJSONString(out, *value);
-    };
-    add("z", zone);
-    add("n", name);
-    add("gone", gone);
-    return out + "}";
+    JSONWriter writer(false, JSONWriter::Reserve{256});
+    writer.writeObject([&](ObjectWriter& line) {
+        if (zone) line.key("z").writeString(*zone);
+        if (name) line.key("n").writeString(*name);
+        if (gone) line.key("gone").writeString(*gone);
+    });
+    return writer.takeBytes();
 }
 
 std::optional<FolderCloudKit::Line> FolderCloudKit::Line::fromJSON(std::string_view text) {
@@ -70,31 +65,21 @@ std::optional<FolderCloudKit::Line> FolderCloudKit::Line::fromJSON(std::string_v
 }
 
 std::string FolderCloudKit::Stored::json() const {
-    std::string out = "{\"id\":" + id.json() + ",\"kind\":";
-    appendJSONString(out, CloudRecord::recordType(kind));
-    out += ",\"fields\":{";
-    bool first = true;
-    for (const auto& [fieldName, value] : fields) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, fieldName);
-        out += ':' + value.json();
-    }
-    out += '}';
-    if (tag) {
-        out += ",\"tag\":";
-        appendJSONString(out, *tag);
-    }
-    out += ",\"hasFile\":";
-    out += hasFile ? "true" : "false";
-    const auto add = [&](const char* key, const std::optional<std::string>& value) {
-        if (!value) return;
-        out += ",\"" + std::string(key) + "\":";
-        appendJSONString(out, *value);
-    };
-    add("write", write);
-    add("file", file);
-    return out + "}";
+    std::size_t size = 256;
+    for (const auto& [fieldName, value] : fields) size += fieldName.size() + 32 + value.data.size() * 4 / 3;
+    JSONWriter writer(false, JSONWriter::Reserve{size});
+    writer.writeObject([&](ObjectWriter& stored) {
+        id.write(stored.key("id"));
+        stored.key("kind").writeString(CloudRecord::recordType(kind));
+        stored.key("fields").writeObject([&](ObjectWriter& list) {
+            for (const auto& [fieldName, value] : fields) value.write(list.key(fieldName));
+        });
+        if (tag) stored.key("tag").writeString(*tag);
+        stored.key("hasFile").writeBool(hasFile);
+        if (write) stored.key("write").writeString(*write);
+        if (file) stored.key("file").writeString(*file);
+    });
+    return writer.takeBytes();
 }
 
 std::optional<FolderCloudKit::Stored> FolderCloudKit::Stored::fromJSON(std::string_view text) {
@@ -155,18 +140,17 @@ std::optional<FolderCloudKit::State> FolderCloudKit::State::fromJSON(std::string
 }
 
 std::string FolderCloudKit::State::json() const {
-    std::string out = "{\"pending\":" + CloudRecord::ID::listJSON(saves) +
-                      ",\"deletes\":" + CloudRecord::ID::listJSON(deletes) + ",\"read\":{";
-    bool first = true;
-    for (const auto& [writer, number] : read) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, writer);
-        out += ':' + std::to_string(number);
-    }
-    out += "},\"nextLog\":" + std::to_string(nextLog);
-    if (!unloggedDeletes.empty()) out += ",\"unlogged\":" + CloudRecord::ID::listJSON(unloggedDeletes);
-    return out + "}";
+    JSONWriter writer(false, JSONWriter::Reserve{4096});
+    writer.writeObject([&](ObjectWriter& state) {
+        CloudRecord::ID::writeList(state.key("pending"), saves);
+        CloudRecord::ID::writeList(state.key("deletes"), deletes);
+        state.key("read").writeObject([&](ObjectWriter& logs) {
+            for (const auto& [from, number] : read) logs.key(from).writeInteger(number);
+        });
+        state.key("nextLog").writeInteger(nextLog);
+        if (!unloggedDeletes.empty()) CloudRecord::ID::writeList(state.key("unlogged"), unloggedDeletes);
+    });
+    return writer.takeBytes();
 }
 
 FolderCloudKit::FolderCloudKit(fs::path root, std::string mac, std::optional<std::string> state)

@@ -8,7 +8,7 @@
 #include "base/Text.h"
 #include "library/SyncIdentity.h"
 #include "platform/ExclusiveRename.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncNotes.h"
 #include "sync/SyncSnapshot.h"
@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -122,10 +123,7 @@ void FolderSyncEngine::addChanges(const std::vector<SyncChange>& changes, bool f
         taken.push_back(change);
     }
     if (taken.empty()) return;
-    try {
-        saveTaken(taken, queued);
-    } catch (const std::exception&) {
-    }
+    saveTakenOrSay(taken, queued);
 }
 
 SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t wallMillis,
@@ -134,11 +132,23 @@ SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t w
     applyChanges(change);
     outbox.push_back(change);
     stateChanged_ = true;
-    try {
-        saveTaken({change}, {0});
-    } catch (const std::exception&) {
-    }
+    saveTakenOrSay({change}, {0});
     return change;
+}
+
+void FolderSyncEngine::saveTakenOrSay(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
+    try {
+        saveTaken(changes, queued);
+        saveFailing_ = false;
+    } catch (const std::exception& failure) {
+        // The changes are applied and queued in memory: the state stays marked changed, so the next
+        // save writes them whole.
+        stateChanged_ = true;
+        if (!std::exchange(saveFailing_, true))
+            std::fprintf(stderr,
+                         "✗ [sync] %s could not be saved (%s); its changes are kept and go with the next save\n",
+                         stateURL.c_str(), failure.what());
+    }
 }
 
 fs::path FolderSyncEngine::journalPath() const {
@@ -148,29 +158,20 @@ fs::path FolderSyncEngine::journalPath() const {
 }
 
 std::string FolderSyncEngine::stateText(std::string_view wholeId) const {
-    std::string out = "{\"journal\":\"";
-    out += wholeId;
-    out += "\",\"outbox\":";
-    appendChanges(out, outbox);
-    out += ",\"applied\":";
-    appendChanges(out, applied);
-    out += ",\"readNotes\":";
-    appendTexts(out, readNotes);
-    out += ",\"localNames\":";
-    appendTextMap(out, localNames);
-    out += ",\"ownOriginals\":";
-    appendOriginals(out, ownOriginals);
-    out += ",\"rootSeen\":";
-    out += rootSeen ? "true" : "false";
-    out += ",\"readSnapshots\":";
-    appendTexts(out, readSnapshots);
-    appendLastSnapshot(out, lastSnapshot);
-    out += ",\"snapshotCovers\":";
-    JSONWriter covers(false);
-    writeCounterTable(covers, snapshotCovers);
-    out += covers.takeBytes();
-    out += '}';
-    return out;
+    JSONWriter writer(false, JSONWriter::Reserve{64 * 1024});
+    writer.writeObject([&](ObjectWriter& state) {
+        state.key("journal").writeString(wholeId);
+        writeChanges(state.key("outbox"), outbox);
+        writeChanges(state.key("applied"), applied);
+        writeTexts(state.key("readNotes"), readNotes);
+        writeTextMap(state.key("localNames"), localNames);
+        writeOriginals(state.key("ownOriginals"), ownOriginals);
+        state.key("rootSeen").writeBool(rootSeen);
+        writeTexts(state.key("readSnapshots"), readSnapshots);
+        writeLastSnapshot(state, lastSnapshot);
+        writeCounterTable(state.key("snapshotCovers"), snapshotCovers);
+    });
+    return writer.takeBytes();
 }
 
 void FolderSyncEngine::saveState() {
@@ -193,21 +194,27 @@ void FolderSyncEngine::saveStateIfChanged() {
 }
 
 void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
-    std::string line = "{\"changes\":";
-    appendChanges(line, changes);
-    line += ",\"queued\":[";
-    for (std::size_t i = 0; i < queued.size(); ++i) {
-        if (i > 0) line += ',';
-        line += std::to_string(queued[i]);
-    }
-    line += "]}\n";
+    JSONWriter writer(false, JSONWriter::Reserve{4096});
+    writer.writeObject([&](ObjectWriter& taken) {
+        writeChanges(taken.key("changes"), changes);
+        taken.key("queued").writeArray([&](ArrayWriter& list) {
+            for (std::size_t at : queued) list.element().writeUnsigned(at);
+        });
+    });
+    std::string line = writer.takeBytes();
+    line += '\n';
     const bool fits = journalBytes + line.size() <= std::max(kJournalFloor, wholeBytes);
     if (journal != JournalState::unknown && fits && appendJournal(line)) return;
     saveState();
 }
 
 bool FolderSyncEngine::appendJournal(const std::string& line) {
-    const std::string header = journal == JournalState::none ? "{\"journalOf\":\"" + journalId + "\"}\n" : "";
+    std::string header;
+    if (journal == JournalState::none) {
+        JSONWriter writer(false, JSONWriter::Reserve{64});
+        writer.writeObject([&](ObjectWriter& of) { of.key("journalOf").writeString(journalId); });
+        header = writer.takeBytes() + '\n';
+    }
     try {
         if (header.empty())
             appendToFile(journalPath(), line);
@@ -772,6 +779,7 @@ void FolderSyncEngine::leave() {
         checkRoot();
         writeCard(true);
     } catch (const std::exception&) {
+        // The card stays as it was: the others see the machine fall silent rather than leave.
     }
 }
 
@@ -869,6 +877,7 @@ std::set<std::string> FolderSyncEngine::offerOriginals(const std::vector<std::pa
             cloneFileIntoPlace(file, target);
             present.insert(fingerprint);
         } catch (const std::exception&) {
+            // Not offered this pass: the file is offered again by the next pass's rotation.
         }
     }
     saveState();
@@ -891,6 +900,7 @@ void FolderSyncEngine::rotateOffer() {
         try {
             cloneFileIntoPlace(found->second.path, target);
         } catch (const std::exception&) {
+            // Not offered this pass: the rotation comes back to it.
         }
     }
     originalsAt = (originalsAt + kOffersPerPass) % count;

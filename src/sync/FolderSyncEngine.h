@@ -7,10 +7,10 @@
 // under a part name and moved into place, so nothing half-written is ever read. Driven by one owner,
 // one operation at a time; every operation does its file work synchronously and holds no lock.
 
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/MacCard.h"
 #include "sync/PreviewPacks.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
 #include "sync/SyncFacts.h"
 #include "sync/SyncMailbox.h"
 #include "sync/SyncReplica.h"
@@ -236,6 +236,9 @@ private:
     // Saves changes just taken in (`queued` the indexes of those that joined the outbox): appended to
     // the journal, or the whole state when the journal would outgrow it or cannot be written.
     void saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued);
+    // saveTaken without throwing: a save that fails is said once, until one lands again, and what it
+    // held stays in memory, marked changed, for the next save.
+    void saveTakenOrSay(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued);
     bool appendJournal(const std::string& line);
     // Takes in the journal's changes that follow the whole read (with its `wholeId`), or every one
     // when no whole was read: the number of lines read.
@@ -260,6 +263,7 @@ private:
     JournalState journal = JournalState::unknown;
     std::size_t wholeBytes = 0;
     std::size_t journalBytes = 0;
+    bool saveFailing_ = false; // the last save of taken changes failed, and said so
 };
 
 } // namespace roza

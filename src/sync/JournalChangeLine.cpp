@@ -1,7 +1,7 @@
 #include "sync/JournalChangeLine.h"
 
 #include "base/Text.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <charconv>
 #include <cstdint>

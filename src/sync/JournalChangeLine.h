@@ -6,7 +6,7 @@
 // case it rarely writes, a number or text the general reader treats its own way, bytes that are not
 // UTF-8) gives nothing, and is left to the general reader, which reads it as before.
 
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <optional>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include "library/JournalDerivedIds.h"
 #include "library/JournalReading.h"
 #include "library/SyncIdentity.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncReplica.h"
 #include "sync/SyncView.h"
 

@@ -9,7 +9,7 @@
 #include "base/Text.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncOrder.h"
 
 #include <cstdint>

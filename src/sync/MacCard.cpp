@@ -32,7 +32,12 @@ std::optional<CounterTable> readCounterTable(const JSONElement& element) {
 }
 
 std::string MacCard::json() const {
-    JSONWriter writer(false);
+    JSONWriter writer(false, JSONWriter::Reserve{1024});
+    write(writer);
+    return writer.takeBytes();
+}
+
+void MacCard::write(JSONWriter& writer) const {
     writer.writeObject([&](ObjectWriter& card) {
         card.key("at").writeInteger(at);
         if (digest) card.key("digest").writeString(*digest);
@@ -43,7 +48,6 @@ std::string MacCard::json() const {
         card.key("name").writeString(name);
         writeCounterTable(card.key("read"), read);
     });
-    return writer.takeBytes();
 }
 
 std::string MacCard::sealed() const {

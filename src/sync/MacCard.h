@@ -40,6 +40,7 @@ struct MacCard {
     bool operator==(const MacCard&) const = default;
 
     std::string json() const;
+    void write(JSONWriter& writer) const;
     // The JSON sealed with its digest line: the bytes of a card file.
     std::string sealed() const;
     // The card of a card file, or nothing when the seal does not hold byte for byte or the JSON lacks

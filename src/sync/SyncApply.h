@@ -8,7 +8,7 @@
 #include "library/LibraryItem.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncReplica.h"
 #include "sync/SyncView.h"
 

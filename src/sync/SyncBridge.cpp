@@ -1,8 +1,5 @@
 #include "sync/SyncBridge.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Command.h"
-#include "app/plain/MemoryTrim.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
@@ -21,8 +18,11 @@
 #include "library/Manifest.h"
 #include "library/NameIds.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/Command.h"
+#include "prefs/MemoryTrim.h"
+#include "records/SyncCoding.h"
 #include "sync/JournalChangeLine.h"
-#include "sync/records/SyncCoding.h"
 #include "sync/SyncCanvases.h"
 #include "sync/SyncJoin.h"
 #include "sync/SyncWake.h"
@@ -94,13 +94,6 @@ bool isSingleName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
 }
-
-bool isHorizontalSpace(Scalar c) {
-    return c == ' ' || c == '\t' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-bool isControl(Scalar c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 std::uint64_t fileSize(const fs::path& file) {
     struct stat facts {};
@@ -631,7 +624,7 @@ private:
 
 std::string SyncBridge::wishedName(std::string_view title) {
     std::string name = replacingAll(replacingAll(title, "/", "-"), ":", "-");
-    name = trimmedWhere(name, isHorizontalSpace);
+    name = trimmedWhere(name, isBlank);
     std::string clean;
     clean.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {

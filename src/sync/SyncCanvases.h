@@ -7,7 +7,7 @@
 // last wrote or checked them (a digest of each board's things is kept in bridge.json).
 
 #include "base/Text.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncApply.h"
 #include "sync/SyncReplica.h"
 #include "sync/SyncView.h"

@@ -50,15 +50,13 @@ const char* CloudFailure::what() const noexcept {
 }
 
 std::string CloudFailure::json() const {
-    std::string out = "{\"";
-    out += caseName(kind);
-    out += "\":{";
-    if (kind == Kind::serverRecordChanged) {
-        out += "\"serverTag\":";
-        appendJSONString(out, serverTag);
-    }
-    out += "}}";
-    return out;
+    JSONWriter writer(false, JSONWriter::Reserve{128 + serverTag.size()});
+    writer.writeObject([&](ObjectWriter& failure) {
+        failure.key(caseName(kind)).writeObject([&](ObjectWriter& payload) {
+            if (kind == Kind::serverRecordChanged) payload.key("serverTag").writeString(serverTag);
+        });
+    });
+    return writer.takeBytes();
 }
 
 std::variant<CloudFailure, std::string> CloudFailure::fromJSON(std::string_view text) {

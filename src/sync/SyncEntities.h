@@ -7,7 +7,7 @@
 // moving (and faulting in) every entity again, and growing the index reads only the index. Entities
 // are only ever added (a forgotten one stays as its mark), so the index never has to let go of a slot.
 
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncEntity.h"
 #include "sync/SyncOrder.h"
 

@@ -5,7 +5,7 @@
 // each machine's newest bundle of machine work, and the create, remove, restore and forget marks.
 
 #include "base/Text.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncFlat.h"
 #include "sync/SyncOrder.h"
 

@@ -6,8 +6,8 @@
 
 #include "base/Text.h"
 #include "library/LibraryItem.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/SyncView.h"
 
 #include <cstdint>

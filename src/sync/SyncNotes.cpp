@@ -2,7 +2,7 @@
 
 #include "base/JSONParser.h"
 #include "library/JournalLines.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncMailbox.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 // byte for byte.
 
 #include "base/Digest.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncReplica.h"
 
 #include <cstddef>

@@ -5,8 +5,8 @@
 
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
-#include "sync/records/SyncChange.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncChange.h"
+#include "records/SyncCoding.h"
 
 #include <compare>
 #include <cstddef>

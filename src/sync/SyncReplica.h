@@ -5,8 +5,8 @@
 // applies every change in whatever order it arrives and ends with entities that show the same library.
 // A plain value; its owner applies changes one at a time or a run at a time.
 
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/SyncEntities.h"
 #include "sync/SyncEntity.h"
 #include "sync/SyncOrder.h"

@@ -9,7 +9,7 @@
 // thread.
 
 #include "base/Text.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncView.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // the next id only lengthens the last run. Machines compare as change ids do (canonically); a machine
 // written in two byte forms keeps a group per form, each id under the form it came with.
 
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <cstddef>
 #include <cstdint>

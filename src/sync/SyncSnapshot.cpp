@@ -4,7 +4,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "base/Lzfse.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncNotes.h"
 #include "sync/SyncSnapshotReader.h"
 

@@ -7,7 +7,7 @@
 // for byte, does not decompress or does not read as a body.
 
 #include "base/Text.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncOrder.h"
 #include "sync/SyncReplica.h"
 

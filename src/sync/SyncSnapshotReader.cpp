@@ -1,7 +1,7 @@
 #include "sync/SyncSnapshotReader.h"
 
 #include "base/Text.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncSnapshot.h"
 
 #include <cstdint>

@@ -2,62 +2,44 @@
 
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <algorithm>
 #include <stdexcept>
 
 namespace roza {
 
-void appendChanges(std::string& out, const std::vector<SyncChange>& changes) {
-    out += '[';
-    bool first = true;
-    for (const auto& change : changes) {
-        if (!first) out += ',';
-        first = false;
-        PeerText::change(out, change);
-    }
-    out += ']';
+void writeChanges(JSONWriter& writer, const std::vector<SyncChange>& changes) {
+    std::string coded;
+    writer.writeArray([&](ArrayWriter& list) {
+        for (const auto& change : changes) {
+            coded.clear();
+            PeerText::change(coded, change);
+            list.element().writeEncoded(coded);
+        }
+    });
 }
 
-void appendTexts(std::string& out, const std::set<std::string>& texts) {
-    out += '[';
-    bool first = true;
-    for (const auto& text : texts) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, text);
-    }
-    out += ']';
+void writeTexts(JSONWriter& writer, const std::set<std::string>& texts) {
+    writer.writeArray([&](ArrayWriter& list) {
+        for (const auto& text : texts) list.element().writeString(text);
+    });
 }
 
-void appendOriginals(std::string& out, const std::map<std::string, FolderSyncEngine::Original>& originals) {
-    out += '{';
-    bool first = true;
-    for (const auto& [fingerprint, original] : originals) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, fingerprint);
-        out += ":{\"ext\":";
-        appendJSONString(out, original.ext);
-        out += ",\"path\":";
-        appendJSONString(out, original.path);
-        out += '}';
-    }
-    out += '}';
+void writeOriginals(JSONWriter& writer, const std::map<std::string, FolderSyncEngine::Original>& originals) {
+    writer.writeObject([&](ObjectWriter& object) {
+        for (const auto& [fingerprint, original] : originals)
+            object.key(fingerprint).writeObject([&](ObjectWriter& file) {
+                file.key("ext").writeString(original.ext);
+                file.key("path").writeString(original.path);
+            });
+    });
 }
 
-void appendTextMap(std::string& out, const std::map<std::string, std::string>& texts) {
-    out += '{';
-    bool first = true;
-    for (const auto& [key, value] : texts) {
-        if (!first) out += ',';
-        first = false;
-        appendJSONString(out, key);
-        out += ':';
-        appendJSONString(out, value);
-    }
-    out += '}';
+void writeTextMap(JSONWriter& writer, const std::map<std::string, std::string>& texts) {
+    writer.writeObject([&](ObjectWriter& object) {
+        for (const auto& [key, value] : texts) object.key(key).writeString(value);
+    });
 }
 
 std::optional<std::map<std::string, std::string>> readTextMap(const JSONElement& element) {
@@ -107,10 +89,10 @@ std::optional<std::map<std::string, FolderSyncEngine::Original>> readOriginals(c
     return originals;
 }
 
-void appendLastSnapshot(std::string& out, const std::optional<FolderSyncEngine::LastSnapshot>& last) {
+void writeLastSnapshot(ObjectWriter& object, const std::optional<FolderSyncEngine::LastSnapshot>& last) {
     if (!last) return;
-    out += ",\"snapshotSeen\":" + std::to_string(last->seen) + ",\"snapshotAt\":";
-    appendShortestNumber(out, last->at);
+    object.key("snapshotSeen").writeInteger(last->seen);
+    object.key("snapshotAt").writeShortestNumber(last->at);
 }
 
 bool readSnapshotKeys(const JSONElement& root, std::set<std::string>& readSnapshots,

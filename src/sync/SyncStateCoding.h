@@ -4,9 +4,9 @@
 // journal form, sorted text lists, the originals offered from this machine, and the small facts both
 // read from their replicas.
 
+#include "records/HybridClock.h"
+#include "records/SyncChange.h"
 #include "sync/FolderSyncEngine.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncChange.h"
 #include "sync/SyncReplica.h"
 
 #include <filesystem>
@@ -20,23 +20,27 @@
 namespace roza {
 
 class JSONElement;
+class JSONWriter;
+class ObjectWriter;
 
-// Throws std::invalid_argument on a change holding a number that is not finite.
-void appendChanges(std::string& out, const std::vector<SyncChange>& changes);
-void appendTexts(std::string& out, const std::set<std::string>& texts);
+// A list of changes, each in the peers' coding. Throws std::invalid_argument on a change holding a
+// number that is not finite.
+void writeChanges(JSONWriter& writer, const std::vector<SyncChange>& changes);
+void writeTexts(JSONWriter& writer, const std::set<std::string>& texts);
 // An object of texts under text keys, keys sorted.
-void appendTextMap(std::string& out, const std::map<std::string, std::string>& texts);
+void writeTextMap(JSONWriter& writer, const std::map<std::string, std::string>& texts);
 std::optional<std::map<std::string, std::string>> readTextMap(const JSONElement& element);
 // {"<fingerprint>":{"ext":...,"path":...},...}
-void appendOriginals(std::string& out, const std::map<std::string, FolderSyncEngine::Original>& originals);
+void writeOriginals(JSONWriter& writer, const std::map<std::string, FolderSyncEngine::Original>& originals);
 
 // Nothing when the element is not a list of changes, of texts, or an object of originals.
 std::optional<std::vector<SyncChange>> readChanges(const JSONElement& element);
 std::optional<std::set<std::string>> readTexts(const JSONElement& element);
 std::optional<std::map<std::string, FolderSyncEngine::Original>> readOriginals(const JSONElement& element);
 
-// ',"snapshotSeen":<n>,"snapshotAt":<seconds>' when there is a last snapshot; nothing otherwise.
-void appendLastSnapshot(std::string& out, const std::optional<FolderSyncEngine::LastSnapshot>& last);
+// The members "snapshotSeen" (<n>) and "snapshotAt" (<seconds>) when there is a last snapshot; nothing
+// otherwise.
+void writeLastSnapshot(ObjectWriter& object, const std::optional<FolderSyncEngine::LastSnapshot>& last);
 // The optional "readSnapshots" list and the last snapshot of a saved state's object (none without
 // "snapshotSeen"; at 1970 without "snapshotAt"). False when one of them is there but does not read.
 bool readSnapshotKeys(const JSONElement& root, std::set<std::string>& readSnapshots,

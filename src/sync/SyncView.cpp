@@ -1,7 +1,7 @@
 #include "sync/SyncView.h"
 
 #include "base/Digest.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 #include "sync/SyncReplica.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "base/CanonicalFlatMap.h"
 #include "base/Text.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 #include "sync/SyncEntity.h"
 #include "sync/SyncOrder.h"
 

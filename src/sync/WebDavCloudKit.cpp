@@ -376,6 +376,7 @@ bool WebDavCloudKit::appendLog(const std::vector<FolderCloudKit::Line>& lines) {
             }
         }
     } catch (const CloudFailure&) {
+        // False: the caller says the log was not written, and its records go again.
     }
     return false;
 }

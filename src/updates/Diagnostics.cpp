@@ -1,9 +1,9 @@
 #include "updates/Diagnostics.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
 #include "platform/CrashLog.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 #include "updates/UpdateFeed.h"
 
 #include <sys/utsname.h>

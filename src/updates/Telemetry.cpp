@@ -1,13 +1,13 @@
 #include "updates/Telemetry.h"
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/JSONWriter.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "platform/HttpClient.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <vector>

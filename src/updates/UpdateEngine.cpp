@@ -1,11 +1,11 @@
 #include "updates/UpdateEngine.h"
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/WebAddress.h"
 #include "platform/ChildTool.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
 #include "updates/UpdateSignature.h"
 
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 #include "updates/UpdateFeed.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/JSONValue.h"
 #include "base/WebAddress.h"
+#include "prefs/Channel.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "updates/Version.h"
 
 #include <sys/utsname.h>

@@ -1,11 +1,11 @@
 #include "updates/Updater.h"
 
-#include "app/plain/LaunchClock.h"
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "base/ThreadPool.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <chrono>

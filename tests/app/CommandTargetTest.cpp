@@ -1,6 +1,6 @@
 #include "app/CommandTarget.h"
-#include "app/plain/Command.h"
 #include "base/MainActor.h"
+#include "prefs/Command.h"
 
 #include <QAction>
 

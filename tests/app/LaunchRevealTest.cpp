@@ -1,7 +1,7 @@
 #include "app/LaunchReveal.h"
 
-#include "app/plain/LaunchClock.h"
 #include "base/Environment.h"
+#include "prefs/LaunchClock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

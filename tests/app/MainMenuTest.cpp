@@ -1,7 +1,7 @@
 #include "app/MainMenu.h"
 
-#include "app/plain/Command.h"
 #include "base/MainActor.h"
+#include "prefs/Command.h"
 
 #include <QAction>
 #include <QApplication>

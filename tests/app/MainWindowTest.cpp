@@ -1,11 +1,11 @@
 #include "app/MainWindow.h"
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
-#include "UI/Kit/WindowRoomReader.h"
+#include "kit/WindowRoomReader.h"
+#include "prefs/Channel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 #include "UI/Shell/LibraryShell.h"

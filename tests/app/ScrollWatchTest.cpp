@@ -2,9 +2,9 @@
 
 #include "app/ScrollWatch.h"
 #include "desktop/WheelInfo.h"
+#include "kit/ScreenSheet.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Screens/ScreenSheet.h"
 #include "UI/Shell/OverlayHostingView.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "app/SnapshotWindows.h"
-#include "design/Spring.h"
-#include "UI/Kit/TokenSheet.h"
+#include "kit/design/Spring.h"
+#include "kit/TokenSheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "app/StatusItem.h"
 
 #include "app/MainMenu.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
-#include "design/Appearance.h"
-#include "design/Colours.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "prefs/Prefs.h"
 
 #include <QAction>
 #include <QApplication>

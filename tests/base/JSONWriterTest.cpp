@@ -169,3 +169,20 @@ TEST(JSONWriter, reservesItsBufferAtOnce) {
     EXPECT_GE(writer.bytes().capacity(), JSONWriter::kReserved);
     EXPECT_TRUE(writer.bytes().empty());
 }
+
+// A small document reserves what it asks for; the shortest form of a number keeps a whole value whole,
+// and a value its own coder wrote goes in as it is, between the writer's separators.
+TEST(JSONWriter, smallDocumentsShortestNumbersAndEncodedValues) {
+    JSONWriter writer(false, JSONWriter::Reserve{64});
+    EXPECT_LT(writer.bytes().capacity(), JSONWriter::kReserved);
+    writer.writeObject([](ObjectWriter& o) {
+        o.key("whole").writeShortestNumber(1700000000);
+        o.key("part").writeShortestNumber(0.25);
+        o.key("none").writeShortestNumber(std::nan(""));
+        o.key("coded").writeArray([](ArrayWriter& a) {
+            a.element().writeEncoded(R"({"mac":"a\/b"})");
+            a.element().writeEncoded("[]");
+        });
+    });
+    EXPECT_EQ(writer.takeBytes(), R"({"whole":1700000000,"part":0.25,"none":null,"coded":[{"mac":"a\/b"},[]]})");
+}

@@ -14,7 +14,7 @@
 #include "library/JournalFixture.h"
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 

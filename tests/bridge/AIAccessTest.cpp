@@ -1,9 +1,9 @@
 #include "bridge/AIAccess.h"
 
-#include "app/plain/Channel.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "platform/SecretStore.h"
+#include "prefs/Channel.h"
 
 #include "library/TempLibrary.h"
 

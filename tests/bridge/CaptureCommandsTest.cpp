@@ -1,9 +1,9 @@
 #include "bridge/CaptureCommands.h"
 
-#include "app/plain/Channel.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "library/KnownLibrary.h"
+#include "prefs/Channel.h"
 
 #include "library/TempLibrary.h"
 

@@ -3,8 +3,6 @@
 // request. It runs in a private user, network and process namespace, so the flavour's port is its
 // own and everything it started ends with it.
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -13,6 +11,8 @@
 #include "intake/Importer.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 
 #include "BridgeClient.h"
 #include "BridgeFixtures.h"

@@ -1,11 +1,11 @@
 #include "app/AppDelegate.h"
 
 #include "app/MainWindow.h"
-#include "app/plain/LaunchClock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "desktop/QtMainActor.h"
+#include "prefs/LaunchClock.h"
 #include "support/QtApp.h"
 
 #include <QApplication>

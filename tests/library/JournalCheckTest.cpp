@@ -10,7 +10,7 @@
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
 #include "platform/CrashLog.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "library/JournalDiff.h"
 
 #include "library/JournalDerivedIds.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "library/JournalLines.h"
 
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 

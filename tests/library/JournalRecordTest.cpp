@@ -11,7 +11,7 @@
 #include "library/LibraryLine.h"
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
-#include "sync/records/SyncCoding.h"
+#include "records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 

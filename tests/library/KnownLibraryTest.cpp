@@ -2,13 +2,13 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryPrefs.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
 #include "library/LibraryWriteError.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "library/LibraryMove.h"
 
-#include "app/plain/PrefKeys.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -9,6 +8,7 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/SyncIdentity.h"
+#include "prefs/PrefKeys.h"
 
 #include <gtest/gtest.h>
 

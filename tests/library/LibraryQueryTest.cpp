@@ -1,9 +1,9 @@
 #include "library/LibraryQuery.h"
 
 #include "base/Calendar.h"
+#include "base/Collator.h"
 #include "base/JSONValue.h"
 #include "base/Meanings.h"
-#include "library/Collator.h"
 
 #include <gtest/gtest.h>
 

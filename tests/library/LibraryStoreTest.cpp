@@ -1,6 +1,5 @@
 #include "library/LibraryStore.h"
 
-#include "app/plain/Channel.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
@@ -9,6 +8,7 @@
 #include "library/StoreFixture.h"
 #include "platform/InstanceLock.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "library/LibraryStore.h"
 #include "library/StoreFixture.h"
 #include "library/SyncIdentity.h"
-#include "sync/records/SyncBridgeProblem.h"
+#include "records/SyncBridgeProblem.h"
 
 #include <gtest/gtest.h>
 

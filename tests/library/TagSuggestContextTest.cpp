@@ -1,7 +1,7 @@
-#include "app/plain/Prefs.h"
 #include "base/Text.h"
 #include "library/TagSuggest.h"
 #include "library/TempLibrary.h"
+#include "prefs/Prefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "selftest/ChatStandIn.h"
 
-#include "app/plain/Prefs.h"
 #include "chat/Chat.h"
 #include "chat/ChatPrompts.h"
+#include "kit/Sounds.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Chat/ChatScreenModel.h"
-#include "UI/Kit/Sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "support/QtApp.h"
 
-#include "UI/Menu/MenuLevel.h"
+#include "kit/menu/MenuLevel.h"
 
 #include <gtest/gtest.h>
 

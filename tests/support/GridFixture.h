@@ -4,10 +4,10 @@
 
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "library/LibraryReading.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>

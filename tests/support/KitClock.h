@@ -3,10 +3,10 @@
 // Kit tests run on one offscreen application, with the delayed work of toasts, thumbs and cues on the virtual frame
 // clock.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
+#include "kit/Sounds.h"
 #include "support/QtApp.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Kit/Sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // it with one picture item per id ("a" is titled "Item a"), and a window model open on it. Header
 // only, as the programs that use it link the window model themselves.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "kit/Toasts.h"
 #include "library/LibraryStore.h"
-#include "UI/Kit/Toasts.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 #include <chrono>
@@ -59,7 +59,7 @@ public:
     }
     // Waits for the panel's writes, lets the model go and removes the home.
     void close() {
-        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
         model.reset();
         clearToasts();
         std::error_code ignored;

@@ -756,6 +756,33 @@ TEST(FolderSyncEngineTest, aJournalThatCannotBeWrittenMakesEachEditSaveTheWhole)
     EXPECT_TRUE(a->replica.view().items.contains("i1"));
 }
 
+// A save of an edit that fails altogether (neither the journal nor the whole can be written) is said
+// once, not dropped: the edits stay in memory and the first save that lands holds every one.
+TEST(FolderSyncEngineTest, aSaveThatFailsIsSaidOnceAndItsEditsGoWithTheNextSave) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    const fs::path state = box.root / "state-A" / "engine.json";
+    fs::create_directories(box.root / "state-A" / "engine.journal" / "inside");
+    fs::remove(state);
+    fs::create_directories(state / "inside"); // nothing can be renamed over it
+    testing::internal::CaptureStderr();
+    make(*a, "i0");
+    make(*a, "i1");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be saved"), said.rfind("could not be saved")) << "said once: " << said;
+    EXPECT_EQ(a->outbox.size(), 2u);
+
+    fs::remove_all(state);
+    testing::internal::CaptureStderr();
+    make(*a, "i2");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    a = box.engine("A");
+    EXPECT_EQ(a->outbox.size(), 3u);
+    for (const char* id : {"i0", "i1", "i2"}) EXPECT_TRUE(a->replica.view().items.contains(id)) << id;
+}
+
 namespace {
 
 // The saved state's bytes with the id of the whole cut off: every whole save names itself afresh.

@@ -14,9 +14,9 @@
 #include "library/NameIds.h"
 #include "library/SyncIdentity.h"
 #include "library/TempLibrary.h"
+#include "records/SyncCoding.h"
 #include "support/LoopbackWeb.h"
 #include "support/TestPictures.h"
-#include "sync/records/SyncCoding.h"
 #include "sync/SyncFolderFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "sync/SyncCanvases.h"
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "boards/CanvasJournalFixture.h"
 #include "platform/InstanceLock.h"
+#include "prefs/Channel.h"
 
 #include <gtest/gtest.h>
 

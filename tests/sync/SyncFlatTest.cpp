@@ -1,7 +1,7 @@
 #include "sync/SyncFlat.h"
 
 #include "base/SplitMix64.h"
-#include "sync/records/SyncChange.h"
+#include "records/SyncChange.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "base/Lzfse.h"
 #include "base/SplitMix64.h"
 #include "library/JournalLines.h"
-#include "sync/records/HybridClock.h"
-#include "sync/records/SyncCoding.h"
+#include "records/HybridClock.h"
+#include "records/SyncCoding.h"
 
 #include <gtest/gtest.h>
 

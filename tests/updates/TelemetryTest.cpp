@@ -1,9 +1,9 @@
 #include "updates/Telemetry.h"
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/MainActor.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 
 #include <gtest/gtest.h>
 

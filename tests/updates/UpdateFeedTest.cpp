@@ -1,8 +1,8 @@
 #include "updates/UpdateFeed.h"
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 
 #include <gtest/gtest.h>
 

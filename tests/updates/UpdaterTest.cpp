@@ -1,12 +1,12 @@
 #include "updates/Updater.h"
 
-#include "app/plain/LaunchClock.h"
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "platform/ChildTool.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "support/ReleaseHost.h"
 
 #include <gtest/gtest.h>

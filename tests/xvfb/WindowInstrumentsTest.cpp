@@ -2,12 +2,12 @@
 // recorder films a fading window through the server, the main-thread watch sees a blocked main
 // thread, and the stall sampler names the function the main thread is stuck in.
 
-#include "app/plain/Command.h"
 #include "desktop/FileViewer.h"
 #include "desktop/KeyWindow.h"
 #include "desktop/Pasteboard.h"
 #include "desktop/PointerState.h"
 #include "platform/HttpClient.h"
+#include "prefs/Command.h"
 #include "selftest/probes/BusyMeter.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/MainWatch.h"

@@ -1,6 +1,6 @@
 #include "UI/BoardImport/AddLinkCard.h"
 
-#include "UI/Screens/ScreenKit.h"
+#include "kit/ScreenKit.h"
 
 #include <QLineEdit>
 

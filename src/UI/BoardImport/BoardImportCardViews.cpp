@@ -1,15 +1,15 @@
 #include "UI/BoardImport/BoardImportCardViews.h"
 
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/ShadowStyle.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
+#include "kit/ScreenKit.h"
+#include "kit/TooltipAnchor.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/TooltipAnchor.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

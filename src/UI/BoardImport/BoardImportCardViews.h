@@ -6,7 +6,7 @@
 // their own: they read the flow and hand every press to it. Main thread only.
 
 #include "boards/BoardImportCard.h"
-#include "design/CachedText.h"
+#include "kit/design/CachedText.h"
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
-#include "design/DesignSystem.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/DialogColumn.h"
-#include "UI/Kit/WindowRoomReader.h"
-#include "UI/Screens/ScreenKit.h"
-#include "UI/Screens/ScreenSheet.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/TextStyle.h"
+#include "kit/DialogColumn.h"
+#include "kit/ScreenKit.h"
+#include "kit/ScreenSheet.h"
+#include "kit/WindowRoomReader.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

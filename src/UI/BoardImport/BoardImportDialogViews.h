@@ -4,10 +4,10 @@
 // dialog column on the sheet surface), its field, button, hint and error line, and the address and
 // name cards, which redraw from their states. Main thread only.
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
+#include "kit/dialogs/FillButton.h"
+#include "kit/WindowFit.h"
 #include "UI/BoardImport/plain/BoardImportDialogs.h"
-#include "UI/Dialogs/FillButton.h"
-#include "UI/Kit/WindowFit.h"
 
 #include <QWidget>
 

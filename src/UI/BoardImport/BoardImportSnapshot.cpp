@@ -1,9 +1,9 @@
 #include "UI/BoardImport/BoardImportSnapshot.h"
 
 #include "boards/BoardNet.h"
+#include "kit/KitTimers.h"
+#include "kit/ScreenSheet.h"
 #include "UI/BoardImport/BoardImportWindow.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Screens/ScreenSheet.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "UI/BoardImport/BoardImportWindow.h"
 
-#include "app/plain/Command.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
@@ -8,18 +7,19 @@
 #include "desktop/CaptureClipboard.h"
 #include "desktop/Pasteboard.h"
 #include "intake/Importer.h"
+#include "kit/KitTimers.h"
+#include "kit/ScreenSheet.h"
+#include "kit/Sounds.h"
+#include "kit/Toasts.h"
+#include "prefs/Command.h"
 #include "UI/BoardImport/AddLinkCard.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportDialogViews.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Model/plain/Route.h"
-#include "UI/Screens/ScreenSheet.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QPointer>
@@ -125,6 +125,7 @@ void pasteOther(QPointer<AppModel> model) {
             try {
                 importer.discardPending(staged, false);
             } catch (...) {
+                // A repeat that cannot be discarded stays in pending/ for the next start's sweep.
             }
         }
         MainActor::post([item = std::move(item), failed, repeated = !staged.empty(), text = clipboard.text] {

@@ -4,13 +4,13 @@
 // board import instead; the program's own items and drags are refused at the door.
 
 #include "base/Clock.h"
+#include "kit/Toasts.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Kit/Toasts.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

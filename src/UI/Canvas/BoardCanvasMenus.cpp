@@ -2,14 +2,14 @@
 // their Edit menu titles. Rows are the program's own drawn menus; each row's action holds the view
 // weakly and does nothing once it is gone.
 
-#include "design/IconDrawing.h"
 #include "desktop/Pasteboard.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuGeometry.h"
+#include "kit/Toasts.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Grid/ExportFlow.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuGeometry.h"
 
 #include <QCursor>
 #include <QPainter>

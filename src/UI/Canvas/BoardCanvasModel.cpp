@@ -4,10 +4,10 @@
 #include "base/MainActor.h"
 #include "base/SerialQueue.h"
 #include "boards/CanvasViews.h"
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Toasts.h"
 #include "UI/Canvas/plain/CanvasCards.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Kit/Toasts.h"
 
 #include <QCoreApplication>
 #include <QString>

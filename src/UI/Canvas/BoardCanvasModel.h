@@ -8,8 +8,8 @@
 // model's view; every call into the view goes through the model's relay, which also publishes the
 // change.
 
-#include "app/plain/Command.h"
 #include "boards/BoardCanvasState.h"
+#include "prefs/Command.h"
 #include "UI/FullView/ZoomBarModel.h"
 #include "UI/Model/BoardCanvasLink.h"
 

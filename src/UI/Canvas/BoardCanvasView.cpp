@@ -1,8 +1,8 @@
 #include "UI/Canvas/BoardCanvasView.h"
 
-#include "app/plain/FrameHeadroom.h"
-#include "design/Colours.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
+#include "prefs/FrameHeadroom.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/FullView/plain/ZoomMath.h"
 #include "UI/Grid/plain/GridAutoplay.h"

@@ -13,6 +13,7 @@
 #include "boards/BoardCanvasState.h"
 #include "boards/CanvasCamera.h"
 #include "boards/CanvasSnap.h"
+#include "kit/menu/MenuEntry.h"
 #include "UI/Canvas/CanvasExport.h"
 #include "UI/Canvas/MarkView.h"
 #include "UI/Canvas/NoteView.h"
@@ -20,7 +21,6 @@
 #include "UI/Drag/DropRead.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuEntry.h"
 
 #include <QKeyEvent>
 #include <QPixmap>

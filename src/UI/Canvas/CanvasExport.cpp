@@ -3,14 +3,14 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "design/Colours.h"
 #include "desktop/PngWriter.h"
+#include "kit/design/Colours.h"
+#include "kit/Toasts.h"
 #include "UI/Canvas/NoteView.h"
 #include "UI/FullView/plain/SvgMarkup.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/ExportFlow.h"
-#include "UI/Kit/Toasts.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -400,6 +400,7 @@ void writeFile(Scene scene, Format format, fs::path file) {
                 writeReplacing(file, std::string_view(data->constData(), std::size_t(data->size())));
                 ok = true;
             } catch (const std::exception&) {
+                // ok stays false: the toast below says the export failed and offers it again.
             }
         }
         MainActor::post([scene = std::move(scene), format, file = std::move(file), toast, ok]() mutable {

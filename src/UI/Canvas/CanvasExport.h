@@ -9,8 +9,8 @@
 // pass 16,384 pixels or the picture 100 million.
 
 #include "boards/BoardCanvasState.h"
-#include "design/Appearance.h"
-#include "design/TextStyle.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/TextStyle.h"
 #include "library/LibraryReading.h"
 #include "UI/Grid/Thumbnails.h"
 

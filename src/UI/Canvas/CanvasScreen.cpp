@@ -1,6 +1,6 @@
 #include "UI/Canvas/CanvasScreen.h"
 
-#include "app/plain/Command.h"
+#include "prefs/Command.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Canvas/CanvasTools.h"

@@ -1,12 +1,12 @@
 #include "UI/Canvas/CanvasTools.h"
 
-#include "design/DesignSystem.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/Kit.h"
+#include "kit/menu/MenuGeometry.h"
+#include "kit/TooltipAnchor.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/FullView/ViewerParts.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/TooltipAnchor.h"
-#include "UI/Menu/MenuGeometry.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

@@ -7,8 +7,8 @@
 // and changes a value of the board's canvas model. Main thread only.
 
 #include "boards/BoardCanvasState.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 
 #include <QAbstractButton>
 #include <QString>

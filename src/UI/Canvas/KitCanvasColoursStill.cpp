@@ -1,10 +1,10 @@
 #include "UI/Canvas/KitCanvasColoursStill.h"
 
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/Shapes.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Shapes.h"
+#include "kit/KitSheet.h"
 #include "UI/Canvas/CanvasTools.h"
-#include "UI/Kit/KitSheet.h"
 
 #include <QBoxLayout>
 #include <QPainter>

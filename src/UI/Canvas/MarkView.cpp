@@ -1,6 +1,6 @@
 #include "UI/Canvas/MarkView.h"
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "UI/Canvas/NoteView.h"
 
-#include "design/Colours.h"
-#include "design/ShadowStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/ShadowStyle.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -8,8 +8,8 @@
 // note that takes clicks. Main thread only.
 
 #include "boards/BoardCanvasState.h"
-#include "design/Appearance.h"
-#include "design/TextStyle.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Grid/LayerKit.h"
 
 #include <QPlainTextEdit>

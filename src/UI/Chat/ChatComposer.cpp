@@ -1,12 +1,12 @@
 #include "UI/Chat/ChatComposer.h"
 
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
+#include "kit/FocusStop.h"
+#include "kit/Kit.h"
+#include "kit/ScreenKit.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Inspector/PanelBlocks.h"
-#include "UI/Kit/FocusStop.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Screens/ScreenKit.h"
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QEvent>

@@ -4,7 +4,7 @@
 // that turns into the stop button while an answer streams, and the send button. It keeps only its
 // focus; the text, the streaming and every action are the chat model's. Return in the field sends.
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 
 #include <QPainterPath>
 #include <QWidget>

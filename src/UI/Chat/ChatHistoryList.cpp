@@ -2,15 +2,15 @@
 
 #include "base/Calendar.h"
 #include "base/Clock.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/ScreenKit.h"
+#include "kit/ScrollThumb.h"
 #include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Inspector/PanelBlocks.h"
-#include "UI/Kit/ScrollThumb.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

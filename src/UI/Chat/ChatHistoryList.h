@@ -7,7 +7,7 @@
 // chat at once. Main thread only.
 
 #include "chat/ChatSession.h"
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Chat/GlidingRows.h"
 
 #include <QWidget>

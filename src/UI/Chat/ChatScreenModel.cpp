@@ -1,10 +1,10 @@
 #include "UI/Chat/ChatScreenModel.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/MainActor.h"
 #include "chat/AskSearch.h"
-#include "UI/Kit/Sounds.h"
+#include "kit/Sounds.h"
+#include "prefs/Prefs.h"
 
 #include <QPointer>
 

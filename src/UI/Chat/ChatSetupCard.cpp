@@ -1,10 +1,10 @@
 #include "UI/Chat/ChatSetupCard.h"
 
-#include "app/plain/Command.h"
+#include "kit/ScreenKit.h"
+#include "kit/Sounds.h"
+#include "prefs/Command.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Empty/EmptyStateView.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QVBoxLayout>
 

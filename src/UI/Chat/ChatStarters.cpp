@@ -1,8 +1,8 @@
 #include "UI/Chat/ChatStarters.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 

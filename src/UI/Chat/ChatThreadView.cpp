@@ -1,12 +1,12 @@
 #include "UI/Chat/ChatThreadView.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/ScrollThumb.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/FoundStrip.h"
 #include "UI/Chat/TypingDots.h"
-#include "UI/Kit/ScrollThumb.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -5,8 +5,8 @@
 // menu is the window's own drawn menu, 240 points wide, under the title (above it when there is
 // more room there), kept 12 points inside the window.
 
-#include "UI/Menu/MenuEntry.h"
-#include "UI/Menu/MenuGeometry.h"
+#include "kit/menu/MenuEntry.h"
+#include "kit/menu/MenuGeometry.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,14 +1,14 @@
 #include "UI/Chat/FoundStrip.h"
 
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/FlowRowsLayout.h"
+#include "kit/Kit.h"
+#include "kit/TooltipAnchor.h"
 #include "UI/Chat/plain/FoundTileText.h"
 #include "UI/FullView/SavedIcon.h"
-#include "UI/Kit/FlowRowsLayout.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/TooltipAnchor.h"
 #include "UI/Model/AppModel.h"
 
 #include <QMouseEvent>

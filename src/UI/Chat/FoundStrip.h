@@ -7,8 +7,8 @@
 // stays open. Main thread only.
 
 #include "base/JSONValue.h"
-#include "design/Appearance.h"
-#include "design/Spring.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Spring.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "UI/Grid/Thumbnails.h"

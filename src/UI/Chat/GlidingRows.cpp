@@ -1,10 +1,10 @@
 #include "UI/Chat/GlidingRows.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/Kit.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
 
 #include <QMouseEvent>
 #include <QPainter>

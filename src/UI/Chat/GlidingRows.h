@@ -7,8 +7,8 @@
 // lit at once, without any pointer (the still pictures). The frames come from the layout itself.
 // Main thread only.
 
-#include "design/TextStyle.h"
-#include "UI/Kit/RowGlide.h"
+#include "kit/design/TextStyle.h"
+#include "kit/RowGlide.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "UI/Chat/TypingDots.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "UI/Kit/Kit.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/Kit.h"
 
 #include <QPainter>
 #include <QTimerEvent>

@@ -41,13 +41,9 @@ double screenScale() {
 }
 
 std::string idsJSON(const std::vector<std::string>& ids) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i) out += ',';
-        appendJSONString(out, ids[i]);
-    }
-    out += ']';
-    return out;
+    JSONWriter writer(false, JSONWriter::Reserve{40 * ids.size() + 2});
+    writer.writeStringArray(ids);
+    return writer.takeBytes();
 }
 
 bool fileExists(const std::string& path) {

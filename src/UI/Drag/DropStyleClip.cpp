@@ -1,14 +1,14 @@
 #include "UI/Drag/DropStyleClip.h"
 
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
 #include "UI/Drag/LoopingVideo.h"
-#include "UI/Kit/Kit.h"
 #include "UI/Notch/plain/NotchRules.h"
 
 #include <QEvent>

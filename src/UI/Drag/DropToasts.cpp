@@ -1,6 +1,6 @@
 #include "UI/Drag/DropToasts.h"
 
-#include "UI/Kit/Toasts.h"
+#include "kit/Toasts.h"
 
 namespace roza::DropToasts {
 

@@ -1,16 +1,16 @@
 #include "UI/Drag/WindowDrop.h"
 
-#include "app/plain/Command.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "boards/BoardSources.h"
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/MainWindowSlot.h"
 #include "library/Manifest.h"
+#include "prefs/Command.h"
 #include "UI/BoardImport/plain/AddLink.h"
-#include "UI/Dialogs/Dialogs.h"
 #include "UI/Drag/DropToasts.h"
-#include "UI/Kit/MainWindowSlot.h"
 #include "UI/Model/AppModel.h"
 
 #include <QFileDialog>
@@ -344,6 +344,7 @@ void offerRepeatSave(const std::vector<DuplicateHit>& hits, const fs::path& root
         try {
             Importer(root).discardPending(strays, false);
         } catch (const std::exception&) {
+            // Strays that cannot be discarded stay in pending/ for the next start's sweep.
         }
     }
     if (repeats.empty()) return;

@@ -10,7 +10,7 @@
 // save is left behind, whether the drop was all repeats or a mix.
 
 #include "intake/Importer.h"
-#include "UI/Dialogs/RepeatSaveBody.h"
+#include "kit/dialogs/RepeatSaveBody.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
 

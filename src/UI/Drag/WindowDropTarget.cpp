@@ -1,14 +1,14 @@
 #include "UI/Drag/WindowDropTarget.h"
 
-#include "design/Colours.h"
-#include "design/FrostBackdrop.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/Spring.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/FrostBackdrop.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Spring.h"
+#include "kit/design/TextStyle.h"
+#include "kit/KitTimers.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Kit/KitTimers.h"
 #include "UI/Model/AppModel.h"
 
 #include <QDragEnterEvent>

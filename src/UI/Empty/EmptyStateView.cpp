@@ -1,12 +1,12 @@
 #include "UI/Empty/EmptyStateView.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "design/TextStyle.h"
-#include "UI/Dialogs/FillButton.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/TextStyle.h"
+#include "kit/dialogs/FillButton.h"
+#include "kit/ScreenKit.h"
 #include "UI/Grid/OutlinedButton.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QFontMetricsF>
 

@@ -1,6 +1,6 @@
 #include "UI/FullView/DotGround.h"
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // tile. The dots are one tile per appearance and pixel ratio, made again only when one changes, and
 // repeated as a brush; it stays put while the media scrolls and zooms.
 
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 
 #include <QImage>
 #include <QPainter>

@@ -7,9 +7,9 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
 #include "platform/CloudPlace.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"

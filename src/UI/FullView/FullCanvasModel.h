@@ -6,7 +6,7 @@
 // to place the media again, anchored so the point under the pointer (or the visible centre) stays.
 // Main thread only.
 
-#include "app/plain/Command.h"
+#include "prefs/Command.h"
 #include "UI/FullView/ZoomBarModel.h"
 
 #include <QObject>

@@ -1,9 +1,9 @@
 #include "UI/FullView/FullCanvasView.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
 #include "desktop/MacKeyCodes.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/plain/ZoomMath.h"
 #include "UI/FullView/VideoBar.h"

@@ -7,13 +7,13 @@
 // Space is the video's and Escape goes back to the grid. One widget; the ground, the media and its
 // line are paint passes, and nothing moves unless asked.
 
+#include "kit/ScrollThumb.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "platform/FileHere.h"
 #include "UI/FullView/DotGround.h"
 #include "UI/FullView/plain/ArrivalWatch.h"
 #include "UI/FullView/VideoBar.h"
-#include "UI/Kit/ScrollThumb.h"
 
 #include <QImage>
 #include <QPointer>

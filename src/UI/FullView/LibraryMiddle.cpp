@@ -1,6 +1,8 @@
 #include "UI/FullView/LibraryMiddle.h"
 
 #include "desktop/AccessibleFactories.h"
+#include "kit/BottomStack.h"
+#include "kit/FocusStop.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/CanvasScreen.h"
 #include "UI/FullView/FullView.h"
@@ -9,8 +11,6 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Kit/BottomStack.h"
-#include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FitPill.h"
 

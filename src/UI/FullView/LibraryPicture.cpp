@@ -2,9 +2,9 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -9,7 +9,7 @@
 // decoded at the drawn size, once that has loaded; animated pictures move; videos play muted and
 // looping through the one quick-look player. Main thread only.
 
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 #include "library/LibraryItem.h"
 #include "UI/FullView/plain/QuickLookRules.h"
 

@@ -1,6 +1,6 @@
 #include "UI/FullView/SavedIcon.h"
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 #include "UI/FullView/plain/SvgMarkup.h"
 
 #include <QColor>

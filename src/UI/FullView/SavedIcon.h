@@ -4,7 +4,7 @@
 // or outside-reaching part is cut out, the stroke width is held to a sane range, and the icon is
 // tinted in the window's ink for the light or dark appearance.
 
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 #include "library/LibraryItem.h"
 #include "UI/FullView/plain/SvgMarkup.h"
 

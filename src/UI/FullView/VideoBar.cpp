@@ -1,13 +1,13 @@
 #include "UI/FullView/VideoBar.h"
 
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
 #include "UI/FullView/ViewerParts.h"
-#include "UI/Kit/Kit.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>

@@ -1,7 +1,7 @@
 #include "UI/FullView/Viewer.h"
 
-#include "app/plain/Command.h"
 #include "desktop/MacKeyCodes.h"
+#include "prefs/Command.h"
 #include "UI/FullView/plain/QuickLookRules.h"
 #include "UI/FullView/plain/ViewerRules.h"
 #include "UI/FullView/QuickLookPlayer.h"

@@ -6,10 +6,10 @@
 // hands the keyboard back to the grid when a view closes, and runs the snapshot switches once.
 // Fonts open in neither. Main thread only.
 
+#include "kit/KeyMonitors.h"
+#include "kit/Sounds.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
-#include "UI/Kit/KeyMonitors.h"
-#include "UI/Kit/Sounds.h"
 #include "UI/Model/AppModel.h"
 
 #include <QObject>

@@ -1,16 +1,16 @@
 #include "UI/FullView/ViewerParts.h"
 
-#include "design/DesignSystem.h"
-#include "design/FrostBackdrop.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/FrostBackdrop.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
+#include "kit/menu/MenuGeometry.h"
+#include "kit/TooltipAnchor.h"
 #include "UI/FullView/plain/ZoomMath.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/TooltipAnchor.h"
-#include "UI/Menu/MenuGeometry.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

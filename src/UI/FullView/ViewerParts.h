@@ -5,7 +5,7 @@
 // button. Each is one widget painting itself; the bar forces the dark appearance so its marks read
 // light on either ground.
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 #include "UI/FullView/ZoomBarModel.h"
 
 #include <QAbstractButton>

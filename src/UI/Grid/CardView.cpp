@@ -3,15 +3,15 @@
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
-#include "design/DesignSystem.h"
-#include "design/Illustration.h"
-#include "design/Spring.h"
 #include "intake/LinkPreviews.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Spring.h"
+#include "kit/Kit.h"
+#include "kit/KitTimers.h"
 #include "platform/FileHere.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/FramePlayer.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/KitTimers.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

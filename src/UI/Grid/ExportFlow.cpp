@@ -3,11 +3,11 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "desktop/FileViewer.h"
+#include "kit/pick/FolderPanel.h"
+#include "kit/Toasts.h"
 #include "library/ItemTexts.h"
 #include "UI/Grid/CardView.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Pick/FolderPanel.h"
 
 #include <QPointer>
 

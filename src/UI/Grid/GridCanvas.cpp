@@ -2,10 +2,10 @@
 
 #include "base/MainActor.h"
 #include "intake/MotionPreviews.h"
+#include "kit/Kit.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/Thumbnails.h"
-#include "UI/Kit/Kit.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -6,12 +6,12 @@
 // rebuilt only after more than 150 points of scroll, come from a pool of at most 48, are configured
 // only when placed, and are painted by this one widget. Main thread only.
 
-#include "app/plain/WidthMotion.h"
+#include "kit/KitTimers.h"
+#include "prefs/WidthMotion.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/EdgeScroll.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Grid/plain/GridLayout.h"
-#include "UI/Kit/KitTimers.h"
 
 #include <QPointer>
 #include <QTimer>

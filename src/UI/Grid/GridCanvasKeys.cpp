@@ -6,10 +6,10 @@
 
 #include "UI/Grid/GridCanvas.h"
 
-#include "design/Spring.h"
 #include "desktop/MacKeyCodes.h"
+#include "kit/design/Spring.h"
+#include "kit/menu/MenuController.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuController.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -3,11 +3,11 @@
 
 #include "UI/Grid/GridCanvas.h"
 
-#include "app/plain/FrameHeadroom.h"
 #include "base/Clock.h"
 #include "base/MainActor.h"
-#include "design/Illustration.h"
 #include "desktop/ReduceMotionWatch.h"
+#include "kit/design/Illustration.h"
+#include "prefs/FrameHeadroom.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/plain/GridAutoplay.h"

@@ -2,13 +2,13 @@
 
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "kit/ScrollThumb.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/ProgressiveBlur.h"
 #include "UI/Grid/ScrollRecorder.h"
-#include "UI/Kit/ScrollThumb.h"
 
 #include <QApplication>
 #include <QCoreApplication>

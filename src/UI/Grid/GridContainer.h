@@ -6,7 +6,7 @@
 // background in the card colour, and runs the start-up switches of the checks and snapshots.
 // Main thread only.
 
-#include "app/plain/WidthMotion.h"
+#include "prefs/WidthMotion.h"
 
 #include <QPointer>
 #include <QPropertyAnimation>

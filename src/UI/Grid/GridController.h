@@ -5,10 +5,10 @@
 // ranges, Command toggles, pick-all). Picks live on the window's model so that every view sees the
 // same ones. One per main window; main thread only.
 
-#include "app/plain/Command.h"
 #include "base/JSONValue.h"
+#include "kit/menu/MenuEntry.h"
 #include "library/LibraryItem.h"
-#include "UI/Menu/MenuEntry.h"
+#include "prefs/Command.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/Route.h"
 

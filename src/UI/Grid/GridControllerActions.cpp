@@ -4,14 +4,14 @@
 #include "UI/Grid/GridController.h"
 
 #include "base/Text.h"
-#include "design/Illustration.h"
+#include "kit/CopyItems.h"
+#include "kit/design/Illustration.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/MainWindowSlot.h"
+#include "kit/Toasts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/SharedLibrary.h"
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Kit/CopyItems.h"
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QTimer>

@@ -4,13 +4,13 @@
 
 #include "UI/Grid/GridController.h"
 
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/menu/MenuGeometry.h"
 #include "library/TypeToPick.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/plain/GridLayout.h"
-#include "UI/Menu/MenuGeometry.h"
 
 #include <QPointer>
 

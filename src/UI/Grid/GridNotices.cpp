@@ -1,7 +1,7 @@
 #include "UI/Grid/GridNotices.h"
 
-#include "app/plain/FrameHeadroom.h"
 #include "base/MainActor.h"
+#include "prefs/FrameHeadroom.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 
 #include <algorithm>

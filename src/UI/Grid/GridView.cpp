@@ -1,7 +1,8 @@
 #include "UI/Grid/GridView.h"
 
-#include "app/plain/Command.h"
-#include "design/Illustration.h"
+#include "kit/BottomStack.h"
+#include "kit/design/Illustration.h"
+#include "prefs/Command.h"
 #include "UI/Empty/EmptyStateView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
@@ -10,7 +11,6 @@
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/OpeningNote.h"
 #include "UI/Grid/SelectionBar.h"
-#include "UI/Kit/BottomStack.h"
 #include "UI/Model/AppModel.h"
 
 #include <QDateTime>

@@ -1,12 +1,12 @@
 #include "UI/Grid/KeepOnMacCard.h"
 
 #include "base/Text.h"
-#include "design/DesignSystem.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
-#include "UI/Dialogs/DialogText.h"
-#include "UI/Dialogs/FillButton.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/dialogs/DialogText.h"
+#include "kit/dialogs/FillButton.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/OutlinedButton.h"
 

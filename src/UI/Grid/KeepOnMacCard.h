@@ -8,7 +8,7 @@
 // background thread; everything else on the main thread.
 
 #include "cloud/KeepOnMac.h"
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "library/KnownLibrary.h"
 #include "platform/CloudPlace.h"
 #include "UI/Model/KeepOnMacState.h"

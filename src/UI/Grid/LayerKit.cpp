@@ -1,7 +1,7 @@
 #include "UI/Grid/LayerKit.h"
 
-#include "design/Blur.h"
-#include "design/DesignSystem.h"
+#include "kit/design/Blur.h"
+#include "kit/design/DesignSystem.h"
 
 #include <QFontMetricsF>
 #include <QHash>

@@ -4,11 +4,11 @@
 // objects: colours resolved for an appearance, type styles as fonts and styled text, text cut to fit
 // with an ellipsis, stacked drop shadows fitted to a size, and one-colour glyphs.
 
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/ShadowStyle.h"
-#include "design/TextStyle.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/design/TextStyle.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,11 +1,11 @@
 #include "UI/Grid/OpeningNote.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "design/TextStyle.h"
-#include "UI/Dialogs/FillButton.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/TextStyle.h"
+#include "kit/dialogs/FillButton.h"
+#include "kit/Kit.h"
 #include "UI/Grid/OutlinedButton.h"
-#include "UI/Kit/Kit.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

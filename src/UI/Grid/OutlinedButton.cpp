@@ -1,7 +1,7 @@
 #include "UI/Grid/OutlinedButton.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
 
 #include <QPainter>
 

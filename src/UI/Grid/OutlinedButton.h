@@ -3,7 +3,7 @@
 // The quiet button of the grid's notes and cards: a secondary fill button with its focus ring off and a
 // one-point hairline drawn around its capsule in the border colour.
 
-#include "UI/Dialogs/FillButton.h"
+#include "kit/dialogs/FillButton.h"
 
 namespace roza {
 

@@ -1,7 +1,7 @@
 #include "UI/Grid/ProgressiveBlur.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
 #include "UI/Grid/LayerKit.h"
 
 #include <QEasingCurve>

@@ -13,7 +13,7 @@
 // and then the levels would capture and blur the grid afresh at every step.
 // Main thread only.
 
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 #include "UI/Grid/SizeRun.h"
 
 #include <QColor>

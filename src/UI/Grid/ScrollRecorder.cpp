@@ -1,11 +1,11 @@
 #include "UI/Grid/ScrollRecorder.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Files.h"
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

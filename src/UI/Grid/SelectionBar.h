@@ -5,9 +5,9 @@
 // Trash; Board, Tag, Export and Delete everywhere else). It rises out of a narrow pill when the second
 // item is picked and sinks back into it when fewer than two are left. Main thread only.
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/Spring.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Spring.h"
 
 #include <QAbstractButton>
 #include <QPointer>

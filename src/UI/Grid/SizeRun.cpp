@@ -1,8 +1,8 @@
 #include "UI/Grid/SizeRun.h"
 
-#include "design/Spring.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/KitTimers.h"
+#include "kit/design/Spring.h"
+#include "kit/Kit.h"
+#include "kit/KitTimers.h"
 
 namespace roza {
 

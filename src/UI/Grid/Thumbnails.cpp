@@ -1,12 +1,12 @@
 #include "UI/Grid/Thumbnails.h"
 
-#include "app/plain/FrameHeadroom.h"
-#include "app/plain/MemoryTrim.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "platform/FileHere.h"
 #include "platform/Picture.h"
+#include "prefs/FrameHeadroom.h"
+#include "prefs/MemoryTrim.h"
 #include "UI/Grid/GridNotices.h"
 
 #include <QPainter>

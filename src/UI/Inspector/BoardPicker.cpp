@@ -1,13 +1,13 @@
 #include "UI/Inspector/BoardPicker.h"
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
+#include "kit/FocusStop.h"
+#include "kit/pick/BoardFind.h"
 #include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
 #include "library/PanelText.h"
 #include "UI/Inspector/FieldGlyph.h"
-#include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Pick/BoardFind.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

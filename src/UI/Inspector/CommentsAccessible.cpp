@@ -1,8 +1,8 @@
 #include "UI/Inspector/CommentsAccessible.h"
 
 #include "desktop/AccessibleFactories.h"
+#include "kit/PaintedElement.h"
 #include "UI/Inspector/CommentsSection.h"
-#include "UI/Kit/PaintedElement.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>

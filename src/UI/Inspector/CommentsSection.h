@@ -9,7 +9,7 @@
 // browser), whose page `CommentLinks` fetches once the card is first painted. Rows are painted by the
 // section; only the editor is a widget. Main thread only.
 
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
 #include "library/LibraryItem.h"
 #include "library/PanelNote.h"
 #include "UI/Inspector/plain/CommentThreadLayout.h"

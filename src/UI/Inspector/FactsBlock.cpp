@@ -1,15 +1,15 @@
 #include "UI/Inspector/FactsBlock.h"
 
-#include "design/Colours.h"
-#include "design/TextStyle.h"
 #include "desktop/FileViewer.h"
 #include "desktop/OpenInBrowser.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
+#include "kit/Toasts.h"
+#include "kit/TooltipAnchor.h"
 #include "library/PanelText.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Inspector/PanelBlocks.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Kit/TooltipAnchor.h"
 
 #include <QFontMetricsF>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "UI/Inspector/FieldGlyph.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/Shapes.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 
 #include <QPainter>
 #include <QPainterPath>

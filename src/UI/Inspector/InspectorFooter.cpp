@@ -1,15 +1,15 @@
 #include "UI/Inspector/InspectorFooter.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/CopyItems.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/KitTimers.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Inspector/plain/PictureSources.h"
-#include "UI/Kit/CopyItems.h"
-#include "UI/Kit/KitTimers.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // clipboard and tells how that went for 1.2 s), and at its right a small stack of up to three tilted
 // thumbnails (only for two or more items) and the blue export button. Main thread only.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"

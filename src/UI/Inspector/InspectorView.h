@@ -6,11 +6,11 @@
 // not built yet leaves an empty place. While the panel is open it shows the current picks and keeps
 // their ids; while it closes it keeps showing those. Main thread only.
 
+#include "kit/menu/MenuEntry.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "UI/Inspector/plain/PanelRules.h"
-#include "UI/Menu/MenuEntry.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,12 +1,12 @@
 #include "UI/Inspector/NameField.h"
 
 #include "base/Text.h"
-#include "design/Colours.h"
-#include "design/Shapes.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/FocusStop.h"
 #include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
 #include "library/PanelText.h"
-#include "UI/Kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "UI/Inspector/PaletteRow.h"
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
+#include "kit/Kit.h"
+#include "kit/Toasts.h"
+#include "kit/TooltipAnchor.h"
 #include "library/PanelText.h"
 #include "UI/Inspector/plain/PanelLayout.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Kit/TooltipAnchor.h"
 
 #include <QApplication>
 #include <QClipboard>

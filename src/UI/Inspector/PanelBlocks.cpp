@@ -1,10 +1,10 @@
 #include "UI/Inspector/PanelBlocks.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/Kit.h"
+#include "kit/TooltipAnchor.h"
 #include "UI/Inspector/plain/PanelLayout.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/TooltipAnchor.h"
 
 #include <QMouseEvent>
 #include <QPainter>

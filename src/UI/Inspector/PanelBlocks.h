@@ -6,10 +6,10 @@
 // painted control the panel's buttons are made of (hover, press, keyboard stop, tooltip). The
 // wrapping row of chips is `FlowRow` (plain/PanelLayout.h). Main thread only.
 
-#include "design/TextStyle.h"
-#include "UI/Kit/Fade.h"
-#include "UI/Kit/FocusStop.h"
-#include "UI/Kit/KeyFocus.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
+#include "kit/FocusStop.h"
+#include "kit/KeyFocus.h"
 
 #include <QString>
 #include <QWidget>

@@ -6,8 +6,8 @@
 // "foot" or "middle", read each time it first shows, and kept while the column grows). Main thread
 // only.
 
+#include "kit/ScrollThumb.h"
 #include "UI/Inspector/plain/PanelLayout.h"
-#include "UI/Kit/ScrollThumb.h"
 
 #include <optional>
 

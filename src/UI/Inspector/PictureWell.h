@@ -6,11 +6,11 @@
 // an icon sits on a plain tile; a link's cover spans the width. Light objects the column paints;
 // `changed` asks it to paint again. Main thread only.
 
+#include "kit/Fade.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "UI/FullView/LibraryPicture.h"
 #include "UI/FullView/MovingPicture.h"
-#include "UI/Kit/Fade.h"
 
 #include <QImage>
 #include <QRectF>

@@ -1,12 +1,12 @@
 #include "UI/Inspector/StackWell.h"
 
 #include "base/MainActor.h"
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
 #include "UI/Inspector/plain/PictureSources.h"
-#include "UI/Kit/Kit.h"
 
 #include <QPainter>
 #include <QPen>

@@ -6,7 +6,7 @@
 // Cards follow their items by id, so a card that stays picked keeps its state. A light object the
 // column paints; `changed` asks it to paint again, `animating` says whether a card still moves.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"

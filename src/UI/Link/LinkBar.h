@@ -5,9 +5,9 @@
 // a short styled address at rest and the whole address, all selected, while it is edited. Main
 // thread only.
 
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/Fade.h"
 #include "UI/FullView/ViewerParts.h"
-#include "UI/Kit/Fade.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

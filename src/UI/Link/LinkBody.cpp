@@ -1,9 +1,9 @@
 #include "UI/Link/LinkBody.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/Kit.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Link/plain/LinkRules.h"
 #include "UI/Link/VideoTalkView.h"

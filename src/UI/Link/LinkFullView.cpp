@@ -1,7 +1,7 @@
 #include "UI/Link/LinkFullView.h"
 
-#include "design/Colours.h"
 #include "desktop/MacKeyCodes.h"
+#include "kit/design/Colours.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Link/LinkBar.h"
 #include "UI/Link/LinkBody.h"

@@ -6,9 +6,9 @@
 // screen it watches the keyboard and the command bus, so Close, Reload, Back and Forward work from
 // the keys and the menu. Main thread only.
 
-#include "app/plain/Command.h"
+#include "kit/KeyMonitors.h"
 #include "library/LibraryItem.h"
-#include "UI/Kit/KeyMonitors.h"
+#include "prefs/Command.h"
 #include "UI/Link/plain/LinkRules.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "UI/Link/SummaryBox.h"
 
-#include "design/Colours.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Link/VideoTalk.h"
 

@@ -5,7 +5,7 @@
 // whole. It follows the talk model and has no actions. `Note` is the quiet paragraph the card and the
 // panel share. Main thread only.
 
-#include "UI/Screens/ScreenKit.h"
+#include "kit/ScreenKit.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "UI/Link/VideoTalk.h"
 
 #include "chat/Chat.h"
-#include "UI/Kit/Sounds.h"
+#include "kit/Sounds.h"
 #include "UI/Screens/Screens.h"
 
 #include <QCoreApplication>

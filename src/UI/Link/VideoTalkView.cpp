@@ -1,12 +1,12 @@
 #include "UI/Link/VideoTalkView.h"
 
-#include "design/Colours.h"
-#include "design/Spring.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Spring.h"
+#include "kit/design/TextStyle.h"
+#include "kit/ScreenKit.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Link/SummaryBox.h"
 #include "UI/Link/VideoTalk.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -1,9 +1,5 @@
 #include "UI/Model/AppModel.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/LaunchClock.h"
-#include "app/plain/MemoryTrim.h"
-#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -21,6 +17,7 @@
 #include "intake/LooksReader.h"
 #include "intake/PaletteReader.h"
 #include "intake/TextReader.h"
+#include "kit/Sounds.h"
 #include "library/JournalCheck.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryLine.h"
@@ -28,8 +25,11 @@
 #include "library/OwnWrites.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/MemoryTrim.h"
+#include "prefs/Prefs.h"
 #include "sync/SharedFolderRunner.h"
-#include "UI/Kit/Sounds.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Model/KeepOnMacState.h"
 #include "UI/Model/LinkCoverProgress.h"
@@ -261,6 +261,7 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
             words = std::make_shared<const LibraryQuery>(
                 PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
         } catch (const std::exception&) {
+            // No index: searches read the items' words as they go, and the next reading indexes again.
         }
         promise->set_value(words);
         if (!words) return;
@@ -640,8 +641,9 @@ bool AppModel::canWriteLibrary() const { return roza::canWriteLibrary(library_, 
 
 namespace {
 
-// One queue for every window edit: two edits made one after the other (a rename, then a rename of
-// the renamed board) reach the disk in that order. It lives as long as the process.
+// One queue for every edit the window makes, its own and the item panel's: two edits made one after
+// the other (a rename, then a rename of the renamed board; a name typed in the panel, then the item
+// moved in the grid) reach the disk in that order. It lives as long as the process.
 SerialQueue& windowEdits() {
     static auto* edits = new SerialQueue("roza.window-edits");
     return *edits;
@@ -651,30 +653,23 @@ SerialQueue& windowEdits() {
 
 bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) { return windowEdits().waitForQueued(most); }
 
-void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
-                            std::function<void()> onFailed, Edit edit) {
-    if (!library_) {
-        if (onFailed) onFailed();
-        return;
+std::exception_ptr AppModel::runEdit(const char* author, const Edit& edit, const std::filesystem::path& folder) {
+    // The journal lines of this edit name its author; the thread's own is put back after.
+    Journal::AuthorScope scope(author);
+    try {
+        edit(LibraryStore(folder));
+    } catch (...) {
+        return std::current_exception();
     }
-    const KnownLibrary target = *library_;
-    if (!canWriteLibrary()) {
-        setLastError(std::string(kReadOnlyNotice));
-        if (onFailed) onFailed();
-        return;
-    }
-    windowEdits().async([alive = alive_, target, failText = std::move(failText), onLanded = std::move(onLanded),
-                         onFailed = std::move(onFailed), edit = std::move(edit)] {
-        std::exception_ptr error;
-        {
-            // The journal lines of this edit name the window; the thread's author is put back after.
-            Journal::AuthorScope author("window");
-            try {
-                edit(LibraryStore(target.path));
-            } catch (...) {
-                error = std::current_exception();
-            }
-        }
+    return nullptr;
+}
+
+void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
+                         FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed,
+                         Edit edit) {
+    windowEdits().async([alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
+                         onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit)] {
+        const std::exception_ptr error = runEdit(author, edit, folder);
         if (!error) {
             MainActor::post([alive, onLanded] {
                 AppModel* model = *alive;
@@ -684,7 +679,9 @@ void AppModel::writeLibrary(std::optional<std::string> failText, std::function<v
             });
             return;
         }
-        WriteFailure failure = writeFailure(error, failText);
+        WriteFailure failure = words == FailureWords::callersOnly && failText
+                                   ? WriteFailure{*failText, ToastTone::error}
+                                   : writeFailure(error, failText);
         MainActor::post([alive, failure = std::move(failure), onFailed] {
             AppModel* model = *alive;
             if (!model) return;
@@ -693,6 +690,22 @@ void AppModel::writeLibrary(std::optional<std::string> failText, std::function<v
             if (onFailed) onFailed();
         });
     });
+}
+
+void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
+                            std::function<void()> onFailed, Edit edit) {
+    if (!library_) {
+        if (onFailed) onFailed();
+        return;
+    }
+    if (!canWriteLibrary()) {
+        setLastError(std::string(kReadOnlyNotice));
+        if (onFailed) onFailed();
+        return;
+    }
+    // The library is the one current now: an edit made before a switch still goes where it was made.
+    queueEdit("window", library_->path, std::move(failText), FailureWords::errorsFirst, std::move(onLanded),
+              std::move(onFailed), std::move(edit));
 }
 
 void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,

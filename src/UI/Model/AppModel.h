@@ -5,10 +5,10 @@
 // change of a published field is announced through `changed`. Main thread only; the rules it applies
 // are the plain functions of the app folder (routes, view state, chips, search results, publication).
 
-#include "app/plain/Command.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
+#include "prefs/Command.h"
 #include "UI/Model/BoardCanvasLink.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Model/plain/LibraryViewState.h"
@@ -221,14 +221,17 @@ public:
     void setLastErrorTone(ToastTone tone) { lastErrorTone_ = tone; }
 
     // --- the window's edits of the library ------------------------------------------------------------
+    // Every edit the window makes, its own and the item panel's, is written on one serial queue in the
+    // order made, so two edits of one item land as they were made, and a failure is reported one way:
+    // the error line (lastError, with its tone), which the shell shows as a toast.
     using Edit = std::function<void(const LibraryStore&)>;
     // Whether the current library may be written at all.
     bool canWriteLibrary() const;
-    // Writes the library on a background thread as the "window"; on success reloads and calls
-    // onLanded, on failure sets the error line and calls onFailed.
-    // Waits until the window edits made so far have reached the disk, at most `most`; answers
-    // whether they did. Any thread but the edits' own.
+    // Waits until the window's edits made so far (the panel's among them) have reached the disk, at
+    // most `most`; answers whether they did. Any thread but the edits' own.
     static bool waitForWindowEdits(std::chrono::milliseconds most);
+    // Writes the library on the edits' queue as the "window"; on success reloads and calls onLanded,
+    // on failure sets the error line and calls onFailed.
     void writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
                       std::function<void()> onFailed, Edit edit);
     // The same write with the change shown at once, ahead of the store, until it lands or fails.
@@ -244,21 +247,17 @@ public:
     // --- the item panel's edits (UI/Model/PanelEdit.cpp) ---------------------------------------------
     // The one path of every edit made in the item panel. With no library it answers false and writes
     // nothing; when the library may not be written it sets the line "Read-only in Roza. Your library
-    // is safe." and answers false. Otherwise it queues the write on the panel's one serial queue, in
-    // the order edits are made, and answers true; after the write the library is read again, and a
-    // write that threw shows a toast with `failureText` instead (the error's words are never shown).
+    // is safe." and answers false. Otherwise it queues the write with the window's edits, as the
+    // journal author "panel", and answers true; after the write the library is read again, and a write
+    // that threw sets the error line to `failureText`, tone error (the error's own words are never
+    // shown), which the shell shows as a toast as it does a window edit's failure.
     bool savePanelEdit(std::string failureText, Edit write);
     // Runs one panel write on the calling thread as the journal author "panel", putting the thread's
     // author back after; what it threw, or nothing.
     static std::exception_ptr runPanelEdit(const Edit& write, const std::filesystem::path& folder);
-    // The toast of a failed panel edit: an error with "Got it", shown 6 s.
-    static void showPanelEditFailure(const std::string& failureText);
     // Stamps a comment with the current time, in whole milliseconds, and adds it to every listed item
     // through savePanelEdit ("Couldn't save the comment"); answers what that answered.
     bool addComment(const std::string& text, const std::vector<std::string>& ids);
-    // Waits until the panel edits made so far have run, at most `most`; whether they did. Any thread
-    // but the edits' own.
-    static bool waitForPanelEdits(std::chrono::milliseconds most);
 
     // The updater's published state and its two entry points (the sidebar's update card reads it).
     Updater& updater() { return updater_; }
@@ -271,6 +270,16 @@ signals:
     void changed(roza::AppModel::Field field);
 
 private:
+    // Runs one edit on the calling thread with `author` as the journal's author, putting the thread's
+    // author back after; what it threw, or nothing.
+    static std::exception_ptr runEdit(const char* author, const Edit& edit, const std::filesystem::path& folder);
+    // Whose words a failed edit's error line says: the library's refusal where it gave one, else the
+    // caller's text (the window's edits); the caller's text always (the panel's).
+    enum class FailureWords { errorsFirst, callersOnly };
+    // Queues an edit of the library in `folder` on the window's one queue of edits: on success the
+    // library is read again and onLanded runs, on failure the error line is set and onFailed runs.
+    void queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
+                   FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed, Edit edit);
     void tidyOpenedLibrary();
     void watchOpening(const KnownLibrary& library);
     void runOpeningWatch(const std::filesystem::path& folder);

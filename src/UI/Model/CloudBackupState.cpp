@@ -1,19 +1,19 @@
 #include "UI/Model/CloudBackupState.h"
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "cloud/BackupPlaces.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
+#include "kit/MainWindowSlot.h"
+#include "kit/Toasts.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "sync/SharedFolderRunner.h"
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 
 #include <unistd.h>

@@ -7,10 +7,10 @@
 // the run itself.
 
 #include "base/JSONValue.h"
+#include "kit/pick/FolderPanel.h"
 #include "library/CancelFlag.h"
 #include "platform/CloudBackup.h"
 #include "UI/Model/plain/CloudBackupRules.h"
-#include "UI/Pick/FolderPanel.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,10 +1,10 @@
 #include "UI/Model/KeepOnMacState.h"
 
-#include "app/plain/Prefs.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "desktop/FileViewer.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 namespace roza {

@@ -1,6 +1,6 @@
 #include "UI/Model/UserActivityFilter.h"
 
-#include "app/plain/UserActivity.h"
+#include "prefs/UserActivity.h"
 
 #include <QCoreApplication>
 #include <QEvent>

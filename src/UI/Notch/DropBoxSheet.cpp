@@ -1,9 +1,9 @@
 #include "UI/Notch/DropBoxSheet.h"
 
-#include "design/Colours.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/OverlaySnapshot.h"
-#include "UI/Kit/StateSheet.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
+#include "kit/OverlaySnapshot.h"
+#include "kit/StateSheet.h"
 #include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchSheet.h"

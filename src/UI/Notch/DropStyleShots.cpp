@@ -2,9 +2,9 @@
 
 #include "base/Clock.h"
 #include "base/SerialQueue.h"
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "UI/Kit/OverlaySnapshot.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/OverlaySnapshot.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchSheet.h"
 #include "UI/Notch/NotchWindow.h"

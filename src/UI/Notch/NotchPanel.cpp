@@ -1,8 +1,8 @@
 #include "UI/Notch/NotchPanel.h"
 
-#include "design/Illustration.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/MainWindowSlot.h"
+#include "kit/design/Illustration.h"
+#include "kit/Kit.h"
+#include "kit/MainWindowSlot.h"
 #include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPill.h"
 

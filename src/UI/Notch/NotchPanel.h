@@ -5,8 +5,8 @@
 // the notch centre publishes (the pill arriving, changing and leaving under its springs), presses
 // Undo, and takes a drop while a notice shows. While nothing shows, clicks and drags pass through it.
 
-#include "design/Spring.h"
 #include "desktop/OverlayPanel.h"
+#include "kit/design/Spring.h"
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Notch/plain/NotchCenter.h"
 

@@ -1,11 +1,11 @@
 #include "UI/Notch/NotchPill.h"
 
-#include "design/Blur.h"
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/ShadowStyle.h"
-#include "design/TextStyle.h"
+#include "kit/design/Blur.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/design/TextStyle.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,9 +1,9 @@
 #include "UI/Notch/NotchSheet.h"
 
-#include "design/Colours.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/OverlaySnapshot.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
+#include "kit/OverlaySnapshot.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchWindow.h"
 

@@ -1,7 +1,7 @@
 #include "UI/Notch/NoticeShot.h"
 
-#include "design/Colours.h"
-#include "UI/Kit/OverlaySnapshot.h"
+#include "kit/design/Colours.h"
+#include "kit/OverlaySnapshot.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchWindow.h"

@@ -1,8 +1,8 @@
 #include "UI/Palette/CommandPalette.h"
 
 #include "base/Clock.h"
+#include "kit/MainWindowSlot.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/MainWindowSlot.h"
 #include "UI/Model/AppModel.h"
 
 #include <QPointer>

@@ -5,7 +5,7 @@
 // and calls the operations below. The find command (Ctrl+F, Ctrl+K, the global search key) toggles
 // it; the toolbar's Search button calls `toggle` and `show`.
 
-#include "app/plain/Command.h"
+#include "prefs/Command.h"
 #include "UI/Palette/plain/PaletteRules.h"
 
 #include <QObject>

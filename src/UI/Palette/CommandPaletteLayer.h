@@ -5,8 +5,8 @@
 // field. The rows are painted by the card, not widgets of their own; assistive technologies reach
 // them as the card's accessible children.
 
-#include "design/Spring.h"
-#include "UI/Kit/KitTimers.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
 #include "UI/Palette/CommandPalette.h"
 
 #include <QImage>

@@ -4,7 +4,7 @@
 // its lines come out even instead of leaving a lonely last word. Measured with the interface face
 // at the style's size and weight (medium, semibold and bold kept, every other weight regular).
 
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
 
 #include <QString>
 

@@ -7,7 +7,7 @@
 // slides the text in from the side it comes from with the page spring, and fades the media.
 // Main thread only.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "UI/Screens/plain/Guides.h"
 
 #include <QImage>

@@ -1,13 +1,13 @@
 #include "UI/Screens/FeedbackCard.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/Kit.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
+#include "kit/ScreenKit.h"
+#include "kit/ScreenSheet.h"
 #include "UI/Screens/FeedbackControls.h"
-#include "UI/Screens/ScreenKit.h"
-#include "UI/Screens/ScreenSheet.h"
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QEasingCurve>
@@ -355,7 +355,7 @@ void FeedbackCard::resizeEvent(QResizeEvent*) {
 void FeedbackCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSheetCard(painter, cardRect());
+    paintCardSurface(painter, cardRect());
 }
 
 } // namespace roza

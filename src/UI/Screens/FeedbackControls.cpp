@@ -2,9 +2,9 @@
 
 #include "base/Files.h"
 #include "base/Text.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 #include "platform/Picture.h"
 
 #include <QKeyEvent>

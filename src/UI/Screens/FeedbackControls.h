@@ -6,9 +6,9 @@
 // chosen kind that leads back to the kinds (`KindChip`). None of them holds feedback: each shows
 // what it is given and runs the action it is given. Main thread only.
 
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
 #include "desktop/Pasteboard.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
 #include <QAbstractButton>

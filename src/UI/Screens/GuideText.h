@@ -3,7 +3,7 @@
 // Text drawing shared by the guide cards: a paragraph wrapped at a width with each line centred,
 // every line taking the style's line height.
 
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
 
 #include <QColor>
 #include <QString>

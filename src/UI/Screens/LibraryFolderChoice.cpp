@@ -1,8 +1,8 @@
 #include "UI/Screens/LibraryFolderChoice.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"

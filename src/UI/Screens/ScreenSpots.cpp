@@ -1,7 +1,7 @@
 #include "UI/Screens/ScreenSpots.h"
 
 #include "base/Environment.h"
-#include "UI/Dialogs/Dialogs.h"
+#include "kit/dialogs/Dialogs.h"
 
 #include <QEvent>
 #include <QPointer>

@@ -6,9 +6,9 @@
 // welcome as a layer of the window's content below its dialogs, and asks the two library folder
 // questions. Main thread only.
 
-#include "app/plain/Command.h"
-#include "app/plain/Prefs.h"
-#include "UI/Kit/KeyMonitors.h"
+#include "kit/KeyMonitors.h"
+#include "prefs/Command.h"
+#include "prefs/Prefs.h"
 #include "UI/Screens/plain/FeedbackState.h"
 #include "UI/Screens/plain/Guides.h"
 #include "UI/Screens/plain/ScreensLaunch.h"

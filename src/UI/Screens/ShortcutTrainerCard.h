@@ -8,8 +8,8 @@
 // trainer state in the motion the state gives it (the keyboard's caps in their own wave). Asked to
 // see all, it gives way to the keyboard shortcuts card. Main thread only.
 
-#include "design/Appearance.h"
-#include "design/Spring.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Spring.h"
 #include "UI/Screens/plain/Shortcuts.h"
 #include "UI/Screens/plain/Trainer.h"
 

@@ -1,14 +1,14 @@
 #include "UI/Screens/ShortcutsCard.h"
 
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Kit/ScrollThumb.h"
-#include "UI/Screens/ScreenKit.h"
-#include "UI/Screens/ScreenSheet.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/ScreenKit.h"
+#include "kit/ScreenSheet.h"
+#include "kit/ScrollThumb.h"
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QFontMetricsF>
@@ -299,7 +299,7 @@ void ShortcutsCard::mousePressEvent(QMouseEvent* event) {
 void ShortcutsCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintSheetCard(painter, cardRect());
+    paintCardSurface(painter, cardRect());
 }
 
 } // namespace roza

@@ -5,8 +5,8 @@
 // covers it. One tip shows at a time; either button fades it out over 0.08 s and then runs its
 // action. Main thread only.
 
-#include "design/Spring.h"
-#include "UI/Kit/OverlayClickStop.h"
+#include "kit/design/Spring.h"
+#include "kit/OverlayClickStop.h"
 #include "UI/Screens/plain/Guides.h"
 
 #include <QImage>

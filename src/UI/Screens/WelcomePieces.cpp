@@ -1,9 +1,9 @@
 #include "UI/Screens/WelcomePieces.h"
 
-#include "design/DesignSystem.h"
-#include "design/Illustration.h"
-#include "design/ShadowStyle.h"
-#include "design/Shapes.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

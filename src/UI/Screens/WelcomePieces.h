@@ -4,9 +4,9 @@
 // pills, the rolling column of lines of the hello step, a glyph in a square and the hairline between
 // rows.
 
-#include "design/IconDrawing.h"
-#include "design/Spring.h"
-#include "UI/Screens/ScreenKit.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Spring.h"
+#include "kit/ScreenKit.h"
 
 #include <QAbstractButton>
 #include <QTimer>

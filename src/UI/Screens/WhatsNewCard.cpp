@@ -1,14 +1,14 @@
 #include "UI/Screens/WhatsNewCard.h"
 
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/ShadowStyle.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/Kit.h"
+#include "kit/ScreenKit.h"
 #include "UI/Drag/LoopingVideo.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Screens/ScreenKit.h"
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QApplication>

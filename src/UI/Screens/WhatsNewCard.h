@@ -5,7 +5,7 @@
 // and a page counter. Without a note, or with a note of no changes, one "You're up to date" page.
 // The card only pages forward. Main thread only.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "UI/Screens/plain/Guides.h"
 
 #include <QAbstractButton>

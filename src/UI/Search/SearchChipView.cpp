@@ -1,6 +1,6 @@
 #include "UI/Search/SearchChipView.h"
 
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Search/plain/SearchRow.h"
 #include "UI/Toolbar/ToolbarStyles.h"
 

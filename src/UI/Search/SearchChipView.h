@@ -5,8 +5,8 @@
 // anywhere on it removes its narrowing. Given less than its whole width it cuts its words short, and
 // below that shows only its face and cross. A paint object: its owner draws it and routes the pointer.
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "UI/Model/plain/SearchChip.h"
 
 #include <QRectF>

@@ -1,7 +1,7 @@
 #include "UI/Search/SearchFieldFace.h"
 
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Search/plain/SearchRow.h"
 
 #include <QFontMetricsF>

@@ -5,7 +5,7 @@
 // by the search row's rules and the placeholder in the room left. Also the clear cross's style. Paint
 // functions: their owner draws the surface behind and routes the pointer.
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 #include "UI/Search/SearchChipView.h"
 
 #include <QRectF>

@@ -1,8 +1,8 @@
 #include "UI/Search/SearchTextField.h"
 
-#include "design/Colours.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/MainWindowSlot.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
+#include "kit/MainWindowSlot.h"
 #include "UI/Search/plain/SearchKeys.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 // outside that list's card) ends the editing, and the find command focuses it with its text
 // selected. Main thread only.
 
-#include "app/plain/Command.h"
-#include "UI/Kit/FieldCommands.h"
+#include "kit/FieldCommands.h"
+#include "prefs/Command.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 
 #include <QLineEdit>

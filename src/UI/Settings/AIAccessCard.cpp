@@ -1,8 +1,8 @@
 #include "UI/Settings/AIAccessCard.h"
 
 #include "bridge/AIAccess.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Kit/Toasts.h"
+#include "kit/KitTimers.h"
+#include "kit/Toasts.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsMenuButton.h"
 #include "UI/Settings/SettingsModel.h"

@@ -6,7 +6,7 @@
 // access is Off). A copied secret (the MCP key) carries the hint that tells clipboard managers to
 // leave it out, and leaves the clipboard 60 s later unless something else was copied since.
 
-#include "UI/Menu/MenuEntry.h"
+#include "kit/menu/MenuEntry.h"
 #include "UI/Settings/plain/AIAccessLevel.h"
 
 #include <QWidget>

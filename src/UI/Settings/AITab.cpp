@@ -1,6 +1,6 @@
 #include "UI/Settings/AITab.h"
 
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
 #include "UI/Settings/AIAccessCard.h"
 #include "UI/Settings/AIAppsCard.h"
 #include "UI/Settings/FoldRow.h"

@@ -1,6 +1,6 @@
 #include "UI/Settings/AddLibraryRow.h"
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

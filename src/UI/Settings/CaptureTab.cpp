@@ -1,10 +1,10 @@
 #include "UI/Settings/CaptureTab.h"
 
-#include "app/plain/ShortcutRules.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/ShortcutRecorder.h"
-#include "UI/Kit/ShortcutsState.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
+#include "kit/ShortcutRecorder.h"
+#include "kit/ShortcutsState.h"
+#include "prefs/ShortcutRules.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 

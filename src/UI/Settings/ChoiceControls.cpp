@@ -1,12 +1,12 @@
 #include "UI/Settings/ChoiceControls.h"
 
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/Illustration.h"
-#include "design/ShadowStyle.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/Sounds.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Sounds.h"
 #include "UI/Settings/plain/VolumeLevel.h"
 
 #include <QFontMetricsF>

@@ -4,8 +4,8 @@
 // fit at the end or in the middle, with "…". The settings' library rows and job rows use it for
 // names, places and status lines.
 
-#include "design/Colours.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "UI/Settings/FoldRow.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
-#include "UI/Screens/ScreenKit.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
+#include "kit/ScreenKit.h"
 #include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/SettingsModel.h"
 

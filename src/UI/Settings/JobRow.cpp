@@ -1,8 +1,8 @@
 #include "UI/Settings/JobRow.h"
 
 #include "base/Clock.h"
-#include "design/Colours.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/SettingsControls.h"

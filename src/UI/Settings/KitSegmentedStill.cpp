@@ -1,7 +1,7 @@
 #include "UI/Settings/KitSegmentedStill.h"
 
+#include "kit/KitSheet.h"
 #include "platform/CloudBackup.h"
-#include "UI/Kit/KitSheet.h"
 #include "UI/Model/plain/CloudBackupRules.h"
 #include "updates/UpdateFeed.h"
 

@@ -1,8 +1,8 @@
 #include "UI/Settings/LibraryList.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 #include "platform/Places.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/SettingsTexts.h"

@@ -6,11 +6,11 @@
 // paced progress, and the notices that tell how each went, on the settings window's toasts.
 // Main thread; the jobs' work runs on the user-initiated pool and reports back here.
 
-#include "app/plain/ToastTone.h"
 #include "cloud/ArchiveList.h"
+#include "kit/menu/MenuEntry.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryPrefs.h"
-#include "UI/Menu/MenuEntry.h"
+#include "prefs/ToastTone.h"
 #include "UI/Settings/plain/LibraryJob.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"
 

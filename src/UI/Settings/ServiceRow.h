@@ -6,7 +6,7 @@
 // from the state whenever it changes. Also the two small pieces rows are made of: the provider tile
 // and the note line.
 
-#include "UI/Menu/MenuEntry.h"
+#include "kit/menu/MenuEntry.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "UI/Settings/SettingsControls.h"
 
-#include "UI/Screens/ScreenKit.h"
+#include "kit/ScreenKit.h"
 #include "UI/Settings/SettingsModel.h"
 
 #include <QEvent>

@@ -5,9 +5,9 @@
 // button. A pane stacks sections; a section holds cards; a card holds rows, the first marked
 // `first`. A row flashes while the settings model highlights its anchor.
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 
 #include <QAbstractButton>
 #include <QLayout>

@@ -1,9 +1,9 @@
 #include "UI/Settings/SettingsMenuButton.h"
 
-#include "design/Spring.h"
-#include "UI/Kit/Tooltips.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuGeometry.h"
+#include "kit/design/Spring.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuGeometry.h"
+#include "kit/Tooltips.h"
 #include "UI/Settings/SettingsModel.h"
 
 #include <QApplication>

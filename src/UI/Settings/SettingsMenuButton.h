@@ -5,7 +5,7 @@
 // button's, 6 points below it (above when there is more room there); the click that closes the menu
 // on the button does not open it again. The button looks pressed while its menu is open.
 
-#include "UI/Menu/MenuEntry.h"
+#include "kit/menu/MenuEntry.h"
 #include "UI/Settings/SettingsControls.h"
 
 #include <QPointer>

@@ -7,12 +7,12 @@
 // call `set`, which stores and saves, raises `revision` (every pane's signal to read again) and
 // applies the key's side effect. Main thread.
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
-#include "app/plain/ToastTone.h"
 #include "base/JSONValue.h"
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 #include "platform/MacPermission.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
+#include "prefs/ToastTone.h"
 #include "UI/Settings/plain/SettingsTab.h"
 #include "updates/Telemetry.h"
 #include "updates/Updater.h"

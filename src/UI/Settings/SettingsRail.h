@@ -4,7 +4,7 @@
 // five tab rows under one soft highlight that slides after the pointer (never drawn over the chosen
 // row, which shows its own fill), and the version foot with the update button.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "UI/Settings/plain/GlideRows.h"
 #include "UI/Settings/plain/SettingsTab.h"
 

@@ -1,9 +1,9 @@
 #include "UI/Settings/SyncCard.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/MacIcon.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
+#include "kit/MacIcon.h"
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/ProgressBarView.h"
 #include "UI/Settings/SettingsControls.h"

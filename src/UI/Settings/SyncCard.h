@@ -14,7 +14,7 @@
 // that step shows rows already made. It looks around each time it is shown. `SyncMacRow` is one
 // computer's row.
 
-#include "UI/Menu/MenuEntry.h"
+#include "kit/menu/MenuEntry.h"
 #include "UI/Model/plain/SyncStatusWords.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 #include "UI/Settings/SettingsControls.h"

@@ -10,9 +10,9 @@
 // behind the card's buttons (turning on, joining, adding, pausing, leaving, forgetting) install themselves through
 // `Flows`; until they do, the card's action buttons are disabled. Main thread.
 
+#include "kit/menu/MenuEntry.h"
 #include "library/KnownLibrary.h"
 #include "sync/SyncFacts.h"
-#include "UI/Menu/MenuEntry.h"
 #include "UI/Model/plain/SyncStatusWords.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 

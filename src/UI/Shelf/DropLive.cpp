@@ -1,8 +1,8 @@
 #include "UI/Shelf/DropLive.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
+#include "prefs/Channel.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Shelf/plain/DropLiveReport.h"

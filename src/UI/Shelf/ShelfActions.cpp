@@ -1,10 +1,10 @@
 #include "UI/Shelf/ShelfActions.h"
 
-#include "design/Spring.h"
 #include "desktop/FileViewer.h"
 #include "desktop/OpenInBrowser.h"
-#include "UI/Kit/Tooltips.h"
-#include "UI/Menu/MenuController.h"
+#include "kit/design/Spring.h"
+#include "kit/menu/MenuController.h"
+#include "kit/Tooltips.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 
 #include <QCursor>

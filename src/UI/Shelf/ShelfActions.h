@@ -6,8 +6,8 @@
 // opening, so the rows follow the shelf as it is then. Main thread only.
 
 #include "desktop/Pasteboard.h"
-#include "UI/Menu/MenuEntry.h"
-#include "UI/Menu/MenuGeometry.h"
+#include "kit/menu/MenuEntry.h"
+#include "kit/menu/MenuGeometry.h"
 #include "UI/Shelf/plain/ShelfOut.h"
 
 #include <QRectF>

@@ -8,10 +8,10 @@
 // Its handle moves it by hand; the pile can be dragged out into other programs (what they took
 // leaves the shelf) or clicked for a look at the newest file.
 
-#include "design/Appearance.h"
-#include "design/Spring.h"
 #include "desktop/OverlayPanel.h"
-#include "UI/Kit/KitTimers.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
 
 #include <QImage>
 #include <QPointer>

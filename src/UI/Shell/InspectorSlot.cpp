@@ -1,7 +1,7 @@
 #include "UI/Shell/InspectorSlot.h"
 
-#include "design/Illustration.h"
 #include "desktop/AccessibleFactories.h"
+#include "kit/design/Illustration.h"
 #include "UI/Inspector/CommentsSection.h"
 #include "UI/Inspector/InspectorView.h"
 #include "UI/Inspector/PanelSections.h"

@@ -1,7 +1,7 @@
 #include "UI/Shell/KitAreaStills.h"
 
+#include "kit/KitStills.h"
 #include "UI/Canvas/KitCanvasColoursStill.h"
-#include "UI/Kit/KitStills.h"
 #include "UI/Settings/KitSegmentedStill.h"
 #include "UI/Shell/KitSyncStill.h"
 #include "UI/Sidebar/KitBackupStill.h"

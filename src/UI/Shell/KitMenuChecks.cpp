@@ -1,11 +1,11 @@
 #include "UI/Shell/KitMenuChecks.h"
 
 #include "desktop/MacKeyCodes.h"
-#include "UI/Kit/OverlaySnapshot.h"
-#include "UI/Menu/KitMenuStill.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuLevel.h"
-#include "UI/Menu/MenuPanel.h"
+#include "kit/menu/KitMenuStill.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
+#include "kit/menu/MenuPanel.h"
+#include "kit/OverlaySnapshot.h"
 #include "UI/Shell/Snapshot.h"
 
 #include <QCoreApplication>

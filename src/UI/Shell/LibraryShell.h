@@ -5,9 +5,9 @@
 // buttons, the toasts). It keeps no state of its own: every decision reads the window's AppModel.
 // The areas of the window fill its regions; the grid's host goes into the page.
 
-#include "app/plain/Command.h"
-#include "app/plain/ToastTone.h"
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
+#include "prefs/Command.h"
+#include "prefs/ToastTone.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Shell/ShellLayout.h"
 

@@ -5,7 +5,7 @@
 // directly beneath it, above everything else, swallowing every press, drag, scroll and context click
 // the overlay itself does not take.
 
-#include "UI/Kit/OverlayClickStop.h"
+#include "kit/OverlayClickStop.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "UI/Shell/ResizeHandle.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
 #include "desktop/AccessibleFactories.h"
 #include "desktop/WheelDelivery.h"
-#include "UI/Kit/Kit.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/Kit.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -6,7 +6,7 @@
 // assistive tools in steps of 8, and saves only when a change is finished. A scroll over the strip
 // goes to the view it lies over.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 
 #include <QString>
 #include <QTimer>

@@ -2,9 +2,9 @@
 
 #include "base/Environment.h"
 #include "base/JSONWriter.h"
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 // backup settings. Absent while there is nothing to say. The status row and the bar are drawn here
 // too, for the card and for the settings. Main thread only.
 
-#include "UI/Menu/MenuEntry.h"
+#include "kit/menu/MenuEntry.h"
 #include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Model/plain/SyncStatusWords.h"
 

@@ -1,13 +1,13 @@
 #include "UI/Sidebar/BoardFacePicker.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include "desktop/AccessibleFactories.h"
-#include "UI/Kit/PaintedElement.h"
+#include "kit/PaintedElement.h"
 
 #include <QAccessibleWidget>
 #include <QMouseEvent>

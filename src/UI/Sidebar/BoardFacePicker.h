@@ -5,7 +5,7 @@
 // swatch or glyph chosen at once and hands it to the caller, which saves it. The picker keeps its
 // own choices from its first showing on.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "UI/Sidebar/CloudLoop.h"
 
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
 
 #include <QDateTime>
 #include <QImage>

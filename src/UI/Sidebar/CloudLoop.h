@@ -8,7 +8,7 @@
 // opacity. Under Reduce Motion the arrow stays cut out in place and the whole cloud pulses instead.
 // Main thread only.
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 
 #include <QPainterPath>
 #include <QTimer>

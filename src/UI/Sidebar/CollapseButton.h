@@ -4,7 +4,7 @@
 // hover, fill pressed while held) and the glyph easing from secondary to primary ink with the
 // pointer. A paint function: the sidebar draws its own button with it, stills draw theirs.
 
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
 
 #include <QRectF>
 

@@ -5,7 +5,7 @@
 // content moves and for 0.8 s after. The sidebar's view paints the content and hands it the wheel;
 // this keeps the numbers.
 
-#include "UI/Kit/ScrollThumb.h"
+#include "kit/ScrollThumb.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // The sidebar's shared hover highlight (RowGlide over its row ids) and the gaps between rows, which
 // a click gives to the lit row. An open name field (`field`) never lights up.
 
-#include "UI/Kit/RowGlide.h"
+#include "kit/RowGlide.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 
 namespace roza {

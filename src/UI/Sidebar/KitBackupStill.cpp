@@ -1,10 +1,10 @@
 #include "UI/Sidebar/KitBackupStill.h"
 
 #include "base/Clock.h"
-#include "design/Colours.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/KitSheet.h"
-#include "UI/Menu/KitMenuStill.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
+#include "kit/KitSheet.h"
+#include "kit/menu/KitMenuStill.h"
 #include "UI/Sidebar/LibraryPill.h"
 
 #include <QHBoxLayout>

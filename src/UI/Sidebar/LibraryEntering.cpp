@@ -1,16 +1,16 @@
 #include "UI/Sidebar/LibraryEntering.h"
 
+#include "kit/dialogs/Dialogs.h"
+#include "kit/KitTimers.h"
+#include "kit/pick/FolderPanel.h"
+#include "kit/Toasts.h"
 #include "library/BoardError.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
 #include "library/LibraryWriteError.h"
 #include "library/SyncIdentity.h"
 #include "platform/CrashLog.h"
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Pick/FolderPanel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -215,6 +215,7 @@ void showActionFailure(const std::exception_ptr& failure, const std::optional<st
     } catch (const LibraryWriteError&) {
         ours = true;
     } catch (...) {
+        // Not one of the library's own refusals, whose words are the user's: the fallback's words stand.
     }
     if (!ours && fallback) text = *fallback;
     toasts.show(text, Toasts::Tone::error, std::string("Got it"), 6);

@@ -1,14 +1,14 @@
 #include "UI/Sidebar/LibraryNameField.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Dialogs/RozaDialog.h"
-#include "UI/Kit/DialogSession.h"
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Kit/Tooltips.h"
-#include "UI/Menu/MenuController.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/dialogs/RozaDialog.h"
+#include "kit/DialogSession.h"
+#include "kit/MainWindowSlot.h"
+#include "kit/menu/MenuController.h"
+#include "kit/Tooltips.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"
 
 #include <QApplication>

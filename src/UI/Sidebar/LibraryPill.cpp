@@ -1,9 +1,9 @@
 #include "UI/Sidebar/LibraryPill.h"
 
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "UI/Kit/FocusStop.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/FocusStop.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/LibrarySwitcher.h"

@@ -6,7 +6,7 @@
 // kit's `Fade`); a press shows at once. `paintFace` and `paintSurface` draw it from plain values, so
 // a sheet can show it in every state without a sidebar.
 
-#include "UI/Kit/Fade.h"
+#include "kit/Fade.h"
 
 #include <QRectF>
 #include <QWidget>

@@ -8,9 +8,9 @@
 // the window's live preferences. Main thread; long work runs off it and reports back here. A
 // request that a newer one overtook (`SidebarState::openTurn`) changes nothing.
 
+#include "kit/menu/MenuEntry.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryPrefs.h"
-#include "UI/Menu/MenuEntry.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"
 
 #include <QRectF>

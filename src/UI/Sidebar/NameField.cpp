@@ -1,9 +1,9 @@
 #include "UI/Sidebar/NameField.h"
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/Shapes.h"
-#include "UI/Kit/FieldCommands.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
+#include "kit/FieldCommands.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarState.h"
 

@@ -8,7 +8,7 @@
 // steps through the board colours without taking the keyboard from the field. The row is painted by
 // the view that shows it; only the field is a widget.
 
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QLineEdit>

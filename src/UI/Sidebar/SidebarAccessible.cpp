@@ -1,8 +1,8 @@
 #include "UI/Sidebar/SidebarAccessible.h"
 
 #include "desktop/AccessibleFactories.h"
-#include "UI/Kit/KeyFocus.h"
-#include "UI/Kit/PaintedElement.h"
+#include "kit/KeyFocus.h"
+#include "kit/PaintedElement.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Sidebar/UpdateCard.h"

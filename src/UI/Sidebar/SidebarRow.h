@@ -6,8 +6,8 @@
 // and the line showing where a dragged board would land. Hover has no look here: the glide list
 // around the rows draws it. `TruncatingLabel` is the title, with its process-wide width cache.
 
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QRectF>

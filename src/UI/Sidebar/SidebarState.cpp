@@ -2,9 +2,9 @@
 
 #include "base/Environment.h"
 #include "boards/BoardSources.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
 #include "desktop/PointerButtons.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "library/LibraryStore.h"
 #include "library/TagSuggest.h"
 #include "UI/Model/AppModel.h"

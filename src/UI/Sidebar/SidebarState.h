@@ -6,11 +6,11 @@
 // plain ones of SidebarRules, reached through it. It keeps no preference: every field starts at its
 // default on each launch (whether the sidebar is collapsed is the window model's). Main thread only.
 
-#include "app/plain/Command.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/KitTimers.h"
+#include "kit/menu/MenuEntry.h"
 #include "library/BoardEdits.h"
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Menu/MenuEntry.h"
+#include "prefs/Command.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 

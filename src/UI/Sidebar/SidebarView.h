@@ -8,7 +8,7 @@
 // it when first shown; every paint reads the model and the state. `SidebarEdgeLine` and
 // `SidebarFoldEdge` are the two one-point lines the shell lays along the column's trailing edge.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Sidebar/BoardDropDelegate.h"
 #include "UI/Sidebar/FadingScroll.h"

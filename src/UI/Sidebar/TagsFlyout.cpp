@@ -1,18 +1,18 @@
 #include "UI/Sidebar/TagsFlyout.h"
 
 #include "base/Text.h"
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/IconDrawing.h"
-#include "design/Illustration.h"
-#include "design/ShadowStyle.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/FieldCommands.h"
+#include "kit/Kit.h"
+#include "kit/menu/MenuController.h"
+#include "kit/OverlayStack.h"
 #include "library/TagSuggest.h"
-#include "UI/Kit/FieldCommands.h"
-#include "UI/Kit/Kit.h"
-#include "UI/Kit/OverlayStack.h"
-#include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarRow.h"
@@ -28,7 +28,6 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unicode/uchar.h>
 
 namespace roza {
 
@@ -39,10 +38,7 @@ using E = SidebarEditing::Case;
 bool typingNewTag(const SidebarState& state) { return state.editing() && state.editing()->kind == E::newTag; }
 
 // Spaces and tabs, not line breaks.
-std::string blanksTrimmed(std::string_view text) {
-    return trimmedWhere(text,
-                        [](Scalar c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; });
-}
+std::string blanksTrimmed(std::string_view text) { return trimmedWhere(text, isBlank); }
 
 } // namespace
 

@@ -8,8 +8,8 @@
 // field has the keyboard and whether the pointer is over that field. The layer lays the card over
 // the whole window content; a click anywhere outside it closes it. Main thread only.
 
-#include "design/Spring.h"
-#include "UI/Menu/MenuEntry.h"
+#include "kit/design/Spring.h"
+#include "kit/menu/MenuEntry.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 

@@ -7,8 +7,8 @@
 // ROZA_FAKE_UPDATE it pretends a state, and a press plays a pretend download. The sidebar's view
 // paints it and hands it the pointer.
 
-#include "UI/Kit/Fade.h"
-#include "UI/Kit/KitTimers.h"
+#include "kit/Fade.h"
+#include "kit/KitTimers.h"
 #include "UI/Sidebar/plain/UpdateCardRules.h"
 
 #include <QRectF>

@@ -2,7 +2,7 @@
 
 #include "base/Environment.h"
 #include "base/Text.h"
-#include "UI/Kit/MainWindowSlot.h"
+#include "kit/MainWindowSlot.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Search/SearchTextField.h"
 #include "UI/Tags/TagPicker.h"

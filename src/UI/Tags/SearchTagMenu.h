@@ -8,8 +8,8 @@
 // feeds it the text, the caret and its editing commands, offering every command here first.
 // One shared model, main thread only.
 
+#include "kit/FieldCommands.h"
 #include "library/TypeToPick.h"
-#include "UI/Kit/FieldCommands.h"
 #include "UI/Search/SearchTextField.h"
 
 #include <QObject>

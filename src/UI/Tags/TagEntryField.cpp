@@ -1,10 +1,10 @@
 #include "UI/Tags/TagEntryField.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
 #include "desktop/PointerState.h"
-#include "UI/Kit/FieldCommands.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/FieldCommands.h"
 #include "UI/Tags/TagPicker.h"
 #include "UI/Tags/TagPickerCard.h"
 

@@ -7,7 +7,7 @@
 // window, and hands its frame and the field's back to the picker for its click tests. The card
 // keeps no state of its own: rows, lit row and text all come from the picker.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "library/TagSuggest.h"
 
 #include <QObject>

@@ -1,17 +1,17 @@
 #include "UI/Toolbar/FilterPanel.h"
 
-#include "design/Colours.h"
-#include "design/Shapes.h"
-#include "design/TextStyle.h"
 #include "desktop/AccessibleFactories.h"
 #include "desktop/MacKeyCodes.h"
-#include "UI/Kit/ChoiceChip.h"
-#include "UI/Kit/FocusStop.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuEntry.h"
+#include "kit/ChoiceChip.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
+#include "kit/design/TextStyle.h"
+#include "kit/FocusStop.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuEntry.h"
+#include "kit/ScreenKit.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/SearchChip.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -6,7 +6,7 @@
 // board shows its canvas. The pill comes and goes with a fade and a scale from 90 %. Main thread only.
 
 #include "boards/BoardCanvas.h"
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 #include "UI/Model/plain/LibraryViewState.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 // each removing its own narrowing; its words line up under the toolbar's title. It also keeps the
 // toolbar's item count equal to the grid's. Zero high when it has nothing to show. Main thread only.
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
 #include "UI/Search/SearchChipView.h"
 
 #include <QPointer>

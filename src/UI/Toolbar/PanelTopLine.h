@@ -3,7 +3,7 @@
 // The top line of a side panel: a 48-point band that drags the window like the toolbar band does,
 // with its content laid 32 points high, 16 points below the band's top, across the band's width.
 
-#include "UI/Kit/WindowDragArea.h"
+#include "kit/WindowDragArea.h"
 
 namespace roza {
 

@@ -1,10 +1,10 @@
 #include "UI/Toolbar/ToolbarMenus.h"
 
-#include "app/plain/Command.h"
+#include "kit/menu/MenuEntry.h"
+#include "kit/menu/MenuGeometry.h"
+#include "prefs/Command.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Menu/MenuEntry.h"
-#include "UI/Menu/MenuGeometry.h"
 #include "UI/Model/AppModel.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "UI/Toolbar/ToolbarStyles.h"
 
-#include "design/IconDrawing.h"
-#include "design/Shapes.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -6,10 +6,10 @@
 // `hovered` and `held` replace the pointer and the pressed state (stills use them); absent, the real
 // input decides.
 
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
-#include "design/TextStyle.h"
-#include "UI/Kit/Fade.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 
 #include <QPainterPath>

@@ -2,8 +2,8 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "design/Colours.h"
 #include "desktop/OpenInBrowser.h"
+#include "kit/design/Colours.h"
 #include "platform/WebGuardProxy.h"
 #include "UI/WebPage/plain/PageScript.h"
 #include "UI/WebPage/WebEngine.h"

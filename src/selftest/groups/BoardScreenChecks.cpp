@@ -2,8 +2,6 @@
 // collection addresses, a read-only library, the address dialog and Name the new board, pastes and
 // typed board names, a whole import with its cards and results, and the reading and saving of links.
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -19,6 +17,8 @@
 #include "library/LibraryReading.h"
 #include "library/ReadMemory.h"
 #include "platform/NetGuard.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 #include "selftest/FakeBoardWeb.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"

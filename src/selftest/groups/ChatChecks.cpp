@@ -3,7 +3,6 @@
 // fake transport and resolver themselves, and the stand-in kits with a question answered through
 // the screen model. Keys go to a secrets file in the group's own folder, never to the keyring.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
@@ -11,6 +10,7 @@
 #include "chat/ChatPresets.h"
 #include "platform/Places.h"
 #include "platform/SecretStore.h"
+#include "prefs/Prefs.h"
 #include "selftest/ChatStandIn.h"
 #include "selftest/FakeChatTransport.h"
 #include "selftest/Groups.h"

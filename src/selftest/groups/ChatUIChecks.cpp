@@ -3,14 +3,18 @@
 // service, a starter making its chat, the composer's states, the close button, and the title menu's
 // rows and its re-open guard.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "chat/ChatPresets.h"
-#include "design/Colours.h"
-#include "design/Spring.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Spring.h"
+#include "kit/menu/MenuController.h"
+#include "kit/ScreenKit.h"
+#include "kit/ScrollThumb.h"
+#include "kit/Sounds.h"
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "selftest/ChatScreens.h"
 #include "selftest/ChatStandIn.h"
 #include "selftest/Groups.h"
@@ -26,11 +30,7 @@
 #include "UI/Chat/FoundStrip.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Inspector/PanelBlocks.h"
-#include "UI/Kit/ScrollThumb.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Menu/MenuController.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -6,16 +6,16 @@
 #include "app/MainWindow.h"
 #include "desktop/EventSynth.h"
 #include "desktop/KeyWindow.h"
+#include "kit/dialogs/FillButton.h"
+#include "kit/FirstClickWindow.h"
+#include "kit/OverlayClickStop.h"
+#include "kit/ScreenSheet.h"
+#include "kit/WindowDragArea.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/FirstClickWindow.h"
-#include "UI/Kit/OverlayClickStop.h"
-#include "UI/Kit/WindowDragArea.h"
-#include "UI/Screens/ScreenSheet.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>

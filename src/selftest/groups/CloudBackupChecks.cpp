@@ -3,8 +3,6 @@
 // while the checks change the library and the date handed to the engine; then the folder names, the
 // places of a stand-in home, the signature and the safe name. The probe backs a real library up twice.
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/ByteCount.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -18,6 +16,8 @@
 #include "library/LibraryReading.h"
 #include "platform/CloudBackup.h"
 #include "platform/Places.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "selftest/CloudBackupFixture.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"

@@ -3,13 +3,14 @@
 // the preferences at the moved library. Everything happens under a test home in a fresh temporary
 // folder, named by ROZA_HOME while the group runs.
 
-#include "app/plain/PrefKeys.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/Text.h"
 #include "boards/CanvasJournal.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/dialogs/RozaDialog.h"
 #include "library/JournalBases.h"
 #include "library/JournalCheck.h"
 #include "library/JournalReading.h"
@@ -22,11 +23,10 @@
 #include "library/SyncIdentity.h"
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
+#include "prefs/PrefKeys.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/WriteLineGroup.h"
 #include "selftest/SelfTest.h"
-#include "UI/Dialogs/Dialogs.h"
-#include "UI/Dialogs/RozaDialog.h"
 #include "UI/Settings/plain/LibraryJob.h"
 #include "UI/Settings/plain/SettingsTexts.h"
 

@@ -3,8 +3,6 @@
 // iCloud container's folder would lie, how the room answer is read, the card's rows during an upload
 // and how the last-run record remembers whether the cloud took the copy.
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/ByteCount.h"
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -12,6 +10,8 @@
 #include "cloud/BackupPlaces.h"
 #include "platform/CloudBackup.h"
 #include "platform/Places.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

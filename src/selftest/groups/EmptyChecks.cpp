@@ -7,8 +7,8 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include "design/Appearance.h"
-#include "design/Illustration.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Illustration.h"
 #include "UI/Empty/EmptyStateView.h"
 
 #include <QImage>

@@ -2,13 +2,13 @@
 // throw-away homes each set up as a different first start, and when a library made for them may be
 // taken away again.
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "library/FirstLibrary.h"
 #include "library/LibraryPrefs.h"
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 

@@ -1,6 +1,6 @@
-#include "app/plain/Prefs.h"
 #include "base/MainActor.h"
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
+#include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/FullView/FullCanvasModel.h"

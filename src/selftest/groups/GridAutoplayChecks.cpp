@@ -6,10 +6,6 @@
 
 #include "selftest/groups/GridGroup.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/FrameHeadroom.h"
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
@@ -17,6 +13,10 @@
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
 #include "platform/VideoProbe.h"
+#include "prefs/Channel.h"
+#include "prefs/FrameHeadroom.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/SelfTest.h"
 #include "UI/FullView/MovingPicture.h"

@@ -4,6 +4,7 @@
 // where the arrow keys go, which items each route lists, and how fast the current library lays out.
 
 #include "base/JSONParser.h"
+#include "kit/WindowFit.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "selftest/Groups.h"
@@ -12,7 +13,6 @@
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/EdgeScroll.h"
 #include "UI/Grid/plain/GridLayout.h"
-#include "UI/Kit/WindowFit.h"
 
 #include <chrono>
 #include <cmath>

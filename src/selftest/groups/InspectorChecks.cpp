@@ -3,8 +3,6 @@
 // the edge library; names and tags typed in the panel; the source line; badges, paths, resolutions,
 // swatches, copied colours and the quick look caption; and the panel's width rule.
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Calendar.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
@@ -18,6 +16,8 @@
 #include "library/PanelText.h"
 #include "library/SiteHost.h"
 #include "platform/Places.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

@@ -28,11 +28,11 @@
 #include "library/ReadMemory.h"
 #include "library/SyncIdentity.h"
 #include "library/TagWriter.h"
+#include "records/SyncChange.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
-#include "sync/records/SyncChange.h"
 
 #include <algorithm>
 #include <chrono>

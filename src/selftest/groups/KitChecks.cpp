@@ -1,14 +1,14 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include "design/IconDrawing.h"
-#include "UI/Dialogs/AttachedOutline.h"
-#include "UI/Dialogs/BoardDeleteBody.h"
-#include "UI/Dialogs/RepeatSaveBody.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuGeometry.h"
-#include "UI/Menu/MenuLevel.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/dialogs/AttachedOutline.h"
+#include "kit/dialogs/BoardDeleteBody.h"
+#include "kit/dialogs/RepeatSaveBody.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuGeometry.h"
+#include "kit/menu/MenuLevel.h"
+#include "kit/Toasts.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>

@@ -2,13 +2,13 @@
 // the window once and only for its own folder, and the interface sounds are readied off the main
 // thread and ready soon after.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/MainActor.h"
+#include "kit/Sounds.h"
 #include "library/ReadMemory.h"
+#include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Kit/Sounds.h"
 #include "UI/Model/plain/PreparedReading.h"
 
 #include <chrono>

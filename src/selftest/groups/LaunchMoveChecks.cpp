@@ -1,7 +1,5 @@
 // The one-time moves that bring a user's data in at launch: the hand-over and the beta merge.
 
-#include "app/plain/Channel.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "library/BetaMerge.h"
@@ -9,6 +7,8 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

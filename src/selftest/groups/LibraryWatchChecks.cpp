@@ -2,13 +2,13 @@
 // elsewhere (another computer's, through a synced folder) and copes with a list only partly written.
 // Its file work runs where the runner runs; every call into the model is made on the main thread.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/MainActor.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

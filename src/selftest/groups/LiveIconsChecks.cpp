@@ -1,7 +1,7 @@
 // The live icons group: every glyph of the role table carries its role, and a duotone glyph draws its
 // tones at the opacities the design gives them.
 
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 

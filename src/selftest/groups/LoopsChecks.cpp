@@ -3,9 +3,9 @@
 // and as its drawn frame, alone and in the sidebar's backup button, and Ask AI's waiting dots as their moving view held
 // at a moment and as the dots drawn for that moment.
 
-#include "design/Appearance.h"
-#include "design/Colours.h"
-#include "design/Illustration.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Chat/TypingDots.h"

@@ -8,15 +8,15 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include "app/plain/Prefs.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
+#include "prefs/Prefs.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuLevel.h"
 #include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>

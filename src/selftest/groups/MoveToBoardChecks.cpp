@@ -5,11 +5,11 @@
 // The Move to board item is the grid's own; what a row picks is only written down.
 
 #include "base/MainActor.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuLevel.h"
 
 #include <QKeyEvent>
 

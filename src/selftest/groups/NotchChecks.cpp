@@ -5,10 +5,10 @@
 // screen; the notch's rules count downwards from its top, so every rectangle is flipped on the way
 // in and out.
 
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
-#include "design/Colours.h"
 #include "intake/Importer.h"
+#include "kit/design/Colours.h"
+#include "prefs/Prefs.h"
 #include "selftest/DragFixtures.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"

@@ -2,12 +2,12 @@
 // the tag and board lists, the #tag menu under the search field with the field's keys, the board
 // field, the pick card's height and the speed of a list of 600 names.
 
+#include "kit/pick/BoardFind.h"
+#include "kit/pick/PickCard.h"
 #include "library/TypeToPick.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Pick/BoardFind.h"
-#include "UI/Pick/PickCard.h"
 #include "UI/Tags/SearchTagMenu.h"
 
 #include <chrono>

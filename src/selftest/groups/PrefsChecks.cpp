@@ -1,9 +1,9 @@
-#include "app/plain/Accelerator.h"
-#include "app/plain/Prefs.h"
-#include "app/plain/ShortcutRules.h"
 #include "base/Digest.h"
 #include "base/Text.h"
 #include "platform/Places.h"
+#include "prefs/Accelerator.h"
+#include "prefs/Prefs.h"
+#include "prefs/ShortcutRules.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 

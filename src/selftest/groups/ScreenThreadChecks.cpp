@@ -3,13 +3,13 @@
 // does not come shows its opening note, stalls, is tried again and cancelled; and all the while the
 // main thread keeps answering. Its waits run where the runner runs; the model lives on the main thread.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "library/KnownLibrary.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/Thumbnails.h"

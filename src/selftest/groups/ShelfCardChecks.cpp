@@ -3,8 +3,8 @@
 // that library, onto a board, with repeats and drops that carry nothing to save.
 
 #include "selftest/groups/ShelfCardChecks.h"
-#include "design/Appearance.h"
-#include "design/Colours.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
 #include "library/LibraryReading.h"
 #include "selftest/DragFixtures.h"
 #include "selftest/Fixtures.h"

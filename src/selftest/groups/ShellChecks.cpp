@@ -1,5 +1,5 @@
 #include "app/MainMenu.h"
-#include "app/plain/Accelerator.h"
+#include "prefs/Accelerator.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 

@@ -1,12 +1,12 @@
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "kit/Sounds.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/FullView/plain/ViewerRules.h"
-#include "UI/Kit/Sounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

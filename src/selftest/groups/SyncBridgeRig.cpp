@@ -3,7 +3,6 @@
 // would; the checks compare what B received with what A holds, then follow edits made on either side
 // across.
 
-#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -18,11 +17,12 @@
 #include "library/NameIds.h"
 #include "library/PanelEdits.h"
 #include "library/SyncIdentity.h"
+#include "prefs/Prefs.h"
+#include "records/SyncCoding.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
-#include "sync/records/SyncCoding.h"
 #include "sync/SyncBridge.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncMailbox.h"

@@ -13,7 +13,7 @@
 #include "UI/Model/plain/SyncStatusWords.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 
-#include "design/TextStyle.h"
+#include "kit/design/TextStyle.h"
 
 #include <QString>
 

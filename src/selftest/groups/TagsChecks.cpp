@@ -3,7 +3,6 @@
 // names, the speed of the list on 10,000 saves, the recent tags in the preferences file, and two tags
 // written one after the other into a copy of a real library.
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/JSONParser.h"
 #include "base/Text.h"
@@ -12,6 +11,7 @@
 #include "library/LibraryStore.h"
 #include "library/TagSuggest.h"
 #include "library/TagWriter.h"
+#include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"

@@ -3,16 +3,16 @@
 // and filter shows, a reused search index, lowercasing, and how a typed search ranks. No window: it
 // drives window models over preference files of its own and search indexes over fixture libraries.
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Meanings.h"
 #include "base/Text.h"
+#include "kit/menu/MenuEntry.h"
 #include "library/Manifest.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Menu/MenuEntry.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/SearchResults.h"
 #include "UI/Search/plain/SearchKeys.h"

@@ -1,12 +1,12 @@
 #include "selftest/probes/FocusProbe.h"
 
-#include "app/plain/Command.h"
 #include "desktop/TextFields.h"
+#include "kit/KeyFocus.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
+#include "prefs/Command.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/KeyFocus.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuLevel.h"
 #include "UI/Model/AppModel.h"
 
 #include <QApplication>

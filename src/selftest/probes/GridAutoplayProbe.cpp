@@ -1,6 +1,6 @@
 #include "selftest/probes/GridAutoplayProbe.h"
 
-#include "app/plain/Prefs.h"
+#include "prefs/Prefs.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/plain/GridAutoplay.h"

@@ -1,5 +1,6 @@
 #include "selftest/probes/GridDragCheck.h"
 
+#include "kit/OverlaySnapshot.h"
 #include "library/KnownLibrary.h"
 #include "selftest/Fixtures.h"
 #include "UI/Drag/DragOut.h"
@@ -7,7 +8,6 @@
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/OverlaySnapshot.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarState.h"
 

@@ -1,11 +1,11 @@
 #include "selftest/probes/KeptPanelProbe.h"
 
 #include "base/JSONValue.h"
+#include "kit/KeyFocus.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/KeyFocus.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Tags/TagPicker.h"
 

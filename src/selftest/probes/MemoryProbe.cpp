@@ -2,11 +2,11 @@
 
 #include "app/ApplicationHide.h"
 #include "app/MainWindow.h"
-#include "app/plain/FrameHeadroom.h"
-#include "app/plain/LaunchClock.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/KnownLibrary.h"
+#include "prefs/FrameHeadroom.h"
+#include "prefs/LaunchClock.h"
 #include "selftest/probes/BusyMeter.h"
 #include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/SpeedReport.h"

@@ -2,12 +2,12 @@
 
 #include "base/Text.h"
 #include "desktop/MacKeyCodes.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuLevel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Shell/Snapshot.h"
 

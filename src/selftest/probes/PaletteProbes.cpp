@@ -1,7 +1,7 @@
 #include "selftest/probes/PaletteProbes.h"
 
 #include "app/MainMenu.h"
-#include "app/plain/Command.h"
+#include "prefs/Command.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Palette/CommandPalette.h"
 

@@ -2,10 +2,10 @@
 
 #include "selftest/probes/ScreenSteps.h"
 
-#include "UI/Dialogs/Dialogs.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/ScreenSheet.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
-#include "UI/Screens/ScreenSheet.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Shell/ScreenChecks.h"

@@ -2,14 +2,14 @@
 
 #include "selftest/probes/ScreenSteps.h"
 
-#include "app/plain/Command.h"
 #include "desktop/EventSynth.h"
+#include "kit/ScreenSheet.h"
+#include "prefs/Command.h"
 #include "selftest/ChatStandIn.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/plain/ReleaseNote.h"
 #include "UI/Screens/Screens.h"
-#include "UI/Screens/ScreenSheet.h"
 #include "UI/Screens/WhatsNewCard.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "selftest/probes/ScreenSteps.h"
 
 #include "app/MainWindow.h"
+#include "kit/ScreenSheet.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
-#include "UI/Screens/ScreenSheet.h"
 
 #include <QTimer>
 

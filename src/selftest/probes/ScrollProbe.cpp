@@ -2,7 +2,6 @@
 
 #include "app/LaunchReveal.h"
 #include "app/MainWindow.h"
-#include "app/plain/LaunchClock.h"
 #include "app/ScrollWatch.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
@@ -10,6 +9,7 @@
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 #include "desktop/WheelDelivery.h"
+#include "prefs/LaunchClock.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"

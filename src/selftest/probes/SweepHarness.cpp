@@ -1,6 +1,5 @@
 #include "selftest/probes/SweepHarness.h"
 
-#include "app/plain/Command.h"
 #include "desktop/EventSynth.h"
 #include "desktop/FileViewer.h"
 #include "desktop/GlobalKeyGrab.h"
@@ -8,8 +7,9 @@
 #include "desktop/Pasteboard.h"
 #include "desktop/PointerState.h"
 #include "desktop/ScreenCapture.h"
+#include "kit/dialogs/Dialogs.h"
 #include "platform/HttpClient.h"
-#include "UI/Dialogs/Dialogs.h"
+#include "prefs/Command.h"
 
 #include <QApplication>
 #include <QEvent>

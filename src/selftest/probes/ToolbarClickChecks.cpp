@@ -1,10 +1,10 @@
 #include "selftest/probes/ToolbarClickChecks.h"
 
-#include "app/plain/Command.h"
 #include "desktop/DesktopFocus.h"
 #include "desktop/EventSynth.h"
+#include "kit/MainWindowSlot.h"
+#include "prefs/Command.h"
 #include "UI/Chat/ChatScreenModel.h"
-#include "UI/Kit/MainWindowSlot.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
 

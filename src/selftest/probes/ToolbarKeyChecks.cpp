@@ -1,9 +1,9 @@
 #include "selftest/probes/ToolbarKeyChecks.h"
 
-#include "app/plain/Command.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuPanel.h"
+#include "prefs/Command.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Menu/MenuController.h"
-#include "UI/Menu/MenuPanel.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/SearchChip.h"
 #include "UI/Toolbar/FilterPanel.h"

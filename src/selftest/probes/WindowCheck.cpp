@@ -1,6 +1,6 @@
 #include "selftest/probes/WindowCheck.h"
 
-#include "UI/Dialogs/Dialogs.h"
+#include "kit/dialogs/Dialogs.h"
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QWidget>

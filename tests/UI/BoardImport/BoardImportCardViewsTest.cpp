@@ -1,8 +1,8 @@
 #include "UI/BoardImport/BoardImportCardViews.h"
 
+#include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <gtest/gtest.h>
 

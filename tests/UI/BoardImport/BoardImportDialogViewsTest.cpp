@@ -1,7 +1,7 @@
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
+#include "kit/ScreenKit.h"
 #include "support/QtApp.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // The canvas view's right-click rows, its copy and paste, and the titles of Undo and Redo.
 
 #include "desktop/Pasteboard.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Menu/MenuController.h"
+#include "kit/menu/MenuController.h"
+#include "kit/Toasts.h"
 
 #include "support/CanvasViewFixture.h"
 

@@ -1,14 +1,14 @@
 #include "UI/Canvas/BoardCanvasModel.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "boards/CanvasViews.h"
+#include "kit/Toasts.h"
 #include "library/Journal.h"
 #include "library/LibraryReading.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
-#include "UI/Kit/Toasts.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 #include "library/TempLibrary.h"

@@ -4,6 +4,7 @@
 
 #include "base/Files.h"
 #include "intake/Importer.h"
+#include "kit/Toasts.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
@@ -13,7 +14,6 @@
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Kit/Toasts.h"
 
 #include "support/CanvasViewFixture.h"
 #include "support/TestPictures.h"

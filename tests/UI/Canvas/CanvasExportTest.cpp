@@ -3,9 +3,9 @@
 
 #include "UI/Canvas/CanvasExport.h"
 
+#include "kit/Toasts.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/ExportFlow.h"
-#include "UI/Kit/Toasts.h"
 
 #include "support/CanvasViewFixture.h"
 #include "support/TestPictures.h"

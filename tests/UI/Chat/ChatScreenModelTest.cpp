@@ -1,11 +1,11 @@
 #include "UI/Chat/ChatScreenModel.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "kit/Sounds.h"
 #include "library/TempLibrary.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
-#include "UI/Kit/Sounds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "UI/Chat/ChatThreadView.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "chat/ChatScreenState.h"
+#include "kit/ScrollThumb.h"
 #include "library/TempLibrary.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Chat/ChatScreenModel.h"
-#include "UI/Kit/ScrollThumb.h"
 #include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "UI/Chat/ChatTitleMenu.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
 #include "library/TempLibrary.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Chat/ChatScreenModel.h"
 

@@ -1,10 +1,10 @@
 #include "UI/Drag/DragOut.h"
 #include "base/Digest.h"
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDropTarget.h"
-#include "UI/Kit/KitTimers.h"
 
 #include "support/QtApp.h"
 #include "ToastRecord.h"

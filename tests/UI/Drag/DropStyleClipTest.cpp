@@ -1,6 +1,6 @@
 #include "UI/Drag/DropStyleClip.h"
 
-#include "design/Illustration.h"
+#include "kit/design/Illustration.h"
 #include "support/QtApp.h"
 #include "UI/Drag/LoopingVideo.h"
 

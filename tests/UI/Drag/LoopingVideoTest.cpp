@@ -133,5 +133,23 @@ TEST_F(LoopingVideoTest, AClipThatCannotBeReadDrawsNothingAndSaysSoOnce) {
     testing::internal::GetCapturedStderr();
 }
 
+TEST(LoopingVideo, PlaysItsClipSilentlyAndKeepsTheNewestFrame) {
+    qtApp();
+    LoopingVideo video(fs::path(ROZA_TEST_DATA) / "convert" / "hevc-hev1.mp4");
+    int frames = 0;
+    QObject::connect(&video, &LoopingVideo::frameChanged, [&] { ++frames; });
+    video.play();
+    ASSERT_TRUE(spinUntil([&] { return frames > 0; }, 10000));
+    EXPECT_FALSE(video.frame().isNull());
+    QImage picture(40, 20, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    video.paint(painter, QRectF(0, 0, 40, 20));
+    painter.end();
+    EXPECT_GT(qAlpha(picture.pixel(20, 10)), 0); // the frame fills the rectangle
+    video.pause();
+    EXPECT_FALSE(video.playing());
+}
+
 } // namespace
 } // namespace roza

@@ -1,6 +1,6 @@
 #include "ToastRecord.h"
 
-#include "UI/Kit/Toasts.h"
+#include "kit/Toasts.h"
 
 #include <set>
 

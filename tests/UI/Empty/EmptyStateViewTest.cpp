@@ -1,10 +1,10 @@
 #include "support/GridFixture.h"
 
-#include "app/plain/Command.h"
-#include "design/Illustration.h"
+#include "kit/design/Illustration.h"
+#include "kit/ScreenKit.h"
+#include "prefs/Command.h"
 #include "UI/Empty/EmptyStateView.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QAbstractButton>
 

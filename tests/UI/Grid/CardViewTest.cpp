@@ -1,10 +1,10 @@
 #include "support/QtApp.h"
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/LayerKit.h"
-#include "UI/Kit/KitTimers.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "UI/Grid/ExportFlow.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Files.h"
+#include "kit/Toasts.h"
 #include "library/LibraryReading.h"
-#include "UI/Kit/Toasts.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 #include "library/TempLibrary.h"

@@ -1,15 +1,15 @@
 #include "support/GridFixture.h"
 
-#include "app/plain/Channel.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/KitOverlay.h"
+#include "kit/MainWindowSlot.h"
+#include "kit/Sounds.h"
+#include "kit/Toasts.h"
 #include "library/LibraryStore.h"
-#include "UI/Dialogs/DialogOverlay.h"
-#include "UI/Dialogs/Dialogs.h"
+#include "prefs/Channel.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/MainWindowSlot.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Tags/TagPicker.h"
 
@@ -344,7 +344,7 @@ TEST_F(GridActionsTest, DeletingFromASharedLibraryAsksFirst) {
         // The dialog is gone only once its overlay has animated away and been deleted.
         ASSERT_TRUE(spinUntil([&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return Dialogs::openSessions().empty() && window.findChildren<DialogOverlayFrame*>().empty();
+            return Dialogs::openSessions().empty() && window.findChildren<OverlayFrame*>().empty();
         }));
     };
     controller.confirmDeleteForever({"p0", "p2"});

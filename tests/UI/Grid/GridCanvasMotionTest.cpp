@@ -2,7 +2,7 @@
 
 #include "support/VirtualClock.h"
 
-#include "app/plain/FrameHeadroom.h"
+#include "prefs/FrameHeadroom.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"

@@ -3,10 +3,10 @@
 
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "library/LibraryReading.h"
+#include "prefs/Prefs.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Model/AppModel.h"
 

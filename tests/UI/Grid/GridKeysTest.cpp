@@ -1,12 +1,12 @@
 #include "support/GridFixture.h"
 
+#include "kit/menu/MenuController.h"
+#include "kit/Sounds.h"
+#include "kit/Toasts.h"
 #include "library/LibraryStore.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/Sounds.h"
-#include "UI/Kit/Toasts.h"
-#include "UI/Menu/MenuController.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

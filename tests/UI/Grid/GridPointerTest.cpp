@@ -1,11 +1,11 @@
 #include "support/GridFixture.h"
 
-#include "design/Spring.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/KitTimers.h"
 
 #include <QMouseEvent>
 

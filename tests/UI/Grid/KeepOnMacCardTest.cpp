@@ -1,8 +1,8 @@
 #include "support/GridFixture.h"
 
 #include "base/Files.h"
+#include "kit/dialogs/FillButton.h"
 #include "platform/FileHere.h"
-#include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/KeepOnMacCard.h"
 

@@ -1,7 +1,7 @@
 #include "support/GridFixture.h"
 
+#include "kit/dialogs/FillButton.h"
 #include "library/LibraryStore.h"
-#include "UI/Dialogs/FillButton.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/OpeningNote.h"
 

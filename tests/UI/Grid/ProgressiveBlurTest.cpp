@@ -1,13 +1,13 @@
 #include "support/GridFixture.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
-#include "design/Spring.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/ProgressiveBlur.h"
-#include "UI/Kit/KitTimers.h"
 
 #include <QScrollBar>
 

@@ -1,10 +1,10 @@
 #include "support/GridFixture.h"
 
-#include "design/Illustration.h"
+#include "kit/design/Illustration.h"
+#include "kit/menu/MenuController.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/SelectionBar.h"
-#include "UI/Menu/MenuController.h"
 
 using namespace roza;
 using Button = SelectionBar::Button;

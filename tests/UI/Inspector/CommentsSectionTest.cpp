@@ -29,7 +29,7 @@ protected:
         section->resize(248, 200);
     }
     void TearDown() override {
-        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
         spinFor(100);
         section.reset();
     }
@@ -41,7 +41,7 @@ protected:
     }
     void type(const QString& text) { section->field()->editor()->insertPlainText(text); }
     void settleEdits() {
-        ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
         spinFor(150);
     }
 };
@@ -114,7 +114,7 @@ TEST_F(CommentsSectionTest, OnlyCommentsAddedWhileShownArrive) {
     EXPECT_FALSE(section->thread().back().arrives);
 }
 
-TEST_F(CommentsSectionTest, DeleteRefusedBecauseTheCommentChangedShowsTheToast) {
+TEST_F(CommentsSectionTest, DeleteRefusedBecauseTheCommentChangedSaysSo) {
     section->setItems(items({"a"}));
     type("kept");
     press(Qt::Key_Return);
@@ -123,8 +123,7 @@ TEST_F(CommentsSectionTest, DeleteRefusedBecauseTheCommentChangedShowsTheToast) 
     ASSERT_EQ(section->notes().size(), 1u);
     section->deleteComment(0, PanelNote{"not what is stored", std::nullopt});
     settleEdits();
-    ASSERT_FALSE(Toasts::shared().stack().empty());
-    EXPECT_EQ(Toasts::shared().stack().back().text, "Couldn't save the comment");
+    EXPECT_EQ(library.model->lastError(), std::optional<std::string>("Couldn't save the comment"));
     EXPECT_EQ(PanelNote::decode(onDisk("a").notes).size(), 1u);
     section->deleteComment(0, section->notes()[0]);
     settleEdits();

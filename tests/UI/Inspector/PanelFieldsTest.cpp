@@ -1,25 +1,25 @@
 // The item panel's field rows over a library on disk: what each writes, and what it shows when a
 // write is refused.
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
-#include "design/Colours.h"
 #include "desktop/FileViewer.h"
 #include "desktop/OpenInBrowser.h"
+#include "kit/design/Colours.h"
+#include "kit/pick/BoardFind.h"
+#include "kit/Toasts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "prefs/Channel.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Inspector/BoardPicker.h"
 #include "UI/Inspector/FactsBlock.h"
 #include "UI/Inspector/NameField.h"
 #include "UI/Inspector/PaletteRow.h"
 #include "UI/Inspector/TagsSection.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
 #include "UI/Model/plain/LibraryEdits.h"
-#include "UI/Pick/BoardFind.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QApplication>
@@ -53,12 +53,12 @@ protected:
         ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
     }
     void TearDown() override {
-        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
         spinFor(50);
     }
     // Lets the queued edits and the library read after them run.
     void settle() {
-        ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
         spinFor(150);
     }
     std::string listText() const { return library.listText(); }

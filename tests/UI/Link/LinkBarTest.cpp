@@ -1,6 +1,6 @@
 #include "UI/Link/LinkBar.h"
 
-#include "design/Illustration.h"
+#include "kit/design/Illustration.h"
 #include "UI/Link/LinkFullView.h"
 #include "UI/Link/LinkViewModel.h"
 

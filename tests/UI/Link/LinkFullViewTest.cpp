@@ -1,8 +1,8 @@
 #include "UI/Link/LinkFullView.h"
 
-#include "design/TextStyle.h"
 #include "desktop/OpenInBrowser.h"
-#include "UI/Kit/MainWindowSlot.h"
+#include "kit/design/TextStyle.h"
+#include "kit/MainWindowSlot.h"
 #include "UI/Link/LinkBar.h"
 #include "UI/Link/LinkBody.h"
 #include "UI/Link/LinkViewModel.h"

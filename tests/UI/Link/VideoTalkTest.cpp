@@ -1,6 +1,5 @@
 #include "UI/Link/VideoTalk.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -9,6 +8,7 @@
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
 #include "platform/SecretStore.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "support/TestHttpServer.h"
 

@@ -1,9 +1,9 @@
 #include "UI/Link/VideoTalkView.h"
 
+#include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 #include "UI/Link/SummaryBox.h"
 #include "UI/Link/VideoTalk.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <gtest/gtest.h>
 

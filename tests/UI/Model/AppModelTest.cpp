@@ -1,8 +1,5 @@
 #include "UI/Model/AppModel.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/LaunchClock.h"
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -12,6 +9,9 @@
 #include "library/JournalTurn.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/LinkCoverProgress.h"
 #include "UI/Model/plain/LookAlikeSearch.h"
 #include "UI/Model/plain/PreparedReading.h"

@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
+#include "kit/Toasts.h"
 #include "library/MacPrivacy.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/GoogleDrive.h"
@@ -10,7 +11,6 @@
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
-#include "UI/Kit/Toasts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "UI/Model/AppModel.h"
 
-#include "app/plain/Channel.h"
 #include "base/MainActor.h"
+#include "kit/Toasts.h"
 #include "library/JournalTurn.h"
 #include "library/PanelEdits.h"
+#include "prefs/Channel.h"
 #include "support/PanelLibrary.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/plain/LibraryEdits.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +32,13 @@ protected:
         AppModel::beforeRead = [this](const fs::path&) { ++reads; };
     }
     void TearDown() override {
-        AppModel::waitForPanelEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
         settle();
         AppModel::beforeRead = nullptr;
     }
     // Lets the queued edits and what they post to the main actor run.
     void settle() {
-        ASSERT_TRUE(AppModel::waitForPanelEdits(std::chrono::seconds(10)));
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
         loop.runUntil([] { return false; }, std::chrono::milliseconds(150));
     }
     std::string listText() const { return library.listText(); }
@@ -94,20 +94,61 @@ TEST_F(PanelEditTest, threePickedItemsGetOneCommentEachAtOneTime) {
         std::chrono::seconds(10)));
 }
 
-TEST_F(PanelEditTest, aRefusedDeleteShowsTheControlsTextOnceAndWritesNothing) {
+TEST_F(PanelEditTest, aRefusedDeleteSaysTheControlsTextOnceAndWritesNothing) {
     const std::string before = listText();
+    int told = 0;
+    QObject::connect(model.get(), &AppModel::changed, [&](AppModel::Field field) {
+        if (field == AppModel::Field::lastError && model->lastError()) ++told;
+    });
     ASSERT_TRUE(model->savePanelEdit("Couldn't save the comment", [](const LibraryStore& store) {
         removeComment(0, PanelNote{"never written", std::nullopt}, "a", store);
     }));
     settle();
     EXPECT_EQ(listText(), before);
-    ASSERT_EQ(Toasts::shared().stack().size(), 1u);
-    const Toasts::Toast& toast = Toasts::shared().stack().front();
-    EXPECT_EQ(toast.text, "Couldn't save the comment"); // never the error's own words
-    EXPECT_EQ(toast.tone, ToastTone::error);
-    EXPECT_EQ(toast.actionTitle, std::optional<std::string>("Got it"));
+    // Told as every failed edit of the window is, on the error line the shell shows as a toast.
+    EXPECT_EQ(model->lastError(),
+              std::optional<std::string>("Couldn't save the comment")); // never the error's own words
+    EXPECT_EQ(model->lastErrorTone(), ToastTone::error);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
     EXPECT_EQ(reads, 0); // a failed write does not reload
+}
+
+TEST_F(PanelEditTest, aWindowEditAndAPanelEditOfOneItemLandInTheOrderMade) {
+    auto retitle = [](const std::string& title, int pause) {
+        return [title, pause](const LibraryStore& store) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            JSONObject patch;
+            patch.set("title", JSONValue::string(title));
+            store.updateItems({"a"}, JSONValue::object(patch));
+        };
+    };
+    // Each pair's first edit is the slower one: on two queues side by side it would land last.
+    model->writeLibrary(std::nullopt, nullptr, nullptr, retitle("From the grid", 150));
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the name", retitle("From the panel", 0)));
+    settle();
+    EXPECT_EQ(onDisk("a").title, "From the panel");
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the name", retitle("The panel again", 150)));
+    model->writeLibrary(std::nullopt, nullptr, nullptr, retitle("The grid again", 0));
+    settle();
+    EXPECT_EQ(onDisk("a").title, "The grid again");
     EXPECT_FALSE(model->lastError());
+
+    // A failure of either is said on the one error line, each with its own words.
+    bool windowFailed = false;
+    model->writeLibrary(
+        "Couldn't rename the board", nullptr, [&] { windowFailed = true; },
+        [](const LibraryStore&) { throw std::runtime_error("no room"); });
+    settle();
+    EXPECT_TRUE(windowFailed);
+    EXPECT_EQ(model->lastError(), std::optional<std::string>("Couldn't rename the board"));
+    model->setLastError(std::nullopt);
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the name",
+                                     [](const LibraryStore&) { throw std::runtime_error("no room"); }));
+    settle();
+    EXPECT_EQ(model->lastError(), std::optional<std::string>("Couldn't save the name"));
+    EXPECT_EQ(onDisk("a").title, "The grid again");
+    EXPECT_TRUE(Toasts::shared().stack().empty());
 }
 
 TEST_F(PanelEditTest, editsQueuedTogetherLandInTheOrderMade) {

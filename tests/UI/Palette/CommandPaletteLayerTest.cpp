@@ -1,14 +1,14 @@
 #include "UI/Palette/CommandPaletteLayer.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
-#include "design/Illustration.h"
-#include "design/Spring.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Kit/KitTimers.h"
 #include "UI/Model/AppModel.h"
 
 #include <QAccessible>

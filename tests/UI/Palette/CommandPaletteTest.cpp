@@ -1,10 +1,10 @@
 #include "UI/Palette/CommandPalette.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryReading.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Model/AppModel.h"

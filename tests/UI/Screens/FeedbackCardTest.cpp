@@ -1,8 +1,8 @@
 #include "UI/Screens/FeedbackCard.h"
+#include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
 #include "UI/Screens/FeedbackControls.h"
-#include "UI/Screens/ScreenKit.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

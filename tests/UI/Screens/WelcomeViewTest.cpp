@@ -1,7 +1,7 @@
 #include "UI/Screens/WelcomeView.h"
 #include "base/Digest.h"
+#include "kit/ShortcutsState.h"
 #include "support/QtApp.h"
-#include "UI/Kit/ShortcutsState.h"
 #include "UI/Settings/ChoiceControls.h"
 
 #include <QAbstractButton>

@@ -1,11 +1,11 @@
 #include "support/KitClock.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "bridge/AIAccess.h"
+#include "kit/Toasts.h"
 #include "platform/Places.h"
-#include "UI/Kit/Toasts.h"
+#include "prefs/Prefs.h"
 #include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/AIAccessCard.h"
 #include "UI/Settings/AIAppRow.h"

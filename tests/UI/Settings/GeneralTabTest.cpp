@@ -1,8 +1,8 @@
 #include "support/KitClock.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Drag/DropStyleClip.h"
 #include "UI/Drag/LoopingVideo.h"

@@ -1,16 +1,16 @@
 #include "support/QtApp.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/Toasts.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "sync/BridgeEngine.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncBridge.h"
 #include "sync/SyncMailbox.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SyncSettingsState.h"
 

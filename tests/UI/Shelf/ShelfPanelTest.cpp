@@ -1,9 +1,9 @@
 #include "UI/Shelf/ShelfPanel.h"
 
-#include "design/Spring.h"
 #include "desktop/FileViewer.h"
-#include "UI/Kit/KitTimers.h"
-#include "UI/Menu/MenuController.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
+#include "kit/menu/MenuController.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 
 #include "support/QtApp.h"

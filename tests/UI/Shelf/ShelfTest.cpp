@@ -4,10 +4,10 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "desktop/DragWatch.h"
+#include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
-#include "UI/Kit/KitTimers.h"
 #include "UI/Shelf/ShelfPanel.h"
 #include "UI/Shelf/ShelfWatch.h"
 

@@ -1,9 +1,9 @@
 #include "UI/Shell/KitAreaStills.h"
 
+#include "kit/KitSheet.h"
+#include "kit/KitStills.h"
 #include "UI/Canvas/CanvasTools.h"
 #include "UI/Canvas/KitCanvasColoursStill.h"
-#include "UI/Kit/KitSheet.h"
-#include "UI/Kit/KitStills.h"
 #include "UI/Settings/KitSegmentedStill.h"
 
 #include <gtest/gtest.h>

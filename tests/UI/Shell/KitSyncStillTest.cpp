@@ -1,8 +1,8 @@
 #include "UI/Shell/KitSyncStill.h"
 
-#include "UI/Dialogs/RozaDialog.h"
-#include "UI/Menu/KitMenuStill.h"
-#include "UI/Menu/MenuLevel.h"
+#include "kit/dialogs/RozaDialog.h"
+#include "kit/menu/KitMenuStill.h"
+#include "kit/menu/MenuLevel.h"
 #include "UI/Sidebar/KitBackupStill.h"
 
 #include <gtest/gtest.h>

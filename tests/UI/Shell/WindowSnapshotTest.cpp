@@ -1,5 +1,5 @@
 #include "base/Environment.h"
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
 #include "UI/Shell/Snapshot.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "UI/Sidebar/BackupButton.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "platform/Places.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SyncSettingsState.h"
 

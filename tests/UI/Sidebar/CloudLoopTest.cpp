@@ -1,6 +1,6 @@
 #include "UI/Sidebar/CloudLoop.h"
 
-#include "design/Appearance.h"
+#include "kit/design/Appearance.h"
 #include "support/QtApp.h"
 
 #include <QImage>

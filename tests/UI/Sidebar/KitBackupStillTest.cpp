@@ -1,7 +1,7 @@
 #include "UI/Sidebar/KitBackupStill.h"
 
-#include "UI/Menu/KitMenuStill.h"
-#include "UI/Menu/MenuLevel.h"
+#include "kit/menu/KitMenuStill.h"
+#include "kit/menu/MenuLevel.h"
 
 #include <QLayout>
 

@@ -1,8 +1,8 @@
 #include "UI/Sidebar/LibraryPill.h"
 
-#include "design/Colours.h"
-#include "design/DesignSystem.h"
-#include "design/Illustration.h"
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Illustration.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include "support/KitClock.h"

@@ -1,6 +1,6 @@
 #include "support/KitClock.h"
 
-#include "design/IconDrawing.h"
+#include "kit/design/IconDrawing.h"
 #include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarRow.h"
 

@@ -1,8 +1,8 @@
 #include "SidebarFixture.h"
 
 #include "desktop/Pasteboard.h"
+#include "kit/Toasts.h"
 #include "UI/Drag/WindowDropTarget.h"
-#include "UI/Kit/Toasts.h"
 #include "UI/Sidebar/SidebarView.h"
 
 #include <QDragEnterEvent>

@@ -5,13 +5,13 @@
 
 #include "support/KitClock.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "kit/menu/MenuEntry.h"
 #include "library/LibraryStore.h"
-#include "UI/Menu/MenuEntry.h"
+#include "prefs/Prefs.h"
 #include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "support/KitClock.h"
 
-#include "design/Colours.h"
+#include "kit/design/Colours.h"
 #include "UI/Sidebar/FadingScroll.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/SidebarRow.h"

@@ -1,8 +1,8 @@
 #include "SidebarFixture.h"
 
-#include "app/plain/Channel.h"
-#include "design/Colours.h"
-#include "design/IconDrawing.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "prefs/Channel.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Sidebar/SidebarState.h"
 

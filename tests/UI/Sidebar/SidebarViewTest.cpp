@@ -1,11 +1,11 @@
 #include "SidebarFixture.h"
 
-#include "design/Colours.h"
-#include "design/Illustration.h"
 #include "desktop/Pasteboard.h"
-#include "UI/Kit/FocusStop.h"
-#include "UI/Kit/KeyFocus.h"
-#include "UI/Kit/MainWindowSlot.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/FocusStop.h"
+#include "kit/KeyFocus.h"
+#include "kit/MainWindowSlot.h"
 #include "UI/Sidebar/SidebarView.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 #include "support/KitClock.h"
 #include "support/ReleaseHost.h"
 
-#include "UI/Kit/Toasts.h"
+#include "kit/Toasts.h"
 #include "UI/Sidebar/UpdateCard.h"
 #include "updates/Updater.h"
 

@@ -1,6 +1,6 @@
 #include "UI/Tags/TagPicker.h"
 
-#include "UI/Kit/Toasts.h"
+#include "kit/Toasts.h"
 #include "UI/Sidebar/SidebarFixture.h"
 #include "UI/Tags/TagEntryField.h"
 #include "UI/Tags/TagPickerCard.h"

@@ -1,11 +1,11 @@
 #include "UI/Toolbar/KitToolbarStill.h"
 
+#include "kit/ChoiceChip.h"
+#include "kit/FocusStop.h"
+#include "kit/KitSheet.h"
+#include "kit/KitStills.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Inspector/TagsSection.h"
-#include "UI/Kit/ChoiceChip.h"
-#include "UI/Kit/FocusStop.h"
-#include "UI/Kit/KitSheet.h"
-#include "UI/Kit/KitStills.h"
 #include "UI/Shell/KitAreaStills.h"
 
 #include <gtest/gtest.h>

@@ -145,6 +145,7 @@ LinkSaveResult saveLinks(const std::vector<std::string>& links, const std::files
                 try {
                     importer.discardPending({*answer.pendingId}, false);
                 } catch (...) {
+                    // A repeat that cannot be discarded stays in pending/ for the next start's sweep.
                 }
             }
             const std::optional<LibraryItem> saved = importer.savedLinkItem(source ? source->url : link);

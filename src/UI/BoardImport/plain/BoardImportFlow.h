@@ -11,10 +11,10 @@
 // Main thread only, except the root box, which the runner reads from its own threads. Every closure
 // kept by the runner, a timer, a sheet or a task holds the flow weakly.
 
-#include "app/plain/ToastTone.h"
 #include "base/JSONValue.h"
 #include "boards/BoardImportCard.h"
 #include "boards/BoardImports.h"
+#include "prefs/ToastTone.h"
 #include "UI/BoardImport/plain/AddLink.h"
 #include "UI/BoardImport/plain/BoardImportDialogs.h"
 

@@ -1,8 +1,8 @@
 #include "UI/Grid/plain/GridAutoplay.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <array>

@@ -7,8 +7,8 @@
 // motion and rest (`GridMotion`) keeps the sets of playing and waiting cards, its 0.2 s rest timer
 // and its paced starts, on a clock it is given. Main actor only.
 
-#include "app/plain/WidthMotion.h"
 #include "base/JSONValue.h"
+#include "prefs/WidthMotion.h"
 #include "UI/Grid/plain/GridLayout.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "UI/Grid/plain/GridLayout.h"
 
+#include "base/Collator.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
-#include "library/Collator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -30,7 +30,7 @@ constexpr std::string_view kScript = R"JS((async () => {
   let steady = 0;
   for (let tick = 0; tick < 80; tick++) {
     for (const video of document.querySelectorAll("video")) {
-      try { video.muted = true; video.pause(); } catch (e) {}
+      try { video.muted = true; video.pause(); } catch (e) { /* a player that refuses plays on; the captions read the same */ }
     }
     if (!location.hostname.endsWith("@HOST@")) return {state: "failed"};
     const player = window.ytInitialPlayerResponse;

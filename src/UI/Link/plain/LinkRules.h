@@ -6,8 +6,8 @@
 // line, the video's box, the address bar's resting text and the look of a bar button. Pure
 // functions, callable from any thread.
 
-#include "app/plain/Accelerator.h"
 #include "library/LibraryItem.h"
+#include "prefs/Accelerator.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "UI/Model/plain/CloudBackupRules.h"
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
 #include "base/ByteCount.h"
 #include "base/Text.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <cmath>

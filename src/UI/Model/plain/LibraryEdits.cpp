@@ -1,10 +1,10 @@
 #include "UI/Model/plain/LibraryEdits.h"
 
-#include "app/plain/Channel.h"
 #include "base/Text.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "prefs/Channel.h"
 
 #include <algorithm>
 #include <utility>

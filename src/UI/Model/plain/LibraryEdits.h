@@ -5,9 +5,9 @@
 // failed write tells the user, and the name edits (board and tag renames and additions) as the three
 // functions such an edit is made of.
 
-#include "app/plain/ToastTone.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
+#include "prefs/ToastTone.h"
 
 #include <exception>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "UI/Model/plain/LibraryViewState.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Environment.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "UI/Model/plain/PreparedReading.h"
 
-#include "app/plain/LaunchClock.h"
-#include "app/plain/MemoryTrim.h"
 #include "base/ThreadPool.h"
 #include "chat/AskSearch.h"
 #include "intake/LooksReader.h"
 #include "library/LibraryStore.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/MemoryTrim.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,9 +1,9 @@
 #include "UI/Model/plain/QuietReload.h"
 
-#include "app/plain/Command.h"
-#include "app/plain/UserActivity.h"
 #include "base/Clock.h"
 #include "base/MainTimer.h"
+#include "prefs/Command.h"
+#include "prefs/UserActivity.h"
 
 #include <chrono>
 #include <cmath>

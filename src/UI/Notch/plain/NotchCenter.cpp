@@ -1,11 +1,11 @@
 #include "UI/Notch/plain/NotchCenter.h"
 
-#include "app/plain/Channel.h"
-#include "app/plain/Command.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "prefs/Channel.h"
+#include "prefs/Command.h"
 
 #include <set>
 

@@ -9,8 +9,8 @@
 // icon (the drag watch calls `offerDrop`); a drop on it is saved like a drop on the window. It is
 // drawn as the small tab or, in the "box" drop style, as the larger drop box.
 
-#include "app/plain/Prefs.h"
 #include "library/LibraryItem.h"
+#include "prefs/Prefs.h"
 #include "UI/Notch/plain/NotchRules.h"
 
 #include <filesystem>

@@ -1,14 +1,14 @@
 // The e-mail road of the feedback sheet: the private picture folder, the PNG files and the
 // desktop's e-mail tool (xdg-email).
 
-#include "app/plain/Channel.h"
-#include "app/plain/Command.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/Command.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
 #include <fcntl.h>

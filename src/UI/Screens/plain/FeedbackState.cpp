@@ -1,7 +1,7 @@
 #include "UI/Screens/plain/FeedbackState.h"
 
-#include "app/plain/Command.h"
 #include "base/Text.h"
+#include "prefs/Command.h"
 
 #include <algorithm>
 #include <array>

@@ -4,10 +4,6 @@
 #include "base/RegularExpression.h"
 #include "base/Text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <charconv>
 #include <memory>
@@ -213,9 +209,8 @@ std::string ReleaseNote::numericPrefix(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t next = at;
-        UChar32 c = 0;
-        U8_NEXT(text.data(), next, text.size(), c);
-        const bool numeric = c == '.' || (c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE);
+        const Scalar c = decodeUtf8At(text, next);
+        const bool numeric = c == '.' || hasNumericValue(c);
         if (!numeric) break;
         at = next;
     }

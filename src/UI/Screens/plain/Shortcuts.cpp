@@ -1,12 +1,10 @@
 #include "UI/Screens/plain/Shortcuts.h"
 
-#include "app/plain/Accelerator.h"
-#include "app/plain/Prefs.h"
-#include "app/plain/ShortcutRules.h"
 #include "base/RegularExpression.h"
 #include "base/Text.h"
-
-#include <unicode/uchar.h>
+#include "prefs/Accelerator.h"
+#include "prefs/Prefs.h"
+#include "prefs/ShortcutRules.h"
 
 #include <algorithm>
 
@@ -110,9 +108,6 @@ std::vector<ShortcutGroup> ShortcutGroup::withCaptureKeys(const Prefs& prefs, st
 
 namespace {
 
-// Spaces, tabs and the other space separators; line ends stay.
-bool isLineSpace(Scalar c) { return c == '\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
-
 const RegularExpression& titlePattern() {
     static const RegularExpression pattern(R"re(^title:\s*"((?:[^"\\]|\\.)*)",)re");
     return pattern;
@@ -173,7 +168,7 @@ ShortcutGroup::Scan ShortcutGroup::scan(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string line = trimmedWhere(text.substr(start, end - start), isLineSpace);
+        const std::string line = trimmedWhere(text.substr(start, end - start), isBlank);
         start = end + 1;
         // The expressions are anchored or need their word: lines without it are passed over unread.
         if (line.rfind("title:", 0) == 0 && line.find("label:") == std::string::npos) {

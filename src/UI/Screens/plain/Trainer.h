@@ -7,7 +7,7 @@
 // demo's waits run on a timer that is given to it (the main thread's by default), so tests drive it
 // on a virtual clock. Main thread only.
 
-#include "app/plain/Accelerator.h"
+#include "prefs/Accelerator.h"
 
 #include <functional>
 #include <map>

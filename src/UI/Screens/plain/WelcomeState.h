@@ -6,9 +6,9 @@
 // read it and call its operations. What it needs of the window side (the capture shortcut settings,
 // the interface sounds, the folder chooser) comes in as hooks.
 
-#include "app/plain/Prefs.h"
 #include "base/JSONValue.h"
 #include "platform/MacPermission.h"
+#include "prefs/Prefs.h"
 
 #include <functional>
 #include <memory>

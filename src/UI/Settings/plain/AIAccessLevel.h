@@ -5,7 +5,7 @@
 // afresh per request; only the boolean true is on, so the settings and the server always agree. A
 // value of any other kind reads as Off.
 
-#include "app/plain/Prefs.h"
+#include "prefs/Prefs.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "UI/Settings/plain/GlideRows.h"
 
-#include "UI/Kit/plain/RowUnderPointer.h"
+#include "kit/plain/RowUnderPointer.h"
 
 namespace roza::GlideRows {
 

@@ -1,7 +1,7 @@
 #include "UI/Shelf/plain/ShakeDetector.h"
 
-#include "app/plain/PrefKeys.h"
-#include "app/plain/Prefs.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 
 #include <algorithm>
 #include <cmath>

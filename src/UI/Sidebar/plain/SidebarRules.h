@@ -6,10 +6,10 @@
 // sidebar's state (SidebarState) inherits them, so they are reached as SidebarState::boardLines and
 // so on; the window's model counts with them.
 
+#include "kit/plain/RowUnderPointer.h"
 #include "library/BoardGroup.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
-#include "UI/Kit/plain/RowUnderPointer.h"
 #include "UI/Model/plain/Route.h"
 
 #include <array>

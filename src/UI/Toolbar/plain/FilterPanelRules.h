@@ -4,8 +4,8 @@
 // the keys move the ring and act on the ringed stop, and where each of its parts lies. Frames are
 // in the panel's own space ("filter-panel"): origin at its top-left corner, y growing downwards.
 
+#include "kit/plain/FlowRows.h"
 #include "library/ColourBar.h"
-#include "UI/Kit/plain/FlowRows.h"
 #include "UI/Model/plain/LibraryViewState.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 

@@ -1,7 +1,7 @@
 #include "UI/WebPage/plain/WebAddressRules.h"
 
-#include "app/plain/Command.h"
 #include "base/Text.h"
+#include "prefs/Command.h"
 
 #include <cmath>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "UI/Grid/plain/GridAutoplay.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/MainActor.h"
+#include "prefs/Prefs.h"
 
 #include "support/VirtualClock.h"
 

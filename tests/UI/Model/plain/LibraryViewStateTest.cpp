@@ -1,9 +1,9 @@
 #include "UI/Model/plain/LibraryViewState.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "prefs/Prefs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "UI/Screens/plain/Shortcuts.h"
 
-#include "app/plain/Prefs.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "prefs/Prefs.h"
 
 #include <gtest/gtest.h>
 

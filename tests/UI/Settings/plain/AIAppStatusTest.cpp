@@ -1,9 +1,9 @@
 #include "UI/Settings/plain/AIAppStatus.h"
 
-#include "app/plain/Channel.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "prefs/Channel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,54 @@
+#include "kit/Fade.h"
+
+#include "kit/design/Illustration.h"
+#include "kit/Kit.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+namespace roza {
+
+bool Fade::goesAtOnce() { return Kit::drawsStill() || IllustrationView::reduceMotion(); }
+
+bool Fade::to(double target, double now, bool atOnce, double seconds) {
+    if (value_.target() == target) return false;
+    if (atOnce)
+        value_.set(target);
+    else
+        value_.tweenTo(target, seconds, curve(), now);
+    return true;
+}
+
+double Fade::value(double now) const { return std::clamp(value_.value(now), 0.0, 1.0); }
+
+namespace {
+
+SRGB mixedSRGB(const SRGB& from, const SRGB& to, double t) {
+    const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return {mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue), mix(from.alpha, to.alpha)};
+}
+
+} // namespace
+
+ColourToken mixed(const ColourToken& from, const ColourToken& to, double t) {
+    if (t <= 0) return from;
+    if (t >= 1) return to;
+    return ColourToken(mixedSRGB(from.light(), to.light(), t), mixedSRGB(from.dark(), to.dark(), t));
+}
+
+WidgetFade::WidgetFade(QWidget* owner, double start) : QObject(owner), owner_(owner), fade_(start) {
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        owner_->update();
+        if (!fade_.isMoving(FrameClock::now())) tick_.stop();
+    });
+}
+
+void WidgetFade::setTarget(double target) {
+    if (!fade_.to(target)) return;
+    if (fade_.isMoving(FrameClock::now())) tick_.start();
+    owner_->update();
+}
+
+} // namespace roza

@@ -1,0 +1,62 @@
+#pragma once
+
+// The kit's one quick fade: a value from 0 (at rest) to 1 (lit) that eases over 0.08 s (or the time
+// asked) on the glide curve, from wherever it had got to when its target changed, and goes at once
+// under Reduce Motion and in still pictures. `Fade` is the plain value a painter asks at paint time; `WidgetFade`
+// repaints its widget while it moves. `mixed` is the colour part of the way between two.
+
+#include "kit/design/Colours.h"
+#include "kit/design/Spring.h"
+
+#include <QObject>
+#include <QTimer>
+
+class QWidget;
+
+namespace roza {
+
+class Fade {
+public:
+    static constexpr double kSeconds = 0.08;
+    static constexpr TimingCurve curve() { return {0.22, 1, 0.36, 1}; }
+    // Whether fades go at once now: in still pictures and under Reduce Motion.
+    static bool goesAtOnce();
+
+    explicit Fade(double start = 0) : value_(start) {}
+
+    // Eases to `target` from where it is (at once when `atOnce`); false when that was its target already.
+    bool to(double target, double now, bool atOnce) { return to(target, now, atOnce, kSeconds); }
+    bool to(double target, double now, bool atOnce, double seconds);
+    bool to(double target) { return to(target, FrameClock::now(), goesAtOnce()); }
+    // Jumps to `value`.
+    void set(double value) { value_.set(value); }
+
+    // Where it is at `now`, between 0 and 1.
+    double value(double now) const;
+    double value() const { return value(FrameClock::now()); }
+    double target() const { return value_.target(); }
+    bool isMoving(double now) const { return value_.isMoving(now); }
+
+private:
+    MotionValue value_;
+};
+
+// `from` part of the way `t` (0 to 1) to `to`, in both appearances; the ends are the two colours as they are.
+ColourToken mixed(const ColourToken& from, const ColourToken& to, double t);
+
+// A fade that repaints `owner` while it moves.
+class WidgetFade : public QObject {
+public:
+    explicit WidgetFade(QWidget* owner, double start = 0);
+    void setLit(bool lit) { setTarget(lit ? 1 : 0); }
+    void setTarget(double target);
+    double value() const { return fade_.value(); }
+    bool isMoving() const { return fade_.isMoving(FrameClock::now()); }
+
+private:
+    QWidget* owner_;
+    Fade fade_;
+    QTimer tick_;
+};
+
+} // namespace roza

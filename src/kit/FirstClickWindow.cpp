@@ -1,0 +1,30 @@
+#include "kit/FirstClickWindow.h"
+
+#include "kit/WindowDragArea.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace roza {
+
+FirstClickWindow::FirstClickWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {
+    // Presses go straight to the widget under the pointer: only the application sees them all.
+    qApp->installEventFilter(this);
+}
+
+QList<WindowDragArea*> FirstClickWindow::doubleClickCatchers() const { return findChildren<WindowDragArea*>(); }
+
+bool FirstClickWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // Only the press's first receiver, the widget under it: a press handed on to a parent is the
+        // same press.
+        if (widget->window() == this && !widget->childAt(mouse->position().toPoint()))
+            for (WindowDragArea* catcher : doubleClickCatchers()) catcher->pressLanding();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace roza

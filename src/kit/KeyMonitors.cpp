@@ -1,0 +1,152 @@
+#include "kit/KeyMonitors.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <map>
+
+namespace roza::KeyMonitors {
+
+namespace {
+
+std::map<Token, Handler>& handlers() {
+    static std::map<Token, Handler> table;
+    return table;
+}
+std::map<Token, ShortcutClaim>& claims() {
+    static std::map<Token, ShortcutClaim> table;
+    return table;
+}
+std::map<Token, KeyUpHandler>& keyUpHandlers() {
+    static std::map<Token, KeyUpHandler> table;
+    return table;
+}
+std::map<Token, MouseDownHandler>& mouseHandlers() {
+    static std::map<Token, MouseDownHandler> table;
+    return table;
+}
+Token nextToken = 1;
+
+class Filter : public QObject {
+    const QKeyEvent* last_ = nullptr;
+    quint64 lastTime_ = 0;
+    const QKeyEvent* lastRelease_ = nullptr;
+    quint64 lastReleaseTime_ = 0;
+    const QMouseEvent* lastPress_ = nullptr;
+    quint64 lastPressTime_ = 0;
+
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Each key press reaches the filter once, on its way to the widget it was sent to.
+        // A key the focused widget leaves alone travels on to its parents and passes here again:
+        // the chain is asked only the first time.
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            auto& key = static_cast<QKeyEvent&>(*event);
+            if (&key == last_ && key.timestamp() == lastTime_) return false;
+            last_ = &key;
+            lastTime_ = key.timestamp();
+            if (offer(key)) return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride && !claims().empty() &&
+            claimsShortcut(static_cast<QKeyEvent&>(*event))) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyRelease && watched->isWidgetType() && !keyUpHandlers().empty()) {
+            auto& key = static_cast<QKeyEvent&>(*event);
+            if (&key != lastRelease_ || key.timestamp() != lastReleaseTime_) {
+                lastRelease_ = &key;
+                lastReleaseTime_ = key.timestamp();
+                offerKeyUp(key);
+            }
+        }
+        // A press travels from the widget under the pointer to its parents: the first sight counts.
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && !mouseHandlers().empty()) {
+            auto& press = static_cast<QMouseEvent&>(*event);
+            if (&press != lastPress_ || press.timestamp() != lastPressTime_) {
+                lastPress_ = &press;
+                lastPressTime_ = press.timestamp();
+                offerMouseDown(press);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void installFilter() {
+    static Filter* filter = nullptr;
+    if (filter || !QCoreApplication::instance()) return;
+    filter = new Filter;
+    filter->moveToThread(QCoreApplication::instance()->thread());
+    QCoreApplication::instance()->installEventFilter(filter);
+}
+
+} // namespace
+
+Token add(Handler handler) {
+    installFilter();
+    const Token token = nextToken++;
+    handlers()[token] = std::move(handler);
+    return token;
+}
+
+void remove(Token token) { handlers().erase(token); }
+
+std::size_t count() { return handlers().size(); }
+
+bool offer(const QKeyEvent& event) {
+    std::vector<Handler> chain;
+    for (auto it = handlers().rbegin(); it != handlers().rend(); ++it) chain.push_back(it->second);
+    for (auto& handler : chain)
+        if (handler(event)) return true;
+    return false;
+}
+
+Token addShortcutClaim(ShortcutClaim claim) {
+    installFilter();
+    const Token token = nextToken++;
+    claims()[token] = std::move(claim);
+    return token;
+}
+
+void removeShortcutClaim(Token token) { claims().erase(token); }
+
+bool claimsShortcut(const QKeyEvent& event) {
+    std::vector<ShortcutClaim> chain;
+    for (auto it = claims().rbegin(); it != claims().rend(); ++it) chain.push_back(it->second);
+    for (auto& claim : chain)
+        if (claim(event)) return true;
+    return false;
+}
+
+Token addKeyUp(KeyUpHandler handler) {
+    installFilter();
+    const Token token = nextToken++;
+    keyUpHandlers()[token] = std::move(handler);
+    return token;
+}
+
+void removeKeyUp(Token token) { keyUpHandlers().erase(token); }
+
+void offerKeyUp(const QKeyEvent& event) {
+    std::vector<KeyUpHandler> chain;
+    for (auto it = keyUpHandlers().rbegin(); it != keyUpHandlers().rend(); ++it) chain.push_back(it->second);
+    for (auto& handler : chain) handler(event);
+}
+
+Token addMouseDown(MouseDownHandler handler) {
+    installFilter();
+    const Token token = nextToken++;
+    mouseHandlers()[token] = std::move(handler);
+    return token;
+}
+
+void removeMouseDown(Token token) { mouseHandlers().erase(token); }
+
+void offerMouseDown(const QMouseEvent& event) {
+    std::vector<MouseDownHandler> chain;
+    for (auto it = mouseHandlers().rbegin(); it != mouseHandlers().rend(); ++it) chain.push_back(it->second);
+    for (auto& handler : chain) handler(event);
+}
+
+} // namespace roza::KeyMonitors

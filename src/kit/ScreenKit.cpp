@@ -1,0 +1,556 @@
+#include "kit/ScreenKit.h"
+
+#include "kit/design/Shapes.h"
+
+#include <QDesktopServices>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+#include <cmath>
+
+namespace roza {
+
+QPainterPath toPainterPath(const SVGPath& path) {
+    QPainterPath out;
+    for (const SVGElement& e : path.elements) {
+        const auto p = [&](std::size_t i) { return QPointF(e.points[i].x, e.points[i].y); };
+        switch (e.kind) {
+        case SVGElement::Kind::move:
+            out.moveTo(p(0));
+            break;
+        case SVGElement::Kind::line:
+            out.lineTo(p(0));
+            break;
+        case SVGElement::Kind::cubic:
+            out.cubicTo(p(0), p(1), p(2));
+            break;
+        case SVGElement::Kind::quad:
+            out.quadTo(p(0), p(1));
+            break;
+        case SVGElement::Kind::close:
+            out.closeSubpath();
+            break;
+        }
+    }
+    return out;
+}
+
+QPainterPath bottomRoundedRectangle(const QRectF& rect, double radius) {
+    const double r = std::min(rect.width() / 2, std::min(rect.height() / 2, radius));
+    QPainterPath path;
+    path.moveTo(rect.topLeft());
+    path.lineTo(rect.topRight());
+    path.lineTo(rect.right(), rect.bottom() - r);
+    if (r > 0) path.arcTo(QRectF(rect.right() - 2 * r, rect.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
+    path.lineTo(rect.left() + r, rect.bottom());
+    if (r > 0) path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * r, 2 * r, 2 * r), -90, -90);
+    path.closeSubpath();
+    return path;
+}
+
+// --- the button look -------------------------------------------------------------------------------
+
+ScreenButtonStyle ScreenButtonStyle::primaryCapsule() { return {}; }
+
+ScreenButtonStyle ScreenButtonStyle::secondaryCapsule() {
+    ScreenButtonStyle style;
+    style.kind = Kind::secondary;
+    return style;
+}
+
+ScreenButtonStyle ScreenButtonStyle::skipLink() {
+    ScreenButtonStyle style;
+    style.kind = Kind::ghost;
+    style.height = 28;
+    style.text = TextStyle::bodyLarge;
+    style.text.weight = TextStyle::Weight::medium;
+    style.sides = 10;
+    style.ink = Ink{&Colours::gray10, &Colours::gray11};
+    return style;
+}
+
+const ColourToken* ScreenButtonStyle::fill(bool hovered, bool pressed, bool enabled) const {
+    const bool isPressed = pressed && enabled;
+    const bool isHovered = hovered && enabled;
+    switch (kind) {
+    case Kind::primary:
+        return isPressed ? &Colours::blue11 : isHovered ? &Colours::blue10 : &Colours::blue9;
+    case Kind::secondary:
+        return isPressed ? &Colours::fillPressed : isHovered ? &Colours::fillHover : &Colours::fillRest;
+    case Kind::ghost:
+        if (bare) return nullptr;
+        return isPressed ? &Colours::fillPressed : isHovered ? &Colours::fillHover : nullptr;
+    }
+    return nullptr;
+}
+
+const ColourToken& ScreenButtonStyle::label(bool hovered, bool enabled) const {
+    switch (kind) {
+    case Kind::primary:
+        return Colours::onFill;
+    case Kind::secondary:
+        return Colours::gray12;
+    case Kind::ghost: {
+        const bool isHovered = hovered && enabled;
+        if (ink) return isHovered ? *ink->hover : *ink->rest;
+        return isHovered ? Colours::gray12 : Colours::gray11;
+    }
+    }
+    return Colours::gray12;
+}
+
+// --- the button ------------------------------------------------------------------------------------
+
+namespace {
+constexpr double kArrowGap = 12;
+constexpr double kArrowSize = 18;
+constexpr double kLiftRoom = 4; // room around the face for the lift and the focus ring
+} // namespace
+
+ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* parent)
+    : QAbstractButton(parent), style_(std::move(style)), font_(style_.text.font()) {
+    setText(std::move(title));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(text());
+    setSizePolicy(style_.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ScreenButton::setArrow(bool arrow) {
+    arrow_ = arrow;
+    updateGeometry();
+    update();
+}
+
+void ScreenButton::setLeadingIcon(const IconDrawing* icon, double size, double pull) {
+    icon_ = icon;
+    iconSize_ = size;
+    iconPull_ = pull;
+    updateGeometry();
+    update();
+}
+
+void ScreenButton::setLift(bool lift) {
+    lift_ = lift;
+    updateGeometry();
+    update();
+}
+
+double ScreenButton::labelWidth() const {
+    if (measured_.isNull() || measured_ != text()) {
+        measured_ = text();
+        measuredWidth_ = QFontMetricsF(font_).horizontalAdvance(measured_);
+    }
+    double width = measuredWidth_;
+    // The arrow ends the row 4 points before its own right edge.
+    if (arrow_) width += kArrowGap + kArrowSize - 4;
+    if (icon_) width += iconSize_ - iconPull_ + 6;
+    return std::ceil(width);
+}
+
+QSize ScreenButton::sizeHint() const {
+    const double sides = style_.bare ? 0 : style_.sides;
+    const double lineHeight = std::max(style_.text.lineHeight, arrow_ ? kArrowSize : 0.0);
+    const double height = style_.bare ? lineHeight : std::max(style_.height, lineHeight);
+    const double room = lift_ || style_.ring ? kLiftRoom : 0;
+    return {int(std::ceil(labelWidth() + 2 * sides + 2 * room)), int(std::ceil(height + 2 * room))};
+}
+
+QSize ScreenButton::minimumSizeHint() const { return style_.fullWidth ? QSize(0, sizeHint().height()) : sizeHint(); }
+
+QRectF ScreenButton::face() const {
+    const double room = lift_ || style_.ring ? kLiftRoom : 0;
+    return QRectF(rect()).adjusted(room, room, -room, -room);
+}
+
+bool ScreenButton::hitButton(const QPoint& pos) const {
+    return Shapes::continuousRect(face(), std::min(style_.corner, face().height() / 2)).contains(pos);
+}
+
+void ScreenButton::enterEvent(QEnterEvent* event) {
+    hover_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ScreenButton::leaveEvent(QEvent* event) {
+    hover_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ScreenButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const bool pressed = isDown() && enabled;
+    const bool hovered = hover_ && enabled;
+    QRectF shape = face();
+    if (!enabled) painter.setOpacity(0.45);
+    if (lift_) {
+        // The lift: a little larger and higher under the pointer, a little smaller while pressed.
+        const double scale = pressed ? 0.98 : hovered ? 1.03 : 1.0;
+        const double rise = hovered && !pressed ? -2 : 0;
+        const QPointF centre = shape.center();
+        painter.translate(centre.x(), centre.y() + rise);
+        painter.scale(scale, scale);
+        painter.translate(-centre.x(), -centre.y());
+    }
+    const double r = std::min(style_.corner, shape.height() * 0.5);
+    if (const ColourToken* fill = style_.fill(hover_, isDown(), enabled))
+        painter.fillPath(Shapes::continuousRect(shape, r), fill->color());
+    if (style_.edge) {
+        painter.setBrush(Colours::border.color());
+        painter.setPen(Qt::NoPen);
+        QPainterPath ring = Shapes::hairlineRing(shape, r, 1);
+        ring.setFillRule(Qt::OddEvenFill);
+        painter.drawPath(ring);
+    }
+    if (style_.ring) {
+        QPen pen(Colours::focusRing.color(), 2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRect(shape.adjusted(-3, -3, 3, 3), r));
+    }
+    const QColor ink = style_.label(hover_, enabled).color();
+    const double sides = style_.bare ? 0 : style_.sides;
+    const double width = labelWidth();
+    double x = style_.fullWidth ? shape.center().x() - width / 2 : shape.left() + sides;
+    const double mid = shape.center().y();
+    if (icon_) {
+        icon_->draw(painter, QRectF(x - iconPull_, mid - iconSize_ / 2, iconSize_, iconSize_), ink, true);
+        x += iconSize_ - iconPull_ + 6;
+    }
+    painter.setFont(font_);
+    painter.setPen(ink);
+    labelWidth();
+    double textWidth = measuredWidth_;
+    const double room = shape.right() - sides - x - (arrow_ ? kArrowGap + kArrowSize - 4 : 0);
+    QString shown = text();
+    if (style_.fullWidth && textWidth > room) {
+        const QFontMetricsF metrics(font_);
+        shown = metrics.elidedText(text(), Qt::ElideRight, room);
+        textWidth = metrics.horizontalAdvance(shown);
+    }
+    label_.draw(painter, QRectF(x, shape.top(), textWidth + 1, shape.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                shown);
+    if (arrow_) CircleArrowGlyph::paint(painter, QPointF(x + textWidth + kArrowGap, mid - kArrowSize / 2), ink);
+}
+
+// --- the circled arrow -----------------------------------------------------------------------------
+
+const QPainterPath& CircleArrowGlyph::arrowPath() {
+    static const QPainterPath path = toPainterPath(pathFromSVG("M5.75 9h6.5m0 0-2.5-2.5M12.25 9l-2.5 2.5"));
+    return path;
+}
+
+void CircleArrowGlyph::paint(QPainter& painter, const QPointF& topLeft, const QColor& ink) {
+    painter.save();
+    painter.translate(topLeft);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor disc = ink;
+    disc.setAlphaF(ink.alphaF() * 0.3f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(disc);
+    painter.drawEllipse(QRectF(1, 1, 16, 16));
+    QPen pen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(arrowPath());
+    painter.restore();
+}
+
+// --- texts -----------------------------------------------------------------------------------------
+
+ScreenText::ScreenText(QString text, const TextStyle& style, const ColourToken& colour, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), style_(style), font_(style_.font()), colour_(colour) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text_);
+}
+
+void ScreenText::setText(const QString& text) {
+    if (text != text_) {
+        linesWidth_ = -1;
+        forgetMeasures();
+    }
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void ScreenText::setCentred(bool centred) {
+    centred_ = centred;
+    update();
+}
+
+void ScreenText::setOneLine(bool oneLine) {
+    oneLine_ = oneLine;
+    linesWidth_ = -1;
+    forgetMeasures();
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    policy.setHeightForWidth(!oneLine);
+    setSizePolicy(oneLine ? policy : sizePolicy());
+    updateGeometry();
+}
+
+void ScreenText::setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+}
+
+void ScreenText::forgetMeasures() {
+    heights_.fill({0, 0});
+    advance_ = -1;
+}
+
+int ScreenText::heightForWidth(int width) const {
+    if (oneLine_ || text_.isEmpty()) return int(std::ceil(style_.lineHeight));
+    width = std::max(1, width);
+    for (const auto& [known, height] : heights_)
+        if (known == width) return height;
+    const QFontMetricsF metrics(font_);
+    const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text_);
+    const int lines = std::max(1, int(std::lround(bound.height() / metrics.lineSpacing())));
+    const int height = int(std::ceil(lines * style_.lineHeight));
+    heights_[nextHeight_] = {width, height};
+    nextHeight_ = (nextHeight_ + 1) % heights_.size();
+    return height;
+}
+
+QSize ScreenText::sizeHint() const {
+    if (advance_ < 0) advance_ = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
+    return {advance_ + 1, int(std::ceil(style_.lineHeight))};
+}
+
+QSize ScreenText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight))}; }
+
+const QStringList& ScreenText::shownLines() {
+    if (linesWidth_ == width()) return lines_;
+    linesWidth_ = width();
+    lines_.clear();
+    const QFontMetricsF metrics(font_);
+    if (oneLine_) {
+        lines_ << metrics.elidedText(text_, Qt::ElideRight, width());
+    } else {
+        // Each line takes the style's line height.
+        QString line;
+        for (const QString& word : text_.split(' ')) {
+            const QString tried = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(tried) > width()) {
+                lines_ << line;
+                line = word;
+            } else {
+                line = tried;
+            }
+        }
+        lines_ << line;
+    }
+    laidOut_.resize(std::size_t(lines_.size()));
+    return lines_;
+}
+
+void ScreenText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    painter.setFont(font_);
+    painter.setPen(colour_.color());
+    const Qt::Alignment align = centred_ ? Qt::AlignHCenter : Qt::AlignLeft;
+    const QStringList& lines = shownLines();
+    if (oneLine_) {
+        laidOut_[0].draw(painter, QRectF(rect()), align | Qt::AlignVCenter, lines[0]);
+        return;
+    }
+    double y = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        laidOut_[std::size_t(i)].draw(painter, QRectF(0, y, width(), style_.lineHeight), align | Qt::AlignVCenter,
+                                      lines[i]);
+        y += style_.lineHeight;
+    }
+}
+
+LinkedLine::LinkedLine(std::vector<Part> parts, const TextStyle& style, const ColourToken& colour,
+                       const ColourToken& linkInk, QWidget* parent)
+    : QWidget(parent), parts_(std::move(parts)), style_(style), colour_(colour), linkInk_(linkInk) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QString all;
+    for (const Part& part : parts_) all += part.text;
+    setAccessibleName(all);
+}
+
+std::vector<QRectF> LinkedLine::partRects() const {
+    const QFontMetricsF metrics(style_.font());
+    double total = 0;
+    for (const Part& part : parts_) total += metrics.horizontalAdvance(part.text);
+    double x = (width() - total) / 2;
+    std::vector<QRectF> out;
+    for (const Part& part : parts_) {
+        const double w = metrics.horizontalAdvance(part.text);
+        out.emplace_back(x, 0, w, height());
+        x += w;
+    }
+    return out;
+}
+
+QSize LinkedLine::sizeHint() const {
+    const QFontMetricsF metrics(style_.font());
+    double total = 0;
+    for (const Part& part : parts_) total += metrics.horizontalAdvance(part.text);
+    return {int(std::ceil(total)) + 1, int(std::ceil(style_.lineHeight))};
+}
+
+std::optional<int> LinkedLine::linkAt(const QPointF& point) const {
+    const auto rects = partRects();
+    for (std::size_t i = 0; i < parts_.size(); ++i)
+        if (parts_[i].url && rects[i].contains(point)) return int(i);
+    return std::nullopt;
+}
+
+void LinkedLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(style_.font());
+    const auto rects = partRects();
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        const bool link = parts_[i].url && QUrl(*parts_[i].url).isValid();
+        painter.setPen((link ? linkInk_ : colour_).color());
+        painter.drawText(rects[i], Qt::AlignLeft | Qt::AlignVCenter, parts_[i].text);
+    }
+}
+
+void LinkedLine::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(linkAt(event->position()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LinkedLine::mouseReleaseEvent(QMouseEvent* event) {
+    if (auto index = linkAt(event->position())) {
+        const QUrl url(*parts_[std::size_t(*index)].url);
+        if (url.isValid() && (url.scheme() == "https" || url.scheme() == "http")) QDesktopServices::openUrl(url);
+    }
+}
+
+// --- fields and the close mark ------------------------------------------------------------------
+
+PlaceholderField::PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent)
+    : QLineEdit(parent) {
+    setPlaceholderText(placeholder);
+    setFrame(false);
+    setFont(style.font());
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setStyleSheet("QLineEdit { background: transparent; border: none; padding: 0; }");
+}
+
+void PlaceholderField::paintEvent(QPaintEvent* event) {
+    // The colours follow the appearance in force at each paint.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, Colours::gray12.color());
+    colours.setColor(QPalette::PlaceholderText, Colours::gray10.color());
+    if (colours != palette()) setPalette(colours);
+    QLineEdit::paintEvent(event);
+}
+
+FillField::FillField(const QString& placeholder, double height, const TextStyle& style, Fills fills, double corner,
+                     bool focusOnAppear, const IconDrawing* icon, std::function<void()> onSubmit, QWidget* parent)
+    : QWidget(parent), fills_(fills), corner_(corner), focusOnAppear_(focusOnAppear) {
+    setFixedHeight(int(height));
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(icon ? 8 : 12, 0, icon ? 8 : 12, 0);
+    row->setSpacing(6);
+    if (icon) {
+        auto* glyph = new QWidget(this);
+        glyph->setFixedSize(14, 14);
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        glyph->installEventFilter(this);
+        glyph->setProperty("roza.fieldGlyph", QVariant::fromValue(static_cast<const void*>(icon)));
+        row->addWidget(glyph);
+    }
+    field_ = new PlaceholderField(placeholder, style, this);
+    row->addWidget(field_, 1);
+    field_->installEventFilter(this);
+    connect(field_, &QLineEdit::returnPressed, this, [onSubmit = std::move(onSubmit)] {
+        if (onSubmit) onSubmit();
+    });
+}
+
+QString FillField::text() const { return field_->text(); }
+void FillField::setText(const QString& text) { field_->setText(text); }
+
+const ColourToken& FillField::fillFor(const Fills& fills, bool focused, bool hovered) {
+    return focused ? *fills.focus : hovered ? *fills.hover : *fills.rest;
+}
+
+bool FillField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    if (watched != field_ && event->type() == QEvent::Paint) {
+        auto* glyph = static_cast<QWidget*>(watched);
+        const auto* icon = static_cast<const IconDrawing*>(glyph->property("roza.fieldGlyph").value<const void*>());
+        QPainter painter(glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (icon) icon->draw(painter, QRectF(glyph->rect()), Colours::secondaryInk.color(), true);
+        return true;
+    }
+    return false;
+}
+
+void FillField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), corner_),
+                     fillFor(fills_, field_->hasFocus(), hover_).color());
+}
+
+void FillField::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void FillField::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void FillField::mousePressEvent(QMouseEvent*) { field_->setFocus(Qt::MouseFocusReason); }
+
+void FillField::showEvent(QShowEvent*) {
+    // On the next turn, not within the showing itself.
+    if (focusOnAppear_) QTimer::singleShot(0, field_, [field = field_] { field->setFocus(Qt::OtherFocusReason); });
+}
+
+SheetCloseMark::SheetCloseMark(std::function<void()> close, QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName("Close");
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(20, 20);
+    connect(this, &QAbstractButton::clicked, this, [close = std::move(close)] {
+        if (close) close();
+    });
+}
+
+void SheetCloseMark::enterEvent(QEnterEvent*) {
+    hover_ = true;
+    update();
+}
+
+void SheetCloseMark::leaveEvent(QEvent*) {
+    hover_ = false;
+    update();
+}
+
+void SheetCloseMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    IconDrawing::close().draw(painter, QRectF(2, 2, 16, 16),
+                              (hover_ ? Colours::primaryInk : Colours::secondaryInk).color(), true);
+}
+
+} // namespace roza

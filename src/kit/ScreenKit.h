@@ -1,0 +1,239 @@
+#pragma once
+
+// The shared pieces of sheets and full-window screens: the button look (`ScreenButtonStyle`) and
+// the button that wears it, the circled arrow of button labels, texts in a style and a colour
+// token, a line of text with links, the shape with rounded bottom corners, and the drawing of SVG
+// path data.
+
+#include "kit/design/CachedText.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "kit/design/Spring.h"
+#include "kit/design/TextStyle.h"
+#include "kit/plain/SVGPath.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace roza {
+
+QPainterPath toPainterPath(const SVGPath& path);
+
+// Square top corners, bottom corners rounded by min(radius, height / 2, width / 2).
+QPainterPath bottomRoundedRectangle(const QRectF& rect, double radius);
+
+struct ScreenButtonStyle {
+    enum class Kind { primary, secondary, ghost };
+    struct Ink {
+        const ColourToken* rest;
+        const ColourToken* hover;
+    };
+
+    Kind kind = Kind::primary;
+    double height = 40;
+    double corner = 999;
+    TextStyle text = TextStyle::headline;
+    bool fullWidth = false;
+    double sides = 16;
+    std::optional<Ink> ink;
+    bool bare = false;
+    bool ring = false;
+    bool edge = false;
+
+    // The welcome's main buttons, the permissions' Allow, the folder's Choose folder, the Skips.
+    static ScreenButtonStyle primaryCapsule();
+    static ScreenButtonStyle secondaryCapsule();
+    static ScreenButtonStyle skipLink();
+
+    double radius() const { return std::min(corner, height * 0.5); }
+    // The fill by state (pressed before hovered); none for a resting or bare ghost.
+    const ColourToken* fill(bool hovered, bool pressed, bool enabled) const;
+    const ColourToken& label(bool hovered, bool enabled) const;
+};
+
+// A button in the screen look. Its label is a title, optionally followed by the circled arrow
+// (`ArrowLabel`) or led by an icon. `lift` adds the welcome's lift under the pointer and the press.
+class ScreenButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ScreenButton(QString title, ScreenButtonStyle style, QWidget* parent = nullptr);
+
+    void setArrow(bool arrow);
+    void setLeadingIcon(const IconDrawing* icon, double size, double pull);
+    void setLift(bool lift);
+    const ScreenButtonStyle& buttonStyle() const { return style_; }
+    bool hovered() const { return hover_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    double labelWidth() const;
+    QRectF face() const;
+
+    ScreenButtonStyle style_;
+    // Kept between paintings: the label's font, its width for its text and the laid-out label.
+    QFont font_;
+    mutable QString measured_;
+    mutable double measuredWidth_ = 0;
+    CachedText label_;
+    bool arrow_ = false;
+    bool lift_ = false;
+    const IconDrawing* icon_ = nullptr;
+    double iconSize_ = 18;
+    double iconPull_ = 0;
+    bool hover_ = false;
+};
+
+namespace CircleArrowGlyph {
+// The 18-point circled right arrow, in `ink`, in the 18 × 18 square at `topLeft`.
+void paint(QPainter& painter, const QPointF& topLeft, const QColor& ink);
+const QPainterPath& arrowPath();
+} // namespace CircleArrowGlyph
+
+// A text in a style and a colour token, wrapping to as many lines as its width needs (or elided on
+// one line), aligned leading or centred.
+class ScreenText : public QWidget {
+    Q_OBJECT
+public:
+    ScreenText(QString text, const TextStyle& style, const ColourToken& colour, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+    void setCentred(bool centred);
+    void setOneLine(bool oneLine);
+    void setOpacity(double opacity);
+
+    bool hasHeightForWidth() const override { return !oneLine_; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The lines the text takes at the width, kept until either changes.
+    const QStringList& shownLines();
+    void forgetMeasures();
+
+    QString text_;
+    TextStyle style_;
+    QFont font_;
+    const ColourToken& colour_;
+    bool centred_ = false;
+    bool oneLine_ = false;
+    double opacity_ = 1;
+    QStringList lines_;
+    int linesWidth_ = -1;
+    std::vector<CachedText> laidOut_;
+    // The text's measures, kept until it changes: a layout asks a wrapping text its height at the
+    // same few widths many times over, and each answer lays the text out anew.
+    mutable std::array<std::pair<int, int>, 4> heights_{}; // (width, height), width 0 for none
+    mutable std::size_t nextHeight_ = 0;
+    mutable int advance_ = -1;
+};
+
+// One line of text pieces, the pieces with an address drawn in `linkInk` and opened when clicked.
+class LinkedLine : public QWidget {
+public:
+    struct Part {
+        QString text;
+        std::optional<QString> url;
+    };
+    LinkedLine(std::vector<Part> parts, const TextStyle& style, const ColourToken& colour, const ColourToken& linkInk,
+               QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    // The rectangles of the pieces, laid out centred in the widget.
+    std::vector<QRectF> partRects() const;
+    const std::vector<Part>& parts() const { return parts_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::optional<int> linkAt(const QPointF& point) const;
+
+    std::vector<Part> parts_;
+    TextStyle style_;
+    const ColourToken& colour_;
+    const ColourToken& linkInk_;
+};
+
+// The bare one-line field: no border, no background, its text in gray-12 and a gray-10
+// placeholder while it holds no characters at all.
+class PlaceholderField : public QLineEdit {
+public:
+    PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A one-line field on a filled rounded background, with an optional leading glyph: the fill follows
+// focus, then hover, then rest; a click anywhere on it puts the cursor in the text; Return runs
+// `onSubmit`.
+class FillField : public QWidget {
+public:
+    struct Fills {
+        const ColourToken* rest = &Colours::fillRest;
+        const ColourToken* hover = &Colours::fillHover;
+        const ColourToken* focus = &Colours::fieldFill;
+    };
+    FillField(const QString& placeholder, double height, const TextStyle& style, Fills fills, double corner,
+              bool focusOnAppear, const IconDrawing* icon, std::function<void()> onSubmit, QWidget* parent = nullptr);
+
+    PlaceholderField* field() const { return field_; }
+    QString text() const;
+    void setText(const QString& text);
+    // The fill for a state: focus wins over hover.
+    static const ColourToken& fillFor(const Fills& fills, bool focused, bool hovered);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void showEvent(QShowEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Fills fills_;
+    double corner_;
+    bool focusOnAppear_;
+    bool hover_ = false;
+    PlaceholderField* field_;
+};
+
+// The cross that closes a sheet card: 20 × 20, skipped by Tab, announced as "Close".
+class SheetCloseMark : public QAbstractButton {
+public:
+    explicit SheetCloseMark(std::function<void()> close, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {20, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    bool hover_ = false;
+};
+
+} // namespace roza

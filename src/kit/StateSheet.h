@@ -1,0 +1,55 @@
+#pragma once
+
+// A sheet that shows a view in several states for a snapshot run: one cell per state, its label in
+// body emphasis above its picture, laid out in rows on a plain background with a margin round the
+// whole. The view paints each cell's picture; the sheet renders itself to a PNG and ends the
+// application (OverlaySnapshot::renderView).
+
+#include "kit/design/Colours.h"
+
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace roza {
+
+class StateSheet : public QWidget {
+public:
+    struct Grid {
+        double margin = 20; // round the whole sheet
+        double gap = 20;    // between cells, both ways
+        int perRow = 4;
+        double cellWidth = 0;
+        double labelHeight = 20;
+        double labelGap = 8; // between a label and its picture
+        double pictureHeight = 0;
+        const ColourToken* background = &Colours::card;
+
+        double width() const { return 2 * margin + perRow * cellWidth + (perRow - 1) * gap; }
+        double cellHeight() const { return labelHeight + labelGap + pictureHeight; }
+    };
+    // Paints state `index` in `picture`, the rectangle under its label; the painter is restored after.
+    using PaintPicture = std::function<void(QPainter& painter, std::size_t index, const QRectF& picture)>;
+
+    StateSheet(Grid grid, std::vector<std::string> labels, PaintPicture paint);
+
+    // Prints "[snapshot] <what>, <n> states" and renders the sheet to `path` at its grid's width.
+    void render(const QString& path, const char* what);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Grid grid_;
+    std::vector<std::string> labels_;
+    PaintPicture paint_;
+};
+
+} // namespace roza

@@ -1,0 +1,81 @@
+#include "kit/WindowDragArea.h"
+
+#include "desktop/DesktopSettings.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
+
+namespace roza {
+
+WindowDragArea::Act WindowDragArea::onPress(int clickCount, bool& firstPressHere) {
+    Act act = Act::drag;
+    if (clickCount == 2) {
+        if (!firstPressHere) return Act::nothing; // firstPressHere stays false
+        act = Act::zoom;
+    }
+    firstPressHere = clickCount == 1;
+    return act;
+}
+
+WindowDragArea::WindowDragArea(QWidget* parent) : QWidget(parent) {}
+
+void WindowDragArea::zoom(QWidget* window) {
+    if (!window || window->isFullScreen()) return;
+    if (window->isMaximized())
+        window->showNormal();
+    else
+        window->showMaximized();
+}
+
+WindowDragArea::DoubleClick WindowDragArea::doubleClickFor(const std::optional<std::string>& setting) {
+    if (setting == "minimize") return DoubleClick::minimize;
+    if (setting == "none") return DoubleClick::nothing;
+    return DoubleClick::zoom;
+}
+
+void WindowDragArea::pressLanding() {
+    pressReached_ = false;
+    // Run once the press has been delivered, wherever it went.
+    QTimer::singleShot(0, this, [this] {
+        if (!pressReached_) firstPressHere_ = false;
+        pressReached_ = true;
+    });
+}
+
+void WindowDragArea::press(QMouseEvent* event, int clickCount) {
+    pressReached_ = true;
+    if (event->button() != Qt::LeftButton) return event->ignore();
+    const Act act = onPress(clickCount, firstPressHere_);
+    mayDrag_ = act == Act::drag;
+    pressAt_ = event->position().toPoint();
+    if (act != Act::zoom) return;
+    // Read at each double-click, so a change in the desktop's settings holds at once.
+    switch (doubleClickFor(DesktopSettings::titleBarDoubleClick())) {
+    case DoubleClick::zoom:
+        zoom(window());
+        break;
+    case DoubleClick::minimize:
+        if (!window()->isFullScreen()) window()->showMinimized();
+        break;
+    case DoubleClick::nothing:
+        break;
+    }
+}
+
+// Qt reports a run's second click as a double-click and every other one as a press.
+void WindowDragArea::mousePressEvent(QMouseEvent* event) { press(event, 1); }
+void WindowDragArea::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
+
+void WindowDragArea::mouseMoveEvent(QMouseEvent* event) {
+    if (!mayDrag_ || !(event->buttons() & Qt::LeftButton)) return;
+    // The window manager moves the window once the pointer has really moved, so clicks stay clicks.
+    if ((event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    mayDrag_ = false;
+    if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
+}
+
+void WindowDragArea::mouseReleaseEvent(QMouseEvent*) { mayDrag_ = false; }
+
+} // namespace roza

@@ -1,0 +1,97 @@
+#include "kit/design/CachedText.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace roza {
+
+namespace {
+
+// The alignments the cached form places; any other flag (wrapping, mnemonics, tabs, clipping left
+// off, justification) goes to drawText.
+constexpr int kPlaced =
+    Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop | Qt::AlignBottom | Qt::AlignVCenter;
+
+// Characters drawText turns into something else or reads as several lines or length variants.
+bool plainLine(const QString& text) {
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+            c == QChar(ushort(0x9c)))
+            return false;
+    return !text.isEmpty() && !text.back().isSpace();
+}
+
+} // namespace
+
+CachedText::CachedText() = default;
+CachedText::~CachedText() = default;
+CachedText::CachedText(CachedText&&) noexcept = default;
+CachedText& CachedText::operator=(CachedText&&) noexcept = default;
+
+bool CachedText::covers(const QPainter& painter, int flags, const QString& text) const {
+    if ((flags & ~kPlaced) != 0 || painter.layoutDirection() == Qt::RightToLeft) return false;
+    if (painter.pen().style() == Qt::NoPen || !painter.device()) return false;
+    const QFont& font = painter.font();
+    if (font.underline() || font.overline() || font.strikeOut()) return false;
+    return plainLine(text);
+}
+
+void CachedText::layOut(const QPainter& painter, const QString& text) {
+    text_ = text;
+    font_ = painter.font();
+    dpi_ = painter.device()->logicalDpiY();
+    direction_ = painter.layoutDirection();
+    // The painter's font already carries its device's resolution, as drawText lays it out.
+    layout_ = std::make_unique<QTextLayout>(text_, font_);
+    QTextOption option;
+    option.setTextDirection(direction_);
+    option.setAlignment(Qt::AlignLeft);
+    layout_->setTextOption(option);
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    QTextLine line = layout_->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout_->endLayout();
+    width_ = line.naturalTextWidth();
+    advance_ = line.horizontalAdvance();
+    height_ = line.ascent() + line.descent();
+}
+
+void CachedText::draw(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+    if (!covers(painter, flags, text)) {
+        layout_.reset();
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    if (!layout_ || text != text_ || painter.font() != font_ || painter.device()->logicalDpiY() != dpi_ ||
+        painter.layoutDirection() != direction_)
+        layOut(painter, text);
+    double top = 0;
+    if (flags & Qt::AlignBottom)
+        top = rect.height() - height_;
+    else if (flags & Qt::AlignVCenter)
+        top = (rect.height() - height_) / 2;
+    double left = 0;
+    if (flags & Qt::AlignRight)
+        left = rect.width() - width_;
+    else if (flags & Qt::AlignHCenter)
+        left = (rect.width() - width_) / 2;
+    // A line that does not fit the box is cut at its edges.
+    const bool cut = !rect.contains(QRectF(rect.x() + left, rect.y() + top, width_, height_));
+    if (cut) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    // The line itself is placed by its advance.
+    double lineLeft = 0;
+    if (flags & Qt::AlignRight)
+        lineLeft = rect.width() - advance_;
+    else if (flags & Qt::AlignHCenter)
+        lineLeft = (rect.width() - advance_) / 2;
+    layout_->lineAt(0).draw(&painter, QPointF(rect.x() + lineLeft, rect.y() + top));
+    if (cut) painter.restore();
+}
+
+} // namespace roza

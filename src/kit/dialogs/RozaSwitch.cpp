@@ -1,0 +1,127 @@
+#include "kit/dialogs/RozaSwitch.h"
+
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
+#include "kit/dialogs/DialogAccessibility.h"
+#include "kit/Kit.h"
+#include "kit/Sounds.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace roza {
+
+namespace {
+
+QColor mix(const QColor& from, const QColor& to, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
+} // namespace
+
+RozaSwitch::RozaSwitch(BoolBinding isOn, QString label, bool small, QWidget* parent)
+    : QWidget(parent), isOn_(std::move(isOn)), label_(std::move(label)), small_(small), knob_(isOn_.get() ? 1 : 0) {
+    setFixedSize(trackSize(small_));
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setAccessibleName(label_);
+    DialogAccessibility::install();
+    tick_.setInterval(16);
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        if (!knob_.isMoving(FrameClock::now())) tick_.stop();
+    });
+}
+
+QSize RozaSwitch::trackSize(bool small) { return small ? QSize(28, 16) : QSize(36, 20); }
+
+double RozaSwitch::knobPosition() const {
+    const double now = FrameClock::now();
+    const double target = isOn_.get() ? 1 : 0;
+    // A value changed by the owner moves the knob at once.
+    if (!knob_.isMoving(now) && knob_.target() != target) return target;
+    return knob_.value(now);
+}
+
+QRectF RozaSwitch::knob() const {
+    const QSize track = trackSize(small_);
+    const double padded = knobSide(small_) + 4;
+    const double travel = track.width() - padded;
+    return {2 + knobPosition() * travel, 2, knobSide(small_), knobSide(small_)};
+}
+
+void RozaSwitch::flip(bool animated) {
+    Sounds::onMain([](Sounds& sounds) { sounds.playSound(Sounds::Sound::toggle, 1.0); });
+    const bool on = !isOn_.get();
+    const double from = knobPosition();
+    knob_.set(from);
+    if (animated && !IllustrationView::reduceMotion() && !Kit::drawsStill()) {
+        knob_.tweenTo(on ? 1 : 0, slideSeconds, slideCurve(), FrameClock::now());
+        tick_.start();
+    } else {
+        knob_.set(on ? 1 : 0);
+    }
+    isOn_.set(on);
+    update();
+    emit toggled(on);
+}
+
+void RozaSwitch::toggle() { flip(true); }
+
+void RozaSwitch::press() { flip(false); }
+
+bool RozaSwitch::inside(QPointF point) const { return Shapes::continuousRect(QRectF(rect()), 999).contains(point); }
+
+void RozaSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double position = knobPosition();
+    const QColor off = (hover_ ? Colours::gray8 : Colours::gray6).color();
+    const QColor on = (hover_ ? Colours::blue10 : Colours::blue9).color();
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), 999), mix(off, on, position));
+    DesignSystem::surface(painter, knob(), Colours::onFill, &ShadowStyle::card(), 999);
+}
+
+void RozaSwitch::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !inside(event->position())) return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    event->accept();
+}
+
+void RozaSwitch::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton && inside(event->position());
+    pressed_ = false;
+    event->accept();
+    if (click) toggle();
+}
+
+void RozaSwitch::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hover_ = inside(event->position());
+    update();
+}
+
+void RozaSwitch::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    hover_ = false;
+    update();
+}
+
+void RozaSwitch::mouseMoveEvent(QMouseEvent* event) {
+    const bool over = inside(event->position());
+    if (over != hover_) {
+        hover_ = over;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace roza

@@ -1,0 +1,238 @@
+#include "kit/menu/MenuPanel.h"
+
+#include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
+#include "kit/design/FrostBackdrop.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/ShadowStyle.h"
+#include "kit/dialogs/AttachedOutline.h"
+#include "kit/Kit.h"
+#include "kit/menu/MenuRows.h"
+#include "kit/OverlayStack.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace roza {
+
+MenuPanel::MenuPanel(std::shared_ptr<MenuLevel> level, QWidget* window)
+    : QWidget(window), level_(std::move(level)), window_(window), ticker_(new QTimer(this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents); // the controller's filter handles the pointer
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName("menu-card");
+    level_->panel = this;
+    seenNarrowings_ = level_->narrowings();
+    ticker_->setInterval(16);
+    connect(ticker_, &QTimer::timeout, this, &MenuPanel::tick);
+    connect(level_.get(), &MenuLevel::changed, this, &MenuPanel::levelChanged);
+    if (window) OverlayStack::place(this, window, OverlayStack::Level::menus);
+}
+
+MenuPanel::~MenuPanel() {
+    for (auto& [index, widget] : customs_)
+        if (widget) widget->deleteLater();
+}
+
+void MenuPanel::place() {
+    if (!window_) return;
+    const QRectF card = level_->cardFrame;
+    const QPointF topLeft = card.topLeft() - QPointF(margin, margin);
+    const QPoint global(int(std::floor(topLeft.x())), int(std::floor(topLeft.y())));
+    offset_ = QPointF(margin, margin) + (topLeft - QPointF(global));
+    const QPoint local = window_->mapFromGlobal(global);
+    setGeometry(QRect(local, QSize(int(std::ceil(card.width() + offset_.x() + margin)),
+                                   int(std::ceil(card.height() + offset_.y() + margin)))));
+    placeCustoms();
+    show();
+    update();
+}
+
+void MenuPanel::orderOut() {
+    ticker_->stop();
+    hide();
+    for (auto& [index, widget] : customs_)
+        if (widget) widget->hide();
+}
+
+void MenuPanel::scrollBy(double dy) {
+    if (!level_->scrolls()) return;
+    const double limit = level_->layout().height - level_->cardFrame.height();
+    level_->scrollOffset = std::clamp(level_->scrollOffset + dy, 0.0, std::max(0.0, limit));
+    placeCustoms();
+    update();
+}
+
+double MenuPanel::scaleAt(const MenuLevel& level, double now) {
+    if (level.tab || IllustrationView::reduceMotion()) return 1;
+    return 0.96 + 0.04 * std::clamp(level.shownProgressAt(now), 0.0, 1.0);
+}
+
+double MenuPanel::opacityAt(const MenuLevel& level, double now) {
+    if (level.tab && !IllustrationView::reduceMotion()) return 1;
+    return std::clamp(level.shownProgressAt(now), 0.0, 1.0);
+}
+
+void MenuPanel::levelChanged() {
+    MenuLevel& level = *level_;
+    if (level.narrowings() != seenNarrowings_) {
+        seenNarrowings_ = level.narrowings();
+        level.scrollOffset = 0;
+        for (auto& [index, widget] : customs_)
+            if (widget) widget->deleteLater();
+        customs_.clear();
+        place();
+    }
+    if (level.scrollTarget() != seenScrollTarget_) {
+        seenScrollTarget_ = level.scrollTarget();
+        const int row = seenScrollTarget_.value_or(-1);
+        if (row >= 0 && row < int(level.layout().frames.size()) && level.scrolls()) {
+            // The least movement that brings the row into view.
+            const QRectF frame = level.layout().frames[std::size_t(row)];
+            const double visible = level.cardFrame.height();
+            if (frame.top() < level.scrollOffset)
+                level.scrollOffset = frame.top();
+            else if (frame.bottom() > level.scrollOffset + visible)
+                level.scrollOffset = frame.bottom() - visible;
+            placeCustoms();
+        }
+    }
+    if (!ticker_->isActive()) ticker_->start();
+    update();
+}
+
+void MenuPanel::tick() {
+    const double now = FrameClock::now();
+    update();
+    if (!level_->pillMoving(now) && !level_->shownMoving(now)) ticker_->stop();
+}
+
+void MenuPanel::placeCustoms() {
+    if (!window_) return;
+    const MenuLevel& level = *level_;
+    for (int i = 0; i < int(level.entries().size()); ++i) {
+        const auto* custom = std::get_if<MenuEntry::Custom>(&level.entries()[std::size_t(i)].value);
+        if (!custom || !custom->view) continue;
+        auto found = std::find_if(customs_.begin(), customs_.end(), [i](const auto& pair) { return pair.first == i; });
+        QWidget* widget = nullptr;
+        if (found != customs_.end()) {
+            widget = found->second;
+        } else {
+            widget = custom->view->makeWidget(window_);
+            if (!widget) continue;
+            customs_.emplace_back(i, widget);
+        }
+        if (!widget) continue;
+        const QRectF frame = level.rowFrame(i);
+        widget->setGeometry(QRect(window_->mapFromGlobal(frame.topLeft().toPoint()), frame.size().toSize()));
+        OverlayStack::place(widget, window_, OverlayStack::Level::menus);
+        widget->setVisible(frame.top() >= level.cardFrame.top() - 0.5 &&
+                           frame.bottom() <= level.cardFrame.bottom() + 0.5);
+    }
+}
+
+void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now,
+                          const DesignSystem::GlassBackdrop& backdrop) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(topLeft, level.cardFrame.size());
+    painter.setOpacity(painter.opacity() * opacityAt(level, now));
+    const double scale = scaleAt(level, now);
+    if (scale != 1) {
+        const QPointF anchor(card.x() + level.origin.x() * card.width(), card.y() + level.origin.y() * card.height());
+        painter.translate(anchor);
+        painter.scale(scale, scale);
+        painter.translate(-anchor);
+    }
+
+    // A joined card unrolls out of its button: only the part of it shown so far is drawn.
+    QRectF visibleCard = card;
+    if (level.tab && !IllustrationView::reduceMotion())
+        visibleCard.setHeight(card.height() * std::clamp(level.shownProgressAt(now), 0.0, 1.0));
+
+    auto content = [&](QPainter& p) {
+        p.save();
+        QPainterPath clip;
+        clip.addRoundedRect(visibleCard, 16, 16);
+        p.setClipPath(clip);
+        if (level.tab) p.setOpacity(p.opacity() * std::clamp(level.shownProgressAt(now), 0.0, 1.0));
+        p.translate(card.x(), card.y() - level.scrollOffset);
+        // The pill behind the lit row.
+        const double pillOpacity = level.pillOpacityAt(now);
+        if (pillOpacity > 0) {
+            QPainterPath pill;
+            const QRectF frame = level.pillFrameAt(now);
+            pill.addRoundedRect(frame, 8, 8);
+            const ColourToken& colour =
+                level.pillRole() == MenuItem::Role::destructive ? Colours::red3 : Colours::rowHover;
+            p.save();
+            p.setOpacity(p.opacity() * pillOpacity);
+            p.fillPath(pill, colour.color());
+            p.restore();
+        }
+        const auto& frames = level.layout().frames;
+        for (int i = 0; i < int(level.entries().size()); ++i) {
+            const QRectF frame = i < int(frames.size()) ? frames[std::size_t(i)] : QRectF();
+            if (frame.height() <= 0) continue;
+            const bool lit = level.pillVisible() && level.lit() == i;
+            const bool open = level.openChild() == i;
+            MenuEntryView::paint(p, level.entries()[std::size_t(i)], frame, lit, open);
+        }
+        p.restore();
+    };
+    if (level.tab) {
+        // Joined to its button: the body and its neck drawn as one piece, the rows clipped to its inside.
+        const QRectF tab = *level.tab;
+        const AttachedOutline outline{card.width(),
+                                      visibleCard.height(),
+                                      tab.left() - level.cardFrame.left(),
+                                      tab.right() - level.cardFrame.left(),
+                                      level.cardFrame.top() - tab.bottom() + 3,
+                                      16};
+        painter.save();
+        // Closing, the backdrop fades over its last 12 points.
+        if (level.closing()) painter.setOpacity(painter.opacity() * std::min(1.0, visibleCard.height() / 12));
+        std::weak_ptr<const MenuLevel> weak = level.weak_from_this();
+        AttachedCardBackdrop joined(outline, margin, [weak] {
+            if (auto live = std::const_pointer_cast<MenuLevel>(weak.lock())) live->markDrawn();
+        });
+        joined.placeAt(QPointF(margin, margin));
+        const QPointF shift = card.topLeft() - QPointF(margin, margin);
+        painter.translate(shift);
+        joined.render(&painter, joined.pos(), QRegion(), QWidget::DrawChildren);
+        painter.restore();
+        content(painter);
+    } else if (visibleCard.height() > 0.5) {
+        DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard, 16, backdrop,
+                                   content);
+    }
+
+    painter.restore();
+}
+
+DesignSystem::GlassBackdrop MenuPanel::backdrop() const {
+    if (!window_) return {};
+    const QRectF rect(mapTo(window_.data(), offset_), level_->cardFrame.size());
+    return {window_, rect, blurred_.rect == rect ? blurred_.image : QImage()};
+}
+
+void MenuPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const MenuLevel& level = *level_;
+    DesignSystem::GlassBackdrop under = backdrop();
+    const Appearance appearance = Appearances::current();
+    if (under.source && !DesignSystem::readSnapshotFlag() &&
+        (under.blurred.isNull() || blurred_.appearance != appearance)) {
+        // A blur of 15 points keeps no detail a point apart: one pixel a point is enough.
+        blurred_ = {under.rectInSource, appearance, FrostBackdrop::blurredContent(under.source, under.rectInSource, 1)};
+        under.blurred = blurred_.image;
+    }
+    paintCard(painter, level, offset_, FrameClock::now(), under);
+}
+
+} // namespace roza

@@ -1,0 +1,77 @@
+#pragma once
+
+// The layer that shows one open card of a menu over its window: the card's surface and shadow, its
+// entries in the layout's frames, the hover pill behind the lit row, scrolling when the card is
+// shorter than its rows, and the grow-and-fade of opening and closing. It sits in the window's
+// overlay stack at the menu level and takes no pointer events itself: the menu controller's event
+// filter finds rows from the pointer and keeps the keyboard with the window underneath. A custom
+// entry that needs the pointer gets a live widget of its own over its frame.
+
+#include "kit/design/DesignSystem.h"
+#include "kit/menu/MenuLevel.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QTimer;
+
+namespace roza {
+
+class MenuPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Room around the card for its shadow.
+    static constexpr int margin = 40;
+
+    MenuPanel(std::shared_ptr<MenuLevel> level, QWidget* window);
+    ~MenuPanel() override;
+
+    MenuLevel& level() const { return *level_; }
+    // Frames the panel on the level's card (grown by the margin), in its window.
+    void place();
+    // Takes the panel off the window (it lives on until the controller drops it).
+    void orderOut();
+    // Scrolls the rows by `dy` points (wheel), kept within the content.
+    void scrollBy(double dy);
+
+    // How a level's card is drawn at `now`: its scale about the origin and its opacity.
+    static double scaleAt(const MenuLevel& level, double now);
+    static double opacityAt(const MenuLevel& level, double now);
+    // Draws the level's card (surface, pill, rows) with its top-left corner at `topLeft`, its glass
+    // blurring `backdrop`; the panel's own drawing and the kit's still pictures of menus.
+    static void paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now,
+                          const DesignSystem::GlassBackdrop& backdrop = {});
+    // What the card's glass blurs: the window under the card, at the card's place in it, with that
+    // content blurred as it was when the card was last drawn at its place (none before).
+    DesignSystem::GlassBackdrop backdrop() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void levelChanged();
+    void placeCustoms();
+    void tick();
+
+    std::shared_ptr<MenuLevel> level_;
+    QPointer<QWidget> window_;
+    QPointF offset_; // where the card's top-left corner falls inside the panel
+    std::optional<int> seenScrollTarget_;
+    int seenNarrowings_ = 0;
+    std::vector<std::pair<int, QPointer<QWidget>>> customs_;
+    // The window under the card, blurred once for its place and appearance: the content under an open
+    // menu stays put, so its frames only lay it down again.
+    struct Blurred {
+        QRectF rect;
+        Appearance appearance = Appearance::light;
+        QImage image;
+    };
+    Blurred blurred_;
+    QTimer* ticker_;
+};
+
+} // namespace roza

@@ -1,0 +1,65 @@
+#pragma once
+
+// The hybrid clock that stamps a machine's changes, and the change author that numbers them. Stamps never
+// run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
+// minutes past what it has seen of the others.
+
+#include "records/SyncChange.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace roza {
+
+class HybridClock {
+public:
+    struct Seen {
+        std::int64_t wall; // the newest wall time seen in another machine's stamp
+        std::int64_t at;   // the monotonic reading when it was seen
+    };
+
+    explicit HybridClock(std::string mac) : mac_(std::move(mac)) {}
+
+    // The next stamp for the wall time `wall` (wallMillis()) at the monotonic reading `at`
+    // (bootMillis(), which keeps counting while the machine sleeps).
+    Stamp stamp(std::int64_t wall, std::int64_t at);
+    // Notes a stamp of another machine; this machine's own stamps never move the clock.
+    void observe(const Stamp& stamp, std::int64_t at);
+
+    const std::string& mac() const { return mac_; }
+    const std::optional<Stamp>& last() const { return last_; }
+    const std::optional<Seen>& newestOther() const { return newestOther_; }
+    void setLast(std::optional<Stamp> last) { last_ = std::move(last); }
+
+    static constexpr std::int64_t kAheadCap = 300000;
+
+private:
+    std::string mac_;
+    std::optional<Stamp> last_;
+    std::optional<Seen> newestOther_;
+};
+
+class SyncAuthor {
+public:
+    // A new author: a random incarnation (never 0), counter 0, an empty clock.
+    explicit SyncAuthor(std::string mac);
+    SyncAuthor(std::string mac, std::uint64_t incarnation);
+
+    SyncChange make(SyncTarget target, SyncOp op, std::int64_t wall, std::int64_t at);
+
+    const std::string& mac() const { return mac_; }
+    std::uint64_t incarnation() const { return incarnation_; }
+    std::uint64_t counter() const { return counter_; }
+    // Takes the counter back to an earlier value, when the changes numbered since were never written.
+    void rewindCounter(std::uint64_t counter) { counter_ = counter; }
+    HybridClock& clock() { return clock_; }
+
+private:
+    std::string mac_;
+    std::uint64_t incarnation_;
+    std::uint64_t counter_ = 0;
+    HybridClock clock_;
+};
+
+} // namespace roza

@@ -1,0 +1,200 @@
+// The cards the screens put up over the window: what's new, the feature tour and the tip.
+
+#include "support/KitClock.h"
+
+#include "base/Digest.h"
+#include "UI/Drag/LoopingVideo.h"
+#include "UI/Screens/BalancedWidth.h"
+#include "UI/Screens/FeatureTour.h"
+#include "UI/Screens/TipHost.h"
+#include "UI/Screens/WhatsNewCard.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScreenCardsTest : public KitClockTest {
+protected:
+    void SetUp() override {
+        KitClockTest::SetUp();
+        qtApp();
+        window.setCentralWidget(new QWidget);
+        window.resize(900, 700);
+    }
+    void TearDown() override {
+        TipHost::shared().hide(false);
+        KitTimers::advance(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KitClockTest::TearDown();
+    }
+    QMainWindow window;
+};
+
+} // namespace
+
+TEST(BalancedWidth, EvensTheLines) {
+    qtApp();
+    const TextStyle style{15, 22, TextStyle::Weight::regular, 0};
+    EXPECT_EQ(balancedWidth("Short", style, 372), 372);
+    EXPECT_EQ(balancedWidth("", style, 372), 372);
+    const QString two = "Drag a picture, link or file from any app onto Roza's window.";
+    const double width = balancedWidth(two, style, 372);
+    ASSERT_EQ(balancedLineCount(two, style, 372), 2);
+    EXPECT_EQ(width, std::ceil(width));
+    EXPECT_GE(width, 186);
+    EXPECT_LT(width, 372);
+    EXPECT_EQ(balancedLineCount(two, style, width), 2);
+    EXPECT_GT(balancedLineCount(two, style, width - 6), 2); // the narrowest width, give or take kerning
+    // Heavy and light weights measure as regular.
+    TextStyle heavy = style;
+    heavy.weight = TextStyle::Weight::heavy;
+    EXPECT_EQ(balancedWidth(two, heavy, 372), width);
+}
+
+TEST_F(ScreenCardsTest, WhatsNewPagesAndPictures) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-whatsnew-" + uuidString());
+    fs::create_directories(folder);
+    const auto picture = [&](const char* name) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(QString::fromStdString((folder / name).string()));
+    };
+    picture("1.5.0-1.png");
+    picture("1.5.0-2.jpg");
+    picture("1.5.0.png");
+    std::ofstream(folder / "1.5.0-3.png") << "not a picture";
+    ReleaseNote note;
+    note.version = "1.5.0";
+    note.changes = {"**A:** one", "**B:** two", "**C:** three"};
+    auto pager = std::make_shared<WhatsNewPager>(3, 0);
+    int closes = 0;
+    WhatsNewCard card(
+        note, "1.5.0", WhatsNewCard::releasePicture("1.5.0", folder), pager, [&] { ++closes; }, folder);
+    EXPECT_EQ(card.titleText()->text(), "A");
+    EXPECT_EQ(card.counterText(), "1 of 3");
+    EXPECT_FALSE(card.laterButton()->isHidden());
+    EXPECT_EQ(card.shownPicture().pixelColor(0, 0), QColor(Qt::red));
+    card.primaryAction();
+    EXPECT_EQ(pager->index(), 1);
+    EXPECT_FALSE(card.shownPicture().isNull()); // its own jpg
+    card.primaryAction();
+    EXPECT_EQ(card.primaryButton()->text(), "Got it");
+    EXPECT_TRUE(card.laterButton()->isHidden());
+    // The unreadable page picture gives way to the release's own.
+    EXPECT_FALSE(card.shownPicture().isNull());
+    EXPECT_TRUE(WhatsNewCard::pagePicture("1.5.0", 2, folder).isNull());
+    card.primaryAction();
+    EXPECT_EQ(closes, 1);
+    fs::remove_all(folder);
+
+    auto single = std::make_shared<WhatsNewPager>(1, 0);
+    WhatsNewCard none(
+        std::nullopt, "1.5.0", QImage(), single, [] {}, folder);
+    EXPECT_EQ(none.titleText()->text(), "You're up to date");
+    EXPECT_EQ(none.lineText()->text(), "Roza 1.5.0");
+    EXPECT_EQ(none.counterText(), "");
+    EXPECT_TRUE(none.shownPicture().isNull()); // the app's icon shows
+    EXPECT_EQ(none.primaryButton()->text(), "Got it");
+}
+
+// The clips scripts/record-guide-clips films from the window, as the cards find them among the resources.
+TEST_F(ScreenCardsTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
+    ReleaseNote note;
+    note.version = "0.1.0";
+    note.changes = {"**A:** a", "**B:** b", "**C:** c", "**D:** d", "**E:** e", "**F:** f"};
+    const bool pageHasClip[] = {true, true, true, true, true, true};
+    auto pager = std::make_shared<WhatsNewPager>(6, 0);
+    auto* card = new WhatsNewCard(note, "0.1.0", QImage(), pager, [] {});
+    window.setCentralWidget(card);
+    window.show();
+    for (int page = 0; page < 6; ++page) {
+        ASSERT_EQ(pager->index(), page);
+        EXPECT_EQ(card->clip() != nullptr, pageHasClip[page]) << page;
+        if (card->clip()) {
+            EXPECT_EQ(card->clip()->url().filename().string().rfind("0.1.0-" + std::to_string(page + 1) + "-", 0), 0u)
+                << card->clip()->url();
+            EXPECT_TRUE(spinUntil([&] { return !card->clip()->frame().isNull(); }, 10000)) << page;
+            EXPECT_EQ(card->clip()->frame().width(), 848) << page;
+        }
+        if (page < 5) card->primaryAction();
+    }
+
+    for (const char* page : {"drop", "imports", "boards", "ai", "backup"}) {
+        auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf(page));
+        FeatureTourCard tour(state, [] {});
+        ASSERT_TRUE(tour.clip()) << page;
+        EXPECT_EQ(tour.clip()->url().parent_path().filename(), "tour") << page;
+        EXPECT_EQ(tour.clip()->url().filename().string().rfind(std::string(page) + "-", 0), 0u) << tour.clip()->url();
+    }
+    auto capture = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("capture"));
+    FeatureTourCard glyph(capture, [] {});
+    EXPECT_FALSE(glyph.clip()) << "a page without a clip keeps its glyph";
+}
+
+TEST_F(ScreenCardsTest, TheTourCardPagesAndFits) {
+    auto state = std::make_shared<TourState>(TourPage::all(), 0);
+    state->still = true;
+    int closes = 0;
+    FeatureTourCard card(state, [&] { ++closes; });
+    EXPECT_TRUE(card.showsSkip());
+    EXPECT_EQ(card.nextTitle(), "Next");
+    card.nextStep();
+    EXPECT_EQ(state->page().id, "capture");
+    card.go(6);
+    EXPECT_FALSE(card.showsSkip());
+    EXPECT_EQ(card.nextTitle(), "Done");
+    card.nextStep();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(FeatureTourCard::scaleFor(QSizeF(356, 592)), 0.5);
+    EXPECT_EQ(FeatureTourCard::scaleFor(QSizeF(2000, 1000)), 1);
+    EXPECT_LE(card.lineWidth(), FeatureTourCard::kLineWidth);
+}
+
+TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
+    window.show();
+    const Tip tip = Tip::all().front();
+    int later = 0;
+    TipHost::shared().show(
+        tip, &window, [] {}, [&] { ++later; });
+    QPointer<QWidget> first = TipHost::shared().host();
+    ASSERT_TRUE(first);
+    TipHost::shared().show(
+        tip, &window, [] {}, [&] { ++later; });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first); // at once, without a fade
+    QWidget* frame = TipHost::shared().host();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(window.centralWidget()->findChildren<TipFrame*>().size(), 1u);
+    const QRect content = window.centralWidget()->rect();
+    EXPECT_EQ(frame->geometry().bottomRight(), content.bottomRight());
+    window.resize(1000, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->geometry().bottomRight(), window.centralWidget()->rect().bottomRight());
+    // "Not now" takes the tip out first, then answers.
+    auto* overlay = frame->findChild<TipOverlay*>();
+    ASSERT_TRUE(overlay);
+    QPointer<QWidget> held(frame);
+    const QPoint at = overlay->laterRect().center().toPoint();
+    QMouseEvent press(QEvent::MouseButtonPress, at, overlay->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, overlay->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(overlay, &press);
+    QCoreApplication::sendEvent(overlay, &release);
+    EXPECT_EQ(later, 1);
+    EXPECT_FALSE(TipHost::shared().showing());
+    EXPECT_TRUE(held); // fading
+    KitTimers::advance(0.08);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(held);
+}

@@ -1,0 +1,57 @@
+#include "kit/ChoiceChip.h"
+
+#include "kit/design/TextStyle.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+
+#include "support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace roza {
+namespace {
+
+TEST(ChoiceChipTest, FillAndInkByState) {
+    struct Case {
+        bool on, pressed, hovered;
+        const ColourToken* fill;
+    };
+    const Case cases[] = {
+        {true, true, false, &Colours::blue10},      {true, false, true, &Colours::blue10},
+        {true, false, false, &Colours::blue9},      {false, true, false, &Colours::fillPressed},
+        {false, true, true, &Colours::fillPressed}, {false, false, true, &Colours::fillHover},
+        {false, false, false, &Colours::fillRest},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(&ChoiceChip::fill(c.on, c.pressed, c.hovered), c.fill) << c.on << c.pressed << c.hovered;
+    EXPECT_EQ(&ChoiceChip::ink(true), &Colours::onFill);
+    EXPECT_EQ(&ChoiceChip::ink(false), &Colours::gray12);
+}
+
+TEST(ChoiceChipTest, AClickRunsTheOwnersToggleAndNeverFlipsTheChipByItself) {
+    qtApp();
+    int toggles = 0;
+    ChoiceChip chip(QStringLiteral("This month"), 12, [&] { ++toggles; });
+    const double title = QFontMetricsF(TextStyle::bodyEmphasis.font()).horizontalAdvance(QStringLiteral("This month"));
+    EXPECT_EQ(chip.sizeHint(), QSize(int(std::ceil(title + 24)), 24));
+    EXPECT_EQ(chip.focusPolicy(), Qt::NoFocus);
+    chip.resize(chip.sizeHint());
+    const QPointF middle(chip.width() / 2.0, 12);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, chip.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, chip.mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&chip, &press);
+    QCoreApplication::sendEvent(&chip, &release);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_FALSE(chip.on());
+    EXPECT_FALSE(chip.isChecked());
+    chip.setOn(true);
+    EXPECT_TRUE(chip.isChecked()); // the selected state for assistive technologies
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,62 @@
+#include "kit/OverlaySnapshot.h"
+
+#include "support/QtApp.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace roza {
+namespace {
+
+TEST(OverlaySnapshot, OnlyTheFileNamesEndingNamesTheFlyoutsPicture) {
+    struct Case {
+        const char* path;
+        const char* flyout;
+    } cases[] = {
+        {"/tmp/out.png", "/tmp/out-flyout.png"},
+        // A folder with ".png" in its name keeps it: the picture stays beside the root card's.
+        {"/tmp/shots.png/out.png", "/tmp/shots.png/out-flyout.png"},
+        {"/tmp/a.png.png", "/tmp/a.png-flyout.png"},
+        // Without the ending the path is used as it is (the flyout's picture is written last).
+        {"/tmp/out", "/tmp/out"},
+        {"/tmp/out.PNG", "/tmp/out.PNG"},
+        {"/tmp/out.png.txt", "/tmp/out.png.txt"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OverlaySnapshot::flyoutPicturePath(c.path), c.flyout) << c.path;
+}
+
+// Offscreen nothing stacks windows: the ones named topmost are drawn last, in their order, over the rest.
+TEST(OverlaySnapshot, CaptureDrawsTheTopmostWindowsLastInTheirOrder) {
+    qtApp();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) GTEST_SKIP() << "for the offscreen platform";
+    auto window = [](QColor colour, QRect frame) {
+        auto widget = std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        QPalette palette;
+        palette.setColor(QPalette::Window, colour);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+        widget->setGeometry(frame);
+        widget->show();
+        return widget;
+    };
+    auto red = window(Qt::red, QRect(5000, 5000, 40, 40));
+    auto blue = window(Qt::blue, QRect(5020, 5000, 40, 40));
+    spinFor(20);
+    const QRect area(5000, 5000, 60, 40);
+    const QImage blueOnTop = OverlaySnapshot::captureScreen(area, {red.get(), blue.get()});
+    ASSERT_EQ(blueOnTop.size(), area.size());
+    EXPECT_EQ(QColor(blueOnTop.pixel(30, 20)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(blueOnTop.pixel(5, 20)), QColor(Qt::red));
+    EXPECT_EQ(QColor(OverlaySnapshot::captureScreen(area, {blue.get(), red.get()}).pixel(30, 20)), QColor(Qt::red));
+    // Nothing of the program's there: no picture.
+    EXPECT_TRUE(OverlaySnapshot::captureScreen(QRect(-9000, -9000, 10, 10)).isNull());
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,45 @@
+#include "kit/OverlayStack.h"
+#include "support/KitClock.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+// The window's children from the bottom up.
+std::vector<QWidget*> stacking(QWidget& window) {
+    std::vector<QWidget*> order;
+    for (QObject* child : window.children())
+        if (auto* widget = qobject_cast<QWidget*>(child)) order.push_back(widget);
+    return order;
+}
+
+TEST(OverlayStack, LayersStackByLevelAboveTheContent) {
+    qtApp();
+    QWidget window;
+    auto* content = new QWidget(&window);
+    auto* tooltip = new QWidget;
+    OverlayStack::place(tooltip, &window, OverlayStack::Level::tooltip);
+    auto* menu = new QWidget;
+    OverlayStack::place(menu, &window, OverlayStack::Level::menus);
+    auto* flyout = new QWidget;
+    OverlayStack::place(flyout, &window, OverlayStack::Level::menus);
+    auto* dialog = new QWidget(&window);
+    OverlayStack::place(dialog, &window, OverlayStack::Level::dialogs);
+    // Content the window adds later still lies under every layer once a layer is placed.
+    auto* late = new QWidget(&window);
+    auto* toasts = new QWidget;
+    OverlayStack::place(toasts, &window, OverlayStack::Level::toasts);
+    EXPECT_EQ(stacking(window), (std::vector<QWidget*>{content, late, toasts, dialog, menu, flyout, tooltip}));
+    EXPECT_EQ(OverlayStack::levelOf(menu), 101);
+    EXPECT_EQ(OverlayStack::levelOf(content), -1);
+    EXPECT_EQ(tooltip->parentWidget(), &window);
+    // Placing a layer again brings it to the top of its equals.
+    OverlayStack::place(menu, &window, OverlayStack::Level::menus);
+    EXPECT_EQ(stacking(window), (std::vector<QWidget*>{content, late, toasts, dialog, flyout, menu, tooltip}));
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,114 @@
+#include "kit/ScreenKit.h"
+#include "support/QtApp.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+using Kind = ScreenButtonStyle::Kind;
+
+ScreenButtonStyle style(Kind kind, bool bare = false) {
+    ScreenButtonStyle s;
+    s.kind = kind;
+    s.bare = bare;
+    return s;
+}
+
+// The fill by kind and state: pressed before hovered, nothing for a resting or bare ghost, and a
+// disabled button shows its rest colours whatever the pointer does.
+TEST(ScreenButtonStyleTest, FillByKindAndState) {
+    struct Case {
+        Kind kind;
+        bool bare, hovered, pressed, enabled;
+        const ColourToken* fill;
+    };
+    const std::vector<Case> cases = {
+        {Kind::primary, false, false, false, true, &Colours::blue9},
+        {Kind::primary, false, true, false, true, &Colours::blue10},
+        {Kind::primary, false, true, true, true, &Colours::blue11},
+        {Kind::primary, true, true, false, true, &Colours::blue10}, // a bare primary keeps its fills
+        {Kind::primary, false, true, true, false, &Colours::blue9},
+        {Kind::secondary, false, false, false, true, &Colours::fillRest},
+        {Kind::secondary, false, true, false, true, &Colours::fillHover},
+        {Kind::secondary, false, false, true, true, &Colours::fillPressed},
+        {Kind::ghost, false, false, false, true, nullptr},
+        {Kind::ghost, false, true, false, true, &Colours::fillHover},
+        {Kind::ghost, false, true, true, true, &Colours::fillPressed},
+        {Kind::ghost, true, true, true, true, nullptr},
+        {Kind::ghost, false, true, true, false, nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(style(c.kind, c.bare).fill(c.hovered, c.pressed, c.enabled), c.fill)
+            << int(c.kind) << c.bare << c.hovered << c.pressed << c.enabled;
+}
+
+TEST(ScreenButtonStyleTest, LabelColoursAndRadius) {
+    EXPECT_EQ(&style(Kind::primary).label(true, true), &Colours::onFill);
+    EXPECT_EQ(&style(Kind::secondary).label(true, true), &Colours::gray12);
+    EXPECT_EQ(&style(Kind::ghost).label(false, true), &Colours::gray11);
+    EXPECT_EQ(&style(Kind::ghost).label(true, true), &Colours::gray12);
+    const ScreenButtonStyle skip = ScreenButtonStyle::skipLink();
+    EXPECT_EQ(&skip.label(false, true), &Colours::gray10);
+    EXPECT_EQ(&skip.label(true, true), &Colours::gray11);
+    ScreenButtonStyle s;
+    s.height = 36;
+    for (auto [corner, radius] : std::vector<std::pair<double, double>>{{999, 18}, {0, 0}, {6, 6}}) {
+        s.corner = corner;
+        EXPECT_EQ(s.radius(), radius);
+    }
+}
+
+TEST(ScreenButtonStyleTest, AGhostButtonTakesClicksOverItsWholeShape) {
+    qtApp();
+    ScreenButton button("Skip for now", ScreenButtonStyle::skipLink());
+    button.resize(button.sizeHint());
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    button.click();
+    EXPECT_EQ(clicks, 1);
+    ScreenButton arrow("Continue", ScreenButtonStyle::primaryCapsule());
+    const int plain = arrow.sizeHint().width();
+    arrow.setArrow(true);
+    EXPECT_EQ(arrow.sizeHint().width(), plain + 12 + 18 - 4);
+}
+
+TEST(ScreenKitTest, BottomRoundedRectangleRoundsOnlyTheBottom) {
+    const QPainterPath path = bottomRoundedRectangle(QRectF(0, 0, 100, 30), 20);
+    EXPECT_TRUE(path.contains(QPointF(0.5, 0.5))) << "square top corners";
+    EXPECT_TRUE(path.contains(QPointF(99.5, 0.5)));
+    EXPECT_FALSE(path.contains(QPointF(0.5, 29.5))) << "a radius of 15 at the bottom";
+    EXPECT_TRUE(bottomRoundedRectangle(QRectF(0, 0, 100, 30), 0).contains(QPointF(0.5, 29.5)));
+}
+
+} // namespace
+
+namespace {
+
+TEST(FillFieldTest, FocusWinsOverHoverAndReturnSubmitsOnce) {
+    qtApp();
+    const FillField::Fills fills;
+    EXPECT_EQ(&FillField::fillFor(fills, true, true), &Colours::fieldFill);
+    EXPECT_EQ(&FillField::fillFor(fills, false, true), &Colours::fillHover);
+    EXPECT_EQ(&FillField::fillFor(fills, false, false), &Colours::fillRest);
+    int submits = 0;
+    FillField field("Paste a link", 36, TextStyle::body, fills, 8, false, &IconDrawing::folder(), [&] { ++submits; });
+    field.setText("https://example.com");
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(field.field(), &typed);
+    EXPECT_EQ(submits, 0) << "typing does not submit";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(field.field(), &enter);
+    EXPECT_EQ(submits, 1);
+    int closes = 0;
+    SheetCloseMark mark([&] { ++closes; });
+    EXPECT_EQ(mark.accessibleName(), "Close");
+    EXPECT_EQ(mark.focusPolicy(), Qt::NoFocus);
+    mark.click();
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace

@@ -1,0 +1,615 @@
+#include "kit/menu/MenuController.h"
+#include "kit/DialogSession.h"
+#include "kit/menu/MenuPanel.h"
+#include "kit/Tooltips.h"
+#include "support/KitClock.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace roza {
+namespace {
+
+// Menus opened over an offscreen window, keys and clicks sent as events, timers on the virtual clock.
+class MenuControllerTest : public KitClockTest {
+protected:
+    void SetUp() override {
+        qtApp();
+        KitClockTest::SetUp();
+        window = std::make_unique<QWidget>();
+        window->setGeometry(0, 0, 800, 600);
+        target = new QWidget(window.get());
+        target->setGeometry(0, 0, 800, 600);
+        window->show();
+        QApplication::processEvents();
+        controller().pointer = [this] { return pointerAt; };
+    }
+    void TearDown() override {
+        controller().closeAll(false);
+        QApplication::processEvents();
+        controller().pointer = [] { return QPointF(); };
+        window.reset();
+        KitClockTest::TearDown();
+    }
+
+    static MenuController& controller() { return MenuController::shared(); }
+
+    MenuItem runs(const QString& title) {
+        MenuItem item(title, [this, title] { ran.push_back(title); });
+        return item;
+    }
+
+    // Copy, Cut, Export ▸ (PNG, JPEG), a divider, a disabled Rename, Move to Trash (Delete).
+    std::vector<MenuEntry> cardMenu() {
+        MenuItem exporting = runs("Export");
+        exporting.children = {MenuEntry(runs("PNG")), MenuEntry(runs("JPEG"))};
+        MenuItem rename = runs("Rename");
+        rename.isEnabled = false;
+        MenuItem trash = runs("Move to Trash");
+        trash.shortcut = MenuGeometry::deleteShortcut();
+        trash.role = MenuItem::Role::destructive;
+        return {MenuEntry(runs("Copy")), MenuEntry(runs("Cut")), MenuEntry(exporting),
+                MenuEntry::separator(),  MenuEntry(rename),      MenuEntry(trash)};
+    }
+
+    void open(std::vector<MenuEntry> entries, QPointF at = {100, 100}) {
+        controller().openAt(std::move(entries), window.get(), at);
+        QApplication::processEvents(); // the cards show on the next turn
+    }
+
+    // The key as the menu's monitor answers it.
+    bool menuTakes(int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                   bool repeat = false) {
+        QKeyEvent event(QEvent::KeyPress, code, modifiers, text, repeat);
+        return controller().handleKey(event);
+    }
+
+    void mouse(QEvent::Type type, QPointF global, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        const QPointF local = target->mapFromGlobal(global);
+        Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+        QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
+                          modifiers);
+        event.setTimestamp(++stamp);
+        pointerAt = global;
+        event.setAccepted(false);
+        QApplication::sendEvent(target, &event);
+    }
+
+    // The screen centre of a row of a card.
+    QPointF centreOf(int depth, int row) { return controller().levels()[std::size_t(depth)]->rowFrame(row).center(); }
+    MenuLevel& card(int depth) { return *controller().levels()[std::size_t(depth)]; }
+    void finishClosing() {
+        KitTimers::advance(0.11);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    QWidget* target = nullptr;
+    QPointF pointerAt;
+    quint64 stamp = 1000;
+    std::vector<QString> ran;
+};
+
+TEST_F(MenuControllerTest, OpensAtThePointAndShowsOnTheNextTurn) {
+    controller().openAt(cardMenu(), window.get(), {100, 100});
+    ASSERT_EQ(controller().levels().size(), 1u);
+    EXPECT_TRUE(Dialogs::menuIsOpen());
+    EXPECT_FALSE(card(0).shown());
+    QApplication::processEvents();
+    EXPECT_TRUE(card(0).shown());
+    EXPECT_EQ(card(0).cardFrame.topLeft(), QPointF(100, 100));
+    EXPECT_EQ(card(0).width(), 216);
+    ASSERT_TRUE(card(0).panel);
+    EXPECT_TRUE(card(0).panel->isVisible());
+    // No entries: what is open closes and nothing opens.
+    controller().openAt({}, window.get(), {100, 100});
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_FALSE(Dialogs::menuIsOpen());
+    EXPECT_FALSE(controller().monitored());
+}
+
+TEST_F(MenuControllerTest, ArrowsWrapAndReturnRunsTheLitRowAfterClosing) {
+    open(cardMenu());
+    EXPECT_TRUE(menuTakes(Qt::Key_Down));
+    EXPECT_EQ(card(0).lit(), 0);
+    EXPECT_TRUE(menuTakes(Qt::Key_Up));
+    EXPECT_EQ(card(0).lit(), 5); // past the disabled row and the divider, wrapping
+    EXPECT_TRUE(menuTakes(Qt::Key_Down));
+    EXPECT_EQ(card(0).lit(), 0);
+    EXPECT_TRUE(menuTakes(Qt::Key_End));
+    EXPECT_EQ(card(0).lit(), 5);
+    EXPECT_TRUE(menuTakes(Qt::Key_Home));
+    menuTakes(Qt::Key_Down);
+    EXPECT_EQ(card(0).lit(), 1);
+    // Held Return runs once: the repeat does nothing.
+    EXPECT_TRUE(menuTakes(Qt::Key_Return, "\r", Qt::NoModifier, true));
+    EXPECT_TRUE(controller().isOpen());
+    EXPECT_TRUE(menuTakes(Qt::Key_Return, "\r"));
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_EQ(controller().closingCount(), 1u);
+    EXPECT_TRUE(ran.empty()); // it runs on the next turn
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "Cut");
+    finishClosing();
+    EXPECT_EQ(controller().closingCount(), 0u);
+}
+
+TEST_F(MenuControllerTest, KeysReachTheMenuThroughTheWindowsEvents) {
+    open(cardMenu());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    EXPECT_EQ(card(0).lit(), 0);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &escape);
+    EXPECT_FALSE(controller().isOpen());
+    // With no menu open the keys are left alone.
+    EXPECT_FALSE(menuTakes(Qt::Key_Down));
+}
+
+TEST_F(MenuControllerTest, RightAndLeftMoveIntoAndOutOfFlyouts) {
+    open(cardMenu());
+    menuTakes(Qt::Key_Down);
+    menuTakes(Qt::Key_Right); // Copy has no flyout
+    EXPECT_EQ(controller().levels().size(), 1u);
+    menuTakes(Qt::Key_Down);
+    menuTakes(Qt::Key_Down);
+    EXPECT_EQ(card(0).lit(), 2);
+    EXPECT_TRUE(menuTakes(Qt::Key_Right));
+    ASSERT_EQ(controller().levels().size(), 2u);
+    EXPECT_EQ(controller().keyDepth(), 1);
+    EXPECT_EQ(card(1).lit(), 0);
+    EXPECT_EQ(card(0).openChild(), 2);
+    // The flyout's first row is level with its opener.
+    EXPECT_EQ(card(1).rowFrame(0).top(), card(0).rowFrame(2).top());
+    menuTakes(Qt::Key_Down);
+    EXPECT_EQ(card(1).lit(), 1);
+    EXPECT_TRUE(menuTakes(Qt::Key_Left));
+    EXPECT_EQ(controller().levels().size(), 1u);
+    EXPECT_EQ(controller().keyDepth(), 0);
+    EXPECT_EQ(card(0).lit(), 2);
+    EXPECT_FALSE(card(0).openChild().has_value());
+    EXPECT_TRUE(menuTakes(Qt::Key_Left)); // nothing in the root card
+    EXPECT_TRUE(controller().isOpen());
+    // Escape leaves the flyout first, then the menu.
+    menuTakes(Qt::Key_Right);
+    EXPECT_EQ(controller().levels().size(), 2u);
+    menuTakes(Qt::Key_Escape);
+    EXPECT_EQ(controller().levels().size(), 1u);
+    menuTakes(Qt::Key_Escape);
+    EXPECT_FALSE(controller().isOpen());
+    // Return on an opener opens its flyout by keys.
+    open(cardMenu());
+    controller().selectRow(card(0), 2);
+    menuTakes(Qt::Key_Return, "\r");
+    ASSERT_EQ(controller().levels().size(), 2u);
+    menuTakes(Qt::Key_Return, "\r");
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "PNG");
+}
+
+TEST_F(MenuControllerTest, TypeAheadOnTheClock) {
+    open(cardMenu());
+    EXPECT_TRUE(menuTakes(Qt::Key_C, "c"));
+    EXPECT_EQ(card(0).lit(), 0);
+    FrameClock::advance(0.3);
+    menuTakes(Qt::Key_C, "c");
+    EXPECT_EQ(card(0).lit(), 1); // the same letter again steps on
+    FrameClock::advance(0.8);
+    menuTakes(Qt::Key_E, "e");
+    EXPECT_EQ(card(0).lit(), 2); // after the pause a new word
+    FrameClock::advance(0.8);
+    menuTakes(Qt::Key_C, "c");
+    FrameClock::advance(0.1);
+    menuTakes(Qt::Key_O, "o");
+    EXPECT_EQ(card(0).lit(), 0);
+    EXPECT_EQ(controller().typed(), "co");
+    // Space within the gap is typed; on its own it runs the lit row.
+    FrameClock::advance(0.1);
+    EXPECT_TRUE(menuTakes(Qt::Key_Space, " "));
+    EXPECT_EQ(controller().typed(), "co ");
+    EXPECT_TRUE(controller().isOpen());
+    FrameClock::advance(0.8);
+    menuTakes(Qt::Key_Space, " ");
+    EXPECT_FALSE(controller().isOpen());
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "Copy");
+}
+
+TEST_F(MenuControllerTest, DeleteRunsTheTrashRowFromAnyDepth) {
+    open(cardMenu());
+    controller().selectRow(card(0), 2);
+    menuTakes(Qt::Key_Right);
+    ASSERT_EQ(controller().levels().size(), 2u);
+    EXPECT_TRUE(menuTakes(Qt::Key_Backspace));
+    EXPECT_FALSE(controller().isOpen());
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "Move to Trash");
+    // Without a Delete row Delete is swallowed and the menu stays; with command keys it closes and passes.
+    open({MenuEntry(runs("Copy"))});
+    EXPECT_TRUE(menuTakes(Qt::Key_Delete));
+    EXPECT_TRUE(controller().isOpen());
+    EXPECT_FALSE(menuTakes(Qt::Key_Backspace, {}, Qt::ControlModifier));
+    EXPECT_FALSE(controller().isOpen());
+    // Tab closes and passes on.
+    open(cardMenu());
+    EXPECT_FALSE(menuTakes(Qt::Key_Tab));
+    EXPECT_FALSE(controller().isOpen());
+}
+
+TEST_F(MenuControllerTest, TypingNarrowsAFlyout) {
+    auto narrowing = std::make_shared<MenuNarrowing>();
+    narrowing->label = "Search boards";
+    narrowing->none = "No matching boards";
+    narrowing->rows = [this](const QString& typed) {
+        std::vector<MenuItem> rows;
+        for (QString name : {"Moodboard", "Mobile", "Logos"})
+            if (name.startsWith(typed, Qt::CaseInsensitive)) rows.push_back(runs(name));
+        return rows;
+    };
+    MenuItem boards = runs("Add to board");
+    boards.narrowing = narrowing;
+    boards.children = {MenuEntry::search("", "Search boards"), MenuEntry(runs("Moodboard")), MenuEntry(runs("Mobile")),
+                       MenuEntry(runs("Logos"))};
+    MenuItem trash = runs("Move to Trash");
+    trash.shortcut = MenuGeometry::deleteShortcut();
+    open({MenuEntry(boards), MenuEntry(trash)});
+    controller().selectRow(card(0), 0);
+    menuTakes(Qt::Key_Right);
+    ASSERT_EQ(controller().levels().size(), 2u);
+    // With nothing typed Delete does nothing, and the parent's row does not run.
+    EXPECT_TRUE(menuTakes(Qt::Key_Backspace));
+    EXPECT_TRUE(controller().isOpen());
+    // A leading space is not typed.
+    menuTakes(Qt::Key_Space, " ");
+    EXPECT_TRUE(card(1).typed().isEmpty());
+    open({MenuEntry(boards), MenuEntry(trash)});
+    controller().selectRow(card(0), 0);
+    menuTakes(Qt::Key_Right);
+
+    menuTakes(Qt::Key_M, "M");
+    menuTakes(Qt::Key_O, "o");
+    EXPECT_EQ(card(1).typed(), "Mo");
+    ASSERT_EQ(card(1).entries().size(), 3u);
+    EXPECT_EQ(card(1).lit(), 1);
+    menuTakes(Qt::Key_Backspace);
+    EXPECT_EQ(card(1).typed(), "M");
+    menuTakes(Qt::Key_Z, "z");
+    EXPECT_EQ(card(1).entries()[1].kind(), MenuEntry::Case::note);
+    EXPECT_FALSE(card(1).lit().has_value());
+    menuTakes(Qt::Key_Return, "\r"); // nothing to run; the words stay
+    EXPECT_TRUE(controller().isOpen());
+    EXPECT_EQ(card(1).typed(), "Mz");
+    menuTakes(Qt::Key_Backspace, {}, Qt::AltModifier); // all the words at once
+    EXPECT_TRUE(card(1).typed().isEmpty());
+    EXPECT_EQ(card(1).entries().size(), 4u);
+    menuTakes(Qt::Key_L, "l");
+    EXPECT_EQ(card(1).entries()[1].item()->title, "Logos");
+    // Escape clears the words, a second Escape closes the flyout.
+    menuTakes(Qt::Key_Escape);
+    EXPECT_TRUE(card(1).typed().isEmpty());
+    menuTakes(Qt::Key_Escape);
+    EXPECT_EQ(controller().levels().size(), 1u);
+    // Typed again, Return runs the first match.
+    menuTakes(Qt::Key_Right);
+    menuTakes(Qt::Key_M, "m");
+    menuTakes(Qt::Key_O, "o");
+    menuTakes(Qt::Key_B, "b");
+    menuTakes(Qt::Key_Return, "\r");
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "Mobile");
+}
+
+TEST_F(MenuControllerTest, HoverOpensAFlyoutAfterADelay) {
+    open(cardMenu());
+    controller().mouseMoved(centreOf(0, 2));
+    EXPECT_EQ(card(0).lit(), 2);
+    EXPECT_TRUE(controller().flyoutPending());
+    // Moving on before the delay opens nothing.
+    controller().mouseMoved(centreOf(0, 1));
+    KitTimers::advance(0.2);
+    EXPECT_EQ(controller().levels().size(), 1u);
+    pointerAt = centreOf(0, 2);
+    controller().mouseMoved(pointerAt);
+    KitTimers::advance(0.05);
+    EXPECT_EQ(controller().levels().size(), 1u);
+    KitTimers::advance(0.06);
+    ASSERT_EQ(controller().levels().size(), 2u);
+    EXPECT_EQ(card(1).rowFrame(0).top(), card(0).rowFrame(2).top());
+    // In the flyout the parent keeps its opener lit; leaving every card, openers keep theirs.
+    controller().mouseMoved(centreOf(1, 1));
+    EXPECT_EQ(controller().keyDepth(), 1);
+    EXPECT_EQ(card(1).lit(), 1);
+    EXPECT_EQ(card(0).lit(), 2);
+    controller().mouseMoved({700, 550});
+    EXPECT_EQ(card(0).lit(), 2);
+    EXPECT_FALSE(card(1).lit().has_value());
+}
+
+TEST_F(MenuControllerTest, AimingAtTheFlyoutKeepsItOpenForAWhile) {
+    open(cardMenu());
+    pointerAt = centreOf(0, 2);
+    controller().mouseMoved(pointerAt);
+    KitTimers::advance(0.11);
+    ASSERT_EQ(controller().levels().size(), 2u);
+    const QRectF opener = card(0).rowFrame(2);
+    const QRectF flyout = card(1).cardFrame;
+    // Leave the opener toward the flyout, over the row above it.
+    const QPointF start(opener.right() - 20, opener.top() + 1);
+    controller().mouseMoved(start);
+    ASSERT_TRUE(controller().aimStart().has_value());
+    const QPointF toward(start.x() + 15, start.y() - 5);
+    ASSERT_TRUE(MenuGeometry::aimsAt(toward, start, flyout));
+    ASSERT_NE(MenuGeometry::rowAt(card(0).rowSlots(), MenuController::cardPoint(card(0), toward)), 2);
+    pointerAt = toward;
+    controller().mouseMoved(toward);
+    EXPECT_EQ(card(0).lit(), 2);
+    EXPECT_EQ(controller().levels().size(), 2u);
+    EXPECT_TRUE(controller().aimPending());
+    // Resting there ends the grace: the row under the pointer lights and the flyout closes.
+    KitTimers::advance(0.26);
+    EXPECT_EQ(controller().levels().size(), 1u);
+    EXPECT_NE(card(0).lit(), 2);
+    // Moving away from the flyout closes it at once.
+    pointerAt = centreOf(0, 2);
+    controller().mouseMoved(pointerAt);
+    KitTimers::advance(0.11);
+    ASSERT_EQ(controller().levels().size(), 2u);
+    controller().mouseMoved(centreOf(0, 2));
+    controller().mouseMoved(centreOf(0, 0) - QPointF(60, 0));
+    EXPECT_EQ(controller().levels().size(), 1u);
+    EXPECT_EQ(card(0).lit(), 0);
+}
+
+TEST_F(MenuControllerTest, PressAndReleaseRunRowsAndClicksOutsideClose) {
+    open(cardMenu());
+    // A press and release on a greyed-out row runs nothing and keeps the menu.
+    mouse(QEvent::MouseButtonPress, centreOf(0, 4));
+    EXPECT_TRUE(controller().isOpen());
+    mouse(QEvent::MouseButtonRelease, centreOf(0, 4));
+    QApplication::processEvents();
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(controller().isOpen());
+    // In the gap between Copy and Cut: the row the pill shows runs.
+    const QPointF gap(centreOf(0, 0).x(), card(0).rowFrame(0).bottom() + 1);
+    EXPECT_TRUE(controller().dismiss(true, gap));
+    EXPECT_TRUE(controller().mouseReleased(gap));
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "Copy");
+    // A press in the card and a release outside runs nothing and passes the release on.
+    open(cardMenu());
+    EXPECT_TRUE(controller().dismiss(true, centreOf(0, 1)));
+    EXPECT_FALSE(controller().mouseReleased({700, 550}));
+    EXPECT_TRUE(controller().isOpen());
+    // A click outside closes with the fade and reaches what lies under it.
+    EXPECT_FALSE(controller().dismiss(true, {700, 550}));
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_TRUE(controller().dismissed().has_value());
+    open(cardMenu());
+    EXPECT_FALSE(controller().dismiss(false, {700, 550}));
+    EXPECT_FALSE(controller().dismissed().has_value());
+    // A right click on a row runs it, through the window's events.
+    open(cardMenu());
+    mouse(QEvent::MouseButtonPress, centreOf(0, 1), Qt::RightButton);
+    EXPECT_TRUE(controller().isOpen());
+    mouse(QEvent::MouseButtonRelease, centreOf(0, 1), Qt::RightButton);
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[1], "Cut");
+}
+
+TEST_F(MenuControllerTest, TheClickThatClosesAControlsMenuDoesNotReopenIt) {
+    const QRectF button(100, 40, 80, 32);
+    controller().openUnder(cardMenu(), button, window.get());
+    QApplication::processEvents();
+    ASSERT_TRUE(controller().isOpen());
+    const QRectF onScreen = MenuController::toMenu(window.get(), button);
+    EXPECT_EQ(card(0).cardFrame.topLeft(), onScreen.bottomLeft() + QPointF(0, 6));
+    const QPointF onButton = onScreen.center();
+    EXPECT_FALSE(controller().dismiss(true, onButton));
+    controller().openUnder(cardMenu(), button, window.get());
+    EXPECT_FALSE(controller().isOpen());
+    FrameClock::advance(0.5);
+    controller().openUnder(cardMenu(), button, window.get());
+    EXPECT_TRUE(controller().isOpen());
+    // Joined to its button when it hangs flush under it.
+    controller().openUnder(cardMenu(), button, window.get(), 216, 300, true);
+    ASSERT_TRUE(card(0).tab.has_value());
+    EXPECT_EQ(*card(0).tab, onScreen);
+    // Work that waits for the joined card runs once its backdrop has drawn.
+    int waited = 0;
+    card(0).whenDrawn([&] { ++waited; });
+    EXPECT_EQ(waited, 0);
+    ASSERT_TRUE(card(0).panel);
+    QApplication::processEvents();
+    card(0).panel->grab();
+    QApplication::processEvents();
+    EXPECT_TRUE(card(0).drawn());
+    EXPECT_EQ(waited, 1);
+}
+
+TEST_F(MenuControllerTest, APlacedCardOpensWhereItsCallerPutsIt) {
+    const QRectF bounds = MenuController::anchorFrame(window.get(), QRectF(100, 0, 400, 600));
+    std::optional<QSizeF> asked;
+    const auto place = [&](QSizeF size) {
+        asked = size;
+        // Upward, growing out of its bottom edge.
+        return MenuGeometry::Placed{QRectF(QPointF(bounds.left() + 20, bounds.top() + 30), size), QPointF(0.25, 1)};
+    };
+    controller().openPlaced(cardMenu(), window.get(), bounds, 192, 300, place);
+    ASSERT_TRUE(controller().isOpen());
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->width(), card(0).width());
+    EXPECT_EQ(asked->height(), card(0).layout().height);
+    EXPECT_EQ(card(0).cardFrame.topLeft(), bounds.topLeft() + QPointF(20, 30));
+    EXPECT_EQ(card(0).origin, QPointF(0.25, 1));
+    EXPECT_EQ(controller().bounds(), bounds);
+    EXPECT_EQ(controller().keyDepth(), 0);
+    EXPECT_TRUE(controller().monitored());
+    EXPECT_FALSE(card(0).tab.has_value());
+    // A second card replaces the first at once, which runs its close handler; empty entries close
+    // what is open and open nothing.
+    int closed = 0;
+    card(0).onClose = [&] { ++closed; };
+    controller().openPlaced(cardMenu(), window.get(), bounds, 192, 300, place);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(controller().levels().size(), 1u);
+    controller().openPlaced({}, window.get(), bounds, 192, 300, place);
+    EXPECT_FALSE(controller().isOpen());
+}
+
+TEST_F(MenuControllerTest, RightClickCatcherOpensAtThePointer) {
+    auto* view = new QWidget(target);
+    view->setGeometry(200, 200, 100, 100);
+    view->show();
+    int asked = 0;
+    RightClickCatcher::attach(view, [&] {
+        ++asked;
+        return cardMenu();
+    });
+    const QPointF at = view->mapToGlobal(QPointF(10, 20));
+    QMouseEvent left(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), at, Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &left);
+    EXPECT_FALSE(controller().isOpen());
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), at, Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &right);
+    ASSERT_TRUE(controller().isOpen());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(card(0).cardFrame.topLeft(), at);
+    // Attaching again replaces the entries; an empty list opens nothing.
+    RightClickCatcher::attach(view, [] { return std::vector<MenuEntry>{}; });
+    controller().closeAll(false);
+    QMouseEvent again(QEvent::MouseButtonPress, QPointF(10, 20), QPointF(10, 20), at, Qt::RightButton, Qt::RightButton,
+                      Qt::NoModifier);
+    again.setTimestamp(5);
+    QApplication::sendEvent(view, &again);
+    EXPECT_FALSE(controller().isOpen());
+}
+
+TEST_F(MenuControllerTest, OnCloseRunsAfterTheFadeAndWindowMovesCloseAtOnce) {
+    open(cardMenu());
+    int closed = 0;
+    card(0).onClose = [&] { ++closed; };
+    controller().closeAll(true);
+    EXPECT_EQ(closed, 0);
+    finishClosing();
+    EXPECT_EQ(closed, 1);
+    open(cardMenu());
+    window->move(10, 10);
+    QApplication::processEvents();
+    EXPECT_FALSE(controller().isOpen());
+    // A window that goes away takes its menus with it.
+    auto other = std::make_unique<QWidget>();
+    other->setGeometry(0, 0, 400, 300);
+    other->show();
+    controller().openAt(cardMenu(), other.get(), {50, 50});
+    ASSERT_TRUE(controller().isOpen());
+    other.reset();
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_FALSE(controller().monitored());
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+TEST_F(MenuControllerTest, OpenedFromTheKeyboardLightsTheRowThatIsOn) {
+    MenuItem off = runs("Grid");
+    MenuItem on = runs("List");
+    on.isOn = true;
+    open({MenuEntry::heading("View"), MenuEntry(off), MenuEntry(on)});
+    controller().lightFirstRow();
+    EXPECT_TRUE(controller().openedByKeys());
+    EXPECT_EQ(card(0).lit(), 2);
+    open({MenuEntry(runs("Grid")), MenuEntry(runs("List"))});
+    EXPECT_FALSE(controller().openedByKeys());
+    controller().lightFirstRow();
+    EXPECT_EQ(card(0).lit(), 0);
+}
+
+TEST_F(MenuControllerTest, ARowsTooltipIsAskedForWhileThePointerRestsOnIt) {
+    MenuItem paste = runs("Paste");
+    paste.isEnabled = false;
+    paste.tooltip = "Nothing to paste";
+    open({MenuEntry(runs("Copy")), MenuEntry(paste)});
+    controller().mouseMoved(centreOf(0, 1));
+    ASSERT_TRUE(Tooltips::shared().owner().has_value());
+    EXPECT_EQ(*Tooltips::shared().owner(), "menu-row");
+    EXPECT_TRUE(Tooltips::shared().pending());
+    controller().mouseMoved(centreOf(0, 0));
+    EXPECT_FALSE(Tooltips::shared().owner().has_value());
+    controller().mouseMoved(centreOf(0, 1));
+    controller().closeAll(false);
+    EXPECT_FALSE(Tooltips::shared().owner().has_value());
+}
+
+TEST_F(MenuControllerTest, ATallCardScrollsItsRowsIntoView) {
+    std::vector<MenuEntry> many;
+    for (int i = 0; i < 30; ++i) many.emplace_back(runs(QString("Row %1").arg(i)));
+    open(std::move(many), {100, 20});
+    MenuLevel& tall = card(0);
+    ASSERT_TRUE(tall.scrolls());
+    EXPECT_LT(tall.cardFrame.bottom(), 600);
+    menuTakes(Qt::Key_End);
+    EXPECT_EQ(tall.lit(), 29);
+    // Just into view: the last row's bottom on the card's bottom.
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, tall.layout().frames[29].bottom() - tall.cardFrame.height());
+    EXPECT_DOUBLE_EQ(tall.rowFrame(29).bottom(), tall.cardFrame.bottom());
+    menuTakes(Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, tall.layout().frames[0].top());
+    // The wheel scrolls within the content.
+    ASSERT_TRUE(tall.panel);
+    tall.panel->scrollBy(100000);
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, tall.layout().height - tall.cardFrame.height());
+    tall.panel->scrollBy(-100000);
+    EXPECT_DOUBLE_EQ(tall.scrollOffset, 0);
+    // A card that fits does not scroll.
+    open(cardMenu());
+    EXPECT_FALSE(card(0).scrolls());
+}
+
+TEST_F(MenuControllerTest, AClickOutsideThroughTheWindowClosesAndReachesTheWidget) {
+    struct Counter : QWidget {
+        using QWidget::QWidget;
+        int presses = 0;
+        void mousePressEvent(QMouseEvent*) override { ++presses; }
+    };
+    auto* under = new Counter(target);
+    under->setGeometry(600, 400, 100, 100);
+    under->show();
+    open(cardMenu());
+    const QPointF inside = under->mapToGlobal(QPointF(50, 50));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 50), QPointF(50, 50), inside, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    press.setTimestamp(77);
+    QApplication::sendEvent(under, &press);
+    EXPECT_FALSE(controller().isOpen());
+    EXPECT_EQ(under->presses, 1);
+    // A press on a card is swallowed before the widget it was sent to hears of it.
+    open(cardMenu(), under->mapToGlobal(QPointF(10, 10)) - QPointF(20, 20));
+    const QPointF onRow = centreOf(0, 0);
+    QMouseEvent onCard(QEvent::MouseButtonPress, under->mapFromGlobal(onRow), under->mapFromGlobal(onRow), onRow,
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    onCard.setTimestamp(78);
+    QApplication::sendEvent(under, &onCard);
+    EXPECT_TRUE(controller().isOpen());
+    EXPECT_EQ(under->presses, 1);
+}
+
+} // namespace
+} // namespace roza

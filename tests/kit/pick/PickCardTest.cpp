@@ -1,0 +1,152 @@
+#include "kit/pick/PickCard.h"
+#include "kit/MainWindowSlot.h"
+#include "kit/pick/BoardFind.h"
+#include "support/KitClock.h"
+
+#include <QAccessible>
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+using TypeToPick::List;
+using TypeToPick::Row;
+
+List rows(std::size_t count, std::optional<std::string> note = std::nullopt) {
+    List list;
+    for (std::size_t i = 0; i < count; ++i)
+        list.rows.push_back({"Board " + std::to_string(i), Row::Kind::board, {}, false});
+    list.note = std::move(note);
+    return list;
+}
+
+TEST(PickCardGeometry, HeightsAndWidths) {
+    struct Case {
+        List list;
+        double height;
+    };
+    const Case cases[] = {{rows(0, "No matching boards"), 44},
+                          {rows(0), 16},
+                          {rows(1), 48},
+                          {rows(3), 120},
+                          {rows(8), 300},
+                          {rows(20), 300}};
+    for (const auto& c : cases) EXPECT_EQ(PickCardGeometry::height(c.list), c.height) << c.list.rows.size();
+    EXPECT_EQ(PickCardGeometry::width(150), 216);
+    EXPECT_EQ(PickCardGeometry::width(260), 260);
+}
+
+TEST(PickCardGeometry, TheBoardCardHangsUnderItsFieldOrOverItsLabel) {
+    const QSizeF room(1000, 700);
+    struct Case {
+        QRectF field;
+        List list;
+        QRectF frame;
+        QPointF origin;
+    };
+    const Case cases[] = {
+        // Room below: 6 under the field, its left edge at the field's.
+        {{100, 100, 150, 24}, rows(3), {100, 130, 216, 120}, {0.5, 0}},
+        // Near the bottom with more room above: the card's bottom 28 above the field's top.
+        {{100, 600, 260, 24}, rows(3), {100, 452, 260, 120}, {0.5, 1}},
+        // Near the right edge: moved in to end 12 inside the room.
+        {{900, 100, 150, 24}, rows(1), {772, 130, 216, 48}, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        auto placed = PickCardGeometry::placeBoard(c.field, c.list, room);
+        EXPECT_EQ(placed.frame, c.frame) << c.field.x() << "," << c.field.y();
+        EXPECT_NEAR(placed.origin.x(), c.origin.x(), 1e-9);
+        EXPECT_EQ(placed.origin.y(), c.origin.y());
+    }
+    // Less room than the card on both sides: the side with more room, cut to it.
+    auto squeezed = PickCardGeometry::placeBoard({100, 150, 200, 24}, rows(8), QSizeF(1000, 330));
+    EXPECT_EQ(squeezed.frame, QRectF(100, 180, 216, 138));
+    auto tags = PickCardGeometry::placeTags({100, 10, 300, 30}, rows(2), room);
+    EXPECT_EQ(tags.frame, QRectF(100, 46, 300, 84));
+}
+
+TEST(PickSpot, PlacesMergeSlotBySlot) {
+    const QRectF board(1, 2, 3, 4), search(5, 6, 7, 8);
+    auto merged =
+        PickSpot::reduce(PickSpot::reduce(std::nullopt, PickSpot::board(board)), PickSpot::Place{search, std::nullopt});
+    EXPECT_EQ(merged, (PickSpot::Place{search, board}));
+    EXPECT_EQ(PickSpot::reduce(merged, std::nullopt), merged);
+    EXPECT_EQ(PickSpot::reduce(std::nullopt, std::nullopt), std::nullopt);
+}
+
+class PickCardLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        BoardFind::shared().close();
+        window.resize(1000, 700);
+        window.show();
+        MainWindowSlot::set(&window);
+    }
+    void TearDown() override {
+        BoardFind::shared().close();
+        MainWindowSlot::set(nullptr);
+        FrameClock::useReal();
+    }
+    QWidget window;
+};
+
+TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs) {
+    auto* layer = new PickCardLayer(&window);
+    auto* field = new QWidget(&window);
+    field->setGeometry(700, 200, 200, 24);
+    field->show();
+    layer->setBoardField(field);
+    auto& find = BoardFind::shared();
+    EXPECT_EQ(find.fieldFrame, QRectF(700, 200, 200, 24));
+    EXPECT_TRUE(layer->boardCard()->isHidden());
+
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("Board " + std::to_string(i));
+    find.open(names, std::nullopt, {}, {});
+    EXPECT_FALSE(layer->boardCard()->isHidden());
+    EXPECT_TRUE(layer->boardCard()->shown());
+    EXPECT_EQ(layer->boardCard()->appearance(), 0); // fades in over 0.14 s
+    FrameClock::advance(0.14);
+    EXPECT_EQ(layer->boardCard()->appearance(), 1);
+    EXPECT_EQ(find.cardFrame, QRectF(700, 230, 216, 300));
+    EXPECT_EQ(layer->boardCard()->accessibleName(), "Boards");
+    // Lighting a row below the eighth scrolls it into view; the row under a point follows.
+    for (int i = 0; i < 16; ++i) find.move(1);
+    EXPECT_EQ(find.litName(), "Board 14");
+    auto* card = layer->boardCard();
+    QRectF lit = PickCard::rowRect(15, card->width()).translated(0, -card->scrollOffset());
+    EXPECT_GE(lit.top(), 0);
+    EXPECT_LE(lit.bottom(), card->height());
+    EXPECT_EQ(card->rowAt(lit.center()), 15u);
+
+    // Assistive technologies see the rows as buttons, the lit one selected, each picking as a click.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), "Boards");
+    EXPECT_EQ(element->childCount(), 21);
+    EXPECT_EQ(element->child(15)->text(QAccessible::Name), "Board 14");
+    EXPECT_TRUE(element->child(15)->state().selected);
+    EXPECT_FALSE(element->child(14)->state().selected);
+    EXPECT_EQ(element->child(15)->role(), QAccessible::Button);
+    EXPECT_EQ(PickCard::rowLabel({"poster", Row::Kind::tag, "3", false}), "poster, 3");
+    EXPECT_EQ(PickCard::rowValue({"Posters", Row::Kind::board, {}, true}), "Ticked");
+
+    field->move(700, 600); // more room above: the card rises over the label
+    EXPECT_EQ(find.cardFrame, QRectF(700, 600 - 28 - 300, 216, 300));
+    find.setText("zzz");
+    EXPECT_EQ(find.cardFrame.height(), 44);
+    EXPECT_EQ(element->childCount(), 0);
+    find.close();
+    EXPECT_FALSE(layer->boardCard()->shown());
+    EXPECT_EQ(find.cardFrame, QRectF());
+    FrameClock::advance(0.08);
+    EXPECT_EQ(layer->boardCard()->appearance(), 0);
+    layer->setBoardField(nullptr);
+    EXPECT_EQ(find.fieldFrame, QRectF());
+}
+
+} // namespace
+} // namespace roza

@@ -1,0 +1,97 @@
+#include "records/HybridClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace roza;
+
+namespace {
+
+Stamp at(std::int64_t wall, std::uint32_t logic, std::string mac = "me") { return Stamp{wall, logic, std::move(mac)}; }
+
+} // namespace
+
+TEST(HybridClock, neverRunsBackwards) {
+    HybridClock clock("me");
+    EXPECT_EQ(clock.stamp(1000, 0), at(1000, 0));
+    EXPECT_EQ(clock.stamp(1000, 0), at(1000, 1));
+    EXPECT_EQ(clock.stamp(999, 0), at(1000, 2));
+    EXPECT_EQ(clock.stamp(1001, 0), at(1001, 0));
+
+    HybridClock setBack("me");
+    setBack.setLast(at(5000, 3));
+    EXPECT_EQ(setBack.stamp(4000, 0), at(5000, 4));
+}
+
+TEST(HybridClock, aFastClockIsCappedPastWhatItSaw) {
+    HybridClock clock("me");
+    clock.observe(at(10000, 0, "other"), 0);
+    clock.setLast(std::nullopt);
+    EXPECT_EQ(clock.stamp(10000 + 3600000, 20000), at(330000, 0));
+
+    HybridClock early("me");
+    early.observe(at(10000, 0, "other"), 50000);
+    early.setLast(std::nullopt);
+    EXPECT_EQ(early.stamp(10000 + 3600000, 40000).wall, 10000 + HybridClock::kAheadCap);
+}
+
+TEST(HybridClock, observingOtherMacs) {
+    HybridClock clock("me");
+    clock.observe(at(9000, 0, "me"), 0);
+    EXPECT_FALSE(clock.last().has_value());
+    EXPECT_FALSE(clock.newestOther().has_value());
+
+    clock.setLast(at(7000, 5));
+    clock.observe(at(7000, 2, "other"), 1);
+    EXPECT_EQ(clock.last(), at(7000, 5));
+    EXPECT_EQ(clock.stamp(6000, 2), at(7000, 6));
+
+    HybridClock moved("me");
+    moved.setLast(at(7000, 5));
+    moved.observe(at(8000, 2, "other"), 1);
+    EXPECT_EQ(moved.last(), at(8000, 2));
+    EXPECT_EQ(moved.stamp(7500, 2), at(8000, 3));
+
+    moved.observe(at(8000, 9, "other"), 50);
+    EXPECT_EQ(moved.newestOther()->at, 1); // an equal wall keeps the earlier reading
+    moved.observe(at(8001, 0, "other"), 60);
+    EXPECT_EQ(moved.newestOther()->wall, 8001);
+    EXPECT_EQ(moved.newestOther()->at, 60);
+}
+
+TEST(SyncAuthor, countsFromOneInAFreshIncarnation) {
+    SyncAuthor first("me"), second("me");
+    EXPECT_NE(first.incarnation(), 0u);
+    EXPECT_NE(first.incarnation(), second.incarnation());
+    auto a = first.make({SyncTarget::Kind::item, "i1"}, {SyncOp::Remove{}}, 1000, 0);
+    auto b = first.make({SyncTarget::Kind::item, "i1"}, {SyncOp::Restore{}}, 1000, 0);
+    EXPECT_EQ(a.id.counter, 1u);
+    EXPECT_EQ(b.id.counter, 2u);
+    EXPECT_LT(a.stamp, b.stamp);
+    EXPECT_EQ(second.make({SyncTarget::Kind::tag, "t"}, {SyncOp::Forget{}}, 1, 0).id.counter, 1u);
+}
+
+TEST(SyncChange, ordering) {
+    EXPECT_LT(at(5, 0, "b"), at(5, 1, "a"));
+    EXPECT_LT(at(5, 1, "a"), at(5, 1, "b"));
+    EXPECT_LT(at(-1, 9, "z"), at(1, 0, "a"));
+    EXPECT_LT((ChangeID{"a", 9, 1}), (ChangeID{"b", 1, 1}));
+    EXPECT_LT((ChangeID{"m", 1, 10}), (ChangeID{"m", 2, 1}));
+    EXPECT_LT((ChangeID{"m", 1, 2}), (ChangeID{"m", UINT64_MAX, 1}));
+}
+
+TEST(SyncChange, equality) {
+    EXPECT_EQ(SyncValue::number(0.0), SyncValue::number(-0.0));
+    EXPECT_FALSE(SyncValue::number(std::nan("")) == SyncValue::number(std::nan("")));
+    EXPECT_EQ(SyncValue::text("caf\xC3\xA9"), SyncValue::text("cafe\xCC\x81"));
+    EXPECT_FALSE(SyncValue::none() == SyncValue::flag(false));
+    EXPECT_EQ((SyncTarget{SyncTarget::Kind::board, "b1"}), (SyncTarget{SyncTarget::Kind::board, "b1"}));
+    EXPECT_FALSE((SyncTarget{SyncTarget::Kind::board, "b1"}) == (SyncTarget{SyncTarget::Kind::tag, "b1"}));
+    SyncOp removeA{SyncOp::TagRemove{"red", {ChangeID{"a", 1, 1}}}};
+    SyncOp removeB{SyncOp::TagRemove{"red", {}}};
+    EXPECT_FALSE(removeA == removeB);
+    EXPECT_EQ(SyncTarget::kindNamed("thing"), SyncTarget::Kind::thing);
+    EXPECT_EQ(SyncTarget::kindNamed("folder"), std::nullopt);
+    EXPECT_EQ(SyncOp{SyncOp::CommentRemove{"c"}}.caseName(), "commentRemove");
+}
