@@ -8,9 +8,9 @@
 #include "library/LibraryItem.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
+#include "model/plain/CloudBackupRules.h"
 #include "platform/CloudBackup.h"
 #include "support/QtApp.h"
-#include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Sidebar/CloudLoop.h"
 
 #include <benchmark/benchmark.h>

@@ -8,11 +8,11 @@
 #include "library/LibraryLine.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <filesystem>
 #include <fstream>

@@ -9,11 +9,11 @@
 #include "base/Environment.h"
 #include "chat/ChatScreenState.h"
 #include "kit/menu/MenuLevel.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatTitleMenu.h"
-#include "UI/Model/AppModel.h"
 
 #include <benchmark/benchmark.h>
 

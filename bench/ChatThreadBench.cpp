@@ -12,12 +12,12 @@
 #include "base/Environment.h"
 #include "chat/ChatScreenState.h"
 #include "kit/ScrollThumb.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Chat/ChatHistoryList.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatThreadView.h"
 #include "UI/Chat/GlidingRows.h"
-#include "UI/Model/AppModel.h"
 
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"

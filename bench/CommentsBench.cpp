@@ -6,10 +6,10 @@
 // Run: build/bench/bench_CommentsBench
 #include "base/Digest.h"
 #include "library/PanelNote.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Inspector/CommentsSection.h"
-#include "UI/Model/AppModel.h"
 
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"

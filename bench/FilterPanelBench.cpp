@@ -7,10 +7,10 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FilterPanel.h"
 
 #include "GeneratedLibrary.h"

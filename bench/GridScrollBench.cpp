@@ -6,13 +6,13 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "model/AppModel.h"
 #include "platform/Picture.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/Thumbnails.h"
-#include "UI/Model/AppModel.h"
 
 #include "support/QtApp.h"
 

@@ -6,6 +6,7 @@
 // Run: build/bench/bench_InspectorBench
 #include "base/Digest.h"
 #include "kit/pick/BoardFind.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Inspector/BoardPicker.h"
@@ -13,7 +14,6 @@
 #include "UI/Inspector/PanelSections.h"
 #include "UI/Inspector/plain/PictureSources.h"
 #include "UI/Inspector/StackWell.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Tags/TagPicker.h"
 
 #include "GeneratedLibrary.h"

@@ -5,8 +5,8 @@
 
 #include "kit/KitStills.h"
 #include "kit/OverlaySnapshot.h"
+#include "shell/KitAreaStills.h"
 #include "support/QtApp.h"
-#include "UI/Shell/KitAreaStills.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 #include "base/Files.h"
 #include "library/FolderPresence.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"
 

@@ -10,8 +10,8 @@
 
 #include "base/Files.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Settings/LibraryList.h"
 #include "UI/Settings/LibraryTab.h"
 #include "UI/Settings/SettingsModel.h"

@@ -11,10 +11,10 @@
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include "Figures.h"
 #include "GeneratedLibrary.h"

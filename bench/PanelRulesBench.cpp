@@ -11,8 +11,8 @@
 #include "library/LibraryStore.h"
 #include "library/PanelNote.h"
 #include "library/PanelText.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 
 #include <benchmark/benchmark.h>
 

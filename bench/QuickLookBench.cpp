@@ -7,6 +7,7 @@
 // Run: build/bench/bench_QuickLookBench
 #include "base/Digest.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/FullView/LibraryPicture.h"
 #include "UI/FullView/QuickLookLayer.h"
@@ -14,7 +15,6 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/Thumbnails.h"
-#include "UI/Model/AppModel.h"
 
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"

@@ -8,8 +8,8 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarView.h"
 

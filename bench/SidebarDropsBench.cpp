@@ -12,8 +12,8 @@
 #include "desktop/Pasteboard.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarView.h"
 
 #include <QDragMoveEvent>

@@ -6,13 +6,13 @@
 // 100,000 in 150 ms or less.
 
 #include "base/Digest.h"
+#include "model/plain/SyncStatusWords.h"
 #include "platform/GoogleDrive.h"
 #include "ScratchFolder.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncJoin.h"
 #include "sync/SyncReplica.h"
 #include "sync/SyncWake.h"
-#include "UI/Model/plain/SyncStatusWords.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarMenus.h"
 #include "UI/Toolbar/ToolbarView.h"

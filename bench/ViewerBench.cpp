@@ -3,13 +3,13 @@
 // offscreen window (aim under 16 ms), and one frame of the canvas at 800 % (aim under 4 ms).
 // Run: build/bench/bench_ViewerBench
 #include "base/Digest.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/LibraryMiddle.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Model/AppModel.h"
 
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"

@@ -7,9 +7,9 @@
 #include "desktop/QtMainActor.h"
 #include "GeneratedLibrary.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "ScratchFolder.h"
 #include "support/QtApp.h"
-#include "UI/Model/AppModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

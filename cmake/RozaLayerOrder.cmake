@@ -5,24 +5,23 @@
 # guard of outgoing requests in platform, the records the journal writes in records), split from
 # the work that belongs higher. Where a lower folder must tell a higher one something, the higher one
 # installs a hook at start. Each top-level folder of src/ holds one layer, so the tree reads bottom to
-# top as the build does, with two exceptions: UI holds the window's model, then its areas, then its
-# shell, and a plain/ folder of window-free rules beside its views (kit/plain, UI/Model/plain,
-# UI/<area>/plain) stands with the core.
+# top as the build does, with one exception: a plain/ folder of window-free rules beside its views
+# (kit/plain, model/plain, UI/<area>/plain) stands with the core.
 
 # The core: plain C++ without Qt, which tests reach without a window system.
 set(ROZA_PLAIN_LAYERS base platform prefs records library intake chat boards bridge cloud sync updates
-    kit/plain UI/Model/plain UI/*/plain)
+    kit/plain model/plain UI/*/plain)
 # The kit: the design system and the views every area uses.
 set(ROZA_KIT_LAYER "kit,kit/design,kit/menu,kit/dialogs,kit/pick")
 # The window side: the web engine (a module of its own, loaded on first use, that includes only Qt
 # and its own interface), the desktop (the Linux layers that stand on Qt: the desktop through Qt,
-# D-Bus and X11), the kit, the window model, the areas (every other folder of UI/, one layer), the shell,
+# D-Bus and X11), the kit, the window model, the areas (every folder of UI/, one layer), the shell,
 # the Qt app, the self-tests (the runner, its groups and live probes) and the program's entry,
 # src/main.cpp.
-set(ROZA_WINDOW_LAYERS webengine desktop ${ROZA_KIT_LAYER} UI/Model UI/* UI/Shell app selftest,selftest/groups,selftest/probes .)
+set(ROZA_WINDOW_LAYERS webengine desktop ${ROZA_KIT_LAYER} model UI/* shell app selftest,selftest/groups,selftest/probes .)
 
 # roza_layer_rank(<folder> <var>): the place of a folder of src/ in the order (0 is base), -1 when it
-# has none. A folder named outright wins over a pattern ("UI/Model/plain" over "UI/*/plain").
+# has none. A folder named outright wins over a pattern.
 function(roza_layer_rank folder var)
   get_property(known GLOBAL PROPERTY ROZA_LAYER_RANK_${folder} SET)
   if(known)

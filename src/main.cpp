@@ -14,6 +14,8 @@
 #include "library/Handover.h"
 #include "library/JournalBases.h"
 #include "library/KnownLibrary.h"
+#include "model/AppModel.h"
+#include "model/plain/PreparedReading.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
 #include "prefs/LaunchClock.h"
@@ -21,14 +23,12 @@
 #include "selftest/ChatScreens.h"
 #include "selftest/probes/LiveProbes.h"
 #include "selftest/SelfTestMode.h"
+#include "shell/KitAreaStills.h"
+#include "shell/ScreenChecks.h"
 #include "sync/SharedFolderRunner.h"
 #include "sync/SyncBridge.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/PreparedReading.h"
-#include "UI/Shell/KitAreaStills.h"
-#include "UI/Shell/ScreenChecks.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,8 +4,8 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/CaptureClipboard.h"
 #include "kit/Toasts.h"
+#include "model/AppModel.h"
 #include "UI/Grid/Thumbnails.h"
-#include "UI/Model/AppModel.h"
 
 namespace roza {
 

@@ -3,12 +3,12 @@
 #include "app/MainWindow.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "model/AppModel.h"
+#include "model/UserActivityFilter.h"
 #include "prefs/LaunchClock.h"
 #include "prefs/UserActivity.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/UserActivityFilter.h"
 
 #include <QCoreApplication>
 #include <QTimer>

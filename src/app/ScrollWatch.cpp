@@ -12,8 +12,8 @@
 #include "kit/ScreenSheet.h"
 #include "platform/CrashLog.h"
 #include "platform/SystemLog.h"
+#include "shell/OverlayHostingView.h"
 #include "UI/Grid/GridContainer.h"
-#include "UI/Shell/OverlayHostingView.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,6 +3,9 @@
 #include "app/MainWindow.h"
 #include "kit/KitStills.h"
 #include "kit/OverlaySnapshot.h"
+#include "shell/KitMenuChecks.h"
+#include "shell/ScreenChecks.h"
+#include "shell/Snapshot.h"
 #include "UI/BoardImport/BoardImportSnapshot.h"
 #include "UI/Drag/WindowDropTarget.h"
 #include "UI/Grid/KeepOnMacCard.h"
@@ -13,9 +16,6 @@
 #include "UI/Settings/SettingsSnapshot.h"
 #include "UI/Shelf/DropLive.h"
 #include "UI/Shelf/ShelfSheet.h"
-#include "UI/Shell/KitMenuChecks.h"
-#include "UI/Shell/ScreenChecks.h"
-#include "UI/Shell/Snapshot.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -9,10 +9,10 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/NameIds.h"
+#include "model/plain/SyncStatusWords.h"
 #include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 #include "sync/SyncBridge.h"
-#include "UI/Model/plain/SyncStatusWords.h"
 
 namespace fs = std::filesystem;
 

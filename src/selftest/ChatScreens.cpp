@@ -5,13 +5,13 @@
 #include "chat/AskSearch.h"
 #include "chat/Chat.h"
 #include "chat/ChatScreenState.h"
+#include "model/AppModel.h"
 #include "selftest/ChatStandIn.h"
 #include "selftest/SelfTest.h"
 #include "UI/Chat/ChatComposer.h"
 #include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatTitleMenu.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
 
 #include <QPointer>

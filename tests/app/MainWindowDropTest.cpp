@@ -3,13 +3,13 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "platform/Picture.h"
+#include "shell/LibraryShell.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/LibraryShell.h"
 
 #include "support/QtApp.h"
 

@@ -5,10 +5,10 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "kit/WindowRoomReader.h"
+#include "model/AppModel.h"
 #include "prefs/Channel.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/FullScreenWindowButtons.h"
-#include "UI/Shell/LibraryShell.h"
+#include "shell/FullScreenWindowButtons.h"
+#include "shell/LibraryShell.h"
 
 #include <QApplication>
 #include <QCloseEvent>

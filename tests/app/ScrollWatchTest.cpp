@@ -3,9 +3,9 @@
 #include "app/ScrollWatch.h"
 #include "desktop/WheelInfo.h"
 #include "kit/ScreenSheet.h"
+#include "shell/OverlayHostingView.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Shell/OverlayHostingView.h"
 
 #include <QFrame>
 #include <QLabel>

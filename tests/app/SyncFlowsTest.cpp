@@ -10,11 +10,11 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/SyncIdentity.h"
+#include "model/AppModel.h"
+#include "model/CloudBackupState.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "sync/SyncBridge.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <gtest/gtest.h>

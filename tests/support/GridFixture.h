@@ -7,8 +7,8 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "base/Files.h"
 #include "kit/Toasts.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 
 #include <chrono>
 #include <filesystem>

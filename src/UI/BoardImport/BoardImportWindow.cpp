@@ -11,15 +11,15 @@
 #include "kit/ScreenSheet.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
+#include "model/AppModel.h"
+#include "model/plain/LibraryEdits.h"
+#include "model/plain/Route.h"
 #include "prefs/Command.h"
 #include "UI/BoardImport/AddLinkCard.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportDialogViews.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
-#include "UI/Model/plain/Route.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QPointer>

@@ -9,9 +9,9 @@
 // change.
 
 #include "boards/BoardCanvasState.h"
+#include "model/BoardCanvasLink.h"
 #include "prefs/Command.h"
 #include "UI/FullView/ZoomBarModel.h"
-#include "UI/Model/BoardCanvasLink.h"
 
 #include <QObject>
 #include <QTimer>

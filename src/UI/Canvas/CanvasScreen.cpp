@@ -1,5 +1,6 @@
 #include "UI/Canvas/CanvasScreen.h"
 
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
@@ -8,7 +9,6 @@
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/SelectionBar.h"
-#include "UI/Model/AppModel.h"
 
 #include <QTimer>
 

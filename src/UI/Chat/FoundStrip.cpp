@@ -7,9 +7,9 @@
 #include "kit/FlowRowsLayout.h"
 #include "kit/Kit.h"
 #include "kit/TooltipAnchor.h"
+#include "model/AppModel.h"
 #include "UI/Chat/plain/FoundTileText.h"
 #include "UI/FullView/SavedIcon.h"
-#include "UI/Model/AppModel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

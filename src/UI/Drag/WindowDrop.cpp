@@ -8,10 +8,10 @@
 #include "kit/dialogs/Dialogs.h"
 #include "kit/MainWindowSlot.h"
 #include "library/Manifest.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/BoardImport/plain/AddLink.h"
 #include "UI/Drag/DropToasts.h"
-#include "UI/Model/AppModel.h"
 
 #include <QFileDialog>
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/KitTimers.h"
+#include "model/AppModel.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Model/AppModel.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>

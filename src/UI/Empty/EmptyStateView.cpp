@@ -5,8 +5,8 @@
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
 #include "kit/ScreenKit.h"
+#include "model/AppModel.h"
 #include "UI/Grid/OutlinedButton.h"
-#include "UI/Model/AppModel.h"
 
 #include <QFontMetricsF>
 

@@ -6,12 +6,12 @@
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
 #include "kit/Kit.h"
+#include "model/AppModel.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Link/LinkFullView.h"
-#include "UI/Model/AppModel.h"
 
 #include <QEasingCurve>
 #include <QLabel>

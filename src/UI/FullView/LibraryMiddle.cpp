@@ -3,6 +3,7 @@
 #include "desktop/AccessibleFactories.h"
 #include "kit/BottomStack.h"
 #include "kit/FocusStop.h"
+#include "model/AppModel.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/CanvasScreen.h"
 #include "UI/FullView/FullView.h"
@@ -11,7 +12,6 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FitPill.h"
 
 #include <QAccessible>

@@ -10,7 +10,7 @@
 #include "kit/Sounds.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 
 #include <QObject>
 #include <QPointer>

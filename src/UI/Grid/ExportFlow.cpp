@@ -6,8 +6,8 @@
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/ItemTexts.h"
+#include "model/AppModel.h"
 #include "UI/Grid/CardView.h"
-#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 

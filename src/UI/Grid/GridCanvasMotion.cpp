@@ -7,11 +7,11 @@
 #include "base/MainActor.h"
 #include "desktop/ReduceMotionWatch.h"
 #include "kit/design/Illustration.h"
+#include "model/AppModel.h"
 #include "prefs/FrameHeadroom.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/plain/GridAutoplay.h"
-#include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>
 #include <QEvent>

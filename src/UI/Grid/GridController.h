@@ -8,9 +8,9 @@
 #include "base/JSONValue.h"
 #include "kit/menu/MenuEntry.h"
 #include "library/LibraryItem.h"
+#include "model/AppModel.h"
+#include "model/plain/Route.h"
 #include "prefs/Command.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/Route.h"
 
 #include <QObject>
 #include <QPointer>

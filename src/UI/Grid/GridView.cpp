@@ -2,6 +2,7 @@
 
 #include "kit/BottomStack.h"
 #include "kit/design/Illustration.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/Empty/EmptyStateView.h"
 #include "UI/Grid/GridCanvas.h"
@@ -11,7 +12,6 @@
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/OpeningNote.h"
 #include "UI/Grid/SelectionBar.h"
-#include "UI/Model/AppModel.h"
 
 #include <QDateTime>
 #include <QLinearGradient>

@@ -5,7 +5,7 @@
 // edge laid over it. It owns the window's grid controller and refreshes it whenever the model's
 // reading, route, search or view change. Main thread only.
 
-#include "UI/Model/plain/LibraryViewState.h"
+#include "model/plain/LibraryViewState.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -10,8 +10,8 @@
 #include "cloud/KeepOnMac.h"
 #include "kit/design/Spring.h"
 #include "library/KnownLibrary.h"
+#include "model/KeepOnMacState.h"
 #include "platform/CloudPlace.h"
-#include "UI/Model/KeepOnMacState.h"
 
 #include <QPointer>
 #include <QWidget>

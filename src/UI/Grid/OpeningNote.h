@@ -6,7 +6,7 @@
 // library the window came from, else "Open another library"). It keeps no state of its own beyond
 // the record it shows. Main thread only.
 
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 
 #include <QWidget>
 

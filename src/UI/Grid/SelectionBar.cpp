@@ -12,9 +12,9 @@
 #include "kit/menu/MenuGeometry.h"
 #include "kit/TooltipAnchor.h"
 #include "kit/Tooltips.h"
+#include "model/AppModel.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
 #include "library/PanelText.h"
+#include "model/AppModel.h"
 #include "UI/Inspector/FieldGlyph.h"
-#include "UI/Model/AppModel.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

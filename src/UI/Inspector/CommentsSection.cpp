@@ -10,11 +10,11 @@
 #include "kit/design/TextStyle.h"
 #include "kit/FocusStop.h"
 #include "library/PanelEdits.h"
+#include "model/AppModel.h"
 #include "UI/Inspector/CommentLinks.h"
 #include "UI/Inspector/CommentsAccessible.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Inspector/plain/LinkPage.h"
-#include "UI/Model/AppModel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>

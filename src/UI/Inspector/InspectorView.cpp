@@ -7,6 +7,7 @@
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/Empty/EmptyStateView.h"
 #include "UI/FullView/Viewer.h"
@@ -19,7 +20,6 @@
 #include "UI/Inspector/PanelScroll.h"
 #include "UI/Inspector/PictureWell.h"
 #include "UI/Inspector/StackWell.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/PanelTopLine.h"
 #include "UI/Toolbar/ToolbarStyles.h"
 

@@ -7,7 +7,7 @@
 #include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
 #include "library/PanelText.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 
 #include <algorithm>
 #include <QEvent>

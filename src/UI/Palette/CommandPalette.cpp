@@ -2,8 +2,8 @@
 
 #include "base/Clock.h"
 #include "kit/MainWindowSlot.h"
+#include "model/AppModel.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -11,9 +11,9 @@
 #include "kit/FieldCommands.h"
 #include "kit/Kit.h"
 #include "kit/PaintedElement.h"
+#include "model/AppModel.h"
 #include "UI/FullView/SavedIcon.h"
 #include "UI/Grid/Thumbnails.h"
-#include "UI/Model/AppModel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,9 +1,9 @@
 #include "UI/Screens/LibraryFolderChoice.h"
 
+#include "model/AppModel.h"
 #include "platform/Places.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"
 

@@ -7,7 +7,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
-#include "UI/Model/plain/SearchChip.h"
+#include "model/plain/SearchChip.h"
 
 #include <QRectF>
 #include <QString>

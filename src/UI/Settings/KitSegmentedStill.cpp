@@ -1,8 +1,8 @@
 #include "UI/Settings/KitSegmentedStill.h"
 
 #include "kit/KitSheet.h"
+#include "model/plain/CloudBackupRules.h"
 #include "platform/CloudBackup.h"
-#include "UI/Model/plain/CloudBackupRules.h"
 #include "updates/UpdateFeed.h"
 
 namespace roza {

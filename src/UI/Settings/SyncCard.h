@@ -15,7 +15,7 @@
 // computer's row.
 
 #include "kit/menu/MenuEntry.h"
-#include "UI/Model/plain/SyncStatusWords.h"
+#include "model/plain/SyncStatusWords.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 #include "UI/Settings/SettingsControls.h"
 

@@ -11,6 +11,8 @@
 #include "library/LibraryReading.h"
 #include "library/Manifest.h"
 #include "library/SyncIdentity.h"
+#include "model/AppModel.h"
+#include "model/CloudBackupState.h"
 #include "platform/MachineFacts.h"
 #include "platform/Places.h"
 #include "platform/SystemLog.h"
@@ -18,8 +20,6 @@
 #include "prefs/Prefs.h"
 #include "sync/SyncBridge.h"
 #include "UI/Grid/KeepOnMacCard.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QWidget>

@@ -12,8 +12,8 @@
 
 #include "kit/menu/MenuEntry.h"
 #include "library/KnownLibrary.h"
+#include "model/plain/SyncStatusWords.h"
 #include "sync/SyncFacts.h"
-#include "UI/Model/plain/SyncStatusWords.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 
 #include <QMetaObject>

@@ -14,7 +14,7 @@
 #include "kit/menu/MenuWatch.h"
 #include "kit/Sounds.h"
 #include "kit/Tooltips.h"
-#include "UI/Model/CloudBackupState.h"
+#include "model/CloudBackupState.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Settings/SyncSettingsState.h"

@@ -8,8 +8,8 @@
 // too, for the card and for the settings. Main thread only.
 
 #include "kit/menu/MenuEntry.h"
-#include "UI/Model/plain/CloudBackupRules.h"
-#include "UI/Model/plain/SyncStatusWords.h"
+#include "model/plain/CloudBackupRules.h"
+#include "model/plain/SyncStatusWords.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "UI/Sidebar/BoardDropDelegate.h"
 
+#include "model/AppModel.h"
+#include "model/plain/LibraryEdits.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarState.h"
 

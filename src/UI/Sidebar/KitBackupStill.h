@@ -5,7 +5,7 @@
 // loop, and the card a click opens for each need, for an upload and for a closed drive, in fixed
 // words. Nothing in it acts.
 
-#include "UI/Model/plain/CloudBackupRules.h"
+#include "model/plain/CloudBackupRules.h"
 #include "UI/Sidebar/BackupButton.h"
 
 #include <QWidget>

@@ -9,8 +9,8 @@
 #include "library/LibraryMove.h"
 #include "library/LibraryWriteError.h"
 #include "library/SyncIdentity.h"
+#include "model/AppModel.h"
 #include "platform/CrashLog.h"
-#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 #include <QWidget>

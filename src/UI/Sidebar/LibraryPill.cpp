@@ -4,7 +4,7 @@
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/FocusStop.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"

@@ -3,7 +3,7 @@
 #include "desktop/AccessibleFactories.h"
 #include "kit/KeyFocus.h"
 #include "kit/PaintedElement.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Sidebar/UpdateCard.h"
 

@@ -9,9 +9,9 @@
 #include "kit/Toasts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "model/plain/LibraryEdits.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Sidebar/BoardFacePicker.h"
 
 #include <QApplication>

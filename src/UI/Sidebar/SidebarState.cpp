@@ -7,8 +7,8 @@
 #include "kit/design/IconDrawing.h"
 #include "library/LibraryStore.h"
 #include "library/TagSuggest.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
+#include "model/AppModel.h"
+#include "model/plain/LibraryEdits.h"
 
 #include <algorithm>
 #include <map>

@@ -10,8 +10,8 @@
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuEntry.h"
 #include "library/BoardEdits.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 
 #include <QObject>

@@ -13,7 +13,7 @@
 #include "kit/menu/MenuController.h"
 #include "kit/OverlayStack.h"
 #include "library/TagSuggest.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarState.h"

@@ -3,7 +3,7 @@
 #include "base/Environment.h"
 #include "base/Text.h"
 #include "kit/MainWindowSlot.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Search/SearchTextField.h"
 #include "UI/Tags/TagPicker.h"
 

@@ -15,8 +15,8 @@
 #include "kit/menu/MenuPanel.h"
 #include "kit/Toasts.h"
 #include "library/TagWriter.h"
+#include "model/AppModel.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <QAccessible>
 #include <QImage>

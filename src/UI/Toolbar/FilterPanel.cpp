@@ -10,8 +10,8 @@
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuEntry.h"
 #include "kit/ScreenKit.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/SearchChip.h"
+#include "model/AppModel.h"
+#include "model/plain/SearchChip.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

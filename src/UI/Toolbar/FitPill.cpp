@@ -12,7 +12,7 @@
 #include "kit/Kit.h"
 #include "kit/KitTimers.h"
 #include "kit/TooltipAnchor.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Toolbar/plain/FitPillRules.h"
 
 #include <QPainter>

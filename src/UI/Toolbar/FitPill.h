@@ -7,7 +7,7 @@
 
 #include "boards/BoardCanvas.h"
 #include "kit/design/Colours.h"
-#include "UI/Model/plain/LibraryViewState.h"
+#include "model/plain/LibraryViewState.h"
 
 #include <QAbstractButton>
 #include <QColor>

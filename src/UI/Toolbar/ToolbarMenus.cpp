@@ -2,10 +2,10 @@
 
 #include "kit/menu/MenuEntry.h"
 #include "kit/menu/MenuGeometry.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
-#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 

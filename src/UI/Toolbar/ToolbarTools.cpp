@@ -6,7 +6,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuWatch.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Toolbar/FilterPanel.h"
 #include "UI/Toolbar/plain/ToolbarPlacement.h"
 #include "UI/Toolbar/plain/ToolbarText.h"

@@ -9,9 +9,9 @@
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/TooltipAnchor.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Toolbar/ToolbarTools.h"
 

@@ -16,6 +16,8 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "library/ReadMemory.h"
+#include "model/AppModel.h"
+#include "model/plain/Route.h"
 #include "platform/NetGuard.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
@@ -26,8 +28,6 @@
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/BoardImport/plain/AddLink.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/Route.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <algorithm>

@@ -13,6 +13,7 @@
 #include "kit/ScrollThumb.h"
 #include "kit/Sounds.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "selftest/ChatScreens.h"
@@ -30,7 +31,6 @@
 #include "UI/Chat/FoundStrip.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Inspector/PanelBlocks.h"
-#include "UI/Model/AppModel.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

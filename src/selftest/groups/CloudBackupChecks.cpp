@@ -14,6 +14,7 @@
 #include "cloud/BackupRun.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
+#include "model/plain/CloudBackupRules.h"
 #include "platform/CloudBackup.h"
 #include "platform/Places.h"
 #include "prefs/PrefKeys.h"
@@ -22,7 +23,6 @@
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Sidebar/BackupButton.h"
 
 #include <algorithm>

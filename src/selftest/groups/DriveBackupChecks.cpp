@@ -8,6 +8,8 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "cloud/BackupPlaces.h"
+#include "model/CloudBackupState.h"
+#include "model/plain/CloudBackupRules.h"
 #include "platform/CloudBackup.h"
 #include "platform/Places.h"
 #include "prefs/PrefKeys.h"
@@ -15,8 +17,6 @@
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Model/CloudBackupState.h"
-#include "UI/Model/plain/CloudBackupRules.h"
 #include "UI/Sidebar/BackupButton.h"
 
 #include <algorithm>

@@ -21,8 +21,8 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
+#include "model/plain/SearchChip.h"
 #include "platform/Places.h"
-#include "UI/Model/plain/SearchChip.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,6 @@
 #include "base/MainActor.h"
 #include "kit/design/Colours.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -9,7 +10,6 @@
 #include "UI/FullView/plain/ViewerRules.h"
 #include "UI/FullView/plain/ZoomMath.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Model/AppModel.h"
 
 #include <QHBoxLayout>
 #include <QUuid>

@@ -15,13 +15,13 @@
 #include "library/CancelFlag.h"
 #include "library/LibraryActionError.h"
 #include "library/MacPrivacy.h"
+#include "model/plain/CloudBackupRules.h"
 #include "platform/CloudBackup.h"
 #include "platform/GoogleDrive.h"
 #include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Model/plain/CloudBackupRules.h"
 
 #include <sys/stat.h>
 

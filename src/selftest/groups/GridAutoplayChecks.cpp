@@ -19,11 +19,11 @@
 #include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/SelfTest.h"
+#include "shell/Snapshot.h"
 #include "UI/FullView/MovingPicture.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Inspector/plain/PictureSources.h"
-#include "UI/Shell/Snapshot.h"
 
 #include <QWidget>
 

@@ -15,14 +15,14 @@
 #include "library/PanelSource.h"
 #include "library/PanelText.h"
 #include "library/SiteHost.h"
+#include "model/AppModel.h"
 #include "platform/Places.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/ShellLayout.h"
+#include "shell/ShellLayout.h"
 
 #include <algorithm>
 #include <cstdlib>

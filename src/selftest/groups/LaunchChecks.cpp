@@ -6,10 +6,10 @@
 #include "base/MainActor.h"
 #include "kit/Sounds.h"
 #include "library/ReadMemory.h"
+#include "model/plain/PreparedReading.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Model/plain/PreparedReading.h"
 
 #include <chrono>
 #include <fstream>

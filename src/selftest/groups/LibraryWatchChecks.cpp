@@ -7,12 +7,12 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
+#include "model/AppModel.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
-#include "UI/Model/AppModel.h"
 
 #include <chrono>
 #include <memory>

@@ -14,10 +14,10 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,13 +7,13 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "library/KnownLibrary.h"
+#include "model/AppModel.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/Thumbnails.h"
-#include "UI/Model/AppModel.h"
 
 #include <QTimer>
 

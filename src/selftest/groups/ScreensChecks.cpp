@@ -22,6 +22,7 @@
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "shell/OverlayHostingView.h"
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
 #include "UI/Screens/plain/Guides.h"
@@ -30,7 +31,6 @@
 #include "UI/Screens/plain/Trainer.h"
 #include "UI/Screens/plain/WelcomeState.h"
 #include "UI/Screens/Screens.h"
-#include "UI/Shell/OverlayHostingView.h"
 
 #include <QCoreApplication>
 #include <QMimeData>

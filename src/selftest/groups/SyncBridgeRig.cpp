@@ -17,6 +17,8 @@
 #include "library/NameIds.h"
 #include "library/PanelEdits.h"
 #include "library/SyncIdentity.h"
+#include "model/CloudBackupState.h"
+#include "model/plain/SyncStatusWords.h"
 #include "prefs/Prefs.h"
 #include "records/SyncCoding.h"
 #include "selftest/Fixtures.h"
@@ -26,8 +28,6 @@
 #include "sync/SyncBridge.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncMailbox.h"
-#include "UI/Model/CloudBackupState.h"
-#include "UI/Model/plain/SyncStatusWords.h"
 
 #include <algorithm>
 #include <cmath>

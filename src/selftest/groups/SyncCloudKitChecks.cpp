@@ -1,13 +1,13 @@
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "model/plain/SyncStatusWords.h"
 #include "selftest/CloudKitMac.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "sync/PreviewPacks.h"
 #include "sync/SyncMailbox.h"
 #include "sync/SyncNotes.h"
-#include "UI/Model/plain/SyncStatusWords.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,6 +2,8 @@
 #include "base/Digest.h"
 #include "base/Text.h"
 #include "intake/LinkKey.h"
+#include "model/plain/CloudBackupRules.h"
+#include "model/plain/SyncStatusWords.h"
 #include "platform/Places.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
@@ -9,8 +11,6 @@
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncJoin.h"
 #include "sync/SyncReplica.h"
-#include "UI/Model/plain/CloudBackupRules.h"
-#include "UI/Model/plain/SyncStatusWords.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 
 #include "kit/design/TextStyle.h"

@@ -6,9 +6,9 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "selftest/probes/WindowCheck.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/Snapshot.h"
+#include "shell/Snapshot.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QFile>

@@ -4,10 +4,10 @@
 #include "kit/KeyFocus.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

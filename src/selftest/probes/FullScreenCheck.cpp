@@ -3,11 +3,11 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "desktop/ScreenCapture.h"
+#include "model/AppModel.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/WindowCheck.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/FullScreenWindowButtons.h"
-#include "UI/Shell/Snapshot.h"
+#include "shell/FullScreenWindowButtons.h"
+#include "shell/Snapshot.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,10 +1,10 @@
 #include "selftest/probes/GridAutoplayProbe.h"
 
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/plain/GridAutoplay.h"
-#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 #include <QScrollArea>

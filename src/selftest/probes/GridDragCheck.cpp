@@ -2,13 +2,13 @@
 
 #include "kit/OverlaySnapshot.h"
 #include "library/KnownLibrary.h"
+#include "model/AppModel.h"
 #include "selftest/Fixtures.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/WindowDropTarget.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QDragEnterEvent>

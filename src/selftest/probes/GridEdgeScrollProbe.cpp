@@ -1,8 +1,8 @@
 #include "selftest/probes/GridEdgeScrollProbe.h"
 
+#include "model/AppModel.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 #include <QScrollArea>

@@ -4,9 +4,9 @@
 #include "kit/KeyFocus.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QApplication>

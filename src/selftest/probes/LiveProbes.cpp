@@ -24,9 +24,9 @@
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/probes/UpdateClicksCheck.h"
 #include "selftest/probes/WebPageSnapshot.h"
+#include "shell/ScreenChecks.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Shell/ScreenChecks.h"
 
 namespace roza::Probes {
 

@@ -3,10 +3,10 @@
 #include "selftest/probes/MotionCheck.h"
 
 #include "app/MainWindow.h"
+#include "model/AppModel.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/MotionMeasure.h"
 #include "selftest/probes/WindowCheck.h"
-#include "UI/Model/AppModel.h"
 
 #include <QDir>
 #include <QSaveFile>

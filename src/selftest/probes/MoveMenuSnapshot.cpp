@@ -4,12 +4,12 @@
 #include "desktop/MacKeyCodes.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
+#include "model/AppModel.h"
+#include "shell/Snapshot.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/Snapshot.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -4,11 +4,11 @@
 
 #include "kit/dialogs/Dialogs.h"
 #include "kit/ScreenSheet.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
+#include "shell/ScreenChecks.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Settings/SettingsWindow.h"
-#include "UI/Shell/ScreenChecks.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

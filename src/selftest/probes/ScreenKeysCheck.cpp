@@ -4,10 +4,10 @@
 
 #include "desktop/EventSynth.h"
 #include "kit/ScreenSheet.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "selftest/ChatStandIn.h"
 #include "UI/Chat/ChatScreenModel.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Screens/plain/ReleaseNote.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/WhatsNewCard.h"

@@ -2,7 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "kit/ScreenSheet.h"
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Screens/Screens.h"
 
 #include <QTimer>

@@ -9,11 +9,11 @@
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 #include "desktop/WheelDelivery.h"
+#include "model/AppModel.h"
 #include "prefs/LaunchClock.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>
 #include <QScreen>

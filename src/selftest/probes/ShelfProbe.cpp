@@ -8,12 +8,12 @@
 #include "desktop/Pasteboard.h"
 #include "library/ItemTexts.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/WindowCheck.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Shelf/Shelf.h"
 #include "UI/Shelf/ShelfPanel.h"
 

@@ -4,17 +4,17 @@
 #include "desktop/EventSynth.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/ShortcutsState.h"
+#include "model/AppModel.h"
 #include "prefs/Accelerator.h"
 #include "prefs/Command.h"
 #include "prefs/Prefs.h"
 #include "selftest/KeysTaken.h"
 #include "selftest/probes/SweepHarness.h"
-#include "UI/Model/AppModel.h"
+#include "shell/Snapshot.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
-#include "UI/Shell/Snapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>

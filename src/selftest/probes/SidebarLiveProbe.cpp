@@ -7,10 +7,10 @@
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
 #include "kit/Tooltips.h"
+#include "model/AppModel.h"
+#include "shell/Snapshot.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/Snapshot.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"
 

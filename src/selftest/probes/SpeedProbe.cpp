@@ -10,6 +10,7 @@
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuController.h"
 #include "library/KnownLibrary.h"
+#include "model/AppModel.h"
 #include "prefs/FrameHeadroom.h"
 #include "prefs/LaunchClock.h"
 #include "selftest/probes/BusyMeter.h"
@@ -23,7 +24,6 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
 
 #include <QApplication>

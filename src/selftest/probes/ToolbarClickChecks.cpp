@@ -3,9 +3,9 @@
 #include "desktop/DesktopFocus.h"
 #include "desktop/EventSynth.h"
 #include "kit/MainWindowSlot.h"
+#include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/Chat/ChatScreenModel.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Screens/Screens.h"
 
 #include <QApplication>

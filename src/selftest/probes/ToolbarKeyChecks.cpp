@@ -2,10 +2,10 @@
 
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
+#include "model/AppModel.h"
+#include "model/plain/SearchChip.h"
 #include "prefs/Command.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/SearchChip.h"
 #include "UI/Toolbar/FilterPanel.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 #include "UI/Toolbar/ToolbarView.h"

@@ -5,6 +5,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
+#include "model/AppModel.h"
 #include "prefs/Channel.h"
 #include "prefs/Command.h"
 #include "selftest/probes/FocusProbe.h"
@@ -12,8 +13,7 @@
 #include "selftest/probes/PaletteProbes.h"
 #include "selftest/probes/ToolbarClickChecks.h"
 #include "selftest/probes/ToolbarKeyChecks.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/Snapshot.h"
+#include "shell/Snapshot.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 #include "UI/Toolbar/ToolbarView.h"
 

@@ -7,7 +7,7 @@
 // back and quits. Main thread only.
 
 #include "base/Environment.h"
-#include "UI/Model/plain/Route.h"
+#include "model/plain/Route.h"
 
 #include <QRectF>
 #include <QString>

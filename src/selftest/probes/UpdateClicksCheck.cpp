@@ -5,15 +5,15 @@
 #include "desktop/EventSynth.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/Toasts.h"
+#include "model/AppModel.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "selftest/probes/SweepHarness.h"
-#include "UI/Model/AppModel.h"
+#include "shell/Snapshot.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
-#include "UI/Shell/Snapshot.h"
 
 #include <QCoreApplication>
 #include <QDir>

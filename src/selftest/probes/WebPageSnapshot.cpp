@@ -1,15 +1,15 @@
 #include "selftest/probes/WebPageSnapshot.h"
 
 #include "app/MainWindow.h"
+#include "model/AppModel.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
 #include "selftest/Fixtures.h"
 #include "selftest/TestPages.h"
+#include "shell/Snapshot.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Link/VideoTalk.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/Snapshot.h"
 #include "UI/WebPage/plain/WebAddressRules.h"
 #include "UI/WebPage/WebPage.h"
 

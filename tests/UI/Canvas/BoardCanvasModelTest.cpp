@@ -8,8 +8,8 @@
 #include "library/LibraryReading.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 
 #include "library/TempLibrary.h"
 #include "support/QtApp.h"

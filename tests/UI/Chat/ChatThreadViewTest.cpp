@@ -4,10 +4,10 @@
 #include "chat/ChatScreenState.h"
 #include "kit/ScrollThumb.h"
 #include "library/TempLibrary.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Chat/ChatScreenModel.h"
-#include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>
 

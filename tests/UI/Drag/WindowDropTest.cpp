@@ -9,10 +9,10 @@
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "platform/Picture.h"
 #include "prefs/Prefs.h"
 #include "UI/Drag/WindowDropTarget.h"
-#include "UI/Model/AppModel.h"
 
 #include "support/QtApp.h"
 #include "ToastRecord.h"

@@ -3,6 +3,7 @@
 #include "kit/design/Spring.h"
 #include "kit/KeyMonitors.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/FullView/DotGround.h"
 #include "UI/FullView/FullCanvasModel.h"
@@ -18,7 +19,6 @@
 #include "UI/Grid/GridView.h"
 #include "UI/Link/LinkFullView.h"
 #include "UI/Link/LinkViewModel.h"
-#include "UI/Model/AppModel.h"
 #include "UI/Toolbar/FitPill.h"
 
 #include "library/TempLibrary.h"

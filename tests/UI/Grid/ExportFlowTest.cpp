@@ -3,8 +3,8 @@
 #include "base/Files.h"
 #include "kit/Toasts.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 
 #include "library/TempLibrary.h"
 #include "support/QtApp.h"

@@ -8,9 +8,9 @@
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
 #include "library/LibraryStore.h"
+#include "model/plain/LibraryEdits.h"
 #include "prefs/Channel.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QClipboard>

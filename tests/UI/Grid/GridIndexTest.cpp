@@ -6,9 +6,9 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>
 

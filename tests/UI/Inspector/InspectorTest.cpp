@@ -6,7 +6,11 @@
 #include "kit/KitTimers.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
+#include "shell/InspectorSlot.h"
+#include "shell/LibraryShell.h"
+#include "shell/ResizeHandle.h"
 #include "UI/Empty/EmptyStateView.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridController.h"
@@ -16,10 +20,6 @@
 #include "UI/Inspector/PanelScroll.h"
 #include "UI/Inspector/PictureWell.h"
 #include "UI/Inspector/StackWell.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Shell/InspectorSlot.h"
-#include "UI/Shell/LibraryShell.h"
-#include "UI/Shell/ResizeHandle.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -11,6 +11,8 @@
 #include "kit/Toasts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
+#include "model/plain/LibraryEdits.h"
 #include "prefs/Channel.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Inspector/BoardPicker.h"
@@ -18,8 +20,6 @@
 #include "UI/Inspector/NameField.h"
 #include "UI/Inspector/PaletteRow.h"
 #include "UI/Inspector/TagsSection.h"
-#include "UI/Model/AppModel.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Tags/TagPicker.h"
 
 #include <QApplication>

@@ -6,10 +6,10 @@
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <QAccessible>
 #include <QMouseEvent>

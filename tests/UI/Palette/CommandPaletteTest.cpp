@@ -4,10 +4,10 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryReading.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Model/AppModel.h"
 
 #include <gtest/gtest.h>
 

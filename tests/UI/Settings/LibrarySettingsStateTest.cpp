@@ -11,7 +11,7 @@
 #include "library/CancelFlag.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
-#include "UI/Model/CloudBackupState.h"
+#include "model/CloudBackupState.h"
 #include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
 #include "UI/Settings/LibraryList.h"

@@ -5,13 +5,13 @@
 #include "kit/Toasts.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
+#include "model/CloudBackupState.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "sync/BridgeEngine.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncBridge.h"
 #include "sync/SyncMailbox.h"
-#include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <gtest/gtest.h>

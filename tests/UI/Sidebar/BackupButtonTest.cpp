@@ -2,9 +2,9 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "model/CloudBackupState.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <gtest/gtest.h>

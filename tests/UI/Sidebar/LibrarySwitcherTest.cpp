@@ -11,7 +11,7 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
 #include "library/SyncIdentity.h"
-#include "UI/Model/plain/LibraryEdits.h"
+#include "model/plain/LibraryEdits.h"
 #include "UI/Sidebar/LibraryEntering.h"
 #include "UI/Sidebar/LibraryNameField.h"
 #include "UI/Sidebar/LibrarySwitcher.h"

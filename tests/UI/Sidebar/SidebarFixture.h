@@ -11,8 +11,8 @@
 #include "base/MainActor.h"
 #include "kit/menu/MenuEntry.h"
 #include "library/LibraryStore.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
-#include "UI/Model/AppModel.h"
 
 #include <QCoreApplication>
 

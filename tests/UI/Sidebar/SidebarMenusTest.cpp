@@ -4,8 +4,8 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Toasts.h"
+#include "model/plain/LibraryEdits.h"
 #include "prefs/Channel.h"
-#include "UI/Model/plain/LibraryEdits.h"
 #include "UI/Sidebar/BoardFacePicker.h"
 #include "UI/Sidebar/SidebarState.h"
 

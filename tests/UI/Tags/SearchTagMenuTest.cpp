@@ -1,6 +1,6 @@
 #include "UI/Tags/SearchTagMenu.h"
 
-#include "UI/Model/AppModel.h"
+#include "model/AppModel.h"
 #include "UI/Sidebar/SidebarFixture.h"
 
 #include <QLineEdit>

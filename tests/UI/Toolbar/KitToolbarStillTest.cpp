@@ -4,9 +4,9 @@
 #include "kit/FocusStop.h"
 #include "kit/KitSheet.h"
 #include "kit/KitStills.h"
+#include "shell/KitAreaStills.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Inspector/TagsSection.h"
-#include "UI/Shell/KitAreaStills.h"
 
 #include <gtest/gtest.h>
 

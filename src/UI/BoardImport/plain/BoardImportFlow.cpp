@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 #include "library/BoardImportJob.h"
-#include "UI/Model/plain/LibraryEdits.h"
+#include "model/plain/LibraryEdits.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "UI/Empty/plain/EmptyScreen.h"
 
-#include "UI/Model/plain/SearchResults.h"
+#include "model/plain/SearchResults.h"
 
 namespace roza {
 

@@ -3,8 +3,8 @@
 // What an empty place of the window looks like: the name of its illustration, a title, a line and
 // at most one button; and the rule that picks the screen for where the window is and what narrows it.
 
-#include "UI/Model/plain/LibraryViewState.h"
-#include "UI/Model/plain/Route.h"
+#include "model/plain/LibraryViewState.h"
+#include "model/plain/Route.h"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
-#include "UI/Model/plain/Route.h"
+#include "model/plain/Route.h"
 
 #include <optional>
 #include <string>

@@ -7,9 +7,9 @@
 
 #include "library/LibraryFilter.h"
 #include "library/LibraryItem.h"
+#include "model/plain/LibraryViewState.h"
+#include "model/plain/Route.h"
 #include "UI/Grid/plain/GridRect.h"
-#include "UI/Model/plain/LibraryViewState.h"
-#include "UI/Model/plain/Route.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 // short or shown bare (mark and cross only), chip by chip, and chips that still do not fit are moved
 // out of sight below the row. Also the field's placeholder words for a chip list.
 
-#include "UI/Model/plain/SearchChip.h"
+#include "model/plain/SearchChip.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "base/ByteCount.h"
 #include "base/Text.h"
 #include "library/KnownLibrary.h"
-#include "UI/Model/plain/CloudBackupRules.h"
+#include "model/plain/CloudBackupRules.h"
 
 #include <algorithm>
 #include <cmath>

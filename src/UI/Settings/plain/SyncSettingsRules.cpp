@@ -2,7 +2,7 @@
 
 #include "base/Text.h"
 #include "library/ItemList.h"
-#include "UI/Model/plain/CloudBackupRules.h"
+#include "model/plain/CloudBackupRules.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,11 +6,11 @@
 // from. The sync settings state applies them; nothing here reads a disk or the clock.
 
 #include "base/JSONValue.h"
+#include "model/plain/CloudBackupRules.h"
+#include "model/plain/SyncStatusWords.h"
 #include "platform/CloudBackup.h"
 #include "sync/SyncBridge.h"
 #include "sync/SyncFacts.h"
-#include "UI/Model/plain/CloudBackupRules.h"
-#include "UI/Model/plain/SyncStatusWords.h"
 
 #include <cstdint>
 #include <filesystem>

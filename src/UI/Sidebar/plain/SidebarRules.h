@@ -10,7 +10,7 @@
 #include "library/BoardGroup.h"
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
-#include "UI/Model/plain/Route.h"
+#include "model/plain/Route.h"
 
 #include <array>
 #include <cstddef>

@@ -6,7 +6,7 @@
 
 #include "kit/plain/FlowRows.h"
 #include "library/ColourBar.h"
-#include "UI/Model/plain/LibraryViewState.h"
+#include "model/plain/LibraryViewState.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // has Responsive and Fixed; on a board Canvas too.
 
 #include "boards/BoardCanvas.h"
-#include "UI/Model/plain/LibraryViewState.h"
+#include "model/plain/LibraryViewState.h"
 
 #include <optional>
 #include <string_view>

@@ -1,0 +1,771 @@
+#include "model/AppModel.h"
+
+#include "base/Clock.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/MainActor.h"
+#include "base/MainTimer.h"
+#include "base/Meanings.h"
+#include "base/SerialQueue.h"
+#include "base/Text.h"
+#include "base/ThreadPool.h"
+#include "boards/BoardCanvas.h"
+#include "boards/CanvasJournal.h"
+#include "bridge/AIAccess.h"
+#include "chat/AskSearch.h"
+#include "intake/LinkCovers.h"
+#include "intake/LooksReader.h"
+#include "intake/PaletteReader.h"
+#include "intake/TextReader.h"
+#include "kit/Sounds.h"
+#include "library/JournalCheck.h"
+#include "library/JournalTurn.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "library/OwnWrites.h"
+#include "model/CloudBackupState.h"
+#include "model/KeepOnMacState.h"
+#include "model/LinkCoverProgress.h"
+#include "model/plain/DiskLook.h"
+#include "model/plain/LookAlikeSearch.h"
+#include "model/plain/QuietReload.h"
+#include "model/plain/SearchResults.h"
+#include "model/UserActivityFilter.h"
+#include "platform/CloudPlace.h"
+#include "platform/Places.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/MemoryTrim.h"
+#include "prefs/Prefs.h"
+#include "sync/SharedFolderRunner.h"
+#include "UI/Sidebar/plain/SidebarRules.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace roza {
+
+std::function<void(const std::filesystem::path&)> AppModel::beforeRead;
+AppModel::Timings AppModel::timings;
+
+namespace {
+
+// The cloud service keeping a folder, in the user's words.
+std::optional<std::string> cloudServiceName(const std::filesystem::path& folder) {
+    std::optional<CloudPlace> place = CloudPlace::classifyByPath(folder, Places::home());
+    if (!place) return std::nullopt;
+    switch (place->service) {
+    case CloudPlace::Service::icloud:
+        return "iCloud Drive";
+    case CloudPlace::Service::google:
+        return "Google Drive";
+    case CloudPlace::Service::dropbox:
+        return "Dropbox";
+    case CloudPlace::Service::onedrive:
+        return "OneDrive";
+    case CloudPlace::Service::box:
+        return "Box";
+    case CloudPlace::Service::other:
+        return "a cloud folder";
+    }
+    return std::nullopt;
+}
+
+// The repeating look at the disk: holds the model only through `alive`, and stops once it is gone.
+void scheduleLook(std::weak_ptr<AppModel*> alive) {
+    MainTimer::after(AppModel::timings.look, [alive] {
+        auto held = alive.lock();
+        if (!held || !*held) return;
+        (*held)->lookAtDisk();
+        scheduleLook(alive);
+    });
+}
+
+const ItemList& noItems() {
+    static const ItemList none;
+    return none;
+}
+
+} // namespace
+
+namespace {
+
+// The verified package goes to the desktop's package installer, which asks the user; the program
+// then quits so the new version can take its place.
+UpdaterSetup desktopUpdaterSetup() {
+    UpdaterSetup setup;
+    setup.openPackage = [](const std::filesystem::path& package) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(package.string())));
+    };
+    setup.quit = [] { QCoreApplication::quit(); };
+    return setup;
+}
+
+} // namespace
+
+AppModel::AppModel(std::shared_ptr<Prefs> prefs)
+    : prefs_(std::move(prefs)), searchCue_(std::make_unique<SearchSettledCue>([] {
+          Sounds::onMain([](Sounds& sounds) { sounds.playEvent(Sounds::Event::searchSettled); });
+      })),
+      updater_(prefs_, desktopUpdaterSetup()), alive_(std::make_shared<AppModel*>(this)) {
+    // The quiet reload waits for the user to pause; it learns of their input from this filter.
+    UserActivityFilter::installOnce();
+    sidebarCollapsed_ = prefs_->flag(PrefKeys::sidebarCollapsed);
+    sidebarWidth_ = prefs_->number(PrefKeys::sidebarWidth);
+    inspectorOpen_ = prefs_->flag(PrefKeys::inspectorOpen) ||
+                     Environment::value("ROZA_INSPECTOR") == std::optional<std::string>("open");
+    inspectorWidth_ = prefs_->number(PrefKeys::inspectorWidth);
+
+    const JSONValue saved = prefs_->value(PrefKeys::view);
+    view_ = LibraryViewState::fromSaved(saved);
+    if (LibraryViewState::needsRewrite(saved)) LibraryViewState::save(*prefs_, view_);
+    // Overrides of the rendering checks; never saved.
+    if (auto fit = Environment::value("ROZA_GRID_FIT"))
+        view_.layout = *fit == "fixed" ? LibraryViewState::Fit::uniform : LibraryViewState::Fit::masonry;
+    if (auto tiles = Environment::value("ROZA_GRID_TILES"))
+        if (auto columns = wholeDecimal(*tiles))
+            view_.cols = static_cast<int>(
+                std::clamp<long long>(*columns, LibraryViewState::kFewestColumns, LibraryViewState::kMostColumns));
+    recentIds_ = recentIdsIn(prefs_->value(PrefKeys::recent));
+}
+
+AppModel::~AppModel() { *alive_ = nullptr; }
+
+template <class T> void AppModel::assign(T& field, T value, Field which) {
+    if (field == value) return;
+    field = std::move(value);
+    emit changed(which);
+}
+
+void AppModel::setLibrary(std::optional<KnownLibrary> library) { assign(library_, std::move(library), Field::library); }
+
+void AppModel::setReading(std::optional<LibraryReading> reading) {
+    reading_ = std::move(reading);
+    // AI apps read the library the window shows.
+    AIAccess::shared().setOpenLibrary(reading_ ? std::optional<std::filesystem::path>(reading_->root()) : std::nullopt);
+    queryCache_.reset();
+    countsCache_.reset();
+    emit changed(Field::reading);
+}
+
+AppModel::Counts AppModel::countsOf(const ItemList& items) { return SidebarRules::counts(items); }
+
+const AppModel::Counts& AppModel::counts() {
+    if (!countsCache_) countsCache_ = countsOf(items());
+    return *countsCache_;
+}
+
+std::string AppModel::searchLanguage() { return AskSearch::preferredLanguage(); }
+
+void AppModel::scheduleQuietReload() { QuietReload::shared().schedule(); }
+
+const ItemList& AppModel::items() const { return reading_ ? reading_->manifest().items : noItems(); }
+std::vector<std::string> AppModel::tags() const {
+    return reading_ ? reading_->manifest().tags : std::vector<std::string>{};
+}
+std::vector<std::string> AppModel::folders() const {
+    return reading_ ? reading_->manifest().folders : std::vector<std::string>{};
+}
+
+void AppModel::reloadLibrary() {
+    if (!library_) return;
+    startDiskWatch();
+    const KnownLibrary read = *library_;
+    std::shared_ptr<const LibraryQuery> prior;
+    if (reading_ && reading_->root() == read.path) prior = queryCache_;
+    std::optional<FirstReading::Task> launchRead;
+    if (!reading_) {
+        launchRead = FirstReading::shared().take(read.path);
+        watchOpening(read);
+    }
+    const std::uint64_t generation = generations_.begin();
+    ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation] {
+        if (beforeRead) beforeRead(read.path);
+        std::optional<PreparedReading> prepared;
+        std::optional<std::filesystem::path> setAside;
+        try {
+            prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path);
+            // A list that did not read whole is copied aside before the window says where.
+            if (prepared->reading.manifest().fileUnreadable)
+                setAside = LibraryStore(read.path).quarantineList(prepared->reading.manifest());
+        } catch (const std::exception&) {
+            return; // a read always yields a reading; a failed launch-time read is simply not shown
+        }
+        // The stamp the read took before it began, so a change made during it is seen by the next look.
+        std::string stamp = prepared->stamp;
+        MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
+                         setAside = std::move(setAside)]() mutable {
+            if (AppModel* model = *alive)
+                model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside));
+        });
+    });
+}
+
+void AppModel::tellDamagedList(const std::filesystem::path& root,
+                               const std::optional<std::filesystem::path>& setAside) {
+    std::string told = root.string() + '\n' + (setAside ? setAside->string() : std::string());
+    if (told == damageTold_) return;
+    damageTold_ = std::move(told);
+    std::string text = "Roza couldn't read all of this library's list, so it shows what it could and won't change "
+                       "anything in this library.";
+    if (setAside) text += " A copy of the list is kept at " + setAside->string() + ".";
+    setLastError(std::move(text));
+}
+
+void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
+                              PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
+                              std::optional<std::filesystem::path> setAside) {
+    const bool sameLibrary = library_ && library_->path == read.path;
+    const bool reached = sameLibrary && generations_.reach(generation);
+    const Manifest& manifest = prepared.reading.manifest();
+    // No save leaves a blank list: one read blank is a save in place caught before its first byte.
+    const bool listWasCut = manifest.fileUnreadable || prepared.reading.listBlank();
+    std::optional<ShownReading> shown;
+    if (reading_) shown = ShownReading{reading_->root(), reading_->manifest().items.size()};
+    const Publication publication = decidePublication(library_ ? std::optional(library_->path) : std::nullopt,
+                                                      {read.path, listWasCut, manifest.items.size()}, reached, shown);
+    if (publication == Publication::dropped) return;
+    seenOnDisk_ = stamp;
+    listWasCut_ = listWasCut;
+    // A list that read damaged is not parsed again while its file stays the very same one.
+    damagedStamp_ = manifest.fileUnreadable && !stamp.empty() ? std::optional(stamp) : std::nullopt;
+    if (manifest.fileUnreadable) tellDamagedList(read.path, setAside);
+    if (publication == Publication::keptShown) return;
+    auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
+    setReading(readingWithAhead(prepared.reading));
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    if (library_) KeepOnMacState::shared().consider(*library_, this);
+    queryCache_ = std::move(index);
+    assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
+    LaunchClock::shared().mark("library-shown");
+    indexWords(prepared.reading, prepared.readMilliseconds, std::move(prior));
+    openRoute();
+    // The AI-app access learns the open library's folder here.
+    warmUpMeanings();
+    startEnrichment(prepared.reading);
+}
+
+void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
+                          std::shared_ptr<const LibraryQuery> prior) {
+    std::shared_ptr<const LibraryQuery> orders = queryCache_;
+    auto promise = std::make_shared<std::promise<std::shared_ptr<const LibraryQuery>>>();
+    wordsFor_ = orders;
+    wordsIndex_ = promise->get_future().share();
+    ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
+        std::shared_ptr<const LibraryQuery> words;
+        try {
+            words = std::make_shared<const LibraryQuery>(
+                PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
+        } catch (const std::exception&) {
+            // No index: searches read the items' words as they go, and the next reading indexes again.
+        }
+        promise->set_value(words);
+        if (!words) return;
+        MainActor::post([alive, orders, words] {
+            AppModel* model = *alive;
+            if (!model || model->queryCache_ != orders) return;
+            model->queryCache_ = words;
+            // The same items in the same order, now with their words: a search shown meanwhile answers.
+            emit model->changed(Field::query);
+        });
+        // The orders of every item are made here, off the main thread, so a pick of the sort finds them.
+        words->makeOrders();
+        MemoryTrim::releaseFreeMemory();
+    });
+}
+
+void AppModel::warmUpMeanings() {
+    ThreadPool::utility().async([] {
+        Meanings::shared().loadEmbedding();
+        LaunchClock::shared().mark("meanings-ready");
+    });
+}
+
+void AppModel::startEnrichment(const LibraryReading& read) {
+    // Each pass keeps to one run per folder; when it has something new, the window reloads quietly.
+    auto quietReload = [] { MainActor::post([] { scheduleQuietReload(); }); };
+    const bool writable = canWriteLibrary();
+    // The words pass reports each batch it wrote rather than its end: a long pass shows its words
+    // as it goes, and the quiet reload's spacing folds the batches into one reload every 10 seconds.
+    if (writable && read.anyWaitsForWords()) TextReader::shared().recognise(read.root(), quietReload);
+    if (writable && PaletteReader::shared().hasWork(read))
+        PaletteReader::shared().readLibrary(read.root(), quietReload);
+    // The looks live outside the library folder, so even a library that is only read gets them.
+    LooksReader::shared().readLibrary(read, quietReload);
+    if (!writable) return;
+    std::vector<std::string> links = LinkCovers::shared().cover(read.manifest().items, read.root());
+    LinkCovers::shared().fill(
+        links, read.root(),
+        [](std::size_t done, std::size_t total) {
+            MainActor::post([done, total] { LinkCoverProgress::shared().report(done, total); });
+        },
+        {}, quietReload);
+}
+
+void AppModel::setRoute(Route route) {
+    if (route_ == route) return;
+    assign(route_, std::move(route), Field::route);
+    openRoute();
+}
+
+void AppModel::setFocusedItem(std::optional<std::string> id) {
+    assign(focusedItem_, std::move(id), Field::focusedItem);
+}
+
+void AppModel::setQuery(std::string query) {
+    assign(query_, std::move(query), Field::query);
+    searchCue_->queryChanged(query_);
+}
+
+void AppModel::setView(LibraryViewState view) {
+    if (view_ == view) return;
+    LibraryViewState before = view_;
+    view_ = std::move(view);
+    emit changed(Field::view);
+    LibraryViewState::saveIfChanged(*prefs_, before, view_);
+}
+
+void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std::move(ids), Field::selection); }
+
+ItemList AppModel::searchResults() {
+    if (queryCache_ && !queryCache_->findsWords() && queryCache_ == wordsFor_ && wordsIndex_.valid() &&
+        !words(LibraryQuery::folded(query_)).empty())
+        if (auto index = wordsIndex_.get()) queryCache_ = std::move(index);
+    const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
+    const Calendar calendar = Calendar::current();
+    return roza::searchResults(items(), queryCache_, {route_, query_, view_, recent, wallSeconds(), calendar});
+}
+
+std::shared_ptr<const LibraryQuery> AppModel::searchIndex() {
+    if (!queryCache_) queryCache_ = std::make_shared<const LibraryQuery>(items(), searchLanguage());
+    return queryCache_;
+}
+
+bool AppModel::isNarrowed() const { return roza::isNarrowed(route_, view_); }
+
+std::vector<SearchChip> AppModel::chips() const { return SearchChip::makeChips(route_, view_); }
+
+void AppModel::removeChip(const SearchChip& chip) {
+    if (auto route = chip.routeAfterRemoval()) setRoute(*route);
+    for (auto& view : chip.viewsAfterRemoval(view_)) setView(std::move(view));
+}
+
+bool AppModel::takeColourWord() {
+    auto word = typedColourWord(query_);
+    if (!word) return false;
+    LibraryViewState coloured = view_;
+    coloured.color = *word;
+    setView(coloured);
+    coloured.colorHex.reset();
+    setView(coloured);
+    setQuery("");
+    return true;
+}
+
+void AppModel::clearNarrowing() { setView(view_.withoutPanelNarrowing()); }
+
+void AppModel::clearSearch(bool keepBoard) {
+    setQuery("");
+    setView(view_.withoutNarrowing());
+    if (route_.kind() == Route::Case::tag || (route_.kind() == Route::Case::board && !keepBoard)) setRoute(Route());
+}
+
+void AppModel::noteRecent(const std::string& id) {
+    std::vector<std::string> recent{id};
+    for (const auto& other : recentIds_)
+        if (other != id && recent.size() < kRecentKept) recent.push_back(other);
+    JSONValue::Array stored;
+    for (const auto& entry : recent) stored.push_back(JSONValue::string(entry));
+    assign(recentIds_, std::move(recent), Field::recentIds);
+    prefs_->set(PrefKeys::recent, JSONValue::array(std::move(stored)));
+}
+
+void AppModel::setSidebarCollapsed(bool collapsed) {
+    assign(sidebarCollapsed_, collapsed, Field::sidebarCollapsed);
+    prefs_->set(PrefKeys::sidebarCollapsed, JSONValue::boolean(collapsed));
+}
+
+void AppModel::setInspectorOpen(bool open) {
+    assign(inspectorOpen_, open, Field::inspectorOpen);
+    prefs_->set(PrefKeys::inspectorOpen, JSONValue::boolean(open));
+}
+
+void AppModel::setSidebarWidth(double width) { assign(sidebarWidth_, width, Field::sidebarWidth); }
+void AppModel::setInspectorWidth(double width) { assign(inspectorWidth_, width, Field::inspectorWidth); }
+
+void AppModel::saveSidebarWidth() {
+    prefs_->set(PrefKeys::sidebarWidth, JSONValue::integer(static_cast<std::int64_t>(sidebarWidth_)));
+}
+
+void AppModel::saveInspectorWidth() {
+    prefs_->set(PrefKeys::inspectorWidth, JSONValue::integer(static_cast<std::int64_t>(inspectorWidth_)));
+}
+
+AppModel::GridArrangement AppModel::gridArrangement() const {
+    return {view_.sort, view_.layout == LibraryViewState::Fit::uniform, view_.cols};
+}
+
+void AppModel::setHiddenTop(double points) { assign(hiddenTop_, points, Field::hiddenTop); }
+void AppModel::setFullScreen(bool fullScreen) { assign(fullScreen_, fullScreen, Field::fullScreen); }
+void AppModel::setMenuBarDrop(double points) { assign(menuBarDrop_, points, Field::menuBarDrop); }
+
+void AppModel::setGridArrangement(LibrarySort sort, bool uniform, int columns) {
+    LibraryViewState next = view_;
+    next.sort = sort;
+    setView(next);
+    next.layout = uniform ? LibraryViewState::Fit::uniform : LibraryViewState::Fit::masonry;
+    setView(next);
+    next.cols = columns;
+    setView(next);
+}
+
+void AppModel::setLastError(std::optional<std::string> error) {
+    assign(lastError_, std::move(error), Field::lastError);
+}
+
+// --- opening and switching --------------------------------------------------------------------------
+
+void AppModel::openAtLaunch() {
+    std::optional<KnownLibrary> current = KnownLibrary::current();
+    if (!current) return;
+    setLibrary(std::move(current));
+    tidyOpenedLibrary();
+    reloadLibrary();
+    updater_.start();
+    // The backup state and the sync settings start here with the first library.
+    CloudBackupState::shared().attach(*this);
+    SharedFolderRunner::shared().update(library_->path);
+}
+
+void AppModel::switchLibrary(const KnownLibrary& next) {
+    const bool first = !library_;
+    const bool sameFolder = library_ && library_->path == next.path;
+    if (!sameFolder && library_ && reading_ && reading_->root() == library_->path) cameFrom_ = library_;
+    setLibrary(next);
+    setReading(std::nullopt);
+    setSelection({});
+    setFocusedItem(std::nullopt);
+    setRoute(Route());
+    if (!sameFolder) {
+        setQuery("");
+        LibraryViewState view = view_;
+        view.similar.reset();
+        setView(std::move(view));
+        // The viewer's quick look and full view close here.
+    }
+    tidyOpenedLibrary();
+    reloadLibrary();
+    // The settings window's library pane, the sync settings and the shared-folder runner hear of the
+    // new folder here; a first opening also starts the updater and the backup state.
+    if (first) CloudBackupState::shared().attach(*this);
+    SharedFolderRunner::shared().update(library_ ? std::optional(library_->path) : std::nullopt);
+}
+
+void AppModel::tidyOpenedLibrary() {
+    if (!library_ || !canWriteLibrary()) return;
+    // The journal's look at the list waits for the launch-time read of it, and then takes it from the
+    // read cache instead of parsing it a second time beside it, before the first cards.
+    std::optional<FirstReading::Task> launchRead = FirstReading::shared().peek(library_->path);
+    ThreadPool::utility().async([folder = library_->path, launchRead] {
+        if (launchRead) launchRead->wait();
+        {
+            LibraryLine::Guard line(folder, LibraryLine::Scope::canvas);
+            BoardCanvas::dropSetAside(folder);
+        }
+        // The sync identity, the journal base and "ids.json", each under the folder's own line.
+        try {
+            Journal::prepareLibrary(folder);
+        } catch (const std::exception&) {
+            // tidying is best effort; the library opens either way
+        }
+        // The canvas changes made while the library was closed, or elsewhere.
+        CanvasJournal::recoverCanvases(folder);
+    });
+}
+
+void AppModel::watchOpening(const KnownLibrary& library) {
+    if (watchingOpening_ == library.path) return;
+    watchingOpening_ = library.path;
+    runOpeningWatch(library.path);
+}
+
+void AppModel::runOpeningWatch(const std::filesystem::path& folder) {
+    std::weak_ptr<AppModel*> weak = alive_;
+    MainTimer::after(timings.openingNote, [weak, folder] {
+        auto alive = weak.lock();
+        AppModel* model = alive ? *alive : nullptr;
+        if (!model) return;
+        if (!model->library_ || model->library_->path != folder || model->reading_) {
+            model->endOpeningWatch(folder);
+            return;
+        }
+        LibraryOpening note{uuidString(), model->library_->name, cloudServiceName(folder),
+                            model->cameFrom_ && model->cameFrom_->path != folder, false};
+        const std::string id = note.id;
+        model->assign(model->opening_, std::optional(std::move(note)), Field::opening);
+        MainTimer::after(timings.openingStall, [weak, folder, id] {
+            auto alive = weak.lock();
+            AppModel* model = alive ? *alive : nullptr;
+            if (!model) return;
+            if (model->library_ && model->library_->path == folder && !model->reading_ && model->opening_ &&
+                model->opening_->id == id) {
+                LibraryOpening stalled = *model->opening_;
+                stalled.stalled = true;
+                model->assign(model->opening_, std::optional(std::move(stalled)), Field::opening);
+            }
+            model->endOpeningWatch(folder);
+        });
+    });
+}
+
+void AppModel::endOpeningWatch(const std::filesystem::path& folder) {
+    if (watchingOpening_ == folder) watchingOpening_.reset();
+}
+
+void AppModel::retryOpening() {
+    if (!library_) return;
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    watchingOpening_.reset();
+    reloadLibrary();
+}
+
+void AppModel::goBackFromOpening() {
+    assign(opening_, std::optional<LibraryOpening>(), Field::opening);
+    if (cameFrom_ && (!library_ || cameFrom_->path != library_->path)) {
+        switchLibrary(*cameFrom_);
+        return;
+    }
+    // Otherwise the settings window opens on its library pane.
+}
+
+void AppModel::openRoute() {
+    // The board the route names, when the reading holds it: its model is read again, or made after
+    // the one before was saved. A route away from a board saves its model and drops it, unless the
+    // board left the library's list, whose model is dropped unsaved.
+    auto listed = [this](const std::string& board) {
+        if (!reading_) return false;
+        for (const std::string& folder : reading_->manifest().folders)
+            if (Route::board(folder) == Route::board(board)) return true;
+        return false;
+    };
+    const bool onBoard = route_.kind() == Route::Case::board && reading_ && listed(route_.name());
+    if (onBoard && boardCanvas_ && Route::board(boardCanvas_->board()) == route_ &&
+        boardCanvas_->root() == reading_->root()) {
+        boardCanvas_->reloadFromDisk();
+        return;
+    }
+    const bool hadOne = boardCanvas_ != nullptr;
+    if (boardCanvas_) {
+        const bool sameLibrary = reading_ && boardCanvas_->root() == reading_->root();
+        if (!sameLibrary || listed(boardCanvas_->board())) boardCanvas_->leave();
+        boardCanvas_.reset();
+    }
+    if (onBoard && BoardCanvasLink::make()) {
+        boardCanvas_ = BoardCanvasLink::make()(route_.name(), reading_->root(), canWriteLibrary());
+        boardCanvas_->setOnMode([this](BoardCanvas::Mode) { emit changed(Field::boardCanvas); });
+    }
+    if (hadOne || boardCanvas_) emit changed(Field::boardCanvas);
+}
+
+void AppModel::settleBoardCanvas(const std::string& board) {
+    using namespace std::chrono_literals;
+    if (boardCanvas_ && Route::board(boardCanvas_->board()) == Route::board(board)) boardCanvas_->saveAndWait(10s);
+}
+
+// --- watching the disk ---------------------------------------------------------------------------------
+
+void AppModel::startDiskWatch() {
+    if (lookStarted_) return;
+    lookStarted_ = true;
+    scheduleLook(alive_);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        lookWake_ = connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) lookAtDisk();
+        });
+}
+
+void AppModel::lookAtDisk() {
+    if (!library_ || looking_) return;
+    looking_ = true;
+    ThreadPool::utility().async([alive = alive_, folder = library_->path] {
+        std::string stamp = LibraryStore(folder).changeStamp();
+        MainActor::post([alive, folder, stamp = std::move(stamp)] {
+            if (AppModel* model = *alive) model->judgeLook(folder, stamp);
+        });
+    });
+}
+
+void AppModel::judgeLook(const std::filesystem::path& folder, const std::string& stamp) {
+    looking_ = false;
+    DiskLook::Shown shown;
+    if (library_) shown.library = library_->path;
+    shown.hasReading = reading_.has_value();
+    shown.seenOnDisk = seenOnDisk_;
+    shown.readingDamaged = reading_ && reading_->manifest().fileUnreadable;
+    shown.listWasCut = listWasCut_;
+    shown.damagedStamp = damagedStamp_;
+    shown.ownStamp = OwnWrites::stamp(folder);
+    if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
+}
+
+// --- look-alikes -----------------------------------------------------------------------------------------
+
+void AppModel::findLookAlikes(const std::string& id) {
+    if (!library_ || !reading_) return;
+    const auto& items = reading_->manifest().items;
+    auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) { return item.id == id; });
+    if (found == items.end()) return;
+    ThreadPool::userInitiated().async([alive = alive_, folder = library_->path, reading = *reading_, item = *found] {
+        LookAlikeSearch search = LookAlikeSearch::run(LooksReader::cacheURL(folder), reading, item);
+        LookAlikeSearch::Outcome outcome = search.outcome(item);
+        MainActor::post([alive, folder, outcome = std::move(outcome)] {
+            AppModel* model = *alive;
+            if (!model || !model->library_ || model->library_->path != folder) return;
+            if (outcome.similar) {
+                LibraryViewState view = model->view_;
+                view.similar = outcome.similar;
+                model->setView(std::move(view));
+            }
+            if (outcome.notice) model->setLastError(outcome.notice);
+        });
+    });
+}
+
+// --- the window's edits ------------------------------------------------------------------------------------
+
+bool AppModel::canWriteLibrary() const { return roza::canWriteLibrary(library_, Channel::current().id); }
+
+namespace {
+
+// One queue for every edit the window makes, its own and the item panel's: two edits made one after
+// the other (a rename, then a rename of the renamed board; a name typed in the panel, then the item
+// moved in the grid) reach the disk in that order. It lives as long as the process.
+SerialQueue& windowEdits() {
+    static auto* edits = new SerialQueue("roza.window-edits");
+    return *edits;
+}
+
+} // namespace
+
+bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) { return windowEdits().waitForQueued(most); }
+
+std::exception_ptr AppModel::runEdit(const char* author, const Edit& edit, const std::filesystem::path& folder) {
+    // The journal lines of this edit name its author; the thread's own is put back after.
+    Journal::AuthorScope scope(author);
+    try {
+        edit(LibraryStore(folder));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
+                         FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed,
+                         Edit edit) {
+    windowEdits().async([alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
+                         onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit)] {
+        const std::exception_ptr error = runEdit(author, edit, folder);
+        if (!error) {
+            MainActor::post([alive, onLanded] {
+                AppModel* model = *alive;
+                if (!model) return;
+                model->reloadLibrary();
+                if (onLanded) onLanded();
+            });
+            return;
+        }
+        WriteFailure failure = words == FailureWords::callersOnly && failText
+                                   ? WriteFailure{*failText, ToastTone::error}
+                                   : writeFailure(error, failText);
+        MainActor::post([alive, failure = std::move(failure), onFailed] {
+            AppModel* model = *alive;
+            if (!model) return;
+            model->lastErrorTone_ = failure.tone;
+            model->setLastError(failure.message);
+            if (onFailed) onFailed();
+        });
+    });
+}
+
+void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
+                            std::function<void()> onFailed, Edit edit) {
+    if (!library_) {
+        if (onFailed) onFailed();
+        return;
+    }
+    if (!canWriteLibrary()) {
+        setLastError(std::string(kReadOnlyNotice));
+        if (onFailed) onFailed();
+        return;
+    }
+    // The library is the one current now: an edit made before a switch still goes where it was made.
+    queueEdit("window", library_->path, std::move(failText), FailureWords::errorsFirst, std::move(onLanded),
+              std::move(onFailed), std::move(edit));
+}
+
+void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
+                             std::function<bool(const Manifest&)> landed, Edit edit) {
+    if (!canWriteLibrary()) {
+        if (library_) setLastError(std::string(kReadOnlyNotice));
+        return;
+    }
+    if (!library_) return;
+    const std::string id = uuidString();
+    ahead_.push_back({id, std::move(apply), std::move(landed)});
+    if (reading_) {
+        std::shared_ptr<const LibraryQuery> kept = queryCache_;
+        setReading(readingWithAhead(*reading_));
+        // A change that alters no search keeps the index of the reading before.
+        if (!reindex) queryCache_ = std::move(kept);
+    }
+    std::weak_ptr<AppModel*> weak = alive_;
+    writeLibrary(
+        std::move(failText),
+        [weak, id] {
+            if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
+        },
+        [weak, id] {
+            if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAheadAndReload(id);
+        },
+        std::move(edit));
+}
+
+void AppModel::changeLibrary(LibraryChange change) {
+    changeLibrary(change.failText.empty() ? std::nullopt : std::optional(change.failText), change.reindex,
+                  std::move(change.apply), std::move(change.landed), std::move(change.edit));
+}
+
+LibraryReading AppModel::readingWithAhead(const LibraryReading& reading) {
+    return roza::readingWithAhead(ahead_, reading);
+}
+
+void AppModel::dropAhead(const std::string& id) {
+    std::erase_if(ahead_, [&](const Ahead& entry) { return entry.id == id; });
+}
+
+void AppModel::dropAheadAndReload(const std::string& id) {
+    dropAhead(id);
+    reloadLibrary();
+}
+
+void AppModel::renameBoard(const std::string& old, const std::string& typed, const std::string& colour) {
+    BoardRename rename = boardRename(old, typed, colour);
+    if (rename.renames) settleBoardCanvas(old);
+    changeLibrary(std::move(rename.change));
+    if (rename.renames && route_ == Route::board(old)) setRoute(Route::board(rename.name));
+}
+
+void AppModel::renameTag(const std::string& old, const std::string& typed) {
+    std::optional<LibraryChange> rename = tagRename(old, typed);
+    if (!rename) return;
+    const std::string tidy = LibraryStore::tidyBoardName(typed);
+    changeLibrary(std::move(*rename));
+    if (route_ == Route::tag(old)) setRoute(Route::tag(tidy));
+}
+
+} // namespace roza

@@ -1,0 +1,94 @@
+#include "model/plain/PreparedReading.h"
+
+#include "base/ThreadPool.h"
+#include "chat/AskSearch.h"
+#include "intake/LooksReader.h"
+#include "library/LibraryStore.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/MemoryTrim.h"
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <memory>
+
+namespace roza {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+PreparedReading PreparedReading::make(const fs::path& folder) {
+    std::string stamp = LibraryStore(folder).changeStamp();
+    auto started = std::chrono::steady_clock::now();
+    LibraryReading reading(folder);
+    const std::int64_t readMillis = millisSince(started);
+    LaunchClock::shared().mark("library-read");
+    LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), {}, nullptr,
+                        LibraryQuery::Depth::orders);
+    MemoryTrim::releaseFreeMemory();
+    return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
+}
+
+LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
+                                         const LibraryQuery* prior) {
+    auto indexing = std::chrono::steady_clock::now();
+    const fs::path labelsFile = LooksReader::labelsURL(reading.root());
+    std::string stamp = AskSearch::labelsStamp(labelsFile);
+    ItemLabels labels = AskSearch::labelsIn(labelsFile);
+    LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), labels, prior);
+    // What the build let go of goes back before the orders are made beside the words.
+    MemoryTrim::releaseFreeMemory();
+    AskSearch::shared().keep(reading, std::move(stamp), AskSearch::Matcher{query, std::move(labels)});
+    const std::int64_t indexMillis = millisSince(indexing);
+    LaunchClock::shared().mark("search-words");
+
+    // The start's figures, said once: the library is read again on every change of it.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true))
+        std::cout << "[startup] library read " << readMilliseconds << "ms, " << reading.manifest().items.size()
+                  << " items, search words " << indexMillis << "ms" << std::endl;
+    return query;
+}
+
+FirstReading& FirstReading::shared() {
+    static FirstReading first;
+    return first;
+}
+
+void FirstReading::start(const std::optional<fs::path>& folder) {
+    if (!folder) return;
+    auto promise = std::make_shared<std::promise<PreparedReading>>();
+    Task task = promise->get_future().share();
+    ThreadPool::userInitiated().async([promise, folder = *folder] {
+        try {
+            promise->set_value(PreparedReading::make(folder));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    std::lock_guard guard(lock_);
+    started_.emplace(*folder, std::move(task));
+}
+
+std::optional<FirstReading::Task> FirstReading::take(const fs::path& folder) {
+    std::lock_guard guard(lock_);
+    if (!started_ || started_->first != folder) return std::nullopt;
+    Task task = std::move(started_->second);
+    started_.reset();
+    return task;
+}
+
+std::optional<FirstReading::Task> FirstReading::peek(const fs::path& folder) {
+    std::lock_guard guard(lock_);
+    if (!started_ || started_->first != folder) return std::nullopt;
+    return started_->second;
+}
+
+} // namespace roza

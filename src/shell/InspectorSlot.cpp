@@ -1,0 +1,147 @@
+#include "shell/InspectorSlot.h"
+
+#include "desktop/AccessibleFactories.h"
+#include "kit/design/Illustration.h"
+#include "model/AppModel.h"
+#include "shell/ResizeHandle.h"
+#include "shell/ShellLayout.h"
+#include "UI/Inspector/CommentsSection.h"
+#include "UI/Inspector/InspectorView.h"
+#include "UI/Inspector/PanelSections.h"
+#include "UI/Sidebar/SidebarView.h"
+#include "UI/Tags/TagPicker.h"
+
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+// A closed panel is not there for assistive technologies: no children and invisible, though its
+// content stays laid out while it settles.
+class SlotElement : public QAccessibleWidget {
+public:
+    explicit SlotElement(InspectorSlot* slot) : QAccessibleWidget(slot, QAccessible::Pane), slot_(slot) {}
+
+    int childCount() const override { return open() ? QAccessibleWidget::childCount() : 0; }
+    QAccessibleInterface* child(int index) const override { return open() ? QAccessibleWidget::child(index) : nullptr; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return open() ? QAccessibleWidget::indexOfChild(child) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return open() ? QAccessibleWidget::childAt(x, y) : nullptr;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!open()) state.invisible = true;
+        return state;
+    }
+
+private:
+    bool open() const { return slot_ && slot_->shown(); }
+
+    QPointer<InspectorSlot> slot_;
+};
+
+QAccessibleInterface* makeSlotElement(const QString&, QObject* object) {
+    if (auto* slot = dynamic_cast<InspectorSlot*>(object)) return new SlotElement(slot);
+    return nullptr;
+}
+
+} // namespace
+
+PanelAfter& InspectorSlot::after() {
+    static PanelAfter later = [](double seconds, std::function<void()> work) {
+        QTimer::singleShot(int(std::lround(seconds * 1000)), qApp, std::move(work));
+    };
+    return later;
+}
+
+InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* parent)
+    : QWidget(parent), model_(model), shown_(model.inspectorOpen()) {
+    setObjectName("inspectorSlot");
+    installAccessibleFactory(&makeSlotElement);
+    view_ = new InspectorView(model_, model_.inspectorOpen(), this);
+    edge_ = new SidebarEdgeLine(this);
+    QPointer<InspectorSlot> self(this);
+    settling_ = std::make_unique<PanelSettling>(
+        model_.inspectorOpen(),
+        [self](double seconds, std::function<void()> work) {
+            after()(seconds, [self, work = std::move(work)] {
+                if (self) work();
+            });
+        },
+        [self] { return self && self->model_.inspectorOpen(); });
+    settling_->changed = [this](bool awake) { awakeChanged(awake); };
+    view_->setAwake(settling_->itemPanelShown());
+
+    handle_ = new ResizeHandle(
+        {[this] { return model_.inspectorWidth(); }, [this](double width) { model_.setInspectorWidth(width); }},
+        {PanelWidth::lower, PanelWidth::lower}, PanelWidth::defaultWidth, "Resize inspector", ResizeHandle::Grows::left,
+        [this] { model_.saveInspectorWidth(); }, handleParent);
+    handle_->setObjectName("inspectorHandle");
+
+    // The sections of the column: name, colours, facts, board and tags.
+    sections_ = fillPanelSections(*view_, model_, TagPicker::shared());
+
+    // The comments of the shown item and the field that sends to every shown item, at the column's end.
+    auto* comments = new CommentsSection(model_);
+    QPointer<CommentsSection> commentsView(comments);
+    view_->fillSlot(PanelSlot::comments, {comments,
+                                          [commentsView](const PanelItems& items, const LibraryReading&) {
+                                              if (commentsView) commentsView->setItems(itemsOf(items));
+                                          },
+                                          [commentsView](bool shown) {
+                                              if (commentsView) commentsView->setPanelShown(shown);
+                                          }});
+}
+
+InspectorSlot::~InspectorSlot() = default;
+
+void InspectorSlot::setShown(bool shown) {
+    shown_ = shown;
+    view_->setShown(shown);
+    settling_->setShown(shown);
+    // Without motion the panel simply goes: nothing stays to settle, and it starts afresh next time.
+    if (!shown && IllustrationView::reduceMotion()) settling_->quietNow();
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    setAccessibleName(shown ? QStringLiteral("Inspector") : QString());
+}
+
+void InspectorSlot::awakeChanged(bool awake) { view_->setAwake(awake); }
+
+void InspectorSlot::place(double bodyWidth, double shownWidth, double currentWidth, double edgeX, double top,
+                          double height) {
+    const bool shown = model_.inspectorOpen();
+    // The reveal: the panel keeps its shown width, slides in from 6 points right and fades in as the
+    // region opens, and the other way as it closes.
+    const double progress = shownWidth > 0 ? std::clamp(currentWidth / shownWidth, 0.0, 1.0) : 0;
+    const double offset = revealOffset * (1 - progress);
+    view_->setGeometry(QRectF(offset, 0, shownWidth, height).toAlignedRect());
+    edge_->setGeometry(0, 0, 1, int(std::lround(height)));
+    edge_->raise();
+    if (progress < 1 && progress > 0) {
+        if (!fade_) {
+            fade_ = new QGraphicsOpacityEffect(view_);
+            view_->setGraphicsEffect(fade_);
+        }
+        fade_->setOpacity(progress);
+    } else if (fade_) {
+        view_->setGraphicsEffect(nullptr); // deletes the effect
+        fade_ = nullptr;
+    }
+    // The handle: only while open, over the panel's leading edge, 240 up to the upper limit.
+    const double upper = std::max(PanelWidth::lower, ShellLayout::inspectorShownWidth(bodyWidth, PanelWidth::upper));
+    handle_->setRange({PanelWidth::lower, upper});
+    handle_->setVisible(shown && currentWidth > 0);
+    handle_->setGeometry(QRectF(edgeX - 4, top, ResizeHandle::stripWidth, height).toAlignedRect());
+    handle_->raise();
+}
+
+} // namespace roza

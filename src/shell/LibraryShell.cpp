@@ -1,0 +1,317 @@
+#include "shell/LibraryShell.h"
+
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/Kit.h"
+#include "kit/OverlayStack.h"
+#include "kit/pick/PickCard.h"
+#include "kit/Sounds.h"
+#include "kit/Toasts.h"
+#include "kit/ToastView.h"
+#include "kit/WindowDragArea.h"
+#include "model/plain/LibraryEdits.h"
+#include "shell/FullScreenWindowButtons.h"
+#include "shell/InspectorSlot.h"
+#include "shell/ResizeHandle.h"
+#include "shell/RightPanels.h"
+#include "UI/Chat/ChatScreenModel.h"
+#include "UI/Drag/DropImporter.h"
+#include "UI/FullView/QuickLookLayer.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Inspector/BoardPicker.h"
+#include "UI/Palette/CommandPaletteLayer.h"
+#include "UI/Screens/Screens.h"
+#include "UI/Sidebar/SidebarView.h"
+#include "UI/Sidebar/TagsFlyout.h"
+#include "UI/Tags/SearchTagMenu.h"
+#include "UI/Tags/TagPicker.h"
+#include "UI/Tags/TagPickerCard.h"
+#include "UI/Toolbar/ToolbarView.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace roza {
+
+namespace {
+
+// A region of the shell: an empty area of the right size until its view fills it.
+template <class View = QWidget> View* region(QWidget* parent, const char* name) {
+    auto* widget = new View(parent);
+    widget->setObjectName(name);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return widget;
+}
+
+QRect pixels(const QRectF& rect) { return rect.toAlignedRect(); }
+
+} // namespace
+
+LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
+    : QWidget(parent), model_(model), toasts_(toasts) {
+    setObjectName("libraryShell");
+    sidebarColumn_ = new QWidget(this); // clips the sidebar, which keeps its width while folded away
+    sidebarColumn_->setObjectName("sidebarColumn");
+    sidebar_ = region(sidebarColumn_, "sidebar");
+    sidebarView_ = new SidebarView(model_, sidebar_);
+    sidebar_->layout()->addWidget(sidebarView_);
+    toolbarColumn_ = new QWidget(this);
+    toolbarColumn_->setObjectName("toolbarColumn");
+    page_ = region(toolbarColumn_, "page");
+    // The band drags the window; what the toolbar's own controls do not take reaches it.
+    toolbar_ = region<WindowDragArea>(toolbarColumn_, "toolbar"); // above the page
+    right_ = region(this, "rightSide");
+    // The item panel fills the right side; its resize handle reaches over the body, so the shell holds it.
+    inspector_ = new InspectorSlot(model_, this, right_);
+    right_->layout()->addWidget(inspector_);
+    // The Ask AI rail takes the right side while it is open; its handle reaches over the body too.
+    rightPanels_ = new RightPanels(model_, right_, this);
+    connect(rightPanels_, &RightPanels::changed, this, [this](bool animated) { moveRightSide(animated); });
+    handle_ = new ResizeHandle(
+        {[this] { return model_.sidebarWidth(); }, [this](double w) { model_.setSidebarWidth(w); }}, {180, 320}, 200,
+        "Resize sidebar", ResizeHandle::Grows::right, [this] { model_.saveSidebarWidth(); }, this);
+    handle_->setObjectName("sidebarHandle");
+    // The column's trailing edge line, and the fold edge one point outside it while open.
+    edgeLine_ = new SidebarEdgeLine(this);
+    foldEdge_ = new SidebarFoldEdge(this);
+    buttons_ = new FullScreenWindowButtons(this);
+    buttons_->setObjectName("windowButtons");
+    buttons_->hide();
+    // The cards that views anchor lie over the whole content: the tags flyout, the tag picker's card.
+    tagsFlyoutLayer_ = new TagsFlyoutLayer(sidebarView_->state(), model_, this);
+    tagPickerLayer_ = new TagPickerLayer(this, TagPicker::shared());
+    // The pick cards: the board find's and, in the search slot, the #tag menu's.
+    pickCardLayer_ = new PickCardLayer(this);
+    SearchTagMenu& tagMenu = SearchTagMenu::shared();
+    tagMenu.model = &model_;
+    pickCardLayer_->setSearch({[&tagMenu] { return tagMenu.list(); }, [&tagMenu] { return tagMenu.isOpen(); },
+                               [&tagMenu](std::size_t index) { tagMenu.light(index); },
+                               [&tagMenu](std::size_t index) { tagMenu.pick(index); },
+                               [&tagMenu](const QRectF& frame) { tagMenu.cardFrame = frame; }});
+    connect(&tagMenu, &SearchTagMenu::changed, pickCardLayer_, [this] { pickCardLayer_->refresh(); });
+    pickCardLayer_->setBoardField(inspector_->sections().board->box());
+    // Quick look lies over the whole window, over the cards above and under the palette.
+    quickLookLayer_ = new QuickLookLayer(Viewer::shared(), this);
+    OverlayStack::place(quickLookLayer_, this, OverlayStack::Level::quickLook);
+    // The quick-open palette lies over the whole content, below the toasts; the palette is made here.
+    paletteLayer_ = new CommandPaletteLayer(model_, CommandPalette::shared(), this);
+    OverlayStack::place(paletteLayer_, this, OverlayStack::Level::palette);
+    ToolbarView::paletteToggle = [] { CommandPalette::shared().toggle(); };
+    ToolbarView::paletteShow = [] { CommandPalette::shared().show(); };
+    toastView_ = new ToastView(toasts_, this);
+    OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // over the welcome, when it shows
+
+    rightWidth_.set(rightTarget());
+    sidebarShown_.set(sidebarTarget());
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        const double now = FrameClock::now();
+        if (!rightWidth_.isMoving(now) && !sidebarShown_.isMoving(now)) tick_.stop();
+        place();
+    });
+    connect(&model_, &AppModel::changed, this, &LibraryShell::modelChanged);
+    resize(1280, 800);
+}
+
+LibraryShell::~LibraryShell() = default;
+
+void LibraryShell::setGridHost(QWidget* host) {
+    if (host == gridHost_) return;
+    delete gridHost_;
+    gridHost_ = host;
+    if (host) page_->layout()->addWidget(host);
+}
+
+QWidget* LibraryShell::toolbarRegion() const { return toolbar_; }
+
+double LibraryShell::rightTarget() const {
+    const double body = width() - (model_.sidebarCollapsed() ? 0 : model_.sidebarWidth());
+    if (rightPanels_->railOpen()) return rightPanels_->railTarget(body);
+    if (!model_.inspectorOpen()) return 0;
+    return ShellLayout::inspectorShownWidth(body, model_.inspectorWidth());
+}
+
+void LibraryShell::modelChanged(AppModel::Field field) {
+    using F = AppModel::Field;
+    switch (field) {
+    case F::inspectorOpen:
+        inspector_->setShown(model_.inspectorOpen());
+        moveRightSide(true);
+        break;
+    case F::sidebarCollapsed:
+        foldSidebar();
+        moveRightSide(false);
+        break;
+    case F::sidebarWidth:
+        sidebarShown_.set(sidebarTarget());
+        moveRightSide(false);
+        break;
+    case F::inspectorWidth:
+        moveRightSide(false);
+        break;
+    case F::fullScreen:
+    case F::hiddenTop:
+    case F::menuBarDrop:
+        place();
+        break;
+    case F::lastError:
+        showLastError();
+        break;
+    case F::query:
+        // The search changed from elsewhere (cleared, a chip taken off): the #tag menu's card goes.
+        if (SearchTagMenu::shared().isOpen() && model_.query() != SearchTagMenu::shared().text())
+            SearchTagMenu::shared().close();
+        break;
+    default:
+        break;
+    }
+}
+
+// Opening springs in, closing eases out; other changes of the width follow at once.
+void LibraryShell::moveRightSide(bool animated) {
+    const double target = rightTarget();
+    const double now = FrameClock::now();
+    if (!animated || Kit::drawsStill() || IllustrationView::reduceMotion()) {
+        rightWidth_.set(target);
+    } else if (target > rightWidth_.value(now)) {
+        rightWidth_.springTo(target, SpringCurve{0.14, 1.0}, now);
+    } else {
+        rightWidth_.tweenTo(target, 0.1, TimingCurve{0.2, 0, 0, 1}, now);
+    }
+    if (rightWidth_.isMoving(now)) tick_.start();
+    place();
+}
+
+double LibraryShell::sidebarTarget() const { return model_.sidebarCollapsed() ? 0 : model_.sidebarWidth(); }
+
+// The column folds away and opens again on the spring of the user's own changes, at once under
+// Reduce Motion (read each time) and in still frames.
+void LibraryShell::foldSidebar() {
+    const double now = FrameClock::now();
+    if (Kit::drawsStill() || IllustrationView::reduceMotion() || !isVisible())
+        sidebarShown_.set(sidebarTarget());
+    else
+        sidebarShown_.springTo(sidebarTarget(), SpringCurve{0.14, 1.0}, now);
+    if (sidebarShown_.isMoving(now)) tick_.start();
+}
+
+void LibraryShell::resizeEvent(QResizeEvent*) {
+    // The inspector's shown width depends on the body's; a window resize takes it at once.
+    if (!rightWidth_.isMoving(FrameClock::now())) rightWidth_.set(rightTarget());
+    place();
+}
+
+void LibraryShell::place() {
+    ShellLayout::Inputs in;
+    in.width = width();
+    in.height = height();
+    in.sidebarCollapsed = model_.sidebarCollapsed();
+    in.sidebarWidth = model_.sidebarWidth();
+    in.sidebarShown = std::round(sidebarShown_.value(FrameClock::now()));
+    in.rightWidth = std::round(rightWidth_.value(FrameClock::now()));
+    in.fullScreen = model_.fullScreen();
+    in.hiddenTop = model_.hiddenTop();
+    in.menuBarDrop = model_.menuBarDrop();
+    in.buttonsWidth = FullScreenWindowButtons::groupSize().width();
+    frames_ = ShellLayout::compute(in);
+
+    sidebarColumn_->setGeometry(pixels(frames_.sidebarColumn));
+    // Folded away, the column takes no clicks and is hidden from accessibility; on its way it shows.
+    const bool columnShown = frames_.sidebarColumn.width() > 0;
+    sidebarColumn_->setVisible(columnShown);
+    sidebar_->setGeometry(QRect(int(std::lround(frames_.sidebar.x())), 0, int(std::lround(frames_.sidebar.width())),
+                                int(std::lround(frames_.sidebar.height()))));
+    const QRectF column = frames_.toolbar.united(frames_.page);
+    toolbarColumn_->setGeometry(pixels(column));
+    toolbar_->setGeometry(pixels(frames_.toolbar.translated(-column.topLeft())));
+    page_->setGeometry(pixels(frames_.page.translated(-column.topLeft())));
+    right_->setGeometry(pixels(frames_.rightSide));
+    right_->setVisible(frames_.rightSide.width() > 0);
+    const double shownWidth = ShellLayout::inspectorShownWidth(frames_.bodyWidth, model_.inspectorWidth());
+    const bool railOpen = rightPanels_->railOpen();
+    inspector_->setVisible(!railOpen);
+    inspector_->place(frames_.bodyWidth, shownWidth, railOpen ? 0 : frames_.rightSide.width(), frames_.rightSide.left(),
+                      frames_.rightSide.top(), frames_.rightSide.height());
+    rightPanels_->place(frames_.bodyWidth, frames_.rightSide);
+    const QRectF edge = frames_.sidebarColumn;
+    edgeLine_->setGeometry(pixels(QRectF(edge.right() - 1, edge.top(), 1, edge.height())));
+    foldEdge_->setGeometry(pixels(QRectF(edge.right(), edge.top(), 1, edge.height())));
+    edgeLine_->setVisible(columnShown);
+    foldEdge_->setVisible(columnShown);
+    edgeLine_->raise();
+    foldEdge_->raise();
+    // The handle's outer 4 points lie above the toolbar column.
+    handle_->setVisible(!in.sidebarCollapsed);
+    handle_->setGeometry(pixels(frames_.handle));
+    handle_->raise();
+    buttons_->setVisible(in.fullScreen);
+    if (in.fullScreen) {
+        buttons_->setGeometry(pixels(frames_.windowButtons));
+        buttons_->raise();
+    }
+    paletteLayer_->setGeometry(rect());
+    quickLookLayer_->setGeometry(rect());
+    OverlayStack::restack(this); // the welcome and the toasts stay over the regions
+}
+
+ToastTone LibraryShell::noticeTone(const std::string& text, ToastTone set) {
+    return text == kReadOnlyNotice ? ToastTone::defaultTone : set;
+}
+
+void LibraryShell::showLastError() {
+    const std::optional<std::string> text = model_.lastError();
+    if (!text) return;
+    toasts_.show(*text, noticeTone(*text, model_.lastErrorTone()));
+    model_.setLastErrorTone(ToastTone::error);
+    model_.setLastError(std::nullopt); // comes back here and does nothing
+}
+
+void LibraryShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    appear();
+}
+
+void LibraryShell::appear() {
+    // The board-import flow is installed here once it exists.
+    if (commands_.isActive()) return; // one registration for the shell's life
+    commands_ = Command::observe([this](Command command) { handleCommand(command); });
+    Screens::shared().install(model_, this);
+    SearchTagMenu::shared().startSnapshot(&model_);
+}
+
+void LibraryShell::handleCommand(Command command) {
+    switch (command.value()) {
+    case Command::importMedia:
+        DropImporter::chooseFiles(model_);
+        break;
+    case Command::reload:
+        model_.reloadLibrary();
+        break;
+    case Command::toggleInspector: {
+        // The Ask AI rail gives the right-hand slot back to the item panel, which opens.
+        if (ChatScreenModel* chat = Screens::shared().chat(); chat && chat->open()) {
+            chat->setOpen(false);
+            model_.setInspectorOpen(true);
+        } else {
+            model_.setInspectorOpen(!model_.inspectorOpen());
+        }
+        const bool open = model_.inspectorOpen();
+        Sounds::onMain(
+            [open](Sounds& sounds) { sounds.playEvent(open ? Sounds::Event::panelOpen : Sounds::Event::panelClose); });
+        break;
+    }
+    default:
+        break; // other observers of the bus own the rest
+    }
+}
+
+void LibraryShell::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Colours::card.color());
+}
+
+} // namespace roza

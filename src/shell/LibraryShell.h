@@ -1,0 +1,119 @@
+#pragma once
+
+// The root of the main window: the sidebar column, the toolbar column (the toolbar band over the
+// page) and the right side in one row, with the window-wide layers over it (the full-screen window
+// buttons, the toasts). It keeps no state of its own: every decision reads the window's AppModel.
+// The areas of the window fill its regions; the grid's host goes into the page.
+
+#include "kit/design/Spring.h"
+#include "model/AppModel.h"
+#include "prefs/Command.h"
+#include "prefs/ToastTone.h"
+#include "shell/ShellLayout.h"
+
+#include <QTimer>
+#include <QWidget>
+
+namespace roza {
+
+class CommandPaletteLayer;
+class PickCardLayer;
+class QuickLookLayer;
+class TagPickerLayer;
+class TagsFlyoutLayer;
+class FullScreenWindowButtons;
+class InspectorSlot;
+class ResizeHandle;
+class RightPanels;
+class SidebarEdgeLine;
+class SidebarFoldEdge;
+class SidebarView;
+class Toasts;
+class ToastView;
+class WindowDragArea;
+
+class LibraryShell : public QWidget {
+    Q_OBJECT
+public:
+    LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent = nullptr);
+    ~LibraryShell() override;
+
+    AppModel& model() const { return model_; }
+
+    // The regions the window's areas fill; each lays its children out to its whole size.
+    QWidget* sidebarRegion() const { return sidebar_; }
+    SidebarView& sidebarView() const { return *sidebarView_; }
+    QWidget* toolbarRegion() const;
+    QWidget* pageRegion() const { return page_; }
+    QWidget* rightRegion() const { return right_; }
+    InspectorSlot& inspector() const { return *inspector_; }
+    RightPanels& rightPanels() const { return *rightPanels_; }
+
+    // Puts the grid's view host in the page, filling it; the shell owns it from then on. A host put
+    // there before is deleted.
+    void setGridHost(QWidget* host);
+    QWidget* gridHost() const { return gridHost_; }
+
+    // The frames of the regions as last laid out.
+    const ShellLayout& frames() const { return frames_; }
+    // The right side's width as it will settle: the Ask AI rail's while it shows, else the
+    // inspector's shown width while open, else 0.
+    double rightTarget() const;
+    ResizeHandle& sidebarHandle() const { return *handle_; }
+    FullScreenWindowButtons& windowButtons() const { return *buttons_; }
+    CommandPaletteLayer& paletteLayer() const { return *paletteLayer_; }
+
+    // The tone a notice is shown in: the read-only notice always in the plain tone, any other text
+    // in the tone its caller set.
+    static ToastTone noticeTone(const std::string& text, ToastTone set);
+    // Turns the model's waiting notice into a toast and clears it.
+    void showLastError();
+
+    // The shell's share of the command bus: adding files, reloading, the inspector and saving a link.
+    void handleCommand(Command command);
+    // The appear actions, run when the shell is first shown (and only then).
+    void appear();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void modelChanged(AppModel::Field field);
+    void moveRightSide(bool animated);
+    // The sidebar column's settled width, and its move there when the sidebar folds or opens.
+    double sidebarTarget() const;
+    void foldSidebar();
+    void place();
+
+    AppModel& model_;
+    Toasts& toasts_;
+    QWidget* sidebarColumn_;
+    QWidget* sidebar_;
+    SidebarView* sidebarView_;
+    SidebarEdgeLine* edgeLine_;
+    SidebarFoldEdge* foldEdge_;
+    QWidget* toolbarColumn_;
+    WindowDragArea* toolbar_;
+    ResizeHandle* handle_;
+    FullScreenWindowButtons* buttons_;
+    QWidget* page_;
+    QWidget* right_;
+    QWidget* gridHost_ = nullptr;
+    CommandPaletteLayer* paletteLayer_;
+    TagsFlyoutLayer* tagsFlyoutLayer_;
+    TagPickerLayer* tagPickerLayer_;
+    PickCardLayer* pickCardLayer_;
+    QuickLookLayer* quickLookLayer_;
+    InspectorSlot* inspector_;
+    RightPanels* rightPanels_;
+    ToastView* toastView_;
+    ShellLayout frames_;
+    MotionValue rightWidth_{0};
+    MotionValue sidebarShown_{0};
+    QTimer tick_;
+    CommandObserver commands_;
+};
+
+} // namespace roza

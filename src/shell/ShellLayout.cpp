@@ -1,0 +1,43 @@
+#include "shell/ShellLayout.h"
+
+#include <algorithm>
+
+namespace roza {
+
+ShellLayout ShellLayout::compute(const Inputs& in) {
+    ShellLayout out;
+    const double settled = in.sidebarCollapsed ? 0 : in.sidebarWidth;
+    const double shown = std::clamp(in.sidebarShown.value_or(settled), 0.0, std::max(0.0, in.sidebarWidth));
+    out.bodyWidth = in.width - shown;
+    // The row sits below what hides above the screen and is drawn lower by the menu bar's drop.
+    const double top = std::max(0.0, in.hiddenTop) + std::max(0.0, in.menuBarDrop);
+    const double height = std::max(0.0, in.height - std::max(0.0, in.hiddenTop));
+
+    out.sidebarColumn = QRectF(0, top, shown, height);
+    // Folding, the sidebar slides out with the column's edge.
+    out.sidebar = QRectF(shown - in.sidebarWidth, top, in.sidebarWidth, height);
+    if (!in.sidebarCollapsed) out.handle = QRectF(shown + handleReach - handleWidth, top, handleWidth, height);
+
+    const double right = std::clamp(in.rightWidth, 0.0, std::max(0.0, out.bodyWidth));
+    const double middle = std::max(0.0, out.bodyWidth - right);
+    out.toolbar = QRectF(shown, top, middle, std::min(toolbarHeight, height));
+    out.page = QRectF(shown, top + out.toolbar.height(), middle, height - out.toolbar.height());
+    out.rightSide = QRectF(shown + middle, top, right, height);
+    if (in.fullScreen) out.windowButtons = QRectF(buttonsInset, top, in.buttonsWidth, std::min(toolbarHeight, height));
+    return out;
+}
+
+double ShellLayout::inspectorShownWidth(double bodyWidth, double inspectorWidth) {
+    const double most = std::clamp(bodyWidth - 480 - 24, 240.0, 420.0);
+    return std::min(most, inspectorWidth);
+}
+
+double ShellLayout::railLargestWidth(double bodyWidth) {
+    return std::min(std::max(bodyWidth - 480 - 24, 260.0), 760.0);
+}
+
+double ShellLayout::railShownWidth(double bodyWidth, double railWidth) {
+    return std::min(railLargestWidth(bodyWidth), railWidth);
+}
+
+} // namespace roza

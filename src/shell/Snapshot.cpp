@@ -1,0 +1,160 @@
+#include "shell/Snapshot.h"
+
+#include "base/Environment.h"
+#include "base/JSONWriter.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
+#include "shell/FullScreenWindowButtons.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace roza::Snapshot {
+
+namespace {
+
+std::optional<double> strictNumber(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> requestedScale(const std::optional<std::string>& value) {
+    if (!value) return std::nullopt;
+    const std::optional<double> scale = strictNumber(*value);
+    if (!scale || !(*scale > 0)) return std::nullopt;
+    return scale;
+}
+
+double windowDelay(const std::optional<std::string>& value, double fallback) {
+    if (!value) return fallback;
+    const std::optional<double> seconds = strictNumber(*value);
+    if (!seconds) return fallback;
+    return std::max(0.0, *seconds);
+}
+
+std::string decimal(double value) {
+    char text[64];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    if (error != std::errc()) return "0.0";
+    std::string out(text, end);
+    if (out.find_first_of(".en") == std::string::npos) out += ".0";
+    return out;
+}
+
+QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect) {
+    if (const auto scale = requestedScale(Environment::value("ROZA_SNAPSHOT_SCALE"))) {
+        const int w = int(*scale * rect.width());
+        const int h = int(*scale * rect.height());
+        if (w <= 0 || h <= 0) return {};
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(double(w) / rect.width());
+        image.fill(Qt::transparent);
+        return image;
+    }
+    const double own = view.devicePixelRatioF();
+    QImage image(QSize(int(rect.width() * own), int(rect.height() * own)), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.setDevicePixelRatio(own);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QImage captureCompositedWindow(QWidget& window) {
+    QScreen* screen = window.screen();
+    if (!screen || !window.windowHandle()) return {};
+    return screen->grabWindow(window.winId()).toImage();
+}
+
+QImage windowPicture(QWidget& window) {
+    if (Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
+        if (QImage composited = captureCompositedWindow(window); !composited.isNull()) return composited;
+    const QRect bounds(QPoint(), window.size());
+    QImage picture = makeSnapshotBitmap(window, bounds);
+    if (!picture.isNull())
+        window.render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return picture;
+}
+
+void writeWindowSnapshot(QWidget* window, const QString& path) {
+    if (!window) return;
+    const QImage picture = windowPicture(*window);
+    if (picture.isNull()) return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        picture.save(&file, "PNG");
+        file.close();
+    }
+    // The desktop draws the title bar and its buttons; only the full-screen buttons are ours.
+    const auto* buttons = window->findChild<FullScreenWindowButtons*>();
+    if (buttons && buttons->isVisible()) {
+        for (int i = 0; i < FullScreenWindowButtons::count; ++i) {
+            const QRect frame = FullScreenWindowButtons::buttonFrame(i, buttons->height());
+            const QPoint at = buttons->mapTo(window, frame.topLeft());
+            std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
+                        decimal(frame.width()).c_str(), decimal(frame.height()).c_str());
+        }
+    }
+    const QRect frame = window->frameGeometry();
+    std::printf("[snapshot] window %sx%s → %s\n", decimal(frame.width()).c_str(), decimal(frame.height()).c_str(),
+                path.toUtf8().constData());
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
+
+QImage glyphPicture(const IconDrawing& glyph, int side) {
+    QImage picture(side, side, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull()) return {};
+    picture.fill(Qt::transparent);
+    const DrawingAppearance light(Appearance::light);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    Icon{glyph, double(side), true}.paint(painter, QRectF(0, 0, side, side), Colours::black.color());
+    return picture;
+}
+
+JSONObject glyphPixels() {
+    constexpr int side = 36;
+    JSONObject pixels;
+    auto add = [&](const char* set, const std::vector<IconDrawing>& glyphs) {
+        for (const IconDrawing& glyph : glyphs) {
+            const QImage picture = glyphPicture(glyph, side);
+            if (picture.isNull() || picture.bytesPerLine() != side * 4) continue;
+            const QByteArray bytes(reinterpret_cast<const char*>(picture.constBits()), side * side * 4);
+            pixels.set(std::string(set) + "/" + glyph.name, JSONValue::string(bytes.toBase64().toStdString()));
+        }
+    };
+    add("main", IconDrawing::allGlyphs());
+    add("nav", IconDrawing::navSet());
+    return pixels;
+}
+
+void writeGlyphPixels(const QString& path) {
+    const JSONObject pixels = glyphPixels();
+    JSONWriter writer(false);
+    writer.writeValue(JSONValue::object(pixels));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(writer.bytes().data(), qint64(writer.bytes().size()));
+        file.close();
+    }
+    std::printf("[snapshot] %zu icons → %s\n", pixels.size(), path.toUtf8().constData());
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
+
+} // namespace roza::Snapshot

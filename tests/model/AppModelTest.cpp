@@ -1,0 +1,555 @@
+#include "model/AppModel.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/MainActor.h"
+#include "base/Meanings.h"
+#include "intake/LooksReader.h"
+#include "library/JournalTurn.h"
+#include "library/LibraryStore.h"
+#include "library/LibraryWriteError.h"
+#include "model/LinkCoverProgress.h"
+#include "model/plain/LookAlikeSearch.h"
+#include "model/plain/PreparedReading.h"
+#include "prefs/Channel.h"
+#include "prefs/LaunchClock.h"
+#include "prefs/Prefs.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AppModelTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-model-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::Override inspector{"ROZA_INSPECTOR", std::nullopt};
+    Environment::Override fit{"ROZA_GRID_FIT", std::nullopt};
+    Environment::Override tiles{"ROZA_GRID_TILES", std::nullopt};
+    fs::path prefsFile = home / "prefs.json";
+    MainLoop loop;
+
+    void SetUp() override { fs::create_directories(home); }
+    void TearDown() override {
+        AppModel::beforeRead = nullptr;
+        AppModel::timings = {};
+        std::error_code ignored; // a background write of the last edit may still be finishing
+        fs::remove_all(home, ignored);
+    }
+    std::shared_ptr<Prefs> prefsWith(const std::string& text) {
+        writeReplacing(prefsFile, text);
+        return Prefs::open(prefsFile);
+    }
+    fs::path libraryWith(const std::string& name, int items) {
+        fs::path folder = home / name;
+        LibraryStore store(folder);
+        fs::create_directories(folder);
+        store.ensureLibrary();
+        Manifest manifest;
+        for (int i = 0; i < items; ++i) {
+            LibraryItem item;
+            item.id = name + std::to_string(i);
+            item.kind = "image";
+            item.title = "Item " + std::to_string(i);
+            item.file = item.id + ".png";
+            item.addedAt = 1000 + i;
+            manifest.items.push_back(item);
+        }
+        store.save(manifest);
+        return folder;
+    }
+    // A shown library of two items with the board "Posters".
+    fs::path shownLibrary(AppModel& model, const std::string& channel = "Roza") {
+        fs::path folder = libraryWith("lib", 2);
+        LibraryStore(folder).addBoard(true, "Posters", std::string("red"));
+        model.setLibrary(KnownLibrary{"lib", folder, channel});
+        model.reloadLibrary();
+        EXPECT_TRUE(
+            loop.runUntil([&] { return model.reading() && !model.folders().empty(); }, std::chrono::seconds(10)));
+        return folder;
+    }
+    bool waitForReading(AppModel& model, std::size_t items) {
+        return loop.runUntil([&] { return model.reading() && model.items().size() == items; },
+                             std::chrono::seconds(10));
+    }
+};
+
+} // namespace
+
+TEST_F(AppModelTest, panelsViewAndRecentItemsComeFromThePreferences) {
+    struct Case {
+        const char* prefs;
+        std::optional<std::string> inspectorVar;
+        double sidebar, inspectorWidth;
+        bool inspectorOpen;
+    } cases[] = {
+        {"{}", std::nullopt, 200, 280, false},
+        {R"({"panelWidth.sidebar":500,"panelWidth.inspector":100})", std::nullopt, 320, 240, false},
+        {R"({"panelWidth.sidebar":150.7})", std::nullopt, 180, 280, false},
+        {R"({"panelWidth.sidebar":"250"})", std::nullopt, 200, 280, false},
+        {R"({"native.inspectorOpen":false})", "open", 200, 280, true},
+        {R"({"native.inspectorOpen":true})", "closed", 200, 280, true},
+        {"{}", "Open", 200, 280, false},
+    };
+    for (const auto& c : cases) {
+        Environment::Override var{"ROZA_INSPECTOR", c.inspectorVar};
+        AppModel model(prefsWith(c.prefs));
+        EXPECT_EQ(model.sidebarWidth(), c.sidebar) << c.prefs;
+        EXPECT_EQ(model.inspectorWidth(), c.inspectorWidth) << c.prefs;
+        EXPECT_EQ(model.inspectorOpen(), c.inspectorOpen) << c.prefs;
+        EXPECT_FALSE(model.sidebarCollapsed());
+    }
+}
+
+TEST_F(AppModelTest, anOlderSortIsRewrittenAndTheGridOverridesAreNotSaved) {
+    {
+        AppModel model(prefsWith(R"({"native.view":{"sort":"size","layout":"uniform","cols":7}})"));
+        EXPECT_EQ(model.view().sort, LibrarySort::newest);
+        EXPECT_EQ(*Prefs::fileContent(prefsFile).find("native.view")->valueForKey("sort")->stringValue(), "newest");
+    }
+    Environment::Override fixed{"ROZA_GRID_FIT", "fixed"};
+    Environment::Override twelve{"ROZA_GRID_TILES", "12"};
+    AppModel model(prefsWith(R"({"native.view":{"sort":"name","layout":"masonry","cols":4}})"));
+    EXPECT_EQ(model.view().layout, LibraryViewState::Fit::uniform);
+    EXPECT_EQ(model.view().cols, 10);
+    EXPECT_EQ(Prefs::fileContent(prefsFile).find("native.view")->valueForKey("cols")->integerValue(), 4);
+    Environment::Override letters{"ROZA_GRID_TILES", "abc"};
+    EXPECT_EQ(AppModel(Prefs::open(prefsFile)).view().cols, 4);
+}
+
+TEST_F(AppModelTest, recentItemsKeepTheNewestFifty) {
+    AppModel model(prefsWith(R"({"native.recent":["A",7,"B"]})"));
+    EXPECT_EQ(model.recentIds(), (std::vector<std::string>{"A", "B"}));
+    model.noteRecent("B");
+    EXPECT_EQ(model.recentIds(), (std::vector<std::string>{"B", "A"}));
+    for (int i = 0; i < 60; ++i) model.noteRecent("x" + std::to_string(i));
+    EXPECT_EQ(model.recentIds().size(), AppModel::kRecentKept);
+    EXPECT_EQ(model.recentIds().front(), "x59");
+    EXPECT_EQ(Prefs::fileContent(prefsFile).find("native.recent")->arrayValue()->size(), AppModel::kRecentKept);
+}
+
+TEST_F(AppModelTest, anArrangementAlreadyInPlaceWritesNothing) {
+    AppModel model(prefsWith("{}"));
+    std::string before = readFile(prefsFile).value_or("");
+    model.setGridArrangement(LibrarySort::newest, false, 5);
+    EXPECT_EQ(readFile(prefsFile).value_or(""), before);
+    model.setGridArrangement(LibrarySort::name, true, 7);
+    EXPECT_EQ(LibraryViewState::fromSaved(*Prefs::fileContent(prefsFile).find("native.view")).cols, 7);
+}
+
+TEST_F(AppModelTest, aReloadPublishesTheReadingWithItsIndex) {
+    fs::path folder = libraryWith("lib", 3);
+    AppModel model(prefsWith("{}"));
+    model.reloadLibrary(); // no library: nothing happens
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(waitForReading(model, 3));
+    EXPECT_TRUE(model.readMilliseconds());
+    EXPECT_FALSE(model.listWasCut());
+    EXPECT_FALSE(model.seenOnDisk().empty());
+    EXPECT_EQ(model.searchResults().size(), 3u);
+}
+
+// A list the store will not write over (one lone surrogate in it) is said as the library opens, with
+// where its copy is, and once: not again at the next reading of the same damage.
+TEST_F(AppModelTest, aListThatDidNotReadWholeIsSaidAsTheLibraryOpensOnce) {
+    fs::path folder = libraryWith("lib", 3);
+    const fs::path list = folder / "library.json";
+    std::string text = *readFile(list);
+    const std::size_t title = text.find("Item 1");
+    ASSERT_NE(title, std::string::npos);
+    text.replace(title, 6, "Item \\ud800");
+    writeReplacing(list, text);
+    AppModel model(prefsWith("{}"));
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(loop.runUntil([&] { return model.reading() && model.lastError(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(model.listWasCut());
+    const std::string said = *model.lastError();
+    EXPECT_NE(said.find("won't change anything in this library"), std::string::npos) << said;
+    const std::size_t at = said.find((folder / "library.json.unreadable-").string());
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_TRUE(fs::exists(said.substr(at, said.size() - at - 1))) << said;
+    EXPECT_EQ(readFile(list), text); // nothing was written over it
+
+    model.setLastError(std::nullopt);
+    model.reloadLibrary();
+    EXPECT_FALSE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(2)));
+}
+
+TEST_F(AppModelTest, aPublishedReadingWarmsUpTheWordMeanings) {
+    Meanings::shared().releaseEmbedding();
+    fs::path folder = libraryWith("lib", 1);
+    AppModel model(prefsWith("{}"));
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(waitForReading(model, 1));
+    EXPECT_TRUE(loop.runUntil([] { return Meanings::shared().loaded() && LaunchClock::shared().has("meanings-ready"); },
+                              std::chrono::seconds(10)));
+}
+
+TEST(AppModelCounts, theSidebarCountsLivePicturesVideosAndLinksAndEachBoard) {
+    auto item = [](std::string kind, std::optional<std::string> board, bool deleted = false) {
+        LibraryItem made;
+        made.kind = std::move(kind);
+        made.folder = std::move(board);
+        made.deleted = deleted;
+        return made;
+    };
+    const std::vector<LibraryItem> items{item("image", std::nullopt), item("video", "Posters"),
+                                         item("link", std::nullopt),  item("font", std::nullopt),
+                                         item("icon", "Posters"),     item("image", "Posters", true),
+                                         item("image", "Type"),       item("image", "")};
+    const AppModel::Counts counts = AppModel::countsOf(items);
+    EXPECT_EQ(counts.all, 5u);
+    // A board named with the empty text is no board for Unsorted, and counts under its own name.
+    EXPECT_EQ(counts.unsorted, 3u);
+    EXPECT_EQ(counts.boards, (std::map<std::string, std::size_t>{{"", 1}, {"Posters", 2}, {"Type", 1}}));
+}
+
+TEST_F(AppModelTest, aReadOfALibraryLeftBehindIsDropped) {
+    fs::path a = libraryWith("a", 2), b = libraryWith("b", 5);
+    AppModel model(prefsWith("{}"));
+    std::atomic<bool> release{false};
+    AppModel::beforeRead = [&](const fs::path& folder) {
+        if (folder == a)
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    model.setLibrary(KnownLibrary{"a", a, "Roza"});
+    model.reloadLibrary();
+    model.setLibrary(KnownLibrary{"b", b, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(waitForReading(model, 5));
+    const std::string seen = model.seenOnDisk();
+    release = true;
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(model.reading()->root(), b);
+    EXPECT_EQ(model.seenOnDisk(), seen);
+}
+
+TEST_F(AppModelTest, anOlderReadThatEndsLastDoesNotReplaceANewerOne) {
+    fs::path folder = libraryWith("lib", 2);
+    AppModel model(prefsWith("{}"));
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    std::atomic<int> reads{0};
+    std::atomic<bool> release{false};
+    AppModel::beforeRead = [&](const fs::path&) {
+        if (reads++ == 0)
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    model.reloadLibrary(); // held back: it reads the two-item list
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    libraryWith("lib", 4);
+    model.reloadLibrary();
+    ASSERT_TRUE(waitForReading(model, 4));
+    release = true;
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(model.items().size(), 4u);
+}
+
+TEST_F(AppModelTest, chipsAndClearing) {
+    AppModel model(prefsWith("{}"));
+    model.setRoute(Route::board("Posters"));
+    model.setQuery("Red ");
+    EXPECT_TRUE(model.takeColourWord());
+    EXPECT_EQ(model.query(), "");
+    EXPECT_EQ(model.view().color, std::optional<std::string>("red"));
+    ASSERT_EQ(model.chips().size(), 2u);
+    model.removeChip(model.chips().front());
+    EXPECT_EQ(model.route(), Route());
+    EXPECT_TRUE(model.view().color);
+    model.setRoute(Route::board("Posters"));
+    model.clearSearch(true);
+    EXPECT_EQ(model.route(), Route::board("Posters"));
+    EXPECT_FALSE(model.view().color);
+    model.setRoute(Route::tag("t"));
+    model.clearSearch(true);
+    EXPECT_EQ(model.route(), Route());
+}
+
+TEST_F(AppModelTest, anEditShowsAtOnceAndIsUndoneOnFailureWithItsMessage) {
+    struct Case {
+        std::function<void()> fail;
+        std::optional<std::string> failText;
+        std::string message;
+        ToastTone tone;
+    } cases[] = {
+        {[] { throw LibraryWriteError::moved(); }, "Couldn't add it", LibraryWriteError::moved().what(),
+         ToastTone::error},
+        {[] { throw LibraryWriteError::openElsewhere("Roza Beta"); }, std::nullopt,
+         LibraryWriteError::openElsewhere("Roza Beta").what(), ToastTone::defaultTone},
+        {[] { throw std::runtime_error("disk full"); }, "Couldn't add it", "Couldn't add it", ToastTone::error},
+        {[] { throw std::runtime_error("disk full"); }, std::nullopt, "Couldn't save that change", ToastTone::error},
+    };
+    AppModel model(prefsWith("{}"));
+    shownLibrary(model);
+    for (const auto& c : cases) {
+        model.setLastError(std::nullopt);
+        model.setLastErrorTone(ToastTone::error);
+        LibraryChange added = boardAddition("Prints", std::nullopt);
+        std::atomic<bool> release{false};
+        model.changeLibrary(c.failText, false, added.apply, added.landed, [&](const LibraryStore&) {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            c.fail();
+        });
+        EXPECT_EQ(model.folders(), (std::vector<std::string>{"Posters", "Prints"})) << c.message;
+        release = true;
+        ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(*model.lastError(), c.message);
+        EXPECT_EQ(model.lastErrorTone(), c.tone) << c.message;
+        EXPECT_TRUE(model.ahead().empty());
+        ASSERT_TRUE(loop.runUntil([&] { return model.folders().size() == 1; }, std::chrono::seconds(10))) << c.message;
+    }
+}
+
+TEST_F(AppModelTest, aRenameShowsThroughReadingsBeforeItLandsAndTheRouteFollows) {
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    model.setRoute(Route::board("Posters"));
+    std::atomic<bool> release{false};
+    std::string author;
+    BoardRename rename = boardRename("Posters", " Prints ", "blue");
+    model.changeLibrary("Couldn't rename the board", true, rename.change.apply, rename.change.landed,
+                        [&, edit = rename.change.edit](const LibraryStore& store) {
+                            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                            author = Journal::threadAuthor();
+                            edit(store);
+                        });
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Prints"}));
+    // A reading from disk that still has the old name shows the new one.
+    model.reloadLibrary();
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Prints"}));
+    EXPECT_EQ(model.ahead().size(), 1u);
+    release = true;
+    ASSERT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(author, "window");
+    ASSERT_TRUE(
+        loop.runUntil([&] { return LibraryStore(folder).readManifest().folders == std::vector<std::string>{"Prints"}; },
+                      std::chrono::seconds(10)));
+    EXPECT_EQ(model.reading()->manifest().folderColors.at("Prints"), "blue");
+
+    model.renameBoard("Prints", "Type", "");
+    EXPECT_EQ(model.route(), Route::board("Posters")); // the route was not on this board
+    model.setRoute(Route::board("Type"));
+    model.renameBoard("Type", "Layout", "");
+    EXPECT_EQ(model.route(), Route::board("Layout"));
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Layout"}));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return model.ahead().empty() && model.folders() == std::vector<std::string>{"Layout"}; },
+                      std::chrono::seconds(10)));
+}
+
+TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
+    Channel::BundleIdOverride native{std::string(kReadOnlyBundleId)};
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    const std::string before = readFile(folder / "library.json").value_or("");
+    bool failed = false;
+    model.writeLibrary(
+        std::nullopt, nullptr, [&] { failed = true; },
+        [](const LibraryStore& store) { store.addBoard(true, "Never", std::nullopt); });
+    EXPECT_TRUE(failed);
+    model.renameBoard("Posters", "Prints", "");
+    EXPECT_EQ(model.lastError(), std::optional<std::string>(std::string(kReadOnlyNotice)));
+    EXPECT_TRUE(model.ahead().empty());
+    EXPECT_EQ(model.folders(), (std::vector<std::string>{"Posters"}));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(readFile(folder / "library.json").value_or(""), before);
+
+    model.setLibrary(KnownLibrary{"lib", folder, std::string(KnownLibrary::kOverrideChannel)});
+    ASSERT_TRUE(model.canWriteLibrary());
+    model.renameTag("none", "x"); // a tag the library lacks: the rename finds nothing to change
+    model.renameBoard("Posters", "Prints", "");
+    ASSERT_TRUE(
+        loop.runUntil([&] { return LibraryStore(folder).readManifest().folders == std::vector<std::string>{"Prints"}; },
+                      std::chrono::seconds(10)));
+    EXPECT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
+}
+
+TEST_F(AppModelTest, anOutsideSaveShowsWithinTheWatchPeriod) {
+    AppModel::timings.look = std::chrono::milliseconds(100);
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    int readings = 0;
+    QObject::connect(&model, &AppModel::changed, [&](AppModel::Field field) {
+        if (field == AppModel::Field::reading) ++readings;
+    });
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(readings, 0); // nothing changed on disk: no reload
+    Manifest manifest = LibraryStore(folder).readManifest(false);
+    LibraryItem item = manifest.items.front();
+    item.id = "outside";
+    manifest.items.push_back(item);
+    LibraryStore(folder).save(manifest); // another program saves the list
+    EXPECT_TRUE(waitForReading(model, 3));
+}
+
+TEST_F(AppModelTest, theReadingStartedAtLaunchIsNotReadAgainWhileNothingChanges) {
+    AppModel::timings.look = std::chrono::milliseconds(50);
+    fs::path folder = libraryWith("lib", 2);
+    FirstReading::shared().start(folder);
+    AppModel model(prefsWith("{}"));
+    std::atomic<int> reads{0};
+    AppModel::beforeRead = [&](const fs::path&) { ++reads; };
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary(); // takes the launch's reading
+    ASSERT_TRUE(waitForReading(model, 2));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(reads, 1); // every look since finds the folder as it was read
+}
+
+TEST_F(AppModelTest, aListThatStaysDamagedIsNotParsedAgainUntilItChanges) {
+    AppModel::timings.look = std::chrono::milliseconds(50);
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    std::atomic<int> reads{0};
+    AppModel::beforeRead = [&](const fs::path&) { ++reads; };
+    writeReplacing(folder / "library.json", "{\"items\": [");
+    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(10)));
+    const int afterDamage = reads;
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(400));
+    EXPECT_EQ(reads, afterDamage); // the same damaged file is not read again at every look
+    libraryWith("lib", 4);
+    EXPECT_TRUE(waitForReading(model, 4));
+    EXPECT_FALSE(model.listWasCut());
+}
+
+TEST_F(AppModelTest, aListCaughtBlankMidSaveLeavesThePicturesShowing) {
+    AppModel::timings.look = std::chrono::milliseconds(50);
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    writeReplacing(folder / "library.json", ""); // a save in place, caught before its first byte
+    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(model.items().size(), 2u);
+    ASSERT_TRUE(model.reading());
+    EXPECT_FALSE(model.reading()->manifest().fileUnreadable);
+    libraryWith("lib", 4);
+    EXPECT_TRUE(waitForReading(model, 4));
+    EXPECT_FALSE(model.listWasCut());
+}
+
+TEST_F(AppModelTest, aSwitchResetsWhatBelongedToTheLibraryBefore) {
+    fs::path b = libraryWith("b", 5);
+    AppModel model(prefsWith("{}"));
+    fs::path a = shownLibrary(model);
+    auto narrowed = [&] {
+        model.setSelection({"lib0"});
+        model.setFocusedItem("lib0");
+        model.setRoute(Route::board("Posters"));
+        model.setQuery("blue");
+        LibraryViewState view = model.view();
+        view.similar = LookAlike{"lib0", "Item 0", {"lib0", "lib1"}};
+        view.cols = 7;
+        model.setView(view);
+    };
+    narrowed();
+    std::vector<AppModel::Field> order;
+    QObject::connect(&model, &AppModel::changed, [&](AppModel::Field field) { order.push_back(field); });
+    model.switchLibrary(KnownLibrary{"b", b, "Roza"});
+    using F = AppModel::Field;
+    EXPECT_EQ(order,
+              (std::vector<F>{F::library, F::reading, F::selection, F::focusedItem, F::route, F::query, F::view}));
+    EXPECT_FALSE(model.reading());
+    EXPECT_EQ(model.cameFrom()->path, a);
+    EXPECT_EQ(model.route(), Route());
+    EXPECT_EQ(model.query(), "");
+    EXPECT_FALSE(model.view().similar);
+    EXPECT_EQ(model.view().cols, 7);
+    ASSERT_TRUE(waitForReading(model, 5));
+
+    // The library already shown: read again from scratch, the search and the narrowing stay.
+    narrowed();
+    model.switchLibrary(KnownLibrary{"b", b, "Roza"});
+    EXPECT_FALSE(model.reading());
+    EXPECT_TRUE(model.selection().empty());
+    EXPECT_EQ(model.query(), "blue");
+    EXPECT_TRUE(model.view().similar);
+    EXPECT_EQ(model.cameFrom()->path, a);
+    ASSERT_TRUE(waitForReading(model, 5));
+}
+
+TEST_F(AppModelTest, aSlowOpeningShowsItsNoteAndGoesBack) {
+    AppModel::timings.openingNote = std::chrono::milliseconds(50);
+    AppModel::timings.openingStall = std::chrono::milliseconds(150);
+    fs::path slow = libraryWith("slow", 1), other = libraryWith("other", 4);
+    AppModel model(prefsWith("{}"));
+    fs::path a = shownLibrary(model);
+    std::atomic<bool> release{false};
+    AppModel::beforeRead = [&](const fs::path& folder) {
+        if (folder != a)
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    model.switchLibrary(KnownLibrary{"Slow", slow, "Roza"});
+    ASSERT_TRUE(loop.runUntil([&] { return model.opening().has_value(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(model.opening()->name, "Slow");
+    EXPECT_TRUE(model.opening()->canGoBack);
+    EXPECT_FALSE(model.opening()->cloud);
+    EXPECT_FALSE(model.opening()->stalled);
+    ASSERT_TRUE(loop.runUntil([&] { return model.opening() && model.opening()->stalled; }, std::chrono::seconds(5)));
+    // Switching on while still opening keeps where the user came from.
+    model.switchLibrary(KnownLibrary{"Other", other, "Roza"});
+    EXPECT_EQ(model.cameFrom()->path, a);
+    model.goBackFromOpening();
+    EXPECT_FALSE(model.opening());
+    EXPECT_EQ(model.library()->path, a);
+    ASSERT_TRUE(waitForReading(model, 2));
+    release = true;
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(model.library()->path, a);
+    EXPECT_EQ(model.items().size(), 2u);
+}
+
+TEST_F(AppModelTest, aQuickOpeningShowsNoNote) {
+    AppModel::timings.openingNote = std::chrono::milliseconds(300);
+    AppModel model(prefsWith("{}"));
+    shownLibrary(model);
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_FALSE(model.opening());
+}
+
+TEST_F(AppModelTest, moreLikeThisWorksOutAMissingLookOnTheSpot) {
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    fs::create_directories(folder / "files");
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString((folder / "files" / "lib0.png").string())));
+    const fs::path looks = LooksReader::cacheURL(folder);
+    fs::remove(looks);
+    model.findLookAlikes("missing"); // not in the reading: nothing
+    model.findLookAlikes("lib0");
+    // The searches run on the shared pool, behind what earlier tests left there: a minute on a busy machine.
+    ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(*model.lastError(), LookAlikeSearch::kStillLooking); // only its own look is known
+    EXPECT_EQ(LooksReader::readPrintFile(looks).count("lib0"), 1u);
+    EXPECT_FALSE(model.view().similar);
+
+    LooksReader::appendPrints({{"lib1", LooksReader::readPrintFile(looks).at("lib0")}}, looks);
+    model.setLastError(std::nullopt);
+    model.findLookAlikes("lib0");
+    ASSERT_TRUE(loop.runUntil([&] { return model.view().similar.has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(model.view().similar->order, (std::vector<std::string>{"lib0", "lib1"}));
+    EXPECT_FALSE(model.lastError()); // both pictures' looks are known
+    fs::remove(looks);
+}
+
+TEST(LinkCoverProgress, theLineCountsTheLinksUntilTheyAreDone) {
+    EXPECT_EQ(LinkCoverProgress::lineFor(3, 1500, "en_US"),
+              std::optional<std::string>("Getting link previews 3 of 1,500"));
+    EXPECT_FALSE(LinkCoverProgress::lineFor(1500, 1500, "en_US"));
+    LinkCoverProgress::shared().report(1, 2);
+    EXPECT_TRUE(LinkCoverProgress::shared().line());
+    LinkCoverProgress::shared().report(2, 2);
+    EXPECT_FALSE(LinkCoverProgress::shared().line());
+}

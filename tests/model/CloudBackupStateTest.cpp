@@ -1,0 +1,356 @@
+#include "model/CloudBackupState.h"
+
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/ThreadPool.h"
+#include "kit/Toasts.h"
+#include "library/MacPrivacy.h"
+#include "platform/ExtendedAttributes.h"
+#include "platform/GoogleDrive.h"
+#include "platform/Places.h"
+#include "support/PanelLibrary.h"
+#include "support/QtApp.h"
+#include "support/TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CloudBackupStateTest : public ::testing::Test {
+protected:
+    test::PanelLibrary library{"a", "b"};
+    CloudBackupState& state = CloudBackupState::shared();
+    fs::path place = library.home / "Nextcloud";
+
+    void SetUp() override {
+        qtApp();
+        fs::create_directories(library.folder / "files");
+        writeFresh(library.folder / "files" / "a.png", test::greyPNG(4, 4));
+        writeFresh(library.folder / "files" / "b.png", test::greyPNG(5, 4));
+        fs::create_directories(place);
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
+        state.attach(*library.model);
+        // Opening tidies the list (sizes of the files it finds, the journal's ids) on the utility pool;
+        // the runs start once that is done and the list has been left alone for a second.
+        ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
+        std::string seen = CloudBackup::librarySignature(library.folder);
+        auto quietSince = std::chrono::steady_clock::now();
+        spinUntil(
+            [&] {
+                const std::string now = CloudBackup::librarySignature(library.folder);
+                if (now != seen) {
+                    seen = now;
+                    quietSince = std::chrono::steady_clock::now();
+                }
+                return std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1);
+            },
+            10000);
+    }
+    void TearDown() override {
+        state.setPlace(std::nullopt, CloudBackup::Keep::latest);
+        CloudBackupState::folderPanel() = {};
+    }
+
+    bool runs(bool loud) {
+        state.start(loud);
+        return state.isBackingUp() && spinUntil([this] { return !state.isBackingUp(); }, 20000);
+    }
+    std::vector<std::string> toastTexts(Toasts::Tone tone) const {
+        std::vector<std::string> texts;
+        for (const Toasts::Toast& toast : Toasts::shared().stack())
+            if (toast.tone == tone) texts.push_back(toast.text);
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(CloudBackupStateTest, AFolderRunIsTheBackupOnceItsCopyIsWhole) {
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(runs(true));
+    const auto last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->ok);
+    EXPECT_EQ(last->files, 2);
+    EXPECT_TRUE(last->uploaded);
+    EXPECT_EQ(last->signature, CloudBackup::librarySignature(library.folder));
+    EXPECT_TRUE(fs::exists(place / "Roza Backup" / ("lib (" + CloudBackup::macName() + ")") / "files" / "b.png"));
+    EXPECT_EQ(toastTexts(Toasts::Tone::info), std::vector<std::string>{"Backing up to Nextcloud…"});
+    EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to Nextcloud"});
+    EXPECT_FALSE(state.needsBackup());
+    EXPECT_EQ(state.buttonWords().first, "Backed up just now");
+
+    // A quiet run after a change says nothing, and the remembered folder is used again.
+    test::PanelLibrary::clearToasts();
+    writeFresh(library.folder / "files" / "b.png", test::greyPNG(6, 4));
+    EXPECT_TRUE(state.needsBackup());
+    ASSERT_TRUE(runs(false));
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+    EXPECT_TRUE(state.backupFolderForLibrary());
+}
+
+TEST_F(CloudBackupStateTest, AFailureIsToldOnceAndRecorded) {
+    state.setPlace(library.home / "unplugged", CloudBackup::Keep::latest);
+    ASSERT_TRUE(runs(false));
+    ASSERT_TRUE(runs(false));
+    EXPECT_EQ(toastTexts(Toasts::Tone::error),
+              std::vector<std::string>{"Backup folder not found. Is your cloud drive on?"});
+    const auto last = state.lastRun();
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->ok);
+    EXPECT_EQ(state.buttonWords(), (CloudBackupRules::Words{"Couldn't back up", "Backup folder not found."}));
+}
+
+TEST_F(CloudBackupStateTest, TurningOnAsksForAFolderAndBacksUpThere) {
+    std::optional<fs::path> asked;
+    CloudBackupState::folderPanel() = [&](QWidget*, FolderPanel::Chosen chosen) {
+        asked = place;
+        chosen(place);
+    };
+    state.turnOn(nullptr, false);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(state.storedPlace(), place);
+    EXPECT_TRUE(state.isBackingUp());
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    // Already on: turning on again asks nothing.
+    asked.reset();
+    state.turnOn(nullptr, false);
+    EXPECT_FALSE(asked);
+}
+
+TEST_F(CloudBackupStateTest, TurningOffKeepsTheKeepChoiceAndStopsTheRun) {
+    state.setPlace(place, CloudBackup::Keep::week);
+    state.start(false);
+    ASSERT_TRUE(state.isBackingUp());
+    state.turnOff();
+    EXPECT_FALSE(state.storedPlace());
+    EXPECT_EQ(state.storedKeep(), CloudBackup::Keep::week);
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+}
+
+TEST_F(CloudBackupStateTest, TheStoredKeepChoiceReachesTheRun) {
+    const auto clock = state.clock;
+    state.clock = [] { return 1'790'000'000.0; };
+    state.setPlace(place, CloudBackup::Keep::week);
+    ASSERT_TRUE(runs(false));
+    writeFresh(library.folder / "files" / "b.png", test::greyPNG(7, 4));
+    state.clock = [] { return 1'790'000'000.0 + 86'400; };
+    ASSERT_TRUE(runs(false));
+    state.clock = clock;
+    const auto backup = state.backupFolderForLibrary();
+    ASSERT_TRUE(backup);
+    // Kept with "7", yesterday's list stays in the history.
+    EXPECT_EQ(CloudBackup::historyDays(*backup).size(), 1u);
+}
+
+TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMinute) {
+    const auto wallClock = state.clock;
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(runs(false));
+    // A good run searches again at once: its own backup is what a restore here offers.
+    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 10000));
+    ASSERT_TRUE(state.backups());
+    ASSERT_EQ(state.backups()->size(), 1u);
+    EXPECT_EQ(state.backups()->front().mark.mac, CloudBackup::macName());
+    EXPECT_EQ(state.restoreSearchText(),
+              "A backup from just now is ready. It adds to this library and never replaces anything.");
+
+    // Another computer's newer backup is listed first, yet this library's own is the one offered.
+    const fs::path other = place / "Roza Backup" / "lib (Studio)";
+    fs::create_directories(other);
+    writeFresh(other / "library.json", readFileOrThrow(library.folder / "library.json"));
+    writeFresh(other / ".roza-backup", R"({"library":"/elsewhere/lib","mac":"Studio"})");
+    fs::last_write_time(other / "library.json", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    // The clock stands still from here: the minute's rest below counts from the end of this search,
+    // however long a loaded machine takes to answer after it.
+    const double frozen = wallClock();
+    state.clock = [frozen] { return frozen; };
+    std::optional<CloudBackup::Found> offered;
+    bool answered = false;
+    state.findBackupToRestore([&](std::optional<CloudBackup::Found> found) {
+        offered = std::move(found);
+        answered = true;
+    });
+    EXPECT_TRUE(state.findingBackup());
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 10000));
+    EXPECT_FALSE(state.findingBackup());
+    ASSERT_EQ(state.backups()->size(), 2u);
+    EXPECT_EQ(state.backups()->front().mark.mac, "Studio");
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->mark.mac, CloudBackup::macName());
+
+    // Showing the card within a minute of the last search looks nowhere; a second later it does.
+    const double ended = state.clock();
+    state.clock = [ended] { return ended + 60; };
+    state.lookForBackups();
+    EXPECT_FALSE(state.isLooking());
+    state.clock = [ended] { return ended + 61; };
+    state.lookForBackups();
+    EXPECT_TRUE(state.isLooking());
+    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 10000));
+
+    // A place this program may not read is left out, so its backups go from the list.
+    const auto readable = CloudBackupState::mayRead();
+    CloudBackupState::mayRead() = [](const fs::path&) { return false; };
+    answered = false;
+    state.findBackupToRestore([&](std::optional<CloudBackup::Found> found) {
+        offered = std::move(found);
+        answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 10000));
+    CloudBackupState::mayRead() = readable;
+    state.clock = wallClock;
+    EXPECT_FALSE(offered);
+    ASSERT_EQ(state.notAllowed().size(), 1u);
+    EXPECT_EQ(state.notAllowed().front().url, place);
+    EXPECT_TRUE(state.backups() && state.backups()->empty());
+    EXPECT_EQ(state.restoreSearchText(), "There's no backup in Nextcloud yet.");
+}
+
+namespace {
+
+// Marks the backup's copies as iCloud items, uploaded or not, as the checks pretend the cloud.
+void markUploads(const fs::path& backup, const char* uploaded) {
+    for (const fs::path& file : CloudBackup::uploadFiles(backup)) {
+        if (file.filename() == "library.json") continue;
+        ExtendedAttributes::set(file, "roza.ubiquitous", "1");
+        ExtendedAttributes::set(file, "roza.uploaded", uploaded);
+    }
+}
+
+} // namespace
+
+TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded) {
+    Environment::Override home("ROZA_HOME", library.home.string());
+    const fs::path cloud = library.home / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
+    fs::create_directories(cloud);
+    state.setPlace(cloud, CloudBackup::Keep::latest);
+
+    // A cloud that tells nothing of the copy: the run stays waiting, and nothing says "Backed up".
+    ASSERT_TRUE(runs(true));
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    auto last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last && last->ok);
+    EXPECT_FALSE(last->uploaded);
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty());
+    EXPECT_FALSE(state.upload());
+
+    // The cloud now holds the files but has not sent them: the tick's look follows them.
+    const auto backup = state.backupFolderForLibrary();
+    ASSERT_TRUE(backup);
+    markUploads(*backup, "0");
+    state.resumeUploadWatch();
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    EXPECT_EQ(state.upload()->total, 2);
+    EXPECT_EQ(state.upload()->done, 0);
+    EXPECT_EQ(state.upload()->service, "iCloud");
+    EXPECT_TRUE(state.isUploading());
+
+    // Once they are up, the run is marked uploaded; a watch the tick resumed ends without a notice.
+    markUploads(*backup, "1");
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->uploaded);
+    EXPECT_FALSE(state.upload());
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty());
+
+    // A run the user asked for announces the end of its upload; a place change ends a watch at once.
+    writeFresh(library.folder / "files" / "b.png", test::greyPNG(8, 4));
+    ExtendedAttributes::set(library.folder / "files" / "b.png", "roza.ubiquitous", "1");
+    ExtendedAttributes::set(library.folder / "files" / "b.png", "roza.uploaded", "0");
+    ASSERT_TRUE(runs(true));
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    markUploads(*backup, "1");
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to iCloud"});
+
+    test::PanelLibrary::clearToasts();
+    ExtendedAttributes::set(*backup / "files" / "a.png", "roza.uploaded", "0");
+    state.watchUploads(CloudBackup::uploadFiles(*backup), "iCloud", true);
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    state.setPlace(place, CloudBackup::Keep::latest);
+    EXPECT_FALSE(state.isWatchingUploads());
+    EXPECT_FALSE(state.upload());
+    markUploads(*backup, "1");
+    spinFor(1500);
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty()) << "a stopped watch tells nothing";
+}
+
+TEST_F(CloudBackupStateTest, AClosedGoogleDriveHoldsTheCopyBackAndSaysSo) {
+    Environment::Override home("ROZA_HOME", library.home.string());
+    const fs::path myDrive = library.home / "Library" / "CloudStorage" / "GoogleDrive-ann@example.com" / "My Drive";
+    fs::create_directories(myDrive);
+    const auto installed = GoogleDrive::installedCheck();
+    const auto running = GoogleDrive::runningCheck();
+    GoogleDrive::installedCheck() = [] { return true; };
+    GoogleDrive::runningCheck() = [] { return false; };
+    state.setPlace(myDrive, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::closed; }, 10000));
+    EXPECT_FALSE(state.placeAccess()) << "the trouble speaks instead";
+    EXPECT_FALSE(state.currentFix()) << "nothing here opens Google Drive";
+
+    // The copy is made and the user who asked is told it isn't uploading; it stays due.
+    test::PanelLibrary::clearToasts();
+    ASSERT_TRUE(runs(true));
+    const std::vector<std::string> told{"Backing up to Google Drive…",
+                                        "Google Drive is closed, so this copy isn't uploading"};
+    ASSERT_TRUE(spinUntil([&] { return toastTexts(Toasts::Tone::info) == told && !state.isWatchingUploads(); }, 10000));
+    EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty());
+    const auto last = state.lastRunOfLibrary(state.lastRun());
+    ASSERT_TRUE(last && last->ok);
+    EXPECT_TRUE(state.needsBackup());
+    EXPECT_EQ(state.buttonWords(),
+              (CloudBackupRules::Words{"Google Drive is closed", "This copy isn't uploading until it's open."}));
+
+    // Signed out: the folder is gone while the drive is installed.
+    GoogleDrive::runningCheck() = [] { return true; };
+    fs::remove_all(myDrive);
+    state.refreshPlaces();
+    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::signedOut; }, 10000));
+    EXPECT_EQ(state.buttonWords().first, "Google Drive is signed out");
+    GoogleDrive::installedCheck() = installed;
+    GoogleDrive::runningCheck() = running;
+}
+
+TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 10000));
+    GoogleDrive::listingProbe() = probe;
+    const MacPrivacy::Need need = MacPrivacy::needFor(place, Places::homeFollowingOverride());
+    EXPECT_EQ(state.buttonWords().first, need.pane == MacPrivacy::Pane::fullDisk
+                                             ? std::string("Roza needs Full Disk Access")
+                                             : "Allow Roza to use " + need.name);
+    EXPECT_EQ(state.buttonWords().second, "Turn it on in Privacy & Security.");
+    EXPECT_FALSE(state.currentFix()) << "this desktop has no privacy settings to open";
+    EXPECT_FALSE(state.googleTrouble());
+}
+
+TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    const auto probe = GoogleDrive::listingProbe();
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    GoogleDrive::listingProbe() = [looks](const fs::path&) {
+        ++*looks;
+        return GoogleDrive::Access::allowed;
+    };
+    for (int call = 0; call < 4; ++call) state.refreshPlaces();
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    spinFor(300);
+    GoogleDrive::listingProbe() = probe;
+    // The one under way and one more; the state's first tick, 20 s after the process's first attach,
+    // may land in between on a busy machine and ask for a third. Four answered one by one would be five.
+    EXPECT_GE(looks->load(), 2);
+    EXPECT_LE(looks->load(), 3);
+    EXPECT_EQ(state.placeAccess(), GoogleDrive::Access::allowed);
+}

@@ -1,0 +1,206 @@
+#include "model/AppModel.h"
+
+#include "base/MainActor.h"
+#include "kit/Toasts.h"
+#include "library/JournalTurn.h"
+#include "library/PanelEdits.h"
+#include "model/plain/LibraryEdits.h"
+#include "prefs/Channel.h"
+#include "support/PanelLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PanelEditTest : public ::testing::Test {
+protected:
+    MainLoop loop;
+    test::PanelLibrary library{"a", "b", "c", "d"};
+    const fs::path& folder = library.folder;
+    std::unique_ptr<AppModel>& model = library.model;
+    std::atomic<int> reads{0};
+
+    void SetUp() override {
+        ASSERT_TRUE(library.open(
+            [this](const std::function<bool()>& done) { return loop.runUntil(done, std::chrono::seconds(10)); }));
+        AppModel::beforeRead = [this](const fs::path&) { ++reads; };
+    }
+    void TearDown() override {
+        AppModel::waitForWindowEdits(std::chrono::seconds(10));
+        settle();
+        AppModel::beforeRead = nullptr;
+    }
+    // Lets the queued edits and what they post to the main actor run.
+    void settle() {
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(150));
+    }
+    std::string listText() const { return library.listText(); }
+    LibraryItem onDisk(const std::string& id) const { return library.onDisk(id); }
+};
+
+} // namespace
+
+TEST_F(PanelEditTest, withNoLibraryNothingIsWritten) {
+    model->setLibrary(std::nullopt);
+    const std::string before = listText();
+    bool ran = false;
+    EXPECT_FALSE(model->savePanelEdit("Couldn't save the name", [&](const LibraryStore&) { ran = true; }));
+    EXPECT_FALSE(model->addComment("hello", {"a"}));
+    settle();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(listText(), before);
+    EXPECT_FALSE(model->lastError());
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+TEST_F(PanelEditTest, aReadOnlyLibrarySaysSoWithoutAToast) {
+    Channel::BundleIdOverride native{std::string(kReadOnlyBundleId)};
+    const std::string before = listText();
+    EXPECT_FALSE(model->addComment("hello", {"a"}));
+    settle();
+    EXPECT_EQ(model->lastError(), std::optional<std::string>("Read-only in Roza. Your library is safe."));
+    EXPECT_EQ(listText(), before);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+    EXPECT_EQ(reads, 0);
+}
+
+TEST_F(PanelEditTest, threePickedItemsGetOneCommentEachAtOneTime) {
+    ASSERT_TRUE(model->addComment("For all\nthree", {"a", "b", "c"}));
+    settle();
+    std::optional<std::int64_t> at;
+    for (const char* id : {"a", "b", "c"}) {
+        const std::vector<PanelNote> notes = PanelNote::decode(onDisk(id).notes);
+        ASSERT_EQ(notes.size(), 1u) << id;
+        EXPECT_EQ(notes[0].text, "For all\nthree");
+        ASSERT_TRUE(notes[0].at);
+        if (!at) at = notes[0].at;
+        EXPECT_EQ(notes[0].at, at) << id;
+    }
+    EXPECT_TRUE(onDisk("d").notes.empty());
+    EXPECT_GE(reads, 1); // read again after the write
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            for (const LibraryItem& item : model->items())
+                if (item.id == "a") return !item.notes.empty();
+            return false;
+        },
+        std::chrono::seconds(10)));
+}
+
+TEST_F(PanelEditTest, aRefusedDeleteSaysTheControlsTextOnceAndWritesNothing) {
+    const std::string before = listText();
+    int told = 0;
+    QObject::connect(model.get(), &AppModel::changed, [&](AppModel::Field field) {
+        if (field == AppModel::Field::lastError && model->lastError()) ++told;
+    });
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the comment", [](const LibraryStore& store) {
+        removeComment(0, PanelNote{"never written", std::nullopt}, "a", store);
+    }));
+    settle();
+    EXPECT_EQ(listText(), before);
+    // Told as every failed edit of the window is, on the error line the shell shows as a toast.
+    EXPECT_EQ(model->lastError(),
+              std::optional<std::string>("Couldn't save the comment")); // never the error's own words
+    EXPECT_EQ(model->lastErrorTone(), ToastTone::error);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+    EXPECT_EQ(reads, 0); // a failed write does not reload
+}
+
+TEST_F(PanelEditTest, aWindowEditAndAPanelEditOfOneItemLandInTheOrderMade) {
+    auto retitle = [](const std::string& title, int pause) {
+        return [title, pause](const LibraryStore& store) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            JSONObject patch;
+            patch.set("title", JSONValue::string(title));
+            store.updateItems({"a"}, JSONValue::object(patch));
+        };
+    };
+    // Each pair's first edit is the slower one: on two queues side by side it would land last.
+    model->writeLibrary(std::nullopt, nullptr, nullptr, retitle("From the grid", 150));
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the name", retitle("From the panel", 0)));
+    settle();
+    EXPECT_EQ(onDisk("a").title, "From the panel");
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the name", retitle("The panel again", 150)));
+    model->writeLibrary(std::nullopt, nullptr, nullptr, retitle("The grid again", 0));
+    settle();
+    EXPECT_EQ(onDisk("a").title, "The grid again");
+    EXPECT_FALSE(model->lastError());
+
+    // A failure of either is said on the one error line, each with its own words.
+    bool windowFailed = false;
+    model->writeLibrary(
+        "Couldn't rename the board", nullptr, [&] { windowFailed = true; },
+        [](const LibraryStore&) { throw std::runtime_error("no room"); });
+    settle();
+    EXPECT_TRUE(windowFailed);
+    EXPECT_EQ(model->lastError(), std::optional<std::string>("Couldn't rename the board"));
+    model->setLastError(std::nullopt);
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the name",
+                                     [](const LibraryStore&) { throw std::runtime_error("no room"); }));
+    settle();
+    EXPECT_EQ(model->lastError(), std::optional<std::string>("Couldn't save the name"));
+    EXPECT_EQ(onDisk("a").title, "The grid again");
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+TEST_F(PanelEditTest, editsQueuedTogetherLandInTheOrderMade) {
+    auto rename = [&](const std::string& title, int pause) {
+        return model->savePanelEdit("Couldn't save the name", [title, pause](const LibraryStore& store) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            JSONObject patch;
+            patch.set("title", JSONValue::string(title));
+            store.updateItems({"a"}, JSONValue::object(patch));
+        });
+    };
+    // The first is the slower one: on a queue that ran them side by side it would land last.
+    ASSERT_TRUE(rename("Older", 150));
+    ASSERT_TRUE(rename("Newer", 0));
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(model->addComment("c" + std::to_string(i), {"b"}));
+    settle();
+    EXPECT_EQ(onDisk("a").title, "Newer");
+    std::vector<std::string> texts;
+    for (const PanelNote& note : PanelNote::decode(onDisk("b").notes)) texts.push_back(note.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"c0", "c1", "c2", "c3", "c4"}));
+}
+
+TEST_F(PanelEditTest, theThreadsEarlierAuthorIsBackAfterEachEdit) {
+    std::string during;
+    std::string afterWith, afterWithout, afterThrow;
+    std::thread([&] {
+        Journal::setThreadAuthor("sync");
+        AppModel::runPanelEdit([&](const LibraryStore&) { during = Journal::threadAuthor(); }, folder);
+        afterWith = Journal::threadAuthor();
+        const std::exception_ptr error =
+            AppModel::runPanelEdit([](const LibraryStore&) { throw std::runtime_error("no"); }, folder);
+        afterThrow = error ? Journal::threadAuthor() : "nothing thrown";
+        Journal::setThreadAuthor(std::nullopt);
+        AppModel::runPanelEdit([](const LibraryStore&) {}, folder);
+        afterWithout = Journal::threadAuthor();
+    }).join();
+    EXPECT_EQ(during, "panel");
+    EXPECT_EQ(afterWith, "sync");
+    EXPECT_EQ(afterThrow, "sync");
+    EXPECT_EQ(afterWithout, "app"); // none set: the default again
+
+    std::string queued;
+    ASSERT_TRUE(model->savePanelEdit("x", [&](const LibraryStore&) { queued = Journal::threadAuthor(); }));
+    settle();
+    EXPECT_EQ(queued, "panel");
+}
+
+TEST_F(PanelEditTest, anEmptyIdListWritesNothingAndStillReloads) {
+    const std::string before = listText();
+    EXPECT_TRUE(model->addComment("nobody", {}));
+    settle();
+    EXPECT_EQ(listText(), before);
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+}

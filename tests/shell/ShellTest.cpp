@@ -1,0 +1,393 @@
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/JSONParser.h"
+#include "base/MainActor.h"
+#include "chat/ChatSession.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Spring.h"
+#include "kit/KitTimers.h"
+#include "kit/Sounds.h"
+#include "kit/Toasts.h"
+#include "kit/WindowDragArea.h"
+#include "model/AppModel.h"
+#include "model/plain/LibraryEdits.h"
+#include "prefs/Prefs.h"
+#include "shell/FullScreenWindowButtons.h"
+#include "shell/LibraryShell.h"
+#include "shell/OverlayHostingView.h"
+#include "shell/ResizeHandle.h"
+#include "UI/Chat/ChatScreenModel.h"
+#include "UI/Screens/Screens.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include "support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+using Grows = ResizeHandle::Grows;
+
+// Lets the shell's frame ticks run for a while of real time.
+void settle(int milliseconds = 60) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST(ResizeHandleRules, DraggedWidthsRoundAndClamp) {
+    struct Case {
+        double start, dx;
+        Grows grows;
+        ResizeHandle::Range range;
+        double width;
+    };
+    const Case cases[] = {
+        {200, 37.4, Grows::right, {180, 320}, 237},  {200, 37.5, Grows::right, {180, 320}, 238},
+        {200, -100, Grows::right, {180, 320}, 180},  {200, 500, Grows::right, {180, 320}, 320},
+        {200, -37.5, Grows::right, {180, 320}, 180}, {250, -37.5, Grows::right, {180, 320}, 213},
+        {280, 10, Grows::left, {240, 420}, 270},     {280, -200, Grows::left, {240, 420}, 420},
+        {200, 0, Grows::right, {180, 320}, 200},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResizeHandle::dragged(c.start, c.dx, c.grows, c.range), c.width) << c.start << " by " << c.dx;
+}
+
+TEST(ResizeHandleRules, AssistiveStepsAndTheLine) {
+    EXPECT_EQ(ResizeHandle::adjusted(316, true, {180, 320}), 320);
+    EXPECT_EQ(ResizeHandle::adjusted(183, false, {180, 320}), 180);
+    EXPECT_EQ(ResizeHandle::adjusted(200, true, {180, 320}), 208);
+    EXPECT_EQ(ResizeHandle::lineOffset(Grows::right), 7);
+    EXPECT_EQ(ResizeHandle::lineOffset(Grows::left), 4);
+}
+
+TEST(WindowDragAreaRules, ClicksOfARun) {
+    using Act = WindowDragArea::Act;
+    struct Case {
+        const char* name;
+        bool firstPressHere;
+        std::vector<int> clicks;
+        std::vector<Act> acts;
+    };
+    const Case cases[] = {
+        {"double-click on the band", false, {1, 2}, {Act::drag, Act::zoom}},
+        {"first click elsewhere", false, {2}, {Act::nothing}},
+        {"triple click drags again", false, {1, 2, 3}, {Act::drag, Act::zoom, Act::drag}},
+        {"a stale first press counts only once", true, {2, 2}, {Act::zoom, Act::nothing}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool here = c.firstPressHere;
+        std::vector<Act> acts;
+        for (int n : c.clicks) acts.push_back(WindowDragArea::onPress(n, here));
+        EXPECT_EQ(acts, c.acts);
+    }
+}
+
+TEST(FullScreenWindowButtonsRules, GroupMeasures) {
+    EXPECT_EQ(FullScreenWindowButtons::step, 22); // the button's width and 8
+    EXPECT_EQ(FullScreenWindowButtons::groupSize(), QSize(58, 14));
+    EXPECT_EQ(FullScreenWindowButtons::buttonFrame(0, 64), QRect(0, 25, 14, 14));
+    EXPECT_EQ(FullScreenWindowButtons::buttonFrame(2, 64), QRect(44, 25, 14, 14));
+    EXPECT_EQ(FullScreenWindowButtons::buttonFrame(1, 15), QRect(22, 1, 14, 14)); // 0.5 rounds away from zero
+}
+
+TEST(LibraryShellRules, NoticeTones) {
+    using T = ToastTone;
+    const std::string readOnly(kReadOnlyNotice);
+    EXPECT_EQ(LibraryShell::noticeTone(readOnly, T::success), T::defaultTone);
+    EXPECT_EQ(LibraryShell::noticeTone(readOnly, T::error), T::defaultTone);
+    EXPECT_EQ(LibraryShell::noticeTone("Couldn't save", T::error), T::error);
+    EXPECT_EQ(LibraryShell::noticeTone("Saved", T::info), T::info);
+    EXPECT_EQ(LibraryShell::noticeTone(readOnly + " ", T::info), T::info); // only the exact text
+}
+
+// A shell over a model with preferences of its own, on the virtual clock.
+class ShellTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-shell-" + uuidString());
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override inspector{"ROZA_INSPECTOR", std::nullopt};
+    fs::path prefsFile = home / "prefs.json";
+    MainLoop loop; // the command bus delivers on the main actor, which is this thread
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<AppModel> model;
+    Toasts toasts;
+    std::unique_ptr<LibraryShell> shell;
+
+    void SetUp() override {
+        qtApp();
+        FrameClock::useVirtual(100);
+        KitTimers::clear();
+        static Environment::Override quietRun("ROZA_SELFTEST", "shell");
+        Sounds::shared().lastPlayed.clear();
+        Sounds::shared().now = [] { return FrameClock::now() * 1000; };
+        fs::create_directories(home);
+        writeReplacing(prefsFile, "{}");
+        prefs = Prefs::open(prefsFile);
+        model = std::make_unique<AppModel>(prefs);
+        shell = std::make_unique<LibraryShell>(*model, toasts);
+        shell->resize(1280, 800);
+    }
+    void TearDown() override {
+        shell.reset();
+        model.reset();
+        KitTimers::clear();
+        FrameClock::useReal();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+    JSONValue stored(const PrefKey& key) { return Prefs::open(prefsFile)->value(key); }
+    // Sends a mouse event at `x` points from where the target's leading edge was when the test began
+    // (the handle itself moves as the sidebar widens).
+    void mouse(QWidget* target, QEvent::Type type, double x, Qt::MouseButtons buttons) {
+        if (!origin) origin = target->mapToGlobal(QPointF(0, 10));
+        const QPointF global = *origin + QPointF(x, 0);
+        QMouseEvent event(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    std::optional<QPointF> origin;
+};
+
+TEST_F(ShellTest, NoticesBecomeToastsAndClear) {
+    model->setLastErrorTone(ToastTone::info);
+    model->setLastError(std::string(kReadOnlyNotice));
+    ASSERT_EQ(toasts.stack().size(), 1u);
+    EXPECT_EQ(toasts.stack()[0].tone, ToastTone::defaultTone);
+    EXPECT_EQ(toasts.stack()[0].actionTitle, "Got it");
+    EXPECT_FALSE(model->lastError());
+    EXPECT_EQ(model->lastErrorTone(), ToastTone::error);
+
+    // The same text again is a second toast: the field went back to none in between.
+    model->setLastError(std::string(kReadOnlyNotice));
+    EXPECT_EQ(toasts.stack().size(), 2u);
+
+    model->setLastErrorTone(ToastTone::success);
+    model->setLastError(std::string("Copied"));
+    EXPECT_EQ(toasts.stack().back().tone, ToastTone::success);
+    EXPECT_EQ(toasts.stack().back().actionTitle, std::nullopt);
+    EXPECT_EQ(model->lastErrorTone(), ToastTone::error);
+
+    // A fourth takes the oldest down.
+    model->setLastError(std::string("Couldn't save"));
+    ASSERT_EQ(toasts.stack().size(), 3u);
+    EXPECT_EQ(toasts.stack().back().tone, ToastTone::error);
+    EXPECT_EQ(toasts.stack().back().text, "Couldn't save");
+
+    model->setLastError(std::nullopt);
+    EXPECT_EQ(toasts.stack().size(), 3u);
+}
+
+TEST_F(ShellTest, ToggleInspectorOpensClosesAndSaves) {
+    shell->show();
+    Command::perform(Command::toggleInspector);
+    EXPECT_TRUE(model->inspectorOpen());
+    EXPECT_EQ(stored(PrefKeys::inspectorOpen).boolValue(), true);
+    EXPECT_EQ(Sounds::shared().lastPlayed.count("panel"), 1u);
+    EXPECT_EQ(shell->rightTarget(), 280);
+    // It springs open: after the motion the right side holds the inspector's width.
+    FrameClock::advance(1);
+    settle();
+    EXPECT_EQ(shell->frames().rightSide.width(), 280);
+    EXPECT_EQ(shell->rightRegion()->width(), 280);
+
+    FrameClock::advance(1);
+    Command::perform(Command::toggleInspector);
+    EXPECT_FALSE(model->inspectorOpen());
+    EXPECT_EQ(stored(PrefKeys::inspectorOpen).boolValue(), false);
+    // Commands the shell does not own change nothing here; the sidebar in it takes its own toggle.
+    Command::perform(Command::zoomIn);
+    EXPECT_FALSE(model->inspectorOpen());
+    Command::perform(Command::toggleSidebar);
+    EXPECT_TRUE(model->sidebarCollapsed());
+}
+
+// With Ask AI in the right-hand slot, the item panel's toggle takes the slot and opens the panel.
+TEST_F(ShellTest, ToggleInspectorTakesTheSlotFromAskAI) {
+    shell->show();
+    auto chat = std::make_shared<ChatScreenModel>(model->prefs(), nullptr, ChatSessionStore::forChannel());
+    Screens::shared().setChat(chat);
+    model->setInspectorOpen(true);
+    chat->setOpen(true);
+    Command::perform(Command::toggleInspector);
+    EXPECT_FALSE(chat->open());
+    EXPECT_TRUE(model->inspectorOpen());
+    Command::perform(Command::toggleInspector);
+    EXPECT_FALSE(model->inspectorOpen());
+    Screens::shared().setChat(nullptr);
+}
+
+TEST_F(ShellTest, ShownTwiceRegistersOnce) {
+    shell->show();
+    shell->hide();
+    shell->show();
+    Command::perform(Command::toggleInspector);
+    EXPECT_TRUE(model->inspectorOpen()); // a second registration would have toggled it back
+}
+
+TEST_F(ShellTest, FoldedSidebarGivesTheBodyTheWholeWidth) {
+    shell->show();
+    EXPECT_TRUE(shell->sidebarHandle().isVisibleTo(shell.get()));
+    EXPECT_EQ(shell->sidebarHandle().geometry(), QRect(192, 0, 12, 800));
+    model->setSidebarCollapsed(true);
+    // The column folds away on a spring: the handle goes at once, the sidebar slides out with the
+    // column's edge, and then the body has the whole width.
+    EXPECT_FALSE(shell->sidebarHandle().isVisibleTo(shell.get()));
+    EXPECT_TRUE(shell->sidebarRegion()->isVisibleTo(shell.get()));
+    FrameClock::advance(0.05);
+    settle(30);
+    const double folding = shell->frames().sidebarColumn.width();
+    EXPECT_GT(folding, 0);
+    EXPECT_LT(folding, 200);
+    EXPECT_EQ(shell->sidebarRegion()->x(), std::lround(folding) - 200);
+    FrameClock::advance(1);
+    settle();
+    EXPECT_EQ(shell->frames().bodyWidth, 1280);
+    EXPECT_FALSE(shell->sidebarRegion()->isVisibleTo(shell.get()));
+    EXPECT_EQ(shell->toolbarRegion()->width(), 1280);
+
+    // Under Reduce Motion, read at the change, it opens at once.
+    IllustrationView::setReduceMotion(true);
+    model->setSidebarCollapsed(false);
+    IllustrationView::setReduceMotion(false);
+    EXPECT_EQ(shell->frames().bodyWidth, 1080);
+    EXPECT_TRUE(shell->sidebarRegion()->isVisibleTo(shell.get()));
+    EXPECT_EQ(shell->sidebarRegion()->x(), 0);
+    EXPECT_TRUE(shell->sidebarHandle().isVisibleTo(shell.get()));
+}
+
+TEST_F(ShellTest, FullScreenShowsTheWindowButtons) {
+    shell->show();
+    EXPECT_FALSE(shell->windowButtons().isVisibleTo(shell.get()));
+    model->setFullScreen(true);
+    model->setHiddenTop(30);
+    EXPECT_TRUE(shell->windowButtons().isVisibleTo(shell.get()));
+    EXPECT_EQ(shell->windowButtons().geometry(), QRect(24, 30, 58, 64));
+    EXPECT_EQ(shell->toolbarRegion()->mapTo(shell.get(), QPoint()).y(), 30);
+    EXPECT_EQ(shell->pageRegion()->mapTo(shell.get(), QPoint()).y() + shell->pageRegion()->height(), 800);
+}
+
+TEST_F(ShellTest, DraggingTheSidebarHandleSavesOnRelease) {
+    shell->show();
+    ResizeHandle& handle = shell->sidebarHandle();
+    mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
+    mouse(&handle, QEvent::MouseMove, 6 + 37.4, Qt::LeftButton);
+    EXPECT_EQ(model->sidebarWidth(), 237);
+    EXPECT_TRUE(stored(PrefKeys::sidebarWidth).isNull()); // never during the drag
+    mouse(&handle, QEvent::MouseMove, 6 + 500, Qt::LeftButton);
+    EXPECT_EQ(model->sidebarWidth(), 320);
+    mouse(&handle, QEvent::MouseMove, 6 + 37.5, Qt::LeftButton);
+    mouse(&handle, QEvent::MouseButtonRelease, 6 + 37.5, Qt::NoButton);
+    EXPECT_EQ(model->sidebarWidth(), 238);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 238);
+    EXPECT_EQ(shell->frames().sidebarColumn.width(), 238);
+
+    // A press and release without moving leaves the width and still saves it.
+    model->setSidebarWidth(250);
+    origin.reset();
+    mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
+    mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250);
+}
+
+TEST_F(ShellTest, DoubleClickPutsTheDefaultWidthBack) {
+    shell->show();
+    ResizeHandle& handle = shell->sidebarHandle();
+    model->setSidebarWidth(250);
+    mouse(&handle, QEvent::MouseButtonPress, 6, Qt::LeftButton);
+    mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
+    mouse(&handle, QEvent::MouseButtonDblClick, 6, Qt::LeftButton);
+    mouse(&handle, QEvent::MouseButtonRelease, 6, Qt::NoButton);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 250);
+    // The motion's end sets the width and saves it.
+    FrameClock::advance(0.2);
+    settle();
+    EXPECT_FALSE(handle.dragging());
+    EXPECT_EQ(model->sidebarWidth(), 200);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 200);
+}
+
+TEST_F(ShellTest, AssistiveAdjustmentSaves) {
+    ResizeHandle& handle = shell->sidebarHandle();
+    model->setSidebarWidth(316);
+    handle.increment();
+    EXPECT_EQ(model->sidebarWidth(), 320);
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 320);
+    model->setSidebarWidth(183);
+    handle.decrement();
+    EXPECT_EQ(stored(PrefKeys::sidebarWidth).integerValue(), 180);
+}
+
+TEST_F(ShellTest, TheGridHostFillsThePage) {
+    auto* host = new QWidget;
+    shell->setGridHost(host);
+    shell->show();
+    QApplication::processEvents();
+    EXPECT_EQ(host->parentWidget(), shell->pageRegion());
+    EXPECT_EQ(host->size(), shell->pageRegion()->size());
+    EXPECT_EQ(shell->pageRegion()->height(), 800 - 64);
+}
+
+// Counts what reaches the content under an overlay.
+class Counting : public QWidget {
+public:
+    using QWidget::QWidget;
+    int events = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++events; }
+    void wheelEvent(QWheelEvent*) override { ++events; }
+    void contextMenuEvent(QContextMenuEvent*) override { ++events; }
+};
+
+TEST(OverlayHostingViewTest, TheStopFollowsTheOverlay) {
+    qtApp();
+    Counting content;
+    content.resize(800, 600);
+    QWidget other;
+    auto* overlay = new OverlayHostingView(&content);
+    overlay->setGeometry(100, 50, 300, 200);
+    content.show();
+    OverlayClickStop* stop = overlay->stop();
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->parentWidget(), &content);
+    EXPECT_EQ(stop->geometry(), QRect(100, 50, 300, 200));
+    const QObjectList& order = content.children();
+    EXPECT_EQ(order.indexOf(stop) + 1, order.indexOf(overlay)); // directly beneath the overlay
+    EXPECT_TRUE(stop->isVisible());
+
+    // Presses, scrolls and context clicks on the stop reach nothing beneath.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), stop->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(stop, &press);
+    QWheelEvent wheel(QPointF(5, 5), stop->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(stop, &wheel);
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(5, 5), stop->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(stop, &context);
+    EXPECT_EQ(content.events, 0);
+
+    overlay->hide();
+    EXPECT_FALSE(stop->isVisible());
+    overlay->show();
+    overlay->setParent(&other);
+    EXPECT_EQ(stop->parentWidget(), &other);
+    overlay->setParent(nullptr);
+    EXPECT_EQ(stop->parentWidget(), nullptr);
+    delete overlay;
+    EXPECT_TRUE(content.findChildren<OverlayClickStop*>().isEmpty());
+}
+
+} // namespace
+} // namespace roza
