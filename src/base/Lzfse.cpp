@@ -181,10 +181,13 @@ std::optional<Header> readPackedHeader(const Byte* at, std::size_t size) {
     return header;
 }
 
-// The bits of an entropy-coded stream, read from its end towards its start.
+// The bits of an entropy-coded stream, read from its end towards its start. A stream's last top-ups
+// read up to seven bytes before its first bits, which hold nothing of it: the encoders write no
+// padding there, so those bytes are whatever lies before it in the input (the block's header, or the
+// literals' payload before the matches'). `start` is where the input starts, the one bound they keep.
 class BackwardBits {
 public:
-    // Starts at the end of [start, end): the last 7 bytes when `startBits` is 0, else the last 8 less
+    // Starts at `end`: the 7 bytes before it when `startBits` is 0, else the 8 before it less
     // -`startBits` unused top bits (`startBits` from -7 to -1), which must be zeros.
     bool begin(const Byte* start, const Byte* end, int startBits) {
         start_ = start;
@@ -296,31 +299,45 @@ inline std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEnt
 
 // --- output ---------------------------------------------------------------------------------------
 
-// Where a block's bytes go: after everything decoded so far (which a match may reach back into), up
-// to the block's own end.
-struct Sink {
-    Byte* begin;
-    Byte* at;
-    Byte* end;
+// Where the stream's bytes go, block by block: after everything decoded so far (which a match may
+// reach back into), up to the block's own end. The buffer grows with what is decoded, not with what
+// the blocks claim, so a stream that claims more than its bits hold costs what it decodes.
+class Sink {
+public:
+    // Room for `first` bytes to begin with.
+    explicit Sink(std::size_t first) : out_(first, '\0') { place(0); }
+
+    // The next block, of `rawBytes`.
+    void startBlock(std::size_t rawBytes) {
+        blockEnd_ = written() + rawBytes;
+        place(written());
+    }
+    bool blockDone() const { return written() == blockEnd_; }
+    std::size_t written() const { return std::size_t(at_ - begin_); }
+    std::string take() {
+        out_.resize(written());
+        return std::move(out_);
+    }
 
     // `count` bytes from `from`, where `readable` bytes may be read.
     bool literals(const Byte* from, std::size_t count, std::size_t readable) {
         if (count == 0) return true; // a block of matches alone has no literals to copy from
-        if (count > std::size_t(end - at)) return false;
-        if (count <= 16 && readable >= 16 && end - at >= 16)
-            std::memcpy(at, from, 16); // one fixed-size copy; what lies past `count` is written over next
+        if (!room(count)) return false;
+        if (count <= 16 && readable >= 16 && end_ - at_ >= 16)
+            std::memcpy(at_, from, 16); // one fixed-size copy; what lies past `count` is written over next
         else
-            std::memcpy(at, from, count);
-        at += count;
+            std::memcpy(at_, from, count);
+        at_ += count;
         return true;
     }
     bool match(std::size_t distance, std::size_t length) {
         if (length == 0) return true;
-        if (distance == 0 || distance > std::size_t(at - begin) || length > std::size_t(end - at)) return false;
+        if (distance == 0 || distance > written() || !room(length)) return false;
+        Byte* const at = at_;
         const Byte* from = at - distance;
         // The copy may read what it writes: it goes in steps no longer than the distance, a whole
-        // step even past the match's end while the block has room (the next bytes write over it).
-        const std::size_t room = std::size_t(end - at);
+        // step even past the match's end while there is room (the next bytes write over it).
+        const std::size_t room = std::size_t(end_ - at);
         std::size_t i = 0;
         if (distance >= 16) {
             for (; i + 16 <= length; i += 16) std::memcpy(at + i, from + i, 16);
@@ -330,13 +347,37 @@ struct Sink {
             if (i < length && room - i >= 8) std::memcpy(at + i, from + i, 8), i = length;
         }
         for (; i < length; ++i) at[i] = from[i];
-        at += length;
+        at_ += length;
         return true;
     }
+
+private:
+    // Room for `count` more bytes of the block: the buffer doubles, never past the block's end.
+    bool room(std::size_t count) { return count <= std::size_t(end_ - at_) || grow(count); }
+    [[gnu::noinline]] bool grow(std::size_t count) {
+        const std::size_t at = written();
+        if (count > blockEnd_ - at) return false;
+        out_.resize(std::max(at + count, std::min(blockEnd_, 2 * out_.size())));
+        place(at);
+        return true;
+    }
+    void place(std::size_t at) {
+        begin_ = reinterpret_cast<Byte*>(out_.data());
+        at_ = begin_ + at;
+        end_ = begin_ + std::min(out_.size(), blockEnd_);
+    }
+
+    std::string out_;
+    Byte* begin_ = nullptr;
+    Byte* at_ = nullptr;
+    Byte* end_ = nullptr; // the buffer's end or the block's, whichever comes first
+    std::size_t blockEnd_ = 0;
 };
 
 // `literals` holds the block's literals once decoded; it is kept from block to block.
-bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink, std::vector<Byte>& literals) {
+// `input` is where the stream starts, `payload` where the block's bit streams do.
+bool decodeLzfseBlock(const Header& header, const Byte* input, const Byte* payload, Sink& sink,
+                      std::vector<Byte>& literals, Reading reading) {
     if (header.literals > kMostCount || header.matches > kMostCount) return false;
     if (header.literalBits < -7 || header.literalBits > 0 || header.lmdBits < -7 || header.lmdBits > 0) return false;
     for (const std::uint16_t state : header.literalState)
@@ -348,7 +389,7 @@ bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink, std
         std::vector<LiteralEntry> table;
         if (!buildLiteralTable(header, table)) return false;
         BackwardBits in;
-        if (!in.begin(payload, payload + header.literalPayload, header.literalBits)) return false;
+        if (!in.begin(input, payload + header.literalPayload, header.literalBits)) return false;
         std::array<std::uint32_t, 4> states{};
         for (int i = 0; i < 4; ++i) states[std::size_t(i)] = header.literalState[std::size_t(i)];
         for (std::size_t i = 0; i < literals.size(); i += 4) {
@@ -365,7 +406,7 @@ bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink, std
         return false;
     BackwardBits in;
     const Byte* lmd = payload + header.literalPayload;
-    if (!in.begin(lmd, lmd + header.lmdPayload, header.lmdBits)) return false;
+    if (!in.begin(input, lmd + header.lmdPayload, header.lmdBits)) return false;
     std::uint32_t lState = header.lState, mState = header.mState, dState = header.dState;
     std::size_t distance = 0, used = 0;
     for (std::uint32_t i = 0; i < header.matches; ++i) {
@@ -377,6 +418,8 @@ bool decodeLzfseBlock(const Header& header, const Byte* payload, Sink& sink, std
             !sink.literals(literals.data() + used, l, literals.size() - used))
             return false;
         used += l;
+        // The reference decoder holds every triple's distance to what is decoded, copying or not.
+        if (reading == Reading::asReference && (distance == 0 || distance > sink.written())) return false;
         if (!sink.match(distance, m)) return false;
     }
     return true;
@@ -453,6 +496,12 @@ bool decodeLzvnBlock(const Byte* in, const Byte* end, Sink& sink) {
 }
 
 // --- the stream -------------------------------------------------------------------------------------
+
+// The room a decoder makes before a stream's first byte: this much, or this many times the stream's
+// size where that is more (a snapshot's JSON takes some ten times its stream), never more than its
+// blocks claim.
+constexpr std::size_t kFirstRoom = std::size_t(64) << 10;
+constexpr std::size_t kFirstRoomPerByte = 16;
 
 struct Block {
     std::uint32_t mark = 0;
@@ -899,7 +948,7 @@ void appendPacked(std::string& out, std::uint64_t& accum, int& bits, int value) 
 }
 
 // Appends one "bvx2" block of `triples` and their `literals`, decoding to `rawBytes`; false, and
-// nothing appended, when its payloads would not fit the header's fields. Its first match names its
+// nothing appended, when its payloads would not fit the header's fields. Its first triple names its
 // distance: a block starts with none.
 bool appendLzfseBlock(std::string& out, std::span<Triple> triples, std::vector<Byte>& literals, std::size_t rawBytes) {
     literals.resize((literals.size() + 3) & ~std::size_t(3), literals.empty() ? Byte(0) : literals.back());
@@ -910,8 +959,12 @@ bool appendLzfseBlock(std::string& out, std::span<Triple> triples, std::vector<B
     std::array<std::uint32_t, kDSymbols> dCounts{};
     std::uint32_t lastDistance = 0;
     for (Triple& t : triples) {
-        t.written = t.match == 0 || t.distance == lastDistance ? 0 : t.distance;
-        if (t.match) lastDistance = t.distance;
+        // A triple of literals alone keeps the distance before it; at the block's start there is none,
+        // which the reference decoder refuses, so such a triple names 1 there, as the reference
+        // encoder writes it.
+        const std::uint32_t distance = t.match ? t.distance : lastDistance ? lastDistance : 1;
+        t.written = distance == lastDistance ? 0 : distance;
+        lastDistance = distance;
         t.dSymbol = distanceSymbol(t.written);
         ++lCounts[t.lSymbol];
         ++mCounts[t.mSymbol];
@@ -1086,17 +1139,17 @@ std::string encode(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> decode(std::string_view stream, std::size_t limit) {
+std::optional<std::string> decode(std::string_view stream, std::size_t limit, Reading reading) {
     std::size_t total = 0;
     const auto blocks = readBlocks(stream, limit, total);
     if (!blocks) return std::nullopt;
-    std::string out(total, '\0');
+    // What the blocks claim is only a claim: room for what a stream of this size plainly holds to
+    // begin with, then more as it decodes.
+    Sink sink(std::min(total, std::max(kFirstRoom, kFirstRoomPerByte * stream.size())));
     const auto* bytes = reinterpret_cast<const Byte*>(stream.data());
-    auto* begin = reinterpret_cast<Byte*>(out.data());
-    Byte* at = begin;
     std::vector<Byte> literals;
     for (const Block& block : *blocks) {
-        Sink sink{begin, at, at + block.rawBytes};
+        sink.startBlock(block.rawBytes);
         const Byte* body = bytes + block.body;
         bool good = false;
         switch (block.mark) {
@@ -1107,12 +1160,11 @@ std::optional<std::string> decode(std::string_view stream, std::size_t limit) {
             good = decodeLzvnBlock(body, body + read32(bytes + block.at + 8), sink);
             break;
         default:
-            good = decodeLzfseBlock(*block.header, body, sink, literals);
+            good = decodeLzfseBlock(*block.header, bytes, body, sink, literals, reading);
         }
-        if (!good || sink.at != sink.end) return std::nullopt;
-        at = sink.end;
+        if (!good || !sink.blockDone()) return std::nullopt;
     }
-    return out;
+    return sink.take();
 }
 
 } // namespace roza::Lzfse

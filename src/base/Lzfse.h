@@ -10,8 +10,8 @@
 // uncompressed block wherever neither would make a block smaller.
 //
 // Bad input is refused, never followed past its end: every block's sizes are checked against the
-// input left and summed before anything is allocated, and every count, state and match distance is
-// checked against what is decoded so far.
+// input left and summed against the caller's limit, every count, state and match distance is checked
+// against what is decoded so far, and the output grows as the blocks decode, not to what they claim.
 
 #include <cstddef>
 #include <optional>
@@ -26,8 +26,15 @@ inline constexpr std::size_t kDecodedLimit = std::size_t(1) << 30;
 // The bytes as one raw stream.
 std::string encode(std::string_view bytes);
 
+// How a stream's match distances are held. A block starts with no distance, and a triple of literals
+// alone that names none copies nothing from it: `lenient` reads that, as streams this program wrote
+// before it named distance 1 there hold it; `asReference` refuses it, as the format's reference
+// decoder does, holding every triple's distance to what is decoded.
+enum class Reading { lenient, asReference };
+
 // The bytes one raw stream holds; none when it is not one whole, well-formed stream (bytes after its
 // end mark included), or when it would decode to more than `limit` bytes.
-std::optional<std::string> decode(std::string_view stream, std::size_t limit = kDecodedLimit);
+std::optional<std::string> decode(std::string_view stream, std::size_t limit = kDecodedLimit,
+                                  Reading reading = Reading::lenient);
 
 } // namespace roza::Lzfse

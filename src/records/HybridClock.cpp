@@ -2,26 +2,56 @@
 
 #include "base/Digest.h"
 
+#include <cstdint>
+
 namespace roza {
+
+namespace {
+
+// Sums that stop at the ends of the range: a wall time seen near its end caps nothing.
+std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
+    std::int64_t difference = 0;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? INT64_MAX : INT64_MIN;
+}
+
+} // namespace
 
 Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {
     if (newestOther_) {
-        std::int64_t elapsed = at - newestOther_->at;
+        std::int64_t elapsed = saturatingDifference(at, newestOther_->at);
         if (elapsed < 0) elapsed = 0;
-        const std::int64_t cap = newestOther_->wall + elapsed + kAheadCap;
+        const std::int64_t cap = saturatingSum(saturatingSum(newestOther_->wall, elapsed), kAheadCap);
         if (cap < wall) wall = cap;
     }
     Stamp next;
-    if (last_ && last_->wall >= wall)
-        next = Stamp{last_->wall, last_->logic + 1, mac_};
-    else
+    if (last_ && last_->wall >= wall) {
+        // A wall time whose logic is used up has no next stamp: the wall moves on a millisecond. The
+        // very top is never reached: readings stop a wall short of it (observe), and from there it
+        // takes 2^32 stamps of this clock.
+        if (last_->logic < UINT32_MAX)
+            next = Stamp{last_->wall, last_->logic + 1, mac_};
+        else if (last_->wall < INT64_MAX)
+            next = Stamp{last_->wall + 1, 0, mac_};
+        else
+            next = Stamp{last_->wall, last_->logic, mac_};
+    } else {
         next = Stamp{wall, 0, mac_};
+    }
     last_ = next;
     return next;
 }
 
 void HybridClock::observe(const Stamp& stamp, std::int64_t at) {
     if (canonicallyEqual(stamp.mac, mac_)) return;
+    // No clock reads the last millisecond there is, and no stamp could follow one made there: such a
+    // reading is damaged, and moves nothing.
+    if (stamp.wall == INT64_MAX) return;
     if (!newestOther_ || newestOther_->wall < stamp.wall) newestOther_ = Seen{stamp.wall, at};
     if (!last_ || stamp.wall > last_->wall || (stamp.wall == last_->wall && stamp.logic > last_->logic))
         last_ = Stamp{stamp.wall, stamp.logic, mac_};

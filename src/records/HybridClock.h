@@ -2,7 +2,8 @@
 
 // The hybrid clock that stamps a machine's changes, and the change author that numbers them. Stamps never
 // run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
-// minutes past what it has seen of the others.
+// minutes past what it has seen of the others. Past the last logic count of a wall time the wall moves
+// on; a reading at the last wall time there is is refused as damaged.
 
 #include "records/SyncChange.h"
 
@@ -24,7 +25,8 @@ public:
     // The next stamp for the wall time `wall` (wallMillis()) at the monotonic reading `at`
     // (bootMillis(), which keeps counting while the machine sleeps).
     Stamp stamp(std::int64_t wall, std::int64_t at);
-    // Notes a stamp of another machine; this machine's own stamps never move the clock.
+    // Notes a stamp of another machine; this machine's own stamps never move the clock, nor a damaged
+    // one (at the last wall time there is).
     void observe(const Stamp& stamp, std::int64_t at);
 
     const std::string& mac() const { return mac_; }

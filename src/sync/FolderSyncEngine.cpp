@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
@@ -139,15 +141,15 @@ SyncChange FolderSyncEngine::record(SyncTarget target, SyncOp op, std::int64_t w
 void FolderSyncEngine::saveTakenOrSay(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
     try {
         saveTaken(changes, queued);
-        saveFailing_ = false;
-    } catch (const std::exception& failure) {
-        // The changes are applied and queued in memory: the state stays marked changed, so the next
-        // save writes them whole.
+        saveFailed_ = false;
+    } catch (const std::exception& error) {
+        // The changes stay in the replica and the outbox, and the state stays changed: the pass's own
+        // save writes them, or says why it cannot.
         stateChanged_ = true;
-        if (!std::exchange(saveFailing_, true))
-            std::fprintf(stderr,
-                         "✗ [sync] %s could not be saved (%s); its changes are kept and go with the next save\n",
-                         stateURL.c_str(), failure.what());
+        if (!saveFailed_)
+            std::fprintf(stderr, "✗ [sync] %s could not be saved (%s); the changes made here wait to be saved\n",
+                         stateURL.c_str(), error.what());
+        saveFailed_ = true;
     }
 }
 
@@ -185,6 +187,7 @@ void FolderSyncEngine::saveState() {
     journalBytes = 0;
     journal = JournalState::none;
     stateChanged_ = false;
+    saveFailed_ = false;
     ::unlink(journalPath().c_str());
 }
 
@@ -479,10 +482,16 @@ void FolderSyncEngine::uploadAgain() {
 
 // MARK: - posting
 
+std::optional<FolderSyncEngine::FileLook> FolderSyncEngine::lookAt(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return FileLook{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), std::uint64_t(status.st_size),
+                    std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
 bool FolderSyncEngine::noteNeedsPostingAgain(const std::string& noteName,
                                              const std::map<std::uint64_t, std::vector<std::uint64_t>>& outboxCounters,
                                              const fs::path& notesFolder) {
-    if (wholeOwnNotes.contains(noteName)) return false;
     auto ranges = SyncMailbox::noteRanges({noteName});
     if (ranges.empty()) return false;
     const auto& [incarnation, pairs] = *ranges.begin();
@@ -495,10 +504,18 @@ bool FolderSyncEngine::noteNeedsPostingAgain(const std::string& noteName,
         if (at != sorted.end() && *at <= last) holdsWaiting = true;
     }
     if (!holdsWaiting) return false;
-    auto bytes = readCloudFile(notesFolder / noteName, kLargestNote);
+    // A note found whole is trusted while the folder holds that same file; one cut or changed since,
+    // or brought down again by the sync app, is read again.
+    const fs::path file = notesFolder / noteName;
+    const std::optional<FileLook> look = lookAt(file);
+    if (auto whole = wholeOwnNotes.find(noteName); whole != wholeOwnNotes.end()) {
+        if (look == whole->second) return false;
+        wholeOwnNotes.erase(whole);
+    }
+    auto bytes = readCloudFile(file, kLargestNote);
     if (!bytes) return true;
     if (!SyncNotes::read(*bytes)) return true;
-    wholeOwnNotes.insert(noteName);
+    if (look) wholeOwnNotes.emplace(noteName, *look);
     return false;
 }
 
@@ -513,6 +530,9 @@ std::size_t FolderSyncEngine::postChanges() {
     for (auto& [incarnation, values] : outboxCounters) std::sort(values.begin(), values.end());
     std::erase_if(existing,
                   [&](const std::string& note) { return noteNeedsPostingAgain(note, outboxCounters, notesFolder); });
+    // What a write killed half way left, under names no later write takes again.
+    removeStalePartFiles(notesFolder);
+    removeStalePartFiles(mailbox.snapshotsFolder(mac));
 
     if (lastSnapshot && endingIn(listed(mailbox.snapshotsFolder(mac)), ".snap").empty())
         postSnapshot(double(clocks.wallMillis()) / 1000.0);
@@ -576,11 +596,18 @@ std::size_t FolderSyncEngine::readOthers() {
                 stateChanged_ = true;
                 continue;
             }
+            if (setAside.contains(key)) continue;
             const fs::path file = notesRoot / folder / noteName;
             if (readsThroughCloud && !evictIfUploaded(file)) continue;
-            auto bytes = readCloudFile(file, kLargestNote);
-            if (!bytes) continue;
-            auto changes = SyncNotes::read(*bytes);
+            std::optional<std::vector<SyncChange>> changes;
+            try {
+                auto bytes = readCloudFile(file, kLargestNote);
+                if (!bytes) continue;
+                changes = SyncNotes::read(*bytes);
+            } catch (const std::bad_alloc&) {
+                putAside(key, "note", "it could not be read in the memory there was");
+                continue;
+            }
             if (!changes) continue;
             ++notesOpened;
             // Only the changes of the machine whose note it is count: a note carries no others.
@@ -649,6 +676,12 @@ void FolderSyncEngine::postSnapshot(double nowSeconds) {
     saveState();
 }
 
+void FolderSyncEngine::putAside(const std::string& key, const char* what, std::string_view why) {
+    if (!setAside.insert(key).second) return;
+    std::fprintf(stderr, "✗ [sync] the %s %s in %s is passed over: %.*s\n", what, key.c_str(), mailbox.root.c_str(),
+                 int(why.size()), why.data());
+}
+
 void FolderSyncEngine::writeBase(const std::string& data) {
     makeFolders(stateURL.parent_path());
     writeReplacing(basePath(), data);
@@ -666,11 +699,21 @@ void FolderSyncEngine::mergeSnapshots() {
         for (const std::string& snapshotName : names) {
             std::string key = folder + "/" + snapshotName;
             if (readSnapshots.contains(key)) break;
+            if (setAside.contains(key)) continue;
             const fs::path file = snapshotsRoot / folder / snapshotName;
             if (readsThroughCloud && !evictIfUploaded(file)) continue;
-            auto bytes = readCloudFile(file, kLargestSnapshot);
-            if (!bytes) continue;
-            auto snapshot = SyncSnapshot::decode(*bytes, replica.rules);
+            std::optional<SyncReplica> snapshot;
+            try {
+                auto bytes = readCloudFile(file, kLargestSnapshot);
+                if (!bytes) continue;
+                SyncSnapshot::Refusal refusal = SyncSnapshot::Refusal::unsealed;
+                snapshot = SyncSnapshot::decode(*bytes, replica.rules, nullptr, &refusal);
+                // One cut or changed on its way may yet arrive whole; a sealed one reads as it is.
+                if (!snapshot && refusal != SyncSnapshot::Refusal::unsealed)
+                    putAside(key, "snapshot", SyncSnapshot::refusalText(refusal));
+            } catch (const std::bad_alloc&) {
+                putAside(key, "snapshot", "it could not be read in the memory there was");
+            }
             if (!snapshot) continue;
             readSnapshots.insert(std::move(key));
             stateChanged_ = true;

@@ -66,6 +66,15 @@ public:
         std::size_t seen = 0;
         std::string value;
     };
+    // A file as the folder holds it, as far as telling whether it is still the one read before: a
+    // sync app that brings a file down again, cut or not, writes a new one.
+    struct FileLook {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedNanos = 0;
+        bool operator==(const FileLook&) const = default;
+    };
+    // The file's look, or nothing when nothing can be looked at there.
+    static std::optional<FileLook> lookAt(const std::filesystem::path& file);
     // The clocks the engine reads: the wall time in milliseconds since 1970, and the raw monotonic
     // clock in milliseconds (by default the boot clock, which keeps counting while the machine sleeps).
     struct Clocks {
@@ -203,7 +212,9 @@ public:
     std::map<std::string, std::string> localNames;
     std::map<std::string, Original> ownOriginals;
     bool rootSeen = false;
-    std::set<std::string> wholeOwnNotes;
+    // This machine's notes found whole, each with its look then: one the folder holds otherwise now
+    // is read again.
+    std::map<std::string, FileLook> wholeOwnNotes;
     std::set<std::string> readSnapshots;
     std::optional<LastSnapshot> lastSnapshot;
     std::size_t notesOpened = 0;
@@ -213,6 +224,10 @@ public:
     std::optional<std::vector<std::string>> originalsOrder;
     std::size_t originalsAt = 0;
     std::optional<Digest> digest;
+    // Other machines' notes and snapshots ("<mac>/<name>") whose bytes hold as sealed but do not read,
+    // or could not be read in the memory there was: they read no better another time, so they are
+    // passed over while the engine lives, said once.
+    std::set<std::string> setAside;
     Clocks clocks;
 
     // Below this many bytes of journal, or the whole state's size when that is larger, changes taken in
@@ -245,6 +260,11 @@ private:
     std::size_t readJournal(const std::optional<std::string>& wholeId);
     // Moves an engine.json that does not read aside, says so once, and takes the waiting changes kept from it.
     void setStateAside(std::vector<SyncChange> kept);
+    // saveTaken inside an operation that does not throw: a failure is said, once until a save holds
+    // again, and what was taken stays to be saved by the next save.
+    void saveTakenOrSay(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued);
+    // Passes a mailbox file over from now on, saying why once.
+    void putAside(const std::string& key, const char* what, std::string_view why);
     void rotateOffer();
     void writeSealedCard(const MacCard& card, const std::filesystem::path& file);
     std::filesystem::path fetchInto(std::string_view fingerprint, std::string_view ext,
@@ -260,10 +280,11 @@ private:
     // counted: counters only grow between rebuilds, so the card's read map goes on from there instead
     // of walking every counter held again.
     mutable std::map<MacID, std::map<std::uint64_t, std::uint64_t>> unbrokenUpTo_;
+    // A save has failed and been said; cleared by the next save that holds.
+    bool saveFailed_ = false;
     JournalState journal = JournalState::unknown;
     std::size_t wholeBytes = 0;
     std::size_t journalBytes = 0;
-    bool saveFailing_ = false; // the last save of taken changes failed, and said so
 };
 
 } // namespace roza

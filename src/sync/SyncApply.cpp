@@ -309,24 +309,9 @@ void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const T
 }
 
 SyncApply::Known SyncApply::known(const SyncEntities& entities, NameIds::Catalogue catalogue) {
-    Known known;
-    for (const auto& [target, entity] : entities) {
-        switch (target.kind) {
-        case SyncTarget::Kind::board:
-            known.boards.insert(target.id);
-            break;
-        case SyncTarget::Kind::group:
-            known.groups.insert(target.id);
-            break;
-        case SyncTarget::Kind::tag:
-            known.tags.insert(target.id);
-            break;
-        default:
-            break;
-        }
-    }
-    known.catalogue = std::move(catalogue);
-    return known;
+    using Kind = SyncTarget::Kind;
+    auto ids = SyncReplica::EntityIDs::of(entities, {Kind::board, Kind::group, Kind::tag});
+    return Known{std::move(ids.boards), std::move(ids.groups), std::move(ids.tags), std::move(catalogue)};
 }
 
 std::vector<std::string> SyncApply::entityIDs(const SyncEntities& entities) {

@@ -1182,7 +1182,7 @@ std::size_t SyncBridge::addExistingInTurn(const Path& from) {
     const SyncView view = engine_->replica().view();
     const SyncJoin::Plan plan = SyncJoin::plan(local, view.items);
     SyncAuthor author = engine_->author();
-    const auto known = SyncReplica::itemIDs(engine_->replica().entities);
+    const auto known = SyncJoin::knownIDs(engine_->replica().entities);
     const std::vector<SyncChange> changes =
         SyncJoin::changes(plan.add, view.items, view.boards, view.tags, known, author, wallMillis(),
                           static_cast<std::int64_t>(rawMonotonicMillis()));

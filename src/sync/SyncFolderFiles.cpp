@@ -60,6 +60,26 @@ fs::path partFileOf(const fs::path& target) {
     return target.parent_path() / (std::string(kPartPrefix) + target.filename().string());
 }
 
+std::chrono::seconds partFileStaleAfter() {
+    const auto pauses = std::chrono::duration<double>(4 * pieceWritePause.load());
+    return std::max<std::chrono::seconds>(std::chrono::minutes(10), std::chrono::ceil<std::chrono::seconds>(pauses));
+}
+
+std::size_t removeStalePartFiles(const fs::path& folder, fs::file_time_type now) {
+    const auto staleBefore = now - partFileStaleAfter();
+    std::size_t removed = 0;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        if (!it->path().filename().string().starts_with(kPartPrefix)) continue;
+        std::error_code look;
+        const auto written = fs::last_write_time(it->path(), look);
+        if (look || written >= staleBefore || !it->is_regular_file(look)) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 void writeFileInPieces(std::string_view bytes, const fs::path& target) {
     makeFolders(target.parent_path());
     const fs::path part = partFileOf(target);

@@ -9,6 +9,7 @@
 #include "platform/CloudFileStatus.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,16 @@ double pieceWritePauseFromEnvironment();
 
 // The part file beside a target.
 std::filesystem::path partFileOf(const std::filesystem::path& target);
+
+// How long a part file stays unwritten at most while its write runs: a write touches it at least once
+// a piece (pieceWritePause apart), so one untouched this long was left by a write that ended, killed
+// or failed. Ten minutes, or four pauses where that is longer.
+std::chrono::seconds partFileStaleAfter();
+// Removes the part files in the folder last written longer than partFileStaleAfter() before `now`,
+// which no later write takes over where their names are new each time (notes, snapshots): the number
+// removed. A folder that is not there, or a file that cannot be removed, is no error.
+std::size_t removeStalePartFiles(const std::filesystem::path& folder,
+                                 std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // Makes the target's folder with its parents, writes the bytes under the part name (in pieces while
 // pieceWritePause is above 0), flushes it, renames it over the target and flushes the folder.

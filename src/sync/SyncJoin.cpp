@@ -189,10 +189,14 @@ Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced) {
     return out;
 }
 
+KnownIDs knownIDs(const SyncEntities& entities) {
+    using Kind = SyncTarget::Kind;
+    return KnownIDs::of(entities, {Kind::item, Kind::board, Kind::tag});
+}
+
 std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncView::Items& items,
                                 const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
-                                const std::set<std::string, CanonicalLess>& knownItemIDs, SyncAuthor& author,
-                                std::int64_t now, std::int64_t mono) {
+                                const KnownIDs& known, SyncAuthor& author, std::int64_t now, std::int64_t mono) {
     using Kind = SyncTarget::Kind;
     std::unordered_map<std::string, std::string> boardIDs = idsByName(boards);
     std::unordered_map<std::string, std::string> tagIDs = idsByName(tags);
@@ -204,24 +208,26 @@ std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncV
         out.push_back(author.make(std::move(target), std::move(op), now, mono));
     };
     // "b-" or "t-", the prefix and the number of changes so far; a number an entity of that kind
-    // already uses (a board made by an earlier add, say) is skipped.
-    const auto freshID = [&](std::string_view letter, const SyncView::FieldsByID& existing, KeySet& made) {
+    // already uses (a board made by an earlier add, or one removed since) is skipped.
+    const auto freshID = [&](std::string_view letter, const SyncView::FieldsByID& existing,
+                             const std::set<std::string, CanonicalLess>& used, KeySet& made) {
         for (std::size_t n = out.size();; ++n) {
             std::string id = std::string(letter) + "-" + prefix + "-" + std::to_string(n);
-            if (!existing.count(id) && !made.count(id)) {
+            if (!existing.count(id) && !used.count(id) && !made.count(id)) {
                 made.insert(id);
                 return id;
             }
         }
     };
     const auto idTaken = [&](const std::string& id) {
-        return items.count(id) || knownItemIDs.count(id) || madeItems.count(id);
+        return items.count(id) || known.items.count(id) || madeItems.count(id);
     };
     const auto makeNamed = [&](Kind kind, const std::string& name, std::unordered_map<std::string, std::string>& ids,
                                const SyncView::FieldsByID& existing, KeySet& made) {
         const std::string key = SyncView::nameKey(name);
         if (const auto found = ids.find(key); found != ids.end()) return found->second;
-        std::string id = freshID(kind == Kind::board ? "b" : "t", existing, made);
+        std::string id =
+            kind == Kind::board ? freshID("b", existing, known.boards, made) : freshID("t", existing, known.tags, made);
         append({kind, id}, SyncOp{SyncOp::Create{SyncFields{{"name", SyncValue::text(name)}}}});
         ids.emplace(key, id);
         return id;

@@ -8,6 +8,7 @@
 #include "library/LibraryItem.h"
 #include "records/HybridClock.h"
 #include "records/SyncChange.h"
+#include "sync/SyncReplica.h"
 #include "sync/SyncView.h"
 
 #include <cstdint>
@@ -57,13 +58,17 @@ LocalItem localItem(const LibraryItem& item, const std::optional<std::filesystem
 // Which local items to add to a synced library holding `synced`, and why the others are left out.
 Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced);
 
+// Every id the replica holds an item, board or tag of, whatever the entity's state (in Trash, removed,
+// forgotten): a new one given such an id would take that entity's place, and its state.
+using KnownIDs = SyncReplica::EntityIDs;
+KnownIDs knownIDs(const SyncEntities& entities);
+
 // The changes that add `toAdd` to the synced library, made by `author` (advanced in place) at the
-// wall time `now` and the monotonic reading `mono`. `knownItemIDs` holds every item id the replica
-// has ever used, forgotten ones included.
+// wall time `now` and the monotonic reading `mono`. No item, board or tag they make takes an id of
+// `known`.
 std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncView::Items& items,
                                 const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
-                                const std::set<std::string, CanonicalLess>& knownItemIDs, SyncAuthor& author,
-                                std::int64_t now, std::int64_t mono);
+                                const KnownIDs& known, SyncAuthor& author, std::int64_t now, std::int64_t mono);
 
 // A folder under `parent` that does not exist yet for a library called `name`: the name made safe
 // for a folder, then with " 2" up to " 999", then with a new UUID.

@@ -222,10 +222,26 @@ std::shared_ptr<const SyncView> SyncReplica::sharedView() const {
     return stamps_.view(static_cast<std::uint64_t>(rules.deletedBoardSave), [this] { return view(); });
 }
 
-std::set<std::string, CanonicalLess> SyncReplica::itemIDs(const SyncEntities& entities) {
-    std::set<std::string, CanonicalLess> ids;
+SyncReplica::EntityIDs SyncReplica::EntityIDs::of(const SyncEntities& entities,
+                                                  std::initializer_list<SyncTarget::Kind> kinds) {
+    EntityIDs ids;
+    const auto setOf = [&](SyncTarget::Kind kind) -> std::set<std::string, CanonicalLess>* {
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) return nullptr;
+        switch (kind) {
+        case SyncTarget::Kind::item:
+            return &ids.items;
+        case SyncTarget::Kind::board:
+            return &ids.boards;
+        case SyncTarget::Kind::group:
+            return &ids.groups;
+        case SyncTarget::Kind::tag:
+            return &ids.tags;
+        default:
+            return nullptr;
+        }
+    };
     for (const auto& [target, entity] : entities)
-        if (target.kind == SyncTarget::Kind::item) ids.insert(target.id);
+        if (auto* set = setOf(target.kind)) set->insert(target.id);
     return ids;
 }
 

@@ -15,6 +15,7 @@
 #include "sync/SyncView.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,8 +63,12 @@ struct SyncReplica {
     // `entities` itself does so only while making a replica, before anyone reads it.
     const SyncReplicaStamps& stamps() const { return stamps_; }
 
-    // The id of every item entity, whatever its state.
-    static std::set<std::string, CanonicalLess> itemIDs(const SyncEntities& entities);
+    // The ids of the entities of the kinds asked for, whatever their state (removed, in Trash,
+    // forgotten), by kind; the sets of kinds not asked for stay empty.
+    struct EntityIDs {
+        std::set<std::string, CanonicalLess> items, boards, groups, tags;
+        static EntityIDs of(const SyncEntities& entities, std::initializer_list<SyncTarget::Kind> kinds);
+    };
     // The newest stamp a machine other than `mac` put into the entities.
     static std::optional<Stamp> newestOtherStamp(std::string_view mac, const SyncEntities& entities);
     // The adds of the tag on the item that still count, in change id order.

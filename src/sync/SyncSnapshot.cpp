@@ -325,24 +325,47 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
     return sealed;
 }
 
-std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest) {
-    const std::size_t lineFeed = bytes.rfind('\n');
-    if (lineFeed == std::string_view::npos) return std::nullopt;
-    const std::string_view sealed = bytes.substr(0, lineFeed);
-    if (bytes.substr(lineFeed + 1) != SyncNotes::hexString(sha256(sealed))) return std::nullopt;
-    auto json = Lzfse::decode(sealed);
-    if (!json) return std::nullopt;
-    // Our own bodies read straight; a peer's in another layout, or a damaged one, the general way.
-    if (auto replica = readWrittenBody(*json, rules, newest)) return replica;
-    return readBody(*json, rules);
+std::string refusalText(Refusal refusal) {
+    switch (refusal) {
+    case Refusal::unsealed:
+        return "it was cut or changed on its way";
+    case Refusal::notAStream:
+        return "its body is no whole stream of at most " + groupedWhole(std::int64_t(kLargestBody), "en") + " bytes";
+    case Refusal::notABody:
+        return "its body does not read";
+    case Refusal::tooManyIDs:
+        return "it names more than " + groupedWhole(std::int64_t(kMostSeenIDs), "en") + " changes";
+    }
+    return {};
 }
 
-std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules) {
+std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest,
+                                  Refusal* refusal) {
+    const auto refuse = [&](Refusal why) -> std::optional<SyncReplica> {
+        if (refusal) *refusal = why;
+        return std::nullopt;
+    };
+    const std::size_t lineFeed = bytes.rfind('\n');
+    if (lineFeed == std::string_view::npos) return refuse(Refusal::unsealed);
+    const std::string_view sealed = bytes.substr(0, lineFeed);
+    if (bytes.substr(lineFeed + 1) != SyncNotes::hexString(sha256(sealed))) return refuse(Refusal::unsealed);
+    auto json = Lzfse::decode(sealed, kLargestBody);
+    if (!json) return refuse(Refusal::notAStream);
+    // Our own bodies read straight; a peer's in another layout, or a damaged one, the general way.
+    if (auto replica = readWrittenBody(*json, rules, newest)) return replica;
+    return readBody(*json, rules, refusal);
+}
+
+std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal) {
+    const auto refuse = [&](Refusal why) -> std::optional<SyncReplica> {
+        if (refusal) *refusal = why;
+        return std::nullopt;
+    };
     JSONParser parser(JSONShape::manyValues);
     const auto root = parser.parseInPlace(json);
-    if (!root || !root->isObject()) return std::nullopt;
+    if (!root || !root->isObject()) return refuse(Refusal::notABody);
     try {
-        if (present(required(*root, "version").signedInteger()) > 1) return std::nullopt;
+        if (present(required(*root, "version").signedInteger()) > 1) return refuse(Refusal::notABody);
         text(required(*root, "mac")); // read, and takes no part in the replica
         std::vector<Seen> seen;
         for (auto element : arrayIn(root->member("seen")).elements()) seen.push_back(readSeen(element));
@@ -351,7 +374,7 @@ std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules
             for (const auto& range : entry.ranges) {
                 if (!readable(range)) continue;
                 const std::uint64_t span = range[1] - range[0];
-                if (span >= kMostSeenIDs || (named += span + 1) > kMostSeenIDs) return std::nullopt;
+                if (span >= kMostSeenIDs || (named += span + 1) > kMostSeenIDs) return refuse(Refusal::tooManyIDs);
             }
 
         SyncReplica replica(rules);
@@ -364,7 +387,7 @@ std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules
         addSeen(replica.seen, seen, named);
         return replica;
     } catch (const Refused&) {
-        return std::nullopt;
+        return refuse(Refusal::notABody);
     }
 }
 

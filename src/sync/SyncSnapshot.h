@@ -68,6 +68,19 @@ struct Body {
 // The most change ids the ranges of one snapshot may name; a snapshot naming more is refused as
 // damaged, so that one broken range cannot make a reader spend memory and time without bound.
 inline constexpr std::uint64_t kMostSeenIDs = 10'000'000;
+// The most a body may decompress to: a stream claiming more is refused before it is decoded.
+inline constexpr std::size_t kLargestBody = std::size_t(1) << 30;
+
+// Why a snapshot was refused. Only `unsealed` may yet read: the bytes may still be on their way. The
+// others hold as written, and read the same each time.
+enum class Refusal {
+    unsealed,   // no seal, or bytes that do not match it: cut or changed
+    notAStream, // sealed, but its body is no whole stream, or one past kLargestBody
+    notABody,   // sealed and a stream, but no body that reads
+    tooManyIDs, // a body whose ranges name more than kMostSeenIDs changes
+};
+// What a person reads of a refusal: "it names more than 10,000,000 changes".
+std::string refusalText(Refusal refusal);
 
 Entity makeEntity(const SyncTarget& target, const SyncEntity& entity);
 
@@ -84,16 +97,19 @@ std::string bodyText(const SyncEntities& entities, const SyncSeen& seen, std::st
 std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::string_view mac);
 
 // The replica of a snapshot with the reader's rule book, or nothing when the bytes are refused: cut,
-// changed, not a stream that decompresses, or a body that does not read (a required key missing, a
-// value of the wrong type or out of range, a version above 1, ranges naming more than kMostSeenIDs
-// changes). Unknown keys are ignored; a null optional reads as absent; a range that is not [first,
-// last] with first <= last adds nothing; a target listed twice keeps its later entity. `newest`, when
-// given, is the newest stamp of its machine among the entities' orders where the reading found it.
-std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest = nullptr);
+// changed, not a stream that decompresses within kLargestBody, or a body that does not read (a
+// required key missing, a value of the wrong type or out of range, a version above 1, ranges naming
+// more than kMostSeenIDs changes). Unknown keys are ignored; a null optional reads as absent; a range
+// that is not [first, last] with first <= last adds nothing; a target listed twice keeps its later
+// entity. `newest`, when given, is the newest stamp of its machine among the entities' orders where
+// the reading found it; `refusal`, when given, is why the bytes were refused. Refusing says nothing:
+// the caller knows what the file is.
+std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest = nullptr,
+                                  Refusal* refusal = nullptr);
 
 // The replica of a body's JSON text in any layout JSON allows, by the rules `decode` gives (the text
-// is parsed in place); nothing when the body does not read.
-std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules);
+// is parsed in place); nothing when the body does not read, `refusal` then saying why.
+std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal = nullptr);
 
 // Adds to `seen` every id the ranges that read name (`named` of them, counted beforehand).
 void addSeen(SyncSeen& seen, const std::vector<Seen>& list, std::uint64_t named);

@@ -10,7 +10,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <thread>
 
 namespace roza {
@@ -19,7 +18,6 @@ namespace {
 
 using Kind = CloudFailure::Kind;
 
-constexpr std::int64_t kLargestAnswer = std::numeric_limits<std::int64_t>::max() / 2;
 // How long the server keeps a fresh write's ETag weak.
 constexpr auto kWeakTagSpell = std::chrono::milliseconds(1100);
 
@@ -172,7 +170,8 @@ void WebDavCloudKit::saveState() {
 // MARK: - requests
 
 WebDavCloudKit::Answer WebDavCloudKit::call(const std::string& method, const std::string& path, std::string body,
-                                            std::vector<std::pair<std::string, std::string>> headers) {
+                                            std::vector<std::pair<std::string, std::string>> headers,
+                                            std::optional<std::int64_t> readUpTo) {
     if (auto problem = place_.problem()) {
         static std::atomic<bool> said{false};
         if (!said.exchange(true)) std::fprintf(stderr, "✗ [sync] %s: %s\n", place_.address.c_str(), problem->c_str());
@@ -186,7 +185,7 @@ WebDavCloudKit::Answer WebDavCloudKit::call(const std::string& method, const std
     if (method == "PUT" && body.empty()) request.headers.emplace_back("Content-Length", "0");
     request.body = std::move(body);
     request.timeoutSeconds = 120;
-    request.maxBytes = kLargestAnswer;
+    request.maxBytes = readUpTo.value_or(kIgnoredAnswer);
     ++requests_;
     auto result = Http::perform(request);
     auto* response = std::get_if<Http::Response>(&result);
@@ -204,6 +203,12 @@ WebDavCloudKit::Answer WebDavCloudKit::call(const std::string& method, const std
         break;
     }
     if (response->status >= 500 || response->status < 200) throw CloudFailure(Kind::networkUnavailable);
+    if (response->cut && readUpTo) {
+        if (saidTooLong_.insert(method + " " + path).second)
+            std::fprintf(stderr, "✗ [sync] %s%s answered %s with more than %lld bytes; it was not read\n",
+                         base_.c_str(), path.c_str(), method.c_str(), static_cast<long long>(*readUpTo));
+        throw CloudFailure(Kind::limitExceeded);
+    }
     Answer answer{response->status, std::move(response->body), {}};
     if (auto etag = response->headers.find("etag"); etag != response->headers.end()) answer.etag = etag->second;
     return answer;
@@ -212,7 +217,8 @@ WebDavCloudKit::Answer WebDavCloudKit::call(const std::string& method, const std
 std::optional<std::vector<WebDavCloudKit::Entry>> WebDavCloudKit::list(const std::string& path) {
     static const std::string kAsk = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\">"
                                     "<D:prop><D:getetag/></D:prop></D:propfind>";
-    Answer answer = call("PROPFIND", path, kAsk, {{"Depth", "1"}, {"Content-Type", "application/xml"}});
+    Answer answer =
+        call("PROPFIND", path, kAsk, {{"Depth", "1"}, {"Content-Type", "application/xml"}}, kLargestListing);
     if (answer.status == 404 || answer.status == 409) return std::nullopt;
     if (answer.status != 207) throw CloudFailure(Kind::networkUnavailable);
     auto here = WebAddress::parse(base_ + path);
@@ -230,13 +236,17 @@ std::optional<std::vector<WebDavCloudKit::Entry>> WebDavCloudKit::list(const std
         auto etags = elementTexts(response, "getetag");
         entries.push_back({std::move(pieces.back()), etags.empty() ? std::string() : xmlDecoded(etags.front())});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    // A name the answer gives twice is one child, asked after once.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    entries.erase(
+        std::unique(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name == b.name; }),
+        entries.end());
     return entries;
 }
 
 std::optional<CloudRecord> WebDavCloudKit::load(const CloudRecord::ID& id, bool withAsset,
                                                 std::optional<std::string>* fileName, bool* missing) {
-    Answer answer = call("GET", recordPath(id));
+    Answer answer = call("GET", recordPath(id), {}, {}, kLargestRecordFile);
     if (missing) *missing = answer.status == 404;
     if (answer.status != 200) return std::nullopt;
     auto stored = FolderCloudKit::Stored::fromJSON(answer.body);
@@ -246,7 +256,7 @@ std::optional<CloudRecord> WebDavCloudKit::load(const CloudRecord::ID& id, bool 
     CloudRecord record{id, stored->kind, std::move(stored->fields), std::nullopt, tagOfETag(answer.etag)};
     if (stored->hasFile && withAsset) {
         if (!stored->file || !FolderCloudKit::isSafeName(*stored->file)) return std::nullopt;
-        Answer asset = call("GET", zonePath(id.zone) + percentEncoded(*stored->file));
+        Answer asset = call("GET", zonePath(id.zone) + percentEncoded(*stored->file), {}, {}, kLargestAsset);
         if (asset.status != 200) return std::nullopt;
         record.asset = std::move(asset.body);
     }
@@ -264,7 +274,7 @@ std::variant<CloudRecord, CloudFailure> WebDavCloudKit::saveRecord(CloudRecord r
     // The asset file of the version this save replaces, removed once the save holds.
     std::optional<std::string> oldFile;
     if (record.tag) {
-        Answer current = call("GET", recordPath(id));
+        Answer current = call("GET", recordPath(id), {}, {}, kLargestRecordFile);
         if (current.status == 404) return CloudFailure(Kind::unknownItem);
         // Another version stands there: refused before anything goes up (the PUT's condition holds
         // the same rule against a write in between).
@@ -313,7 +323,7 @@ std::variant<CloudRecord, CloudFailure> WebDavCloudKit::saveRecord(CloudRecord r
         return *refusal;
     }
     // The answer to a PUT need not name the new version: read it back, and know it by the write id.
-    Answer written = call("GET", up.recordPath);
+    Answer written = call("GET", up.recordPath, {}, {}, kLargestRecordFile);
     auto stored = written.status == 200 ? FolderCloudKit::Stored::fromJSON(written.body) : std::nullopt;
     if (!stored || stored->write != writeID || written.etag.empty()) {
         // Another writer's save followed this one at once: its version stands.
@@ -426,7 +436,7 @@ void WebDavCloudKit::fetchChanges() {
         bool through = true;
         for (const auto& [number, name] : numbered) {
             if (number <= done) continue;
-            Answer log = call("GET", logFolder(writer.name) + name);
+            Answer log = call("GET", logFolder(writer.name) + name, {}, {}, kLargestLog);
             // A log not ending in a line feed is still being written.
             if (log.status != 200 || log.body.empty() || log.body.back() != '\n') {
                 through = false;

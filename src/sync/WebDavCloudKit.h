@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,16 @@ public:
         bool operator==(const Place&) const = default;
     };
     static constexpr const char* kSecretService = "roza.webdav";
+
+    // The most of an answer that is read: a listing or a log longer than this, a record file (its
+    // fields at most FolderCloudKit::kLargestRecord bytes, written as JSON), or an asset, is refused
+    // with limitExceeded, said once, rather than held whole. An answer whose body is not read (to a
+    // PUT, a DELETE) is taken up to kIgnoredAnswer and no further.
+    static constexpr std::int64_t kLargestListing = std::int64_t(64) << 20;
+    static constexpr std::int64_t kLargestLog = std::int64_t(64) << 20;
+    static constexpr std::int64_t kLargestRecordFile = 8 * FolderCloudKit::kLargestRecord;
+    static constexpr std::int64_t kLargestAsset = std::int64_t(4) << 30;
+    static constexpr std::int64_t kIgnoredAnswer = std::int64_t(64) << 10;
 
     // One record as it goes to the server: the record file's path and bytes, its condition, and the
     // asset file beside it.
@@ -90,9 +101,11 @@ private:
 
     // One request to the path under the address. Throws the CloudFailure of a transport fault or
     // of a status that speaks for the whole store (sign-in, quota, rate); other statuses are answered.
+    // A body read (`readUpTo` given) longer than that throws limitExceeded; one not read is cut.
     Answer call(const std::string& method, const std::string& path, std::string body = {},
-                std::vector<std::pair<std::string, std::string>> headers = {});
-    // The children of a collection; nothing when it is not there.
+                std::vector<std::pair<std::string, std::string>> headers = {},
+                std::optional<std::int64_t> readUpTo = std::nullopt);
+    // The children of a collection, each name once; nothing when it is not there.
     std::optional<std::vector<Entry>> list(const std::string& path);
     // The record with its tag, or nothing: `missing` tells whether there is none or it did not read.
     std::optional<CloudRecord> load(const CloudRecord::ID& id, bool withAsset, std::optional<std::string>* fileName,
@@ -111,6 +124,8 @@ private:
     FolderCloudKit::State state_;
     // Each writer's log collection's ETag when it was last read through: unchanged, it is not listed.
     std::map<std::string, std::string> readFolders_;
+    // The paths whose answer was too long to read, said once each.
+    std::set<std::string> saidTooLong_;
     std::int64_t requests_ = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "base/Lzfse.h"
 
+#include "base/Digest.h"
+
+#include "support/MemoryLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 using namespace roza;
@@ -110,6 +115,74 @@ TEST(Lzfse, decodesStreamsAssembledByHand) {
         EXPECT_EQ(*decoded, vector(name, ".out"));
     }
     EXPECT_EQ(Lzfse::decode("bvx$"), std::string());
+}
+
+// Streams the format's reference encoder wrote (tests/data/lzfse/reference: make-inputs.py writes
+// their inputs, SHA256SUMS holds the inputs' digests). Its bit streams' last top-ups reach back into
+// the bytes before them, and a literal payload may be empty: each reads to its input, byte for byte,
+// and as the reference decoder reads distances too.
+TEST(Lzfse, readsStreamsTheReferenceEncoderWrote) {
+    const std::string folder = std::string(ROZA_TEST_DATA) + "/lzfse/reference/";
+    std::istringstream sums(readFile(folder + "SHA256SUMS"));
+    std::string digest, name;
+    int read = 0;
+    while (sums >> digest >> name) {
+        SCOPED_TRACE(name);
+        const std::string stream = readFile(folder + name + ".lzfse");
+        ASSERT_FALSE(stream.empty());
+        const auto decoded = Lzfse::decode(stream);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(sha256Hex(*decoded), digest);
+        EXPECT_EQ(Lzfse::decode(stream, Lzfse::kDecodedLimit, Lzfse::Reading::asReference), decoded);
+        ++read;
+    }
+    EXPECT_EQ(read, 11);
+}
+
+// A block that opens with more literals than one triple carries (315) starts with triples of literals
+// alone, before any distance is named. The reference decoder refuses that unless they name one, as its
+// encoder does (distance 1); a stream written here before, with none named there, still reads.
+TEST(Lzfse, namesADistanceWhereABlockOpensWithLiteralsAlone) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"400 literals, then zeros", content("random", 400, 21) + std::string(8 << 10, '\0')},
+        {"4,096 literals, then text", content("random", 4096, 22) + content("text", 20000, 23)},
+        {"literals after every block's first", content("text", 300000, 24)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stream = Lzfse::encode(c.bytes);
+        EXPECT_EQ(stream.substr(0, 4), "bvx2");
+        EXPECT_EQ(Lzfse::decode(stream, Lzfse::kDecodedLimit, Lzfse::Reading::asReference), c.bytes);
+    }
+    // The reference vector's input as this encoder wrote it before.
+    const std::string before = vector("literals-first-written-before", ".lzfse");
+    const auto decoded = Lzfse::decode(before);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(sha256Hex(*decoded), "964f877fad485eb0bc31deb9fcc48f9c1abf09bd77e19c988cbc949aea4039e0");
+    EXPECT_FALSE(Lzfse::decode(before, Lzfse::kDecodedLimit, Lzfse::Reading::asReference).has_value());
+}
+
+// What a stream's blocks claim is not made before they decode: a 24-byte stream whose one block claims
+// 1 GiB is refused at the cost of what it holds, in a child that may take 256 MiB more than the test;
+// one that holds what it claims grows its output as it decodes, within the same room.
+TEST(Lzfse, aStreamClaimingAGibibyteCostsWhatItHolds) {
+    if (!test::kMemoryLimitsHold) GTEST_SKIP() << "the sanitizers hold address space of their own";
+    const std::string bomb = std::string("bvxn") + std::string("\0\0\0\x40", 4) + std::string("\x08\0\0\0", 4) +
+                             std::string("\x06\0\0\0\0\0\0\0", 8) + "bvx$";
+    ASSERT_EQ(bomb.size(), 24u);
+    const auto refused = test::runWithinMemory(256 << 20, [&] { return !Lzfse::decode(bomb).has_value(); });
+    EXPECT_EQ(refused, test::LimitedRun::passed) << test::describe(refused);
+
+    const std::string zeros = Lzfse::encode(std::string(std::size_t(64) << 20, '\0'));
+    const auto whole = test::runWithinMemory(256 << 20, [&] {
+        const auto decoded = Lzfse::decode(zeros);
+        return decoded && decoded->size() == std::size_t(64) << 20 &&
+               decoded->find_first_not_of('\0') == std::string::npos;
+    });
+    EXPECT_EQ(whole, test::LimitedRun::passed) << test::describe(whole);
 }
 
 TEST(Lzfse, refusesWhatIsNotOneWholeStream) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 using namespace roza;
 
@@ -58,6 +60,45 @@ TEST(HybridClock, observingOtherMacs) {
     moved.observe(at(8001, 0, "other"), 60);
     EXPECT_EQ(moved.newestOther()->wall, 8001);
     EXPECT_EQ(moved.newestOther()->at, 60);
+}
+
+// At the top of its logic a wall time has no next stamp: the wall moves on, and a reading at the last
+// wall time there is moves nothing. Each row: the clock's last stamp (if any), a stamp of another
+// machine observed (if any), the wall given, and the stamp made.
+TEST(HybridClock, movesItsWallOnAtTheTopOfItsLogic) {
+    constexpr std::uint32_t top = UINT32_MAX;
+    constexpr std::int64_t latest = INT64_MAX;
+    const struct {
+        const char* what;
+        std::optional<Stamp> last, observed;
+        std::int64_t wall;
+        Stamp made;
+    } rows[] = {
+        {"its own last stamp at the top, the clock behind", at(5000, top), std::nullopt, 4000, at(5001, 0)},
+        {"... and the clock at the same millisecond", at(5000, top), std::nullopt, 5000, at(5001, 0)},
+        {"... and the clock past it", at(5000, top), std::nullopt, 6000, at(6000, 0)},
+        {"another's stamp at the top", std::nullopt, at(8000, top, "other"), 7000, at(8001, 0)},
+        {"another's stamp at the top beside its own", at(8000, 3), at(8000, top, "other"), 8000, at(8001, 0)},
+        {"another's stamp a wall short of the end", std::nullopt, at(latest - 1, top, "other"), 1000, at(latest, 0)},
+        {"another's stamp at the last wall time, refused", at(5000, 2), at(latest, 0, "other"), 4000, at(5000, 3)},
+        {"... with nothing of its own yet", std::nullopt, at(latest, top, "other"), 4000, at(4000, 0)},
+        {"another's stamp near the end caps nothing", at(5000, 2), at(latest - 5, 0, "other"), 6000, at(latest - 5, 1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        HybridClock clock("me");
+        clock.setLast(row.last);
+        if (row.observed) clock.observe(*row.observed, 10);
+        const Stamp made = clock.stamp(row.wall, 20);
+        EXPECT_EQ(made, row.made);
+        if (row.last) {
+            EXPECT_LT(*row.last, made);
+        }
+        if (row.observed && row.observed->wall != latest) {
+            EXPECT_LT(*row.observed, made);
+        }
+        EXPECT_LT(made, clock.stamp(row.wall, 30)); // and on from there
+    }
 }
 
 TEST(SyncAuthor, countsFromOneInAFreshIncarnation) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 using namespace roza;
@@ -145,6 +147,7 @@ TEST(VideoTimingTest, aTimedSaveWaitsTwiceAtMostAndKillsNothing) {
     EXPECT_FALSE(late.finished);
     EXPECT_FALSE(late.result);
     EXPECT_GE(late.milliseconds, 3000);
+    EXPECT_TRUE(quick.ended && late.ended && thrown.ended);
     EXPECT_TRUE(thrown.finished);
     EXPECT_FALSE(thrown.result);
     EXPECT_EQ(quiet, "");
@@ -153,6 +156,28 @@ TEST(VideoTimingTest, aTimedSaveWaitsTwiceAtMostAndKillsNothing) {
     const auto stuck = VideoTiming::timedSave<int>(sleeping(30000ms, 9), 0.05);
     const std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(stuck.finished);
+    EXPECT_FALSE(stuck.ended);
     EXPECT_LT(stuck.milliseconds, 30000);
     EXPECT_TRUE(said.starts_with("[video-timing] still saving after ") && said.ends_with(" s; left running\n")) << said;
+}
+
+// A save started ahead of another (the drop a picture is saved during) runs from the moment it is
+// made and is waited for afterwards: the wait tells when it is over, so that its library is removed
+// only then, and counts its time from its start.
+TEST(VideoTimingTest, aSaveStartedAheadIsWaitedForBeforeItsLibraryGoes) {
+    using namespace std::chrono_literals;
+    std::atomic<bool> over{false};
+    VideoTiming::RunningSave<int> ahead([&over]() -> std::optional<int> {
+        std::this_thread::sleep_for(1500ms);
+        over = true;
+        return 5;
+    });
+    const auto meanwhile = VideoTiming::timedSave<int>([]() -> std::optional<int> { return 6; }, 60);
+    EXPECT_EQ(meanwhile.result, 6);
+    EXPECT_FALSE(over.load());
+    const auto waited = ahead.wait(60);
+    EXPECT_TRUE(over.load());
+    EXPECT_TRUE(waited.finished && waited.ended);
+    EXPECT_EQ(waited.result, 5);
+    EXPECT_GE(waited.milliseconds, 1500);
 }

@@ -2,11 +2,15 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/Lzfse.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncNotes.h"
 
+#include "support/MemoryLimit.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -916,4 +920,157 @@ TEST(FolderSyncEngineTest, theReadMapCountsEachOtherMachinesUnbrokenRunFromOneWh
     zero.id.counter = 0;
     a->applyChanges(zero);
     EXPECT_EQ(readOfB(), 0u) << "a run that begins below 1 counts for nothing";
+}
+
+// A note found whole once is trusted only while the folder holds that same file: cut afterwards (a
+// sync app bringing down a short copy), its changes go up again at the next pass, not after a restart.
+TEST(FolderSyncEngineTest, aNoteCutAfterItWasFoundWholeIsPostedAgain) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    make(*a, "i1");
+    make(*a, "i2");
+    EXPECT_EQ(a->postChanges(), 2u);
+    EXPECT_EQ(a->postChanges(), 0u) << "found whole";
+    const auto notes = visible(box.notes("A"));
+    ASSERT_EQ(notes.size(), 1u);
+    const fs::path note = box.notes("A") / notes[0];
+    fs::resize_file(note, fs::file_size(note) - 1);
+    EXPECT_EQ(a->postChanges(), 2u) << "cut since it was found whole";
+    EXPECT_EQ(b->readOthers(), 2u);
+    EXPECT_EQ(a->postChanges(), 0u);
+}
+
+namespace {
+
+// A part file as a write killed half way leaves it, last written `age` ago.
+fs::path leftPartFile(const fs::path& folder, const std::string& name, std::chrono::seconds age) {
+    fs::create_directories(folder);
+    const fs::path part = folder / (std::string(kPartPrefix) + name);
+    writeFresh(part, "half a fi");
+    fs::last_write_time(part, fs::file_time_type::clock::now() - age);
+    return part;
+}
+
+} // namespace
+
+// The names of notes and snapshots are new each time, so a part file a killed write left is never
+// written over: the next pass removes it once no write could still be at work on it.
+TEST(FolderSyncEngineTest, aKilledWritersPartFilesGoAtTheNextPass) {
+    using namespace std::chrono_literals;
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    const fs::path oldNote = leftPartFile(box.notes("A"), "1-1-3-ab.note", 1h);
+    const fs::path oldSnapshot = leftPartFile(box.mailbox.snapshotsFolder("A"), "3-1-cd.snap", 1h);
+    const fs::path writing = leftPartFile(box.notes("A"), "1-4-4-ef.note", 5s);
+    const fs::path others = leftPartFile(box.notes("B"), "1-1-1-gh.note", 1h);
+    make(*a, "i1");
+    a->postChanges();
+    EXPECT_FALSE(fs::exists(oldNote));
+    EXPECT_FALSE(fs::exists(oldSnapshot));
+    EXPECT_TRUE(fs::exists(writing)) << "a write may still be at work on it";
+    EXPECT_TRUE(fs::exists(others)) << "another machine's folder is its own";
+}
+
+namespace {
+
+// A stream's bytes sealed as a snapshot is: a line feed and the digest of the bytes after them.
+std::string sealedSnapshot(const std::string& stream) { return stream + "\n" + sha256Hex(stream); }
+
+// A 24-byte stream whose one block claims 1 GiB.
+const std::string kClaimsAGibibyte = std::string("bvxn") + std::string("\0\0\0\x40", 4) + std::string("\x08\0\0\0", 4) +
+                                     std::string("\x06\0\0\0\0\0\0\0", 8) + "bvx$";
+
+} // namespace
+
+// Snapshots of other machines that hold as sealed but do not read read no better the next time: each
+// is passed over, said once, and the machine's older snapshot merged instead. A 24-byte stream claiming
+// 1 GiB costs a pass nothing near that, under a memory limit as without one.
+TEST(FolderSyncEngineTest, aSealedSnapshotThatDoesNotReadIsPassedOverAndSaidOnce) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto b = box.engine("B");
+    a->setUp();
+    make(*b, "b1");
+    b->postChanges();
+    b->postSnapshot(1);
+    const fs::path folder = box.mailbox.snapshotsFolder("B");
+    const std::string tooMany =
+        R"({"entities":[],"mac":"B","seen":[{"incarnation":1,"mac":"B","ranges":[[1,20000000]]}],)"
+        R"("version":1})";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* said; // nothing: tried again later
+    } cases[] = {
+        {"900-1-a.snap", sealedSnapshot(kClaimsAGibibyte),
+         "its body is no whole stream of at most 1,073,741,824 bytes"},
+        {"800-1-b.snap", sealedSnapshot(Lzfse::encode(tooMany)), "it names more than 10,000,000 changes"},
+        {"700-1-c.snap", sealedSnapshot(Lzfse::encode("[1,2")), "its body does not read"},
+        {"600-1-d.snap", sealedSnapshot(Lzfse::encode(tooMany)).substr(1), nullptr},
+    };
+    for (const auto& c : cases) writeFresh(folder / c.name, c.bytes);
+    ASSERT_EQ(sealedSnapshot(kClaimsAGibibyte).size(), 89u);
+
+    if (test::kMemoryLimitsHold) {
+        const auto run = test::runWithinMemory(256 << 20, [&] { return a->readOthers() == 1; });
+        EXPECT_EQ(run, test::LimitedRun::passed) << test::describe(run);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(a->readOthers(), 1u) << "the older snapshot, merged";
+    EXPECT_EQ(a->readOthers(), 0u);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(a->replica.view().items.contains("b1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = std::string("B/") + c.name;
+        EXPECT_EQ(a->setAside.contains(key), c.said != nullptr);
+        if (!c.said) {
+            EXPECT_EQ(said.find(c.name), std::string::npos);
+            continue;
+        }
+        const std::size_t at = said.find(key);
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(key, at + 1), std::string::npos) << "said once";
+        EXPECT_NE(said.find(c.said, at), std::string::npos) << said;
+    }
+}
+
+// A save that fails inside an edit (the state's folder holding folders where its files go) keeps the
+// change and says so, once until a save holds again.
+TEST(FolderSyncEngineTest, aFailedSaveOfAnEditIsSaidOnceAndTheChangeWaits) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    const fs::path state = box.root / "state-A";
+    const auto block = [&] {
+        fs::remove(state / "engine.json");
+        fs::remove(state / "engine.journal");
+        fs::create_directories(state / "engine.json" / "inside");
+        fs::create_directories(state / "engine.journal" / "inside");
+    };
+    block();
+    ::testing::internal::CaptureStderr();
+    make(*a, "i1");
+    make(*a, "i2");
+    const std::string blocked = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(a->outbox.size(), 2u);
+    const std::size_t at = blocked.find("could not be saved");
+    ASSERT_NE(at, std::string::npos) << blocked;
+    EXPECT_EQ(blocked.find("could not be saved", at + 1), std::string::npos) << "said once";
+
+    fs::remove_all(state / "engine.json");
+    fs::remove_all(state / "engine.journal");
+    ::testing::internal::CaptureStderr();
+    make(*a, "i3");
+    block();
+    make(*a, "i4");
+    const std::string again = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(again.find("could not be saved"), std::string::npos) << "a save held in between";
+    fs::remove_all(state / "engine.json");
+    fs::remove_all(state / "engine.journal");
+    a->saveState();
+    EXPECT_EQ(box.engine("A")->outbox.size(), 4u);
 }

@@ -136,3 +136,29 @@ TEST(SyncFolderFilesTest, theSlowPauseComesFromTheEnvironment) {
         EXPECT_EQ(pieceWritePauseFromEnvironment(), seconds) << value;
     }
 }
+
+// A write touches its part file once a piece at least, pieceWritePause apart: one untouched for ten
+// minutes, or four pauses of a slow write, is left over. Only part files go, and only those.
+TEST(SyncFolderFilesTest, aPartFileUntouchedLongerThanAWriteTakesGoes) {
+    using namespace std::chrono_literals;
+    EXPECT_EQ(partFileStaleAfter(), 600s);
+    {
+        PauseGuard slow(300.5);
+        EXPECT_EQ(partFileStaleAfter(), 1202s);
+    }
+    Scratch scratch;
+    const auto now = fs::file_time_type::clock::now();
+    const auto written = [&](const std::string& name, std::chrono::seconds age) {
+        writeFresh(scratch.root / name, "x");
+        fs::last_write_time(scratch.root / name, now - age);
+    };
+    written(".roza-part-1-1-1-a.note", 601s);
+    written(".roza-part-1-2-2-b.note", 599s);
+    written("1-3-3-c.note", 3600s);
+    written(".other", 3600s);
+    EXPECT_EQ(removeStalePartFiles(scratch.root, now), 1u);
+    EXPECT_EQ(namesInFolder(scratch.root), std::vector<std::string>{"1-3-3-c.note"});
+    EXPECT_TRUE(fs::exists(scratch.root / ".roza-part-1-2-2-b.note"));
+    EXPECT_TRUE(fs::exists(scratch.root / ".other"));
+    EXPECT_EQ(removeStalePartFiles(scratch.root / "none", now), 0u);
+}

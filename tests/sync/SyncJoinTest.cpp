@@ -200,7 +200,7 @@ struct Synced {
     SyncView::Items items;
     SyncView::FieldsByID boards;
     SyncView::FieldsByID tags;
-    std::set<std::string, CanonicalLess> known;
+    SyncJoin::KnownIDs known;
 };
 
 std::vector<SyncChange> changesOf(const std::vector<LocalItem>& add, const Synced& synced = {},
@@ -250,7 +250,7 @@ TEST(SyncJoinChangesTest, NoBoardOrAnEmptyOneGivesNone) {
 TEST(SyncJoinChangesTest, AnIdThatIsTakenGetsOneOfItsOwn) {
     Synced synced;
     synced.items = {{"p", syncedPicture(kFingerprintA)}, {"q-mB0000", syncedPicture(kFingerprintB)}};
-    synced.known = {"gone", "q"};
+    synced.known.items = {"gone", "q"};
     const auto changes = changesOf({picture("p", std::nullopt), picture("gone", std::nullopt),
                                     picture("q", std::nullopt), picture("q-mB0000-2", std::nullopt)},
                                    synced);
@@ -267,7 +267,7 @@ TEST(SyncJoinChangesTest, ASecondAddNeverReusesTheIdOfABoardOrTagTheFirstMade) {
     const SyncView view = replica.view();
     ASSERT_EQ(view.boards.count("b-mB0000-0"), 1u);
 
-    Synced synced{view.items, view.boards, view.tags, SyncReplica::itemIDs(replica.entities)};
+    Synced synced{view.items, view.boards, view.tags, SyncJoin::knownIDs(replica.entities)};
     const auto second = changesOf({picture("q", std::nullopt, "Links", {"blue"})}, synced);
     EXPECT_EQ(describe(second), (std::vector<std::string>{
                                     "create board:b-mB0000-1 name=\"Links\"",
@@ -275,6 +275,37 @@ TEST(SyncJoinChangesTest, ASecondAddNeverReusesTheIdOfABoardOrTagTheFirstMade) {
                                     "create tag:t-mB0000-3 name=\"blue\"",
                                     "tagAdd item:q t-mB0000-3",
                                 }));
+}
+
+// A board or tag another computer removed is gone from the view but not from the replica: a new one
+// given its id would take its place, removed too.
+TEST(SyncJoinChangesTest, ANewBoardOrTagNeverTakesTheIdOfARemovedOne) {
+    SyncReplica replica;
+    for (const auto& change : changesOf({picture("p", std::nullopt, "Posters", {"red"})})) replica.apply(change);
+    SyncAuthor other("mC0000-rest", 1);
+    replica.apply(other.make({SyncTarget::Kind::board, "b-mB0000-0"}, SyncOp{SyncOp::Remove{}}, 3000, 3000));
+    replica.apply(other.make({SyncTarget::Kind::tag, "t-mB0000-2"}, SyncOp{SyncOp::Remove{}}, 3000, 3000));
+    const SyncView view = replica.view();
+    ASSERT_EQ(view.boards.count("b-mB0000-0"), 0u);
+    ASSERT_EQ(view.tags.count("t-mB0000-2"), 0u);
+
+    const SyncJoin::KnownIDs known = SyncJoin::knownIDs(replica.entities);
+    EXPECT_EQ(known.items, (std::set<std::string, CanonicalLess>{"p"}));
+    EXPECT_EQ(known.boards, (std::set<std::string, CanonicalLess>{"b-mB0000-0"}));
+    EXPECT_EQ(known.tags, (std::set<std::string, CanonicalLess>{"t-mB0000-2"}));
+    SyncAuthor again("mB0000-rest", 2); // this computer's next run
+    const auto second = SyncJoin::changes({picture("q", std::nullopt, "Posters", {"red"})}, view.items, view.boards,
+                                          view.tags, known, again, 4000, 4000);
+    EXPECT_EQ(describe(second), (std::vector<std::string>{
+                                    "create board:b-mB0000-1 name=\"Posters\"",
+                                    "create item:q board=\"b-mB0000-1\" starred=F title=\"Picture q\" trash=F",
+                                    "create tag:t-mB0000-3 name=\"red\"",
+                                    "tagAdd item:q t-mB0000-3",
+                                }));
+    for (const auto& change : second) replica.apply(change);
+    const SyncView after = replica.view();
+    EXPECT_EQ(after.boards.count("b-mB0000-1"), 1u);
+    EXPECT_EQ(after.tags.count("t-mB0000-3"), 1u);
 }
 
 TEST(SyncJoinChangesTest, ChangesAreTheAuthorsOwn) {

@@ -50,8 +50,9 @@ TEST(SyncView, emptyReplicaAndLiveItems) {
     SyncView view = library.view();
     EXPECT_EQ(view.items.size(), 1u);
     EXPECT_TRUE(view.items.at("binned").inTrash());
-    auto ids = SyncReplica::itemIDs(library.replica.entities);
-    EXPECT_EQ(ids, (std::set<std::string, CanonicalLess>{"binned", "gone", "unmade"}));
+    // The replica still holds every item it was told of, shown or not.
+    EXPECT_EQ(SyncReplica::EntityIDs::of(library.replica.entities, {Kind::item}).items,
+              (std::set<std::string, CanonicalLess>{"binned", "gone", "unmade"}));
 }
 
 TEST(SyncView, presenceRuleForBoardsGroupsTagsAndThings) {

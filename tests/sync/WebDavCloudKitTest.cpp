@@ -6,10 +6,12 @@
 #include "platform/SecretStore.h"
 
 #include "support/RecordingCloudDelegate.h"
+#include "support/TestHttpServer.h"
 #include "support/WebDavServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -304,4 +306,93 @@ TEST_F(WebDavCloudKitTest, ARecordStoreSetUpIsTheDatabaseChosenElseTheFolder) {
     EXPECT_NE(dynamic_cast<FolderCloudKit*>(makeCloudDatabase(std::nullopt, folder, "ma", std::nullopt).get()),
               nullptr);
     EXPECT_FALSE(fs::exists(folder));
+}
+
+namespace {
+
+// A made-up store on loopback that answers only the listings a fetch asks for: "log/" with what the
+// test gives, every writer's folder empty.
+struct ListingStore {
+    using Answer = std::function<test::HttpReply()>;
+    explicit ListingStore(Answer logs)
+        : server([logs = std::move(logs)](const test::HttpExchange& exchange) -> test::HttpReply {
+              if (exchange.method != "PROPFIND") return reply(404, "");
+              if (exchange.target == "/dav/log/") return logs();
+              return reply(207, multistatus({exchange.target}));
+          }) {}
+
+    static test::HttpReply reply(int status, std::string body) {
+        test::HttpReply out;
+        out.status = status;
+        out.headers = {{"Content-Type", "application/xml"}};
+        out.body = std::move(body);
+        return out;
+    }
+    static std::string response(const std::string& href, const std::string& etag) {
+        return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:getetag>" + etag +
+               "</D:getetag></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+    }
+    static std::string multistatus(const std::vector<std::string>& hrefs) {
+        std::string xml = R"(<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:">)";
+        for (std::size_t i = 0; i < hrefs.size(); ++i) xml += response(hrefs[i], "\"e" + std::to_string(i) + "\"");
+        return xml + "</D:multistatus>";
+    }
+    int asked(const std::string& target) const {
+        int count = 0;
+        for (const auto& exchange : server.received()) count += exchange.target == target;
+        return count;
+    }
+
+    fs::path secrets = fs::temp_directory_path() / ("roza-webdav-secrets-" + uuidString() + ".json");
+    Environment::Override secretsFile{"ROZA_SECRETS_FILE", secrets.string()};
+    test::TestHttpServer server;
+    WebDavCloudKit kit{{server.url("/dav/"), "me"}, "ma"};
+};
+
+} // namespace
+
+// An answer naming one writer over and over (each time with a tag of its own) is one writer, listed once.
+TEST(WebDavAnswerTest, AWriterNamedOverAndOverIsAskedAfterOnce) {
+    ListingStore store([] {
+        std::vector<std::string> hrefs{"/dav/log/"};
+        for (int i = 0; i < 500; ++i) hrefs.push_back("/dav/log/mb/");
+        hrefs.push_back("/dav/log/mc/");
+        return ListingStore::reply(207, ListingStore::multistatus(hrefs));
+    });
+    store.kit.fetchChanges();
+    EXPECT_EQ(store.asked("/dav/log/mb/"), 1);
+    EXPECT_EQ(store.asked("/dav/log/mc/"), 1);
+}
+
+// A listing longer than a store could mean is not held whole: the transfer stops at the bound, the
+// fetch fails as past a limit, and that is said once.
+TEST(WebDavAnswerTest, AListingPastItsBoundIsNotHeld) {
+    auto sent = std::make_shared<std::atomic<std::int64_t>>(0);
+    constexpr std::int64_t kOffered = std::int64_t(256) << 20;
+    ListingStore store([sent] {
+        test::HttpReply reply = ListingStore::reply(207, "");
+        reply.writeBody = [sent](const std::function<bool(std::string_view)>& send) {
+            const std::string head = R"(<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:">)";
+            const std::string piece = ListingStore::response("/dav/log/mb/", "\"e\"") + std::string(1 << 20, ' ');
+            if (!send(head)) return;
+            while (*sent < kOffered && send(piece)) *sent += std::int64_t(piece.size());
+        };
+        return reply;
+    });
+    ::testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round) {
+        try {
+            store.kit.fetchChanges();
+            ADD_FAILURE() << "a listing of " << *sent << " bytes was read";
+        } catch (const CloudFailure& failure) {
+            EXPECT_EQ(failure.kind, Kind::limitExceeded);
+        }
+        EXPECT_LT(*sent, WebDavCloudKit::kLargestListing + (std::int64_t(16) << 20));
+        *sent = 0;
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::size_t at = said.find("/dav/log/");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.find("/dav/log/", at + 1), std::string::npos) << said;
+    EXPECT_EQ(store.asked("/dav/log/mb/"), 0);
 }

@@ -320,7 +320,7 @@ void applyAll(SyncReplica& replica, const std::vector<SyncChange>& changes) {
 
 // The items of `plan` added by `mac` to `replica` over its current view, at `at` milliseconds.
 void addPlanned(SyncReplica& replica, const SyncJoin::Plan& plan, const std::string& mac, std::int64_t at,
-                const std::set<std::string, CanonicalLess>& known = {}) {
+                const SyncJoin::KnownIDs& known = {}) {
     const SyncView view = replica.view();
     SyncAuthor author = joinAuthor(mac);
     applyAll(replica, SyncJoin::changes(plan.add, view.items, view.boards, view.tags, known, author, at, at));
@@ -420,7 +420,7 @@ void syncJoinChecks() {
     restored.apply(SyncChange{ChangeID{"mA0000", 1, 999}, Stamp{5000, 0, "mA0000"},
                               SyncTarget{SyncTarget::Kind::item, "pic-2"}, SyncOp{SyncOp::Forget{}}});
     const SyncJoin::Plan comeBack = SyncJoin::plan({joinItem(2)}, restored.view().items);
-    addPlanned(restored, comeBack, "mR0000", 6000, SyncReplica::itemIDs(restored.entities));
+    addPlanned(restored, comeBack, "mR0000", 6000, SyncJoin::knownIDs(restored.entities));
     const SyncView afterRestore = restored.view();
     const auto back = afterRestore.items.find("pic-2-mR0000");
     check("sync join: a picture deleted forever comes back from a backup under a new id, never lost to its old one",

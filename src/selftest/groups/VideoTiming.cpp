@@ -276,17 +276,23 @@ void queueRun(const std::string& path, double limit) {
     const auto library = copyEdgeLibrary("video-queue");
     if (!library) return;
     const auto picture = std::make_shared<const std::string>(makeGreyPNG(40, 30, 0.4));
-    std::thread([root = *library, path] {
-        try {
-            dropSave(root, path);
-        } catch (...) {
-        }
-    }).detach();
+    RunningSave<DropImporter::Result> drop([root = *library, path] { return dropSave(root, path); });
     pause(0.05);
     const auto timed = timedSave<LibraryItem>(
         [root = *library, picture] { return dataSave(root, *picture, "after", "", ".png"); }, limit);
     videoLine("a picture saved during it", timed.milliseconds, "");
-    pause(1);
+    // The library goes only once nothing writes it: the drop's save over, and the conversion it
+    // started done. One still at work keeps it (a line said so).
+    const auto dropped = drop.wait(limit);
+    if (!dropped.ended) return;
+    if (dropped.result)
+        if (const auto* saved = dropped.result->outcome.savedCase(); saved && !saved->items.empty())
+            if (const auto item = watchUntilConverted(*library, saved->items.front().id, limit);
+                item && item->converting) {
+                printLine("[video-timing] still converting after " + std::to_string(static_cast<long long>(limit)) +
+                          " s; its library stays");
+                return;
+            }
     removeQuietly(*library);
 }
 

@@ -53,50 +53,68 @@ inline double elapsedMilliseconds(std::chrono::steady_clock::time_point start) {
 }
 
 // The outcome of a timed save: not finished in time (`finished` false), or finished with the
-// action's result, which is nothing when it threw or saved nothing.
+// action's result, which is nothing when it threw or saved nothing. `ended` tells whether the save
+// was over when the wait ended, in time or not: only then does nothing write its library any more.
 template <class Result> struct Timed {
     bool finished = false;
+    bool ended = false;
     std::optional<Result> result;
     double milliseconds = 0;
 };
 
-// Runs the action on a thread of its own and waits for it up to the limit. A save still running then
-// is waited for once more, as long again, so that the time covers the whole save; one that is still
-// running after that is left to itself with a line saying so. Nothing is ever killed.
-template <class Result> Timed<Result> timedSave(std::function<std::optional<Result>()> action, double limit) {
+// A save running on a thread of its own from the moment it is made.
+template <class Result> class RunningSave {
+public:
+    explicit RunningSave(std::function<std::optional<Result>()> action)
+        : box_(std::make_shared<Box>()), start_(std::chrono::steady_clock::now()) {
+        std::thread([box = box_, action = std::move(action)] {
+            std::optional<Result> result;
+            try {
+                result = action();
+            } catch (...) {
+            }
+            {
+                std::lock_guard guard(box->lock);
+                box->result = std::move(result);
+                box->finished = true;
+            }
+            box->done.notify_all();
+        }).detach();
+    }
+
+    // Waits for the save up to the limit. A save still running then is waited for once more, as long
+    // again, so that the time covers the whole save; one that is still running after that is left to
+    // itself with a line saying so. Nothing is ever killed. The time is counted from the save's start.
+    Timed<Result> wait(double limit) {
+        const auto span = std::chrono::duration<double>(std::max(0.0, limit));
+        Timed<Result> timed;
+        std::unique_lock guard(box_->lock);
+        if (box_->done.wait_for(guard, span, [&] { return box_->finished; })) {
+            timed.finished = true;
+            timed.result = std::move(box_->result);
+        } else if (!box_->done.wait_for(guard, span, [&] { return box_->finished; })) {
+            const auto seconds = static_cast<long long>(elapsedMilliseconds(start_) / 1000);
+            printLine("[video-timing] still saving after " + std::to_string(seconds) + " s; left running");
+        }
+        timed.ended = box_->finished;
+        timed.milliseconds = elapsedMilliseconds(start_);
+        return timed;
+    }
+
+private:
     struct Box {
         std::mutex lock;
         std::condition_variable done;
         bool finished = false;
         std::optional<Result> result;
     };
-    auto box = std::make_shared<Box>();
-    const auto start = std::chrono::steady_clock::now();
-    std::thread([box, action = std::move(action)] {
-        std::optional<Result> result;
-        try {
-            result = action();
-        } catch (...) {
-        }
-        {
-            std::lock_guard guard(box->lock);
-            box->result = std::move(result);
-            box->finished = true;
-        }
-        box->done.notify_all();
-    }).detach();
-    const auto wait = std::chrono::duration<double>(std::max(0.0, limit));
-    Timed<Result> timed;
-    std::unique_lock guard(box->lock);
-    if (box->done.wait_for(guard, wait, [&] { return box->finished; })) {
-        timed.finished = true;
-        timed.result = std::move(box->result);
-    } else if (!box->done.wait_for(guard, wait, [&] { return box->finished; })) {
-        const auto seconds = static_cast<long long>(elapsedMilliseconds(start) / 1000);
-        printLine("[video-timing] still saving after " + std::to_string(seconds) + " s; left running");
-    }
-    timed.milliseconds = elapsedMilliseconds(start);
-    return timed;
+    std::shared_ptr<Box> box_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// Runs the action on a thread of its own and waits for it as RunningSave::wait does.
+template <class Result> Timed<Result> timedSave(std::function<std::optional<Result>()> action, double limit) {
+    return RunningSave<Result>(std::move(action)).wait(limit);
 }
 
 } // namespace roza::SelfTest::VideoTiming
