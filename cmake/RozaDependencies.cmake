@@ -36,6 +36,8 @@ pkg_check_modules(XCB_COMPOSITE REQUIRED IMPORTED_TARGET xcb-composite)
 # the drag watch: XInput 2 raw pointer events and XFixes selection owners; its test drives XTest
 pkg_check_modules(XCB_XINPUT REQUIRED IMPORTED_TARGET xcb-xinput xcb-xfixes)
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
+# the outline of the floating windows on an X desktop without a compositor
+pkg_check_modules(XCB_SHAPE REQUIRED IMPORTED_TARGET xcb-shape)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia Network Pdf WebEngineWidgets)
 find_package(GIF REQUIRED)
 find_package(GTest REQUIRED)

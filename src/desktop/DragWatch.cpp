@@ -159,6 +159,7 @@ void DragWatch::handle(const void* raw) {
     const auto* event = static_cast<const xcb_generic_event_t*>(raw);
     const std::uint8_t type = event->response_type & 0x7f;
     if (type == fixesFirstEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
+        ownedSince_.store(static_cast<const xcb_xfixes_selection_notify_event_t*>(raw)->selection_timestamp);
         changes_.fetch_add(1);
         return;
     }
@@ -170,6 +171,8 @@ void DragWatch::handle(const void* raw) {
         if (static_cast<const xcb_input_raw_button_press_event_t*>(raw)->detail != leftButton) return;
         leftHeld_ = true;
         draggedReported_ = false;
+        // The server tells of the press before the program pressed can take the drag's selection.
+        changesAtPress_.store(changes_.load());
         report(Event::leftDown);
         return;
     case XCB_INPUT_RAW_BUTTON_RELEASE:
@@ -235,8 +238,8 @@ std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
 // One asking of the drag's source, on a connection and an unmapped window of its own.
 class DragAsker {
 public:
-    DragAsker(xcb_connection_t* connection, std::chrono::steady_clock::time_point deadline)
-        : connection_(connection), deadline_(deadline) {
+    DragAsker(xcb_connection_t* connection, std::chrono::steady_clock::time_point deadline, std::uint32_t ownedSince)
+        : connection_(connection), deadline_(deadline), ownedSince_(ownedSince) {
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         window_ = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
@@ -249,17 +252,38 @@ public:
     bool owned() {
         auto* owner =
             xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
-        const bool held = owner && owner->owner != XCB_NONE;
+        owner_ = owner ? owner->owner : xcb_window_t(XCB_NONE);
         std::free(owner);
-        return held;
+        return owner_ != XCB_NONE;
+    }
+
+    // The types the source's window lists in its "XdndTypeList", which a source of more than three
+    // types sets when its drag starts; empty when it has none.
+    std::vector<xcb_atom_t> listedTypes() {
+        std::vector<xcb_atom_t> atoms;
+        if (owner_ == XCB_NONE) return atoms;
+        const xcb_atom_t list = internAtom(connection_, "XdndTypeList");
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, owner_, list, XCB_ATOM_ATOM, 0, 1024), nullptr);
+        if (!reply) return atoms;
+        if (reply->type == XCB_ATOM_ATOM && reply->format == 32) {
+            const auto* listed = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+            atoms.assign(listed, listed + xcb_get_property_value_length(reply) / int(sizeof(xcb_atom_t)));
+        }
+        std::free(reply);
+        return atoms;
     }
 
     // The source's answer for one target: its property's type and bytes, or none when it refused,
     // sent it in pieces or did not answer in time.
     std::optional<std::pair<xcb_atom_t, std::string>> convert(xcb_atom_t target, std::size_t maxBytes) {
-        xcb_convert_selection(connection_, window_, selection_, target, property_, XCB_CURRENT_TIME);
-        xcb_flush(connection_);
-        if (!awaitNotify(target)) return std::nullopt;
+        // Asked at the current time, then, when refused, at the time the source took the selection: a
+        // source (Qt's) gives its drag's data only to a request of the time it noted when it took the
+        // selection (which may be the current time), or to the window it is dropping on.
+        bool given = ask(target, XCB_CURRENT_TIME);
+        if (!given && ownedSince_ != XCB_CURRENT_TIME && std::chrono::steady_clock::now() < deadline_)
+            given = ask(target, ownedSince_);
+        if (!given) return std::nullopt;
         const auto words = static_cast<std::uint32_t>((maxBytes + 3) / 4);
         auto* reply = xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, words),
@@ -276,6 +300,12 @@ public:
     }
 
 private:
+    bool ask(xcb_atom_t target, std::uint32_t time) {
+        xcb_convert_selection(connection_, window_, selection_, target, property_, time);
+        xcb_flush(connection_);
+        return awaitNotify(target);
+    }
+
     // Waits for the source's notice of this target; false when it refused or the time ran out.
     bool awaitNotify(xcb_atom_t target) {
         pollfd watched{xcb_get_file_descriptor(connection_), POLLIN, 0};
@@ -283,7 +313,10 @@ private:
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
                 const bool notice = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
                 const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event);
-                const bool ours = notice && notify->requestor == window_ && notify->target == target;
+                // A refusal may name no target (Qt's does): one request is out at a time, so a notice
+                // to this window of the drag's selection is the answer to it.
+                const bool ours = notice && notify->requestor == window_ && notify->selection == selection_ &&
+                                  (notify->target == target || notify->target == XCB_ATOM_NONE);
                 const bool given = ours && notify->property == property_;
                 std::free(event);
                 if (ours) return given;
@@ -302,24 +335,27 @@ private:
     xcb_atom_t selection_ = 0;
     xcb_atom_t property_ = 0;
     xcb_atom_t incr_ = 0;
+    xcb_window_t owner_ = XCB_NONE;
+    std::uint32_t ownedSince_ = XCB_CURRENT_TIME;
 };
 
 } // namespace
 
 std::optional<DragWatch::Offered> DragWatch::readDrag(const std::vector<std::string>& wanted,
                                                       std::chrono::milliseconds limit, std::size_t maxBytes) const {
-    return readDrag(display_, wanted, limit, maxBytes);
+    return readDrag(display_, wanted, limit, maxBytes, ownedSince_.load());
 }
 
 std::optional<DragWatch::Offered> DragWatch::readDrag(const std::string& display,
                                                       const std::vector<std::string>& wanted,
-                                                      std::chrono::milliseconds limit, std::size_t maxBytes) {
+                                                      std::chrono::milliseconds limit, std::size_t maxBytes,
+                                                      std::uint32_t ownedSince) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     xcb_connection_t* connection = connectTo(display);
     if (!connection) return std::nullopt;
     std::optional<Offered> offered;
     {
-        DragAsker asker(connection, deadline);
+        DragAsker asker(connection, deadline, ownedSince);
         const xcb_atom_t targets = internAtom(connection, "TARGETS");
         const auto named = asker.owned() ? asker.convert(targets, 64 * 1024) : std::nullopt;
         if (named && named->first == XCB_ATOM_ATOM) {
@@ -339,6 +375,24 @@ std::optional<DragWatch::Offered> DragWatch::readDrag(const std::string& display
                 if (auto answer = asker.convert(found->second, maxBytes))
                     offered->data.emplace(type, std::move(answer->second));
             }
+        } else if (std::chrono::steady_clock::now() < deadline && asker.owned()) {
+            // Many drag sources (Qt's among them, so this program's own grid too) refuse TARGETS for
+            // a drag's selection (one that did not answer in time is not asked again): their types are on their
+            // window's list when they have more than three, and otherwise only in the messages to the window under the
+            // pointer. So the source is asked for each wanted type itself, and what it gives is what it offers.
+            Offered asked;
+            std::vector<std::string> listed;
+            for (const xcb_atom_t atom : asker.listedTypes())
+                if (std::string name = atomName(connection, atom); !name.empty()) listed.push_back(std::move(name));
+            asked.types = listed;
+            for (const std::string& type : wanted) {
+                if (!listed.empty() && std::find(listed.begin(), listed.end(), type) == listed.end()) continue;
+                auto answer = asker.convert(internAtom(connection, type), maxBytes);
+                if (!answer) continue;
+                if (listed.empty()) asked.types.push_back(type);
+                asked.data.emplace(type, std::move(answer->second));
+            }
+            if (!asked.types.empty()) offered = std::move(asked);
         }
     }
     xcb_disconnect(connection);

@@ -52,6 +52,9 @@ public:
     bool available() const { return events_ != nullptr; }
     // How many times "XdndSelection" changed owner since the watch began.
     long changeCount() const { return changes_.load(); }
+    // That count as it was when the watch saw the latest press of the left button (before a drag the
+    // press starts takes the selection, however soon its handler runs).
+    long changeCountAtPress() const { return changesAtPress_.load(); }
     // The pointer, its left button, Shift and Escape now. Main thread (one caller at a time).
     Sample sample() const;
 
@@ -62,15 +65,20 @@ public:
         std::map<std::string, std::string> data;
     };
     // Asks the owner of "XdndSelection" for its types, then for each of `wanted` that it names,
-    // all within `limit`. None when no program owns the selection or it does not name its types in
-    // time; a type it refuses, sends in pieces or does not send in time is left out. Each answer is
+    // all within `limit`. A source that names no types when asked (as Qt's drags do) is asked for
+    // each of `wanted` (those its window lists, when it lists some), and offers what it gives. None
+    // when no program owns the selection or it offers nothing in time; a type it refuses, sends in
+    // pieces or does not send in time is left out. Each answer is
     // cut at `maxBytes`. Blocks the calling thread on a connection of its own: call it off the
     // main thread, since this program may be the drag's source itself.
     std::optional<Offered> readDrag(const std::vector<std::string>& wanted, std::chrono::milliseconds limit,
                                     std::size_t maxBytes = 1 << 20) const;
-    // The same on another display (empty: $DISPLAY), for a caller without a watch.
+    // The same on another display (empty: $DISPLAY), for a caller without a watch; `ownedSince` is the
+    // server time the source took the selection (the watch's own asking passes the one it saw), which
+    // a source may require of a request for its drag's data.
     static std::optional<Offered> readDrag(const std::string& display, const std::vector<std::string>& wanted,
-                                           std::chrono::milliseconds limit, std::size_t maxBytes = 1 << 20);
+                                           std::chrono::milliseconds limit, std::size_t maxBytes = 1 << 20,
+                                           std::uint32_t ownedSince = 0);
 
     // The watch of the running application on its X11 display, installed once by `install`; none
     // before, on Wayland and offscreen.
@@ -95,6 +103,9 @@ private:
     std::uint8_t escapeKeycode_ = 0;
     int wake_[2] = {-1, -1};
     std::atomic<long> changes_{0};
+    std::atomic<long> changesAtPress_{0};
+    // The server time at which the selection's newest owner took it (0, the current time, before any).
+    std::atomic<std::uint32_t> ownedSince_{0};
     // Only the watch's thread touches these two.
     bool leftHeld_ = false;
     bool draggedReported_ = false;

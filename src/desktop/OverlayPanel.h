@@ -4,7 +4,15 @@
 // shelf): a frameless, translucent tool window above ordinary windows that never takes keyboard
 // focus, never activates the program when shown, and while it shows nothing lets clicks and drops
 // pass through to the windows under it.
+//
+// See-through needs a compositor. On an X desktop without one (nobody owns the `_NET_WM_CM_S<n>`
+// selection) a translucent window's clear pixels show as black, so there the window is opaque and
+// shaped instead: before each repaint its drawing is rendered aside and the window's outline becomes
+// the pixels that drawing covers, so its corners and everything it does not draw show what is under
+// it. A window that draws nothing has an empty outline and covers nothing.
 
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 namespace roza {
@@ -18,8 +26,34 @@ public:
     void takeMouse(bool take);
     bool takesMouse() const { return takesMouse_; }
 
+    // Whether this window is drawn opaque with a shaped outline (an X desktop without a compositor).
+    bool shaped() const { return shaped_; }
+    // The outline it has now, in its own points (the whole window when it is not shaped).
+    QRegion outline() const { return shaped_ ? outline_ : QRegion(rect()); }
+
+    // Whether the desktop composites see-through windows: on X, when some program owns the
+    // compositing manager's selection of the default screen; true on every other platform (they
+    // composite, or draw to no screen at all).
+    static bool desktopComposites();
+    // The pixels of a drawing that an outline keeps: those at least this opaque (soft shadows and
+    // faint glows fall outside).
+    static constexpr int kOutlineAlpha = 96;
+    // The outline of a drawing at a pixel ratio, in points.
+    static QRegion outlineOf(const QImage& drawing, double pixelRatio);
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Renders the drawing aside and gives the window its outline, when it changed.
+    void reshape();
+    void applyOutline();
+
     bool takesMouse_ = false;
+    bool shaped_ = false;
+    bool shaping_ = false;
+    bool outlineApplied_ = false;
+    QRegion outline_;
 };
 
 } // namespace roza

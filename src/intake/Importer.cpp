@@ -127,7 +127,9 @@ bool fillIcon(LibraryItem& item, const fs::path& file) {
     if (!text) return false;
     const auto parsed = IconPaint::parseSVG(*text);
     if (!parsed) return false;
-    item.path = parsed->drawing;
+    // An SVG whose root names no fill paints its shapes black by the format's own rule, but an icon
+    // is drawn under a root that fills nothing: the drawing says the fill itself, in the ink.
+    item.path = parsed->rootFills ? parsed->drawing : "<g fill=\"currentColor\">" + parsed->drawing + "</g>";
     item.viewBox = parsed->viewBox;
     return true;
 }
@@ -455,6 +457,7 @@ Importer::SaveResult Importer::saveData(std::string_view bytes, const std::strin
     LibraryItem item = makeItem(fileName, ending, title, source, sha256);
     item.kind = kind;
     item.folder = board;
+    if (kind == "icon" && !fillIcon(item, file)) return {}; // bytes named ".svg" that hold no SVG
     fillFacts(item, file, ending);
     manifest.items.push_back(item);
     addBoard(manifest, board);

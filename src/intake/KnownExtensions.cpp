@@ -70,10 +70,11 @@ bool isDesignFile(std::string_view extension) { return holds(designFiles(), exte
 
 bool isVideo(std::string_view extension) { return holds(videos(), extension) || holds(videosToConvert(), extension); }
 
-std::string kindFor(std::string_view extension, std::string_view kindOverride) {
+std::string kindFor(std::string_view extension, std::string_view) {
     const std::string ext = normalised(extension);
-    // An SVG is markup from anywhere: it is kept only as an icon, through the safe paint.
-    if (ext == ".svg") return kindOverride == "icon" ? "icon" : "";
+    // An SVG is markup from anywhere: it is kept as an icon, whose drawing is only ever shown made
+    // safe, never handed to a renderer as the file has it.
+    if (ext == ".svg") return "icon";
     if (holds(fonts(), ext)) return "font";
     if (isVideo(ext)) return "video";
     if (holds(picturesAndDesignFiles(), ext)) return "image";

@@ -31,8 +31,8 @@ bool isPictureOrVideo(std::string_view extension);
 bool isDesignFile(std::string_view extension);
 bool isVideo(std::string_view extension); // either video list
 
-// The item kind for an extension: "font", "video", "image"; "icon" for ".svg" only when the kind
-// override is "icon" (without it an SVG is turned away); empty when the library does not keep it.
+// The item kind for an extension: "font", "video", "image", "icon" for ".svg" (with or without the
+// kind override "icon", which the icon sets' imports give); empty when the library does not keep it.
 std::string kindFor(std::string_view extension, std::string_view kindOverride = {});
 
 } // namespace roza::KnownExtensions

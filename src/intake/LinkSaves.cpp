@@ -231,7 +231,10 @@ bool isGuessedTitle(std::string_view title, std::string_view address) {
         if (lowered.starts_with("www.")) lowered.erase(0, 4);
         return lowered;
     };
-    return bare(text) == bare(*parsed->host);
+    // A pasted address is named by everything before its path, so its port too ("192.0.2.2:8766").
+    const std::string typed = bare(text);
+    if (typed == bare(*parsed->host)) return true;
+    return parsed->port && typed == bare(*parsed->host + ":" + std::to_string(*parsed->port));
 }
 
 void applyPageText(std::string_view html, LibraryItem& item, std::string_view pageAddress,

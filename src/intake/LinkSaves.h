@@ -50,8 +50,8 @@ LinkMaterial linkMaterial(const std::filesystem::path& root, std::string_view ad
 // is) and the media file it kept, with its thumbnails; failures are ignored.
 void removeThumbs(const std::filesystem::path& root, const LinkMaterial& material);
 
-// True when a title was made up rather than typed: empty, the address's host (apart from a leading
-// "www." and trailing "/"), "link" in any letter case, or beginning "Paste ".
+// True when a title was made up rather than typed: empty, the address's host, or its host and port
+// (apart from a leading "www." and trailing "/"), "link" in any letter case, or beginning "Paste ".
 bool isGuessedTitle(std::string_view title, std::string_view address);
 // Fills a link item from its page: the name (og:title, twitter:title, then the title element; a
 // Figma page's bare "Figma" gives way to the file's name from the address) replaces a guessed title

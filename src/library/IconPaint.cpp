@@ -325,6 +325,7 @@ std::optional<ParsedSVG> parseSVG(std::string_view svg) {
         if (name == "viewBox" && !viewBox) viewBox = std::string(value);
         if (name == "width" && !width) width = std::string(value);
         if (name == "height" && !height) height = std::string(value);
+        if (name == "fill") parsed.rootFills = true;
     });
     if (viewBox)
         parsed.viewBox = isPlainViewBox(*viewBox) ? *viewBox : std::string(kDefaultViewBox);

@@ -55,6 +55,8 @@ struct ParsedSVG {
     // root without one but with plain numeric width and height gets "0 0 <width> <height>";
     // otherwise "0 0 24 24".
     std::string viewBox;
+    // Whether the root names a fill of its own (whatever its value).
+    bool rootFills = false;
 };
 // Nothing when the text has no <svg> element.
 std::optional<ParsedSVG> parseSVG(std::string_view svg);

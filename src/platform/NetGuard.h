@@ -24,7 +24,10 @@ struct NetGuard {
     // address its name resolves to, when none of them is refused; nothing when the request must be
     // refused. A request then connects only to these, so the name is not looked up a second time
     // between the check and the connection. Blocks for a name look-up.
-    std::optional<std::vector<IPAddress>> allowedAddresses(const WebAddress& address) const;
+    // `lookupFailed`, when given, tells a refusal because the name could not be looked up at all (no
+    // network, say) from one because of where it points.
+    std::optional<std::vector<IPAddress>> allowedAddresses(const WebAddress& address,
+                                                           bool* lookupFailed = nullptr) const;
     // True when a request to the address must be refused (no allowed addresses).
     bool blocks(const WebAddress& address) const { return !allowedAddresses(address); }
 

@@ -515,7 +515,7 @@ TEST_F(LiveBridge, capturesThatCannotBeSavedSayWhy) {
         {R"({"title":"x"})", 502, R"({"error":"nothing to save","ok":false})"},
         {R"({"url":"http://10.0.0.1/a.png"})", 502, R"({"error":"fetch failed: Can't reach that link","ok":false})"},
         {R"({"dataUrl":"data:text/plain;base64,aGk="})", 502, R"({"error":"bad data url","ok":false})"},
-        {R"({"dataUrl":"data:image/svg+xml;base64,PHN2Zy8+"})", 415,
+        {R"({"dataUrl":"data:image/svg+xml;base64,aGk="})", 415, // named SVG, holding none
          R"({"error":"not a media type Roza keeps","ok":false})"},
     };
     for (const auto& one : cases) {
@@ -524,6 +524,10 @@ TEST_F(LiveBridge, capturesThatCannotBeSavedSayWhy) {
         EXPECT_EQ(bodyOf(reply), one.answer) << one.body;
     }
     EXPECT_TRUE(items().empty());
+    // A real SVG is kept, as an icon.
+    EXPECT_EQ(statusOf(ask("POST", "/capture", R"({"dataUrl":"data:image/svg+xml;base64,PHN2Zy8+"})")), 200);
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items().front().kind, "icon");
     readOnly_ = true;
     EXPECT_EQ(bodyOf(ask("POST", "/capture", R"({"dataUrl":"x"})")), R"({"error":"read only","ok":false})");
     EXPECT_EQ(statusOf(ask("GET", "/library/folders")), 503);

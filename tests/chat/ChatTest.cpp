@@ -297,6 +297,29 @@ TEST(ChatCheck, outcomes) {
     EXPECT_EQ(refused, json(R"({"ok":false,"detail":"Can't reach that link"})"));
 }
 
+// With no network the service's name cannot be looked up: the check says the network failed
+// ("offline"), not that the service refused, and sends nothing. A name that looks up to no address
+// at all, or to a private one, is still refused.
+TEST(ChatCheck, aNameThatCannotBeLookedUpIsTheNetworkFailing) {
+    const fs::path prefsFile = fs::temp_directory_path() / ("roza-chat-check-" + uuidString() + ".json");
+    auto previous = NetGuard::setResolver([](const std::string& host, int) -> std::optional<std::vector<IPAddress>> {
+        if (host == "nowhere.example") return std::vector<IPAddress>{};
+        if (host == "inside.example") return std::vector<IPAddress>{*IPAddress::parseV4("10.1.2.3")};
+        return std::nullopt;
+    });
+    auto chat = Chat::live(Prefs::open(prefsFile));
+    NetGuard::setResolver(previous);
+    const JSONValue offline = chat->check("https://api.openai.com/v1", "gpt-x", "sk-t");
+    ASSERT_TRUE(offline.valueForKey("offline"));
+    EXPECT_EQ(*offline.valueForKey("offline")->boolValue(), true);
+    EXPECT_EQ(*offline.valueForKey("ok")->boolValue(), false);
+    EXPECT_NE(offline.valueForKey("detail")->stringValue()->find("Check the internet"), std::string::npos);
+    for (const char* refusedHost : {"https://nowhere.example/v1", "https://inside.example/v1"})
+        EXPECT_EQ(chat->check(refusedHost, "m", "sk-t"), json(R"({"ok":false,"detail":"Can't reach that link"})"))
+            << refusedHost;
+    fs::remove(prefsFile);
+}
+
 TEST(ChatCheck, speaksAnthropicsFormToItsHost) {
     test::TestHttpServer server([](const test::HttpExchange&) {
         return test::HttpReply{200, {}, R"({"content":[{"type":"text","text":"ready"}]})"};

@@ -167,6 +167,21 @@ TEST_F(DragWatchTest, ReadsWhatTheDragOffersBeforeItIsDropped) {
     EXPECT_EQ(watch.readDrag({"text/plain"}, 150ms, 3)->data.at("text/plain"), "a.p");
 }
 
+// Qt's drags, this program's own among them, refuse to name their types but give each one asked for.
+TEST_F(DragWatchTest, ASourceThatNamesNoTypesIsAskedForEachWantedOne) {
+    using namespace std::chrono_literals;
+    FakeDragSource source(server->display(), {{"text/uri-list", "file:///desk/a.png\r\n"}, {"image/png", "\x89PNG"}});
+    source.nameNoTypes();
+    source.takeSelection();
+    const auto offered = DragWatch::readDrag(server->display(), {"text/uri-list", "text/html", "text/plain"}, 150ms);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->types, std::vector<std::string>{"text/uri-list"});
+    EXPECT_EQ(offered->data, (std::map<std::string, std::string>{{"text/uri-list", "file:///desk/a.png\r\n"}}));
+    EXPECT_EQ(source.asked(), 4); // its types, then each wanted one
+    // Giving none of them, it offers nothing.
+    EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/html"}, 150ms));
+}
+
 TEST_F(DragWatchTest, ASourceThatDoesNotAnswerInTimeOffersNothing) {
     using namespace std::chrono_literals;
     FakeDragSource source(server->display(), {{"text/uri-list", "file:///desk/a.png"}}, true);

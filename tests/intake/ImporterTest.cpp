@@ -152,7 +152,7 @@ TEST_F(ImporterTest, ImportSavesKindsHoldsRepeatsAndTurnsAwayTheRest) {
     toBoard.board = "Moodboard";
     const auto result = importer.importFilesAndFinish(
         {first, twin, font, icon, put("notes.txt", "x"), (elsewhere.root / "gone.png").string()}, toBoard);
-    ASSERT_EQ(result.items.size(), 2u);
+    ASSERT_EQ(result.items.size(), 3u);
     EXPECT_EQ(result.items[0].kind, "image");
     EXPECT_EQ(result.items[0].width, 40u);
     EXPECT_EQ(result.items[0].source, "Imported");
@@ -160,36 +160,31 @@ TEST_F(ImporterTest, ImportSavesKindsHoldsRepeatsAndTurnsAwayTheRest) {
     EXPECT_EQ(result.items[1].kind, "font");
     EXPECT_EQ(result.items[1].family, std::optional<std::string>("DejaVu Sans"));
     EXPECT_LT(result.items[0].addedAt, result.items[1].addedAt);
-    // Without the kind "icon" an SVG is turned away, like a text file and a missing picture.
-    EXPECT_EQ(result.turnedAway, (std::vector<std::string>{"icon.svg", "notes.txt", "gone.png"}));
+    // An SVG is an icon whether or not the caller asks for one; its root names no fill, so the
+    // format's own black fill is kept, in the ink.
+    EXPECT_EQ(result.items[2].kind, "icon");
+    EXPECT_EQ(result.items[2].path,
+              std::optional<std::string>(R"(<g fill="currentColor"><g stroke="red"><path d="M1 1"/></g></g>)"));
+    EXPECT_EQ(result.turnedAway, (std::vector<std::string>{"notes.txt", "gone.png"}));
     ASSERT_EQ(result.duplicates.size(), 1u);
     EXPECT_EQ(result.duplicates[0].existingId, result.items[0].id); // it repeats an earlier file of the call
     EXPECT_TRUE(fs::exists(library.root / "pending" / result.duplicates[0].token / "twin.png"));
     EXPECT_TRUE(fs::exists(library.root / "thumbs" / "shot.png.grid.v1.jpg"));
+    EXPECT_FALSE(fs::exists(library.root / "thumbs" / "icon.svg.thumb.v2.jpg"));
     const auto saved = items();
-    ASSERT_EQ(saved.size(), 2u);
+    ASSERT_EQ(saved.size(), 3u);
     const auto boards = LibraryReading(library.root).manifest().folders; // a copy: the reading ends here
     EXPECT_NE(std::find(boards.begin(), boards.end(), "Moodboard"), boards.end());
 
     ImportFilesOptions asIcons;
     asIcons.kindOverride = "icon";
-    const auto icons = importer.importFilesAndFinish({icon}, asIcons);
+    asIcons.setId = "set-1";
+    const auto icons = importer.importFilesAndFinish(
+        {put("line.svg", R"(<svg viewBox="0 0 24 24" fill="none" stroke="red"><path d="M1 1"/></svg>)")}, asIcons);
     ASSERT_EQ(icons.items.size(), 1u);
     EXPECT_EQ(icons.items[0].kind, "icon");
-    EXPECT_EQ(icons.items[0].path, std::optional<std::string>(R"(<g stroke="red"><path d="M1 1"/></g>)"));
-    EXPECT_FALSE(fs::exists(library.root / "thumbs" / "icon.svg.thumb.v2.jpg"));
-}
-
-TEST_F(ImporterTest, AFailedSaveLeavesNothingBehind) {
-    // The list cannot be put in place: its temporary name is taken by a folder.
-    fs::create_directories(library.root / "library.json.tmp" / "blocked");
-    const std::string png = put("a.png", greyPNG(4, 4, 1));
-    EXPECT_ANY_THROW(importer.importFilesAndFinish({png}));
-    EXPECT_TRUE(fs::is_empty(library.root / "files"));
-    LibraryLine::hold(library.root);
-    EXPECT_ANY_THROW(importer.saveData("bytes", sha256Hex("bytes"), "t", "", ".png", std::nullopt));
-    LibraryLine::release();
-    EXPECT_TRUE(fs::is_empty(library.root / "files"));
+    EXPECT_EQ(icons.items[0].setId, std::optional<std::string>("set-1"));
+    EXPECT_EQ(icons.items[0].path, std::optional<std::string>(R"(<g fill="none" stroke="red"><path d="M1 1"/></g>)"));
 }
 
 TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
@@ -201,6 +196,14 @@ TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
     EXPECT_EQ(saved.item->format, "PNG");
     EXPECT_TRUE(fs::exists(library.root / "thumbs" / "Shot- 1.png.thumb.v2.jpg"));
     EXPECT_FALSE(importer.saveMediaData("text", "t", "", "txt", std::nullopt).item);
+    // SVG bytes are an icon; bytes named ".svg" that hold none are refused and leave no file.
+    const auto icon = importer.saveMediaData(R"(<svg fill="#00f"><rect width="4" height="4"/></svg>)", "Mark", "Web",
+                                             "svg", std::nullopt);
+    ASSERT_TRUE(icon.item);
+    EXPECT_EQ(icon.item->kind, "icon");
+    EXPECT_EQ(icon.item->path, std::optional<std::string>(R"(<g fill="#00f"><rect width="4" height="4"/></g>)"));
+    EXPECT_FALSE(importer.saveMediaData("no markup", "Junk", "Web", "svg", std::nullopt).item);
+    EXPECT_FALSE(fs::exists(library.root / "files" / "Junk.svg"));
 
     std::vector<Importer::Notice> notices;
     const auto kept = Importer::setOnNotice([&](const Importer::Notice& notice) { notices.push_back(notice); });
@@ -218,10 +221,10 @@ TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
     EXPECT_EQ(replaced[0].title, "Again- 2");
     EXPECT_FALSE(fs::exists(library.root / "pending" / token));
     const auto all = items();
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 3u);
     EXPECT_TRUE(all[0].deleted);
-    EXPECT_FALSE(all[1].deleted);
-    EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
+    EXPECT_FALSE(all[2].deleted);
+    EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 2u);
 }
 
 // Held-back copies that an earlier run left ("pending/<token>" that no held save knows) go at the

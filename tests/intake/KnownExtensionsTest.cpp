@@ -16,7 +16,7 @@ TEST(KnownExtensionsTest, KindsByExtension) {
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"png", "", "image"},      {".PSD", "", "image"}, {".procreate", "", "image"},
         {".otf", "", "font"},      {"woff2", "", "font"}, {".mkv", "", "video"},
-        {".MOV", "", "video"},     {".svg", "", ""},      {".svg", "icon", "icon"},
+        {".MOV", "", "video"},     {".svg", "", "icon"},  {".svg", "icon", "icon"},
         {".png", "icon", "image"}, {".txt", "", ""},      {"", "", ""}};
     for (const auto& [extension, override, kind] : cases)
         EXPECT_EQ(KnownExtensions::kindFor(extension, override), kind) << extension << " " << override;

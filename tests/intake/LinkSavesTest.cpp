@@ -1,4 +1,5 @@
 #include "intake/LinkSaves.h"
+#include "base/Calendar.h"
 #include "base/Clock.h"
 #include "bridge/Capture.h"
 #include "intake/LinkCovers.h"
@@ -6,6 +7,7 @@
 #include "intake/LiveWeb.h"
 #include "library/ItemIds.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
@@ -156,6 +158,11 @@ TEST_F(LinkSaveFixture, titlesGuessedAndTyped) {
     EXPECT_TRUE(LinkSaves::isGuessedTitle("", "https://example.org/"));
     EXPECT_TRUE(LinkSaves::isGuessedTitle("Link", "https://example.org/"));
     EXPECT_FALSE(LinkSaves::isGuessedTitle("My pick", "https://example.org/"));
+    // A pasted address names its card by host and port; the page's own name takes its place.
+    EXPECT_TRUE(LinkSaves::isGuessedTitle("192.0.2.2:8766", "http://192.0.2.2:8766/"));
+    EXPECT_TRUE(LinkSaves::isGuessedTitle("www.example.com:8443/", "https://example.com:8443/x"));
+    EXPECT_FALSE(LinkSaves::isGuessedTitle("example.com:8443", "https://example.com/x"));
+    EXPECT_FALSE(LinkSaves::isGuessedTitle("example.com:80", "https://example.com:8443/x"));
     EXPECT_EQ(Capture::linkTitle("https://www.example.com/a/b"), "www.example.com");
     EXPECT_EQ(Capture::linkTitle("https://https://example.com/a"), "example.com");
     EXPECT_EQ(Capture::linkTitle("https://example.com/a", std::string("   ")), "example.com");
@@ -213,6 +220,29 @@ TEST_F(LinkSaveFixture, linkFirstCardsFillWhenTheirPagesAnswer) {
     EXPECT_FALSE(item(deadpic.item->id)->previewImage);
     EXPECT_EQ(item(dead.item->id)->title, "dead.pages.example");
     EXPECT_EQ(item(dead.item->id)->kind, "link");
+}
+
+// A link pasted with a port is found by a word of its page's title once the page is read: the
+// name the page gives is the item's title, which search reads.
+TEST_F(LinkSaveFixture, aLinkWithAPortIsFoundByAWordOfItsPagesTitle) {
+    const std::string address = "https://pages.example:8766/notes";
+    web_->pages[address] = {200, {{"content-type", "text/html"}}, "<title>Kestrel field notes</title>"};
+    const auto saved = Capture::saveAddress(address, library_.root);
+    ASSERT_TRUE(saved.item);
+    EXPECT_EQ(saved.item->title, "pages.example:8766");
+    LinkPreviews::shared().waitUntilAllOperationsAreFinished();
+    const auto read = item(saved.item->id);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->title, "Kestrel field notes");
+    EXPECT_EQ(read->previewTitle, "Kestrel field notes");
+
+    ReadMemory::shared().clear();
+    const LibraryQuery query(LibraryReading(library_.root).manifest().items, "en-US");
+    LibraryFilter filter;
+    filter.query = "kestrel";
+    const auto found = query.run(LibraryScope::all, filter, LibrarySort::newest, {}, {}, 0, Calendar("UTC", "en_US"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, saved.item->id);
 }
 
 TEST_F(LinkSaveFixture, aLinkTrashedWhileItsPageIsReadStaysTrashed) {

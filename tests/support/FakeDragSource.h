@@ -47,6 +47,8 @@ public:
     }
     // How many requests reached the source.
     int asked() const { return asked_.load(); }
+    // From now on it refuses to name its types (TARGETS), as Qt's drags do, but gives each one asked for.
+    void nameNoTypes() { namesTypes_ = false; }
 
 private:
     xcb_atom_t atom(const std::string& name) {
@@ -80,7 +82,7 @@ private:
         ++asked_;
         if (silent_) return;
         xcb_atom_t property = XCB_ATOM_NONE;
-        if (request.target == targets_) {
+        if (request.target == targets_ && namesTypes_) {
             std::vector<xcb_atom_t> list{targets_};
             for (const auto& [type, bytes] : offered_) list.push_back(atomOf(type));
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM,
@@ -108,6 +110,7 @@ private:
     std::map<std::string, std::string> offered_;
     std::map<xcb_atom_t, std::string> atoms_;
     bool silent_;
+    std::atomic<bool> namesTypes_{true};
     xcb_window_t window_ = 0;
     xcb_atom_t targets_ = 0;
     std::atomic<bool> stop_{false};

@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 
 #include <cmath>
 
@@ -62,8 +61,9 @@ bool SettingsMenuButton::openUnder(std::vector<MenuEntry> entries, QWidget* view
     menus.closeAll(false);
     if (entries.empty()) return false;
     Tooltips::shared().hide();
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const QRectF room = screen ? QRectF(screen->availableGeometry()) : MenuController::anchorFrame(window);
+    // The cards are layers inside the window, so the room is the window's part of its screen: a card
+    // placed by the screen alone ran past the window's edge and was cut off there.
+    const QRectF room = MenuController::anchorFrame(window);
     menus.openPlaced(std::move(entries), window, room, 216, 300, [anchor, room](QSizeF size) {
         return MenuGeometry::placeUnder(anchor, size, room, false, MenuGeometry::Alignment::trailing);
     });

@@ -60,7 +60,8 @@ enum class Carries { yes, no, asking };
 void answered(long count, bool something);
 
 // Whether the drag carries something for the shelf: one the browser extension announced, or one
-// whose source, asked once per change of the selection, offers something to save.
+// whose source, asked when a shake fires (a yes kept for the rest of that drag), offers something
+// to save.
 Carries carries() {
     Watch& state = watch();
     if (DragOffers::shared().hasFreshOffer()) return Carries::yes;
@@ -86,6 +87,9 @@ void answered(long count, bool something) {
     Watch& state = watch();
     if (count != state.askedCount) return; // a newer drag took the selection meanwhile
     state.answer = something;
+    // A no is not kept: a source busy starting its drag may not have answered in time, so the next
+    // shake of the same drag asks again.
+    if (!something) state.askedCount = -1;
     const auto at = std::exchange(state.waitingAt, std::nullopt);
     if (!at || !state.press.active) return;
     if (!something) {
@@ -144,7 +148,9 @@ void start(bool newBaseline) {
     state.watchesMenuBar = DragShake::watchesMenuBar(*prefs);
     state.menuBar.reset();
     if (!settings.shake && !settings.modifier && !state.watchesMenuBar) return;
-    if (newBaseline) state.baseline = changeCount();
+    // The count as the press went down, which the watch noted then: a drag that starts at once may
+    // take the selection before this runs.
+    if (newBaseline) state.baseline = DragWatch::installed() ? DragWatch::installed()->changeCountAtPress() : 0;
     state.waitingAt.reset();
     state.press.start(settings);
     if (!state.timer) {

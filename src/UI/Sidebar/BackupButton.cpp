@@ -588,7 +588,9 @@ void BackupButton::enterEvent(QEnterEvent*) {
     hovered_ = true;
     placeLoop();
     update();
-    if (Kit::drawsStill()) return;
+    // Its card opens right above it, where the tooltip would stand: the pointer coming back over the
+    // button as the card appears must not bring the tooltip up over the card's rows.
+    if (Kit::drawsStill() || open_) return;
     QPointer<BackupButton> self(this);
     Tooltips::shared().show(
         "backup-button", QStringLiteral("Backup"), std::nullopt,

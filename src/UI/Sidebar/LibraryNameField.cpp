@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 
 namespace roza {
 
@@ -48,7 +49,16 @@ LibraryNameField::LibraryNameField(std::shared_ptr<NameBox> box, QWidget* parent
         }
         box_->setText(std::move(text));
     });
-    line_->setFocus();
+}
+
+void LibraryNameField::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the events of the show: the menu that asked for the dialog gives the keyboard back to
+    // the window as it closes, which would otherwise take it from the field.
+    QTimer::singleShot(0, line_, [line = line_] {
+        line->setFocus(Qt::OtherFocusReason);
+        line->selectAll();
+    });
 }
 
 void LibraryNameField::paintEvent(QPaintEvent*) {

@@ -41,6 +41,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The field takes the keyboard as the dialog comes up, so a new name can be typed at once.
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::shared_ptr<NameBox> box_;

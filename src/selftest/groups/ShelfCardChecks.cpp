@@ -99,10 +99,12 @@ void placeAndLookChecks() {
         check("shelf: its window takes the Mac's look even when Roza is dark",
               lightWords && flags.testFlag(Qt::WindowStaysOnTopHint) && flags.testFlag(Qt::WindowDoesNotAcceptFocus));
         // Nothing can blur other programs' windows here: the card draws its own fill and its own
-        // rim inside a translucent window without the window system's shadow.
+        // rim inside a translucent window without the window system's shadow (or, on a desktop
+        // without a compositor, an opaque window shaped to what it draws).
         check("shelf: the Mac's own glass behind the card, with its own wide shadow, not the window's (D196)",
-              panel.testAttribute(Qt::WA_TranslucentBackground) && flags.testFlag(Qt::FramelessWindowHint) &&
-                  ShelfPanel::cardRect().size() == QSizeF(232, 276) && panel.size() == QSize(312, 360));
+              (panel.testAttribute(Qt::WA_TranslucentBackground) || panel.shaped()) &&
+                  flags.testFlag(Qt::FramelessWindowHint) && ShelfPanel::cardRect().size() == QSizeF(232, 276) &&
+                  panel.size() == QSize(312, 360));
     }
     Appearances::setApplicationOwn(kept);
 }

@@ -10,6 +10,7 @@
 #include "platform/NetGuard.h"
 #include "platform/Picture.h"
 #include "support/TestHttpServer.h"
+#include "UI/FullView/SavedIcon.h"
 
 #include "library/TempLibrary.h"
 #include "support/QtApp.h"
@@ -226,6 +227,50 @@ TEST_F(DropImporterTest, SaveEachFileAnswersEveryPathInOrder) {
     ASSERT_TRUE(outcomes[2].nothingCase());
     EXPECT_EQ(outcomes[2].nothingCase()->text, "Couldn't import that .zip file");
     Importer(library_.root).discardPending(outcomes[1].tokens(), false);
+}
+
+// A plain SVG a person drops (a red square, a circle that names no fill of its own, and parts that
+// act or reach outside) becomes an icon, drawn only from its cleaned markup: both shapes show, the
+// active parts do not.
+TEST_F(DropImporterTest, ADroppedSVGIsAnIconDrawnSafely) {
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                            R"(<rect x="0" y="0" width="40" height="40" fill="#ff0000"/>)"
+                            R"(<circle cx="70" cy="70" r="20"/><script>alert(1)</script>)"
+                            R"(<image href="file:///etc/hostname" width="100" height="100"/></svg>)";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(fileAt("shapes.svg", svg).string()))});
+    const auto result = drop(data);
+    ASSERT_TRUE(result.outcome.savedCase()) << dropFailureText(result.skipped);
+    ASSERT_EQ(result.outcome.savedCase()->items.size(), 1u);
+    const LibraryItem saved = items().back();
+    EXPECT_EQ(saved.kind, "icon");
+    EXPECT_EQ(saved.title, "shapes");
+    EXPECT_EQ(saved.viewBox, "0 0 100 100");
+    ASSERT_TRUE(saved.path);
+    EXPECT_TRUE(fs::exists(library_.root / "files" / saved.file));
+
+    const auto document = SavedIcon::document(saved, Appearance::light, 100);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->find("script"), std::string::npos);
+    EXPECT_EQ(document->find("href"), std::string::npos);
+    const auto drawn = SavedIcon::render(saved, Appearance::light, 100);
+    ASSERT_TRUE(drawn);
+    const QColor square = drawn->pixelColor(20, 20), circle = drawn->pixelColor(70, 70);
+    EXPECT_GT(square.alpha(), 200);
+    EXPECT_GT(square.red(), 200);
+    EXPECT_LT(square.green(), 60);
+    EXPECT_GT(circle.alpha(), 200) << "a shape without a fill of its own is drawn in the ink";
+    EXPECT_EQ(drawn->pixelColor(95, 5).alpha(), 0);
+
+    // Bytes named ".svg" that hold no SVG are turned away and leave nothing behind.
+    QMimeData junk;
+    junk.setUrls({QUrl::fromLocalFile(QString::fromStdString(fileAt("junk.svg", "not markup").string()))});
+    const auto refused = drop(junk);
+    ASSERT_TRUE(refused.outcome.nothingCase());
+    EXPECT_EQ(refused.outcome.nothingCase()->text, "Couldn't import that .svg file");
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(library_.root / "files")) kept += entry.is_regular_file();
+    EXPECT_EQ(kept, 1u);
 }
 
 TEST(DropFailureTextTest, NamesTheFirstFilesExtension) {

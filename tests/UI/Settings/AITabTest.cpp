@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "bridge/AIAccess.h"
+#include "kit/menu/MenuController.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,28 @@ TEST_F(AITabTest, theAccessMenuShowsTheLevelAndWritesBothKeys) {
     EXPECT_EQ(card.menuButton()->text(), "Off");
 }
 
+// The access menu is a card inside the window: opened from a button at the window's right edge it
+// stays whole inside the window.
+TEST_F(AITabTest, theAccessMenuStaysInsideTheWindow) {
+    QWidget window;
+    window.resize(520, 400);
+    window.move(40, 40);
+    model->setWindow(&window);
+    AIAccessCard card(*model);
+    card.setParent(&window);
+    card.resize(card.sizeHint().width(), card.sizeHint().height());
+    card.move(window.width() - card.width(), window.height() - card.height());
+    window.show();
+    card.menuButton()->click();
+    ASSERT_TRUE(MenuController::shared().isOpen());
+    const QRectF frame = MenuController::shared().levels().front()->cardFrame;
+    const QRectF inside(QPointF(window.mapToGlobal(QPoint(0, 0))), QSizeF(window.size()));
+    EXPECT_TRUE(inside.contains(frame)) << "card " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                        << frame.height();
+    MenuController::shared().closeAll(false);
+    model->setWindow(nullptr);
+}
+
 TEST_F(AITabTest, copiesSayWhenAccessIsOffAndNeverWriteTheLevel) {
     prefs->set(PrefKeys::aiAccess, JSONValue::string("yes"));
     copyForApps(*model, "http://127.0.0.1:1/mcp", "Address copied");
@@ -230,6 +254,9 @@ TEST_F(AITabTest, theWindowShowsThePaneAndClosesWithItCleanly) {
     window->settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
     window->settings().setTab(SettingsTab::ai);
     ASSERT_TRUE(dynamic_cast<AITab*>(window->pane()));
+    // Made centred on the screen, never left where the desktop first puts a window.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((window->geometry().center() - room.center()).manhattanLength(), 2);
     window.reset(); // the rows stop listening before the model's states go
 }
 

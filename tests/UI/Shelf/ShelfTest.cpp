@@ -18,6 +18,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcess>
 #include <QUrl>
 
 #include <xcb/xcb.h>
@@ -207,6 +208,46 @@ TEST_F(ShelfShakeTest, AShakenDragOfPlainWordsOrOfASourceThatNeverAnswersBringsN
         button(false);
         spinFor(60);
     }
+}
+
+// The live check with another program: a real drag of a file (Qt's own, as a file manager starts
+// one, which names no types when asked for them), shaken from side to side, brings the shelf up at
+// the pointer; let go over the shelf, the file lands on it and sending it keeps it in the library.
+TEST_F(ShelfShakeTest, AnotherProgramsRealDragShakenBringsTheShelfAndItsDropIsKept) {
+    const auto program = Environment::value("ROZA_DRAG_SOURCE");
+    if (!program) GTEST_SKIP() << "needs the drag source program";
+    const fs::path file = picture("shaken.png", 90);
+    QProcess source;
+    source.start(QString::fromStdString(*program), {QString::fromStdString(file.string())});
+    ASSERT_TRUE(source.waitForStarted(5000));
+    ASSERT_TRUE(spinUntil([&] { return source.canReadLine() || source.waitForReadyRead(10); }, 10000));
+    EXPECT_EQ(source.readLine().trimmed(), "ready");
+
+    move(80, 60); // over the source's window
+    const long before = DragWatch::installed()->changeCount();
+    button(true);
+    // Its drag begins and takes the drag's selection.
+    ASSERT_TRUE(spinUntil([&] { return DragWatch::installed()->changeCount() != before; }, 3000))
+        << "the press began no drag";
+    // Shaken as a person does, until the shelf comes (a loaded machine may stretch a swing past the
+    // time a shake must fit in).
+    for (int turn = 0; turn < 40 && !shown(); ++turn) move(turn % 2 ? 300 : 440, 400);
+    ASSERT_TRUE(spinUntil(shown, 4000)) << "the shaken drag brought no shelf";
+
+    const QPointF over = ShelfPanel::cardRect().translated(Shelf::shared().panel().pos()).center();
+    move(int(over.x()) - 4, int(over.y()));
+    move(int(over.x()), int(over.y()));
+    spinFor(300);
+    button(false);
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 5000))
+        << "the drop did not land on the shelf";
+    EXPECT_EQ(Shelf::shared().model().staged().front().name, "shaken.png");
+    EXPECT_TRUE(source.waitForFinished(8000));
+
+    Shelf::shared().model().send(std::nullopt);
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().phase() == ShelfModel::Phase::done; }, 10000));
+    ASSERT_EQ(librarySize(), 1u);
+    EXPECT_EQ(LibraryReading(library).manifest().items.front().title, "shaken");
 }
 
 } // namespace

@@ -2,10 +2,17 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/MainWindowSlot.h"
+#include "kit/menu/MenuController.h"
+#include "kit/Tooltips.h"
 #include "model/CloudBackupState.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/SyncSettingsState.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +90,39 @@ TEST_F(BackupButtonSyncTest, TheCardPutsSyncFirstThenTheBackupItsActionsAndSetti
     EXPECT_EQ(titles(BackupButton::syncAndBackupEntries(sync, backup, {})),
               (std::vector<QString>{"sync-status", "backup-status", QString::fromStdString(*words.actionTitle),
                                     "Turn on backup", "Sync and backup settings"}));
+}
+
+// The card opens right above the button, where its tooltip stands: the pointer coming back over the
+// button while the card is up brings no tooltip over the card's rows.
+TEST_F(BackupButtonSyncTest, NoTooltipCoversTheOpenCard) {
+    CloudBackupState& backup = CloudBackupState::shared();
+    std::filesystem::create_directories(folder / "Backups");
+    backup.setPlace(folder / "Backups", CloudBackup::Keep::latest);
+    QWidget window;
+    window.resize(400, 600);
+    MainWindowSlot::set(&window);
+    auto* button = new BackupButton(&window);
+    button->move(20, 540);
+    window.show();
+    ASSERT_TRUE(BackupButton::shownNeed(backup, sync)) << "the button shows once backup has a place";
+    const QPointF inside(button->width() / 2.0, button->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QApplication::sendEvent(button, &release);
+    ASSERT_TRUE(MenuController::shared().isOpen());
+    QEnterEvent enter(inside, inside, button->mapToGlobal(inside));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_FALSE(Tooltips::shared().owner()) << "a tooltip was asked for over the open card";
+    MenuController::shared().closeAll(false);
+    QCoreApplication::processEvents();
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(Tooltips::shared().owner(), std::optional<std::string>("backup-button")) << "closed, it has its tooltip";
+    Tooltips::shared().hide();
+    MainWindowSlot::set(nullptr);
+    backup.setPlace(std::nullopt, CloudBackup::Keep::latest);
 }
 
 } // namespace

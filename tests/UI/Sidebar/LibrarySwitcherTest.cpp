@@ -347,6 +347,10 @@ TEST_F(LibrarySwitcherTest, TheRenameDialogAnswersOnceEvenWhenEscapeFollowsRenam
     EXPECT_EQ(Dialogs::lastTitle(), "Rename library");
     auto* field = dialog->findChild<LibraryNameField*>();
     ASSERT_NE(field, nullptr);
+    // The field takes the keyboard as it opens, the old name chosen, so typing replaces it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.focusWidget(), field->line());
+    EXPECT_EQ(field->line()->selectedText(), QStringLiteral("Old"));
     field->line()->setText(QString::fromStdString(std::string(50, 'x')));
     emit field->line()->textEdited(field->line()->text());
     EXPECT_EQ(box->text(), std::string(40, 'x'));

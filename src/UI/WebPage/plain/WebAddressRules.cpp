@@ -137,7 +137,8 @@ std::string shortAddress(std::string_view address) {
         return std::string(address);
     std::string path = parsed->path.empty() ? "/" : parsed->path;
     if (path.ends_with('/')) path.pop_back();
-    std::string result = withoutWww(*parsed->host) + path;
+    // A port other than the scheme's own stays: without it the bar would name another site.
+    std::string result = withoutWww(*parsed->host) + (parsed->port ? ":" + std::to_string(*parsed->port) : "") + path;
     if (parsed->query && !parsed->query->empty()) result += "?" + *parsed->query;
     const std::u16string units = utf16Units(result);
     if (units.size() <= 72) return result;

@@ -34,7 +34,8 @@ std::string percentEncoded(std::string_view text);
 // site name without white space; a search for everything else.
 std::optional<std::string> typedAddress(std::string_view typed);
 
-// The display form of an address: host without "www.", path without its last "/", the query; cut
+// The display form of an address: host without "www." (with its port when the scheme's own is not the
+// one), path without its last "/", the query; cut
 // to 71 UTF-16 units and "…" past 72. Anything but an http or https address with a host comes back
 // unchanged.
 std::string shortAddress(std::string_view address);

@@ -1,0 +1,143 @@
+#include "base/Environment.h"
+#include "desktop/OverlayPanel.h"
+#include "kit/KitTimers.h"
+#include "support/QtApp.h"
+#include "UI/Drag/WindowDrop.h"
+#include "UI/Notch/NotchPanel.h"
+#include "UI/Notch/NotchWindow.h"
+#include "UI/Notch/plain/NotchCenter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace roza {
+namespace {
+
+// On an X server with no compositor (the private Xvfb of the row "snapshot.no-compositor"): the
+// save notice and the "Drop here" tab show what is under them around their shapes (a desktop of one
+// known colour), never a black box, and leave the desktop as it was when they go. The screen as it
+// shows each is kept as a picture under ROZA_SNAPSHOT_KEEP, when it is set.
+class NotchOutlineTest : public ::testing::Test {
+protected:
+    static constexpr QRgb kDesktop = 0xff3a6ea5;
+
+    void SetUp() override {
+        qtApp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        ASSERT_FALSE(OverlayPanel::desktopComposites()) << "this row runs where no compositor does";
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const std::uint32_t pixel = kDesktop & 0xffffff;
+        xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &pixel);
+        xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
+        xcb_flush(connection);
+        KitTimers::clear();
+        NotchWindow::install();
+        NotchCenter::shared().alertsOverride = true;
+        NotchCenter::shared().endDropOffer();
+    }
+    void TearDown() override {
+        NotchCenter::shared().endDropOffer();
+        NotchCenter::shared().alertsOverride.reset();
+        KitTimers::clear();
+    }
+
+    static NotchPanel* panel() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = dynamic_cast<NotchPanel*>(widget)) return found;
+        return nullptr;
+    }
+    static QImage screen(const std::string& keptAs) {
+        spinFor(100); // the server has drawn what it was told
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        if (const auto keep = Environment::value("ROZA_SNAPSHOT_KEEP")) {
+            std::filesystem::create_directories(*keep);
+            shot.save(QString::fromStdString(*keep + "/" + keptAs + ".png"));
+        }
+        return shot;
+    }
+    // Inside the window's frame: every pixel its outline leaves out shows the desktop, and the
+    // outline covers some of it.
+    static void expectOutlined(const NotchPanel& shown, const QImage& shot, const char* what) {
+        const QRegion outline = shown.outline().translated(shown.pos());
+        ASSERT_FALSE(outline.isEmpty()) << what;
+        int outside = 0, wrong = 0, inside = 0;
+        const QRect frame = shown.geometry().intersected(shot.rect());
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                if (outline.contains(QPoint(x, y))) {
+                    ++inside;
+                    continue;
+                }
+                ++outside;
+                if ((shot.pixel(x, y) | 0xff000000) != kDesktop) ++wrong;
+            }
+        // Whatever the outline, the window's lower corners are clear of the shape: the desktop shows there.
+        for (const QPoint corner : {frame.bottomLeft(), frame.bottomRight()})
+            EXPECT_EQ(shot.pixel(corner) | 0xff000000, kDesktop) << what << ": a corner of its window";
+        EXPECT_GT(inside, 200) << what;
+        EXPECT_GT(outside, 0) << what;
+        EXPECT_EQ(wrong, 0) << what << ": pixels around the shape that are not the desktop";
+    }
+    static void expectDesktop(const QRect& frame, const QImage& shot, const char* what) {
+        int wrong = 0;
+        const QRect inside = frame.intersected(shot.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                if ((shot.pixel(x, y) | 0xff000000) != kDesktop) ++wrong;
+        EXPECT_EQ(wrong, 0) << what;
+    }
+    // On the real clock: a notice goes after its 4.2 seconds, a withdrawn tab at once, then leaves.
+    static void waitGone(NotchPanel& shown) {
+        ASSERT_TRUE(spinUntil([&] { return !shown.isVisible(); }, 9000));
+    }
+};
+
+TEST_F(NotchOutlineTest, TheSaveNoticeHasNoBlackBoxAndLeavesNothingBehind) {
+    LibraryItem item;
+    item.id = "p1";
+    item.kind = "image";
+    item.title = "Poster";
+    ASSERT_TRUE(WindowDrop::hooks().showSaved);
+    WindowDrop::hooks().showSaved(item, "/nowhere");
+    NotchPanel* shown = panel();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return shown->isVisible(); }, 2000));
+    spinFor(900); // the pill has arrived
+    EXPECT_TRUE(shown->shaped());
+    const QRect frame = shown->geometry();
+    expectOutlined(*shown, screen("no-compositor-notice"), "the save notice");
+    waitGone(*shown);
+    expectDesktop(frame, screen("no-compositor-notice-gone"), "where the notice was");
+}
+
+TEST_F(NotchOutlineTest, TheDropHereTabHasNoBlackBoxAndLeavesNothingBehind) {
+    const QRect screenFrame = QGuiApplication::primaryScreen()->geometry();
+    const NotchRules::Frame screenRect{double(screenFrame.x()), double(screenFrame.y()), double(screenFrame.width()),
+                                       double(screenFrame.height())};
+    NotchCenter::shared().offerDrop(screenRect, {double(screenFrame.center().x() - 12), 0, 24, 24});
+    ASSERT_TRUE(NotchCenter::shared().offeringDrop());
+    NotchPanel* shown = panel();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return shown->isVisible(); }, 2000));
+    spinFor(900);
+    const QRect frame = shown->geometry();
+    expectOutlined(*shown, screen("no-compositor-drop-tab"), "the Drop here tab");
+    NotchCenter::shared().withdrawDropOffer();
+    waitGone(*shown);
+    expectDesktop(frame, screen("no-compositor-drop-tab-gone"), "where the tab was");
+}
+
+} // namespace
+} // namespace roza
