@@ -12,8 +12,6 @@
 #include "UI/Dialogs/RozaDialog.h"
 #include "UI/Kit/Toasts.h"
 #include "UI/Model/AppModel.h"
-#include "UI/Settings/SettingsModel.h"
-#include "UI/Settings/SettingsWindow.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/plain/LibraryChoices.h"
 
@@ -89,9 +87,7 @@ SyncSettingsState::Flows make(SyncSettingsState& state) {
 
 void install(SyncSettingsState& state) { state.installFlows(make(state)); }
 
-void notify(const std::string& text, ToastTone tone) {
-    if (SettingsWindow* window = SettingsWindow::shared()) window->settings().toasts().show(text, tone);
-}
+void notify(const std::string& text, ToastTone tone) { SyncSettingsState::notify(text, tone); }
 
 void startSync(SyncSettingsState& state, const Path& library, const SyncCloud& cloud, const Path& place) {
     Held held(&state);
