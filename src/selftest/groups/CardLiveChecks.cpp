@@ -284,7 +284,7 @@ void sideAAgain(const BridgeLive& marks, const fs::path& a) {
     liveLog("card", "a", "started again after the kill");
     Desk desk = openDesk(a, kLibraryOfA);
     SyncSettingsState& sync = SyncSettingsState::shared();
-    cardCheck("started again, the card shows sync on for the library without a step of the person's",
+    cardCheck("started again, the card shows sync on again, with nothing asked of the person",
               waitOnMain([&] { return sync.bridge() && sync.phase().kind == SyncPhase::Kind::on; }, 60));
     const auto where = marks.readMark("b", "joined");
     if (!where) return cardCheck("B's library is known", false);
