@@ -89,9 +89,7 @@ SyncSettingsState::Flows make(SyncSettingsState& state) {
 
 void install(SyncSettingsState& state) { state.installFlows(make(state)); }
 
-void notify(const std::string& text, ToastTone tone) {
-    if (SettingsWindow* window = SettingsWindow::shared()) window->settings().toasts().show(text, tone);
-}
+void notify(const std::string& text, ToastTone tone) { SyncSettingsState::notify(text, tone); }
 
 void startSync(SyncSettingsState& state, const Path& library, const SyncCloud& cloud, const Path& place) {
     Held held(&state);

@@ -6,6 +6,7 @@
 #include "library/MacPrivacy.h"
 #include "platform/GoogleDrive.h"
 #include "platform/Places.h"
+#include "platform/SyncClientFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,12 +41,15 @@ std::optional<fs::path> iCloudRoot(const fs::path& home) {
 
 std::vector<Place> places(const fs::path& home) {
     std::vector<Place> found;
+    // iCloud Drive and Google Drive have no Linux client: their Mac folders are only a stand-in home's.
+    const bool standIn = standardized(home) != standardized(Places::home());
     if (std::optional<fs::path> root = iCloudRoot(home)) found.push_back({Place::Kind::icloud, "iCloud", *root});
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator entry(home / "Library" / "CloudStorage", error), end; !error && entry != end;
-         entry.increment(error))
-        names.push_back(entry->path().filename().string());
+    if (standIn)
+        for (fs::directory_iterator entry(home / "Library" / "CloudStorage", error), end; !error && entry != end;
+             entry.increment(error))
+            names.push_back(entry->path().filename().string());
     std::sort(names.begin(), names.end());
     constexpr std::string_view prefix = "GoogleDrive-";
     for (const std::string& name : names) {
@@ -54,6 +58,10 @@ std::vector<Place> places(const fs::path& home) {
         if (isFolder(myDrive))
             found.push_back({Place::Kind::google, "Google Drive · " + name.substr(prefix.size()), myDrive});
     }
+    const SyncClientFolders::Sources sources =
+        standIn ? SyncClientFolders::Sources::ofHome(home) : SyncClientFolders::Sources::ofThisUser();
+    for (SyncClientFolders::Folder& folder : SyncClientFolders::find(sources))
+        found.push_back({Place::Kind::folder, std::move(folder.name), std::move(folder.path)});
     return found;
 }
 

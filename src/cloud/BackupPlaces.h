@@ -14,7 +14,10 @@ namespace roza::CloudBackup {
 // The iCloud folder backups may use. Linux has no iCloud container of the program's own, so the real
 // home has none; a stand-in home (the checks') offers "Library/Mobile Documents/com~apple~CloudDocs".
 std::optional<std::filesystem::path> iCloudRoot(const std::filesystem::path& home);
-// The iCloud place when there is one, then one Google Drive place per account folder.
+// The places of the home: the folders its sync apps carry (kind `folder`, titled by the app:
+// "Nextcloud", "Syncthing · Photos"), after the Mac's own cloud folders of a stand-in home (the
+// checks'): its iCloud place, then one Google Drive place per account folder. The user's real home
+// never offers a Mac folder, which no Linux client keeps.
 std::vector<Place> places(const std::filesystem::path& home);
 // The place of a picked folder; its url is that folder. Any folder a sync client carries (Dropbox,
 // Nextcloud, a mounted drive) is a plain `folder` place.

@@ -22,9 +22,11 @@ fs::path xdgFolder(std::string_view variable, const fs::path& fallback) {
     return fallback;
 }
 
-fs::path configHome() { return xdgFolder("XDG_CONFIG_HOME", home() / ".config"); }
-
 } // namespace
+
+fs::path config() { return xdgFolder("XDG_CONFIG_HOME", home() / ".config"); }
+
+fs::path runtime() { return xdgFolder("XDG_RUNTIME_DIR", fs::path()); }
 
 fs::path home() {
     auto value = Environment::value("HOME");
@@ -58,7 +60,7 @@ fs::path logs() { return xdgFolder("XDG_STATE_HOME", home() / ".local" / "state"
 
 fs::path logsFolder(std::string_view bundleId) { return logs() / std::string(bundleId); }
 
-fs::path autostart() { return configHome() / "autostart"; }
+fs::path autostart() { return config() / "autostart"; }
 
 fs::path caches() { return xdgFolder("XDG_CACHE_HOME", home() / ".cache"); }
 
@@ -66,7 +68,7 @@ namespace {
 
 // A folder of user-dirs.dirs, which holds lines such as XDG_PICTURES_DIR="$HOME/Pictures".
 fs::path userFolder(std::string_view key, const fs::path& fallback) {
-    if (auto text = readFile(configHome() / "user-dirs.dirs")) {
+    if (auto text = readFile(config() / "user-dirs.dirs")) {
         std::istringstream lines(*text);
         for (std::string line; std::getline(lines, line);) {
             std::string entry = trimmed(line);

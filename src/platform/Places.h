@@ -24,6 +24,10 @@ std::filesystem::path sharedSupport();
 std::filesystem::path logs();
 // A flavour's logs folder: its bundle id in logs().
 std::filesystem::path logsFolder(std::string_view bundleId);
+// The desktop's settings folder, where other programs keep theirs: $XDG_CONFIG_HOME, default ~/.config.
+std::filesystem::path config();
+// The folder of this login's running programs ($XDG_RUNTIME_DIR), or an empty path without one.
+std::filesystem::path runtime();
 // "Library/Caches": $XDG_CACHE_HOME, default ~/.cache.
 std::filesystem::path caches();
 // The Pictures folder: XDG_PICTURES_DIR of the user's user-dirs.dirs, default ~/Pictures.

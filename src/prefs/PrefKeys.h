@@ -170,6 +170,10 @@ inline constexpr ObjectKey cloudBackup{"cloudBackup"};
 inline constexpr ObjectKey cloudBackupLast{"cloudBackup.last"};
 inline constexpr ObjectKey cloudBackupNudge{"cloudBackup.nudge"};
 
+// --- sync ------------------------------------------------------------------------------------------
+// The folders picked for sync on this computer (their paths), offered beside those its sync apps carry.
+inline constexpr ListKey syncFolders{"syncFolders"};
+
 // --- the AI apps -----------------------------------------------------------------------------------
 // AI apps may reach the library through the MCP server at all, and may also save into it; only the
 // boolean true is on, for the server and the settings alike.
@@ -228,6 +232,7 @@ inline constexpr PrefKey all[] = {menuBarIcon,
                                   cloudBackup,
                                   cloudBackupLast,
                                   cloudBackupNudge,
+                                  syncFolders,
                                   aiAccess,
                                   aiAccessSave,
                                   updateTrack,

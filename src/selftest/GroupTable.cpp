@@ -85,6 +85,7 @@ const std::vector<Group>& groupTable() {
         {"twomac", false, {{Form::direct, twoMac}}},
         {"bridgelive", false, {{Form::direct, bridgeLive}}},
         {"sharedlive", false, {{Form::direct, sharedLive}}},
+        {"cardlive", false, {{Form::direct, cardLive}}},
         {"identity", true, {{Form::mainActor, identity}}},
         {"librarywatch", true, {{Form::awaited, libraryWatch}}},
         {"canvas-journal", true, {{Form::mainActor, canvasJournal}}},

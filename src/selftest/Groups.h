@@ -75,6 +75,7 @@ void syncLive();     // the "synclive" run: one side of two processes asking and
 void twoMac();       // the "twomac" run: the asking or the answering computer of two through one shared folder
 void bridgeLive();   // the "bridgelive" run: side A or side B of two processes syncing libraries through real bridges
 void sharedLive();   // the "sharedlive" run: Mac A or Mac B of two processes sharing one library folder
+void cardLive();     // the "cardlive" run: computer A or B turning sync on and joining through the sync card
 void identity();     // the "identity" group
 void libraryWatch(); // the "librarywatch" group
 // The syncbridge group's second half: two libraries' bridges, turned on and joined, over both clouds.

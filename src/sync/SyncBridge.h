@@ -261,9 +261,13 @@ public:
     using PlaceList = std::vector<std::pair<SyncCloud, Path>>;
     static constexpr const char* kAnotherMachine = "another computer";
 
-    // "drive:<account>" or "icloud", and back: a text that begins with "drive:" is Google Drive.
+    // "drive:<account>", "folder:<name>" or "icloud", and back: a text that begins with "drive:" is
+    // Google Drive, one that begins with "folder:" a folder a sync app carries, any other iCloud (as an
+    // earlier reader, which knows no folder, reads them all).
     static std::string cloudText(const SyncCloud& cloud);
     static SyncCloud cloudOfText(std::string_view text);
+    // The place of a saved state: its cloud text, with the folder's path for a folder.
+    static SyncCloud cloudOf(const Kept& kept);
     // The saved state of a bridge made now.
     static Kept freshKept(const SyncCloud& cloud, const Path& place, std::string name, std::optional<bool> shared);
 

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kDrivePrefix = "drive:";
+constexpr std::string_view kFolderPrefix = "folder:";
 
 // The folder's own name, also when the path ends in "/".
 std::string lastName(const fs::path& folder) {
@@ -82,13 +83,27 @@ public:
 } // namespace
 
 std::string SyncBridge::cloudText(const SyncCloud& cloud) {
-    if (cloud.kind == SyncCloud::Kind::googleDrive) return std::string(kDrivePrefix) + cloud.account;
+    switch (cloud.kind) {
+    case SyncCloud::Kind::googleDrive:
+        return std::string(kDrivePrefix) + cloud.account;
+    case SyncCloud::Kind::folder:
+        return std::string(kFolderPrefix) + cloud.name;
+    case SyncCloud::Kind::iCloud:
+        break;
+    }
     return "icloud";
 }
 
 SyncCloud SyncBridge::cloudOfText(std::string_view text) {
     if (text.starts_with(kDrivePrefix)) return SyncCloud::googleDrive(std::string(text.substr(kDrivePrefix.size())));
+    if (text.starts_with(kFolderPrefix)) return SyncCloud::inFolder(std::string(text.substr(kFolderPrefix.size())), {});
     return SyncCloud::iCloud();
+}
+
+SyncCloud SyncBridge::cloudOf(const Kept& kept) {
+    SyncCloud cloud = cloudOfText(kept.cloud);
+    if (cloud.kind == SyncCloud::Kind::folder) cloud.path = kept.place;
+    return cloud;
 }
 
 SyncBridge::Kept SyncBridge::freshKept(const SyncCloud& cloud, const Path& place, std::string name,
@@ -172,7 +187,7 @@ std::unique_ptr<SyncBridge> SyncBridge::open(const Path& library) {
     auto kept = readKept(identity->library, identity->mac);
     // A shared folder's state opens only through openShared.
     if (!kept || kept->isShared()) return nullptr;
-    SyncCloud cloud = cloudOfText(kept->cloud);
+    SyncCloud cloud = cloudOf(*kept);
     return makeFolderBridge(library, std::move(*identity), std::move(cloud), std::move(*kept));
 }
 
@@ -182,7 +197,7 @@ std::unique_ptr<SyncBridge> SyncBridge::openShared(const Path& library) {
     if (!identity) return nullptr;
     if (auto kept = readKept(identity->library, identity->mac)) {
         if (!kept->isShared()) return nullptr;
-        SyncCloud cloud = cloudOfText(kept->cloud);
+        SyncCloud cloud = cloudOf(*kept);
         return makeFolderBridge(library, std::move(*identity), std::move(cloud), std::move(*kept));
     }
     if (auto home = filesLinkHome(library)) {

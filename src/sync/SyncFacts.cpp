@@ -2,6 +2,16 @@
 
 namespace roza {
 
-std::string SyncCloud::serviceName() const { return kind == Kind::googleDrive ? "Google Drive" : "iCloud"; }
+std::string SyncCloud::serviceName() const {
+    switch (kind) {
+    case Kind::googleDrive:
+        return "Google Drive";
+    case Kind::iCloud:
+        return "iCloud";
+    case Kind::folder:
+        break;
+    }
+    return name.empty() ? "the sync folder" : name;
+}
 
 } // namespace roza

@@ -12,13 +12,21 @@
 namespace roza {
 
 struct SyncCloud {
-    enum class Kind { googleDrive, iCloud };
+    enum class Kind { googleDrive, iCloud, folder };
     Kind kind = Kind::iCloud;
-    std::string account; // Google Drive's account, possibly empty; always empty for iCloud
+    std::string account; // Google Drive's account, possibly empty; always empty for the others
+    // A folder a sync app carries (or one the user picked): the name it goes by ("Nextcloud",
+    // "Syncthing · Photos", or the folder's own), empty when none is known, and its path.
+    std::string name;
+    std::string path;
 
-    static SyncCloud googleDrive(std::string account) { return {Kind::googleDrive, std::move(account)}; }
-    static SyncCloud iCloud() { return {Kind::iCloud, {}}; }
-    // "Google Drive" or "iCloud", whatever the account.
+    static SyncCloud googleDrive(std::string account) { return {Kind::googleDrive, std::move(account), {}, {}}; }
+    static SyncCloud iCloud() { return {Kind::iCloud, {}, {}, {}}; }
+    static SyncCloud inFolder(std::string name, std::string path) {
+        return {Kind::folder, {}, std::move(name), std::move(path)};
+    }
+    // "Google Drive" whatever the account, "iCloud", a folder's name, or "the sync folder" for a folder
+    // whose name is not known.
     std::string serviceName() const;
     bool operator==(const SyncCloud&) const = default;
 };

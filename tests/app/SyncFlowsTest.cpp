@@ -5,6 +5,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/pick/FolderPanel.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryPrefs.h"
 #include "library/LibraryStore.h"
@@ -13,12 +14,14 @@
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
 #include "platform/Places.h"
+#include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "sync/SyncBridge.h"
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -102,28 +105,111 @@ TEST_F(SyncFlowsTest, TurningOnUploadsIntoThePlaceAndAttachesTheBridge) {
     for (const SyncJoinable& joinable : found) ASSERT_TRUE(joinable.found);
 }
 
-TEST_F(SyncFlowsTest, TheCardsTurnOnButtonSyncsIntoTheDrivePlaceOfThisHome) {
+TEST_F(SyncFlowsTest, TheCardsTurnOnButtonSyncsIntoTheNextcloudFolderOfThisHomeAndNeverIntoAMacFolder) {
     const fs::path home = folder / "home";
-    const fs::path myDrive = home / "Library" / "CloudStorage" / "GoogleDrive-ana@example.org" / "My Drive";
-    fs::create_directories(myDrive);
+    const fs::path nextcloud = home / "Nextcloud";
+    fs::create_directories(nextcloud);
+    // A Google Drive folder as the Mac keeps it is never offered on this computer.
+    fs::create_directories(home / "Library" / "CloudStorage" / "GoogleDrive-ana@example.org" / "My Drive");
+    fs::create_directories(home / "config" / "Nextcloud");
+    writeReplacing(home / "config" / "Nextcloud" / "nextcloud.cfg",
+                   "[Accounts]\n0\\Folders\\1\\localPath=" + nextcloud.string() + "/\n");
     Environment::Override homeIsHere{"HOME", home.string()};
+    Environment::Override configHere{"XDG_CONFIG_HOME", (home / "config").string()};
+    Environment::Override stateHere{"XDG_STATE_HOME", (home / "state").string()};
     SyncFlows::install(*state);
     const fs::path root = library("Inspiration");
     model->switchLibrary(KnownLibrary{"Inspiration", root, std::string(KnownLibrary::kOverrideChannel)});
     state->watch(*model);
     ASSERT_TRUE(state->canAct());
-    const SyncCloud drive = SyncCloud::googleDrive("ana@example.org");
-    ASSERT_EQ(state->clouds(), std::vector<SyncCloud>{drive});
-    state->setCloud(drive);
+    const SyncCloud place = SyncCloud::inFolder("Nextcloud", nextcloud.string());
+    const std::vector<SyncCloud> offered = state->clouds();
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), place);
+    EXPECT_TRUE(std::none_of(offered.begin(), offered.end(),
+                             [](const SyncCloud& cloud) { return cloud.kind != SyncCloud::Kind::folder; }));
+    state->setCloud(place);
     state->turnOn();
     EXPECT_EQ(state->phase().kind, SyncPhase::Kind::uploading);
     ASSERT_TRUE(spinUntil([&] { return state->bridge() != nullptr; }, 10000));
-    EXPECT_EQ(SyncBridge::readKept(state->bridge()->stateDir())->cloud, "drive:ana@example.org");
-    // A second library of this computer finds it there, to join.
+    const std::optional<SyncBridge::Kept> kept = SyncBridge::readKept(state->bridge()->stateDir());
+    EXPECT_EQ(kept->cloud, "folder:Nextcloud");
+    EXPECT_EQ(fs::path(kept->place), nextcloud);
+    ASSERT_TRUE(spinUntil([&] { return state->facts().has_value(); }, 10000));
+    EXPECT_EQ(state->facts()->cloud, place);
+    EXPECT_EQ(SyncRules::thisMacLine(state->facts()), "Syncs with Nextcloud");
+    // A second library of this computer finds it there, to join, under the folder's name.
     const std::vector<SyncJoinable> found =
-        SyncSettingsState::lookAt(library("Other"), SyncSettingsState::placesWithFolders()).joinable;
+        SyncSettingsState::lookAt(library("Other"), state->placesWithFolders()).joinable;
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].id(), "Google Drive \u00B7 ana@example.org \u00B7 Inspiration");
+    EXPECT_EQ(found[0].id(), "Nextcloud \u00B7 Inspiration");
+    // Opened again from its saved state, the bridge has the same place, its folder's path included.
+    std::unique_ptr<SyncBridge> again = SyncBridge::open(root);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->cloud(), place);
+}
+
+TEST_F(SyncFlowsTest, AFolderPickedIsThePlaceAndIsOfferedAgainOnThisComputer) {
+    const fs::path shared = folder / "Shared";
+    fs::create_directories(shared);
+    const fs::path root = library("Inspiration");
+    model->switchLibrary(KnownLibrary{"Inspiration", root, std::string(KnownLibrary::kOverrideChannel)});
+    state->watch(*model);
+    std::vector<FolderPanel::Request> asked;
+    FolderPanel::standIn = [&](const FolderPanel::Request& request, QWidget*, FolderPanel::Chosen chosen) {
+        asked.push_back(request);
+        chosen((shared / ".").string());
+    };
+    for (const MenuEntry& entry : state->placesMenu())
+        if (const MenuItem* item = entry.item(); item && item->title == QStringLiteral("Choose a folder\u2026"))
+            item->action();
+    FolderPanel::standIn = nullptr;
+    ASSERT_EQ(asked.size(), 1u);
+    const SyncCloud place = SyncCloud::inFolder("Shared", shared.string());
+    ASSERT_TRUE(spinUntil([&] { return state->cloud() == place; }, 5000));
+    EXPECT_EQ(state->offLine().substr(state->offLine().rfind(", to ")), ", to Shared.");
+    EXPECT_EQ(SyncRules::pickedFolders(model->prefs()->value(PrefKeys::syncFolders)), std::vector<fs::path>{shared});
+
+    // A state made afresh on this computer offers it again; once the folder is gone it is not offered.
+    auto again = std::make_unique<SyncSettingsState>();
+    again->watch(*model);
+    const std::vector<SyncCloud> offered = again->clouds();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), place), offered.end());
+    fs::remove_all(shared);
+    const std::vector<SyncCloud> later = again->clouds();
+    EXPECT_EQ(std::find(later.begin(), later.end(), place), later.end());
+}
+
+TEST_F(SyncFlowsTest, AFolderInsideTheLibraryIsRefused) {
+    const fs::path root = library("Inspiration");
+    model->switchLibrary(KnownLibrary{"Inspiration", root, std::string(KnownLibrary::kOverrideChannel)});
+    state->watch(*model);
+    state->takeFolder(root / "files", SyncSettingsState::Pick::place);
+    state->takeFolder(root, SyncSettingsState::Pick::place);
+    EXPECT_FALSE(state->cloud().has_value());
+    EXPECT_TRUE(state->pickedFolders().empty());
+}
+
+TEST_F(SyncFlowsTest, AFolderPickedToJoinFromOpensTheJoinMenuOnWhatItHolds) {
+    const fs::path empty = folder / "Empty";
+    fs::create_directories(empty);
+    turnOn(library("Inspiration"));
+    const fs::path other = library("Other");
+    auto joiner = std::make_unique<SyncSettingsState>();
+    model->switchLibrary(KnownLibrary{"Other", other, std::string(KnownLibrary::kOverrideChannel)});
+    joiner->watch(*model);
+    int found = 0;
+    QObject::connect(joiner.get(), &SyncSettingsState::joinableFound, [&] { ++found; });
+    joiner->takeFolder(empty, SyncSettingsState::Pick::join);
+    spinFor(500);
+    EXPECT_EQ(found, 0);
+    joiner->takeFolder(folder / "cloud", SyncSettingsState::Pick::join);
+    ASSERT_TRUE(spinUntil([&] { return found == 1; }, 5000));
+    const SyncCloud place = SyncCloud::inFolder("cloud", (folder / "cloud").string());
+    ASSERT_EQ(joiner->joinable().size(), 1u);
+    EXPECT_EQ(joiner->joinable()[0].cloud, place);
+    EXPECT_EQ(joiner->joinable()[0].found->place, folder / "cloud");
+    EXPECT_EQ(joiner->pickedFolders(), (std::vector<fs::path>{empty, folder / "cloud"}));
 }
 
 TEST_F(SyncFlowsTest, TurningOnWithoutALibraryPutsThePhaseBackToOff) {

@@ -1,6 +1,7 @@
 #include "cloud/BackupRun.h"
 
 #include "base/ByteCount.h"
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "cloud/BackupPlaces.h"
@@ -129,6 +130,35 @@ TEST(BackupPlaces, AStandInHomeOffersItsPlaces) {
     EXPECT_EQ(placeForFolder(myDrive / "Work", home.root), (Place{Place::Kind::folder, "Work", myDrive / "Work"}));
     EXPECT_EQ(placeForFolder(docs, home.root).kind, Place::Kind::icloud);
     EXPECT_EQ(iCloudRoot(Places::home()), std::nullopt);
+}
+
+TEST(BackupPlaces, TheFoldersSyncAppsCarryComeAfterAStandInHomesMacFolders) {
+    TempLibrary home;
+    fs::create_directories(home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive");
+    fs::create_directories(home.root / "Nextcloud");
+    home.write(".config/Nextcloud/nextcloud.cfg",
+               "[Accounts]\n0\\Folders\\1\\localPath=" + (home.root / "Nextcloud").string() + "\n");
+    const fs::path myDrive = home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive";
+    EXPECT_EQ(places(home.root), (std::vector<Place>{{Place::Kind::google, "Google Drive · studio", myDrive},
+                                                     {Place::Kind::folder, "Nextcloud", home.root / "Nextcloud"}}));
+}
+
+TEST(BackupPlaces, TheUsersOwnHomeNeverOffersAMacFolder) {
+    TempLibrary home;
+    fs::create_directories(home.root / "Library/Mobile Documents/com~apple~CloudDocs");
+    fs::create_directories(home.root / "Library/CloudStorage/GoogleDrive-studio/My Drive");
+    fs::create_directories(home.root / "Dropbox");
+    home.write(".dropbox/info.json", "{\"personal\": {\"path\": \"" + (home.root / "Dropbox").string() + "\"}}");
+    const std::string state = (home.root / "state").string();
+    Environment::Override own("HOME", home.root.string());
+    Environment::Override config("XDG_CONFIG_HOME", (home.root / "config").string());
+    Environment::Override stateHome("XDG_STATE_HOME", state);
+    Environment::Override runtime("XDG_RUNTIME_DIR", (home.root / "run").string());
+    const std::vector<Place> offered = places(home.root);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_EQ(offered.front(), (Place{Place::Kind::folder, "Dropbox", home.root / "Dropbox"}));
+    EXPECT_TRUE(std::all_of(offered.begin(), offered.end(),
+                            [](const Place& place) { return place.kind == Place::Kind::folder; }));
 }
 
 TEST(BackupListings, OnlyRegularFilesAreListed) {

@@ -105,6 +105,10 @@ SyncCard::SyncCard(SettingsModel& settings, SyncSettingsState& sync, QWidget* pa
     makeNext_->setInterval(0); // once the loop has nothing else to do
     connect(makeNext_, &QTimer::timeout, this, &SyncCard::makeNextRows);
     connect(&sync_, &SyncSettingsState::changed, this, &SyncCard::rebuild);
+    // A folder just picked to join from holds synced libraries: the join menu opens again on them.
+    connect(&sync_, &SyncSettingsState::joinableFound, this, [this] {
+        if (SettingsMenuButton* join = joinButton(); join && isVisible() && !join->menuOpen()) join->openMenu();
+    });
     rebuild();
 }
 
@@ -296,6 +300,7 @@ std::unique_ptr<SyncCard::RowSet> SyncCard::makeRows(const Rows& rows) {
         auto* join =
             new SettingsMenuButton(settings, QStringLiteral("Join"), nullptr, QStringLiteral("Join a synced library"),
                                    SettingsButton::Kind::primary, [sync] { return sync->joinMenu(); });
+        made->joinButton = join;
         addSettingsRow("syncJoin", false, join, &Colours::gray10, QStringLiteral("Join a synced library"),
                        QStringLiteral("Opens a library from another of your computers here, as a new library."));
         break;

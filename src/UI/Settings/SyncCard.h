@@ -91,6 +91,8 @@ public:
     std::vector<SyncMacRow*> macRows() const;
     // The buttons' titles, in order.
     std::vector<QString> buttonTitles() const;
+    // The join button of the rows shown, while sync is off (checks).
+    SettingsMenuButton* joinButton() const { return sets_.front()->joinButton; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -113,6 +115,7 @@ private:
         ProgressBarView* bar = nullptr;
         ElidedText* progressLine = nullptr;
         SettingsMenuButton* placeButton = nullptr;
+        SettingsMenuButton* joinButton = nullptr;
         SettingsButton* statusButton = nullptr;
         SyncStatusWords::Action statusAction = SyncStatusWords::Action::resume;
         std::vector<SyncMacRow*> macRows;         // this computer's first

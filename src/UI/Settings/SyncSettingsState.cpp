@@ -6,6 +6,8 @@
 #include "base/ThreadPool.h"
 #include "cloud/BackupPlaces.h"
 #include "desktop/FileViewer.h"
+#include "kit/dialogs/Dialogs.h"
+#include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
@@ -17,9 +19,11 @@
 #include "platform/Places.h"
 #include "platform/SystemLog.h"
 #include "prefs/Channel.h"
+#include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "sync/SyncBridge.h"
 #include "UI/Grid/KeepOnMacCard.h"
+#include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QWidget>
@@ -148,13 +152,15 @@ void SyncSettingsState::stopBridge(std::shared_ptr<SyncBridge> bridge) {
     ThreadPool::utility().async([bridge = std::move(bridge)]() mutable { bridge.reset(); });
 }
 
-void SyncSettingsState::lookAround() {
+void SyncSettingsState::lookAround() { lookAround(nullptr); }
+
+void SyncSettingsState::lookAround(std::function<void()> then) {
     if (!syncPreviewOn() || now_ || !root_) return;
     const Path folder = *root_;
     QPointer<SyncSettingsState> held(this);
-    ThreadPool::utility().async([held, folder, places = placesWithFolders()] {
+    ThreadPool::utility().async([held, folder, places = placesWithFolders(), then = std::move(then)]() mutable {
         Look look = lookAt(folder, places);
-        MainActor::post([held, folder, look = std::move(look)] {
+        MainActor::post([held, folder, look = std::move(look), then = std::move(then)] {
             if (!held || held->now_ || !sameFolder(held->root_, folder)) return;
             held->size_ = look.size;
             held->joinable_ = std::move(look.joinable);
@@ -165,7 +171,50 @@ void SyncSettingsState::lookAround() {
                 held->others_.push_back(known.name);
             }
             emit held->changed();
+            if (then) then();
         });
+    });
+}
+
+void SyncSettingsState::chooseFolder(Pick pick) {
+    QWidget* window = SettingsWindow::shared();
+    if (!window || !window->isVisible()) window = Dialogs::hostWindow();
+    QPointer<SyncSettingsState> held(this);
+    FolderPanel::chooseFolder({"Choose a folder your sync app keeps", std::nullopt, "Choose"}, window,
+                              [held, pick](std::optional<std::string> chosen) {
+                                  if (held && chosen) held->takeFolder(Path(*chosen), pick);
+                              });
+}
+
+void SyncSettingsState::takeFolder(const Path& folder, Pick pick) {
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folder, missing)) return notify("Couldn't use that folder", ToastTone::error);
+    const Path chosen = CloudBackup::standardized(folder);
+    if (root_) {
+        // A mailbox inside the library would sync the library into itself.
+        const std::string library = CloudBackup::standardized(*root_).string();
+        if (chosen.string() == library || chosen.string().starts_with(library + "/"))
+            return notify("Choose a folder outside the library", ToastTone::error);
+    }
+    const std::vector<SyncPlace> offered = placesWithFolders();
+    if (std::find(pickedNow_.begin(), pickedNow_.end(), chosen) == pickedNow_.end()) pickedNow_.push_back(chosen);
+    const JSONValue kept = SyncRules::keepPicked(keptPicks(), chosen);
+    if (app_ && app_->prefs())
+        app_->prefs()->set(PrefKeys::syncFolders, kept);
+    else
+        Prefs::open(Prefs::fileURL(Channel::current()))->set(PrefKeys::syncFolders, kept);
+    const SyncPlace place = SyncRules::placeOfPicked(chosen, offered);
+    if (pick == Pick::place) return setCloud(place.first);
+    QPointer<SyncSettingsState> held(this);
+    lookAround([held, place] {
+        if (!held) return;
+        const bool found =
+            std::any_of(held->joinable_.begin(), held->joinable_.end(),
+                        [&](const SyncJoinable& library) { return library.found && library.cloud == place.first; });
+        if (found)
+            emit held->joinableFound();
+        else
+            notify(SyncRules::nothingToJoinNotice(place.first), ToastTone::info);
     });
 }
 
@@ -193,11 +242,36 @@ void SyncSettingsState::showSample(const std::string& name) {
 
 std::vector<SyncCloud> SyncSettingsState::clouds() const {
     if (stillClouds_) return *stillClouds_;
-    return SyncRules::cloudsOf(CloudBackup::places(Places::home()));
+    std::vector<SyncCloud> offered;
+    for (SyncPlace& place : placesWithFolders()) offered.push_back(std::move(place.first));
+    return offered;
 }
 
-std::vector<SyncPlace> SyncSettingsState::placesWithFolders() {
-    return SyncRules::placesOf(CloudBackup::places(Places::home()));
+JSONValue SyncSettingsState::keptPicks() const {
+    if (app_ && app_->prefs()) return app_->prefs()->value(PrefKeys::syncFolders);
+    const JSONObject prefs = Prefs::fileContent(Prefs::fileURL(Channel::current()));
+    const JSONValue* kept = prefs.find(PrefKeys::syncFolders.name);
+    return kept ? *kept : JSONValue();
+}
+
+std::vector<SyncSettingsState::Path> SyncSettingsState::pickedFolders() const {
+    std::vector<Path> folders = SyncRules::pickedFolders(keptPicks());
+    for (const Path& folder : pickedNow_)
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    return folders;
+}
+
+std::vector<SyncPlace> SyncSettingsState::placesWithFolders() const {
+    std::vector<Path> picked = pickedFolders();
+    std::erase_if(picked, [](const Path& folder) {
+        std::error_code missing;
+        return !std::filesystem::is_directory(folder, missing);
+    });
+    return SyncRules::withPicked(SyncRules::placesOf(CloudBackup::places(Places::home())), picked);
+}
+
+void SyncSettingsState::notify(const std::string& text, ToastTone tone) {
+    if (SettingsWindow* window = SettingsWindow::shared()) window->settings().toasts().show(text, tone);
 }
 
 bool SyncSettingsState::syncPreviewOn() {
@@ -229,6 +303,10 @@ std::vector<MenuEntry> SyncSettingsState::entries(const std::vector<SyncMenuRow>
             made.push_back(MenuEntry::header(QString::fromStdString(row.title)));
             continue;
         }
+        if (row.kind == SyncMenuRow::Kind::separator) {
+            made.push_back(MenuEntry::separator());
+            continue;
+        }
         MenuItem item(QString::fromStdString(row.title));
         item.isOn = row.ticked;
         item.isEnabled = row.enabled;
@@ -249,6 +327,7 @@ std::vector<MenuEntry> SyncSettingsState::entries(const std::vector<SyncMenuRow>
 std::vector<MenuEntry> SyncSettingsState::placesMenu() {
     const std::vector<SyncCloud> offered = clouds();
     return entries(SyncRules::placesMenu(offered, cloud_), [this, offered](const SyncMenuRow& row) {
+        if (row.choice == SyncMenuRow::Choice::chooseFolder) return chooseFolder(Pick::place);
         setCloud(row.choice == SyncMenuRow::Choice::pickCloud ? std::optional(offered[row.index]) : std::nullopt);
     });
 }
@@ -256,6 +335,7 @@ std::vector<MenuEntry> SyncSettingsState::placesMenu() {
 std::vector<MenuEntry> SyncSettingsState::joinMenu() {
     const std::vector<SyncJoinable> libraries = joinable_;
     return entries(SyncRules::joinMenu(libraries), [this, libraries](const SyncMenuRow& row) {
+        if (row.choice == SyncMenuRow::Choice::chooseFolder) return chooseFolder(Pick::join);
         if (flows_.join) flows_.join(libraries[row.index]);
     });
 }
@@ -312,7 +392,10 @@ void SyncSettingsState::perform(SyncStatusWords::Action action) {
     case Action::openCloud: {
         // No drive app or account pane here: the place's folder opens in the file manager.
         const SyncCloud cloud = SyncRules::factsOrOff(facts_, cloud_).cloud;
-        if (const auto place = SyncRules::folderOf(placesWithFolders(), cloud)) FileViewer::showItems({*place});
+        if (cloud.kind == SyncCloud::Kind::folder && !cloud.path.empty())
+            FileViewer::showItems({Path(cloud.path)});
+        else if (const auto place = SyncRules::folderOf(placesWithFolders(), cloud))
+            FileViewer::showItems({*place});
         break;
     }
     case Action::update:

@@ -1,18 +1,20 @@
 #pragma once
 
 // The one model behind what the settings window shows of sync for the library open in the main
-// window: the place picked for it, the phase (off, on, uploading, downloading), the facts its bridge
-// last reported, what turning sync on would upload, the synced libraries that could be joined and
-// the other libraries this computer knows. It owns the followed library's running bridge: only that
-// bridge's reports change the facts and the phase, and attaching one turns cloud backup off. It makes the card's words,
-// texts and four menus, and can be filled with a named sample for the window's pictures. Looking around reads disks on
-// the utility pool; a result that comes back after the followed folder changed is dropped. The bridge and the flows
-// behind the card's buttons (turning on, joining, adding, pausing, leaving, forgetting) install themselves through
-// `Flows`; until they do, the card's action buttons are disabled. Main thread.
+// window: the place picked for it (a folder this computer's sync apps carry, or one the user picked
+// with the folder panel, kept per computer and offered again), the phase (off, on, uploading, downloading), the facts
+// its bridge last reported, what turning sync on would upload, the synced libraries that could be joined and the other
+// libraries this computer knows. It owns the followed library's running bridge: only that bridge's reports change the
+// facts and the phase, and attaching one turns cloud backup off. It makes the card's words, texts and four menus, and
+// can be filled with a named sample for the window's pictures. Looking around reads disks on the utility pool; a result
+// that comes back after the followed folder changed is dropped. The bridge and the flows behind the card's buttons
+// (turning on, joining, adding, pausing, leaving, forgetting) install themselves through `Flows`; until they do, the
+// card's action buttons are disabled. Main thread.
 
 #include "kit/menu/MenuEntry.h"
 #include "library/KnownLibrary.h"
 #include "model/plain/SyncStatusWords.h"
+#include "prefs/ToastTone.h"
 #include "sync/SyncFacts.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
 
@@ -82,6 +84,15 @@ public:
     AppModel* app() const;
     // Refreshes the upload size, the joinable libraries and the other libraries, off the main thread.
     void lookAround();
+    // What a folder picked with the folder panel is for: the place to turn sync on in, or where to
+    // look for a synced library to join.
+    enum class Pick { place, join };
+    // Opens the folder panel ("Choose a folder…" of the places and join menus). The folder chosen is
+    // kept among this computer's places; as a place it is then the one picked, and to join from, the
+    // join menu opens again on what it holds (a notice says when it holds no synced library).
+    void chooseFolder(Pick pick);
+    // Takes a folder the panel answered, as chooseFolder does with it.
+    void takeFolder(const Path& folder, Pick pick);
     // One look at the disk for a library folder (off the main thread): what it would upload, the
     // synced libraries in the places that are not this one, and the other libraries this computer
     // knows that are still there.
@@ -98,9 +109,16 @@ public:
     // Fills the state with a named sample; while one is shown following and looking around do nothing.
     void showSample(const std::string& name);
 
-    // The places offered: the sample's, else iCloud and the Google Drive accounts of this home.
+    // The places offered: the sample's, else those of placesWithFolders.
     std::vector<SyncCloud> clouds() const;
-    static std::vector<SyncPlace> placesWithFolders();
+    // The places with their folders: the folders this computer's sync apps carry, then the folders
+    // picked on it that are still there.
+    std::vector<SyncPlace> placesWithFolders() const;
+    // The folders picked on this computer, in the order picked: kept in the preferences of the window
+    // model followed (else of the preferences file).
+    std::vector<Path> pickedFolders() const;
+    // Shows a notice in the settings window's toasts; dropped while that window was never made.
+    static void notify(const std::string& text, ToastTone tone);
     // Whether sync is offered at all: ROZA_SYNC=1, else the "syncPreview" preference.
     static bool syncPreviewOn();
 
@@ -139,10 +157,15 @@ public:
 signals:
     // A published field changed.
     void changed();
+    // A folder picked to join from holds synced libraries, now in the join menu.
+    void joinableFound();
 
 private:
     std::vector<MenuEntry> entries(const std::vector<SyncMenuRow>& rows,
                                    std::function<void(const SyncMenuRow&)> choose);
+    void lookAround(std::function<void()> then);
+    // The "syncFolders" preference as it stands.
+    JSONValue keptPicks() const;
 
     std::optional<SyncCloud> cloud_;
     SyncPhase phase_;
@@ -160,6 +183,8 @@ private:
     Flows flows_;
     std::shared_ptr<SyncBridge> bridge_;
     std::shared_ptr<SyncBridge> joined_;
+    // Folders picked in this run, kept here as well while the preferences write them.
+    std::vector<Path> pickedNow_;
 };
 
 } // namespace roza

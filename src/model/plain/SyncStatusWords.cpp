@@ -33,8 +33,13 @@ std::optional<std::string> lastSeenLine(const std::vector<SyncFacts::OtherMac>& 
 
 SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const std::string& locale) {
     const std::string service = facts.cloud.serviceName();
-    const std::string openTitle =
-        facts.cloud.kind == SyncCloud::Kind::googleDrive ? "Open Google Drive" : "Open iCloud Settings";
+    // A title may begin with the service: "the sync folder" then begins with a capital.
+    const std::string startingService = service.starts_with("the ") ? "The " + service.substr(4) : service;
+    // A folder's place opens in the file manager.
+    const std::string openTitle = facts.cloud.kind == SyncCloud::Kind::googleDrive ? "Open Google Drive"
+                                  : facts.cloud.kind == SyncCloud::Kind::iCloud    ? "Open iCloud Settings"
+                                                                                   : "Show Folder";
+    const bool named = !(facts.cloud.kind == SyncCloud::Kind::folder && facts.cloud.name.empty());
     // Grouping a count asks the locale, so the line is made only where it is shown.
     const auto waitingLine = [&] {
         return facts.waiting == 1 ? std::string("1 change waiting on this computer.")
@@ -49,20 +54,21 @@ SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const 
         return {Mark::attention, "Google Drive is set to Mirror files", "Switch it to Stream files to sync.",
                 Action::openCloud, openTitle};
     if (is(Problem::folderGone))
-        return {Mark::attention, "Sync is paused", "The sync folder is gone from " + service + ".",
+        return {Mark::attention, "Sync is paused",
+                named ? "The sync folder is gone from " + service + "." : std::string("The sync folder is gone."),
                 Action::chooseAfterFolderGone, "Choose what to do"};
     if (is(Problem::needsUpdate))
         return {Mark::attention, "Update Roza to keep syncing", "Another computer has a newer Roza.", Action::update,
                 "Check for Updates"};
     if (is(Problem::signedOut))
-        return {Mark::attention, service + " is signed out",
+        return {Mark::attention, startingService + " is signed out",
                 facts.waiting <= 0 ? std::string("Sign in to keep syncing.") : waitingLine(), Action::openCloud,
                 openTitle};
     if (is(Problem::notInstalled))
         return {
             Mark::attention, "Google Drive isn't on this computer", "Install it and sign in to keep syncing.", {}, {}};
     if (is(Problem::full))
-        return {Mark::attention, service + " is full",
+        return {Mark::attention, startingService + " is full",
                 facts.waiting <= 0 ? facts.problem->text : std::optional<std::string>(waitingLine()), Action::openCloud,
                 openTitle};
     if (facts.holding > 0)
@@ -73,8 +79,8 @@ SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const 
         return {Mark::waiting, "Sync is paused",
                 facts.waiting <= 0 ? std::string("Nothing is waiting.") : waitingLine(), Action::resume, "Resume Sync"};
     if (is(Problem::cloudClosed))
-        return {Mark::waiting, service + " is closed", waitingLine(), Action::openCloud, openTitle};
-    if (is(Problem::offline)) return {Mark::waiting, service + " is offline", waitingLine(), {}, {}};
+        return {Mark::waiting, startingService + " is closed", waitingLine(), Action::openCloud, openTitle};
+    if (is(Problem::offline)) return {Mark::waiting, startingService + " is offline", waitingLine(), {}, {}};
     const auto progress = [&](const SyncFacts::Upload& upload) {
         return groupedWhole(upload.done, locale) + " of " + groupedWhole(upload.total, locale) + " pictures";
     };

@@ -124,7 +124,9 @@ TEST_F(SyncCardTest, AProblemOffersItsActionInPlaceOfPause) {
 TEST_F(SyncCardTest, PickingAPlaceOffersTurningSyncOn) {
     SyncCard& shown = cardFor("nonsense");
     std::vector<MenuEntry> places = SyncSettingsState::shared().placesMenu();
-    ASSERT_EQ(places.size(), 3u);
+    ASSERT_EQ(places.size(), 5u);
+    EXPECT_EQ(places[3].kind(), MenuEntry::Case::separator);
+    EXPECT_EQ(std::get<MenuItem>(places[4].value).title, QStringLiteral("Choose a folder\u2026"));
     auto& drive = std::get<MenuItem>(places[2].value);
     EXPECT_TRUE(drive.title.startsWith(QStringLiteral("Google Drive \u00B7 ")));
     drive.action();
@@ -153,6 +155,22 @@ TEST_F(SyncCardTest, AComputersMenuOpensUnderItsButtonRightEdgesAligned) {
     const auto& forget = std::get<MenuItem>(menus.levels().front()->entries().front().value);
     EXPECT_EQ(forget.title, QStringLiteral("Forget this computer"));
     EXPECT_EQ(forget.role, MenuItem::Role::destructive);
+}
+
+TEST_F(SyncCardTest, AFolderPickedToJoinFromHoldingLibrariesOpensTheJoinMenuAgain) {
+    SyncCard& shown = cardFor("chosen");
+    shown.show();
+    spinFor(50);
+    ASSERT_TRUE(shown.joinButton());
+    emit SyncSettingsState::shared().joinableFound();
+    MenuController& menus = MenuController::shared();
+    ASSERT_FALSE(menus.levels().empty());
+    const auto& first = menus.levels().front()->entries().front().value;
+    ASSERT_TRUE(std::holds_alternative<MenuEntry::Header>(first));
+    EXPECT_TRUE(std::get<MenuEntry::Header>(first).text.startsWith(QStringLiteral("Google Drive")));
+    // Already open, the menu is not opened a second time.
+    emit SyncSettingsState::shared().joinableFound();
+    EXPECT_EQ(menus.levels().size(), 1u);
 }
 
 // A card that follows the state from one sample to another shows what a card made for the second

@@ -50,6 +50,20 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
               }),
          {Mark::attention, "Sync is paused", "The sync folder is gone from iCloud.", Action::chooseAfterFolderGone,
           "Choose what to do"}},
+        {"folder gone from a folder a sync app carries",
+         with(onWith(SyncCloud::inFolder("Nextcloud", "/home/ana/Nextcloud")),
+              [](SyncFacts& f) {
+                  f.problem = {Problem::folderGone, {}};
+              }),
+         {Mark::attention, "Sync is paused", "The sync folder is gone from Nextcloud.", Action::chooseAfterFolderGone,
+          "Choose what to do"}},
+        {"folder gone from a folder of no known name",
+         with(onWith(SyncCloud::inFolder("", "/srv/x")),
+              [](SyncFacts& f) {
+                  f.problem = {Problem::folderGone, {}};
+              }),
+         {Mark::attention, "Sync is paused", "The sync folder is gone.", Action::chooseAfterFolderGone,
+          "Choose what to do"}},
         {"needs an update",
          with(onWith(),
               [](SyncFacts& f) {
@@ -87,6 +101,10 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
          with(onWith(), [](SyncFacts& f) { f.problem = SyncProblem::full("No room."), f.waiting = 2; }),
          {Mark::attention, "Google Drive is full", "2 changes waiting on this computer.", Action::openCloud,
           "Open Google Drive"}},
+        {"a folder full, its title beginning with a capital, its folder shown",
+         with(onWith(SyncCloud::inFolder("", "/srv/x")),
+              [](SyncFacts& f) { f.problem = SyncProblem::full("No room."); }),
+         {Mark::attention, "The sync folder is full", "No room.", Action::openCloud, "Show Folder"}},
         {"one held delete outranks a pause",
          with(onWith(), [](SyncFacts& f) { f.holding = 1, f.paused = true; }),
          {Mark::attention, "Holding 1 delete", "Made all at once on this computer.", Action::sendHeld, "Review"}},
@@ -127,6 +145,12 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
                   f.download = SyncFacts::Upload{1, 1, 3, 4};
               }),
          {Mark::sending, "Downloading from iCloud", "1 of 1 pictures", {}, {}}},
+        {"an upload into a folder names it",
+         with(onWith(SyncCloud::inFolder("Syncthing \u00B7 Photos", "/home/ana/Photos")),
+              [](SyncFacts& f) {
+                  f.upload = SyncFacts::Upload{1, 2, 3, 4};
+              }),
+         {Mark::sending, "Uploading to Syncthing \u00B7 Photos", "1 of 2 pictures", {}, {}}},
         {"alone with changes waiting is in sync",
          with(onWith(), [](SyncFacts& f) { f.others.clear(), f.waiting = 5; }),
          {Mark::inSync, "In sync", "No other computer has joined this library yet.", {}, {}}},

@@ -35,6 +35,14 @@ SyncMenuRow item(std::string title, SyncMenuRow::Choice choice, std::size_t inde
     return row;
 }
 
+// A separator, then "Choose a folder…": the end of the places and join menus.
+void addChooseFolder(std::vector<SyncMenuRow>& rows) {
+    SyncMenuRow line;
+    line.kind = SyncMenuRow::Kind::separator;
+    rows.push_back(line);
+    rows.push_back(item(kChooseFolder, SyncMenuRow::Choice::chooseFolder));
+}
+
 SyncMenuRow disabled(std::string title) {
     SyncMenuRow row = item(std::move(title), SyncMenuRow::Choice::none);
     row.enabled = false;
@@ -44,8 +52,15 @@ SyncMenuRow disabled(std::string title) {
 } // namespace
 
 std::string placeTitle(const SyncCloud& cloud) {
-    if (cloud.kind == SyncCloud::Kind::iCloud) return "iCloud";
-    return std::string(kGoogleTitle) + cloud.account;
+    switch (cloud.kind) {
+    case SyncCloud::Kind::iCloud:
+        return "iCloud";
+    case SyncCloud::Kind::googleDrive:
+        return std::string(kGoogleTitle) + cloud.account;
+    case SyncCloud::Kind::folder:
+        break;
+    }
+    return cloud.name.empty() ? "The sync folder" : cloud.name;
 }
 
 SyncPhase phaseFor(const SyncFacts& facts) {
@@ -64,9 +79,48 @@ std::vector<SyncPlace> placesOf(const std::vector<CloudBackup::Place>& places) {
             const std::string account =
                 place.title.rfind(kGoogleTitle, 0) == 0 ? place.title.substr(kGoogleTitle.size()) : place.title;
             found.emplace_back(SyncCloud::googleDrive(account), place.url);
+        } else {
+            found.emplace_back(SyncCloud::inFolder(place.title, place.url.string()), place.url);
         }
     }
     return found;
+}
+
+std::vector<SyncPlace> withPicked(std::vector<SyncPlace> places, const std::vector<std::filesystem::path>& picked) {
+    for (const std::filesystem::path& folder : picked) {
+        SyncPlace place = placeOfPicked(folder, places);
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(std::move(place));
+    }
+    return places;
+}
+
+SyncPlace placeOfPicked(const std::filesystem::path& folder, const std::vector<SyncPlace>& offered) {
+    const std::filesystem::path standard = CloudBackup::standardized(folder);
+    for (const SyncPlace& place : offered)
+        if (CloudBackup::standardized(place.second) == standard) return place;
+    const std::string name = standard.has_filename() ? standard.filename().string() : standard.string();
+    return {SyncCloud::inFolder(name, standard.string()), standard};
+}
+
+std::vector<std::filesystem::path> pickedFolders(const JSONValue& kept) {
+    std::vector<std::filesystem::path> folders;
+    if (const JSONValue::Array* list = kept.arrayValue())
+        for (const JSONValue& entry : *list)
+            if (const std::string* path = entry.stringValue(); path && path->starts_with('/'))
+                folders.emplace_back(*path);
+    return folders;
+}
+
+JSONValue keepPicked(const JSONValue& kept, const std::filesystem::path& folder) {
+    const std::string standard = CloudBackup::standardized(folder).string();
+    JSONValue::Array list;
+    bool there = false;
+    for (const std::filesystem::path& path : pickedFolders(kept)) {
+        there = there || CloudBackup::standardized(path).string() == standard;
+        list.push_back(JSONValue::string(path.string()));
+    }
+    if (!there) list.push_back(JSONValue::string(standard));
+    return JSONValue::array(std::move(list));
 }
 
 std::vector<SyncCloud> cloudsOf(const std::vector<CloudBackup::Place>& places) {
@@ -159,7 +213,19 @@ SyncQuestion leaveQuestion() {
 }
 
 std::string turnedOnNotice(const SyncCloud& cloud) {
-    return cloud.kind == SyncCloud::Kind::iCloud ? "Sync is on. Your library is in your iCloud." : "Sync is on";
+    switch (cloud.kind) {
+    case SyncCloud::Kind::iCloud:
+        return "Sync is on. Your library is in your iCloud.";
+    case SyncCloud::Kind::googleDrive:
+        return "Sync is on";
+    case SyncCloud::Kind::folder:
+        break;
+    }
+    return "Sync is on. Your library is in " + cloud.serviceName() + ".";
+}
+
+std::string nothingToJoinNotice(const SyncCloud& place) {
+    return "There's no synced library in " + place.serviceName() + " yet";
 }
 
 std::string addedNotice(std::size_t count, const std::string& name, const std::string& locale) {
@@ -182,9 +248,10 @@ SyncQuestion heldQuestion(std::int64_t count, const std::string& locale) {
 }
 
 SyncQuestion folderGoneQuestion(const std::optional<SyncFacts>& facts) {
-    const std::string place = facts ? facts->cloud.serviceName() : std::string("the cloud");
-    return {"The sync folder is gone", "It was deleted from " + place +
-                                           ", so this computer stopped syncing. This library is still here, as it is."};
+    const bool unnamed = facts && facts->cloud.kind == SyncCloud::Kind::folder && facts->cloud.name.empty();
+    const std::string from = unnamed ? "" : " from " + (facts ? facts->cloud.serviceName() : std::string("the cloud"));
+    return {"The sync folder is gone",
+            "It was deleted" + from + ", so this computer stopped syncing. This library is still here, as it is."};
 }
 
 CloudBackupRules::Need buttonNeed(SyncStatusWords::Mark mark) {
@@ -214,21 +281,26 @@ std::vector<SyncMenuRow> placesMenu(const std::vector<SyncCloud>& clouds, const 
     SyncMenuRow off = item("Off", SyncMenuRow::Choice::pickOff);
     off.ticked = !cloud;
     rows.push_back(off);
-    if (clouds.empty()) rows.push_back(disabled("Turn on iCloud Drive or Google Drive first"));
+    if (clouds.empty()) rows.push_back(disabled(kNoPlaceYet));
     for (std::size_t at = 0; at < clouds.size(); ++at) {
         SyncMenuRow place = item(placeTitle(clouds[at]), SyncMenuRow::Choice::pickCloud, at);
         place.ticked = cloud == clouds[at];
         rows.push_back(place);
     }
+    addChooseFolder(rows);
     return rows;
 }
 
 std::vector<SyncMenuRow> joinMenu(const std::vector<SyncJoinable>& joinable) {
-    if (joinable.empty()) return {disabled("No synced library found yet")};
+    std::vector<SyncMenuRow> rows;
+    if (joinable.empty()) {
+        rows.push_back(disabled("No synced library found yet"));
+        addChooseFolder(rows);
+        return rows;
+    }
     std::vector<SyncCloud> places;
     for (const SyncJoinable& library : joinable)
         if (std::find(places.begin(), places.end(), library.cloud) == places.end()) places.push_back(library.cloud);
-    std::vector<SyncMenuRow> rows;
     for (const SyncCloud& place : places) {
         SyncMenuRow header;
         header.kind = SyncMenuRow::Kind::header;
@@ -241,6 +313,7 @@ std::vector<SyncMenuRow> joinMenu(const std::vector<SyncJoinable>& joinable) {
             rows.push_back(library);
         }
     }
+    addChooseFolder(rows);
     return rows;
 }
 

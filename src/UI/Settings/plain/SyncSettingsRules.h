@@ -62,8 +62,8 @@ struct SyncUploadSize {
 // One row of a sync menu, with what choosing it does; `index` points into the list the menu was made
 // from (the places, the joinable libraries or the other libraries).
 struct SyncMenuRow {
-    enum class Kind { item, header };
-    enum class Choice { none, pickOff, pickCloud, join, add, forget };
+    enum class Kind { item, header, separator };
+    enum class Choice { none, pickOff, pickCloud, chooseFolder, join, add, forget };
     Kind kind = Kind::item;
     std::string title;
     std::optional<std::string> value; // shown at the row's end
@@ -79,15 +79,25 @@ using SyncPlace = std::pair<SyncCloud, std::filesystem::path>;
 
 namespace SyncRules {
 
-// "iCloud", or "Google Drive · " and the account.
+// "iCloud", "Google Drive · " and the account, or a folder's name ("Nextcloud"; "The sync folder"
+// when it has none).
 std::string placeTitle(const SyncCloud& cloud);
 // The phase a report of the attached bridge gives: its upload unless paused (even with a problem),
 // else its download unless paused or in trouble, else on.
 SyncPhase phaseFor(const SyncFacts& facts);
-// The backup places sync may use, in their order, with their folders: iCloud and each Google Drive
-// account; a plain folder is never one.
+// The backup places sync may use, in their order, with their folders: the folders this computer's sync
+// apps carry, named as the place is (and iCloud and each Google Drive account of a stand-in home).
 std::vector<SyncPlace> placesOf(const std::vector<CloudBackup::Place>& places);
 std::vector<SyncCloud> cloudsOf(const std::vector<CloudBackup::Place>& places);
+// The places followed by the folders picked on this computer that none of them is (by standardized
+// path), each named by its own folder name, in the order picked.
+std::vector<SyncPlace> withPicked(std::vector<SyncPlace> places, const std::vector<std::filesystem::path>& picked);
+// The place of a picked folder: the offered one that is that folder, else the folder by its own name.
+SyncPlace placeOfPicked(const std::filesystem::path& folder, const std::vector<SyncPlace>& offered);
+// The paths a kept list of picked folders holds, in order; anything but an absolute path is left out.
+std::vector<std::filesystem::path> pickedFolders(const JSONValue& kept);
+// The kept list with the folder added at its end (once, by standardized path).
+JSONValue keepPicked(const JSONValue& kept, const std::filesystem::path& folder);
 // The folder of a place: the same service and, for Google Drive, the same account.
 std::optional<std::filesystem::path> folderOf(const std::vector<SyncPlace>& places, const SyncCloud& cloud);
 // Sync is offered when ROZA_SYNC is exactly "1", else when the "syncPreview" preference is true.
@@ -132,7 +142,8 @@ SyncQuestion leaveQuestion();
 // "Send 1 delete to your other computers?", else the count grouped by `locale` (the user's when empty).
 std::string heldTitle(std::int64_t count, const std::string& locale = "");
 SyncQuestion heldQuestion(std::int64_t count, const std::string& locale = "");
-// Names the place the folder was deleted from: "the cloud" without facts, else iCloud or Google Drive.
+// Names the place the folder was deleted from: "the cloud" without facts, else the place's service
+// (iCloud, Google Drive, the folder's name); no place for a folder whose name is not known.
 SyncQuestion folderGoneQuestion(const std::optional<SyncFacts>& facts);
 
 // The notices of the flows: sync turned on in a place, a library added (the count grouped by
@@ -143,8 +154,16 @@ std::string uploadAgainNotice(const SyncCloud& cloud);
 inline constexpr const char* kTurnOnFailed = "Couldn't turn on sync";
 inline constexpr const char* kUploadAgainFailed = "Couldn't upload this library again";
 
+// "Off", the places (a hint to pick a folder first when there is none), a separator and "Choose a
+// folder…".
 std::vector<SyncMenuRow> placesMenu(const std::vector<SyncCloud>& clouds, const std::optional<SyncCloud>& cloud);
+// The joinable libraries under their places' headers (a disabled line when there is none), a
+// separator and "Choose a folder…".
 std::vector<SyncMenuRow> joinMenu(const std::vector<SyncJoinable>& joinable);
+inline constexpr const char* kChooseFolder = "Choose a folder\u2026";
+inline constexpr const char* kNoPlaceYet = "Pick a folder your sync app keeps first";
+// The notice of a folder picked to join from that holds no synced library.
+std::string nothingToJoinNotice(const SyncCloud& place);
 std::vector<SyncMenuRow> addMenu(const std::vector<std::string>& others);
 std::vector<SyncMenuRow> macMenu();
 

@@ -15,6 +15,7 @@ using Upload = SyncFacts::Upload;
 using Kind = SyncPhase::Kind;
 
 const SyncCloud kDrive = SyncCloud::googleDrive("ada@studio.example");
+const SyncCloud kNextcloud = SyncCloud::inFolder("Nextcloud", "/home/ada/Nextcloud");
 
 SyncFacts factsWith(std::optional<Upload> upload, std::optional<Upload> download, bool paused,
                     std::optional<SyncProblem> problem) {
@@ -54,26 +55,52 @@ TEST(SyncSettingsRulesTest, PhasesDifferByEveryNumber) {
     EXPECT_EQ(SyncPhase::on(), SyncPhase::on());
 }
 
-TEST(SyncSettingsRulesTest, PlacesAreTheCloudsOfTheBackupPlacesAndNeverAPlainFolder) {
+TEST(SyncSettingsRulesTest, PlacesAreTheCloudsOfTheBackupPlacesWithTheFoldersSyncAppsCarry) {
     using Place = CloudBackup::Place;
     const std::vector<Place> places = {
-        {Place::Kind::folder, "Dropbox", "/home/ada/Dropbox"},
         {Place::Kind::icloud, "iCloud", "/home/ada/iCloud"},
         {Place::Kind::google, "Google Drive \u00B7 ada@studio.example", "/home/ada/drive/ada"},
         {Place::Kind::google, "Google Drive \u00B7 bo@home.example", "/home/ada/drive/bo"},
+        {Place::Kind::folder, "Dropbox", "/home/ada/Dropbox"},
     };
     const std::vector<SyncPlace> found = SyncRules::placesOf(places);
-    ASSERT_EQ(found.size(), 3u);
+    const SyncCloud dropbox = SyncCloud::inFolder("Dropbox", "/home/ada/Dropbox");
+    ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0], SyncPlace(SyncCloud::iCloud(), "/home/ada/iCloud"));
     EXPECT_EQ(found[1], SyncPlace(kDrive, "/home/ada/drive/ada"));
     EXPECT_EQ(found[2].first, SyncCloud::googleDrive("bo@home.example"));
-    EXPECT_EQ(SyncRules::cloudsOf(places),
-              (std::vector<SyncCloud>{SyncCloud::iCloud(), kDrive, SyncCloud::googleDrive("bo@home.example")}));
-    // A folder is looked up by service and account.
+    EXPECT_EQ(found[3], SyncPlace(dropbox, "/home/ada/Dropbox"));
+    EXPECT_EQ(
+        SyncRules::cloudsOf(places),
+        (std::vector<SyncCloud>{SyncCloud::iCloud(), kDrive, SyncCloud::googleDrive("bo@home.example"), dropbox}));
+    // A folder is looked up by service and account, or by name and path.
     EXPECT_EQ(SyncRules::folderOf(found, SyncCloud::googleDrive("bo@home.example")),
               std::filesystem::path("/home/ada/drive/bo"));
     EXPECT_EQ(SyncRules::folderOf(found, SyncCloud::googleDrive("cy@home.example")), std::nullopt);
+    EXPECT_EQ(SyncRules::folderOf(found, SyncCloud::inFolder("Dropbox", "/elsewhere")), std::nullopt);
     EXPECT_TRUE(SyncRules::cloudsOf({}).empty());
+}
+
+TEST(SyncSettingsRulesTest, PickedFoldersAreKeptOnceAndOfferedAfterTheFoundOnes) {
+    const SyncPlace nextcloud{SyncCloud::inFolder("Nextcloud", "/home/ada/Nextcloud"), "/home/ada/Nextcloud"};
+    // A picked folder that is a found place is that place; another goes by its own name.
+    EXPECT_EQ(SyncRules::placeOfPicked("/home/ada/Nextcloud/", {nextcloud}), nextcloud);
+    EXPECT_EQ(SyncRules::placeOfPicked("/mnt/nas/../nas/Shared", {nextcloud}),
+              SyncPlace(SyncCloud::inFolder("Shared", "/mnt/nas/Shared"), "/mnt/nas/Shared"));
+    EXPECT_EQ(
+        SyncRules::withPicked({nextcloud}, {"/home/ada/Nextcloud", "/mnt/nas/Shared", "/mnt/nas/Shared/"}),
+        (std::vector<SyncPlace>{nextcloud, {SyncCloud::inFolder("Shared", "/mnt/nas/Shared"), "/mnt/nas/Shared"}}));
+
+    JSONValue kept = SyncRules::keepPicked(JSONValue(), "/mnt/nas/Shared/");
+    kept = SyncRules::keepPicked(kept, "/mnt/nas/./Shared");
+    kept = SyncRules::keepPicked(kept, "/home/ada/Sync");
+    EXPECT_EQ(SyncRules::pickedFolders(kept),
+              (std::vector<std::filesystem::path>{"/mnt/nas/Shared", "/home/ada/Sync"}));
+    // Anything but an absolute path in the kept list is passed over.
+    const JSONValue odd =
+        JSONValue::array({JSONValue::string("relative"), JSONValue::boolean(true), JSONValue::string("/srv/sync")});
+    EXPECT_EQ(SyncRules::pickedFolders(odd), std::vector<std::filesystem::path>{"/srv/sync"});
+    EXPECT_TRUE(SyncRules::pickedFolders(JSONValue::string("/srv/sync")).empty());
 }
 
 TEST(SyncSettingsRulesTest, OfferedByTheEnvironmentOrThePreference) {
@@ -121,6 +148,8 @@ TEST(SyncSettingsRulesTest, Texts) {
               "Uploads 1 picture, 412 bytes, to iCloud.");
     EXPECT_EQ(SyncRules::offLine(kDrive, {10'404, 7'100'000'000}, "7.1 GB", "en_US"),
               "Uploads 10,404 pictures, 7.1 GB, to Google Drive.");
+    EXPECT_EQ(SyncRules::offLine(kNextcloud, {2, 900}, "900 bytes", "en_US"),
+              "Uploads 2 pictures, 900 bytes, to Nextcloud.");
 
     const double now = SyncRules::kSampleNow;
     EXPECT_EQ(SyncRules::macLine({"Air", "a", std::nullopt, std::nullopt}, now), "Not heard from yet");
@@ -131,6 +160,7 @@ TEST(SyncSettingsRulesTest, Texts) {
     EXPECT_EQ(SyncRules::progressTitle(Kind::uploading, SyncCloud::iCloud()), "Uploading to iCloud");
     EXPECT_EQ(SyncRules::progressTitle(Kind::downloading, kDrive), "Downloading from Google Drive");
     EXPECT_EQ(SyncRules::progressTitle(Kind::uploading, std::nullopt), "Uploading to the cloud");
+    EXPECT_EQ(SyncRules::progressTitle(Kind::downloading, kNextcloud), "Downloading from Nextcloud");
     EXPECT_EQ(SyncRules::progressLine({2'140, 10'404, 0, 0}, "1.2 GB", "7.1 GB", "en_US"),
               "2,140 of 10,404 pictures \u00B7 1.2 GB of 7.1 GB");
     EXPECT_EQ(SyncRules::progressLine({1, 1, 0, 0}, "a", "b", "en_US"), "1 of 1 pictures \u00B7 a of b");
@@ -142,6 +172,10 @@ TEST(SyncSettingsRulesTest, Texts) {
     SyncFacts drive;
     drive.cloud = kDrive;
     EXPECT_EQ(SyncRules::thisMacLine(drive), "Syncs with Google Drive \u00B7 ada@studio.example");
+    drive.cloud = kNextcloud;
+    EXPECT_EQ(SyncRules::thisMacLine(drive), "Syncs with Nextcloud");
+    EXPECT_EQ(SyncRules::placeTitle(SyncCloud::inFolder("", "/srv/x")), "The sync folder");
+    EXPECT_EQ((SyncJoinable{"Inspiration", "Air", kNextcloud}.id()), "Nextcloud \u00B7 Inspiration");
     EXPECT_EQ((SyncJoinable{"Inspiration", "Air", SyncCloud::iCloud()}.id()), "iCloud \u00B7 Inspiration");
 }
 
@@ -175,32 +209,49 @@ SyncMenuRow header(std::string title) {
     return made;
 }
 
+SyncMenuRow separator() {
+    SyncMenuRow made;
+    made.kind = SyncMenuRow::Kind::separator;
+    return made;
+}
+
 using Choice = SyncMenuRow::Choice;
 
 TEST(SyncSettingsRulesTest, PlacesMenu) {
+    const SyncMenuRow choose = row("Choose a folder\u2026", Choice::chooseFolder);
+    EXPECT_EQ(SyncRules::placesMenu({}, std::nullopt),
+              (std::vector<SyncMenuRow>{row("Off", Choice::pickOff, 0, true),
+                                        row("Pick a folder your sync app keeps first", Choice::none, 0, false, false),
+                                        separator(), choose}));
+    const SyncCloud photos = SyncCloud::inFolder("Syncthing \u00B7 Photos", "/home/ada/Photos");
     EXPECT_EQ(
-        SyncRules::placesMenu({}, std::nullopt),
-        (std::vector<SyncMenuRow>{row("Off", Choice::pickOff, 0, true),
-                                  row("Turn on iCloud Drive or Google Drive first", Choice::none, 0, false, false)}));
+        SyncRules::placesMenu({kNextcloud, photos}, photos),
+        (std::vector<SyncMenuRow>{row("Off", Choice::pickOff), row("Nextcloud", Choice::pickCloud, 0),
+                                  row("Syncthing \u00B7 Photos", Choice::pickCloud, 1, true), separator(), choose}));
     EXPECT_EQ(SyncRules::placesMenu({SyncCloud::iCloud(), kDrive}, kDrive),
               (std::vector<SyncMenuRow>{row("Off", Choice::pickOff), row("iCloud", Choice::pickCloud, 0),
-                                        row("Google Drive \u00B7 ada@studio.example", Choice::pickCloud, 1, true)}));
+                                        row("Google Drive \u00B7 ada@studio.example", Choice::pickCloud, 1, true),
+                                        separator(), choose}));
 }
 
 TEST(SyncSettingsRulesTest, JoinMenuGroupsByPlaceInOrderOfFirstAppearance) {
+    const SyncMenuRow choose = row("Choose a folder\u2026", Choice::chooseFolder);
     EXPECT_EQ(SyncRules::joinMenu({}),
-              (std::vector<SyncMenuRow>{row("No synced library found yet", Choice::none, 0, false, false)}));
+              (std::vector<SyncMenuRow>{row("No synced library found yet", Choice::none, 0, false, false), separator(),
+                                        choose}));
     const std::vector<SyncJoinable> joinable = {
-        {"Inspiration", "Air", kDrive},
+        {"Inspiration", "Air", kNextcloud},
         {"Refs", "Studio", SyncCloud::iCloud()},
-        {"Moods", "Studio", kDrive},
+        {"Moods", "Studio", kNextcloud},
     };
     EXPECT_EQ(SyncRules::joinMenu(joinable), (std::vector<SyncMenuRow>{
-                                                 header("Google Drive \u00B7 ada@studio.example"),
+                                                 header("Nextcloud"),
                                                  row("Inspiration", Choice::join, 0, false, true, "Air"),
                                                  row("Moods", Choice::join, 2, false, true, "Studio"),
                                                  header("iCloud"),
                                                  row("Refs", Choice::join, 1, false, true, "Studio"),
+                                                 separator(),
+                                                 choose,
                                              }));
 }
 
@@ -298,11 +349,17 @@ TEST(SyncSettingsRulesTest, TheQuestionsName) {
     EXPECT_TRUE(gone(std::nullopt).starts_with("It was deleted from the cloud, so"));
     EXPECT_TRUE(gone(SyncCloud::iCloud()).starts_with("It was deleted from iCloud, so"));
     EXPECT_TRUE(gone(SyncCloud::googleDrive("a@example.com")).starts_with("It was deleted from Google Drive, so"));
+    EXPECT_TRUE(gone(kNextcloud).starts_with("It was deleted from Nextcloud, so"));
+    EXPECT_TRUE(gone(SyncCloud::inFolder("", "/srv/x")).starts_with("It was deleted, so this computer"));
 }
 
 TEST(SyncSettingsRulesTest, TheFlowsNotices) {
     EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::iCloud()), "Sync is on. Your library is in your iCloud.");
     EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::googleDrive("a@example.com")), "Sync is on");
+    EXPECT_EQ(SyncRules::turnedOnNotice(kNextcloud), "Sync is on. Your library is in Nextcloud.");
+    EXPECT_EQ(SyncRules::turnedOnNotice(SyncCloud::inFolder("", "/srv/x")),
+              "Sync is on. Your library is in the sync folder.");
+    EXPECT_EQ(SyncRules::nothingToJoinNotice(kNextcloud), "There's no synced library in Nextcloud yet");
     const struct {
         std::size_t count;
         const char* text;
@@ -313,6 +370,7 @@ TEST(SyncSettingsRulesTest, TheFlowsNotices) {
     for (const auto& c : added) EXPECT_EQ(SyncRules::addedNotice(c.count, "Refs", "en_US"), c.text);
     EXPECT_EQ(SyncRules::uploadAgainNotice(SyncCloud::iCloud()), "Uploading this library to iCloud again");
     EXPECT_EQ(SyncRules::uploadAgainNotice(SyncCloud::googleDrive("")), "Uploading this library to Google Drive again");
+    EXPECT_EQ(SyncRules::uploadAgainNotice(kNextcloud), "Uploading this library to Nextcloud again");
 }
 
 } // namespace
