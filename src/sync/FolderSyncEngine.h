@@ -260,9 +260,6 @@ private:
     std::size_t readJournal(const std::optional<std::string>& wholeId);
     // Moves an engine.json that does not read aside, says so once, and takes the waiting changes kept from it.
     void setStateAside(std::vector<SyncChange> kept);
-    // saveTaken inside an operation that does not throw: a failure is said, once until a save holds
-    // again, and what was taken stays to be saved by the next save.
-    void saveTakenOrSay(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued);
     // Passes a mailbox file over from now on, saying why once.
     void putAside(const std::string& key, const char* what, std::string_view why);
     void rotateOffer();
