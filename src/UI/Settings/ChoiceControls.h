@@ -32,6 +32,7 @@ public:
 
     void setSelected(const std::string& selected);
     const std::string& selected() const { return selected_; }
+    const std::vector<ChoiceOption>& options() const { return options_; }
     const std::optional<std::string>& hover() const { return hover_; }
     // The picture frame of a tile.
     QRectF pictureRect(int index) const;

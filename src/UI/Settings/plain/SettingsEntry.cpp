@@ -37,7 +37,7 @@ const std::vector<SettingsEntry>& SettingsEntry::all() {
         {"Shake to open the shelf", T::general, "shakeShelf", {}},
         {"Shake sensitivity", T::general, "shakeSensitivity", {}},
         {"Open with Shift", T::general, "shelfModifier", {}},
-        {"Drop on the menu bar icon", T::general, "menuBarDrop", {"Menu bar drop", "Drop on the notch", "Notch drop"}},
+        {"Drop at the top of the screen", T::general, "menuBarDrop", {"Drop spot", "Drop here", "Notch drop"}},
         {"Drop style", T::general, "dropStyle", {"Drop box", "Drop tab", "Notch tab"}},
         {"Save notifications", T::general, "notchAlerts", {}},
         {"Notification shape", T::general, "notchShape", {}},
