@@ -163,8 +163,8 @@ void revealChecks(const fs::path& folder) {
 
     int told = 0;
     QObject::connect(&model, &SettingsModel::changed, [&told] { ++told; });
-    model.setPermissions({true, false, false});
-    model.setPermissions({true, false, false});
+    model.setPermissions({true, false, false, {}});
+    model.setPermissions({true, false, false, {}});
     check("settings: a poll that reads the same permissions tells nobody", told == 1);
 }
 
@@ -184,7 +184,7 @@ void searchChecks() {
           "Drop at the top of the screen", "Drop style", "Save notifications"}},
         {"mcp", {"What AI apps can do"}},
         {"library", {"What AI apps can do", "Add a library", "Merge a library", "Delete a library"}},
-        {"screen", {"Drop at the top of the screen", "Screen", "Screen Recording"}},
+        {"screen", {"Drop at the top of the screen", "Screen", "Screen capture"}},
     };
     bool all = true;
     for (const auto& c : cases) {
