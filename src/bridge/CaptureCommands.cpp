@@ -143,8 +143,10 @@ void perform(Command command) {
 
 void capture(Capture::Mode mode) {
     const Desk current = desk();
-    if (!current.mayCaptureScreen || !current.mayCaptureScreen()) {
-        captureNotice(std::string(kCannotCapture), std::string(kCannotCaptureDetail));
+    const std::optional<std::string> why =
+        current.whyNoCapture ? current.whyNoCapture() : std::optional<std::string>(Capture::kNoScreenHere);
+    if (why) {
+        captureNotice(std::string(kCannotCapture), *why);
         return;
     }
     const auto root = writableLibraryRoot();
@@ -152,12 +154,16 @@ void capture(Capture::Mode mode) {
         captureNotice(std::string(kReadOnly));
         return;
     }
-    ThreadPool::userInitiated().async([mode, folder = *root] {
-        const auto png = Capture::takeScreenshot(mode);
-        if (!png) return; // cancelled or failed: nothing to say
+    ThreadPool::userInitiated().async([mode, folder = *root, take = current.takeScreenshot] {
+        const Capture::Shot shot = take ? take(mode) : Capture::Shot{Capture::takeScreenshot(mode), std::nullopt};
+        if (shot.refusal) {
+            MainActor::post([why = *shot.refusal] { captureNotice(std::string(kCannotCapture), why); });
+            return;
+        }
+        if (!shot.png) return; // cancelled or failed: nothing to say
         std::optional<LibraryItem> item;
         try {
-            item = Capture::saveScreenshot(*png, Importer(folder));
+            item = Capture::saveScreenshot(*shot.png, Importer(folder));
         } catch (...) {
         }
         if (item) MainActor::post([item = std::move(*item)] { announceSaved(item); });

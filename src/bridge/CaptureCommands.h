@@ -62,8 +62,12 @@ namespace CaptureCommands {
 struct Desk {
     // The clipboard's picture and text, read on the main thread.
     std::function<Capture::Clipboard()> readPasteboard;
-    // Whether a screenshot can be taken here: a display that answers and the capture tool.
-    std::function<bool()> mayCaptureScreen;
+    // Why no screenshot can be taken here (the notice's detail), or nothing when one can: an X11
+    // display with the capture tool, or a Wayland session, whose desktop answers for itself.
+    std::function<std::optional<std::string>()> whyNoCapture;
+    // Takes a screenshot, off the main thread (the capture tool, or the desktop's screenshot portal on
+    // Wayland); Capture::takeScreenshot when none is installed.
+    std::function<Capture::Shot(Capture::Mode)> takeScreenshot;
     // The one quiet reload after background work (at least 10 s apart, when the user pauses).
     std::function<void()> reloadWhenIdle;
     // Empties the thumbnail memory and tells the grid these files were redrawn sharper.
@@ -74,7 +78,6 @@ void install(Desk desk);
 // The notice texts.
 inline constexpr std::string_view kSavedTitle = "Saved to Roza";
 inline constexpr std::string_view kCannotCapture = "Couldn't capture";
-inline constexpr std::string_view kCannotCaptureDetail = "Allow Screen Recording in Settings › Capture";
 inline constexpr std::string_view kReadOnly = "Read-only in Roza. Your library is safe.";
 inline constexpr std::string_view kNothingToPaste = "Nothing to paste";
 
