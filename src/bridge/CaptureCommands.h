@@ -47,9 +47,22 @@ private:
     bool hidden_;
 };
 
-// Makes and starts the application's bridge on the flavour's port, its library the writable one;
-// when the listener cannot be made the program goes on without it. Main thread, once.
+// Makes and starts the application's bridge on the flavour's port (or `port`), its library the
+// writable one; when the listener cannot be made the program goes on without it, and bridgeTrouble
+// says why. Main thread, once.
 void startBridge(const std::string& version);
+void startBridge(const std::string& version, std::uint16_t port);
+
+// The bridge's port when its listener could not be made (another program holds it), and the system's
+// words for why; nothing while it listens, before it starts, or when another copy's bridge answers.
+struct BridgeTrouble {
+    std::uint16_t port = 0;
+    std::string description;
+    bool operator==(const BridgeTrouble&) const = default;
+};
+std::optional<BridgeTrouble> bridgeTrouble();
+// What Settings says of it: the port, and what no longer reaches Roza.
+std::string bridgeTroubleText(const BridgeTrouble& trouble);
 // The board import runner behind the bridge's "/boards/import": the boards the extension sends go to
 // the runner, which the window's import flow points at the library shown.
 void installBoardImports();

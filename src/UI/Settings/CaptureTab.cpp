@@ -1,6 +1,7 @@
 #include "UI/Settings/CaptureTab.h"
 
 #include "app/plain/ShortcutRules.h"
+#include "bridge/CaptureCommands.h"
 #include "design/Colours.h"
 #include "design/IconDrawing.h"
 #include "design/TextStyle.h"
@@ -48,6 +49,17 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     access->addRow(permissionRow(MacPermission::notifications, "notifications", false));
     stack->addWidget(new SettingsSection(QStringLiteral("Permissions"), &IconDrawing::lock(), std::nullopt, access));
 
+    // Said here, once, when the bridge the browser extension talks to could not take its port.
+    auto* extension = new SettingsCard;
+    SettingsRow::Options troubleOptions;
+    troubleOptions.anchor = "browserExtension";
+    troubleOptions.first = true;
+    troubleRow_ = new SettingsRow(&settings, QStringLiteral("Browser extension"), troubleOptions,
+                                  new ScreenText(QStringLiteral("Not connected"), TextStyle::callout, Colours::gray10));
+    extension->addRow(troubleRow_);
+    troubleSection_ =
+        new SettingsSection(QStringLiteral("Browser extension"), &IconDrawing::cursor(), std::nullopt, extension);
+    stack->addWidget(troubleSection_);
     stack->addStretch(1);
 
     // Back from another app, the recorders and notes read the stored shortcuts again.
@@ -82,7 +94,17 @@ MacPermissions::OnThisDesktop CaptureTab::shown(MacPermission permission) const 
     return found == permissions_.end() ? MacPermissions::OnThisDesktop{} : found->second.words;
 }
 
+std::optional<QString> CaptureTab::bridgeTroubleShown() const {
+    if (troubleSection_->isHidden()) return std::nullopt;
+    return troubleText_;
+}
+
 void CaptureTab::refresh() {
+    // The bridge starts after the window: a trouble found later shows at the next refresh.
+    const std::optional<BridgeTrouble> trouble = bridgeTrouble();
+    troubleText_ = trouble ? QString::fromStdString(bridgeTroubleText(*trouble)) : QString();
+    troubleRow_->setSub(trouble ? std::optional<QString>(troubleText_) : std::nullopt);
+    troubleSection_->setVisible(trouble.has_value());
     for (auto& [permission, row] : permissions_) {
         const MacPermissions::OnThisDesktop words =
             MacPermissions::onThisDesktop(permission, settings_.permissions().states);

@@ -1,6 +1,8 @@
 #include "UI/Settings/SettingsPaneFixture.h"
 
+#include "bridge/CaptureCommands.h"
 #include "desktop/Permissions.h"
+#include "support/HeldPort.h"
 #include "UI/Settings/CaptureTab.h"
 
 #include <QAbstractButton>
@@ -41,6 +43,27 @@ TEST_F(CaptureTabTest, ThePermissionRowsSayWhatThisSessionDoesWithNoButton) {
     EXPECT_FALSE(tab.showsAllowed(MacPermission::accessibility));
     EXPECT_TRUE(tab.showsAllowed(MacPermission::notifications));
     EXPECT_EQ(buttons(), before);
+}
+
+// When another program holds the bridge's port, the pane says so where the browser extension's saves
+// belong, and says nothing while the bridge listens.
+TEST_F(CaptureTabTest, ABridgeThatCouldNotListenIsSaidOnce) {
+    {
+        CaptureTab quiet(*model);
+        if (!bridgeTrouble()) {
+            EXPECT_FALSE(quiet.bridgeTroubleShown());
+        }
+    }
+    const HeldPort held;
+    ASSERT_NE(held.port(), 0);
+    startBridge("1.0", held.port());
+    ASSERT_TRUE(bridgeTrouble());
+
+    CaptureTab tab(*model);
+    const std::optional<QString> said = tab.bridgeTroubleShown();
+    ASSERT_TRUE(said);
+    EXPECT_EQ(*said, QString::fromStdString(bridgeTroubleText(*bridgeTrouble())));
+    EXPECT_TRUE(said->contains("port " + QString::number(held.port())));
 }
 
 } // namespace
