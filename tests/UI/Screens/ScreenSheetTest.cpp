@@ -1,3 +1,4 @@
+#include "support/AccessibleWalk.h"
 #include "support/QtApp.h"
 
 #include "design/Spring.h"
@@ -11,6 +12,8 @@
 #include "UI/Screens/FeatureTour.h"
 #include "UI/Screens/ScreenKit.h"
 #include "UI/Screens/ScreenSheet.h"
+#include "UI/Screens/ShortcutsCard.h"
+#include "UI/Screens/ShortcutTrainerCard.h"
 #include "UI/Screens/TipHost.h"
 #include "UI/Screens/WhatsNewCard.h"
 
@@ -344,4 +347,34 @@ TEST(LoopingVideo, PlaysItsClipSilentlyAndKeepsTheNewestFrame) {
     EXPECT_GT(qAlpha(picture.pixel(20, 10)), 0); // the frame fills the rectangle
     video.pause();
     EXPECT_FALSE(video.playing());
+}
+
+// Every place of the sheets that takes a click (the tour's dots and buttons, What's New's pages, the
+// trainer's lesson and its full list, their close marks) is an element a screen reader reaches and
+// can name.
+TEST_F(SheetTest, EveryClickablePlaceOfTheSheetsIsNamedForScreenReaders) {
+    std::string faults;
+    const auto walk = [&faults](QWidget& sheet, const char* name) {
+        sheet.resize(1000, 760);
+        sheet.show();
+        QCoreApplication::processEvents();
+        for (const AccessibleWalk::Unreachable& fault : AccessibleWalk::unreachable(&sheet))
+            faults += std::string(name) + ": " + fault.describe() + "\n";
+    };
+    auto tourState = std::make_shared<TourState>(TourPage::all(), 1);
+    tourState->still = true;
+    FeatureTourCard tour(tourState, [] {});
+    walk(tour, "tour");
+    ReleaseNote note;
+    note.version = "0.1.0";
+    note.changes = {"**A:** a", "**B:** b"};
+    WhatsNewCard whatsNew(note, "0.1.0", QImage(), std::make_shared<WhatsNewPager>(2, 0), [] {});
+    walk(whatsNew, "what's new");
+    auto lesson = std::make_shared<TrainerState>(TrainerShortcut::all(), 1, [](double, std::function<void()>) {});
+    lesson->still = true;
+    ShortcutTrainerCard trainer(lesson, ShortcutGroup::all(), [] {});
+    walk(trainer, "trainer");
+    ShortcutsCard list(ShortcutGroup::all(), [] {});
+    walk(list, "shortcuts");
+    EXPECT_TRUE(faults.empty()) << faults;
 }

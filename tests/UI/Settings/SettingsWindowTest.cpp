@@ -6,6 +6,7 @@
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,29 @@ namespace roza {
 namespace {
 
 class SettingsWindowTest : public SidebarFixture {};
+
+// A widget that takes clicks but tells a screen reader nothing: the fault the walk is for.
+class MuteTile : public QWidget {
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override {}
+};
+
+TEST_F(SettingsWindowTest, TheWalkFindsAPlaceThatTakesClicksUnnamed) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* named = new QPushButton("Send", &window);
+    named->setGeometry(10, 10, 80, 30);
+    auto* mute = new MuteTile;
+    mute->setParent(&window);
+    mute->setGeometry(100, 10, 80, 30);
+    window.show();
+    QCoreApplication::processEvents();
+    const std::vector<AccessibleWalk::Unreachable> found = AccessibleWalk::unreachable(&window);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(QRect(100, 10, 80, 30).contains(found.front().at));
+    mute->setAccessibleName("Tile"); // a name alone is not enough: the role says nothing
+    EXPECT_EQ(AccessibleWalk::unreachable(&window).size(), 1u);
+}
 
 // Every place of every pane, and of the rail, that takes a click is an element a screen reader
 // reaches and can name: its rows' controls, the libraries' action buttons, the choice tiles, the
