@@ -3,6 +3,8 @@
 #include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/CaptureClipboard.h"
+#include "desktop/Permissions.h"
+#include "desktop/ScreenshotPortal.h"
 #include "kit/Toasts.h"
 #include "model/AppModel.h"
 #include "UI/Grid/Thumbnails.h"
@@ -12,7 +14,12 @@ namespace roza {
 void installCaptureDesk() {
     CaptureCommands::install({
         [] { return Capture::readPasteboard(); },
-        [] { return Capture::screenCanBeCaptured(); },
+        [] { return Capture::whyNoCapture(); },
+        // A Wayland session lets no program read the screen: its desktop's portal takes the picture.
+        [](Capture::Mode mode) {
+            return Permissions::waylandSession() ? ScreenshotPortal::take(mode)
+                                                 : Capture::Shot{Capture::takeScreenshot(mode), std::nullopt};
+        },
         [] { MainActor::post([] { AppModel::scheduleQuietReload(); }); },
         [](std::set<std::string> names) {
             MainActor::post([names = std::move(names)]() mutable { Thumbnails::shared().sharpened(std::move(names)); });

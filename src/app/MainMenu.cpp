@@ -1,7 +1,7 @@
 #include "app/MainMenu.h"
 
-#include "app/ApplicationHide.h"
 #include "app/CommandTarget.h"
+#include "base/Text.h"
 #include "prefs/Command.h"
 
 #include <QAction>
@@ -138,10 +138,14 @@ QWidget* targetWindow() {
 }
 
 QKeySequence keySequence(std::string_view character, ModifierFlags modifiers) {
-    if (character.size() != 1) return {};
-    const unsigned char c = static_cast<unsigned char>(character[0]);
+    const std::vector<Scalar> scalars = decodeUtf8(character);
+    if (scalars.size() != 1) return {};
+    const Scalar c = scalars.front();
     int key = 0;
     switch (c) {
+    case kDeleteKey:
+        key = Qt::Key_Delete;
+        break;
     case '\b':
         key = Qt::Key_Backspace;
         break;
@@ -155,6 +159,10 @@ QKeySequence keySequence(std::string_view character, ModifierFlags modifiers) {
         key = Qt::Key_Escape;
         break;
     default:
+        if (c >= kF1Key && c <= kF12Key) {
+            key = Qt::Key_F1 + int(c - kF1Key);
+            break;
+        }
         if (c < 0x20 || c >= 0x7f) return {};
         // Qt names printable ASCII keys by their character, letters by their capital.
         key = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
@@ -190,7 +198,8 @@ QMenuBar* build(const std::string& name) {
     auto* bar = new QMenuBar();
     const std::string version = QCoreApplication::applicationVersion().toStdString();
 
-    // The Mac's Services, Hide Others and Show All have no counterpart on the Linux desktops.
+    // The Mac's Services, Hide, Hide Others and Show All have no counterpart on the Linux desktops,
+    // which hide no application: Window's Minimize puts the window away.
     topItem(bar, name,
             {standard("About " + name,
                       [name, version] {
@@ -198,7 +207,6 @@ QMenuBar* build(const std::string& name) {
                                              QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
                       }),
              separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
-             standard("Hide " + name, [] { ApplicationHide::hide(); }, "h", {M::command}), separator(),
              standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
 
     topItem(bar, "File",
@@ -209,6 +217,10 @@ QMenuBar* build(const std::string& name) {
              command("Capture Screen", Command::captureScreen), separator(),
              standard("Close Window", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command})});
 
+    // Delete moves the picked items to the Trash where the focused view takes it (the grid does); the row
+    // shows the key and leaves it to that view, so Delete still deletes in a text field or the canvas.
+    Row trash = command("Move to Trash", Command::moveToTrash, std::string(kDeleteKeyText), {});
+    trash.showsOnly = true;
     QMenu* edit = topItem(bar, "Edit",
                           {standard("Undo", [] { sendToResponders("undo"); }, "z", {M::command}),
                            standard("Redo", [] { sendToResponders("redo"); }, "z", {M::shift, M::command}), separator(),
@@ -216,8 +228,7 @@ QMenuBar* build(const std::string& name) {
                            standard("Copy", [] { sendToResponders("copy"); }, "c", {M::command}),
                            standard("Paste", [] { sendToResponders("paste"); }, "v", {M::command}),
                            standard("Select All", [] { sendToResponders("selectAll"); }, "a", {M::command}),
-                           separator(), command("Move to Trash", Command::moveToTrash, "\b", {M::command}), separator(),
-                           command("Find", Command::find, "f", {M::command}),
+                           separator(), trash, separator(), command("Find", Command::find, "f", {M::command}),
                            command("Search", Command::find, "k", {M::command})});
     for (QAction* row : edit->actions()) {
         if (row->text() == QLatin1String("Undo")) row->setProperty(validatedProperty, QStringLiteral("undo"));
@@ -227,15 +238,24 @@ QMenuBar* build(const std::string& name) {
     QObject::connect(edit, &QMenu::aboutToShow, edit, [edit] { validateRows(edit); });
     QObject::connect(edit, &QMenu::aboutToHide, edit, [edit] { restoreRows(edit); });
 
-    topItem(bar, "View",
-            {command("Refresh", Command::reload, "r", {M::command}), separator(),
-             command("Sidebar", Command::toggleSidebar, "b", {M::command}),
-             command("Inspector", Command::toggleInspector, "i", {M::option, M::command}),
-             command("Chat", Command::toggleChat, "c", {M::option, M::command}), separator(),
-             command("Zoom In", Command::zoomIn, "=", {M::command}),
-             command("Zoom Out", Command::zoomOut, "-", {M::command}),
-             command("Actual Size", Command::zoomFit, "0", {M::command}), separator(),
-             standard("Enter Full Screen", [] { onWindow(toggleFullScreen); }, "f", {M::control, M::command})});
+    QMenu* view =
+        topItem(bar, "View",
+                {command("Refresh", Command::reload, "r", {M::command}), separator(),
+                 command("Sidebar", Command::toggleSidebar, "b", {M::command}),
+                 command("Inspector", Command::toggleInspector, "i", {M::option, M::command}),
+                 command("Chat", Command::toggleChat, "c", {M::option, M::command}), separator(),
+                 command("Zoom In", Command::zoomIn, "=", {M::command}),
+                 command("Zoom Out", Command::zoomOut, "-", {M::command}),
+                 command("Actual Size", Command::zoomFit, "0", {M::command}), separator(),
+                 standard(kEnterFullScreen, [] { onWindow(toggleFullScreen); }, std::string(kF11KeyText), {})});
+    // The row says what it will do, as the desktop's own full-screen rows do.
+    QObject::connect(view, &QMenu::aboutToShow, view, [view] {
+        const QWidget* window = targetWindow();
+        const bool full = window && window->isFullScreen();
+        for (QAction* row : view->actions())
+            if (row->text() == kEnterFullScreen || row->text() == kExitFullScreen)
+                row->setText(full ? kExitFullScreen : kEnterFullScreen);
+    });
 
     topItem(bar, "Go",
             {command("Back", Command::goBack, "[", {M::command}),
@@ -245,7 +265,7 @@ QMenuBar* build(const std::string& name) {
     close.showsOnly = true; // File's "Close Window" carries the shortcut
     topItem(bar, "Window",
             {standard("Minimize", [] { onWindow([](QWidget* w) { w->showMinimized(); }); }, "m", {M::command}),
-             standard("Zoom", [] { onWindow(toggleMaximized); }), separator(), close});
+             standard("Maximize", [] { onWindow(toggleMaximized); }), separator(), close});
 
     topItem(bar, "Help",
             {command("Keyboard Shortcuts", Command::keyboardShortcuts, "/", {M::command}),

@@ -1,9 +1,10 @@
 #pragma once
 
 // The window's menu bar: the application menu, File, Edit, View, Go, Window and Help. Rows of the
-// program send their Command through CommandTarget; rows of the window system (about, hide, quit,
-// the edit actions, window handling) act on the focused widget or the active window. Command is
-// Ctrl, Control is Meta.
+// program send their Command through CommandTarget; rows of the window system (about, quit, the edit
+// actions, window handling) act on the focused widget or the active window. Command is Ctrl, Control
+// is Meta. Where the desktop has a key of its own for a row, the row has it: F11 for full screen,
+// Delete for Move to Trash.
 
 #include "prefs/Accelerator.h"
 
@@ -20,10 +21,21 @@ class QWidget;
 
 namespace roza::MainMenu {
 
+// Key equivalents for keys that type no character, as the Mac writes them: the forward Delete key
+// and the function keys F1 to F12.
+inline constexpr char32_t kDeleteKey = 0xF728;
+inline constexpr char32_t kF1Key = 0xF704;
+inline constexpr char32_t kF12Key = 0xF70F;
+inline constexpr std::string_view kDeleteKeyText = "\uF728";
+inline constexpr std::string_view kF11KeyText = "\uF70E";
+
+inline constexpr const char* kEnterFullScreen = "Enter Full Screen";
+inline constexpr const char* kExitFullScreen = "Exit Full Screen";
+
 // The menu bar for `applicationName`; the caller owns it (a window takes it with setMenuBar).
 QMenuBar* build(const std::string& applicationName);
 
-// The row's key equivalent (one character, "" for none) and its modifiers.
+// The row's key equivalent (one character, "" for none; UTF-8) and its modifiers.
 std::string keyEquivalent(const QAction* row);
 ModifierFlags keyModifiers(const QAction* row);
 

@@ -25,6 +25,20 @@ namespace roza::Capture {
 // The three ways of taking a screenshot.
 enum class Mode { area, screen, window };
 
+// What taking a screenshot came to: the picture as PNG bytes; or no picture and no refusal (the person
+// cancelled, or the tool failed), which is met with silence; or a refusal the person is told of.
+struct Shot {
+    std::optional<std::string> png;
+    std::optional<std::string> refusal;
+};
+
+// Why no screenshot was taken, as the "Couldn't capture" notice says it.
+inline constexpr std::string_view kNoScreenHere = "There is no screen to capture in this session";
+inline constexpr std::string_view kNoCaptureTool = "Screenshots here need scrot, which isn't installed";
+inline constexpr std::string_view kNoScreenshotService = "The desktop offers no screenshot service";
+inline constexpr std::string_view kDesktopRefused = "The desktop didn't allow the screenshot";
+inline constexpr std::string_view kPictureUnreadable = "The desktop's picture couldn't be read";
+
 // The capture tool and the shutter sound and its player.
 inline constexpr std::string_view kCaptureTool = "/usr/bin/scrot";
 inline constexpr std::string_view kShutterSound = "/usr/share/sounds/freedesktop/stereo/camera-shutter.oga";

@@ -58,6 +58,11 @@ std::shared_ptr<Bridge>& bridgeSlot() {
     return bridge;
 }
 
+std::optional<BridgeTrouble>& troubleSlot() {
+    static std::optional<BridgeTrouble> trouble;
+    return trouble;
+}
+
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 } // namespace
@@ -102,22 +107,37 @@ void installBoardImports() {
         });
 }
 
-void startBridge(const std::string& version) {
+void startBridge(const std::string& version) { startBridge(version, Channel::current().port); }
+
+void startBridge(const std::string& version, std::uint16_t port) {
     installBoardImports();
-    const Channel channel = Channel::current();
-    auto bridge = std::make_shared<Bridge>(channel.port, std::make_shared<WindowBridgeHost>(version, false),
+    auto bridge = std::make_shared<Bridge>(port, std::make_shared<WindowBridgeHost>(version, false),
                                            [] { return writableLibraryRoot(); });
     auto server = std::make_shared<const MCPServer>(version, AIAccess::serverHooks());
     bridge->mcp = [server](const Bridge::Request& request) { return server->handleRequest(request); };
     try {
         bridge->start();
     } catch (const BridgeListenError& error) {
-        std::fprintf(stderr, "bridge: could not listen on %d: %s\n", channel.port, error.description.c_str());
+        std::fprintf(stderr, "bridge: could not listen on %d: %s\n", int(port), error.description.c_str());
+        std::lock_guard guard(sharedLock());
+        troubleSlot() = BridgeTrouble{port, error.description};
         return;
     }
-    if (!bridge->listening()) return; // another copy's bridge answers on the port
     std::lock_guard guard(sharedLock());
+    troubleSlot().reset();
+    if (!bridge->listening()) return; // another copy's bridge answers on the port
     bridgeSlot() = std::move(bridge);
+}
+
+std::optional<BridgeTrouble> bridgeTrouble() {
+    std::lock_guard guard(sharedLock());
+    return troubleSlot();
+}
+
+std::string bridgeTroubleText(const BridgeTrouble& trouble) {
+    return "Another program holds port " + std::to_string(trouble.port) +
+           " on this computer, so the browser extension and AI apps that ask for an address can't reach Roza. "
+           "Close that program, then quit Roza and open it again.";
 }
 
 std::shared_ptr<Bridge> applicationBridge() {
@@ -155,8 +175,10 @@ void perform(Command command) {
 
 void capture(Capture::Mode mode) {
     const Desk current = desk();
-    if (!current.mayCaptureScreen || !current.mayCaptureScreen()) {
-        captureNotice(std::string(kCannotCapture), std::string(kCannotCaptureDetail));
+    const std::optional<std::string> why =
+        current.whyNoCapture ? current.whyNoCapture() : std::optional<std::string>(Capture::kNoScreenHere);
+    if (why) {
+        captureNotice(std::string(kCannotCapture), *why);
         return;
     }
     const auto root = writableLibraryRoot();
@@ -164,12 +186,16 @@ void capture(Capture::Mode mode) {
         captureNotice(std::string(kReadOnly));
         return;
     }
-    ThreadPool::userInitiated().async([mode, folder = *root] {
-        const auto png = Capture::takeScreenshot(mode);
-        if (!png) return; // cancelled or failed: nothing to say
+    ThreadPool::userInitiated().async([mode, folder = *root, take = current.takeScreenshot] {
+        const Capture::Shot shot = take ? take(mode) : Capture::Shot{Capture::takeScreenshot(mode), std::nullopt};
+        if (shot.refusal) {
+            MainActor::post([why = *shot.refusal] { captureNotice(std::string(kCannotCapture), why); });
+            return;
+        }
+        if (!shot.png) return; // cancelled or failed: nothing to say
         std::optional<LibraryItem> item;
         try {
-            item = Capture::saveScreenshot(*png, Importer(folder));
+            item = Capture::saveScreenshot(*shot.png, Importer(folder));
         } catch (...) {
             sayNotSaved("the screenshot");
         }

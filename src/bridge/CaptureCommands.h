@@ -47,9 +47,22 @@ private:
     bool hidden_;
 };
 
-// Makes and starts the application's bridge on the flavour's port, its library the writable one;
-// when the listener cannot be made the program goes on without it. Main thread, once.
+// Makes and starts the application's bridge on the flavour's port (or `port`), its library the
+// writable one; when the listener cannot be made the program goes on without it, and bridgeTrouble
+// says why. Main thread, once.
 void startBridge(const std::string& version);
+void startBridge(const std::string& version, std::uint16_t port);
+
+// The bridge's port when its listener could not be made (another program holds it), and the system's
+// words for why; nothing while it listens, before it starts, or when another copy's bridge answers.
+struct BridgeTrouble {
+    std::uint16_t port = 0;
+    std::string description;
+    bool operator==(const BridgeTrouble&) const = default;
+};
+std::optional<BridgeTrouble> bridgeTrouble();
+// What Settings says of it: the port, and what no longer reaches Roza.
+std::string bridgeTroubleText(const BridgeTrouble& trouble);
 // The board import runner behind the bridge's "/boards/import": the boards the extension sends go to
 // the runner, which the window's import flow points at the library shown.
 void installBoardImports();
@@ -62,8 +75,12 @@ namespace CaptureCommands {
 struct Desk {
     // The clipboard's picture and text, read on the main thread.
     std::function<Capture::Clipboard()> readPasteboard;
-    // Whether a screenshot can be taken here: a display that answers and the capture tool.
-    std::function<bool()> mayCaptureScreen;
+    // Why no screenshot can be taken here (the notice's detail), or nothing when one can: an X11
+    // display with the capture tool, or a Wayland session, whose desktop answers for itself.
+    std::function<std::optional<std::string>()> whyNoCapture;
+    // Takes a screenshot, off the main thread (the capture tool, or the desktop's screenshot portal on
+    // Wayland); Capture::takeScreenshot when none is installed.
+    std::function<Capture::Shot(Capture::Mode)> takeScreenshot;
     // The one quiet reload after background work (at least 10 s apart, when the user pauses).
     std::function<void()> reloadWhenIdle;
     // Empties the thumbnail memory and tells the grid these files were redrawn sharper.
@@ -74,7 +91,6 @@ void install(Desk desk);
 // The notice texts.
 inline constexpr std::string_view kSavedTitle = "Saved to Roza";
 inline constexpr std::string_view kCannotCapture = "Couldn't capture";
-inline constexpr std::string_view kCannotCaptureDetail = "Allow Screen Recording in Settings › Capture";
 inline constexpr std::string_view kReadOnly = "Read-only in Roza. Your library is safe.";
 inline constexpr std::string_view kNothingToPaste = "Nothing to paste";
 

@@ -1,5 +1,7 @@
 #include "desktop/CaptureClipboard.h"
 
+#include "desktop/Permissions.h"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,10 +28,12 @@ Clipboard readPasteboard() {
     return clipboard;
 }
 
-bool screenCanBeCaptured() {
+std::optional<std::string> whyNoCapture() {
+    if (Permissions::waylandSession()) return std::nullopt;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::string(kNoScreenHere);
     std::error_code error;
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           std::filesystem::exists(std::filesystem::path(kCaptureTool), error);
+    if (!std::filesystem::exists(std::filesystem::path(kCaptureTool), error)) return std::string(kNoCaptureTool);
+    return std::nullopt;
 }
 
 } // namespace roza::Capture

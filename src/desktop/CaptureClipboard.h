@@ -8,7 +8,9 @@ namespace roza::Capture {
 
 Clipboard readPasteboard();
 
-// Whether a screenshot can be taken: an X display this program is connected to, and the capture tool.
-bool screenCanBeCaptured();
+// Why no screenshot can be taken here, or nothing when one can: on a Wayland session the desktop's
+// screenshot portal answers for itself; else an X display this program is connected to and the capture
+// tool are needed.
+std::optional<std::string> whyNoCapture();
 
 } // namespace roza::Capture

@@ -1,50 +1,38 @@
 #pragma once
 
-// Reading the three permissions from a Linux desktop, and opening the desktop's own settings for
-// one. Nothing here ever asks the user, and no state reads as denied:
+// Reading the three permissions from a Linux desktop. Nothing here asks the user, and nothing has a
+// settings page to open: a desktop grants none of them to a program.
 // - screen recording: granted on an X11 session, where any client may read the screen; not yet
-//   determined on Wayland, where the desktop portal asks at each capture;
-// - accessibility (the global shortcuts): granted when X11 key grabs work, else not determined;
-// - notifications: granted when a notification service answers on the user's session bus, else not
-//   determined.
+//   determined on Wayland, where the desktop's screenshot portal asks at the first capture; denied
+//   where there is no screen at all (an offscreen run);
+// - accessibility (the global shortcuts): granted when X11 key grabs work, else denied (a Wayland
+//   session lets no program take keys in other apps);
+// - notifications: granted, as Roza shows its own notice of a saved capture.
 
 #include "platform/MacPermission.h"
 
-#include <QString>
-#include <QStringList>
-
 #include <functional>
-#include <optional>
 
 namespace roza::Permissions {
 
-// What the states are read from; the desktop's own unless a check sets another bus.
+// What the states are read from.
 struct Sources {
     bool x11Session = false;
+    bool waylandSession = false;
     bool keyGrabsWork = false;
-    // The D-Bus address of the session bus to ask; none: the user's session bus.
-    std::optional<QString> busAddress;
 };
+// This run's: its display platform, the session type and the key grabs. Main thread.
 Sources desktopSources();
 
-// Whether a notification service answers on that bus (a blocking call of at most a second).
-bool notificationServiceAnswers(const std::optional<QString>& busAddress);
+// Whether this run belongs to a Wayland session, whatever display platform Qt uses (XWayland
+// included): $XDG_SESSION_TYPE is "wayland", or $WAYLAND_DISPLAY names a display.
+bool waylandSession();
 
-// The states from the given sources; asks the bus, so it blocks.
 MacPermissions::States statesFrom(const Sources& sources);
+// statesFrom(desktopSources()). Main thread.
+MacPermissions::States desktopStates();
 
-// Reads the three states off the main thread and hands them to `done` on the main thread.
+// Reads the three states and hands them to `done` on the main thread, later. Main thread.
 void currentStates(std::function<void(MacPermissions::States)> done);
-void currentStates(const Sources& sources, std::function<void(MacPermissions::States)> done);
-
-// The desktop settings panel for a permission: the program and its arguments, or none when no
-// known settings program is on PATH.
-struct SettingsCommand {
-    QString program;
-    QStringList arguments;
-};
-std::optional<SettingsCommand> settingsCommand(MacPermission permission);
-// Starts that panel; does nothing when there is none.
-void openSettings(MacPermission permission);
 
 } // namespace roza::Permissions

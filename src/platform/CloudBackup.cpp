@@ -172,7 +172,7 @@ std::string keepCutoff(Keep keep, double now) {
 
 std::string macName() {
     std::string name = trimmed(MachineFacts::computerName());
-    return name.empty() ? "this Mac" : name;
+    return name.empty() ? "this computer" : name;
 }
 
 std::string safeName(std::string_view name) {

@@ -122,7 +122,7 @@ struct Uploads {
 };
 inline constexpr std::string_view kServerAwayText = "iCloud isn't taking files right now";
 
-// This machine's name, trimmed; "this Mac" when it has none.
+// This machine's name, trimmed; "this computer" when it has none.
 std::string macName();
 // The name with "/" and ":" as "-", trimmed; "Roza" when nothing is left.
 std::string safeName(std::string_view name);

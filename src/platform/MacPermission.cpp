@@ -46,4 +46,29 @@ bool allRequiredGranted(const States& states) {
     return granted(MacPermission::screenRecording) && granted(MacPermission::accessibility);
 }
 
+OnThisDesktop onThisDesktop(MacPermission permission, State state) {
+    constexpr std::string_view nothing = "Nothing to allow";
+    constexpr std::string_view notHere = "Not in this session";
+    switch (permission) {
+    case MacPermission::screenRecording:
+        if (state == State::granted)
+            return {"Screen capture", "Roza may capture an area, a window or the screen", nothing, true};
+        if (state == State::notDetermined)
+            return {"Screen capture", "The desktop asks you the first time you capture", "Asked at capture", false};
+        return {"Screen capture", "This session has no screen Roza can capture", notHere, false};
+    case MacPermission::accessibility:
+        if (state == State::granted)
+            return {"Shortcuts in any app", "The capture keys work in every app on this desktop", nothing, true};
+        return {"Shortcuts in any app", "Other apps keep their keys here: capture from the tray", notHere, false};
+    case MacPermission::notifications:
+        break;
+    }
+    return {"Notifications", "Roza shows its own notice when a capture saves", nothing, true};
+}
+
+OnThisDesktop onThisDesktop(MacPermission permission, const States& states) {
+    const auto found = states.find(permission);
+    return onThisDesktop(permission, found == states.end() ? State::notDetermined : found->second);
+}
+
 } // namespace roza::MacPermissions

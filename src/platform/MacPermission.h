@@ -1,9 +1,12 @@
 #pragma once
 
-// The three desktop permissions the program asks about (screen recording for captures,
-// accessibility for its global shortcuts, notifications for saved-capture notices), their states,
-// and the rule of which ones are required. Reading the states from the desktop is
-// desktop/Permissions.
+// The three permissions the program needs (screen recording for captures, accessibility for its global
+// shortcuts, notifications for saved-capture notices), their states, the rule of which ones are
+// required, and what each comes to on this desktop, in the words the welcome and Settings › Capture
+// show. A Linux desktop grants none of them to a program: an X11 session lets any program capture the
+// screen and take keys, a Wayland session's desktop asks at the first capture and lets no program take
+// keys in other apps, and Roza tells of a saved capture with its own notice. Reading the states from
+// the desktop is desktop/Permissions.
 
 #include <array>
 #include <map>
@@ -30,6 +33,20 @@ std::optional<State> stateNamed(std::string_view text);
 
 // Screen recording and accessibility both granted; notifications do not count.
 bool allRequiredGranted(const States& states);
+
+// What a permission in a state comes to here: a title, a line of what is true, and a short mark. As
+// desktop/Permissions reads them, granted is nothing to allow, not determined is the desktop asking
+// at the first capture, and denied is a session that does not offer it at all.
+struct OnThisDesktop {
+    std::string_view title;
+    std::string_view line;
+    std::string_view mark;
+    bool nothingToAllow = false;
+    bool operator==(const OnThisDesktop&) const = default;
+};
+OnThisDesktop onThisDesktop(MacPermission permission, State state);
+// The same for the state `states` holds, not determined when it holds none.
+OnThisDesktop onThisDesktop(MacPermission permission, const States& states);
 
 } // namespace MacPermissions
 

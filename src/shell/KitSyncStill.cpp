@@ -30,7 +30,7 @@ SyncFacts common() {
     facts.cloud = SyncCloud::iCloud();
     facts.on = true;
     const double heard = SyncRules::kSampleNow - 120;
-    facts.others = {{"MacBook Air", "", heard, heard}};
+    facts.others = {{"Studio laptop", "", heard, heard}};
     return facts;
 }
 
@@ -156,7 +156,7 @@ KitSyncStill::KitSyncStill(QWidget* parent) : QWidget(parent) {
     std::vector<QWidget*> right{
         caption("Settings' four questions: Forget this computer, Leave sync, Send held deletes, the sync folder gone")};
     questions_ = {
-        question(SyncRules::forgetQuestion("MacBook Air"),
+        question(SyncRules::forgetQuestion("Studio laptop"),
                  {button("Cancel", Style::secondary), button("Forget", Style::destructive)}),
         question(SyncRules::leaveQuestion(),
                  {button("Cancel", Style::secondary), button("Leave sync", Style::primary)}),

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -43,8 +44,11 @@ TEST(MainMenu, findsTheRowThatUsesACombination) {
         {"z", {M::shift, M::command}, "Redo"},
         {"z", {M::command}, "Undo"},
         {"i", {M::option, M::command}, "Inspector"},
-        {"f", {M::control, M::command}, "Enter Full Screen"},
-        {"\b", {M::command}, "Move to Trash"},
+        {"\uF70E", {}, "Enter Full Screen"}, // F11
+        {"\uF728", {}, "Move to Trash"},     // Delete
+        {"f", {M::control, M::command}, std::nullopt},
+        {"\b", {M::command}, std::nullopt},
+        {"h", {M::command}, std::nullopt}, // the desktops hide no application
         {"q", {M::option, M::command}, std::nullopt},
         {"w", {M::command}, "Close Window"}, // File's row comes before Window's
     };
@@ -77,9 +81,37 @@ TEST(MainMenu, commandRowsPerformTheirCommandsWithCtrlAsCommand) {
 
     EXPECT_EQ(rowTitled(*bar, "Settings")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     EXPECT_EQ(rowTitled(*bar, "New Board")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    EXPECT_EQ(rowTitled(*bar, "Enter Full Screen")->shortcut(), QKeySequence(Qt::META | Qt::CTRL | Qt::Key_F));
-    EXPECT_EQ(rowTitled(*bar, "Move to Trash")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    EXPECT_EQ(rowTitled(*bar, "Enter Full Screen")->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(rowTitled(*bar, "Enter Full Screen")->shortcutContext(), Qt::WindowShortcut);
+    // Delete is shown, and left to the focused view: a text field or the canvas keeps its own Delete.
+    EXPECT_EQ(rowTitled(*bar, "Move to Trash")->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(rowTitled(*bar, "Move to Trash")->shortcutContext(), Qt::WidgetShortcut);
     // Two rows show Ctrl+W; only File's holds the shortcut, so the keys are never ambiguous.
     EXPECT_EQ(rowTitled(*bar, "Close")->shortcutContext(), Qt::WidgetShortcut);
     EXPECT_EQ(rowTitled(*bar, "Close Window")->shortcutContext(), Qt::WindowShortcut);
+}
+
+TEST(MainMenu, windowRowsAreTheDesktopsOwn) {
+    qtApp();
+    std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
+    EXPECT_NE(rowTitled(*bar, "Maximize"), nullptr);
+    EXPECT_NE(rowTitled(*bar, "Minimize"), nullptr);
+    for (const char* gone : {"Zoom", "Hide Roza", "Hide Others", "Show All", "Services"})
+        EXPECT_EQ(rowTitled(*bar, gone), nullptr) << gone;
+
+    // The full-screen row says what choosing it does now.
+    QMainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window); // the rows act on the active window
+    ASSERT_EQ(MainMenu::targetWindow(), &window);
+    QMenu* view = nullptr;
+    for (QAction* top : bar->actions())
+        if (top->text() == QLatin1String("View")) view = top->menu();
+    ASSERT_NE(view, nullptr);
+    window.setWindowState(Qt::WindowFullScreen);
+    emit view->aboutToShow();
+    EXPECT_NE(rowTitled(*bar, "Exit Full Screen"), nullptr);
+    window.setWindowState(Qt::WindowNoState);
+    emit view->aboutToShow();
+    EXPECT_NE(rowTitled(*bar, "Enter Full Screen"), nullptr);
 }

@@ -15,20 +15,48 @@ namespace fs = std::filesystem;
 
 // --- every text the program shows ----------------------------------------------------------------------
 
-// The words and key signs a person on this desktop should never read.
+// The words and key signs a person on this desktop should never read: the Mac and its keys, its
+// computers, iCloud, the menu bar and the Finder.
 const std::regex& macWord() {
-    static const std::regex pattern(R"((^|[^A-Za-z])Mac([^A-Za-z']|'s|$)|macOS|Finder|⌘|⌥|⌃|⇧|⌫|⌦|⇥|⇪)");
+    static const std::regex pattern(
+        R"((^|[^A-Za-z])Mac([^A-Za-z']|'s|$)|macOS|MacBook|iCloud|[Mm]enu[ -][Bb]ar|Finder|⌘|⌥|⌃|⇧|⌫|⌦|⇥|⇪)");
     return pattern;
 }
 
-// The literals that are read by a program, not a person: a peer's or a stored format.
-const std::set<std::pair<std::string, std::string>>& storedNames() {
+// The literals that may say them, each with why: (file under src, the literal).
+const std::set<std::pair<std::string, std::string>>& allowedLiterals() {
     static const std::set<std::pair<std::string, std::string>> names = {
         // The web's own format: sites answer a browser they know.
         {"intake/LiveWeb.h", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) "
                              "Version/17.0 "},
-        // The computer's name in the sync record the other computers read, when it has none.
-        {"platform/CloudBackup.cpp", "this Mac"},
+
+        // The iCloud kind's own words. Stored records and the paths other computers write still name an
+        // iCloud Drive folder (below ~/Library/Mobile Documents), so the kind stays; these texts are said
+        // only of a folder or a record of that kind, and this computer never offers one.
+        {"platform/CloudPlace.cpp", "iCloud Drive"},
+        {"platform/CloudBackup.cpp", "iCloud couldn't take this file (error "},
+        {"platform/CloudBackup.h", "iCloud isn't taking files right now"},
+        {"library/MacPrivacy.cpp", "iCloud Drive"},
+        {"library/LibraryEnter.cpp", "iCloud Drive"},
+        {"cloud/BackupPlaces.cpp", "iCloud"},
+        {"sync/SyncCloudPlaces.cpp", "iCloud"},
+        {"sync/SyncFacts.cpp", "iCloud"},
+        {"model/AppModel.cpp", "iCloud Drive"},
+        {"model/CloudBackupState.cpp", "iCloud Drive"},
+        {"model/CloudBackupState.cpp", "your iCloud"},
+        {"model/plain/CloudBackupRules.cpp", "iCloud is full"},
+        {"model/plain/CloudBackupRules.cpp", "Waiting for iCloud"},
+        {"model/plain/SyncStatusWords.cpp", "Open iCloud Settings"},
+        {"UI/Settings/plain/SettingsTexts.cpp", "iCloud Drive"},
+        {"UI/Settings/plain/SyncSettingsRules.cpp", "iCloud"},
+        {"UI/Settings/plain/SyncSettingsRules.cpp", "Sync is on. Your library is in your iCloud."},
+        {"shell/KitSyncStill.cpp", "iCloud full"},
+        // A word the settings search finds Cloud backup by: typed, never shown.
+        {"UI/Settings/plain/SettingsEntry.cpp", "iCloud"},
+
+        // The other computers the sync card's samples (the kit's stills) show.
+        {"UI/Settings/plain/SyncSettingsRules.cpp", "MacBook Air"},
+        {"UI/Settings/plain/SyncSettingsRules.cpp", "Oskel\\u2019s MacBook Pro"},
     };
     return names;
 }
@@ -105,9 +133,22 @@ TEST(ProgramTextsTest, LiteralsAreReadOutOfSource) {
     EXPECT_EQ(found[2].line, 4);
 }
 
+// The texts that said the Mac's words before, each refused when put back; this computer's words pass.
+TEST(ProgramTextsTest, TheMacsWordsAreRefusedAndThisComputersPass) {
+    for (const char* refused :
+         {"Drop on the menu bar icon", "Menu bar", "Menu bar and startup", "Tab — under the menu bar icon",
+          "Back up to iCloud or Google Drive and open your library on a second computer.", "this Mac",
+          "Perrin's MacBook also uses this folder.", "Show in Finder", "Enter Full Screen ⌃⌘F", "on this Mac's disk"})
+        EXPECT_TRUE(std::regex_search(std::string(refused), macWord())) << refused;
+    for (const char* passed : {"Drop at the top of the screen", "Top edge", "Show icon in the tray", "this computer",
+                               "Back up to the folder your sync app keeps", "Show in Folder", "Machine", "Macro",
+                               "Ctrl+Alt+Super+K", "menuBarIcon", "icloud"})
+        EXPECT_FALSE(std::regex_search(std::string(passed), macWord())) << passed;
+}
+
 // Every text of the program (menus, screens, Settings, notices, tooltips, key caps) says this
-// computer's words: a Mac word is only allowed in a stored name. The self-tests' check names keep
-// their own words.
+// computer's words: a Mac word is only allowed in a literal listed above. The self-tests' check names
+// keep their own words.
 TEST(ProgramTextsTest, NoTextOfTheProgramSaysTheMacsWords) {
     const fs::path sources = fs::path(ROZA_TEST_DATA) / ".." / ".." / "src";
     ASSERT_TRUE(fs::is_directory(sources)) << sources;
@@ -124,7 +165,7 @@ TEST(ProgramTextsTest, NoTextOfTheProgramSaysTheMacsWords) {
         text << in.rdbuf();
         for (const Literal& literal : literalsOf(text.str())) {
             if (!std::regex_search(literal.text, macWord())) continue;
-            if (storedNames().count({relative, literal.text})) continue;
+            if (allowedLiterals().count({relative, literal.text})) continue;
             faults.push_back(relative + ":" + std::to_string(literal.line) + ": \"" + literal.text + "\"");
         }
     }

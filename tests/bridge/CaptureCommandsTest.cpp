@@ -6,6 +6,7 @@
 #include "prefs/Channel.h"
 
 #include "library/TempLibrary.h"
+#include "support/HeldPort.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,25 @@ TEST(CaptureNotices, aSavedItemIsAnnouncedWithItsTitleAndAPasteOfNothingSaysSo) 
     loop.drain();
     EXPECT_EQ(shown.size(), 2u);
     setCaptureNotice(previous);
+}
+
+// When another program holds the bridge's port, the program goes on without a bridge and keeps why,
+// for Settings to say.
+TEST(BridgeTrouble, aPortAnotherProgramHoldsIsKeptWithWhatNoLongerReachesRoza) {
+    MainLoop loop;
+    // Another program's listener: it takes connections and never answers, so it is no bridge of ours.
+    const HeldPort held;
+    ASSERT_NE(held.port(), 0);
+    const std::uint16_t port = held.port();
+
+    EXPECT_FALSE(bridgeTrouble());
+    startBridge("1.0", port);
+    const std::optional<BridgeTrouble> trouble = bridgeTrouble();
+    ASSERT_TRUE(trouble);
+    EXPECT_EQ(trouble->port, port);
+    EXPECT_FALSE(trouble->description.empty());
+    EXPECT_FALSE(applicationBridge());
+    const std::string text = bridgeTroubleText(*trouble);
+    EXPECT_NE(text.find("port " + std::to_string(port)), std::string::npos) << text;
+    EXPECT_NE(text.find("browser extension"), std::string::npos) << text;
 }

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 using namespace roza;
 
 TEST(CaptureClipboard, aCopiedPictureComesAsPNGAndItsTextBeside) {
@@ -34,10 +38,23 @@ TEST(CaptureClipboard, aCopiedPictureComesAsPNGAndItsTextBeside) {
     EXPECT_FALSE(empty.text);
 }
 
-TEST(CaptureClipboard, withoutAnXDisplayNoScreenshotIsTried) {
+// The tests run on the offscreen platform: no display to capture, unless the session is Wayland's,
+// whose desktop answers a capture itself.
+TEST(CaptureClipboard, withoutAnXDisplayNoScreenshotIsTriedUnlessTheDesktopsPortalAnswers) {
     qtApp();
-    // The tests run on the offscreen platform: no display to capture.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        EXPECT_FALSE(Capture::screenCanBeCaptured());
-    }
+    ASSERT_NE(QGuiApplication::platformName(), QLatin1String("xcb"));
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    const std::optional<std::string> wasType = type ? std::optional<std::string>(type) : std::nullopt;
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const std::optional<std::string> wasDisplay = display ? std::optional<std::string>(display) : std::nullopt;
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    EXPECT_EQ(Capture::whyNoCapture(), std::string(Capture::kNoScreenHere));
+    ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+    EXPECT_EQ(Capture::whyNoCapture(), std::nullopt);
+    if (wasType)
+        ::setenv("XDG_SESSION_TYPE", wasType->c_str(), 1);
+    else
+        ::unsetenv("XDG_SESSION_TYPE");
+    if (wasDisplay) ::setenv("WAYLAND_DISPLAY", wasDisplay->c_str(), 1);
 }

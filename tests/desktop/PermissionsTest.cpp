@@ -1,83 +1,64 @@
 #include "desktop/Permissions.h"
-#include "support/QtApp.h"
-
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 using namespace roza;
 
 namespace {
 
-// A stand-in notification service: answers GetServerInformation.
-class FakeNotifications : public QDBusVirtualObject {
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() != "GetServerInformation") return false;
-        connection.send(message.createReply({QString("fake"), QString("roza-test"), QString("1"), QString("1.2")}));
-        return true;
+// What each session comes to: an X11 session allows everything, a Wayland one leaves the screen to
+// the desktop's portal and keeps keys in other apps from every program, a run with no screen at all
+// can capture nothing. Notifications are Roza's own notices, so nothing is ever left to allow there.
+TEST(PermissionsTest, EachSessionReadsAsWhatItAllows) {
+    using S = MacPermissions::State;
+    struct Case {
+        const char* name;
+        Permissions::Sources sources;
+        S screen, keys;
+    };
+    const Case cases[] = {
+        {"x11", {true, false, true}, S::granted, S::granted},
+        {"x11 without grabs", {true, false, false}, S::granted, S::denied},
+        {"wayland", {false, true, false}, S::notDetermined, S::denied},
+        {"no screen", {false, false, false}, S::denied, S::denied},
+    };
+    for (const Case& c : cases) {
+        const MacPermissions::States states = Permissions::statesFrom(c.sources);
+        EXPECT_EQ(states.at(MacPermission::screenRecording), c.screen) << c.name;
+        EXPECT_EQ(states.at(MacPermission::accessibility), c.keys) << c.name;
+        EXPECT_EQ(states.at(MacPermission::notifications), S::granted) << c.name;
     }
-};
-
-// A private session bus of its own, so the test never touches the user's.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty()) return;
-        process_.start(daemon, {"--session", "--nofork", "--print-address"});
-        if (!process_.waitForStarted(3000) || !process_.waitForReadyRead(3000)) return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess process_;
-    QString address_;
-};
-
-MacPermissions::States read(const Permissions::Sources& sources) {
-    std::optional<MacPermissions::States> states;
-    Permissions::currentStates(sources, [&](MacPermissions::States s) { states = std::move(s); });
-    EXPECT_TRUE(spinUntil([&] { return states.has_value(); }, 8000));
-    return states.value_or(MacPermissions::States{});
 }
 
-TEST(PermissionsTest, NotificationsFollowTheServiceOnTheBusAndNothingReadsAsDenied) {
-    qtApp();
-    PrivateBus bus;
-    if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-    using S = MacPermissions::State;
-    Permissions::Sources sources;
-    sources.busAddress = bus.address();
-    const auto without = read(sources);
-    EXPECT_EQ(without.at(MacPermission::notifications), S::notDetermined);
-    EXPECT_EQ(without.at(MacPermission::screenRecording), S::notDetermined);
-    EXPECT_EQ(without.at(MacPermission::accessibility), S::notDetermined);
-
-    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), "roza-test-notifications");
-    ASSERT_TRUE(service.isConnected());
-    FakeNotifications fake;
-    ASSERT_TRUE(service.registerVirtualObject("/org/freedesktop/Notifications", &fake));
-    ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
-    sources.x11Session = true;
-    sources.keyGrabsWork = true;
-    const auto with = read(sources);
-    EXPECT_EQ(with.at(MacPermission::notifications), S::granted);
-    EXPECT_EQ(with.at(MacPermission::screenRecording), S::granted);
-    EXPECT_EQ(with.at(MacPermission::accessibility), S::granted);
-    service.unregisterService("org.freedesktop.Notifications");
-    QDBusConnection::disconnectFromBus("roza-test-notifications");
+TEST(PermissionsTest, AWaylandSessionIsKnownByItsTypeOrItsDisplay) {
+    const auto was = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto type = was("XDG_SESSION_TYPE");
+    const auto display = was("WAYLAND_DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("XDG_SESSION_TYPE", "x11", 1);
+    EXPECT_FALSE(Permissions::waylandSession());
+    ::setenv("XDG_SESSION_TYPE", "wayland", 1);
+    EXPECT_TRUE(Permissions::waylandSession());
+    ::unsetenv("XDG_SESSION_TYPE");
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_TRUE(Permissions::waylandSession());
+    ::setenv("WAYLAND_DISPLAY", "", 1);
+    EXPECT_FALSE(Permissions::waylandSession());
+    const auto restore = [](const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    };
+    restore("XDG_SESSION_TYPE", type);
+    restore("WAYLAND_DISPLAY", display);
 }
 
 } // namespace

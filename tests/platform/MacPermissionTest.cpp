@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace roza;
 
 namespace {
@@ -16,6 +18,38 @@ TEST(MacPermissionTest, NamesAndTheRequiredRule) {
                                                     {MacPermission::accessibility, S::granted},
                                                     {MacPermission::notifications, S::denied}}));
     EXPECT_FALSE(MacPermissions::allRequiredGranted({{MacPermission::screenRecording, S::granted}}));
+}
+
+// Every permission in every state says what is true on this desktop, and none of them asks the
+// person to allow or grant anything: no desktop here has a permission to give.
+TEST(MacPermissionWordsTest, EveryRowSaysWhatIsTrueAndAsksForNothing) {
+    using S = MacPermissions::State;
+    for (MacPermission permission : MacPermissions::all)
+        for (S state : {S::granted, S::notDetermined, S::denied}) {
+            const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, state);
+            const std::string all =
+                std::string(words.title) + " " + std::string(words.line) + " " + std::string(words.mark);
+            EXPECT_FALSE(words.title.empty() || words.line.empty() || words.mark.empty()) << all;
+            for (const char* asked : {"Allow ", "Grant", "grant", "Recording", "Accessibility", "Settings"})
+                EXPECT_EQ(all.find(asked), std::string::npos) << all;
+        }
+}
+
+TEST(MacPermissionWordsTest, TheMarkFollowsTheState) {
+    using S = MacPermissions::State;
+    const auto words = [](MacPermission permission, S state) {
+        return MacPermissions::onThisDesktop(permission, state);
+    };
+    EXPECT_TRUE(words(MacPermission::screenRecording, S::granted).nothingToAllow);
+    EXPECT_EQ(words(MacPermission::screenRecording, S::granted).mark, "Nothing to allow");
+    EXPECT_FALSE(words(MacPermission::screenRecording, S::notDetermined).nothingToAllow);
+    EXPECT_EQ(words(MacPermission::screenRecording, S::notDetermined).line,
+              "The desktop asks you the first time you capture");
+    EXPECT_FALSE(words(MacPermission::accessibility, S::denied).nothingToAllow);
+    EXPECT_TRUE(words(MacPermission::notifications, S::notDetermined).nothingToAllow);
+    // A state not read yet is the one that promises nothing.
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::screenRecording, MacPermissions::States{}),
+              words(MacPermission::screenRecording, S::notDetermined));
 }
 
 } // namespace

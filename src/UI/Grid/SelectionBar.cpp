@@ -183,7 +183,7 @@ BarButton::Spec SelectionBar::specFor(Button button, bool hasTargets) {
                     true,
                     true,
                     QStringLiteral("Move to Trash"),
-                    MenuGeometry::shortcutText(QStringLiteral("Command+Backspace")),
+                    MenuGeometry::deleteShortcut(),
                     QStringLiteral("Move to Trash")};
     }
     return {};

@@ -53,7 +53,7 @@ protected:
         painter.fillRect(rect(), Colours::card.color());
         const double contentWidth = 2 * columnWidth + margin;
         const double left = std::max(margin, (width() - contentWidth) / 2);
-        paintColumn(painter, left, "Tab — under the menu bar icon", NotchShape::notch);
+        paintColumn(painter, left, "Tab — at the top of the screen", NotchShape::notch);
         paintColumn(painter, left + columnWidth + margin, "Floating glass — when chosen", NotchShape::glass);
     }
 

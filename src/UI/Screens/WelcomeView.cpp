@@ -516,44 +516,35 @@ private:
 
 // --- permissions -------------------------------------------------------------------------------------
 
-struct PermissionRow {
-    MacPermission permission;
-    const char* title;
-    const char* reason;
-};
-
-const std::vector<PermissionRow>& permissionRows() {
-    static const std::vector<PermissionRow> rows = {
-        {MacPermission::screenRecording, "Screen Recording", "To capture an area or the whole screen"},
-        {MacPermission::accessibility, "Accessibility", "To use keyboard shortcuts"},
-        {MacPermission::notifications, "Notifications", "To tell you when a capture saves"},
-    };
-    return rows;
-}
-
 class AllowedMark : public QWidget {
 public:
-    explicit AllowedMark(QWidget* parent) : QWidget(parent) {
+    AllowedMark(const QString& text, QWidget* parent) : QWidget(parent) {
         auto* layout = row(4);
         layout->setContentsMargins(0, 0, 8, 0);
         setLayout(layout);
         layout->addWidget(new IconView(IconDrawing::verified(), 16, Colours::welcomeGranted, this));
-        layout->addWidget(new ScreenText("Allowed", weighted(TextStyle::callout, TextStyle::Weight::semibold),
+        layout->addWidget(new ScreenText(text, weighted(TextStyle::callout, TextStyle::Weight::semibold),
                                          Colours::welcomeGranted, this));
     }
 };
 
+QString qText(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// The last step says what this desktop does of each permission: a desktop here grants none to a
+// program, so there is nothing to allow, recheck or grant later, and "Open Roza" is the way on.
 class WelcomePermissions : public CardStep {
 public:
-    WelcomePermissions(WelcomeState& state, QWidget* parent) : CardStep(state, true, 60, parent) {
+    WelcomePermissions(WelcomeState& state, QWidget* parent)
+        : CardStep(state, true, 60, parent), states_(Permissions::desktopStates()) {
         column()->addWidget(new CardHead({&IconDrawing::quickAccess(), 8}, "One last step",
-                                         QStringLiteral("Roza needs a few permissions"), true, true, content()));
+                                         QStringLiteral("What Roza can do on this desktop"), true, true, content()));
         auto* body = new QWidget(content());
         auto* bodyColumn = vstack(body, 48);
         auto* rows = new QWidget(body);
         auto* rowsColumn = vstack(rows, 16);
         bool first = true;
-        for (const PermissionRow& permission : permissionRows()) {
+        for (MacPermission permission : MacPermissions::all) {
+            const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, states_);
             if (!first) rowsColumn->addWidget(rowSeparator(rows));
             first = false;
             auto* line = new QWidget(rows);
@@ -564,89 +555,40 @@ public:
             auto* textColumn = vstack(texts, 2);
             textColumn->setContentsMargins(0, 0, 8, 0);
             textColumn->addWidget(new ScreenText(
-                permission.title, weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
-            textColumn->addWidget(new ScreenText(permission.reason, TextStyle::body, Colours::textTertiary, texts));
+                qText(words.title), weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
+            textColumn->addWidget(new ScreenText(qText(words.line), TextStyle::body, Colours::textTertiary, texts));
             lineRow->addWidget(texts, 1);
-            auto* allowed = new AllowedMark(line);
-            auto* allow = new ScreenButton("Allow", ScreenButtonStyle::primaryCapsule(), line);
-            connect(allow, &QAbstractButton::clicked, line, [this, p = permission.permission] { this->allow(p); });
-            lineRow->addWidget(allowed);
-            lineRow->addWidget(allow);
-            controls_.push_back({permission.permission, allowed, allow});
+            if (words.nothingToAllow)
+                lineRow->addWidget(new AllowedMark(qText(words.mark), line));
+            else
+                lineRow->addWidget(new ScreenText(qText(words.mark),
+                                                  weighted(TextStyle::callout, TextStyle::Weight::semibold),
+                                                  Colours::textTertiary, line));
             rowsColumn->addWidget(line);
         }
         bodyColumn->addWidget(rows);
-        auto* foot = new QWidget(body);
-        auto* footColumn = vstack(foot, 8);
-        auto* buttons = new QWidget(foot);
+        auto* buttons = new QWidget(body);
         auto* buttonRow = row(8);
         buttons->setLayout(buttonRow);
-        auto* recheck = new ScreenButton("Recheck", ScreenButtonStyle::secondaryCapsule(), buttons);
-        recheck->setLeadingIcon(&IconDrawing::recheck(), 18, 4);
-        connect(recheck, &QAbstractButton::clicked, buttons, [this] { readStates(); });
         auto* open = continueButton("Open Roza", buttons);
         connect(open, &QAbstractButton::clicked, buttons, [this] { state_.finish(); });
-        buttonRow->addWidget(recheck);
         buttonRow->addWidget(open);
         buttonRow->addStretch(1);
-        footColumn->addWidget(buttons);
-        note_ =
-            new ScreenText("You can grant these later in Settings.", TextStyle::caption, Colours::textTertiary, foot);
-        footColumn->addWidget(note_);
-        bodyColumn->addWidget(foot);
+        bodyColumn->addWidget(buttons);
         column()->addWidget(body);
-
-        poll_.setInterval(1500);
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            if (!state_.still) readStates();
-        });
-        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationActive) readStates();
-        });
-        refresh();
     }
 
-    void refresh() override {
-        for (const auto& control : controls_) {
-            const auto found = state_.permissions().find(control.permission);
-            const bool allowed = found != state_.permissions().end() && found->second == MacPermissions::State::granted;
-            control.allowed->setVisible(allowed);
-            control.allow->setVisible(!allowed);
-        }
-        note_->setVisible(!MacPermissions::allRequiredGranted(state_.permissions()));
-    }
+    void refresh() override {}
 
 protected:
     void showEvent(QShowEvent* event) override {
         CardStep::showEvent(event);
-        readStates();
-        poll_.start();
+        // What the welcome reports as it finishes: the states as this step showed them.
+        if (state_.permissions() != states_) state_.setPermissions(states_);
     }
-    void hideEvent(QHideEvent*) override { poll_.stop(); }
 
 private:
-    void readStates() {
-        QPointer<WelcomePermissions> self(this);
-        Permissions::currentStates([self](MacPermissions::States states) {
-            if (self) self->state_.setPermissions(std::move(states));
-        });
-    }
-
-    // Nothing on Linux asks for these: the desktop's own settings are where they are given.
-    void allow(MacPermission permission) {
-        state_.play(WelcomeState::Cue::tap);
-        Permissions::openSettings(permission);
-        readStates();
-    }
-
-    struct Control {
-        MacPermission permission;
-        QWidget* allowed;
-        QWidget* allow;
-    };
-    std::vector<Control> controls_;
-    ScreenText* note_;
-    QTimer poll_;
+    const MacPermissions::States states_;
 };
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "UI/Settings/CaptureTab.h"
 
+#include "bridge/CaptureCommands.h"
+#include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/ScreenKit.h"
 #include "kit/ShortcutRecorder.h"
 #include "kit/ShortcutsState.h"
 #include "prefs/ShortcutRules.h"
@@ -41,13 +44,22 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     stack->addWidget(new SettingsSection(QString("Shortcuts"), &IconDrawing::keyboard(), std::nullopt, keys));
 
     auto* access = new SettingsCard;
-    access->addRow(permissionRow(MacPermission::screenRecording, "Screen Recording",
-                                 "Needed to capture an area or the screen", "screen", true));
-    access->addRow(permissionRow(MacPermission::accessibility, "Accessibility", "Needed for shortcuts in any app",
-                                 "accessibility", false));
-    access->addRow(permissionRow(MacPermission::notifications, "Notifications",
-                                 "Optional. For capture and update alerts.", "notifications", false));
+    access->addRow(permissionRow(MacPermission::screenRecording, "screen", true));
+    access->addRow(permissionRow(MacPermission::accessibility, "accessibility", false));
+    access->addRow(permissionRow(MacPermission::notifications, "notifications", false));
     stack->addWidget(new SettingsSection(QStringLiteral("Permissions"), &IconDrawing::lock(), std::nullopt, access));
+
+    // Said here, once, when the bridge the browser extension talks to could not take its port.
+    auto* extension = new SettingsCard;
+    SettingsRow::Options troubleOptions;
+    troubleOptions.anchor = "browserExtension";
+    troubleOptions.first = true;
+    troubleRow_ = new SettingsRow(&settings, QStringLiteral("Browser extension"), troubleOptions,
+                                  new ScreenText(QStringLiteral("Not connected"), TextStyle::callout, Colours::gray10));
+    extension->addRow(troubleRow_);
+    troubleSection_ =
+        new SettingsSection(QStringLiteral("Browser extension"), &IconDrawing::cursor(), std::nullopt, extension);
+    stack->addWidget(troubleSection_);
     stack->addStretch(1);
 
     // Back from another app, the recorders and notes read the stored shortcuts again.
@@ -59,39 +71,54 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     refresh();
 }
 
-SettingsRow* CaptureTab::permissionRow(MacPermission permission, const char* title, const char* sub, const char* anchor,
-                                       bool first) {
-    auto* control = new QWidget;
-    auto* line = new QHBoxLayout(control);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* allowed = new SettingsCheck("Allowed", control);
-    auto* allow = new SettingsButton("Allow", SettingsButton::Kind::primary, false, control);
-    QPointer<SettingsModel> held(&settings_);
-    connect(allow, &QAbstractButton::clicked, this, [held, permission] {
-        if (held) held->allow(permission);
-    });
-    line->addWidget(allowed);
-    line->addWidget(allow);
+SettingsRow* CaptureTab::permissionRow(MacPermission permission, const char* anchor, bool first) {
+    const MacPermissions::OnThisDesktop words =
+        MacPermissions::onThisDesktop(permission, settings_.permissions().states);
     SettingsRow::Options options;
-    options.sub = QString(sub);
+    options.sub = QString::fromUtf8(words.line.data(), qsizetype(words.line.size()));
     options.anchor = anchor;
     options.first = first;
-    auto* row = new SettingsRow(&settings_, QString(title), options, control);
-    permissions_[permission] = {row, allow, allowed};
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* row = new SettingsRow(&settings_, QString::fromUtf8(words.title.data(), qsizetype(words.title.size())),
+                                options, holder);
+    permissions_[permission] = {row, nullptr, {}};
     return row;
 }
 
-bool CaptureTab::showsAllowed(MacPermission permission) const {
+bool CaptureTab::showsAllowed(MacPermission permission) const { return shown(permission).nothingToAllow; }
+
+MacPermissions::OnThisDesktop CaptureTab::shown(MacPermission permission) const {
     const auto found = permissions_.find(permission);
-    return found != permissions_.end() && !found->second.allowed->isHidden();
+    return found == permissions_.end() ? MacPermissions::OnThisDesktop{} : found->second.words;
+}
+
+std::optional<QString> CaptureTab::bridgeTroubleShown() const {
+    if (troubleSection_->isHidden()) return std::nullopt;
+    return troubleText_;
 }
 
 void CaptureTab::refresh() {
+    // The bridge starts after the window: a trouble found later shows at the next refresh.
+    const std::optional<BridgeTrouble> trouble = bridgeTrouble();
+    troubleText_ = trouble ? QString::fromStdString(bridgeTroubleText(*trouble)) : QString();
+    troubleRow_->setSub(trouble ? std::optional<QString>(troubleText_) : std::nullopt);
+    troubleSection_->setVisible(trouble.has_value());
     for (auto& [permission, row] : permissions_) {
-        const bool granted = settings_.permissions().granted(permission);
-        row.allowed->setVisible(granted);
-        row.allow->setVisible(!granted);
-        row.row->control()->adjustSize();
+        const MacPermissions::OnThisDesktop words =
+            MacPermissions::onThisDesktop(permission, settings_.permissions().states);
+        if (row.control && words == row.words) continue;
+        row.words = words;
+        const QString mark = QString::fromUtf8(words.mark.data(), qsizetype(words.mark.size()));
+        QWidget* holder = row.row->control();
+        delete row.control;
+        row.control = words.nothingToAllow
+                          ? static_cast<QWidget*>(new SettingsCheck(mark, holder))
+                          : static_cast<QWidget*>(new ScreenText(mark, TextStyle::callout, Colours::gray10, holder));
+        holder->layout()->addWidget(row.control);
+        holder->adjustSize();
+        row.row->setSub(QString::fromUtf8(words.line.data(), qsizetype(words.line.size())));
     }
 }
 

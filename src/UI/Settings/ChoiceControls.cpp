@@ -1,19 +1,24 @@
 #include "UI/Settings/ChoiceControls.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/PaintedElement.h"
 #include "kit/Sounds.h"
 #include "UI/Settings/plain/VolumeLevel.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace roza {
 
@@ -23,6 +28,102 @@ namespace {
 constexpr double kSpacing = 16;
 constexpr double kCaptionGap = 10;
 constexpr double kRingRoom = 4;
+
+// --- what a screen reader finds ---------------------------------------------------------------------
+
+// One option of a painted choice: a radio button named by the option, checked while chosen; pressing
+// it picks it as a click there does.
+template <typename Choice> class ChoicePartElement : public PaintedElement, public QAccessibleActionInterface {
+public:
+    ChoicePartElement(Choice* choice, int index) : PaintedElement(choice), choice_(choice), index_(index) {}
+
+    bool isValid() const override { return choice_ && index_ < int(choice_->options().size()); }
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid() || kind != QAccessible::Name) return {};
+        return QString::fromStdString(choice_->options()[std::size_t(index_)].title);
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRectF frame = choice_->partRect(index_);
+        return QRect(choice_->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
+    }
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.checkable = true;
+        state.checked = choice_->options()[std::size_t(index_)].id == choice_->selected();
+        state.disabled = !choice_->isEnabled() || choice_->testAttribute(Qt::WA_TransparentForMouseEvents);
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && !state().disabled) choice_->clickAt(choice_->partRect(index_).center());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<Choice> choice_;
+    int index_;
+};
+
+// The choice: a group (named by the widget's own accessible name) of its options, in order.
+template <typename Choice> class ChoiceElement : public PaintedPartsElement {
+public:
+    explicit ChoiceElement(Choice* choice) : PaintedPartsElement(choice, QAccessible::Grouping), choice_(choice) {
+        for (int i = 0; i < int(choice->options().size()); ++i)
+            parts_.push_back(QAccessible::registerAccessibleInterface(new ChoicePartElement<Choice>(choice, i)));
+    }
+    ~ChoiceElement() override {
+        for (QAccessible::Id id : parts_) QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return int(parts_.size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        return QAccessible::accessibleInterface(parts_[std::size_t(index)]);
+    }
+
+private:
+    QPointer<Choice> choice_;
+    std::vector<QAccessible::Id> parts_;
+};
+
+// The slider: "Volume", its value the level, set in its steps of 0.05.
+class VolumeElement : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit VolumeElement(VolumeSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider, QStringLiteral("Volume")), slider_(slider) {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return slider_ ? slider_->level() : 0.0; }
+    void setCurrentValue(const QVariant& value) override {
+        if (slider_ && slider_->isEnabled())
+            slider_->commit(std::clamp(std::round(value.toDouble() * 20) / 20, 0.0, 1.0));
+    }
+    QVariant maximumValue() const override { return 1.0; }
+    QVariant minimumValue() const override { return 0.0; }
+    QVariant minimumStepSize() const override { return 0.05; }
+
+private:
+    QPointer<VolumeSlider> slider_;
+};
+
+QAccessibleInterface* makeChoiceElement(const QString&, QObject* object) {
+    if (auto* tiles = dynamic_cast<PictureChoice*>(object)) return new ChoiceElement<PictureChoice>(tiles);
+    if (auto* segments = dynamic_cast<SettingsSegmented*>(object))
+        return new ChoiceElement<SettingsSegmented>(segments);
+    if (auto* slider = dynamic_cast<VolumeSlider*>(object)) return new VolumeElement(slider);
+    return nullptr;
+}
+
 } // namespace
 
 PictureChoice::PictureChoice(std::vector<ChoiceOption> options, std::string selected,
@@ -30,6 +131,7 @@ PictureChoice::PictureChoice(std::vector<ChoiceOption> options, std::string sele
                              QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), pick_(std::move(pick)),
       size_(size), picture_(std::move(picture)) {
+    installAccessibleFactory(&makeChoiceElement);
     setMouseTracking(true);
     setFixedSize(sizeHint());
 }
@@ -50,12 +152,15 @@ QSize PictureChoice::sizeHint() const {
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
+QRectF PictureChoice::partRect(int index) const {
+    QRectF tile = pictureRect(index);
+    tile.setHeight(size_.height() + kCaptionGap + TextStyle::caption.lineHeight);
+    return tile;
+}
+
 std::optional<int> PictureChoice::tileAt(const QPointF& point) const {
-    for (int i = 0; i < int(options_.size()); ++i) {
-        QRectF tile = pictureRect(i);
-        tile.setHeight(size_.height() + kCaptionGap + TextStyle::caption.lineHeight);
-        if (tile.contains(point)) return i;
-    }
+    for (int i = 0; i < int(options_.size()); ++i)
+        if (partRect(i).contains(point)) return i;
     return std::nullopt;
 }
 
@@ -127,6 +232,7 @@ TextStyle segmentText(TextStyle::Weight weight) {
 SettingsSegmented::SettingsSegmented(std::vector<ChoiceOption> options, std::string selected, QString label,
                                      std::function<void(const std::string&)> pick, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), pick_(std::move(pick)) {
+    installAccessibleFactory(&makeChoiceElement);
     setAccessibleName(label);
     setMouseTracking(true);
     setFixedSize(sizeHint());
@@ -154,6 +260,8 @@ QSize SettingsSegmented::sizeHint() const {
     const double height = options_.empty() ? 0 : 24;
     return {int(partWidth() * double(options_.size()) + 4), int(height + 4)};
 }
+
+QRectF SettingsSegmented::partRect(int index) const { return {2 + index * partWidth(), 2, partWidth(), 24}; }
 
 std::optional<int> SettingsSegmented::segmentAt(const QPointF& point) const {
     const double part = partWidth();
@@ -214,6 +322,7 @@ void SettingsSegmented::paintEvent(QPaintEvent*) {
 
 VolumeSlider::VolumeSlider(double level, std::function<void(double)> setLevel, QWidget* parent)
     : QWidget(parent), level_(level), setLevel_(std::move(setLevel)) {
+    installAccessibleFactory(&makeChoiceElement);
     setFixedSize(148, 28);
     setAccessibleName("Volume");
 }

@@ -32,9 +32,11 @@ public:
 
     void setSelected(const std::string& selected);
     const std::string& selected() const { return selected_; }
+    const std::vector<ChoiceOption>& options() const { return options_; }
     const std::optional<std::string>& hover() const { return hover_; }
-    // The picture frame of a tile.
+    // The picture frame of a tile, and the whole tile a click picks it in (its caption below).
     QRectF pictureRect(int index) const;
+    QRectF partRect(int index) const;
     QSize sizeHint() const override;
     // What a click at a point does (the test's way in as well as the mouse's).
     void clickAt(const QPointF& point);
@@ -57,12 +59,17 @@ private:
 };
 
 // The segmented choice of a settings row: segments of equal width (the widest title's, in its bold
-// form, plus 24), the chosen one on the blue pill.
+// form, plus 24), the chosen one on the blue pill. A screen reader finds it, as the tiles above, as a
+// group of radio buttons named by their options, the chosen one checked; pressing one picks it.
 class SettingsSegmented : public QWidget {
 public:
     SettingsSegmented(std::vector<ChoiceOption> options, std::string selected, QString label,
                       std::function<void(const std::string&)> pick, QWidget* parent = nullptr);
     void setSelected(const std::string& selected);
+    const std::string& selected() const { return selected_; }
+    const std::vector<ChoiceOption>& options() const { return options_; }
+    // The frame of a segment.
+    QRectF partRect(int index) const;
     // The word the pointer is on, until the pointer itself moves (stills hand it in).
     void setHover(std::optional<std::string> hover);
     // The width every segment takes.
@@ -86,7 +93,8 @@ private:
 };
 
 // The interface sound level: 148 × 28, a track, its blue fill and a knob; a drag anywhere sets the
-// level in steps of 0.05 with a step sound for each step crossed.
+// level in steps of 0.05 with a step sound for each step crossed. A screen reader finds the slider
+// "Volume", its value from 0 to 1.
 class VolumeSlider : public QWidget {
 public:
     VolumeSlider(double level, std::function<void(double)> setLevel, QWidget* parent = nullptr);

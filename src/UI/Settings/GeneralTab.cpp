@@ -222,8 +222,8 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
         row(settings, "Shake sensitivity", "How hard you need to shake", "shakeSensitivity", false, sensitivity_));
     shelfCard->addRow(row(settings, "Open with Shift", "Hold Shift while dragging files", "shelfModifier", false,
                           flagSwitch(settings, PrefKeys::shelfModifier, "Open with Shift")));
-    dropRow_ = row(settings, "Drop on the menu bar icon", dropSub(), "menuBarDrop", false,
-                   flagSwitch(settings, PrefKeys::menuBarDrop, "Drop on the menu bar icon"));
+    dropRow_ = row(settings, "Drop at the top of the screen", dropSub(), "menuBarDrop", false,
+                   flagSwitch(settings, PrefKeys::menuBarDrop, "Drop at the top of the screen"));
     shelfCard->addRow(dropRow_);
     shelfCard->addRow(
         row(settings, "Drop style", "How the drop spot looks", "dropStyle", false, dropHolder_, false, true));
@@ -231,7 +231,7 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
 
     // Notifications.
     notice_ = new PictureChoice(
-        {{"notch", "Menu bar"}, {"glass", "Floating glass"}}, chosenNoticeShape(),
+        {{"notch", "Top edge"}, {"glass", "Floating glass"}}, chosenNoticeShape(),
         [held](const std::string& id) {
             if (held) held->set(PrefKeys::notchShape, JSONValue::string(id));
         },
@@ -276,7 +276,9 @@ std::string GeneralTab::chosenNoticeShape() const {
 }
 
 QString GeneralTab::dropSub() const {
-    return settings_.flag(PrefKeys::menuBarIcon) ? "Drag anything to Roza's icon to save it"
+    // The tray icon takes no drops here: a drag brings up the drop spot at the top of the screen, while the
+    // icon is shown.
+    return settings_.flag(PrefKeys::menuBarIcon) ? "Drag anything to the spot that opens at the top of the screen"
                                                  : "Needs the tray icon, under Tray and startup";
 }
 

@@ -1,8 +1,10 @@
 #include "UI/Settings/LibraryList.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/PaintedElement.h"
 #include "platform/Places.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/SettingsTexts.h"
@@ -10,6 +12,7 @@
 #include "UI/Settings/SettingsMenuButton.h"
 #include "UI/Settings/SettingsModel.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -18,6 +21,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <map>
 
 namespace roza {
 
@@ -37,10 +41,167 @@ QString badgeWords(LibraryTabRules::Badge badge) {
     return {};
 }
 
+// --- what a screen reader finds ---------------------------------------------------------------------
+
+// A row, or its "more" button, known by its library's folder so that it outlives a new layout.
+struct LibraryPart {
+    std::string path;
+    bool button = false;
+    auto operator<=>(const LibraryPart&) const = default;
+};
+
+QRect onScreen(const QWidget& list, const QRectF& frame) {
+    return QRect(list.mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
+}
+
+class LibraryListElement;
+LibraryListElement* listElement(LibraryList* list);
+
+// A row is a list item named by its library and badges, its place as description; its one child is
+// the button that opens the library's actions.
+class LibraryPartElement : public PaintedElement, public QAccessibleActionInterface {
+public:
+    LibraryPartElement(LibraryList* list, LibraryPart part)
+        : PaintedElement(list), list_(list), part_(std::move(part)) {}
+
+    std::optional<std::size_t> index() const {
+        if (!list_) return std::nullopt;
+        const auto& rows = list_->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].choice.path.string() == part_.path) return i;
+        return std::nullopt;
+    }
+    bool isValid() const override { return index().has_value(); }
+
+    QAccessibleInterface* parent() const override;
+    int childCount() const override { return part_.button || !isValid() ? 0 : 1; }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child && child == this->child(0) ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* button = child(0);
+        return button && button->rect().contains(x, y) ? button : nullptr;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        const auto at = index();
+        if (!at) return {};
+        const LibraryList::Row& row = list_->rows()[*at];
+        if (part_.button) return kind == QAccessible::Name ? LibraryList::actionsLabel(row) : QString();
+        if (kind == QAccessible::Name) return row.badges.isEmpty() ? row.name : row.name + ", " + row.badges.join(", ");
+        if (kind == QAccessible::Description) return row.place;
+        return {};
+    }
+    QRect rect() const override {
+        const auto at = index();
+        if (!at) return {};
+        if (part_.button) return onScreen(*list_, list_->buttonFrame(*at));
+        return onScreen(*list_, QRectF(0, list_->rowHeight() * double(*at), list_->width(), list_->rowHeight()));
+    }
+    QAccessible::Role role() const override { return part_.button ? QAccessible::Button : QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const auto at = index();
+        if (!at) {
+            state.invalid = true;
+            return state;
+        }
+        if (part_.button) {
+            state.hasPopup = true;
+            state.expanded = list_->openRow() == at;
+        }
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface && part_.button ? static_cast<QAccessibleActionInterface*>(this)
+                                                                    : nullptr;
+    }
+    QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString& name) override {
+        if (const auto at = index(); at && name == pressAction()) list_->openMenu(*at);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<LibraryList> list_;
+    LibraryPart part_;
+};
+
+// The list: "Libraries", its rows in order.
+class LibraryListElement : public PaintedPartsElement {
+public:
+    explicit LibraryListElement(LibraryList* list) : PaintedPartsElement(list, QAccessible::List), list_(list) {}
+    ~LibraryListElement() override {
+        for (const auto& [part, id] : ids_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return QStringLiteral("Libraries");
+        return QAccessibleWidget::text(kind);
+    }
+    int childCount() const override { return list_ ? int(list_->rows().size()) : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (!list_ || index < 0 || index >= childCount()) return nullptr;
+        return element({list_->rows()[std::size_t(index)].choice.path.string(), false});
+    }
+
+    // The element of a part, made when first asked for; those of libraries no longer listed go.
+    QAccessibleInterface* element(const LibraryPart& part) const {
+        forgetGone();
+        auto found = ids_.find(part);
+        if (found == ids_.end())
+            found =
+                ids_.emplace(part, QAccessible::registerAccessibleInterface(new LibraryPartElement(list_, part))).first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+
+private:
+    void forgetGone() const {
+        for (auto at = ids_.begin(); at != ids_.end();) {
+            const bool listed = list_ && std::any_of(list_->rows().begin(), list_->rows().end(), [&](const auto& row) {
+                                    return row.choice.path.string() == at->first.path;
+                                });
+            if (listed) {
+                ++at;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(at->second);
+            at = ids_.erase(at);
+        }
+    }
+
+    QPointer<LibraryList> list_;
+    mutable std::map<LibraryPart, QAccessible::Id> ids_;
+};
+
+LibraryListElement* listElement(LibraryList* list) {
+    return list ? dynamic_cast<LibraryListElement*>(QAccessible::queryAccessibleInterface(list)) : nullptr;
+}
+
+QAccessibleInterface* LibraryPartElement::parent() const {
+    if (!part_.button) return PaintedElement::parent();
+    LibraryListElement* owner = listElement(list_);
+    return owner ? owner->element({part_.path, false}) : nullptr;
+}
+
+QAccessibleInterface* LibraryPartElement::child(int index) const {
+    if (index != 0 || part_.button || !isValid()) return nullptr;
+    LibraryListElement* owner = listElement(list_);
+    return owner ? owner->element({part_.path, true}) : nullptr;
+}
+
+QAccessibleInterface* makeListElement(const QString&, QObject* object) {
+    if (auto* list = dynamic_cast<LibraryList*>(object)) return new LibraryListElement(list);
+    return nullptr;
+}
+
 } // namespace
 
 LibraryList::LibraryList(SettingsModel* settings, LibrarySettingsState& library, QWidget* parent)
     : QWidget(parent), settings_(settings), library_(library) {
+    installAccessibleFactory(&makeListElement);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -4,7 +4,9 @@
 // that apply ("Main", "In use", "Missing"), a quiet line saying where its folder lives (the whole path
 // as the tooltip), a rule above every row but the first, and the "more" button at the right that
 // opens the library's actions menu under itself, drawn active while that menu is open. A list of
-// hundreds of libraries stays one widget.
+// hundreds of libraries stays one widget. A screen reader finds the list "Libraries", a list item per
+// library (its name and badges, its place as description) and in each the button "Actions for <name>",
+// whose press opens the menu.
 
 #include "UI/Settings/plain/LibraryJob.h"
 

@@ -55,7 +55,7 @@ SettingsPermissions SettingsPermissions::from(const MacPermissions::States& stat
         return found != states.end() && found->second == MacPermissions::State::granted;
     };
     return {granted(MacPermission::screenRecording), granted(MacPermission::accessibility),
-            granted(MacPermission::notifications)};
+            granted(MacPermission::notifications), states};
 }
 
 bool SettingsPermissions::granted(MacPermission permission) const {
@@ -329,6 +329,8 @@ SettingsModel::SettingsModel(std::shared_ptr<Prefs> prefs, Channel channel, AppM
       account_(std::make_unique<AccountState>(prefs_)),
       shortcuts_(std::make_unique<ShortcutsState>(prefs_, std::nullopt, true)) {
     account_->settings = this;
+    // What this desktop allows is known at once and holds for the run; the pane shows it from the start.
+    permissions_ = SettingsPermissions::from(Permissions::desktopStates());
     library_ = std::make_unique<LibrarySettingsState>(this);
     // Whatever the updater publishes, the account pane and the rail's foot read again.
     if (app) {
@@ -490,12 +492,6 @@ void SettingsModel::refreshPermissions() {
     readPermissions([this, alive](MacPermissions::States states) {
         if (!alive.expired()) setPermissions(SettingsPermissions::from(states));
     });
-}
-
-void SettingsModel::allow(MacPermission permission) {
-    // Nothing on this desktop asks the user: the desktop's own settings grant each one.
-    Permissions::openSettings(permission);
-    refreshPermissions();
 }
 
 std::string SettingsModel::shortVersion() {

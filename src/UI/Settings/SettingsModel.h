@@ -37,11 +37,13 @@ class SettingsModel;
 class ShortcutsState;
 class Toasts;
 
-// The three permission flags as last read.
+// The three permission flags as last read, and the states they were read from (what the capture
+// pane says of each).
 struct SettingsPermissions {
     bool screen = false;
     bool accessibility = false;
     bool notifications = false;
+    MacPermissions::States states;
     bool operator==(const SettingsPermissions&) const = default;
 
     static SettingsPermissions from(const MacPermissions::States& states);
@@ -173,9 +175,6 @@ public:
     void refreshPermissions();
     // The reader of the permissions (the desktop's unless a check puts another in).
     std::function<void(std::function<void(MacPermissions::States)>)> readPermissions;
-
-    // Asks for a permission as the capture pane's Allow does, then refreshes.
-    void allow(MacPermission permission);
 
     // The short version string of this build ("0.1" when it has none).
     static std::string shortVersion();

@@ -207,8 +207,8 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         after(0.4, [held] {
             if (held)
                 held->settings().toasts().show(
-                    "Some pictures are still only in iCloud Drive. Check you're online. Nothing moved.",
-                    ToastTone::error, std::string("Try again"), 60.0, [] {});
+                    "Some pictures are still only in the cloud. Check you're online. Nothing moved.", ToastTone::error,
+                    std::string("Try again"), 60.0, [] {});
         });
     const double delay = decimalNumber(value("ROZA_SNAPSHOT_DELAY").value_or("")).value_or(1.5);
     after(delay, [held, path, draw, menu] {

@@ -31,7 +31,7 @@ MenuEntry item(const QString& title, const IconDrawing& icon, bool enabled = tru
 
 const std::vector<Status>& statuses() {
     static const std::vector<Status> samples = {
-        {Need::backedUp, "Backed up 2 minutes ago", "10,404 pictures \u00b7 5.1 GB \u00b7 iCloud Drive", std::nullopt},
+        {Need::backedUp, "Backed up 2 minutes ago", "10,404 pictures \u00b7 5.1 GB \u00b7 Nextcloud", std::nullopt},
         {Need::waiting, "Waiting to back up", "Last backup 2 minutes ago", std::nullopt},
         {Need::running, "Backing up\u2026 42%", "1,092 of 2,600 items", 0.42},
         {Need::failed, "Couldn't back up",

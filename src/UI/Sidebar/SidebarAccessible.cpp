@@ -4,6 +4,9 @@
 #include "kit/KeyFocus.h"
 #include "kit/PaintedElement.h"
 #include "model/AppModel.h"
+#include "UI/Sidebar/BackupButton.h"
+#include "UI/Sidebar/LibraryPill.h"
+#include "UI/Sidebar/NameField.h"
 #include "UI/Sidebar/SidebarView.h"
 #include "UI/Sidebar/UpdateCard.h"
 
@@ -31,7 +34,19 @@ struct Card {
     bool operator<(const Card&) const { return false; }
     bool operator==(const Card&) const = default;
 };
-using Part = std::variant<Collapse, Heading, Card, SidebarRowID>;
+// The colour dot beside an open board name field: each press steps to the next board colour.
+struct Dot {
+    bool operator<(const Dot&) const { return false; }
+    bool operator==(const Dot&) const = default;
+};
+using Part = std::variant<Collapse, Heading, Card, Dot, SidebarRowID>;
+
+// "Blue" for "blue": the board colour's name as a screen reader says it.
+QString colourName(const std::string& colour) {
+    QString name = QString::fromStdString(colour);
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return name;
+}
 
 QRect onScreen(const SidebarView& view, const QRectF& frame) {
     return QRect(view.mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
@@ -48,6 +63,7 @@ public:
         if (!view_) return false;
         if (const auto* id = std::get_if<SidebarRowID>(&part_)) return view_->placed(*id) != nullptr;
         if (std::holds_alternative<Card>(part_)) return view_->updateCard().shown().has_value();
+        if (std::holds_alternative<Dot>(part_)) return view_->nameField() && view_->nameField()->hasDot();
         return true;
     }
 
@@ -61,6 +77,11 @@ public:
         if (std::holds_alternative<Card>(part_))
             return kind == QAccessible::Name ? QString::fromStdString(UpdateCard::line(*view_->updateCard().shown()))
                                              : QString();
+        if (std::holds_alternative<Dot>(part_)) {
+            if (kind == QAccessible::Name) return "Board colour";
+            if (kind == QAccessible::Value) return colourName(view_->nameField()->colour());
+            return {};
+        }
         const SidebarRow& row = view_->placed(std::get<SidebarRowID>(part_))->row;
         if (kind == QAccessible::Name) return rowName(row);
         if (kind == QAccessible::Value) return rowValue(row);
@@ -72,6 +93,8 @@ public:
         if (std::holds_alternative<Collapse>(part_)) return onScreen(*view_, view_->collapseButtonFrame());
         if (std::holds_alternative<Heading>(part_)) return onScreen(*view_, view_->boardsHeaderFrame());
         if (std::holds_alternative<Card>(part_)) return onScreen(*view_, view_->updateCardFrame());
+        if (std::holds_alternative<Dot>(part_))
+            return onScreen(*view_, view_->nameField()->dotRect(view_->fieldFrame()));
         return onScreen(*view_, view_->placed(std::get<SidebarRowID>(part_))->frame);
     }
 
@@ -94,6 +117,10 @@ public:
         if (std::holds_alternative<Card>(part_)) {
             state.focused = KeyFocus::shared().current() == std::optional<std::string>("sidebar.update");
             state.disabled = view_->updateCard().busy();
+            return state;
+        }
+        if (std::holds_alternative<Dot>(part_)) {
+            state.focusable = false; // the keyboard stays in the name field beside it
             return state;
         }
         const SidebarView::Placed& placed = *view_->placed(std::get<SidebarRowID>(part_));
@@ -125,6 +152,11 @@ public:
         }
         if (std::holds_alternative<Card>(part_)) {
             if (!view_->updateCard().busy()) view_->updateCard().press();
+            return;
+        }
+        if (std::holds_alternative<Dot>(part_)) {
+            view_->nameField()->stepColour();
+            view_->update();
             return;
         }
         if (const auto* id = std::get_if<SidebarRowID>(&part_)) {
@@ -202,13 +234,22 @@ private:
                 headed = true;
             }
             if (placed.inBoards && fieldElement && view_->fieldFrame().top() < placed.frame.top()) {
+                if (field->hasDot()) out.push_back(element(Dot{}));
                 out.push_back(fieldElement);
                 fieldElement = nullptr;
             }
             out.push_back(element(placed.row.id));
         }
-        if (fieldElement) out.push_back(fieldElement);
+        if (fieldElement) {
+            if (field->hasDot()) out.push_back(element(Dot{}));
+            out.push_back(fieldElement);
+        }
         if (view_->updateCard().shown()) out.push_back(element(Card{}));
+        // The foot row's buttons, left to right.
+        for (QWidget* foot :
+             {static_cast<QWidget*>(view_->libraryPill()), static_cast<QWidget*>(view_->backupButton())})
+            if (foot && foot->isVisible())
+                if (QAccessibleInterface* button = QAccessible::queryAccessibleInterface(foot)) out.push_back(button);
         forgetGone();
         return out;
     }
@@ -229,8 +270,33 @@ private:
     mutable std::map<Part, QAccessible::Id> ids_;
 };
 
+// A button of the foot row (the library pill, the backup button): it opens its menu, it is named by
+// its widget (the library, the backup's state), and pressing it does what the keyboard's press does.
+class FootElement : public QAccessibleWidget {
+public:
+    FootElement(QWidget* button, std::string stop)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu), stop_(std::move(stop)) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = true;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) return;
+        KeyFocus::shared().focus(stop_);
+        KeyFocus::shared().press();
+    }
+
+private:
+    std::string stop_;
+};
+
 QAccessibleInterface* make(const QString&, QObject* object) {
     if (auto* view = qobject_cast<SidebarView*>(object)) return new ColumnElement(view);
+    if (auto* pill = qobject_cast<LibraryPill*>(object)) return new FootElement(pill, "sidebar.library");
+    if (auto* backup = dynamic_cast<BackupButton*>(object); backup && backup->objectName() == "backupButton")
+        return new FootElement(backup, "sidebar.backup");
     return nullptr;
 }
 

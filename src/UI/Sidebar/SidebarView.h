@@ -93,6 +93,7 @@ public:
 
     // The library pill at the foot's left.
     LibraryPill* libraryPill() const { return libraryPill_; }
+    BackupButton* backupButton() const { return backup_; }
 
     // The update card at the column's foot and its frame (empty while it shows nothing).
     UpdateCardView& updateCard() { return *card_; }

@@ -15,8 +15,9 @@ DialogText::DialogText(QString text, const TextStyle& style, const ColourToken& 
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAccessibleName(text_);
+    // The factory first: naming the text makes its element when a screen reader listens.
     DialogAccessibility::install();
+    setAccessibleName(text_);
 }
 
 void DialogText::setText(const QString& text) {

@@ -71,7 +71,7 @@ std::vector<RozaDialog*> libraryFolderDialogs() {
     using Style = DialogButton::Style;
     return {
         dialog("Open the same library?",
-               "Perrin's MacBook also uses this folder. You'll both see the same library, and changes reach each "
+               "Perrin's laptop also uses this folder. You'll both see the same library, and changes reach each "
                "other.",
                "Open it", Style::primary),
         dialog("Delete it for everyone?", "Everyone using this folder loses it, and it can't be undone.",

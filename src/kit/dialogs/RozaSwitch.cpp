@@ -32,8 +32,9 @@ RozaSwitch::RozaSwitch(BoolBinding isOn, QString label, bool small, QWidget* par
     setFixedSize(trackSize(small_));
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    setAccessibleName(label_);
+    // The factory first: naming the switch makes its element when a screen reader listens.
     DialogAccessibility::install();
+    setAccessibleName(label_);
     tick_.setInterval(16);
     QObject::connect(&tick_, &QTimer::timeout, this, [this] {
         update();

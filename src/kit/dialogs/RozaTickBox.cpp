@@ -28,8 +28,9 @@ RozaTickBox::RozaTickBox(BoolBinding isOn, QString label, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAttribute(Qt::WA_Hover);
-    setAccessibleName(label_);
+    // The factory first: naming the box makes its element when a screen reader listens.
     DialogAccessibility::install();
+    setAccessibleName(label_);
 }
 
 void RozaTickBox::setLabel(const QString& label) {

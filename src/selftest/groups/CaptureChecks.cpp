@@ -87,7 +87,7 @@ void capture() {
                                                std::vector<std::string>{"--select", "--border", "--silent", "/t.png"});
     check("Capture Screen takes the whole screen",
           Capture::screencaptureArguments(Mode::screen, "/t.png") == std::vector<std::string>{"--silent", "/t.png"});
-    (void)Capture::screenCanBeCaptured();
+    (void)Capture::whyNoCapture();
     std::error_code error;
     check("the shutter sound is where the desktop keeps it", fs::exists(fs::path(Capture::kShutterSound), error));
 

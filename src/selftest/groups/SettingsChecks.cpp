@@ -163,8 +163,8 @@ void revealChecks(const fs::path& folder) {
 
     int told = 0;
     QObject::connect(&model, &SettingsModel::changed, [&told] { ++told; });
-    model.setPermissions({true, false, false});
-    model.setPermissions({true, false, false});
+    model.setPermissions({true, false, false, {}});
+    model.setPermissions({true, false, false, {}});
     check("settings: a poll that reads the same permissions tells nobody", told == 1);
 }
 
@@ -177,14 +177,14 @@ void searchChecks() {
         {" \n ", {}},
         {"theme", {"Appearance"}},
         {"key", {"API key", "Address and key", "New key", "Shortcuts"}},
-        {"  drop  ", {"Drop on the menu bar icon", "Drop style"}},
-        {"DROP", {"Drop on the menu bar icon", "Drop style"}},
+        {"  drop  ", {"Drop at the top of the screen", "Drop style"}},
+        {"DROP", {"Drop at the top of the screen", "Drop style"}},
         {"a",
          {"Appearance", "Show icon in the tray", "Open at login", "Shake to open the shelf", "Shake sensitivity",
-          "Drop on the menu bar icon", "Drop style", "Save notifications"}},
+          "Drop at the top of the screen", "Drop style", "Save notifications"}},
         {"mcp", {"What AI apps can do"}},
         {"library", {"What AI apps can do", "Add a library", "Merge a library", "Delete a library"}},
-        {"screen", {"Screen", "Screen Recording"}},
+        {"screen", {"Drop at the top of the screen", "Screen", "Screen capture"}},
     };
     bool all = true;
     for (const auto& c : cases) {

@@ -25,7 +25,7 @@ TEST(SelectionBarParts, ButtonLabelsTooltipsAndLooks) {
     const BarButton::Spec trash = SelectionBar::specFor(Button::moveToTrash, true);
     EXPECT_EQ(trash.title, "Delete");
     EXPECT_EQ(trash.tooltip, QString("Move to Trash"));
-    EXPECT_EQ(trash.shortcut, QString("Ctrl+Backspace"));
+    EXPECT_EQ(trash.shortcut, QString("Delete"));
     EXPECT_EQ(trash.accessibilityLabel, QString("Move to Trash"));
     EXPECT_TRUE(trash.destructive);
     for (Button quiet : {Button::restore, Button::deleteForever}) {

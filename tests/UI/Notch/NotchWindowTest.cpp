@@ -85,10 +85,10 @@ TEST_F(NotchWindowTest, ADropsSavedNoticeShowsAtTheTopCentreOfTheScreenFor4point
 
 TEST_F(NotchWindowTest, TheCaptureNoticeEndsAtTheNotchOnceTheWatchersStart) {
     NotchWindow::startNotchWatchers();
-    captureNotice(std::string(CaptureCommands::kCannotCapture), std::string(CaptureCommands::kCannotCaptureDetail));
+    captureNotice(std::string(CaptureCommands::kCannotCapture), std::string(Capture::kDesktopRefused));
     ASSERT_TRUE(NotchCenter::shared().message());
     EXPECT_EQ(NotchCenter::shared().message()->title, "Couldn't capture");
-    EXPECT_EQ(NotchCenter::shared().message()->subtitle, "Allow Screen Recording in Settings › Capture");
+    EXPECT_EQ(NotchCenter::shared().message()->subtitle, "The desktop didn't allow the screenshot");
     NotchCenter::shared().endDropOffer();
 
     // The read-only refusal stays a toast.

@@ -1,11 +1,17 @@
 // The cards the screens put up over the window: what's new, the feature tour and the tip.
 
+#include "support/AccessibleWalk.h"
 #include "support/KitClock.h"
+#include "support/QtApp.h"
 
 #include "base/Digest.h"
+#include "kit/ScreenKit.h"
+#include "kit/ScreenSheet.h"
 #include "UI/Drag/LoopingVideo.h"
 #include "UI/Screens/BalancedWidth.h"
 #include "UI/Screens/FeatureTour.h"
+#include "UI/Screens/ShortcutsCard.h"
+#include "UI/Screens/ShortcutTrainerCard.h"
 #include "UI/Screens/TipHost.h"
 #include "UI/Screens/WhatsNewCard.h"
 
@@ -197,4 +203,34 @@ TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     KitTimers::advance(0.08);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(held);
+}
+
+// Every place of the sheets that takes a click (the tour's dots and buttons, What's New's pages, the
+// trainer's lesson and its full list, their close marks) is an element a screen reader reaches and
+// can name.
+TEST_F(ScreenCardsTest, EveryClickablePlaceOfTheSheetsIsNamedForScreenReaders) {
+    std::string faults;
+    const auto walk = [&faults](QWidget& sheet, const char* name) {
+        sheet.resize(1000, 760);
+        sheet.show();
+        QCoreApplication::processEvents();
+        for (const AccessibleWalk::Unreachable& fault : AccessibleWalk::unreachable(&sheet))
+            faults += std::string(name) + ": " + fault.describe() + "\n";
+    };
+    auto tourState = std::make_shared<TourState>(TourPage::all(), 1);
+    tourState->still = true;
+    FeatureTourCard tour(tourState, [] {});
+    walk(tour, "tour");
+    ReleaseNote note;
+    note.version = "0.1.0";
+    note.changes = {"**A:** a", "**B:** b"};
+    WhatsNewCard whatsNew(note, "0.1.0", QImage(), std::make_shared<WhatsNewPager>(2, 0), [] {});
+    walk(whatsNew, "what's new");
+    auto lesson = std::make_shared<TrainerState>(TrainerShortcut::all(), 1, [](double, std::function<void()>) {});
+    lesson->still = true;
+    ShortcutTrainerCard trainer(lesson, ShortcutGroup::all(), [] {});
+    walk(trainer, "trainer");
+    ShortcutsCard list(ShortcutGroup::all(), [] {});
+    walk(list, "shortcuts");
+    EXPECT_TRUE(faults.empty()) << faults;
 }

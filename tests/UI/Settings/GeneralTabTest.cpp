@@ -1,4 +1,4 @@
-#include "support/KitClock.h"
+#include "UI/Settings/SettingsPaneFixture.h"
 
 #include "base/Digest.h"
 #include "platform/Places.h"
@@ -8,6 +8,7 @@
 #include "UI/Drag/LoopingVideo.h"
 #include "UI/Settings/ChoiceControls.h"
 #include "UI/Settings/GeneralTab.h"
+#include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +19,9 @@
 namespace roza {
 namespace {
 
-class GeneralTabTest : public KitClockTest {
+class GeneralTabTest : public SettingsPaneFixture {
 protected:
-    void SetUp() override {
-        KitClockTest::SetUp();
-        qtApp();
-        folder = Places::temporary() / ("roza-general-tab-" + uuidString());
-        prefs = Prefs::open(folder / "prefs.json");
-        model = std::make_unique<SettingsModel>(prefs, Channel::current(), nullptr);
-        model->effects = {};
-        model->readPermissions = [](std::function<void(MacPermissions::States)>) {};
-    }
-    void TearDown() override {
-        model.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-        KitClockTest::TearDown();
-    }
     std::unique_ptr<GeneralTab> pane() { return std::make_unique<GeneralTab>(*model); }
-
-    std::filesystem::path folder;
-    std::shared_ptr<Prefs> prefs;
-    std::unique_ptr<SettingsModel> model;
 };
 
 TEST_F(GeneralTabTest, ValuesOfTheWrongKindShowTheirFallbacksAndWriteNothing) {
@@ -67,7 +49,7 @@ TEST_F(GeneralTabTest, TheDropTilesFollowTheMenuBarIconAndTheDropSwitch) {
     prefs->set(PrefKeys::dropStyle, JSONValue::string("box"));
     auto tab = pane();
     EXPECT_TRUE(tab->dropStyleLive());
-    EXPECT_EQ(tab->dropSub(), "Drag anything to Roza's icon to save it");
+    EXPECT_EQ(tab->dropSub(), "Drag anything to the spot that opens at the top of the screen");
     model->set(PrefKeys::menuBarIcon, JSONValue::boolean(false));
     EXPECT_FALSE(tab->dropStyleLive());
     EXPECT_EQ(tab->chosenDropStyle(), "box"); // still shown while dimmed
@@ -75,7 +57,7 @@ TEST_F(GeneralTabTest, TheDropTilesFollowTheMenuBarIconAndTheDropSwitch) {
     model->set(PrefKeys::menuBarIcon, JSONValue::boolean(true));
     model->set(PrefKeys::menuBarDrop, JSONValue::boolean(false));
     EXPECT_FALSE(tab->dropStyleLive());
-    EXPECT_EQ(tab->dropSub(), "Drag anything to Roza's icon to save it");
+    EXPECT_EQ(tab->dropSub(), "Drag anything to the spot that opens at the top of the screen");
 }
 
 TEST_F(GeneralTabTest, PickingATileStoresItsWordOnce) {
@@ -102,6 +84,31 @@ TEST_F(GeneralTabTest, TheDropStylePickerPlaysBothClips) {
     EXPECT_TRUE(tab->dropSamples()->video("tab")->playing());
     tab->hide();
     EXPECT_TRUE(spinUntil([&] { return !tab->dropSamples()->video("box")->playing(); }));
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+// What the pane says is this computer's: the tray, the drop spot at the top of the screen, the notice
+// that hangs from the top edge; never the menu bar or the Mac.
+TEST_F(GeneralTabTest, ThePaneSpeaksOfTheTrayAndTheTopOfTheScreen) {
+    auto tab = pane();
+    QStringList texts;
+    for (QWidget* child : tab->findChildren<QWidget*>()) {
+        if (auto* row = dynamic_cast<SettingsRow*>(child)) texts << row->title() << row->sub().value_or(QString());
+        if (auto* choice = dynamic_cast<PictureChoice*>(child))
+            for (const ChoiceOption& option : choice->options()) texts << QString::fromStdString(option.title);
+        texts << child->accessibleName();
+    }
+    for (const char* expected : {"Show icon in the tray", "Tray and startup", "Drop at the top of the screen",
+                                 "Top edge", "Light, dark, or follow the desktop"})
+        EXPECT_TRUE(texts.contains(expected) || texts.join("\n").contains(expected)) << expected;
+    for (const QString& text : texts)
+        for (const char* word : {"menu bar", "Menu bar", "Mac", "iCloud", "Finder"})
+            EXPECT_FALSE(text.contains(word)) << text.toStdString();
 }
 
 } // namespace

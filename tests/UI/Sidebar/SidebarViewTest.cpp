@@ -6,6 +6,7 @@
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
+#include "support/AccessibleWalk.h"
 #include "UI/Sidebar/SidebarView.h"
 
 #include <QAccessible>
@@ -250,9 +251,13 @@ TEST_F(SidebarViewTest, AssistiveTechnologiesFindEachRowWithItsNameRoleAndState)
         ADD_FAILURE() << name;
         return nullptr;
     };
-    EXPECT_EQ(names(), (std::vector<std::string>{"Collapse sidebar", "All, 3", "Unsorted", "Saved", "Tags", "Trash",
-                                                 "Ask AI", "Boards", "A, 1", "G, 2", "B, 1", "C, 1", "Add board"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"Collapse sidebar", "All, 3", "Unsorted", "Saved", "Tags", "Trash", "Ask AI",
+                                        "Boards", "A, 1", "G, 2", "B, 1", "C, 1", "Add board", "lib"}));
     EXPECT_EQ(named("Boards")->role(), QAccessible::Heading);
+    // The foot row's library pill is a button that opens the library menu.
+    EXPECT_EQ(named("lib")->role(), QAccessible::ButtonMenu);
+    EXPECT_EQ(named("lib")->object(), view->libraryPill());
     EXPECT_EQ(named("Trash")->role(), QAccessible::Button);
     EXPECT_TRUE(named("All, 3")->state().selected);
     EXPECT_FALSE(named("Trash")->state().selected);
@@ -270,11 +275,19 @@ TEST_F(SidebarViewTest, AssistiveTechnologiesFindEachRowWithItsNameRoleAndState)
     EXPECT_EQ(named("Tags")->text(QAccessible::Value), "Open");
     named("G, 2")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(named("G, 2")->text(QAccessible::Value), "Shut");
-    EXPECT_EQ(names().size(), 11u); // the folded group's boards went
-    // An open name field stands in its line's place.
+    EXPECT_EQ(names().size(), 12u); // the folded group's boards went
+    // An open name field stands in its line's place, a board's led by its colour dot.
     view->state().setEditing(SidebarEditing::of(SidebarEditing::Case::renameBoard, "A"));
     ASSERT_TRUE(view->nameField());
-    EXPECT_EQ(column->child(8)->object(), view->nameField()->field());
+    QAccessibleInterface* dot = column->child(8);
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->text(QAccessible::Name), "Board colour");
+    EXPECT_EQ(dot->role(), QAccessible::Button);
+    const QString before = dot->text(QAccessible::Value);
+    EXPECT_FALSE(before.isEmpty());
+    dot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_NE(dot->text(QAccessible::Value), before);
+    EXPECT_EQ(column->child(9)->object(), view->nameField()->field());
     view->state().setEditing(std::nullopt);
     named("Collapse sidebar")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(model->sidebarCollapsed());
@@ -309,6 +322,31 @@ TEST_F(SidebarViewTest, TheKeyboardScrollsEachBoardItReachesIntoView) {
     EXPECT_TRUE(view->boardsViewport().contains(view->placed(Row::board("Board 0"))->frame));
     MainWindowSlot::set(nullptr);
     KeyFocus::shared().reset();
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+// Every place of the sidebar that takes a click, the name field's colour dot among them, is an element
+// a screen reader reaches and can name.
+TEST_F(SidebarViewTest, EveryClickablePlaceIsNamedForScreenReaders) {
+    showLibrary({"A", "B"}, {"red"});
+    auto view = makeView();
+    std::string faults;
+    for (const AccessibleWalk::Unreachable& fault : AccessibleWalk::unreachable(view.get()))
+        faults += fault.describe() + "\n";
+    EXPECT_TRUE(faults.empty()) << faults;
+
+    view->state().setEditing(SidebarEditing::of(SidebarEditing::Case::newBoard, ""));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->nameField() && view->nameField()->hasDot());
+    faults.clear();
+    for (const AccessibleWalk::Unreachable& fault : AccessibleWalk::unreachable(view.get()))
+        faults += fault.describe() + "\n";
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 } // namespace

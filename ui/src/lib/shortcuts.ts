@@ -14,7 +14,7 @@ export const SHORTCUT_GROUPS = [
       { label: "Open", keys: [["Enter"]] },
       { label: "Select all", keys: [["Ctrl", "A"]] },
       { label: "Copy", keys: [["Ctrl", "C"]] },
-      { label: "Move to Trash", keys: [["Delete"], ["Ctrl", "Backspace"]] },
+      { label: "Move to Trash", keys: [["Delete"], ["Backspace"]] },
       { label: "Save picked items", keys: [["S"]], note: "Two or more picked" },
       { label: "Clear the selection", keys: [["Esc"]] },
       { label: "Refresh", keys: [["Ctrl", "R"]] },

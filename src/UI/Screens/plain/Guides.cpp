@@ -32,7 +32,7 @@ const std::vector<TourPage>& TourPage::all() {
         {"ai", "sparkle", "Ask your library.", "Get answers.",
          "Connect Claude or another AI app and ask about anything you've saved."},
         {"backup", "cloud", "Keep it safe.", "On every computer.",
-         "Back up to iCloud or Google Drive and open your library on a second computer."},
+         "Back up to the folder your sync app keeps and open your library on a second computer."},
     };
     return pages;
 }

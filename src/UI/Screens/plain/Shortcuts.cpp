@@ -40,7 +40,7 @@ const std::vector<ShortcutGroup>& ShortcutGroup::all() {
         {"Library",
          {row("Move between items", {"←→↑↓"}), row("Add to the selection", {"Shift+←→↑↓"}),
           row("Quick Look", {"Space"}), row("Open", {"Enter"}), row("Select all", {"Command+A"}),
-          row("Copy", {"Command+C"}), row("Move to Trash", {"Delete", "Command+Backspace"}),
+          row("Copy", {"Command+C"}), row("Move to Trash", {"Delete", "Backspace"}),
           row("Save picked items", {"S"}, "Two or more picked"), row("Clear the selection", {"Escape"}),
           row("Refresh", {"Command+R"}), row("Find", {"Command+F"})}},
         {"Quick Look",

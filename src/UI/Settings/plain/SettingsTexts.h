@@ -21,7 +21,7 @@ using roza::byteCountText;
 // other name unchanged.
 std::string cloudPlaceName(std::string_view folderName);
 // One line for where the folder at `path` lives: "iCloud Drive › Pages", "Box › Team",
-// "… › Design › Boards", "Home folder", "This Mac". While ROZA_HOME is set, its folder is the home.
+// "… › Design › Boards", "Home folder", "This computer". While ROZA_HOME is set, its folder is the home.
 std::string placeTrail(std::string_view path, std::string_view home);
 // "~" for the home folder, "~/rest" inside it, else the path unchanged; the home follows ROZA_HOME
 // while it is set, as placeTrail's does.
@@ -35,7 +35,7 @@ std::string channelVersionText(std::string_view version);
 // starts with "Beta"; else "Stable · " or "Beta · " before it.
 std::string versionLabel(std::string_view version, std::string_view bundleId);
 // Where a library lives, for its row: the place text of the folder (or of the folder its "files"
-// link points into) alone on another volume or in a cloud place, else "This Mac › " before it.
+// link points into) alone on another volume or in a cloud place, else "This computer › " before it.
 std::string placeLabel(std::string_view libraryPath, std::string_view home);
 
 } // namespace roza::SettingsTexts

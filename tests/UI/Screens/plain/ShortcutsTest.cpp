@@ -43,7 +43,7 @@ TEST(ShortcutTableTest, SixGroupsOf61Rows) {
     std::size_t rows = 0;
     for (const auto& group : all) rows += group.items.size();
     EXPECT_EQ(rows, 61u);
-    EXPECT_EQ(rowOf(all, "Move to Trash").keys, (Keys{{"Delete"}, {"Ctrl", "Backspace"}}));
+    EXPECT_EQ(rowOf(all, "Move to Trash").keys, (Keys{{"Delete"}, {"Backspace"}}));
     for (const auto& [label, name] : Shortcut::captureKeyNames()) EXPECT_NO_THROW(rowOf(all, label)) << label;
 }
 

@@ -1,0 +1,124 @@
+#include "desktop/ScreenshotPortal.h"
+
+#include "base/Digest.h"
+
+#include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace roza::ScreenshotPortal {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kObject = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+Capture::Shot refused(std::string_view why) { return {std::nullopt, std::string(why)}; }
+
+// The picture as PNG bytes, re-encoded when the portal wrote another format.
+std::optional<std::string> pngOf(const QByteArray& bytes) {
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (bytes.startsWith(signature)) return bytes.toStdString();
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") || png.isEmpty()) return std::nullopt;
+    return png.toStdString();
+}
+
+// Reads the file the portal named and removes it, as a screenshot of the capture tool leaves nothing
+// behind. Only a plain file is read and removed, never what a link points to.
+Capture::Shot pictureAt(const QVariantMap& results) {
+    const QUrl uri(results.value(QStringLiteral("uri")).toString());
+    if (!uri.isLocalFile()) return refused(Capture::kPictureUnreadable);
+    const std::filesystem::path file = uri.toLocalFile().toStdString();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error)))
+        return refused(Capture::kPictureUnreadable);
+    QFile in(QString::fromStdString(file.string()));
+    std::optional<std::string> png;
+    if (in.open(QIODevice::ReadOnly)) png = pngOf(in.readAll());
+    in.close();
+    std::filesystem::remove(file, error);
+    if (!png) return refused(Capture::kPictureUnreadable);
+    return {std::move(png), std::nullopt};
+}
+
+} // namespace
+
+QString requestPath(const QString& uniqueName, const QString& token) {
+    QString sender = uniqueName.startsWith(':') ? uniqueName.mid(1) : uniqueName;
+    sender.replace('.', '_');
+    return kObject + QStringLiteral("/request/") + sender + '/' + token;
+}
+
+void ResponseWait::answered(uint code, const QVariantMap& answer) {
+    response = code;
+    results = answer;
+    loop_.quit();
+}
+
+void ResponseWait::portalGone() { loop_.quit(); }
+
+Capture::Shot take(Capture::Mode mode, const std::optional<QString>& busAddress) {
+    // A connection of this call's own, so it can be used from this thread and leaves nothing behind.
+    const QString name = "roza-screenshot-" + QString::fromStdString(uuidString());
+    Capture::Shot shot;
+    {
+        QDBusConnection bus = busAddress ? QDBusConnection::connectToBus(*busAddress, name)
+                                         : QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        if (!bus.isConnected()) {
+            shot = refused(Capture::kNoScreenshotService);
+        } else {
+            const QString token = "roza" + QString::fromStdString(uuidString()).remove('-');
+            QEventLoop loop;
+            ResponseWait wait(loop);
+            // Heard before asking, so an answer that comes at once is not missed; the service name makes
+            // the bus pass on the portal's own signal only.
+            QString path = requestPath(bus.baseService(), token);
+            const char* slot = SLOT(answered(uint, QVariantMap));
+            bus.connect(kService, path, kRequest, QStringLiteral("Response"), &wait, slot);
+            QDBusServiceWatcher watcher(kService, bus, QDBusServiceWatcher::WatchForUnregistration);
+            QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &wait, &ResponseWait::portalGone);
+
+            const bool choose = mode != Capture::Mode::screen;
+            QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, kInterface, "Screenshot");
+            call << QString() << QVariantMap{{"handle_token", token}, {"interactive", choose}, {"modal", true}};
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                shot = refused(Capture::kNoScreenshotService);
+            } else {
+                // A portal older than handle tokens names a path of its own.
+                const QString given = qvariant_cast<QDBusObjectPath>(reply.arguments().front()).path();
+                if (!given.isEmpty() && given != path) {
+                    bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &wait, slot);
+                    path = given;
+                    bus.connect(kService, path, kRequest, QStringLiteral("Response"), &wait, slot);
+                }
+                if (!wait.response) loop.exec();
+                bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &wait, slot);
+                if (!wait.response)
+                    shot = refused(Capture::kNoScreenshotService);
+                else if (*wait.response == kTaken)
+                    shot = pictureAt(wait.results);
+                else if (*wait.response != kCancelled)
+                    shot = refused(Capture::kDesktopRefused);
+            }
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return shot;
+}
+
+} // namespace roza::ScreenshotPortal

@@ -1,0 +1,51 @@
+#pragma once
+
+// Screenshots on a Wayland session, where no program may read the screen itself: the desktop's
+// screenshot portal (org.freedesktop.portal.Screenshot on the session bus) takes the picture, asking
+// the person first where the desktop wants to, and lets them pick an area or a window. Its request's
+// Response signal hands back the picture's file; only the portal's own signal is heard.
+
+#include "bridge/Capture.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class QEventLoop;
+
+namespace roza::ScreenshotPortal {
+
+// The portal's answer codes: taken, cancelled by the person, refused.
+inline constexpr unsigned kTaken = 0;
+inline constexpr unsigned kCancelled = 1;
+
+// The request path the portal makes for a caller's unique bus name and a token:
+// /org/freedesktop/portal/desktop/request/<name without ":" and "." as "_">/<token>.
+QString requestPath(const QString& uniqueName, const QString& token);
+
+// Asks the portal for a picture and waits for its answer (the person takes the time they need to
+// pick); area and window let the person choose, the screen is taken whole. The picture comes as PNG
+// bytes, and the file the portal wrote for it is removed. A cancel is silent; a refusal, a missing
+// portal or a picture that cannot be read is said. Off the main thread; blocks. `busAddress` is the
+// bus to ask, the user's session bus when none.
+Capture::Shot take(Capture::Mode mode, const std::optional<QString>& busAddress = std::nullopt);
+
+// Waits, in the thread it was made in, for one request's Response or for the portal to leave the bus.
+class ResponseWait : public QObject {
+    Q_OBJECT
+public:
+    explicit ResponseWait(QEventLoop& loop) : loop_(loop) {}
+    std::optional<unsigned> response;
+    QVariantMap results;
+
+public slots:
+    void answered(uint response, const QVariantMap& results);
+    void portalGone();
+
+private:
+    QEventLoop& loop_;
+};
+
+} // namespace roza::ScreenshotPortal

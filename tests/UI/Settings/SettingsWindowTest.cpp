@@ -1,0 +1,65 @@
+#include "UI/Sidebar/SidebarFixture.h"
+
+#include "support/AccessibleWalk.h"
+#include "UI/Settings/plain/SettingsTab.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+class SettingsWindowTest : public SidebarFixture {};
+
+// A widget that takes clicks but tells a screen reader nothing: the fault the walk is for.
+class MuteTile : public QWidget {
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override {}
+};
+
+TEST_F(SettingsWindowTest, TheWalkFindsAPlaceThatTakesClicksUnnamed) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* named = new QPushButton("Send", &window);
+    named->setGeometry(10, 10, 80, 30);
+    auto* mute = new MuteTile;
+    mute->setParent(&window);
+    mute->setGeometry(100, 10, 80, 30);
+    window.show();
+    QCoreApplication::processEvents();
+    const std::vector<AccessibleWalk::Unreachable> found = AccessibleWalk::unreachable(&window);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(QRect(100, 10, 80, 30).contains(found.front().at));
+    mute->setAccessibleName("Tile"); // a name alone is not enough: the role says nothing
+    EXPECT_EQ(AccessibleWalk::unreachable(&window).size(), 1u);
+}
+
+// Every place of every pane, and of the rail, that takes a click is an element a screen reader
+// reaches and can name: its rows' controls, the libraries' action buttons, the choice tiles, the
+// segments and the slider.
+TEST_F(SettingsWindowTest, EveryClickablePlaceOfEveryPaneIsNamedForScreenReaders) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window.show();
+    for (SettingsTab tab :
+         {SettingsTab::general, SettingsTab::capture, SettingsTab::ai, SettingsTab::library, SettingsTab::account}) {
+        window.settings().setTab(tab);
+        QCoreApplication::processEvents();
+        // Tall enough for the whole pane to lie in view, so every row is tried.
+        window.resize(760, std::max(620, window.pane()->sizeHint().height() + 120));
+        QCoreApplication::processEvents();
+        std::string faults;
+        for (const AccessibleWalk::Unreachable& fault : AccessibleWalk::unreachable(&window))
+            faults += fault.describe() + "\n";
+        EXPECT_TRUE(faults.empty()) << SettingsTabs::title(tab) << ":\n" << faults;
+    }
+}
+
+} // namespace
+} // namespace roza

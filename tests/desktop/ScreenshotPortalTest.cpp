@@ -1,0 +1,231 @@
+#include "desktop/ScreenshotPortal.h"
+
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "bridge/CaptureCommands.h"
+#include "library/TempLibrary.h"
+#include "support/QtApp.h"
+
+#include <QBuffer>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A session bus of the test's own (dbus-daemon --session), so nothing reaches the user's.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus() {
+        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+        if (daemon.isEmpty()) return;
+        process_.start(daemon, {"--session", "--nofork", "--print-address"});
+        if (!process_.waitForStarted(3000) || !process_.waitForReadyRead(3000)) return;
+        address_ = QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    ~PrivateSessionBus() {
+        process_.kill();
+        process_.waitForFinished(3000);
+    }
+    const QString& address() const { return address_; }
+
+private:
+    QProcess process_;
+    QString address_;
+};
+
+// A stand-in for the desktop's portal: answers Screenshot with a request path and, on that path, the
+// Response the person's choice would give: a picture it wrote, a refusal or a cancel.
+class StandInPortal : public QDBusVirtualObject {
+public:
+    enum class Answer { picture, refusal, cancel };
+
+    explicit StandInPortal(fs::path folder) : folder_(std::move(folder)) {}
+
+    void answerWith(Answer answer) {
+        std::lock_guard guard(lock_);
+        answer_ = answer;
+    }
+    QVariantMap lastOptions() const {
+        std::lock_guard guard(lock_);
+        return options_;
+    }
+    fs::path written() const {
+        std::lock_guard guard(lock_);
+        return written_;
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != "org.freedesktop.portal.Screenshot" || message.member() != "Screenshot" ||
+            message.arguments().size() != 2)
+            return false;
+        const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().at(1));
+        const QString path = ScreenshotPortal::requestPath(message.service(), options.value("handle_token").toString());
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
+
+        std::lock_guard guard(lock_);
+        options_ = options;
+        uint code = 2;
+        QVariantMap results;
+        if (answer_ == Answer::picture) {
+            QImage picture(32, 20, QImage::Format_RGB32);
+            picture.fill(QColor(200, 40, 90));
+            written_ = folder_ / ("Screenshot-" + std::to_string(++shots_) + ".png");
+            picture.save(QString::fromStdString(written_.string()), "PNG");
+            results.insert("uri", QUrl::fromLocalFile(QString::fromStdString(written_.string())).toString());
+            code = 0;
+        } else if (answer_ == Answer::cancel) {
+            code = 1;
+        }
+        QDBusMessage response = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
+        response << code << results;
+        connection.send(response);
+        return true;
+    }
+
+private:
+    mutable std::mutex lock_;
+    fs::path folder_;
+    Answer answer_ = Answer::picture;
+    QVariantMap options_;
+    fs::path written_;
+    int shots_ = 0;
+};
+
+class ScreenshotPortalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        if (bus_.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+        portal_ = std::make_unique<StandInPortal>(pictures_.root);
+        service_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), kConnection));
+        ASSERT_TRUE(service_->isConnected());
+        ASSERT_TRUE(service_->registerVirtualObject("/org/freedesktop/portal/desktop", portal_.get()));
+        ASSERT_TRUE(service_->registerService("org.freedesktop.portal.Desktop"));
+    }
+    void TearDown() override {
+        if (service_) {
+            service_->unregisterService("org.freedesktop.portal.Desktop");
+            service_->unregisterObject("/org/freedesktop/portal/desktop");
+            service_.reset();
+            QDBusConnection::disconnectFromBus(kConnection);
+        }
+    }
+
+    // Takes a shot on a thread of its own, as the capture commands do, with the main loop running for
+    // the portal.
+    Capture::Shot take(Capture::Mode mode) {
+        auto shot =
+            std::async(std::launch::async, [this, mode] { return ScreenshotPortal::take(mode, bus_.address()); });
+        EXPECT_TRUE(
+            spinUntil([&] { return shot.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+        return shot.get();
+    }
+
+    bool portalFolderEmpty() const { return fs::is_empty(pictures_.root); }
+
+    static constexpr const char* kConnection = "roza-test-portal";
+    PrivateSessionBus bus_;
+    TempLibrary pictures_;
+    std::unique_ptr<StandInPortal> portal_;
+    std::unique_ptr<QDBusConnection> service_;
+};
+
+TEST_F(ScreenshotPortalTest, ThePortalsPictureComesBackAsPNGAndItsFileGoes) {
+    struct Case {
+        Capture::Mode mode;
+        bool interactive;
+    };
+    for (const Case c :
+         {Case{Capture::Mode::area, true}, Case{Capture::Mode::window, true}, Case{Capture::Mode::screen, false}}) {
+        const Capture::Shot shot = take(c.mode);
+        ASSERT_TRUE(shot.png);
+        EXPECT_FALSE(shot.refusal);
+        EXPECT_TRUE(shot.png->starts_with("\x89PNG"));
+        EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(*shot.png)).size(), QSize(32, 20));
+        EXPECT_EQ(portal_->lastOptions().value("interactive").toBool(), c.interactive);
+        EXPECT_TRUE(portal_->lastOptions().value("modal").toBool());
+        EXPECT_FALSE(fs::exists(portal_->written()));
+    }
+    EXPECT_TRUE(portalFolderEmpty());
+}
+
+TEST_F(ScreenshotPortalTest, ARefusalIsSaidACancelIsSilentAndNoPortalIsSaid) {
+    portal_->answerWith(StandInPortal::Answer::refusal);
+    Capture::Shot shot = take(Capture::Mode::area);
+    EXPECT_FALSE(shot.png);
+    EXPECT_EQ(shot.refusal, std::string(Capture::kDesktopRefused));
+
+    portal_->answerWith(StandInPortal::Answer::cancel);
+    shot = take(Capture::Mode::window);
+    EXPECT_FALSE(shot.png);
+    EXPECT_FALSE(shot.refusal);
+
+    service_->unregisterService("org.freedesktop.portal.Desktop");
+    shot = take(Capture::Mode::screen);
+    EXPECT_FALSE(shot.png);
+    EXPECT_EQ(shot.refusal, std::string(Capture::kNoScreenshotService));
+    EXPECT_TRUE(portalFolderEmpty());
+}
+
+// The whole command on a Wayland session: Capture Area goes to the portal, and its picture is saved as
+// a screenshot of the capture tool is; a refusal says it could not capture and saves nothing.
+TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) {
+    TempLibrary library;
+    const Environment::Override current("ROZA_LIBRARY", library.root.string());
+    std::vector<std::string> said;
+    auto previous = setCaptureNotice(
+        [&said](const std::string& title, const std::optional<std::string>& detail, const std::optional<LibraryItem>&) {
+            said.push_back(title + (detail ? " · " + *detail : ""));
+        });
+    const QString address = bus_.address();
+    CaptureCommands::install({nullptr, [] { return std::optional<std::string>(); },
+                              [address](Capture::Mode mode) { return ScreenshotPortal::take(mode, address); }, nullptr,
+                              nullptr});
+    const auto savedFiles = [&] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(library.root / "files", error))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    CaptureCommands::capture(Capture::Mode::area);
+    ASSERT_TRUE(spinUntil([&] { return !said.empty(); }, 10000));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].starts_with("Saved to Roza · Screenshot ")) << said[0];
+    const std::vector<std::string> saved = savedFiles();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(saved[0].starts_with("Screenshot ") && saved[0].ends_with(".png")) << saved[0];
+    EXPECT_TRUE(portalFolderEmpty());
+
+    portal_->answerWith(StandInPortal::Answer::refusal);
+    CaptureCommands::capture(Capture::Mode::window);
+    ASSERT_TRUE(spinUntil([&] { return said.size() == 2; }, 10000));
+    EXPECT_EQ(said[1], "Couldn't capture · " + std::string(Capture::kDesktopRefused));
+    EXPECT_EQ(savedFiles(), saved);
+    EXPECT_TRUE(portalFolderEmpty());
+
+    CaptureCommands::install({});
+    setCaptureNotice(previous);
+}
+
+} // namespace
