@@ -7,6 +7,7 @@
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
 #include "support/AccessibleWalk.h"
+#include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/SidebarView.h"
 
 #include <QAccessible>
