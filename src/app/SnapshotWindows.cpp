@@ -34,8 +34,7 @@ bool startsWith(const std::string& text, std::string_view head) { return text.rf
 
 // The names the other rows take, whose runners come with the parts of the window they picture.
 bool takenByAnotherRow(const std::string& w, bool toolbarVariables) {
-    static const char* exact[] = {"shelf-probe", "drop-live",    "drop-clip", "icons",
-                                  "keep-on-mac", "shelf-motion", "panel-kept"};
+    static const char* exact[] = {"shelf-probe", "drop-live", "drop-clip", "keep-on-mac", "shelf-motion", "panel-kept"};
     for (const char* name : exact)
         if (w == name) return true;
     for (std::string_view head : {"boardimport-", "screen-", "chat-", "move-", "toolbar"})
@@ -76,6 +75,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "shelf-probe") return Row::shelfProbe;
     if (window == "shelf-motion") return Row::shelfMotion;
     if (window == "shelf-sheet") return Row::shelfSheet;
+    if (window == "icons") return Row::icons;
     if (startsWith(window, "screen-") || startsWith(window, "chat-")) return Row::screens;
     if (startsWith(window, "boardimport-")) return Row::boardImport;
     // Before the toolbar's: the web page runs read ROZA_SNAPSHOT_SIZE and ROZA_SNAPSHOT_INSPECTOR too.
@@ -150,6 +150,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
+        return;
+    case Row::icons:
+        QTimer::singleShot(0, [path] { Snapshot::writeGlyphPixels(path); });
         return;
     case Row::noticeShot:
         NoticeShot::start(held.data(), path, environment);

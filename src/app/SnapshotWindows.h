@@ -38,6 +38,7 @@ enum class Row {
     kitLive,
     kit,
     tokens,
+    icons,
     notchSheet,
     noticeShot,
     dropBoxSheet,

@@ -23,7 +23,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
         EXPECT_EQ(SnapshotWindows::rowFor(dialog), Row::boardImport) << dialog;
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})
         EXPECT_EQ(SnapshotWindows::rowFor(settings), Row::settings) << settings;
-    EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::unavailable);
+    EXPECT_EQ(SnapshotWindows::rowFor("icons"), Row::icons);
     EXPECT_EQ(SnapshotWindows::rowFor("drop-live"), Row::dropLive);
     EXPECT_EQ(SnapshotWindows::rowFor("shelf-probe"), Row::shelfProbe);
     EXPECT_EQ(SnapshotWindows::rowFor("shelf-motion"), Row::shelfMotion);

@@ -1,11 +1,17 @@
 #include "UI/Shell/Snapshot.h"
 
 #include "base/Environment.h"
+#include "base/JSONValue.h"
+#include "design/Appearance.h"
+#include "design/Colours.h"
+#include "design/IconDrawing.h"
 #include "UI/Shell/FullScreenWindowButtons.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -14,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace roza::Snapshot {
 
@@ -108,6 +115,34 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     const QRect frame = window->frameGeometry();
     std::printf("[snapshot] window %sx%s → %s\n", decimal(frame.width()).c_str(), decimal(frame.height()).c_str(),
                 path.toUtf8().constData());
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
+
+void writeGlyphPixels(const QString& path) {
+    constexpr int kSide = 36;
+    std::map<std::string, std::string> pixels; // sorted keys
+    auto add = [&](const char* set, const std::vector<IconDrawing>& glyphs) {
+        for (const IconDrawing& glyph : glyphs) {
+            QImage image(kSide, kSide, QImage::Format_RGBA8888_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            glyph.draw(painter, QRectF(0, 0, kSide, kSide), Colours::black.color(Appearance::light), true);
+            painter.end();
+            QByteArray bytes;
+            for (int y = 0; y < kSide; ++y)
+                bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), kSide * 4);
+            pixels[std::string(set) + "/" + glyph.name] = bytes.toBase64().toStdString();
+        }
+    };
+    add("main", IconDrawing::allGlyphs());
+    add("nav", IconDrawing::navSet());
+    JSONObject object;
+    for (const auto& [key, value] : pixels) object.set(key, JSONValue::string(value));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray::fromStdString(JSONValue::object(object).encoded()));
+    std::printf("[snapshot] %zu icons → %s\n", pixels.size(), path.toUtf8().constData());
     std::fflush(stdout);
     QCoreApplication::quit();
 }

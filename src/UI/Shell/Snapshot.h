@@ -40,4 +40,10 @@ QImage windowPicture(QWidget& window);
 // happens without a window.
 void writeWindowSnapshot(QWidget* window, const QString& path);
 
+// Writes every interface glyph (the main set as "main/<name>", the navigation set as "nav/<name>")
+// as raw pixels to `path`: one JSON object, keys sorted, each value the base64 of 36 × 36 RGBA
+// pixels, alpha premultiplied, rows from the top, drawn in black on the light appearance with their
+// shine. Says how many and ends the run.
+void writeGlyphPixels(const QString& path);
+
 } // namespace roza::Snapshot

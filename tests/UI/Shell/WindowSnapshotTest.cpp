@@ -1,8 +1,15 @@
+#include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Files.h"
+#include "base/JSONParser.h"
+#include "design/IconDrawing.h"
 #include "UI/Shell/Snapshot.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QWidget>
+
+#include <filesystem>
 
 #include "support/QtApp.h"
 
@@ -50,6 +57,31 @@ TEST(WindowSnapshotTest, BitmapAtTheAskedScale) {
     }
     Environment::Override scale("ROZA_SNAPSHOT_SCALE", "1.5");
     EXPECT_EQ(Snapshot::makeSnapshotBitmap(view, QRect(0, 0, 401, 301)).size(), QSize(601, 451)); // truncated
+}
+
+TEST(WindowSnapshotTest, GlyphPixelsAreEveryGlyphAsRawPixels) {
+    qtApp();
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("roza-glyphs-" + uuidString() + ".json");
+    Snapshot::writeGlyphPixels(QString::fromStdString(file.string()));
+    const auto text = readFile(file);
+    std::filesystem::remove(file);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find('\n'), std::string::npos); // not indented
+    JSONParser parser;
+    const auto root = parser.parse(*text);
+    ASSERT_TRUE(root && root->isObject());
+    const JSONValue all = root->value();
+    const JSONObject& members = *all.objectValue();
+    EXPECT_EQ(members.size(), IconDrawing::allGlyphs().size() + IconDrawing::navSet().size());
+    bool inked = false;
+    for (const auto& [key, value] : members) {
+        EXPECT_TRUE(key.rfind("main/", 0) == 0 || key.rfind("nav/", 0) == 0) << key;
+        const QByteArray pixels = QByteArray::fromBase64(QByteArray::fromStdString(std::string(*value.stringValue())));
+        EXPECT_EQ(pixels.size(), 36 * 36 * 4) << key;
+        for (int at = 3; at < pixels.size(); at += 4) inked = inked || pixels[at] != 0;
+    }
+    EXPECT_TRUE(inked);
 }
 
 } // namespace
