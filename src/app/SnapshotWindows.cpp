@@ -142,6 +142,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
         return;
+    case Row::icons:
+        QTimer::singleShot(0, [path] { Snapshot::writeGlyphPixels(path); });
+        return;
     case Row::noticeShot:
         NoticeShot::start(held.data(), path, environment);
         return;
@@ -205,9 +208,6 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         SettingsSnapshot::start(name, path, environment, [](QWidget* settings, const QString& picture) {
             Snapshot::writeWindowSnapshot(settings, picture);
         });
-        return;
-    case Row::icons:
-        QTimer::singleShot(0, [path] { Snapshot::writeGlyphPixels(path); });
         return;
     case Row::keepOnMac:
         QTimer::singleShot(500, [path] {

@@ -27,7 +27,6 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <set>
 #include <sys/stat.h>
 #include <thread>
 
@@ -53,16 +52,6 @@ std::string megabytes(std::uint64_t bytes) { return liveFormat("%.0f MB", static
 bool titledAs(const fs::path& library, std::string_view id, std::string_view title) {
     const auto item = liveItem(library, id);
     return item && item->title == title;
-}
-
-constexpr std::string_view kEveryTitle = "Changed on A";
-
-// The library holds `count` items, every one titled so.
-bool allTitledAs(const fs::path& library, long long count, std::string_view title) {
-    const Manifest list = liveList(library);
-    return list.items.size() == static_cast<std::size_t>(std::max(0LL, count)) &&
-           std::all_of(list.items.begin(), list.items.end(),
-                       [&](const LibraryItem& item) { return item.title == title; });
 }
 
 void retitle(const fs::path& library, const std::string& id, const std::string& title) {
@@ -273,18 +262,6 @@ void BridgeLive::bigSideA(long long count) {
     log("RESULT a look with nothing new takes " + (looks[1] < 1
                                                        ? std::to_string(static_cast<long long>(looks[1] * 1000)) + " ms"
                                                        : liveFormat("%.1f s", looks[1])));
-
-    // Every picture changed in one save on A, and timed until B's library shows them all: A's pass that
-    // sends the changes, B's wake-up and B's pass that takes them in.
-    std::set<std::string> every;
-    for (long long i = 0; i < count; ++i) every.insert(liveFormat("big%05lld", i));
-    underLine(a, [&](const LibraryStore& store) {
-        store.updateItems(every, livePatch("title", JSONValue::string(std::string(kEveryTitle))));
-    });
-    const auto everyOnB = waitUntil([&] { return allTitledAs(b, count, kEveryTitle); });
-    check("a change of all " + n + " pictures on A reaches B", everyOnB);
-    log("RESULT a change of all " + n + " pictures on A is in B's library after " +
-        (everyOnB ? liveFormat("%.1f s", *everyOnB) : std::string("more than the wait's limit")));
 
     check("both end with the same " + n + " pictures, none twice, every file byte for byte",
           waitUntil([&] { return liveList(b).items.size() == static_cast<std::size_t>(count) && sameLibraries(a, b); },

@@ -10,6 +10,7 @@
 #include "kit/ShortcutsState.h"
 #include "kit/Toasts.h"
 #include "shell/Snapshot.h"
+#include "UI/Palette/CommandPalette.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/WelcomeView.h"
@@ -265,6 +266,11 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
         showStillDialog(window, "Already saved", QString(one ? "Pick the one to keep." : "Pick the ones to keep."), 420,
                         twoButtons("Cancel", "Done", Style::primary),
                         new RepeatSaveBody(KitDialogs::samplePairs(one ? 1 : 3), pick));
+    } else if (name == "screen-palette") {
+        CommandPalette& palette = CommandPalette::shared();
+        palette.setText("");
+        palette.setLit(0);
+        palette.show();
     } else if (name == "screen-welcome") {
         screens.showWelcome(true);
     } else if (name == "screen-no-library") {
@@ -289,8 +295,7 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
     } else if (name.rfind("screen-feedback-", 0) == 0) {
         showFeedbackState(screens, window, name.substr(std::string("screen-feedback-").size()));
     }
-    // The Ask AI rail's stills come from the self-tests' kit. The palette is opened here once it is
-    // built; until then its rows picture the window as it is.
+    // The Ask AI rail's stills come from the self-tests' kit.
     double wait = 0.8;
     if (name.rfind("chat-", 0) == 0 && chatScreens()) wait = chatScreens()(window, name);
     QPointer<QWidget> held(window);

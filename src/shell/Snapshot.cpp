@@ -1,15 +1,18 @@
 #include "shell/Snapshot.h"
 
 #include "base/Environment.h"
+#include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "shell/FullScreenWindowButtons.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -18,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace roza::Snapshot {
 

@@ -5,6 +5,7 @@
 #include "bridge/AIAppSetup.h"
 #include "chat/ChatPresets.h"
 #include "cloud/ArchiveTexts.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
@@ -24,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -52,6 +54,34 @@ void pretendUpdate(Updater& updater, const std::string& name) {
 void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// The editable fields shown under `view`, depth first: the view itself before its children, in their
+// order.
+void editableFields(QWidget* view, std::vector<QLineEdit*>& fields) {
+    if (auto* field = qobject_cast<QLineEdit*>(view);
+        field && !field->isReadOnly() && field->isEnabled() && field->isVisible())
+        fields.push_back(field);
+    for (QObject* child : view->children())
+        if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow()) editableFields(widget, fields);
+}
+
+// Types the text over the whole of the focused field, or of the first editable one when no question
+// is up (a question keeps the focus where it put it), as typing would: the field hears the edit.
+void typeText(SettingsWindow& window, const std::string& text) {
+    if (!Dialogs::isShowing(&window)) {
+        std::vector<QLineEdit*> fields;
+        editableFields(&window, fields);
+        if (!fields.empty()) fields.front()->setFocus(Qt::OtherFocusReason);
+    }
+    auto* field = qobject_cast<QLineEdit*>(window.focusWidget());
+    if (!field) {
+        say("[settings] no field to type in");
+        return;
+    }
+    field->selectAll();
+    field->insert(QString::fromStdString(text));
+    say(std::string("[settings] typed; question open: ") + (Dialogs::isShowing(&window) ? "true" : "false"));
 }
 
 std::optional<double> decimalNumber(const std::string& text) {
@@ -201,7 +231,10 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     if (const auto cloud = value("ROZA_SETTINGS_CLOUD")) CloudBackupState::shared().stageUploadForSnapshot(*cloud);
     if (const auto update = value("ROZA_SETTINGS_UPDATE"); update && model.app())
         pretendUpdate(model.app()->updater(), *update);
-    if (value("ROZA_SETTINGS_TYPE")) say("[settings] \u00B7 ROZA_SETTINGS_TYPE needs a pane with a field");
+    if (const auto typed = value("ROZA_SETTINGS_TYPE"))
+        after(0.8, [held, text = *typed] {
+            if (held) typeText(*held, text);
+        });
     const auto menu = value("ROZA_SETTINGS_MENU");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))
         after(0.4, [held] {

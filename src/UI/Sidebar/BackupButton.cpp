@@ -312,10 +312,12 @@ void BackupButton::placeLoop() {
 }
 
 std::optional<Need> BackupButton::backupNeed(CloudBackupState& state) {
-    if (state.isBackingUp() || state.isUploading()) return Need::running;
-    const bool on = state.storedPlace().has_value();
+    // A run copying, or the cloud still taking its copy in, runs the button; nothing else is looked at.
+    const bool running = state.isBackingUp() || state.isUploading();
+    const bool on = running || state.storedPlace().has_value();
     const bool nudge = !on && state.showsNudge();
-    return CloudBackupRules::shownNeed(false, on, nudge, failedLast(state), on && state.needsBackup());
+    return CloudBackupRules::shownNeed(running, on, nudge, running ? std::nullopt : failedLast(state),
+                                       !running && on && state.needsBackup());
 }
 
 bool BackupButton::syncInPlay(const SyncSettingsState& sync) {

@@ -65,6 +65,10 @@ enum class Alignment { leading, center, trailing };
 // Gap between entries, and the card's margins around its rows.
 inline constexpr double gap = 4;
 inline constexpr double inset = 8;
+// The card's corner, and the corner of the pill that lights a row: the pill lies `inset` in from the
+// card's edge, so its corner nests in the card's when the two add up.
+inline constexpr double cardCorner = 16;
+inline constexpr double pillCorner = 8;
 // What placement keeps clear of the room's edges.
 inline constexpr double roomMargin = 12;
 

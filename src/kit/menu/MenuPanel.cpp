@@ -7,6 +7,7 @@
 #include "kit/design/ShadowStyle.h"
 #include "kit/dialogs/AttachedOutline.h"
 #include "kit/Kit.h"
+#include "kit/menu/MenuGeometry.h"
 #include "kit/menu/MenuRows.h"
 #include "kit/OverlayStack.h"
 
@@ -158,7 +159,7 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
     auto content = [&](QPainter& p) {
         p.save();
         QPainterPath clip;
-        clip.addRoundedRect(visibleCard, 16, 16);
+        clip.addRoundedRect(visibleCard, MenuGeometry::cardCorner, MenuGeometry::cardCorner);
         p.setClipPath(clip);
         if (level.tab) p.setOpacity(p.opacity() * std::clamp(level.shownProgressAt(now), 0.0, 1.0));
         p.translate(card.x(), card.y() - level.scrollOffset);
@@ -167,7 +168,7 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
         if (pillOpacity > 0) {
             QPainterPath pill;
             const QRectF frame = level.pillFrameAt(now);
-            pill.addRoundedRect(frame, 8, 8);
+            pill.addRoundedRect(frame, MenuGeometry::pillCorner, MenuGeometry::pillCorner);
             const ColourToken& colour =
                 level.pillRole() == MenuItem::Role::destructive ? Colours::red3 : Colours::rowHover;
             p.save();
@@ -193,7 +194,7 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
                                       tab.left() - level.cardFrame.left(),
                                       tab.right() - level.cardFrame.left(),
                                       level.cardFrame.top() - tab.bottom() + 3,
-                                      16};
+                                      MenuGeometry::cardCorner};
         painter.save();
         // Closing, the backdrop fades over its last 12 points.
         if (level.closing()) painter.setOpacity(painter.opacity() * std::min(1.0, visibleCard.height() / 12));
@@ -208,8 +209,8 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
         painter.restore();
         content(painter);
     } else if (visibleCard.height() > 0.5) {
-        DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard, 16, backdrop,
-                                   content);
+        DesignSystem::glassSurface(painter, visibleCard, ShadowStyle::menu(), true, Colours::menuCard,
+                                   MenuGeometry::cardCorner, backdrop, content);
     }
 
     painter.restore();

@@ -1,9 +1,15 @@
 // The "canvas" group: the board canvas end to end, each scenario on throw-away libraries of its own.
 
+#include "base/Clock.h"
+#include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
+#include "cloud/BackupRestore.h"
+#include "cloud/BackupRun.h"
+#include "library/CancelFlag.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "selftest/Fixtures.h"
@@ -12,6 +18,7 @@
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
+#include <map>
 
 namespace roza::SelfTest {
 
@@ -337,9 +344,107 @@ void canvasBoards() {
     removeCanvasFolder(library);
 }
 
+void canvasBackup() {
+    const fs::path source = makeTempLibrary("canvas-backup");
+    const fs::path target = makeTempLibrary("canvas-restored");
+    const fs::path out = fs::temp_directory_path() / ("roza-selftest-canvas-out-" + uuidString());
+    const fs::path place = out / "iCloud";
+    std::error_code ignored;
+    fs::create_directories(place, ignored);
+    writeCanvasLibrary(source, {canvasItem("p1", "Moodboard"), canvasItem("p2", "Moodboard")}, {"Moodboard"});
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "p1" : "p2";
+        try {
+            writeReplacing(source / "files" / (name + ".png"), makeGreyPNG(i + 3, 2, 0.2 + 0.3 * i));
+        } catch (const FileError&) {
+            // the backup copies what is there
+        }
+    }
+    JSONObject canvasView;
+    canvasView.set("view", text("canvas"));
+    std::vector<Thing> things{BoardCanvas::itemThing("p1", {10, 20, 240, 300}),
+                              BoardCanvas::itemThing("p2", {400, 20, 120, 150})};
+    saveCanvas(source, "Moodboard", things, canvasView);
+    const std::string canvasName = BoardCanvas::fileName("Moodboard");
+
+    auto backUp = [&]() -> std::optional<CloudBackup::Outcome> {
+        const CancelFlag stop;
+        try {
+            return CloudBackup::backUp(source, place, CloudBackup::Keep::latest, "Test Mac", wallSeconds(),
+                                       std::nullopt, stop);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<CloudBackup::Outcome> first = backUp();
+    {
+        const auto copied = first ? readFile(first->folder / "canvas" / canvasName) : std::nullopt;
+        const auto own = readFile(BoardCanvas::fileURL(source, "Moodboard"));
+        check("canvas: the cloud backup copies the canvases", copied && own && *copied == *own);
+    }
+
+    auto restore = [&] {
+        if (!first) return;
+        try {
+            CloudBackup::restore(first->folder, std::nullopt, target, {});
+        } catch (const std::exception&) {
+            // the checks read what came back
+        }
+    };
+    restore();
+    {
+        const std::string label = "canvas: a restore puts the canvas back, pointed at the new pictures";
+        const auto restored = canvasOf(target, "Moodboard");
+        if (!restored) {
+            check(label, false);
+        } else {
+            std::map<std::string, std::string> idOfTitle;
+            const LibraryReading reading(target);
+            for (const LibraryItem& item : reading.manifest().items) idOfTitle[item.title] = item.id;
+            std::map<std::string, BoardCanvas::Rect> frameOfItem;
+            for (const Thing& thing : restored->things)
+                if (auto item = BoardCanvas::itemOfThing(thing))
+                    if (auto frame = BoardCanvas::frameOfThing(thing)) frameOfItem[*item] = *frame;
+            auto placedAt = [&](const std::string& title, const BoardCanvas::Rect& expected) {
+                const auto id = idOfTitle.find(title);
+                if (id == idOfTitle.end()) return false;
+                const auto frame = frameOfItem.find(id->second);
+                return frame != frameOfItem.end() && frame->second == expected;
+            };
+            check(label, BoardCanvas::fileMode(restored->rest) == BoardCanvas::Mode::canvas &&
+                             placedAt("p1", {10, 20, 240, 300}) && placedAt("p2", {400, 20, 120, 150}));
+        }
+    }
+
+    restore();
+    {
+        const std::string label = "canvas: restoring the same backup twice adds no second place for a picture";
+        const auto again = canvasOf(target, "Moodboard");
+        check(label, again && again->things.size() == 2);
+    }
+
+    const std::string before = CloudBackup::librarySignature(source);
+    things.front().fields.set("x", BoardCanvas::roundedValue(99));
+    things.front().fields.set("y", BoardCanvas::roundedValue(20));
+    things.front().fields.set("w", BoardCanvas::roundedValue(240));
+    things.front().fields.set("h", BoardCanvas::roundedValue(300));
+    saveCanvas(source, "Moodboard", things, canvasView);
+    check("canvas: moving a picture counts as a change to back up", CloudBackup::librarySignature(source) != before);
+
+    fs::remove(BoardCanvas::fileURL(source, "Moodboard"), ignored);
+    backUp();
+    check("canvas: a canvas gone from the library goes from the backup",
+          first && !isThere(first->folder / "canvas" / canvasName));
+
+    removeCanvasFolder(source);
+    removeCanvasFolder(target);
+    removeCanvasFolder(out);
+}
+
 void canvas() {
     canvasFile();
     canvasBoards();
+    canvasBackup();
     canvasCamera();
 }
 

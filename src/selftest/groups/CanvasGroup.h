@@ -22,7 +22,13 @@ namespace roza::SelfTest {
 // The scenarios, in the group's order; each is synchronous and reports through SelfTest::check.
 void canvasFile();   // the canvas file: writer, reader, names, saves and merges
 void canvasBoards(); // what board renames, folds and deletes do to canvases
+void canvasBackup(); // a cloud backup of the canvases, restores of it, and its signature
 void canvasCamera(); // camera arithmetic, zoom stops, Fit and the layout of arriving pictures
+// On the main actor, lent the model scenario's model of "Board" while it holds pictures only; each
+// leaves it so, saved: notes and texts added, typed, copied, coloured, ordered, deleted and saved;
+// boxes, arrows, pen lines and sections.
+void canvasNotes(BoardCanvasModel& model);
+void canvasShapes(BoardCanvasModel& model);
 // On the main actor, lent the model scenario's model of "Board" and its item fixtures: snapping,
 // a drag, Align and Space Evenly with their Undo, dropped pictures, and the PNG and PDF exports.
 void canvasArrange(BoardCanvasModel& model, const std::vector<JSONValue>& items);

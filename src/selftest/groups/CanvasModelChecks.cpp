@@ -219,7 +219,8 @@ void canvasModel() {
     check("canvas: a new picture lands under the rest",
           arrived && arrived->y >= (othersPlaced ? lowest + 96 - 0.5 : 95.5));
 
-    // The notes and shapes checks that borrow this model come with the canvas view.
+    canvasNotes(model);
+    canvasShapes(model);
     canvasArrange(model, items);
 
     const fs::path readOnly = makeTempLibrary("canvas-readonly");

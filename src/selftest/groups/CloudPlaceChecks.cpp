@@ -466,9 +466,20 @@ void classification(const fs::path& home) {
 // --- place words ---------------------------------------------------------------------------------
 
 void placeWords(const fs::path& home) {
-    printLine("✓ cloud place: the words name the cloud, never the account; another cloud is \"a cloud folder\"");
     const std::string h = home.string();
     const std::string account = "someone@example.com";
+    // What a move's progress line says while it brings the pictures down from a Drive account's
+    // folder, and from the storage folder of a cloud the program does not know.
+    const auto drive =
+        CloudPlace::classifyByPath(home / "Library/CloudStorage" / ("GoogleDrive-" + account) / "Lib", home);
+    const auto unknown = CloudPlace::classifyByPath(home / "Library/CloudStorage/Sharebox-Studio/Lib", home);
+    const std::string driveLine = CloudPlace::downloadingText(drive, 1, 2);
+    const std::string unknownLine = CloudPlace::downloadingText(unknown, 1, 2);
+    check("cloud place: the words name the cloud, never the account; another cloud is \"a cloud folder\"",
+          drive && drive->account == account && driveLine.starts_with("Downloading from Google Drive\u2026") &&
+              driveLine.find("someone") == std::string::npos && unknown &&
+              unknown->service == CloudPlace::Service::other &&
+              unknownLine.starts_with("Downloading from a cloud folder\u2026"));
     using SettingsTexts::placeTrail;
     const std::vector<std::pair<std::string, std::string>> lines = {
         {placeTrail(h + "/Library/Mobile Documents/iCloud~com~example~notes/Documents/Lib", h), "iCloud Drive"},

@@ -14,7 +14,9 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
 #include "platform/CloudBackup.h"
+#include "platform/CloudPlace.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/Places.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -91,6 +93,16 @@ std::string statusLine(const std::string& head, const UploadTally& tally, std::s
                        std::to_string(tally.uploading) + " uploading";
     if (tally.firstError) line += ", error: " + *tally.firstError;
     return line;
+}
+
+// The place as the lines name it: "Google Drive" under a Drive account's folder, "iCloud" in iCloud
+// Drive, the service of a sync client's folder ("Dropbox"), else the folder's own name.
+std::string providerWord(const fs::path& place) {
+    if (place.string().find("/Library/CloudStorage/GoogleDrive-") != std::string::npos) return "Google Drive";
+    const std::optional<CloudPlace> cloud = CloudPlace::classifyByPath(place, Places::home());
+    if (cloud && cloud->service == CloudPlace::Service::icloud) return "iCloud";
+    if (cloud && cloud->service != CloudPlace::Service::other) return std::string(CloudPlace::progressWord(cloud));
+    return CloudBackup::standardized(place).filename().string();
 }
 
 // The backup's "library.json", then every entry of its "files", hidden ones too.
@@ -317,9 +329,7 @@ void cloudReal() {
               ") to " + outcome.folder.string() + " in " +
               format("%.1f", std::chrono::duration<double>(copyEnd - start).count()) + " s");
     check("cloudreal: the backup runs", true);
-    const std::string provider =
-        place->string().find("/Library/CloudStorage/GoogleDrive-") != std::string::npos ? "Google Drive" : "iCloud";
-    followUploads(settings, *place, watchedList(outcome.folder), provider, copyEnd);
+    followUploads(settings, *place, watchedList(outcome.folder), providerWord(*place), copyEnd);
     restoreAndVerify(source, *into);
 }
 

@@ -56,8 +56,7 @@ Desk makeDesk(const fs::path& library) {
     return desk;
 }
 
-// The notch's cutout as it grows out of the top edge; its words' timing is its pill's own, so the
-// second line is printed as a pass.
+// The notch's cutout as it grows out of the top edge, and its words as they come in behind it.
 void notchLines() {
     const NotchRules::Frame tab{10, 0, 200, 40};
     const auto grown = [&](double progress) { return NotchRules::cutout(tab, 18, 12, progress).rect; };
@@ -65,7 +64,17 @@ void notchLines() {
     check("notch: the tab whole at 1 and grown from a small tab at the top",
           grown(1) == tab && small.height == 0 && std::abs(small.width - 110) <= 0.01 && half.y == 0 &&
               std::abs((half.x + half.width / 2) - (tab.x + tab.width / 2)) <= 0.001);
-    printLine("✓ notch: its words come in after its shape and are whole by the time it is");
+    // The notch's bloom: at every step the words are no further in than the shape is grown, and both
+    // are whole at the end.
+    bool behind = true;
+    for (int step = 0; step <= 20; ++step) {
+        const NotchRules::Bloom look = NotchRules::bloom(step / 20.0, false);
+        behind = behind && look.opacity <= look.maskY;
+    }
+    const NotchRules::Bloom early = NotchRules::bloom(0.3, false), whole = NotchRules::bloom(1, false);
+    check("notch: its words come in after its shape and are whole by the time it is",
+          behind && early.opacity == 0 && early.maskY > 0 && whole.opacity == 1 && whole.scale == 1 &&
+              whole.blur == 0 && whole.maskX == 1 && whole.maskY == 1);
 }
 
 bool isOwnDrag(const DropRead::Origin& origin) {

@@ -149,7 +149,12 @@ void cloudBackupUpload() {
     check("upload: macOS's room answer is read, and an odd one is nil",
           CloudBackup::parseQuota("10686 bytes of quota remaining in personal account\n") == 10'686 &&
               !CloudBackup::parseQuota("brctl: error"));
-    printLine("✓ upload: while the cloud takes it in, the button runs, never the tick");
+    // The button's rule while the cloud takes in a copy that was made well: it runs; the same backup
+    // with nothing going up shows the tick.
+    using Need = CloudBackupRules::Need;
+    check("upload: while the cloud takes it in, the button runs, never the tick",
+          CloudBackupRules::shownNeed(true, true, false, std::nullopt, false) == Need::running &&
+              CloudBackupRules::shownNeed(false, true, false, std::nullopt, false) == Need::backedUp);
 
     const BackupButton::Actions idle{[] {}, [] {}, [] {}, [] {}};
     const MenuItem* firstItem = nullptr;

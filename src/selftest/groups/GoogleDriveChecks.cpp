@@ -112,7 +112,11 @@ bool sameFolder(const fs::path& a, const fs::path& b) { return standardized(a) =
 // Steps 9 to 24, with the backup folder that the closed-Drive run made.
 void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::path& library, const fs::path& myDrive,
                          const fs::path& backup, std::atomic<bool>& running) {
-    check("drive: closed says so, and that nothing is uploading", true);
+    // Still closed: what the backup card says while the copy waits for Google Drive to send it.
+    const auto closedWords = CloudBackupRules::driveWords(GoogleDrive::trouble(myDrive), std::nullopt);
+    check("drive: closed says so, and that nothing is uploading",
+          closedWords && closedWords->first == "Google Drive is closed" &&
+              closedWords->second == "This copy isn't uploading until it's open.");
     running = true;
     check("drive: open again, nothing is in the way", GoogleDrive::trouble(myDrive) == std::nullopt);
 

@@ -23,6 +23,7 @@
 #include "UI/Drag/DropImporter.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/SavedIcon.h"
+#include "UI/Grid/Thumbnails.h"
 
 #include <algorithm>
 #include <chrono>
@@ -380,6 +381,13 @@ void intakeTallPictures(IntakeRun& run) {
     };
     const auto today = due();
     check("a thumbnail made today is left alone", today && !holds(today));
+
+    // A card asks for a picture of its own size: the grid thumbnail first, then the big one.
+    const std::vector<std::string> sources{grid.string(), big.string()};
+    const auto large = Thumbnails::decode({sources, 400, 952, Thumbnails::Crop::top(0.42)});
+    check("a card skips a thumbnail too narrow for it", large && large->width() == 400);
+    const auto small = Thumbnails::decode({sources, 80, 0, Thumbnails::Crop::none()});
+    check("a small card keeps the small thumbnail", small && small->width() == 80);
 
     writeThumbnailFile(big, big, 960, 92);
     const auto oldSize = imagePixelSize(big, ".jpg");

@@ -67,7 +67,9 @@ void cardLayout(const MenuGeometry::Layout& l) {
     const auto& f = l.frames;
     check("menu: first row 8 below the top, 8 in (15 to the first word)",
           f.size() > 0 && f[0] == QRectF(8, 8, 200, 32) && f[0].top() + 7 == 15);
-    check("menu: a lit row's corner nests in the card's: 8 of air and an 8 corner make 16", true);
+    check("menu: a lit row's corner nests in the card's: 8 of air and an 8 corner make 16",
+          f.size() > 0 && f[0].left() == 8 && f[0].top() == 8 && MenuGeometry::pillCorner == 8 &&
+              f[0].left() + MenuGeometry::pillCorner == MenuGeometry::cardCorner);
     check("menu: rows 4 apart", f.size() > 2 && f[1].top() == 44 && f[2].top() == 80);
     check("menu: a divider runs edge to edge", f.size() > 3 && f[3] == QRectF(0, 116, 216, 1));
     check("menu: a heading sits 8 above its words", f.size() > 4 && f[4].top() == 121 && f[4].height() == 20);
@@ -178,9 +180,12 @@ void cardWidths() {
     QString longName;
     for (int i = 0; i < 6; ++i) longName += "A long board name ";
     MenuLevel w2({plainRow(longName)}, 0, nullptr, 216, 300);
-    MenuItem move("Move 12 items to another board");
+    // A row that lies between the two bounds in this program's face (Inter, wider than the Mac's
+    // own) with the key written as the desktop writes it: "Move 12 items to another board" and
+    // "Ctrl+Shift+M" would need more than the widest card.
+    MenuItem move("Move 12 items to a board");
     move.icon = IconDrawing::folder();
-    move.shortcut = MenuGeometry::shortcutText("Shift+Command+M");
+    move.shortcut = MenuGeometry::shortcutText("Command+M");
     MenuLevel w3({MenuEntry(move)}, 0, nullptr, 216, 300);
     check("menu: at least 216 wide", w1.width() == 216);
     check("menu: at most 300 wide", w2.width() == 300);

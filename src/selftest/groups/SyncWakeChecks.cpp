@@ -6,6 +6,7 @@
 #include "selftest/SelfTest.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/MacCard.h"
+#include "sync/SyncBridge.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncWake.h"
 
@@ -110,8 +111,18 @@ void wakeChecks(const fs::path& group) {
     check("sync wake: a planned moment wakes it", planned->next(wallSeconds() + 0.3) == SyncWake::Why::due);
     auto quiet = makeWake(group / "quiet", std::nullopt, 0.4);
     check("sync wake: with no alert at all, the floor still looks", quiet->next(std::nullopt) == SyncWake::Why::floor);
-    std::printf("✓ sync wake: the app's floor is 30 s\n");
-    std::fflush(stdout);
+    // The bridge's own wake, on a clock of the check's: with nothing heard it looks after 30 s, and a
+    // plan further off than that does not hold it back.
+    std::vector<double> asked;
+    SyncWake::Timing timing{wallSeconds, [&asked](double seconds, std::function<void()> work) {
+                                asked.push_back(seconds);
+                                work();
+                            }};
+    SyncWake appWake(group / "app", {}, {}, timing, SyncBridge::kWakeFloor);
+    const SyncWake::Why idle = appWake.next(std::nullopt);
+    const SyncWake::Why later = appWake.next(wallSeconds() + 45);
+    check("sync wake: the app's floor is 30 s",
+          idle == SyncWake::Why::floor && later == SyncWake::Why::floor && asked == std::vector<double>{30, 30});
 }
 
 void cardChecks(const fs::path& group) {
@@ -168,8 +179,25 @@ void cardChecks(const fs::path& group) {
     fs::remove(mailbox.cardURL("B"), error);
     attempt([&] { b.readOthers(); });
     check("sync wake: a card that went is written again at the next look", readWhole(mailbox.cardURL("B")).has_value());
-    std::printf("✓ sync wake: with nothing new, the card is still written once a minute\n");
-    std::fflush(stdout);
+
+    // A machine of its own on a clock the check moves: with nothing new, a look 59 s on leaves its card
+    // alone, one a minute on writes it again, saying when.
+    auto clock = std::make_shared<std::int64_t>(wallMillis());
+    FolderSyncEngine::Clocks moved{[clock] { return *clock; }, {}};
+    FolderSyncEngine c(mailbox, "C", "Mac C", group / "state" / "c" / "engine.json", {}, std::nullopt, moved);
+    attempt([&] { c.readOthers(); });
+    const std::optional<std::string> first = readWhole(mailbox.cardURL("C"));
+    *clock += 59'000;
+    attempt([&] { c.readOthers(); });
+    attempt([&] { c.postChanges(); });
+    const std::optional<std::string> early = readWhole(mailbox.cardURL("C"));
+    *clock += 2'000;
+    attempt([&] { c.readOthers(); });
+    attempt([&] { c.postChanges(); });
+    const std::optional<std::string> minute = readWhole(mailbox.cardURL("C"));
+    const std::optional<MacCard> rewritten = minute ? MacCard::unseal(*minute) : std::nullopt;
+    check("sync wake: with nothing new, the card is still written once a minute",
+          first && early == first && minute && minute != first && rewritten && rewritten->at == *clock);
 }
 
 } // namespace

@@ -100,7 +100,31 @@ void matchingChecks() {
                {"dsahbaord", "dashboard", Fit::slip}}));
     check("fit: three letters are never second-guessed; nothing alike is no fit",
           all({{"cat", "car", Fit::none}, {"zebra", "poster", Fit::none}}));
-    printLine("✓ only the name, its start or a word's start is lit for Return; a slip or a part is offered");
+
+    // What Return takes while typing: a tag named whole, by its start or by a later word's start is
+    // lit; one a slip away, or holding the letters inside, is offered under the lit new tag.
+    const std::vector<LibraryItem> typing = {fixtureSave("t", {}), fixtureSave("t1", {"poster"}),
+                                             fixtureSave("t2", {"brand identity"})};
+    const TagSuggest::Context context = TagSuggest::context({typing.front()}, typing, {}, {});
+    auto litFor = [&](const char* typed) -> std::optional<TagSuggest::Row> {
+        const TagSuggest::List list = TagSuggest::list(typed, context);
+        if (!list.lit || *list.lit >= list.rows.size()) return std::nullopt;
+        return list.rows[*list.lit];
+    };
+    auto litTag = [&](const char* typed, const char* name) {
+        const auto row = litFor(typed);
+        return row && row->kind == Kind::tag && row->name == name;
+    };
+    auto offeredUnderNew = [&](const char* typed, const char* name) {
+        const auto row = litFor(typed);
+        const TagSuggest::List list = TagSuggest::list(typed, context);
+        return row && row->kind == Kind::create &&
+               std::any_of(list.rows.begin(), list.rows.end(),
+                           [&](const TagSuggest::Row& r) { return r.kind == Kind::tag && r.name == name; });
+    };
+    check("only the name, its start or a word's start is lit for Return; a slip or a part is offered",
+          litTag("Poster", "poster") && litTag("post", "poster") && litTag("iden", "brand identity") &&
+              offeredUnderNew("postr", "poster") && offeredUnderNew("ster", "poster"));
 }
 
 } // namespace
@@ -148,7 +172,11 @@ void tags() {
                   (zine == listA.rows.end() || !zine->hint) && !holds(contextA.tags, "trashed"));
     }
     check("nothing is lit before typing", !listA.lit);
-    printLine("✓ look-alikes read: a tenth of the library, 4 at least, 24 at most");
+    check("look-alikes read: a tenth of the library, 4 at least, 24 at most",
+          TagSuggest::lookAlikesRead(0) == 4 && TagSuggest::lookAlikesRead(39) == 4 &&
+              TagSuggest::lookAlikesRead(40) == 4 && TagSuggest::lookAlikesRead(100) == 10 &&
+              TagSuggest::lookAlikesRead(239) == 23 && TagSuggest::lookAlikesRead(240) == 24 &&
+              TagSuggest::lookAlikesRead(100'000) == 24);
 
     {
         std::vector<std::vector<std::string>> places(24);

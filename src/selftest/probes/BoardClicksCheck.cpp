@@ -69,20 +69,23 @@ void picture(QWidget* window, const std::string& name) {
     if (file.open(QIODevice::WriteOnly)) drawn.save(&file, "PNG");
 }
 
-// Holds the library line of `folder` for 2 s on a thread of its own, so every save of that library
-// waits; `done` turns true once it is let go.
+// The library line of `folder`, held for 2 s on a thread of its own so every save of that library
+// waits: `holding` is true from just after it is taken to just before it is let go, `done` once it
+// has been let go.
 struct HeldLine {
     std::atomic<bool> taken{false};
+    std::atomic<bool> holding{false};
     std::atomic<bool> done{false};
 };
 
-// Holds the library's line for 2 s on a thread of its own, so saves wait behind it.
 std::shared_ptr<HeldLine> holdLine(const std::filesystem::path& folder) {
     auto held = std::make_shared<HeldLine>();
     std::thread([folder, held] {
         LibraryLine::hold(folder);
+        held->holding = true;
         held->taken = true;
         std::this_thread::sleep_for(std::chrono::seconds(2));
+        held->holding = false;
         LibraryLine::release();
         held->done = true;
     }).detach();
@@ -94,9 +97,17 @@ CheckTask<bool> lineTaken(const std::shared_ptr<HeldLine>& held) {
     return waitUntil(100, 0.02, [held] { return held->taken.load(); });
 }
 
-// Waits until `shows` holds or the held line has been let go: what shows by then showed before the save.
-CheckTask<bool> shownWhileHeld(const std::shared_ptr<HeldLine>& held, std::function<bool()> shows) {
-    return waitUntil(40, 0.05, [held, shows] { return shows() || held->done.load(); });
+// Whether `shows` held at a poll made while the line was held, from before the poll to after it: a
+// save waits behind the line, so what showed then showed before its save landed. Once the line is
+// let go the window may show the saved state, so later polls prove nothing and the answer is no.
+CheckTask<bool> shownWhileHeld(std::shared_ptr<HeldLine> held, std::function<bool()> shows) {
+    for (int poll = 0; poll < 40; ++poll) {
+        if (!held->holding.load()) co_return false;
+        const bool showing = shows();
+        if (showing && held->holding.load()) co_return true;
+        co_await pauseFor(0.05);
+    }
+    co_return false;
 }
 
 // A fresh reading of the folder's library.json.
@@ -234,8 +245,7 @@ CheckTask<void> newBoardScenario(WindowPointer run, std::filesystem::path folder
     commit(run, SidebarEditing::of(SidebarEditing::Case::newBoard), "Arrives first", "gray");
     const auto boardShows = [run] { return holds(run->folders(), "Arrives first"); };
     auto shown = shownWhileHeld(held, boardShows);
-    co_await std::move(shown);
-    run->log.note("a new board shows before its save lands", boardShows());
+    run->log.note("a new board shows before its save lands", co_await std::move(shown));
     auto released = waitUntil(100, 0.05, [held] { return held->done.load(); });
     co_await std::move(released);
     auto saved = waitUntil(40, 0.1, [folder] { return holds(readFresh(folder).folders, "Arrives first"); });
@@ -263,15 +273,14 @@ CheckTask<void> renameAndTagScenario(WindowPointer run, std::filesystem::path fo
                colour == std::optional<std::string>("blue");
     };
     auto shown = shownWhileHeld(held, renameShows);
-    co_await std::move(shown);
-    run->log.note("a rename and its colour show before the save lands", renameShows());
+    run->log.note("a rename and its colour show before the save lands", co_await std::move(shown));
     run->log.note("the open board follows its new name", run->onBoard("Renamed fast"));
-    run->log.note("a new tag shows before its save lands", holds(run->tags(), "quickly"));
+    auto tagShown = shownWhileHeld(held, [run] { return holds(run->tags(), "quickly"); });
+    run->log.note("a new tag shows before its save lands", co_await std::move(tagShown));
     commit(run, SidebarEditing::of(SidebarEditing::Case::renameTag, "quickly"), "swiftly", "gray");
     const auto tagRenameShows = [run] { return holds(run->tags(), "swiftly") && !holds(run->tags(), "quickly"); };
-    auto tagShown = shownWhileHeld(held, tagRenameShows);
-    co_await std::move(tagShown);
-    run->log.note("a tag rename shows before its save lands", tagRenameShows());
+    auto renamedShown = shownWhileHeld(held, tagRenameShows);
+    run->log.note("a tag rename shows before its save lands", co_await std::move(renamedShown));
     auto released = waitUntil(100, 0.05, [held] { return held->done.load(); });
     co_await std::move(released);
     auto saved = waitUntil(40, 0.1, [folder] { return holds(readFresh(folder).tags, "swiftly"); });

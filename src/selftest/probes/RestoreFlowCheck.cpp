@@ -10,6 +10,7 @@
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
+#include "model/plain/CloudBackupRules.h"
 #include "selftest/probes/MainWatch.h"
 #include "selftest/probes/SweepHarness.h"
 #include "selftest/probes/Ticks.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -87,9 +89,15 @@ std::pair<std::optional<std::string>, std::string> restoreWords(const LibrarySet
 }
 
 std::pair<std::optional<std::string>, std::string> backupPhaseWords(CloudBackupState& backup) {
-    if (!backup.progress()) return {std::nullopt, ""};
-    const auto words = backup.buttonWords();
-    return {"copy", backup.progress()->lineText() + " | " + words.second + " | " + words.first};
+    if (backup.progress()) {
+        const auto words = backup.buttonWords();
+        return {"copy", backup.progress()->lineText() + " | " + words.second + " | " + words.first};
+    }
+    if (backup.isUploading() && backup.upload()) {
+        const auto upload = CloudBackupRules::uploadWords(*backup.upload(), wallSeconds());
+        return {"upload", upload.first + " | " + backup.buttonWords().second + " | " + upload.second};
+    }
+    return {std::nullopt, ""};
 }
 
 std::string backupName(const std::string& mac, const std::string& folder) { return mac + " \u00B7 " + folder; }
@@ -211,12 +219,12 @@ CheckTask<bool> waitUntil(int tries, std::function<bool()> condition) {
     co_return co_await std::move(wait);
 }
 
-// While the copy runs: the library menu and the backup button's card opened over the settings
-// window, each drawn twice 2 s apart (the second only while the copy still runs).
-CheckTask<void> drawMenusWhileCopying(std::shared_ptr<Run> run, std::string prefix) {
+// While `running` holds (the copy, or the cloud taking it in): the library menu and the backup
+// button's card opened over the settings window, each drawn twice 2 s apart (the second only while
+// it still holds).
+CheckTask<void> drawMenusWhile(std::shared_ptr<Run> run, std::string prefix, std::function<bool()> running) {
     CloudBackupState& backup = CloudBackupState::shared();
     MenuController& menus = MenuController::shared();
-    const auto running = [&backup] { return backup.progress().has_value(); };
     if (!run->settings || !running()) co_return;
     if (SidebarState* sidebar = SidebarState::current()) {
         const QRect frame = run->settings->frameGeometry();
@@ -265,14 +273,22 @@ CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     auto ticks = Ticks::start([&backup] { return backupPhaseWords(backup); });
     co_await pauseFor(1.5);
     picture(*run, "b3-running");
-    auto menusShot = drawMenusWhileCopying(run, "b3");
+    auto menusShot = drawMenusWhile(run, "b3", [&backup] { return backup.progress().has_value(); });
     co_await std::move(menusShot);
     auto copied = waitUntil(6000, [&backup] { return !backup.progress(); });
     co_await std::move(copied);
+    auto uploading = waitUntil(100, [&backup] { return backup.isUploading(); });
+    if (co_await std::move(uploading)) {
+        co_await pauseFor(2.5);
+        picture(*run, "b3u-uploading");
+        auto uploadShots = drawMenusWhile(run, "b3u", [&backup] { return backup.isUploading(); });
+        co_await std::move(uploadShots);
+    }
     auto quiet = waitUntil(18000, [&backup] { return !backup.progress() && !backup.isUploading(); });
     const bool wasQuiet = co_await std::move(quiet);
     ticks->stop();
     ticks->report("copy");
+    ticks->report("upload");
     tickingStep(*run, *ticks, "copy", "the copy's count ticks up as it goes", 1000);
     const auto last = backup.lastRun();
     char label[512];

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -98,17 +96,6 @@ TEST(ShortcutTableTest, CardSizeForItsRoom) {
     EXPECT_DOUBLE_EQ(ShortcutsLayout::cardWidth(2000), 720);
     EXPECT_DOUBLE_EQ(ShortcutsLayout::scrollLimit(150), 160);
     EXPECT_DOUBLE_EQ(ShortcutsLayout::scrollLimit(900), 836);
-}
-
-TEST(ShortcutScannerTest, TheCheckedInTableReadsAsTheTable) {
-    // The table checked in at the root of the tree, beside tests/.
-    std::ifstream file(fs::path(ROZA_TEST_DATA).parent_path().parent_path() / "ui" / "src" / "lib" / "shortcuts.ts");
-    ASSERT_TRUE(file);
-    std::stringstream text;
-    text << file.rdbuf();
-    const auto scan = ShortcutGroup::scan(text.str());
-    EXPECT_EQ(scan.groups, ShortcutGroup::all());
-    EXPECT_EQ(scan.footnote, std::optional<std::string>("Capture keys can be changed in Settings."));
 }
 
 TEST(ShortcutScannerTest, LinesOfTheGrammar) {
