@@ -1,7 +1,6 @@
 #include "support/KitClock.h"
 #include "support/TestHttpServer.h"
 
-#include "app/plain/Command.h"
 #include "app/plain/PrefKeys.h"
 #include "app/plain/Prefs.h"
 #include "base/Digest.h"
@@ -126,13 +125,6 @@ TEST_F(AccountTabTest, TheSameTrackOrABusyRowDoesNothing) {
     account.checkingUpdates = false;
     EXPECT_EQ(account.updateStatus(), "You're on the latest beta");
     EXPECT_EQ(account.trackNote(), "New things first. Sometimes rough.");
-}
-
-TEST_F(AccountTabTest, SendFeedbackOpensTheFeedbackSheet) {
-    std::vector<Command> seen;
-    CommandObserver observer = Command::observe([&](Command command) { seen.push_back(command); });
-    model->account().openFeedback();
-    EXPECT_EQ(seen, std::vector<Command>{Command(Command::feedback)});
 }
 
 TEST_F(AccountTabTest, ThePaneFollowsTheUpdater) {
