@@ -15,9 +15,11 @@
 #include "UI/Model/AppModel.h"
 #include "UI/Model/CloudBackupState.h"
 #include "UI/Settings/AIAccessCard.h"
+#include "UI/Settings/FeedbackDialog.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsEntry.h"
+#include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Settings/SyncSettingsState.h"
@@ -202,6 +204,19 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     if (const auto update = value("ROZA_SETTINGS_UPDATE"); update && model.app())
         pretendUpdate(model.app()->updater(), *update);
     if (value("ROZA_SETTINGS_TYPE")) say("[settings] \u00B7 ROZA_SETTINGS_TYPE needs a pane with a field");
+    // The feedback dialog as Send feedback opens it, two topics picked and a few words written.
+    if (name == "settings-account-feedback")
+        after(0.3, [held] {
+            if (!held) return;
+            held->settings().account().openFeedback();
+            FeedbackBody* body = held->findChild<FeedbackBody*>();
+            if (!body) return say("[settings] \u2717 Send feedback opened no dialog");
+            body->draft()->toggle("Speed");
+            body->draft()->toggle("Library");
+            body->field()->setText("Boards with many pictures open slowly.");
+            say("[settings] feedback " + body->counterText().toStdString() + ", topics " +
+                body->draft()->topics().value_or(""));
+        });
     const auto menu = value("ROZA_SETTINGS_MENU");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))
         after(0.4, [held] {
