@@ -16,6 +16,7 @@
 
 #include "base/Digest.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QMainWindow>
 #include <QPainter>
@@ -326,6 +327,42 @@ TEST_F(SheetTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     KitTimers::advance(0.08);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(held);
+}
+
+TEST_F(SheetTest, AScreenReaderReadsTheTipsTitleAsAHeadingAndPressesItsButtons) {
+    window.show();
+    const Tip tip = Tip::all().front();
+    int shown = 0;
+    TipHost::shared().show(
+        tip, &window, [&] { ++shown; }, [] {});
+    auto* overlay = TipHost::shared().host()->findChild<TipOverlay*>();
+    ASSERT_TRUE(overlay);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(overlay);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), QString::fromStdString(tip.title));
+    ASSERT_EQ(card->childCount(), 4);
+    const struct {
+        QString name;
+        QAccessible::Role role;
+        QRectF frame;
+    } expected[] = {{QString::fromStdString(tip.title), QAccessible::Heading, overlay->titleRect()},
+                    {QString::fromStdString(tip.line), QAccessible::StaticText, overlay->lineRect()},
+                    {"Show me", QAccessible::Button, overlay->showRect()},
+                    {"Not now", QAccessible::Button, overlay->laterRect()}};
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* part = card->child(i);
+        EXPECT_EQ(part->text(QAccessible::Name), expected[i].name) << i;
+        EXPECT_EQ(part->role(), expected[i].role) << i;
+        EXPECT_EQ(part->rect().topLeft(), overlay->mapToGlobal(expected[i].frame.topLeft().toPoint())) << i;
+        EXPECT_EQ(part->actionInterface() != nullptr && !part->actionInterface()->actionNames().isEmpty(),
+                  expected[i].role == QAccessible::Button)
+            << i;
+    }
+    EXPECT_TRUE(overlay->lineRect().top() > overlay->titleRect().bottom());
+    EXPECT_TRUE(overlay->showRect().top() >= overlay->lineRect().bottom());
+    card->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(TipHost::shared().showing()); // fading out, as after a click
 }
 
 TEST(LoopingVideo, PlaysItsClipSilentlyAndKeepsTheNewestFrame) {
