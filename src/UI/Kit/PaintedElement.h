@@ -6,9 +6,12 @@
 // state, place); `widget()` is none once the widget is gone, and the element is then invalid.
 
 #include <QAccessibleInterface>
+#include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
+#include <vector>
 
 namespace roza {
 
@@ -34,6 +37,33 @@ protected:
 
 private:
     QPointer<QWidget> widget_;
+};
+
+// The element of a widget whose children are listed afresh each time they are asked for (the
+// elements of its painted parts, and any others): a subclass says which, in reading order.
+class PaintedContainer : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    int childCount() const override { return int(elements().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QAccessibleInterface*> all = elements();
+        return index >= 0 && index < int(all.size()) ? all[std::size_t(index)] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QAccessibleInterface*> all = elements();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i] == child) return int(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (QAccessibleInterface* part : elements())
+            if (part->rect().contains(x, y)) return part;
+        return nullptr;
+    }
+
+protected:
+    virtual std::vector<QAccessibleInterface*> elements() const = 0;
 };
 
 } // namespace roza

@@ -3,7 +3,6 @@
 #include "desktop/AccessibleFactories.h"
 #include "UI/Kit/PaintedElement.h"
 
-#include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
 
@@ -104,33 +103,17 @@ private:
     std::string id_;
 };
 
-class ContainerElement : public QAccessibleWidget {
+class ContainerElement : public PaintedContainer {
 public:
     ContainerElement(QWidget* widget, Source* source)
-        : QAccessibleWidget(widget, source->role, source->name), widget_(widget) {}
+        : PaintedContainer(widget, source->role, source->name), widget_(widget) {}
     ~ContainerElement() override {
         for (const auto& [id, element] : elements_) QAccessible::deleteAccessibleInterface(element);
     }
 
-    int childCount() const override { return int(children().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const auto all = children();
-        return index >= 0 && index < int(all.size()) ? all[std::size_t(index)] : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto all = children();
-        const auto found = std::find(all.begin(), all.end(), child);
-        return found == all.end() ? -1 : int(found - all.begin());
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (QAccessibleInterface* part : children())
-            if (part->rect().contains(x, y)) return part;
-        return nullptr;
-    }
-
-private:
+protected:
     // The parts as the widget lists them now; elements of parts it no longer lists are let go.
-    std::vector<QAccessibleInterface*> children() const {
+    std::vector<QAccessibleInterface*> elements() const override {
         std::vector<QAccessibleInterface*> out;
         Source* source = widget_ ? sourceOf(widget_.data()) : nullptr;
         if (!source || !source->read) return out;
@@ -157,6 +140,7 @@ private:
         return out;
     }
 
+private:
     QPointer<QWidget> widget_;
     mutable std::map<std::string, QAccessible::Id> elements_;
 };
