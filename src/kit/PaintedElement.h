@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <vector>
+
 namespace roza {
 
 class PaintedElement : public QAccessibleInterface {
@@ -38,22 +40,31 @@ private:
     QPointer<QWidget> widget_;
 };
 
-// The element of a widget that paints its parts: a subclass gives the parts' elements (childCount and
-// child); a part is found by its index and at a point by its place.
-class PaintedPartsElement : public QAccessibleWidget {
+// The element of a widget whose children are listed afresh each time they are asked for (the
+// elements of its painted parts, and any others): a subclass says which, in reading order.
+class PaintedContainer : public QAccessibleWidget {
 public:
     using QAccessibleWidget::QAccessibleWidget;
 
+    int childCount() const override { return int(elements().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QAccessibleInterface*> all = elements();
+        return index >= 0 && index < int(all.size()) ? all[std::size_t(index)] : nullptr;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child) return i;
+        const std::vector<QAccessibleInterface*> all = elements();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i] == child) return int(i);
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* part = child(i); part && part->rect().contains(x, y)) return part;
+        for (QAccessibleInterface* part : elements())
+            if (part->rect().contains(x, y)) return part;
         return nullptr;
     }
+
+protected:
+    virtual std::vector<QAccessibleInterface*> elements() const = 0;
 };
 
 } // namespace roza

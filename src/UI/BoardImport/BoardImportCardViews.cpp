@@ -10,6 +10,7 @@
 #include "kit/ScreenKit.h"
 #include "kit/TooltipAnchor.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
+#include "UI/Screens/ScreenSpots.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -278,6 +279,11 @@ bool BoardImportCards::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void BoardImportCards::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    place();
+}
+
 void BoardImportCards::refresh() {
     const std::vector<BoardImportCard>& cards = flow_->cards();
     while (cards_.size() > cards.size()) {
@@ -325,6 +331,9 @@ void BoardImportCards::place() {
     setGeometry(content_->width() - kEdge + kShadowRoom - shownWidth, bottom - shownHeight, shownWidth, shownHeight);
     scroll_->setGeometry(0, 0, shownWidth, shownHeight);
     raise();
+    // Snapshot runs learn where the cards stand (their shadows' room left out).
+    if (!cards_.empty() && isVisible())
+        ScreenSpots::recordPart(this, QTransform(), "board-import-cards", QRectF(columnFrame().translated(-pos())));
 }
 
 QRect BoardImportCards::columnFrame() const {

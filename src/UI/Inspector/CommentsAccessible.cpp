@@ -91,34 +91,17 @@ private:
     std::size_t position_;
 };
 
-class SectionElement : public QAccessibleWidget {
+class SectionElement : public PaintedContainer {
 public:
     explicit SectionElement(CommentsSection* section)
-        : QAccessibleWidget(section, QAccessible::Grouping), section_(section) {}
+        : PaintedContainer(section, QAccessible::Grouping), section_(section) {}
     ~SectionElement() override {
         for (const auto& [position, id] : ids_) QAccessible::deleteAccessibleInterface(id);
     }
 
-    int childCount() const override { return int(children().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const std::vector<QAccessibleInterface*> all = children();
-        return index >= 0 && index < int(all.size()) ? all[std::size_t(index)] : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        const std::vector<QAccessibleInterface*> all = children();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i] == child) return int(i);
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (QAccessibleInterface* part : children())
-            if (part->rect().contains(x, y)) return part;
-        return nullptr;
-    }
-
-private:
+protected:
     // The thread's lines, then the widgets (the comment field).
-    std::vector<QAccessibleInterface*> children() const {
+    std::vector<QAccessibleInterface*> elements() const override {
         std::vector<QAccessibleInterface*> out;
         if (!section_) return out;
         const std::size_t lines = section_->thread().size();
@@ -138,6 +121,7 @@ private:
         return out;
     }
 
+private:
     QPointer<CommentsSection> section_;
     mutable std::map<std::size_t, QAccessible::Id> ids_;
 };

@@ -11,6 +11,7 @@
 #include "kit/Kit.h"
 #include "kit/KitTimers.h"
 #include "kit/OverlayStack.h"
+#include "kit/PaintedParts.h"
 #include "UI/Screens/Screens.h"
 #include "UI/Screens/ScreenSpots.h"
 
@@ -69,7 +70,18 @@ TipOverlay::TipOverlay(Tip tip, std::function<void()> show, std::function<void()
       shown_(shownAtOnce ? 1 : 0) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    setAccessibleName(QString::fromStdString(tip_.title));
+    PaintedParts::expose(this, QAccessible::Grouping, QString::fromStdString(tip_.title), [this] {
+        return std::vector<PaintedPart>{
+            {"title", QString::fromStdString(tip_.title), QAccessible::Heading, titleRect(), true, false, {}},
+            {"line", QString::fromStdString(tip_.line), QAccessible::StaticText, lineRect(), true, false, {}},
+            {"show", "Show me", QAccessible::Button, showRect(), true, false,
+             [this] {
+                 if (show_) show_();
+             }},
+            {"later", "Not now", QAccessible::Button, laterRect(), true, false, [this] {
+                 if (dismiss_) dismiss_();
+             }}};
+    });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -97,6 +109,19 @@ QSize TipOverlay::sizeHint() const {
 }
 
 QRectF TipOverlay::cardRect() const { return QRectF(kMargin, kMargin, kCardWidth, contentHeight() + 2 * kPadding); }
+
+QRectF TipOverlay::titleRect() const {
+    const QRectF card = cardRect();
+    const double top = card.top() + kPadding + kPictureHeight + 14;
+    const double lines = titleStyle().lineCount(QString::fromStdString(tip_.title), kPictureWidth);
+    return QRectF(card.left() + kPadding, top, kPictureWidth, lines * titleStyle().lineHeight);
+}
+
+QRectF TipOverlay::lineRect() const {
+    const QRectF title = titleRect();
+    const double lines = lineStyle().lineCount(QString::fromStdString(tip_.line), lineWidth());
+    return QRectF(title.left(), title.bottom() + 4, lineWidth(), lines * lineStyle().lineHeight);
+}
 
 QRectF TipOverlay::showRect() const {
     const QRectF card = cardRect();
@@ -198,11 +223,11 @@ void TipOverlay::paintEvent(QPaintEvent*) {
     }
     painter.restore();
 
-    double y = picture.bottom() + 14;
-    y += titleStyle().draw(painter, QRectF(picture.left(), y, kPictureWidth, 1000), QString::fromStdString(tip_.title),
-                           Colours::onDarkText.color(), true);
-    y += 4;
-    lineStyle().draw(painter, QRectF(picture.left(), y, lineWidth(), 1000), QString::fromStdString(tip_.line),
+    const QRectF title = titleRect();
+    titleStyle().draw(painter, QRectF(title.left(), title.top(), title.width(), 1000),
+                      QString::fromStdString(tip_.title), Colours::onDarkText.color(), true);
+    const QRectF line = lineRect();
+    lineStyle().draw(painter, QRectF(line.left(), line.top(), line.width(), 1000), QString::fromStdString(tip_.line),
                      Colours::hudMuted.color(), true);
 
     const QRectF show = showRect();

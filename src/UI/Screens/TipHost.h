@@ -3,7 +3,8 @@
 // A tip: a small dark card in the bottom-right corner of the main window with a picture, a title, a
 // line and "Show me" and "Not now", a layer of its own below the sheets, so a sheet shown later
 // covers it. One tip shows at a time; either button fades it out over 0.08 s and then runs its
-// action. Main thread only.
+// action. Screen readers find the title as a heading, the line, and the two buttons. Main thread
+// only.
 
 #include "kit/design/Spring.h"
 #include "kit/OverlayClickStop.h"
@@ -44,6 +45,9 @@ public:
     // The picture for the name and the appearance among the resources; null when none reads.
     static QImage pictureFor(const std::string& name, bool dark);
     QRectF cardRect() const;
+    // The title's lines under the picture, and the line's under them.
+    QRectF titleRect() const;
+    QRectF lineRect() const;
     QRectF showRect() const;
     QRectF laterRect() const;
     double entrance() const;

@@ -74,19 +74,20 @@ private:
 };
 
 // The choice: a group (named by the widget's own accessible name) of its options, in order.
-template <typename Choice> class ChoiceElement : public PaintedPartsElement {
+template <typename Choice> class ChoiceElement : public PaintedContainer {
 public:
-    explicit ChoiceElement(Choice* choice) : PaintedPartsElement(choice, QAccessible::Grouping), choice_(choice) {
+    explicit ChoiceElement(Choice* choice) : PaintedContainer(choice, QAccessible::Grouping), choice_(choice) {
         for (int i = 0; i < int(choice->options().size()); ++i)
             parts_.push_back(QAccessible::registerAccessibleInterface(new ChoicePartElement<Choice>(choice, i)));
     }
     ~ChoiceElement() override {
         for (QAccessible::Id id : parts_) QAccessible::deleteAccessibleInterface(id);
     }
-    int childCount() const override { return int(parts_.size()); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount()) return nullptr;
-        return QAccessible::accessibleInterface(parts_[std::size_t(index)]);
+    std::vector<QAccessibleInterface*> elements() const override {
+        std::vector<QAccessibleInterface*> options;
+        options.reserve(parts_.size());
+        for (QAccessible::Id id : parts_) options.push_back(QAccessible::accessibleInterface(id));
+        return options;
     }
 
 private:

@@ -130,9 +130,9 @@ private:
 };
 
 // The list: "Libraries", its rows in order.
-class LibraryListElement : public PaintedPartsElement {
+class LibraryListElement : public PaintedContainer {
 public:
-    explicit LibraryListElement(LibraryList* list) : PaintedPartsElement(list, QAccessible::List), list_(list) {}
+    explicit LibraryListElement(LibraryList* list) : PaintedContainer(list, QAccessible::List), list_(list) {}
     ~LibraryListElement() override {
         for (const auto& [part, id] : ids_) QAccessible::deleteAccessibleInterface(id);
     }
@@ -141,10 +141,12 @@ public:
         if (kind == QAccessible::Name) return QStringLiteral("Libraries");
         return QAccessibleWidget::text(kind);
     }
-    int childCount() const override { return list_ ? int(list_->rows().size()) : 0; }
-    QAccessibleInterface* child(int index) const override {
-        if (!list_ || index < 0 || index >= childCount()) return nullptr;
-        return element({list_->rows()[std::size_t(index)].choice.path.string(), false});
+    std::vector<QAccessibleInterface*> elements() const override {
+        std::vector<QAccessibleInterface*> rows;
+        if (!list_) return rows;
+        rows.reserve(list_->rows().size());
+        for (const auto& row : list_->rows()) rows.push_back(element({row.choice.path.string(), false}));
+        return rows;
     }
 
     // The element of a part, made when first asked for; those of libraries no longer listed go.

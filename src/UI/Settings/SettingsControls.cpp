@@ -367,9 +367,9 @@ SettingsField::SettingsField(QString text, std::function<void(const QString&)> c
     editor_->setAlignment((options_.trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     editor_->setAccessibleName(options_.accessibility);
     editor_->setText(text);
-    QPalette palette = editor_->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    editor_->setPalette(palette);
+    // The field's own fill shows through: a palette alone leaves the style's white panel in a
+    // dialog's card, which draws its children through a graphics effect.
+    editor_->setStyleSheet("QLineEdit { background: transparent; border: none; padding: 0; }");
     editor_->installEventFilter(this);
     auto* line = new QHBoxLayout(this);
     const int inset = int(sideInset(options_.height));

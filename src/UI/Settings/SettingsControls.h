@@ -186,6 +186,7 @@ public:
     QString text() const;
     void setText(const QString& text);
     QLineEdit* editor() const { return editor_; }
+    const QString& placeholder() const { return options_.placeholder; }
     bool placeholderShown() const;
     // The fill for a state: focus wins over hover.
     static const ColourToken& fillFor(const ColourToken& rest, bool focused, bool hovered);

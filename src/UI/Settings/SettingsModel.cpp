@@ -13,6 +13,7 @@
 #include "prefs/Command.h"
 #include "prefs/LoginItem.h"
 #include "UI/Grid/plain/GridAutoplay.h"
+#include "UI/Settings/FeedbackDialog.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsTexts.h"
@@ -302,7 +303,34 @@ void AccountState::copyDiagnostics() {
     });
 }
 
-void AccountState::openFeedback() { Command::perform(Command::feedback); }
+void AccountState::openFeedback() {
+    std::weak_ptr<bool> alive = alive_;
+    presentFeedbackDialog(settings ? settings->window() : nullptr,
+                          [this, alive](std::optional<std::string> topic, std::string message) {
+                              if (!alive.expired()) sendFeedback(topic, message);
+                          });
+}
+
+void AccountState::sendFeedback(const std::optional<std::string>& topic, const std::string& message) {
+    std::weak_ptr<bool> alive = alive_;
+    const auto failed = [this, alive, topic, message] {
+        if (alive.expired()) return;
+        toast("Couldn't send feedback", ToastTone::error, std::string("Try again"), 6, [this, alive, topic, message] {
+            if (!alive.expired()) sendFeedback(topic, message);
+        });
+    };
+    // "Feedback sent" waits for the service's answer: a build that names no service, or a network
+    // that refuses it, must not read as sent.
+    const Telemetry telemetry{prefs, feedbackPoster};
+    const bool handed = telemetry.sendFeedback(topic, message, [this, alive, failed](bool delivered) {
+        if (alive.expired()) return;
+        if (delivered)
+            toast("Feedback sent", ToastTone::success, std::nullopt, 2);
+        else
+            failed();
+    });
+    if (!handed) failed();
+}
 
 // --- the model ------------------------------------------------------------------------------------
 

@@ -79,8 +79,13 @@ public:
 
     // Builds the diagnostics text off the main thread and puts it on the clipboard.
     void copyDiagnostics();
-    // The feedback sheet, over the main window.
+    // The feedback dialog over the settings window; its Send calls sendFeedback.
     void openFeedback();
+    // One feedback signal, then "Feedback sent" once the service took it, else "Couldn't send
+    // feedback" with "Try again" (also when there was nothing to send).
+    void sendFeedback(const std::optional<std::string>& topic, const std::string& message);
+    // What feedback goes out through; checks put a recorder here.
+    Telemetry::Poster feedbackPoster = Telemetry::post;
 
 private:
     void switchTrack(Updater::Track chosen, Updater::Track old);

@@ -317,15 +317,14 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
     line->setContentsMargins(6, 4, 12, 4);
     line->setSpacing(8);
     line->addWidget(new VersionText(versionText(), foot), 1);
-    auto* cloud = new CloudButton(foot);
-    cloud->setAccessibleName(QString::fromStdString(settings.account().updateStatus()));
-    if (!Kit::drawsStill()) new TooltipAnchor(cloud, QString("Updates"), std::nullopt);
-    connect(cloud, &QAbstractButton::clicked, this, [held, cloud] {
-        if (!held) return;
-        held->account().updateAction();
-        cloud->setAccessibleName(QString::fromStdString(held->account().updateStatus()));
+    update_ = new CloudButton(foot);
+    if (!Kit::drawsStill()) new TooltipAnchor(update_, QString("Updates"), std::nullopt);
+    // Its name is the update status, renamed in follow() whenever the model says something changed
+    // (the updater publishing, a check starting or ending), not only when it is clicked.
+    connect(update_, &QAbstractButton::clicked, this, [held] {
+        if (held) held->account().updateAction();
     });
-    line->addWidget(cloud);
+    line->addWidget(update_);
     stack->addWidget(foot);
 
     connect(&settings, &SettingsModel::changed, this, &SettingsRail::follow);
@@ -345,6 +344,7 @@ QString SettingsRail::versionText() const {
 void SettingsRail::follow() {
     for (auto* row : rows_) row->setChosen(row->tab() == settings_.tab());
     glide_->setUndrawn({std::string(SettingsTabs::rawValue(settings_.tab()))});
+    update_->setAccessibleName(QString::fromStdString(settings_.account().updateStatus()));
 }
 
 } // namespace roza

@@ -91,6 +91,8 @@ public:
     SettingsGlide* glide() const { return glide_; }
     RailTabRow* row(SettingsTab tab) const;
     QString versionText() const;
+    // The foot's cloud button, which checks for, downloads or installs updates.
+    QAbstractButton* updateButton() const { return update_; }
 
 private:
     void follow();
@@ -98,6 +100,7 @@ private:
     SettingsModel& settings_;
     SettingsGlide* glide_ = nullptr;
     std::vector<RailTabRow*> rows_;
+    QAbstractButton* update_ = nullptr;
 };
 
 } // namespace roza

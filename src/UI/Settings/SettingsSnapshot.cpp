@@ -16,9 +16,11 @@
 #include "platform/Places.h"
 #include "prefs/Command.h"
 #include "UI/Settings/AIAccessCard.h"
+#include "UI/Settings/FeedbackDialog.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/plain/ChatSettingsState.h"
 #include "UI/Settings/plain/SettingsEntry.h"
+#include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Settings/SyncSettingsState.h"
@@ -234,6 +236,19 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     if (const auto typed = value("ROZA_SETTINGS_TYPE"))
         after(0.8, [held, text = *typed] {
             if (held) typeText(*held, text);
+        });
+    // The feedback dialog as Send feedback opens it, two topics picked and a few words written.
+    if (name == "settings-account-feedback")
+        after(0.3, [held] {
+            if (!held) return;
+            held->settings().account().openFeedback();
+            FeedbackBody* body = held->findChild<FeedbackBody*>();
+            if (!body) return say("[settings] \u2717 Send feedback opened no dialog");
+            body->draft()->toggle("Speed");
+            body->draft()->toggle("Library");
+            body->field()->setText("Boards with many pictures open slowly.");
+            say("[settings] feedback " + body->counterText().toStdString() + ", topics " +
+                body->draft()->topics().value_or(""));
         });
     const auto menu = value("ROZA_SETTINGS_MENU");
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))

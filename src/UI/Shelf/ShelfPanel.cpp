@@ -8,6 +8,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/menu/MenuController.h"
+#include "kit/PaintedParts.h"
 #include "UI/Drag/DragOut.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/FullView/ViewerParts.h"
@@ -435,6 +436,35 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
                              {&motion_.toast, resting.toast}})
         value->set(to);
     for (auto& [key, picture] : motion_.pile) picture.landing.set(0);
+    PaintedParts::expose(this, QAccessible::Window, QString(), [this] { return accessibleParts(); });
+}
+
+std::vector<PaintedPart> ShelfPanel::accessibleParts() {
+    std::vector<PaintedPart> parts;
+    parts.push_back({"close", "Clear shelf", QAccessible::Button, closeRect(), true, false,
+                     [this] { ShelfActions::clear(model_); }});
+    parts.push_back(
+        {"actions", "Shelf actions", QAccessible::Button, actionsRect(), true, false, [this] { openActions(); }});
+    parts.push_back({"grab", "Move shelf", QAccessible::Grip, grabRect(), true, false, {}});
+    const std::string headline = model_.headline();
+    if (Looks::resting(model_).captionAway < 1 && !headline.empty()) {
+        parts.push_back({"caption",
+                         QString::fromStdString(headline),
+                         QAccessible::StaticText,
+                         captionRect(model_),
+                         true,
+                         false,
+                         {}});
+    }
+    const ShelfModel::Pill pill = model_.sendPill();
+    parts.push_back({"send", QString::fromStdString(pill.title), QAccessible::Button, sendPillRect(model_),
+                     pill.enabled, false, [this] {
+                         if (model_.sendPill().enabled) model_.send(std::nullopt);
+                     }});
+    if (model_.phase() == ShelfModel::Phase::staged)
+        parts.push_back({"board", "Send to a board", QAccessible::Button, boardRect(model_), true, false,
+                         [this] { ShelfActions::openBoardMenu(model_, this); }});
+    return parts;
 }
 
 QRectF ShelfPanel::cardRect() {
@@ -486,6 +516,11 @@ QRectF ShelfPanel::boardRect(const ShelfModel& model) {
     if (model.phase() != ShelfModel::Phase::staged) return {};
     const QRectF pill = sendPillRect(model);
     return {pill.right() + 6, pill.center().y() - 17, 34, 34};
+}
+
+QRectF ShelfPanel::captionRect(const ShelfModel& model) {
+    const QRectF card = cardRect();
+    return {card.left() + 22, sendPillRect(model).top() - 10 - 40, card.width() - 44, 40};
 }
 
 ShelfPanel::Part ShelfPanel::partAt(const ShelfModel& model, QPointF point) {
@@ -583,8 +618,7 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
         painter.setOpacity(1 - looks.captionAway);
         painter.setPen(mixed(Colours::shelfText.color(), Colours::alertRed.color(), looks.failed));
         painter.setFont(TextStyle::calloutEmphasis.font());
-        const QRectF caption(card.left() + 22, pillRest.top() - 10 - 40, card.width() - 44, 40);
-        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
+        painter.drawText(captionRect(model), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
                          QString::fromStdString(model.headline()));
         painter.setOpacity(1);
     }

@@ -34,6 +34,7 @@ namespace roza {
 
 class PressScale;
 class ShelfModel;
+struct PaintedPart;
 struct DropSnapshot;
 struct ShelfDrop;
 struct ShelfItem;
@@ -53,6 +54,8 @@ public:
     // The send pill, and the board button beside it while the shelf holds staged items.
     static QRectF sendPillRect(const ShelfModel& model);
     static QRectF boardRect(const ShelfModel& model);
+    // The caption's two lines above the send row.
+    static QRectF captionRect(const ShelfModel& model);
     // The part under a point, as the card's controls stand for the model.
     static Part partAt(const ShelfModel& model, QPointF point);
     // The send pill's width at rest: a 34-point circle while sending, 86 once sent, else its title's.
@@ -137,6 +140,11 @@ public:
     void dragOnCard();
     void dragOffCard();
     void dropOnCard(const ShelfDrop& drop);
+
+    // The card's controls for assistive technologies, as they stand for the model: the clear and
+    // actions buttons, the move handle, the caption while it shows, the send pill (named by its
+    // phase, pressable only while staged) and the board button while staged.
+    std::vector<PaintedPart> accessibleParts();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,6 +15,8 @@
 #include "UI/Screens/TipHost.h"
 #include "UI/Screens/WhatsNewCard.h"
 
+#include "base/Digest.h"
+#include <QAccessible>
 #include <QImage>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -233,4 +235,40 @@ TEST_F(ScreenCardsTest, EveryClickablePlaceOfTheSheetsIsNamedForScreenReaders) {
     ShortcutsCard list(ShortcutGroup::all(), [] {});
     walk(list, "shortcuts");
     EXPECT_TRUE(faults.empty()) << faults;
+}
+
+TEST_F(ScreenCardsTest, AScreenReaderReadsTheTipsTitleAsAHeadingAndPressesItsButtons) {
+    window.show();
+    const Tip tip = Tip::all().front();
+    int shown = 0;
+    TipHost::shared().show(
+        tip, &window, [&] { ++shown; }, [] {});
+    auto* overlay = TipHost::shared().host()->findChild<TipOverlay*>();
+    ASSERT_TRUE(overlay);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(overlay);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), QString::fromStdString(tip.title));
+    ASSERT_EQ(card->childCount(), 4);
+    const struct {
+        QString name;
+        QAccessible::Role role;
+        QRectF frame;
+    } expected[] = {{QString::fromStdString(tip.title), QAccessible::Heading, overlay->titleRect()},
+                    {QString::fromStdString(tip.line), QAccessible::StaticText, overlay->lineRect()},
+                    {"Show me", QAccessible::Button, overlay->showRect()},
+                    {"Not now", QAccessible::Button, overlay->laterRect()}};
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* part = card->child(i);
+        EXPECT_EQ(part->text(QAccessible::Name), expected[i].name) << i;
+        EXPECT_EQ(part->role(), expected[i].role) << i;
+        EXPECT_EQ(part->rect().topLeft(), overlay->mapToGlobal(expected[i].frame.topLeft().toPoint())) << i;
+        EXPECT_EQ(part->actionInterface() != nullptr && !part->actionInterface()->actionNames().isEmpty(),
+                  expected[i].role == QAccessible::Button)
+            << i;
+    }
+    EXPECT_TRUE(overlay->lineRect().top() > overlay->titleRect().bottom());
+    EXPECT_TRUE(overlay->showRect().top() >= overlay->lineRect().bottom());
+    card->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(TipHost::shared().showing()); // fading out, as after a click
 }

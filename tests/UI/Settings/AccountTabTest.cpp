@@ -12,6 +12,7 @@
 #include "UI/Settings/AccountTab.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsRail.h"
 #include "updates/UpdateFeed.h"
 
 #include <gtest/gtest.h>
@@ -127,13 +128,6 @@ TEST_F(AccountTabTest, TheSameTrackOrABusyRowDoesNothing) {
     EXPECT_EQ(account.trackNote(), "New things first. Sometimes rough.");
 }
 
-TEST_F(AccountTabTest, SendFeedbackOpensTheFeedbackSheet) {
-    std::vector<Command> seen;
-    CommandObserver observer = Command::observe([&](Command command) { seen.push_back(command); });
-    model->account().openFeedback();
-    EXPECT_EQ(seen, std::vector<Command>{Command(Command::feedback)});
-}
-
 TEST_F(AccountTabTest, ThePaneFollowsTheUpdater) {
     AccountTab pane(*model);
     app->updater().pretend(Updater::Downloading{24, 9.6, 40.0});
@@ -143,6 +137,19 @@ TEST_F(AccountTabTest, ThePaneFollowsTheUpdater) {
     EXPECT_EQ(pane.updateButton()->text(), "Restart now");
     EXPECT_TRUE(pane.updateButton()->isEnabled());
     EXPECT_EQ(model->account().updateStatus(), "Beta v1.15.3 is ready. Restart to use it.");
+}
+
+TEST_F(AccountTabTest, TheRailsUpdateButtonIsNamedAfterTheUpdateStateAsItChanges) {
+    SettingsRail rail(*model);
+    QAbstractButton* button = rail.updateButton();
+    EXPECT_EQ(button->accessibleName().toStdString(), model->account().updateStatus());
+    app->updater().pretend(Updater::Downloading{24, 9.6, 40.0});
+    EXPECT_EQ(button->accessibleName(), "Downloading\u2026 24%");
+    app->updater().pretend(Updater::Ready{});
+    EXPECT_EQ(button->accessibleName(), "Beta v1.15.3 is ready. Restart to use it.");
+    model->account().checkingUpdates = true;
+    model->bumpRevision();
+    EXPECT_EQ(button->accessibleName(), "Checking\u2026");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "support/QtApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -24,6 +25,22 @@ ShelfDrop files(std::vector<std::string> paths) {
     ShelfDrop drop;
     drop.paths = std::move(paths);
     return drop;
+}
+
+// The names of the panel's accessible children, in order.
+std::vector<std::string> elementNames(QWidget& panel) {
+    std::vector<std::string> names;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&panel);
+    for (int i = 0; element && i < element->childCount(); ++i)
+        names.push_back(element->child(i)->text(QAccessible::Name).toStdString());
+    return names;
+}
+
+QAccessibleInterface* elementNamed(QWidget& panel, const std::string& name) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&panel);
+    for (int i = 0; element && i < element->childCount(); ++i)
+        if (element->child(i)->text(QAccessible::Name).toStdString() == name) return element->child(i);
+    return nullptr;
 }
 
 // A panel of its own over a model of its own, shown offscreen; the pointer is played by hand.
@@ -540,6 +557,51 @@ TEST_F(ShelfPanelLooksTest, TheGlowFadesInWhileADragIsOverTheCardAndOutAfter) {
     model->dragExited();
     KitTimers::advance(0.14);
     EXPECT_NEAR(panel->looks().glow, 0, 1e-6);
+}
+
+TEST_F(ShelfPanelTest, AScreenReaderFindsEachControlByItsNameAndThePillByItsPhase) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(elementNames(*panel),
+              (Names{"Clear shelf", "Shelf actions", "Move shelf", model->headline(), "Send to Roza"}));
+    QAccessibleInterface* pill = elementNamed(*panel, "Send to Roza");
+    ASSERT_NE(pill, nullptr);
+    EXPECT_TRUE(pill->state().disabled); // nothing to send yet
+    EXPECT_EQ(pill->rect().topLeft(), panel->mapToGlobal(ShelfPanel::sendPillRect(*model).topLeft().toPoint()));
+    EXPECT_EQ(elementNamed(*panel, "Move shelf")->role(), QAccessible::Grip);
+
+    model->takeDrop(files({"/desk/a.png"}));
+    const Names staged = elementNames(*panel);
+    ASSERT_EQ(staged.size(), 6u);
+    EXPECT_EQ(staged.back(), "Send to a board");
+    EXPECT_FALSE(elementNamed(*panel, "Send to Roza")->state().disabled);
+
+    // Pressing the chevron's element opens the actions menu, as a click does.
+    QAccessibleInterface* actions = elementNamed(*panel, "Shelf actions");
+    ASSERT_NE(actions->actionInterface(), nullptr);
+    actions->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(MenuController::shared().isOpen());
+    MenuController::shared().closeAll(false);
+
+    // Clearing empties the shelf; the board button's element goes with it.
+    elementNamed(*panel, "Clear shelf")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(elementNames(*panel).size(), 5u);
+    EXPECT_EQ(elementNamed(*panel, "Send to a board"), nullptr);
+}
+
+TEST(ShelfPanelSendTest, ThePillIsNamedSendingWhileItSends) {
+    qtApp();
+    ShelfModel::Services services;
+    services.hide = [](std::function<void()> then) { then(); };
+    services.library = [] { return std::optional<std::filesystem::path>("/tmp/roza-never-written"); };
+    services.importRun = [](auto&&...) {}; // never finishes: the shelf stays sending
+    ShelfModel model(std::move(services));
+    ShelfPanel panel(model, [] {});
+    model.takeDrop(files({"/desk/a.png"}));
+    model.send(std::nullopt);
+    ASSERT_EQ(model.phase(), ShelfModel::Phase::importing);
+    const auto names = elementNames(panel);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Sending"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Send to a board"), 0);
 }
 
 } // namespace

@@ -1,0 +1,162 @@
+#include "kit/PaintedParts.h"
+
+#include "desktop/AccessibleFactories.h"
+#include "kit/PaintedElement.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace roza::PaintedParts {
+
+namespace {
+
+// What a widget said of itself, kept as a child object so it goes with the widget.
+class Source;
+std::map<const QObject*, Source*>& sources() {
+    static std::map<const QObject*, Source*> table;
+    return table;
+}
+
+class Source : public QObject {
+public:
+    Source(QWidget* widget, QAccessible::Role role, QString name, Reader read)
+        : QObject(widget), role(role), name(std::move(name)), read(std::move(read)), widget_(widget) {
+        sources()[widget] = this;
+    }
+    ~Source() override {
+        const auto found = sources().find(widget_);
+        if (found != sources().end() && found->second == this) sources().erase(found);
+    }
+    QAccessible::Role role;
+    QString name;
+    Reader read;
+
+private:
+    const QObject* widget_;
+};
+
+Source* sourceOf(const QObject* object) {
+    const auto found = sources().find(object);
+    return found == sources().end() ? nullptr : found->second;
+}
+
+std::optional<PaintedPart> partOf(QWidget* widget, const std::string& id) {
+    Source* source = sourceOf(widget);
+    if (!source || !source->read) return std::nullopt;
+    for (PaintedPart& part : source->read())
+        if (part.id == id) return std::move(part);
+    return std::nullopt;
+}
+
+class PartElement : public PaintedElement, public QAccessibleActionInterface {
+public:
+    PartElement(QWidget* widget, std::string id) : PaintedElement(widget), id_(std::move(id)) {}
+
+    bool isValid() const override { return PaintedElement::isValid() && now().has_value(); }
+    QString text(QAccessible::Text kind) const override {
+        const auto part = now();
+        return part && kind == QAccessible::Name ? part->name : QString();
+    }
+    QRect rect() const override {
+        const auto part = now();
+        if (!part) return {};
+        return QRect(widget()->mapToGlobal(part->frame.topLeft().toPoint()), part->frame.size().toSize());
+    }
+    QAccessible::Role role() const override {
+        const auto part = now();
+        return part ? part->role : QAccessible::NoRole;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const auto part = now();
+        if (!part) {
+            state.invalid = true;
+            return state;
+        }
+        state.disabled = !part->enabled;
+        state.selected = part->selected;
+        state.selectable = part->selected;
+        if (!widget()->isVisible()) state.invisible = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override {
+        const auto part = now();
+        return part && part->press && part->enabled ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name != pressAction()) return;
+        const auto part = now();
+        if (part && part->press && part->enabled) part->press();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    std::optional<PaintedPart> now() const { return widget() ? partOf(widget(), id_) : std::nullopt; }
+
+    std::string id_;
+};
+
+class ContainerElement : public PaintedContainer {
+public:
+    ContainerElement(QWidget* widget, Source* source)
+        : PaintedContainer(widget, source->role, source->name), widget_(widget) {}
+    ~ContainerElement() override {
+        for (const auto& [id, element] : elements_) QAccessible::deleteAccessibleInterface(element);
+    }
+
+protected:
+    // The parts as the widget lists them now; elements of parts it no longer lists are let go.
+    std::vector<QAccessibleInterface*> elements() const override {
+        std::vector<QAccessibleInterface*> out;
+        Source* source = widget_ ? sourceOf(widget_.data()) : nullptr;
+        if (!source || !source->read) return out;
+        const std::vector<PaintedPart> parts = source->read();
+        for (const PaintedPart& part : parts) {
+            auto found = elements_.find(part.id);
+            if (found == elements_.end())
+                found = elements_
+                            .emplace(part.id,
+                                     QAccessible::registerAccessibleInterface(new PartElement(widget_.data(), part.id)))
+                            .first;
+            out.push_back(QAccessible::accessibleInterface(found->second));
+        }
+        for (auto at = elements_.begin(); at != elements_.end();) {
+            const bool listed =
+                std::any_of(parts.begin(), parts.end(), [&](const PaintedPart& part) { return part.id == at->first; });
+            if (listed) {
+                ++at;
+                continue;
+            }
+            QAccessible::deleteAccessibleInterface(at->second);
+            at = elements_.erase(at);
+        }
+        return out;
+    }
+
+private:
+    QPointer<QWidget> widget_;
+    mutable std::map<std::string, QAccessible::Id> elements_;
+};
+
+QAccessibleInterface* make(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    Source* source = widget ? sourceOf(widget) : nullptr;
+    return source ? new ContainerElement(widget, source) : nullptr;
+}
+
+} // namespace
+
+void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read) {
+    installAccessibleFactory(&make);
+    if (Source* old = sourceOf(widget)) delete old;
+    new Source(widget, role, std::move(name), std::move(read));
+}
+
+} // namespace roza::PaintedParts

@@ -1,0 +1,42 @@
+#pragma once
+
+// A widget that paints its own controls (a card drawn to scale, a floating panel) tells assistive
+// technologies what they are: its element becomes a container whose children are the parts it lists
+// when asked, in reading order. Each part is a button, a heading, a text or a grip with its name and
+// its place on the widget; a part that can be pressed offers the press action, which does what a
+// click does. Parts are told apart by their `id`, so a part keeps its element while its name changes
+// (a pill that reads "Sending", then "Sent"). Main thread only.
+
+#include <QAccessible>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace roza {
+
+struct PaintedPart {
+    std::string id;
+    QString name;
+    QAccessible::Role role = QAccessible::Button;
+    QRectF frame; // in the widget's own coordinates
+    bool enabled = true;
+    bool selected = false;
+    std::function<void()> press; // none: nothing to press (a heading, a text, a grip)
+};
+
+namespace PaintedParts {
+
+using Reader = std::function<std::vector<PaintedPart>()>;
+
+// Makes `widget`'s element a `role` container named `name` (empty: no name of its own) whose
+// children are what `read` lists. Call it before anything asks for the widget's element, in the
+// widget's constructor.
+void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read);
+
+} // namespace PaintedParts
+} // namespace roza
