@@ -58,21 +58,7 @@ namespace {
 std::optional<std::string> cloudServiceName(const std::filesystem::path& folder) {
     std::optional<CloudPlace> place = CloudPlace::classifyByPath(folder, Places::home());
     if (!place) return std::nullopt;
-    switch (place->service) {
-    case CloudPlace::Service::icloud:
-        return "iCloud Drive";
-    case CloudPlace::Service::google:
-        return "Google Drive";
-    case CloudPlace::Service::dropbox:
-        return "Dropbox";
-    case CloudPlace::Service::onedrive:
-        return "OneDrive";
-    case CloudPlace::Service::box:
-        return "Box";
-    case CloudPlace::Service::other:
-        return "a cloud folder";
-    }
-    return std::nullopt;
+    return std::string(CloudPlace::progressWord(place));
 }
 
 // The repeating look at the disk: holds the model only through `alive`, and stops once it is gone.
