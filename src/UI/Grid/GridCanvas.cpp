@@ -107,11 +107,16 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     if (!c) return;
     // A reading that lands while the grid scrolls starts nothing: the rest timer decides once it stops.
     const bool wasMoving = moving();
-    shapes_.clear();
-    shapes_.reserve(c->items.size());
-    for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
-    laidOutWidth_ = -1;
-    layoutCards(false);
+    // A change of a few items that keeps every card where it was lays nothing out again: the cards
+    // built are configured with their items below.
+    if (!keepsLayout()) {
+        shapes_.clear();
+        shapes_.reserve(c->items.size());
+        for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
+        laidOutWidth_ = -1;
+        layoutCards(false);
+    }
+    laidOut_ = c->items;
     if (scrollTarget) {
         if (QScrollArea* scroll = scrollView()) {
             const double most = std::max(double(height()) - scroll->viewport()->height(), 0.0);
@@ -120,16 +125,38 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     }
     AppModel* model = c->model.data();
     if (model && model->reading()) {
-        for (auto& [id, card] : built_) {
-            auto found = c->position.find(id);
-            if (found == c->position.end() || found->second >= c->items.size()) continue;
-            configureCard(*card, id);
-        }
+        for (auto& [id, card] : built_)
+            if (c->placeOf(id)) configureCard(*card, id);
     }
     buildWindow(true, false);
     if (!wasMoving) refreshAutoplay();
     if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
     if (onReload) onReload();
+}
+
+bool GridCanvas::keepsLayout() const {
+    GridController* c = controller_.data();
+    AppModel* model = c ? c->model.data() : nullptr;
+    if (!c || !model || laidOutWidth_ < 0 || !laidOutFor_) return false;
+    if (*laidOutFor_ != std::pair(model->gridArrangement(), model->route().kind() == Route::Case::trash)) return false;
+    const ShownItems& now = c->items;
+    if (now.size() != laidOut_.size() || now.places() != laidOut_.places() || shapes_.size() != now.size())
+        return false;
+    const ItemList& before = laidOut_.index()->items();
+    const ItemList& after = now.index()->items();
+    if (&before == &after) return true;
+    if (before.size() > after.size()) return false;
+    for (std::size_t run = 0; run < after.chunkCount(); ++run) {
+        if (after.sharesChunk(before, run)) continue;
+        const std::size_t end = std::min(before.size(), (run + 1) * ItemList::kChunk);
+        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
+            if (after.nodeAddress(i) == before.nodeAddress(i)) continue;
+            const std::optional<std::size_t> shown = now.placeOfIndex(i);
+            if (!shown) continue;
+            if (after[i].id != before[i].id || !(CardShape::forItem(after[i]) == shapes_[*shown])) return false;
+        }
+    }
+    return true;
 }
 
 void GridCanvas::layoutCards(bool lazy) {
@@ -139,6 +166,7 @@ void GridCanvas::layoutCards(bool lazy) {
     AppModel* model = c->model.data();
     const double W = scroll->viewport()->width();
     if (W <= 0) return;
+    laidOutFor_ = std::pair(model->gridArrangement(), model->route().kind() == Route::Case::trash);
     ++layoutPasses_;
     look_.fit = model->gridArrangement().uniform ? GridFit::fixed : GridFit::responsive;
     look_.chipInset = hasWindow() ? CardLook::chipInsetFor(window()->width()) : 6.0;
@@ -173,9 +201,9 @@ void GridCanvas::configureCard(CardView& card, const std::string& id) {
     GridController* c = controller_.data();
     if (!c || !c->model) return;
     AppModel* model = c->model.data();
-    auto found = c->position.find(id);
-    if (found == c->position.end() || found->second >= c->items.size() || !model->reading()) return;
-    card.configure(c->items[found->second], *model->reading(), look_, cardState(id));
+    const std::optional<std::size_t> found = c->placeOf(id);
+    if (!found || !model->reading()) return;
+    card.configure(c->items[*found], *model->reading(), look_, cardState(id));
 }
 
 void GridCanvas::buildWindow(bool force, bool lazy) {
@@ -242,7 +270,7 @@ void GridCanvas::buildWindow(bool force, bool lazy) {
         CardView* placed = card.get();
         stack_.insert(stack_.begin(), placed); // behind every other card
         built_.emplace(item.id, std::move(card));
-        if (model && model->reading() && c->position.count(item.id)) configureCard(*placed, item.id);
+        if (model && model->reading()) configureCard(*placed, item.id);
     }
     tickAnimations();
 }

@@ -7,11 +7,13 @@
 // only when placed, and are painted by this one widget. Main thread only.
 
 #include "app/plain/WidthMotion.h"
+#include "library/ShownItems.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/EdgeScroll.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Grid/plain/GridLayout.h"
 #include "UI/Kit/KitTimers.h"
+#include "UI/Model/AppModel.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -231,9 +233,16 @@ private:
     void endFrameWatch();
     void startFrameTicker();
 
+    // Whether the items shown now lie as the ones laid out last: the same places of an index built
+    // over that one, each changed item shown keeping its id and its card's shape.
+    bool keepsLayout() const;
+
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
     std::vector<CardShape> shapes_;
+    // What the layout was made for: the items, and the arrangement and the route's kind.
+    ShownItems laidOut_;
+    std::optional<std::pair<AppModel::GridArrangement, bool>> laidOutFor_;
     std::unordered_map<std::string, double> measured_;
     bool measureQueued_ = false;
     std::unordered_map<std::string, std::unique_ptr<CardView>> built_;

@@ -24,13 +24,13 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-PreparedReading PreparedReading::make(const fs::path& folder) {
+PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery* prior) {
     std::string stamp = LibraryStore(folder).changeStamp();
     auto started = std::chrono::steady_clock::now();
     LibraryReading reading(folder);
     const std::int64_t readMillis = millisSince(started);
     LaunchClock::shared().mark("library-read");
-    LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), {}, nullptr,
+    LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), ItemLabels(), prior,
                         LibraryQuery::Depth::orders);
     MemoryTrim::releaseFreeMemory();
     return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
@@ -41,8 +41,15 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     auto indexing = std::chrono::steady_clock::now();
     const fs::path labelsFile = LooksReader::labelsURL(reading.root());
     std::string stamp = AskSearch::labelsStamp(labelsFile);
-    ItemLabels labels = AskSearch::labelsIn(labelsFile);
-    LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), labels, prior);
+    // The labels and the index of words the chat's search keeps of this library, when they are of
+    // the same labels file: the very same labels let the runs of entries a change left alone come
+    // as they are.
+    const std::optional<AskSearch::Matcher> kept = AskSearch::shared().kept(reading, stamp);
+    std::shared_ptr<const ItemLabels> labels =
+        kept ? kept->labels : std::make_shared<const ItemLabels>(AskSearch::labelsIn(labelsFile));
+    if ((!prior || !prior->findsWords()) && kept) prior = &kept->query;
+    LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), LibraryQuery::SharedLabels(labels),
+                       prior);
     // What the build let go of goes back before the orders are made beside the words.
     MemoryTrim::releaseFreeMemory();
     AskSearch::shared().keep(reading, std::move(stamp), AskSearch::Matcher{query, std::move(labels)});
