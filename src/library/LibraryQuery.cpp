@@ -399,6 +399,8 @@ std::int64_t LibraryQuery::madeHash(const LibraryItem& item, std::string_view la
 
 LibraryQuery::LibraryQuery() : fixes_(std::make_shared<Fixes>()) {
     auto data = std::make_shared<Data>();
+    data->traitsShared = std::make_shared<const std::vector<std::uint8_t>>();
+    data->addedShared = std::make_shared<const std::vector<double>>();
     data->spelling = std::make_shared<Spelling>();
     data->locale = "en-US";
     data->labels = std::make_shared<const ItemLabels>();
@@ -431,21 +433,49 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
     // What the scopes and orders ask of each item: the runs an earlier index holds too are copied
     // from it, the others worked out. A reading's cards wait for this.
     const std::size_t count = all.size();
-    data->traits.resize(count);
-    data->added.resize(count);
     const Data* before = ordersFrom ? ordersFrom->data_.get() : nullptr;
+    // Both lists are the earlier index's while every changed item keeps them; the first item that
+    // does not makes them this index's own.
+    std::vector<std::uint8_t>* traits = nullptr;
+    std::vector<double>* added = nullptr;
+    const bool sameSize = before && before->items.size() == count;
+    if (sameSize) {
+        data->traitsShared = before->traitsShared;
+        data->addedShared = before->addedShared;
+    } else {
+        auto ownTraits = std::make_shared<std::vector<std::uint8_t>>(count);
+        auto ownAdded = std::make_shared<std::vector<double>>(count);
+        traits = ownTraits.get();
+        added = ownAdded.get();
+        data->traitsShared = std::move(ownTraits);
+        data->addedShared = std::move(ownAdded);
+    }
     for (std::size_t run = 0; run < all.chunkCount(); ++run) {
         const std::size_t start = run * ItemList::kChunk, end = std::min(count, start + ItemList::kChunk);
-        if (before && all.sharesChunk(before->items, run)) {
-            std::copy(before->traits.begin() + std::ptrdiff_t(start), before->traits.begin() + std::ptrdiff_t(end),
-                      data->traits.begin() + std::ptrdiff_t(start));
-            std::copy(before->added.begin() + std::ptrdiff_t(start), before->added.begin() + std::ptrdiff_t(end),
-                      data->added.begin() + std::ptrdiff_t(start));
+        const bool shared = before && all.sharesChunk(before->items, run);
+        if (shared && sameSize) continue;
+        if (shared) {
+            std::copy(before->traits().begin() + std::ptrdiff_t(start), before->traits().begin() + std::ptrdiff_t(end),
+                      traits->begin() + std::ptrdiff_t(start));
+            std::copy(before->added().begin() + std::ptrdiff_t(start), before->added().begin() + std::ptrdiff_t(end),
+                      added->begin() + std::ptrdiff_t(start));
             continue;
         }
         for (std::size_t i = start; i < end; ++i) {
-            data->traits[i] = traitsOf(all[i]);
-            data->added[i] = static_cast<double>(all[i].addedAt);
+            const std::uint8_t trait = traitsOf(all[i]);
+            const double time = static_cast<double>(all[i].addedAt);
+            if (!traits && trait != before->traits()[i]) {
+                auto own = std::make_shared<std::vector<std::uint8_t>>(before->traits());
+                traits = own.get();
+                data->traitsShared = std::move(own);
+            }
+            if (!added && time != before->added()[i]) {
+                auto own = std::make_shared<std::vector<double>>(before->added());
+                added = own.get();
+                data->addedShared = std::move(own);
+            }
+            if (traits) (*traits)[i] = trait;
+            if (added) (*added)[i] = time;
         }
     }
     if (ordersFrom) {
@@ -456,7 +486,10 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
         data->spelling = std::make_shared<Spelling>();
         data->entriesLater = true;
         data_ = std::move(data);
-        if (ordersFrom) lendOrders(*ordersFrom);
+        if (ordersFrom) {
+            lendOrders(*ordersFrom);
+            lendPlainRun(*ordersFrom);
+        }
         return;
     }
 
@@ -480,7 +513,10 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
         data->spelling = std::make_shared<Spelling>(Spelling::build(Entries(&data->runs, count), all));
     }
     data_ = std::move(data);
-    if (ordersFrom) lendOrders(*ordersFrom);
+    if (ordersFrom) {
+        lendOrders(*ordersFrom);
+        lendPlainRun(*ordersFrom);
+    }
 }
 
 void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const {
@@ -1040,13 +1076,13 @@ ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::op
         if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
     if (asked.empty() || limit == 0) return {};
     const ItemList& all = data_->items;
-    const std::vector<std::uint8_t>& traits = data_->traits;
+    const std::vector<std::uint8_t>& traits = data_->traits();
     std::vector<std::size_t> candidates;
     candidates.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
         if (!(traits[i] & deleted) && (!kind || all[i].kind == *kind)) candidates.push_back(i);
     auto [records, n] = askWords(candidates, asked);
-    const std::vector<double>& added = data_->added;
+    const std::vector<double>& added = data_->added();
     const auto better = [&](const Match& a, const Match& b) {
         if (a.matched != b.matched) return a.matched > b.matched;
         if (a.total != b.total) return a.total > b.total;
@@ -1069,7 +1105,7 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
                                                   const ItemIdSet& hidden,
                                                   const std::vector<std::string>& recent) const {
     const ItemList& all = data_->items;
-    const std::vector<std::uint8_t>& traits = data_->traits;
+    const std::vector<std::uint8_t>& traits = data_->traits();
     auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
     std::vector<std::size_t> out;
     // Items with every bit of `need` and none of `refuse`, not hidden.
@@ -1119,6 +1155,54 @@ ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, Libr
 ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
                            const std::vector<std::string>& recent, double nowSeconds, const Calendar& calendar) const {
     return run(scope, filter, sort, saved, ItemIdSet(), recent, nowSeconds, calendar);
+}
+
+namespace {
+
+// A search whose places follow only from each item's traits and time (and title): a scope that
+// asks no ids and no saved marks, no typed text, no filter.
+bool isPlain(LibraryScope scope, const LibraryFilter& filter, const ItemIdSet& hidden) {
+    return scope != LibraryScope::saved && scope != LibraryScope::recent && hidden.empty() &&
+           filter == LibraryFilter();
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<std::uint32_t>>
+LibraryQuery::runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                        const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+                        const Calendar& calendar) const {
+    const Data& data = *data_;
+    const bool plain = isPlain(scope, filter, hidden);
+    if (plain) {
+        std::lock_guard guard(data.plainLock);
+        if (data.plain && data.plain->scope == scope && data.plain->sort == sort) return data.plain->places;
+    }
+    const std::vector<std::size_t> found = runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar);
+    auto places = std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
+    if (plain) {
+        std::lock_guard guard(data.plainLock);
+        data.plain = Data::PlainRun{scope, sort, places};
+    }
+    return places;
+}
+
+void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {
+    const Data& before = *previous.data_;
+    Data& data = const_cast<Data&>(*data_);
+    std::optional<Data::PlainRun> run;
+    {
+        std::lock_guard guard(before.plainLock);
+        run = before.plain;
+    }
+    if (!run || before.traitsShared != data.traitsShared || before.addedShared != data.addedShared) return;
+    // The name order follows the titles: it holds when the name order was lent.
+    if (run->sort == LibrarySort::name) {
+        std::lock_guard guard(data.ordersLock);
+        if (!data.name || data.name != before.name) return;
+    }
+    std::lock_guard guard(data.plainLock);
+    data.plain = std::move(run);
 }
 
 std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
@@ -1180,7 +1264,7 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
                                                const LibraryFilter& filter, LibrarySort sort,
                                                const std::vector<Match>* scored) const {
     const ItemList& all = data_->items;
-    auto added = [&](std::size_t i) { return data_->added[i]; };
+    auto added = [&](std::size_t i) { return data_->added()[i]; };
     auto newer = [&](std::size_t a, std::size_t b) { return added(a) > added(b) ? -1 : (added(a) < added(b) ? 1 : 0); };
     auto older = [&](std::size_t a, std::size_t b) { return -newer(a, b); };
     // The recent scope keeps the order of the recent ids, which may repeat; it is short and sorted
@@ -1218,7 +1302,7 @@ LibraryQuery::Order LibraryQuery::orderOf(std::vector<std::uint32_t> items) {
 }
 
 LibraryQuery::Order LibraryQuery::makeNewest() const {
-    const std::vector<double>& added = data_->added;
+    const std::vector<double>& added = data_->added();
     const std::size_t n = added.size();
     std::vector<std::uint32_t> items(n);
     for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
@@ -1272,31 +1356,38 @@ LibraryQuery::Order LibraryQuery::makeName() const {
     return orderOf(std::move(items));
 }
 
-const LibraryQuery::Order& LibraryQuery::newestOrder() const {
+// Each order is made outside the lock and kept under it by whichever search made it first: a search
+// that wants one order never waits while another is made (the name order of a large library takes
+// seconds to make off the main thread, where the window's search wants the newest).
+const LibraryQuery::Order& LibraryQuery::keptOrder(std::shared_ptr<const Order>& slot,
+                                                   const std::function<Order()>& make) const {
     const Data& data = *data_;
+    {
+        std::lock_guard guard(data.ordersLock);
+        if (slot) return *slot;
+    }
+    auto made = std::make_shared<const Order>(make());
     std::lock_guard guard(data.ordersLock);
-    if (!data.newest) data.newest = std::make_shared<const Order>(makeNewest());
-    return *data.newest;
+    if (!slot) slot = std::move(made);
+    return *slot;
+}
+
+const LibraryQuery::Order& LibraryQuery::newestOrder() const {
+    return keptOrder(data_->newest, [this] { return makeNewest(); });
 }
 
 const LibraryQuery::Order& LibraryQuery::oldestOrder() const {
-    const Order& newest = newestOrder();
-    const Data& data = *data_;
-    std::lock_guard guard(data.ordersLock);
-    if (!data.oldest) {
+    return keptOrder(data_->oldest, [this] {
         // The newest order backwards, each run of equal times turned back to list order.
+        const Order& newest = newestOrder();
         std::vector<std::uint32_t> items(newest.items.rbegin(), newest.items.rend());
-        turnTiesBack(items, data.added);
-        data.oldest = std::make_shared<const Order>(orderOf(std::move(items)));
-    }
-    return *data.oldest;
+        turnTiesBack(items, data_->added());
+        return orderOf(std::move(items));
+    });
 }
 
 const LibraryQuery::Order& LibraryQuery::nameOrder() const {
-    const Data& data = *data_;
-    std::lock_guard guard(data.ordersLock);
-    if (!data.name) data.name = std::make_shared<const Order>(makeName());
-    return *data.name;
+    return keptOrder(data_->name, [this] { return makeName(); });
 }
 
 void LibraryQuery::makeOrders() const {
@@ -1316,7 +1407,8 @@ void LibraryQuery::lendOrders(const LibraryQuery& previous) {
         name = before.name;
     }
     // The time orders hold for the same times, the name order for the same titles in one locale.
-    if ((newest || oldest) && before.added != data.added) newest = oldest = nullptr;
+    if ((newest || oldest) && before.addedShared != data.addedShared && before.added() != data.added())
+        newest = oldest = nullptr;
     if (name) {
         bool same = before.locale == data.locale && before.items.size() == data.items.size();
         for (std::size_t run = 0; same && run < data.items.chunkCount(); ++run) {
@@ -1428,7 +1520,7 @@ double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour)
 }
 
 std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>& list, std::string_view colour) const {
-    const std::vector<double>& added = data_->added;
+    const std::vector<double>& added = data_->added();
     double newest = 0;
     std::optional<double> oldest;
     for (std::size_t i : list) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -240,6 +241,14 @@ public:
                  const Calendar& calendar) const;
     ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
                  const std::vector<std::string>& recent, double nowSeconds, const Calendar& calendar) const;
+    // The same as places of the index's items, shared: a plain search (a scope other than the saved,
+    // the recent or one with hidden ids, an order, nothing typed or filtered) is worked out once per
+    // index, and taken over by an index built over this one after a change that kept every item's
+    // traits and time (and title, for the name order).
+    std::shared_ptr<const std::vector<std::uint32_t>>
+    runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+              const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+              const Calendar& calendar) const;
     // The same as item indices.
     std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                         const ItemIdSet& saved, const ItemIdSet& hidden,
@@ -309,10 +318,21 @@ private:
         std::vector<std::shared_ptr<const EntryRun>> runs;
         // The labels the entries were made with: the same map lets a run be shared unread.
         std::shared_ptr<const ItemLabels> labels;
-        // Per item, what the scopes ask of it (the bits of `Trait` in the source).
-        std::vector<std::uint8_t> traits;
-        // Per item, `addedAt` as the orders compare it.
-        std::vector<double> added;
+        // Per item, what the scopes ask of it (the bits of `Trait` in the source), and `addedAt`
+        // as the orders compare it: shared with the earlier index while a change keeps them.
+        std::shared_ptr<const std::vector<std::uint8_t>> traitsShared;
+        std::shared_ptr<const std::vector<double>> addedShared;
+        const std::vector<std::uint8_t>& traits() const { return *traitsShared; }
+        const std::vector<double>& added() const { return *addedShared; }
+        // The places of the last plain search (a scope and an order, nothing typed or filtered): the
+        // next index takes them over while the change kept the traits and times they follow.
+        struct PlainRun {
+            LibraryScope scope = LibraryScope::all;
+            LibrarySort sort = LibrarySort::newest;
+            std::shared_ptr<const std::vector<std::uint32_t>> places;
+        };
+        mutable std::mutex plainLock;
+        mutable std::optional<PlainRun> plain;
         // The first places by id, made on first use under the lock (or shared with the earlier
         // index), and how many places changed their items since they were made.
         mutable std::mutex idsLock;
@@ -349,6 +369,8 @@ private:
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
                                      LibrarySort sort, const std::vector<Match>* scored) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
+    // The order kept in the slot, made by `make` when none is (kept by the first to make it).
+    const Order& keptOrder(std::shared_ptr<const Order>& slot, const std::function<Order()>& make) const;
     const Order& newestOrder() const;
     const Order& oldestOrder() const;
     const Order& nameOrder() const;
@@ -356,6 +378,8 @@ private:
     Order makeName() const;
     // The orders an earlier index has made that hold for this one's items.
     void lendOrders(const LibraryQuery& previous);
+    // The earlier index's plain search, when it holds for this one's items (see `runPlaces`).
+    void lendPlainRun(const LibraryQuery& previous);
     // The items of an ascending list of distinct indices, in an order.
     std::vector<std::size_t> inOrder(const std::vector<std::size_t>& ascending, const Order& order) const;
     // The items of ascending match records by score, highest first, ties newest first.

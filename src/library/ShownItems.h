@@ -77,6 +77,7 @@ public:
     ShownItems();
     // The index's items at the places, in that order.
     ShownItems(std::shared_ptr<const LibraryQuery> index, std::vector<std::uint32_t> places);
+    ShownItems(std::shared_ptr<const LibraryQuery> index, std::shared_ptr<const std::vector<std::uint32_t>> places);
     // Every item of a list, in its order (through an index of its orders alone).
     static ShownItems all(ItemList items);
 
@@ -104,19 +105,27 @@ public:
     // What the list is read through: the index, and the index's place of each shown item.
     const std::shared_ptr<const LibraryQuery>& index() const { return index_; }
     const std::vector<std::uint32_t>& places() const { return *places_; }
+    // Whether the two show the same places of their indices (the very same list of them, or an equal one).
+    bool samePlaces(const ShownItems& other) const {
+        return places_ == other.places_ || *places_ == *other.places_;
+    }
     // The shown items as a list of their own (a shared pointer of each).
     ItemList toList() const;
 
 private:
-    // The place shown of each of the index's items, plus one (0 when not shown), made on first
-    // look-up; with ids that repeat in the index, a map of the shown ids too.
+    // The place shown of each of the index's items, plus one (0 when not shown); with ids that
+    // repeat in the index, a map of the shown ids too.
     struct Lookup {
-        std::once_flag made;
+        std::once_flag placesMade;
         std::vector<std::uint32_t> shownAt;
+        std::once_flag idsMade;
         std::unordered_map<std::string_view, std::size_t> byId;
         bool repeats = false;
     };
-    const Lookup& lookup() const;
+    // Each part made on first use: the places by the index's places alone, the ids (which ask the
+    // index's map of ids) only for a look-up by id.
+    const std::vector<std::uint32_t>& shownAt() const;
+    const Lookup& idLookup() const;
 
     std::shared_ptr<const LibraryQuery> index_;
     std::shared_ptr<const std::vector<std::uint32_t>> places_;

@@ -124,11 +124,8 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
         }
     }
     AppModel* model = c->model.data();
-    if (model && model->reading()) {
-        for (auto& [id, card] : built_)
-            if (c->placeOf(id)) configureCard(*card, id);
-    }
-    buildWindow(true, false);
+    // Every card built is configured again with its item, found by its place.
+    buildWindow(true, false, true);
     if (!wasMoving) refreshAutoplay();
     if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
     if (onReload) onReload();
@@ -140,8 +137,7 @@ bool GridCanvas::keepsLayout() const {
     if (!c || !model || laidOutWidth_ < 0 || !laidOutFor_) return false;
     if (*laidOutFor_ != std::pair(model->gridArrangement(), model->route().kind() == Route::Case::trash)) return false;
     const ShownItems& now = c->items;
-    if (now.size() != laidOut_.size() || now.places() != laidOut_.places() || shapes_.size() != now.size())
-        return false;
+    if (now.size() != laidOut_.size() || shapes_.size() != now.size() || !now.samePlaces(laidOut_)) return false;
     const ItemList& before = laidOut_.index()->items();
     const ItemList& after = now.index()->items();
     if (&before == &after) return true;
@@ -199,14 +195,20 @@ void GridCanvas::layoutCards(bool lazy) {
 
 void GridCanvas::configureCard(CardView& card, const std::string& id) {
     GridController* c = controller_.data();
-    if (!c || !c->model) return;
-    AppModel* model = c->model.data();
-    const std::optional<std::size_t> found = c->placeOf(id);
-    if (!found || !model->reading()) return;
-    card.configure(c->items[*found], *model->reading(), look_, cardState(id));
+    if (!c) return;
+    if (const std::optional<std::size_t> found = c->placeOf(id)) configureCardAt(card, *found);
 }
 
-void GridCanvas::buildWindow(bool force, bool lazy) {
+void GridCanvas::configureCardAt(CardView& card, std::size_t place) {
+    GridController* c = controller_.data();
+    if (!c || !c->model || place >= c->items.size()) return;
+    AppModel* model = c->model.data();
+    if (!model->reading()) return;
+    const LibraryItem& item = c->items[place];
+    card.configure(item, *model->reading(), look_, cardState(item.id));
+}
+
+void GridCanvas::buildWindow(bool force, bool lazy, bool reconfigure) {
     GridController* c = controller_.data();
     if (!c) return;
     const QRectF V = visibleRect();
@@ -245,6 +247,7 @@ void GridCanvas::buildWindow(bool force, bool lazy) {
         const LibraryItem& item = c->items[i];
         if (auto found = built_.find(item.id); found != built_.end()) {
             CardView& card = *found->second;
+            if (reconfigure && model && model->reading()) configureCardAt(card, i);
             if (card.frame() == F) continue;
             if (!lazy || meets(F, N) || meets(card.frame(), N)) {
                 card.holdsSize = widthMotion().moving();
@@ -270,7 +273,7 @@ void GridCanvas::buildWindow(bool force, bool lazy) {
         CardView* placed = card.get();
         stack_.insert(stack_.begin(), placed); // behind every other card
         built_.emplace(item.id, std::move(card));
-        if (model && model->reading()) configureCard(*placed, item.id);
+        if (model && model->reading()) configureCardAt(*placed, i);
     }
     tickAnimations();
 }

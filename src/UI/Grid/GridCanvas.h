@@ -47,7 +47,8 @@ public:
 
     void reload(std::optional<double> scrollTarget, bool animated);
     void layoutCards(bool lazy);
-    void buildWindow(bool force, bool lazy);
+    // With `reconfigure`, the cards already built are configured again with their items.
+    void buildWindow(bool force, bool lazy, bool reconfigure = false);
     void widthChanged();
     void settle();
     void measured(const std::string& id, double ratio);
@@ -228,6 +229,8 @@ private:
     void thumbnailsChanged(const std::set<std::string>& names);
     void tickAnimations();
     void configureCard(CardView& card, const std::string& id);
+    // The card of the item at this place of the controller's items.
+    void configureCardAt(CardView& card, std::size_t place);
     bool hasWindow() const;
     void restate(const std::string& id);
     void endFrameWatch();

@@ -1,6 +1,7 @@
 #include "UI/Grid/GridController.h"
 
 #include "base/Environment.h"
+#include "base/LetGo.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridCanvas.h"
 
@@ -62,7 +63,10 @@ void GridController::refresh(bool animated) {
         if (canvas) scrollMemory[route] = canvas->scrollOffset();
         route = m->route();
     }
+    // The items before go off the main thread: they may hold the last share of an earlier index.
+    ShownItems before = std::move(items);
     items = m->shownItems();
+    letGoOnPool(before);
 
     const bool wasEmpty = isEmpty_;
     const int wasCount = count_;

@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/LetGo.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "base/Meanings.h"
@@ -92,6 +93,14 @@ const ItemList& noItems() {
     return none;
 }
 
+// The index kept in `slot` from now on. The one it held goes off the main thread: the last holder
+// of an index frees its map of ids and the runs no later index shares, a walk of the whole library.
+void keepIndex(std::shared_ptr<const LibraryQuery>& slot, std::shared_ptr<const LibraryQuery> index) {
+    if (slot == index) return;
+    if (slot) letGoOnPool(slot);
+    slot = std::move(index);
+}
+
 } // namespace
 
 namespace {
@@ -151,8 +160,8 @@ void AppModel::setReading(std::optional<LibraryReading> reading) {
     // AI apps read the library the window shows.
     AIAccess::shared().setOpenLibrary(reading_ ? std::optional<std::filesystem::path>(reading_->root()) : std::nullopt);
     // The next index is built over this one, which holds most of the same items.
-    if (queryCache_) priorIndex_ = std::move(queryCache_);
-    if (!sameLibrary) priorIndex_.reset();
+    if (queryCache_) keepIndex(priorIndex_, std::move(queryCache_));
+    if (!sameLibrary && priorIndex_) letGoOnPool(priorIndex_);
     queryCache_.reset();
     countsCounted_ = false;
     emit changed(Field::reading);
@@ -249,9 +258,9 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     // With changes still on their way shown over the reading, the index is built over what is
     // shown, from the one the read made.
     if (reading_->sharedManifest() == prepared.reading.sharedManifest())
-        queryCache_ = std::move(index);
+        keepIndex(queryCache_, std::move(index));
     else
-        priorIndex_ = std::move(index);
+        keepIndex(priorIndex_, std::move(index));
     assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
     LaunchClock::shared().mark("library-shown");
     indexWords(prepared.reading, prepared.readMilliseconds, std::move(prior));
@@ -265,27 +274,34 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
                           std::shared_ptr<const LibraryQuery> prior) {
     std::shared_ptr<const LibraryQuery> orders = queryCache_;
     auto promise = std::make_shared<std::promise<std::shared_ptr<const LibraryQuery>>>();
-    wordsFor_ = orders;
+    keepIndex(wordsFor_, orders);
+    // The index of words before this one goes off the main thread too.
+    if (wordsIndex_.valid()) letGoOnPool(wordsIndex_);
     wordsIndex_ = promise->get_future().share();
     ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
         std::shared_ptr<const LibraryQuery> words;
         try {
             words = std::make_shared<const LibraryQuery>(
                 PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
+            // The grid finds ids through it: made here rather than at the grid's first look.
+            words->firstById();
         } catch (const std::exception&) {
         }
         promise->set_value(words);
         if (!words) return;
-        MainActor::post([alive, orders, words] {
+        MainActor::post([alive, orders, words]() mutable {
             AppModel* model = *alive;
-            if (!model || model->queryCache_ != orders) return;
-            model->queryCache_ = words;
-            // The same items in the same order, now with their words: a search shown meanwhile answers.
-            emit model->changed(Field::query);
+            if (model && model->queryCache_ == orders) {
+                keepIndex(model->queryCache_, words);
+                // The same items in the same order, now with their words: a search shown meanwhile answers.
+                emit model->changed(Field::query);
+            }
+            letGoOnPool(orders);
+            letGoOnPool(words);
         });
         // The orders of every item are made here, off the main thread, so a pick of the sort finds them.
         words->makeOrders();
-        MemoryTrim::releaseFreeMemory();
+        if (PreparedReading::madeMostAnew(*words)) MemoryTrim::releaseFreeMemory();
     });
 }
 
@@ -296,10 +312,16 @@ void AppModel::warmUpMeanings() {
     });
 }
 
-void AppModel::startEnrichment(const LibraryReading& read) {
+void AppModel::startEnrichment(const LibraryReading& reading) {
     // Each pass keeps to one run per folder; when it has something new, the window reloads quietly.
-    auto quietReload = [] { MainActor::post([] { scheduleQuietReload(); }); };
     const bool writable = canWriteLibrary();
+    // Whether each pass has work is found by walks of the whole list: off the main thread, as every
+    // reading (after each change too) starts them.
+    ThreadPool::utility().async([read = reading, writable] { startEnrichmentOf(read, writable); });
+}
+
+void AppModel::startEnrichmentOf(const LibraryReading& read, bool writable) {
+    auto quietReload = [] { MainActor::post([] { scheduleQuietReload(); }); };
     // The words pass reports each batch it wrote rather than its end: a long pass shows its words
     // as it goes, and the quiet reload's spacing folds the batches into one reload every 10 seconds.
     if (writable && read.anyWaitsForWords()) TextReader::shared().recognise(read.root(), quietReload);
@@ -345,7 +367,7 @@ void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std:
 ShownItems AppModel::shownItems() {
     const bool typed = !words(LibraryQuery::folded(query_)).empty();
     if (queryCache_ && !queryCache_->findsWords() && queryCache_ == wordsFor_ && wordsIndex_.valid() && typed)
-        if (auto index = wordsIndex_.get()) queryCache_ = std::move(index);
+        if (auto index = wordsIndex_.get()) keepIndex(queryCache_, std::move(index));
     const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
     const Calendar calendar = Calendar::current();
     return roza::searchResults(searchIndex(typed), {route_, query_, view_, recent, wallSeconds(), calendar});

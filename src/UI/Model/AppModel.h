@@ -293,6 +293,7 @@ private:
     void endOpeningWatch(const std::filesystem::path& folder);
     void judgeLook(const std::filesystem::path& folder, const std::string& stamp);
     void startEnrichment(const LibraryReading& read);
+    static void startEnrichmentOf(const LibraryReading& read, bool writable);
     static void warmUpMeanings();
     // Indexes the words of the reading just published off the main thread; the index replaces the
     // orders-only one the reading came with, unless the window moved on from it meanwhile.

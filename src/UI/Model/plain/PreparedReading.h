@@ -35,6 +35,8 @@ struct PreparedReading {
     // search and prints the "[startup] library read" line.
     static LibraryQuery indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
                                    const LibraryQuery* prior);
+    // Whether an index of words made most of its entries anew (rather than over an earlier index).
+    static bool madeMostAnew(const LibraryQuery& query);
 };
 
 // The read of the current library started at launch, until the window's first reload takes it.

@@ -54,10 +54,8 @@ ShownItems searchResults(const std::shared_ptr<const LibraryQuery>& index, const
     if (scope == LibraryScope::saved)
         for (const auto& item : index->items())
             if (item.starred) saved.insert(item.id);
-    const std::vector<std::size_t> found =
-        index->runIndices(scope, filterFor(state.route, state.query, state.view), state.view.sort, saved, ItemIdSet{},
-                          state.recent, state.nowSeconds, state.calendar);
-    return ShownItems(index, std::vector<std::uint32_t>(found.begin(), found.end()));
+    return ShownItems(index, index->runPlaces(scope, filterFor(state.route, state.query, state.view), state.view.sort,
+                                              saved, ItemIdSet{}, state.recent, state.nowSeconds, state.calendar));
 }
 
 } // namespace roza
