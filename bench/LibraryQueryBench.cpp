@@ -2,6 +2,8 @@
 // from pictures, palettes): building the index, one typed query (one word, two words, a misspelt
 // word, a colour word), and for the same words an SQLite FTS5 prefix query over the same texts.
 
+#include "Figures.h"
+
 #include "base/Calendar.h"
 #include "library/LibraryQuery.h"
 #include "library/TagSuggest.h"
@@ -196,7 +198,7 @@ void BM_IndexBuild(benchmark::State& state) {
         std::vector<LibraryItem> items = generated.items;
         state.ResumeTiming();
         query.emplace(std::move(items), "en-US");
-        benchmark::DoNotOptimize(query->entries().data());
+        benchmark::DoNotOptimize(query->entries().size());
     }
 }
 
@@ -211,24 +213,32 @@ void BM_OrdersIndexBuild(benchmark::State& state) {
         std::vector<LibraryItem> items = generated.items;
         state.ResumeTiming();
         query.emplace(std::move(items), "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
-        benchmark::DoNotOptimize(query->entries().data());
+        benchmark::DoNotOptimize(query->entries().size());
     }
 }
 
+// The index after one item changed, built over the index before it, as the window and the chat's
+// search build it: over a copy of the index's own list with that one item changed, which shares every
+// other item and every run of places the change did not reach. Printed beside a whole build.
 void BM_IndexRebuildAfterOneChange(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    std::vector<LibraryItem> changed = library(size).items;
     const LibraryQuery& previous = index(size);
-    changed[size / 2].title += " changed";
+    ItemList changed = previous.items();
+    changed.changing(size / 2).title += " changed";
     std::optional<LibraryQuery> query;
     for (auto _ : state) {
         state.PauseTiming();
         query.reset();
-        std::vector<LibraryItem> items = changed;
+        ItemList items = changed;
         state.ResumeTiming();
-        query.emplace(std::move(items), "en-US", ItemLabels(), &previous);
-        benchmark::DoNotOptimize(query->entries().data());
+        bench::timeRound("rebuild", long(size),
+                         [&] { query.emplace(std::move(items), "en-US", ItemLabels(), &previous); });
+        benchmark::DoNotOptimize(query->entries().size());
     }
+    state.PauseTiming();
+    bench::timeRound("build", long(size), [&] { LibraryQuery whole(library(size).items, "en-US"); });
+    state.ResumeTiming();
+    bench::printBeside("query", "the index after one change", "rebuild", "build", "a whole build", long(size), 0.05);
 }
 
 void BM_QueryOneWord(benchmark::State& state) {
@@ -320,9 +330,9 @@ void BM_TagListKeystroke(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_TagListKeystroke)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_IndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrdersIndexBuild)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexRebuildAfterOneChange)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexBuild)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdersIndexBuild)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRebuildAfterOneChange)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtsOneWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryTwoWords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -143,8 +143,9 @@ JSONValue summaries(const std::vector<const LibraryItem*>& items, const ItemLabe
 }
 
 // What each picture of the library shows, from its labels file; none to look up without one.
-ItemLabels labelsOf(const LibraryReading& reading) {
-    if (AskSearch::labelsStamp(LooksReader::labelsURL(reading.root())) == "0 0") return {};
+std::shared_ptr<const ItemLabels> labelsOf(const LibraryReading& reading) {
+    if (AskSearch::labelsStamp(LooksReader::labelsURL(reading.root())) == "0 0")
+        return std::make_shared<const ItemLabels>();
     return AskSearch::shared().matcher(reading).labels;
 }
 
@@ -248,17 +249,18 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
         if (shown.empty())
             return textResult("Nothing in the library matches \"" + query +
                               "\". Try other words, a tag or a board (list_boards).");
-        const ItemLabels labels = labelsOf(library);
+        const std::shared_ptr<const ItemLabels> labels = labelsOf(library);
         return textResult(indentedText(JSONValue::object(
             JSONObject::fromMembers({{"matches", JSONValue::integer(static_cast<std::int64_t>(matches))},
-                                     {"items", summaries(shown, labels)}}))));
+                                     {"items", summaries(shown, *labels)}}))));
     }
     if (name == "recent_items") {
         std::size_t matches = 0;
         const std::vector<const LibraryItem*> shown = newestFirst(items, filters, limit, matches);
-        const ItemLabels labels = shown.empty() ? ItemLabels() : labelsOf(library);
+        const std::shared_ptr<const ItemLabels> labels =
+            shown.empty() ? std::make_shared<const ItemLabels>() : labelsOf(library);
         return textResult(
-            indentedText(JSONValue::object(JSONObject::fromMembers({{"items", summaries(shown, labels)}}))));
+            indentedText(JSONValue::object(JSONObject::fromMembers({{"items", summaries(shown, *labels)}}))));
     }
     if (name == "list_boards") {
         std::map<std::string, std::int64_t> boards, tags;
@@ -294,7 +296,7 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
         const LibraryItem& item = *found;
         if (item.deleted) return errorResult("That save is in Roza's Trash.");
         if (name == "view_item") return viewItem(item, library);
-        return textResult(indentedText(itemDetails(item, library, labelsOf(library))));
+        return textResult(indentedText(itemDetails(item, library, *labelsOf(library))));
     }
     return errorResult("Roza has no tool called \"" + std::string(name) + "\".");
 }

@@ -117,12 +117,20 @@ std::vector<LibraryItem> AskSearch::find(std::string_view question, std::size_t 
         if (!leftOut) searched.push_back(word);
     }
     std::vector<LibraryItem> hits;
-    if (!searched.empty()) hits = matcher(reading).query.find(searched, kind);
+    if (!searched.empty()) hits = matcher(reading).query.find(searched, kind, limit).toVector();
     if (hits.empty() && kind) {
-        for (const LibraryItem& item : reading.manifest().items)
-            if (!item.deleted && item.kind == *kind) hits.push_back(item);
-        std::stable_sort(hits.begin(), hits.end(),
-                         [](const LibraryItem& a, const LibraryItem& b) { return a.addedAt > b.addedAt; });
+        // The newest `limit` of the kind, ties in list order: only those are copied.
+        const ItemList& items = reading.manifest().items;
+        std::vector<std::size_t> places;
+        for (std::size_t at = 0; at < items.size(); ++at)
+            if (!items[at].deleted && items[at].kind == *kind) places.push_back(at);
+        const auto newer = [&](std::size_t a, std::size_t b) {
+            return items[a].addedAt != items[b].addedAt ? items[a].addedAt > items[b].addedAt : a < b;
+        };
+        const std::size_t kept = std::min(limit, places.size());
+        std::partial_sort(places.begin(), places.begin() + std::ptrdiff_t(kept), places.end(), newer);
+        hits.reserve(kept);
+        for (std::size_t k = 0; k < kept; ++k) hits.push_back(items[places[k]]);
     }
     if (hits.size() > limit) hits.resize(limit);
     return hits;
@@ -164,9 +172,12 @@ AskSearch::Matcher AskSearch::matcher(const LibraryReading& reading) {
     if (sameRoot && kept->stamp == stamp && kept->items == items &&
         kept->matcher.query.items().size() == items->items.size())
         return kept->matcher;
-    ItemLabels labels = sameRoot && kept->stamp == stamp ? kept->matcher.labels : labelsIn(labelsFile);
+    std::shared_ptr<const ItemLabels> labels = sameRoot && kept->stamp == stamp
+                                                   ? kept->matcher.labels
+                                                   : std::make_shared<const ItemLabels>(labelsIn(labelsFile));
     const LibraryQuery* previous = sameRoot ? &kept->matcher.query : nullptr;
-    Matcher built{LibraryQuery(items->items, preferredLanguage(), labels, previous), std::move(labels)};
+    Matcher built{LibraryQuery(items->items, preferredLanguage(), LibraryQuery::SharedLabels(labels), previous),
+                  labels};
     std::lock_guard guard(lock_);
     kept_ = Kept{root, stamp, items, built};
     return built;
@@ -176,6 +187,13 @@ void AskSearch::keep(const LibraryReading& reading, std::string stamp, Matcher m
     const std::string root = CloudPlace::standardizedPath(fs::absolute(reading.root()));
     std::lock_guard guard(lock_);
     kept_ = Kept{root, std::move(stamp), reading.sharedManifest(), std::move(matcher)};
+}
+
+std::optional<AskSearch::Matcher> AskSearch::kept(const LibraryReading& reading, const std::string& stamp) {
+    const std::string root = CloudPlace::standardizedPath(fs::absolute(reading.root()));
+    std::lock_guard guard(lock_);
+    if (!kept_ || kept_->root != root || kept_->stamp != stamp) return std::nullopt;
+    return kept_->matcher;
 }
 
 std::string AskSearch::itemLine(const LibraryItem& item, const ItemLabels& labels) {
@@ -202,18 +220,27 @@ std::string AskSearch::itemLine(const LibraryItem& item, const ItemLabels& label
 
 std::string AskSearch::itemLine(const LibraryItem& item, const ItemLabels* labels, const LibraryReading& reading) {
     if (labels) return itemLine(item, *labels);
-    return itemLine(item, matcher(reading).labels);
+    return itemLine(item, *matcher(reading).labels);
 }
 
 std::vector<std::string> AskSearch::foundLines(std::string_view question, std::size_t limit,
                                                const LibraryReading& reading) {
-    const ItemLabels labels = matcher(reading).labels;
+    const Matcher found = matcher(reading);
+    // The matcher's index is of the reading's very items: its first place of an id is the first
+    // item of the manifest with that id.
+    const ItemList& items = reading.manifest().items;
+    const bool sameItems = found.query.items().size() == items.size();
     std::vector<std::string> lines;
-    for (const LibraryItem& found : find(question, limit, reading)) {
-        const auto& items = reading.manifest().items;
-        const auto item =
-            std::find_if(items.begin(), items.end(), [&](const LibraryItem& i) { return i.id == found.id; });
-        if (item != items.end()) lines.push_back("- " + itemLine(*item, labels));
+    for (const LibraryItem& hit : find(question, limit, reading)) {
+        const LibraryItem* item = nullptr;
+        if (sameItems) {
+            const auto& first = found.query.firstById();
+            if (auto at = first.find(hit.id); at != first.end()) item = &items[at->second];
+        } else {
+            auto at = std::find_if(items.begin(), items.end(), [&](const LibraryItem& i) { return i.id == hit.id; });
+            if (at != items.end()) item = &*at;
+        }
+        if (item) lines.push_back("- " + itemLine(*item, *found.labels));
     }
     return lines;
 }

@@ -26,7 +26,8 @@ class AskSearch {
 public:
     struct Matcher {
         LibraryQuery query;
-        ItemLabels labels; // item id to its label words, separated by single blanks
+        // Item id to its label words, separated by single blanks; shared, never copied.
+        std::shared_ptr<const ItemLabels> labels = std::make_shared<const ItemLabels>();
     };
 
     static AskSearch& shared();
@@ -38,6 +39,9 @@ public:
     // Keeps a matcher built elsewhere over the reading's items (the window builds one with every
     // reading), so questions use it while the library and its labels file stay the same.
     void keep(const LibraryReading& reading, std::string stamp, Matcher matcher);
+    // The matcher kept of the reading's library when its labels file has this stamp, whatever items
+    // it was built over: its labels, and its index to build the next one over.
+    std::optional<Matcher> kept(const LibraryReading& reading, const std::string& stamp);
 
     // The line of an item for the chat model. Without labels, the matcher's of the reading.
     std::string itemLine(const LibraryItem& item, const ItemLabels* labels, const LibraryReading& reading);

@@ -97,11 +97,11 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
                     " board" + (boards == 1 ? "" : "s") + ".");
 
     const std::string q = " " + plainText(question) + " ";
-    const ItemLabels labels = AskSearch::shared().matcher(*reading).labels;
+    const std::shared_ptr<const ItemLabels> labels = AskSearch::shared().matcher(*reading).labels;
     const std::string timeZone = calendar.timeZoneId();
     const auto addItemLines = [&](const std::vector<const LibraryItem*>& items, std::size_t most) {
         for (std::size_t k = 0; k < items.size() && k < most; ++k)
-            lines.push_back("- " + AskSearch::itemLine(*items[k], labels) + "; saved " +
+            lines.push_back("- " + AskSearch::itemLine(*items[k], *labels) + "; saved " +
                             savedDate(*items[k], timeZone));
     };
 

@@ -1,10 +1,14 @@
 #pragma once
 
-// A list of items that copies in the time of a list of pointers: every item is an immutable value
-// shared by all the lists that hold it, and a list that changes an item copies that one item first.
-// So the manifest the read cache keeps, the copy a change works on, the journal's turn and last
-// save, the search index and the grid's rows all hold one copy of a library's items, and a change
-// of one item of 100,000 copies one item.
+// A list of items that copies in the time of a short list of pointers: every item is an immutable
+// value shared by all the lists that hold it, and the list keeps its places in runs of 512 (chunks)
+// that are themselves shared by the lists copied from one another. A list that changes an item
+// copies that one item first, and the run holding it when another list holds that run too. So the
+// manifest the read cache keeps, the copy a change works on, the journal's turn and last save, the
+// search index and the grid's rows all hold one copy of a library's items, a copy of a list of
+// 1,000,000 items copies 2,000 pointers, and a change of one item copies one item and one run of
+// 512 pointers. Two lists that share a run hold the same items there: the readers that follow a
+// change (the search index, the counts) pass over the runs two lists share without looking inside.
 //
 // It reads like a vector of items: iterating it and taking an item by place only read, and copy
 // nothing, whether the list is const or not. Writing has its own names: `changing(at)` takes the
@@ -21,6 +25,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -37,6 +42,10 @@ public:
     using reference = LibraryItem&;
     using const_reference = const LibraryItem&;
 
+    // The places of a run: every run but the last holds exactly this many.
+    static constexpr std::size_t kChunkBits = 9;
+    static constexpr std::size_t kChunk = std::size_t(1) << kChunkBits;
+
     class iterator;
     class const_iterator {
     public:
@@ -47,10 +56,9 @@ public:
         using reference = const LibraryItem&;
 
         const_iterator() = default;
-        explicit const_iterator(std::vector<Kept>::const_iterator at) : at_(at) {}
-        reference operator*() const { return **at_; }
-        pointer operator->() const { return at_->get(); }
-        reference operator[](difference_type n) const { return *at_[n]; }
+        reference operator*() const { return list_->kept(at_); }
+        pointer operator->() const { return &list_->kept(at_); }
+        reference operator[](difference_type n) const { return list_->kept(at_ + std::size_t(n)); }
         const_iterator& operator++() {
             ++at_;
             return *this;
@@ -70,25 +78,26 @@ public:
             return was;
         }
         const_iterator& operator+=(difference_type n) {
-            at_ += n;
+            at_ = std::size_t(difference_type(at_) + n);
             return *this;
         }
-        const_iterator& operator-=(difference_type n) {
-            at_ -= n;
-            return *this;
-        }
+        const_iterator& operator-=(difference_type n) { return *this += -n; }
         friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
         friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
         friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+            return difference_type(a.at_) - difference_type(b.at_);
+        }
         bool operator==(const const_iterator& other) const { return at_ == other.at_; }
         auto operator<=>(const const_iterator& other) const { return at_ <=> other.at_; }
         // The shared item under the iterator.
-        Node node() const { return *at_; }
+        Node node() const { return list_->node(at_); }
 
     private:
         friend class ItemList;
-        std::vector<Kept>::const_iterator at_;
+        const_iterator(const ItemList* list, std::size_t at) : list_(list), at_(at) {}
+        const ItemList* list_ = nullptr;
+        std::size_t at_ = 0;
     };
 
     class iterator {
@@ -100,10 +109,9 @@ public:
         using reference = LibraryItem&;
 
         iterator() = default;
-        explicit iterator(std::vector<Kept>::iterator at) : at_(at) {}
-        reference operator*() const { return ItemList::own(*at_); }
-        pointer operator->() const { return &ItemList::own(*at_); }
-        reference operator[](difference_type n) const { return ItemList::own(at_[n]); }
+        reference operator*() const { return list_->changing(at_); }
+        pointer operator->() const { return &list_->changing(at_); }
+        reference operator[](difference_type n) const { return list_->changing(at_ + std::size_t(n)); }
         iterator& operator++() {
             ++at_;
             return *this;
@@ -123,26 +131,28 @@ public:
             return was;
         }
         iterator& operator+=(difference_type n) {
-            at_ += n;
+            at_ = std::size_t(difference_type(at_) + n);
             return *this;
         }
-        iterator& operator-=(difference_type n) {
-            at_ -= n;
-            return *this;
-        }
+        iterator& operator-=(difference_type n) { return *this += -n; }
         friend iterator operator+(iterator it, difference_type n) { return it += n; }
         friend iterator operator+(difference_type n, iterator it) { return it += n; }
         friend iterator operator-(iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const iterator& a, const iterator& b) { return a.at_ - b.at_; }
+        friend difference_type operator-(const iterator& a, const iterator& b) {
+            return difference_type(a.at_) - difference_type(b.at_);
+        }
         bool operator==(const iterator& other) const { return at_ == other.at_; }
         auto operator<=>(const iterator& other) const { return at_ <=> other.at_; }
-        operator const_iterator() const { return const_iterator(at_); }
+        operator const_iterator() const { return const_iterator(list_, at_); }
         // Swapping two places swaps their shared items; neither is copied.
-        friend void iter_swap(iterator a, iterator b) { a.at_->swap(*b.at_); }
+        friend void iter_swap(iterator a, iterator b) { a.swapWith(b); }
 
     private:
         friend class ItemList;
-        std::vector<Kept>::iterator at_;
+        iterator(ItemList* list, std::size_t at) : list_(list), at_(at) {}
+        void swapWith(const iterator& other) const { list_->swapPlaces(at_, other.at_); }
+        ItemList* list_ = nullptr;
+        std::size_t at_ = 0;
     };
 
     using reverse_iterator = std::reverse_iterator<iterator>;
@@ -150,58 +160,83 @@ public:
 
     ItemList() = default;
     ItemList(const ItemList&) = default;
-    ItemList(ItemList&&) noexcept = default;
+    ItemList(ItemList&& other) noexcept : chunks_(std::move(other.chunks_)), size_(std::exchange(other.size_, 0)) {}
     ItemList& operator=(const ItemList&) = default;
-    ItemList& operator=(ItemList&&) noexcept = default;
+    ItemList& operator=(ItemList&& other) noexcept {
+        chunks_ = std::move(other.chunks_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
     // The items of a plain list, each made a shared value.
     ItemList(std::vector<LibraryItem> items) {
-        nodes_.reserve(items.size());
-        for (LibraryItem& item : items) nodes_.push_back(std::make_shared<LibraryItem>(std::move(item)));
+        reserve(items.size());
+        for (LibraryItem& item : items) push_back(std::move(item));
     }
     ItemList(std::initializer_list<LibraryItem> items) {
-        nodes_.reserve(items.size());
-        for (const LibraryItem& item : items) nodes_.push_back(std::make_shared<LibraryItem>(item));
+        reserve(items.size());
+        for (const LibraryItem& item : items) push_back(item);
     }
     template <class Iterator, class = typename std::iterator_traits<Iterator>::iterator_category>
     ItemList(Iterator first, Iterator last) {
         for (; first != last; ++first) push_back(*first);
     }
-    ItemList(const_iterator first, const_iterator last) : nodes_(first.at_, last.at_) {}
-    ItemList(iterator first, iterator last) : nodes_(first.at_, last.at_) {}
+    ItemList(const_iterator first, const_iterator last) { appendPlaces(*first.list_, first.at_, last.at_); }
+    ItemList(iterator first, iterator last) { appendPlaces(*first.list_, first.at_, last.at_); }
 
     // The items as a plain list (a copy of each), for callers that keep a few items of their own.
     operator std::vector<LibraryItem>() const { return toVector(); }
     std::vector<LibraryItem> toVector() const {
         std::vector<LibraryItem> out;
-        out.reserve(nodes_.size());
-        for (const Kept& node : nodes_) out.push_back(*node);
+        out.reserve(size_);
+        for (const LibraryItem& item : *this) out.push_back(item);
         return out;
     }
 
-    std::size_t size() const { return nodes_.size(); }
-    bool empty() const { return nodes_.empty(); }
-    std::size_t capacity() const { return nodes_.capacity(); }
-    void reserve(std::size_t count) { nodes_.reserve(count); }
-    void shrink_to_fit() { nodes_.shrink_to_fit(); }
-    void clear() { nodes_.clear(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t capacity() const {
+        return chunks_.empty() ? 0 : (chunks_.size() - 1) * kChunk + chunks_.back()->capacity();
+    }
+    void reserve(std::size_t count) { chunks_.reserve((count + kChunk - 1) / kChunk); }
+    void shrink_to_fit() {
+        if (!chunks_.empty() && chunks_.back()->size() < chunks_.back()->capacity()) ownRun(chunks_.size() - 1);
+        if (!chunks_.empty()) chunks_.back()->shrink_to_fit();
+        chunks_.shrink_to_fit();
+    }
+    void clear() {
+        chunks_.clear();
+        size_ = 0;
+    }
 
     // Reading by place never copies, through a list that is const or not.
-    const LibraryItem& operator[](std::size_t at) const { return *nodes_[at]; }
-    const LibraryItem& at(std::size_t at) const { return *nodes_.at(at); }
-    const LibraryItem& front() const { return *nodes_.front(); }
-    const LibraryItem& back() const { return *nodes_.back(); }
+    const LibraryItem& operator[](std::size_t at) const { return kept(at); }
+    const LibraryItem& at(std::size_t at) const {
+        if (at >= size_) throw std::out_of_range("ItemList::at");
+        return kept(at);
+    }
+    const LibraryItem& front() const { return kept(0); }
+    const LibraryItem& back() const { return kept(size_ - 1); }
     // The item at a place for writing: made this list's own first (a copy when another list holds it).
-    LibraryItem& changing(std::size_t at) { return own(nodes_[at]); }
+    LibraryItem& changing(std::size_t at) { return own(ownRun(at >> kChunkBits)[at & (kChunk - 1)]); }
 
     // The shared item at a place, and putting one taken from a list there, without copying it.
-    Node node(std::size_t at) const { return nodes_[at]; }
-    const LibraryItem* nodeAddress(std::size_t at) const { return nodes_[at].get(); }
-    void setNode(std::size_t at, const Node& node) { nodes_[at] = std::const_pointer_cast<LibraryItem>(node); }
-    void pushNode(Node node) { nodes_.push_back(std::const_pointer_cast<LibraryItem>(std::move(node))); }
+    Node node(std::size_t at) const { return slot(at); }
+    const LibraryItem* nodeAddress(std::size_t at) const { return slot(at).get(); }
+    void setNode(std::size_t at, const Node& node) {
+        ownRun(at >> kChunkBits)[at & (kChunk - 1)] = std::const_pointer_cast<LibraryItem>(node);
+    }
+    void pushNode(Node node) { pushKept(std::const_pointer_cast<LibraryItem>(std::move(node))); }
+
+    // The runs of places: how many, and whether another list holds the very same run at the same
+    // place (and so the same items there). Run r covers places r * kChunk up to (r + 1) * kChunk.
+    std::size_t chunkCount() const { return chunks_.size(); }
+    bool sharesChunk(const ItemList& other, std::size_t chunk) const {
+        return chunk < chunks_.size() && chunk < other.chunks_.size() && chunks_[chunk] == other.chunks_[chunk];
+    }
 
     // Iteration reads: the shared items themselves, none copied.
-    const_iterator begin() const { return const_iterator(nodes_.begin()); }
-    const_iterator end() const { return const_iterator(nodes_.end()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size_); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -214,36 +249,54 @@ public:
         iterator begin() const { return first; }
         iterator end() const { return last; }
     };
-    Changing changing() { return {iterator(nodes_.begin()), iterator(nodes_.end())}; }
+    Changing changing() { return {iterator(this, 0), iterator(this, size_)}; }
     // The place of an iterator, for writing.
-    iterator writable(const_iterator at) { return iterator(nodes_.begin() + (at.at_ - nodes_.cbegin())); }
+    iterator writable(const_iterator at) { return iterator(this, at.at_); }
 
-    void push_back(const LibraryItem& item) { nodes_.push_back(std::make_shared<LibraryItem>(item)); }
-    void push_back(LibraryItem&& item) { nodes_.push_back(std::make_shared<LibraryItem>(std::move(item))); }
+    void push_back(const LibraryItem& item) { pushKept(std::make_shared<LibraryItem>(item)); }
+    void push_back(LibraryItem&& item) { pushKept(std::make_shared<LibraryItem>(std::move(item))); }
     template <class... Args> LibraryItem& emplace_back(Args&&... args) {
-        nodes_.push_back(std::make_shared<LibraryItem>(LibraryItem(std::forward<Args>(args)...)));
-        return own(nodes_.back());
+        pushKept(std::make_shared<LibraryItem>(LibraryItem(std::forward<Args>(args)...)));
+        return changing(size_ - 1);
     }
-    void pop_back() { nodes_.pop_back(); }
+    void pop_back() {
+        ownRun(chunks_.size() - 1).pop_back();
+        if (chunks_.back()->empty()) chunks_.pop_back();
+        --size_;
+    }
     iterator insert(const_iterator at, LibraryItem item) {
-        auto place = nodes_.insert(at.at_, std::make_shared<LibraryItem>(std::move(item)));
-        return iterator(place);
+        std::vector<Kept> one{std::make_shared<LibraryItem>(std::move(item))};
+        return splice(at.at_, 0, std::move(one));
     }
     iterator insert(const_iterator at, const_iterator first, const_iterator last) {
-        return iterator(nodes_.insert(at.at_, first.at_, last.at_));
+        std::vector<Kept> nodes;
+        nodes.reserve(last.at_ - first.at_);
+        for (std::size_t p = first.at_; p < last.at_; ++p) nodes.push_back(first.list_->slot(p));
+        return splice(at.at_, 0, std::move(nodes));
     }
-    iterator erase(const_iterator at) { return iterator(nodes_.erase(at.at_)); }
-    iterator erase(const_iterator first, const_iterator last) { return iterator(nodes_.erase(first.at_, last.at_)); }
+    iterator erase(const_iterator at) { return splice(at.at_, 1, {}); }
+    iterator erase(const_iterator first, const_iterator last) { return splice(first.at_, last.at_ - first.at_, {}); }
 
-    // Item by item, as LibraryItem::isEqual compares them; one shared item is equal to itself.
+    // Item by item, as LibraryItem::isEqual compares them; one shared item is equal to itself, and
+    // a run two lists share holds equal items.
     bool operator==(const ItemList& other) const {
-        if (nodes_.size() != other.nodes_.size()) return false;
-        for (std::size_t i = 0; i < nodes_.size(); ++i)
-            if (nodes_[i] != other.nodes_[i] && !nodes_[i]->isEqual(*other.nodes_[i])) return false;
+        if (size_ != other.size_) return false;
+        for (std::size_t c = 0; c < chunks_.size(); ++c) {
+            if (chunks_[c] == other.chunks_[c]) continue;
+            const std::vector<Kept>& mine = *chunks_[c];
+            const std::vector<Kept>& theirs = *other.chunks_[c];
+            for (std::size_t p = 0; p < mine.size(); ++p)
+                if (mine[p] != theirs[p] && !mine[p]->isEqual(*theirs[p])) return false;
+        }
         return true;
     }
 
 private:
+    using Run = std::vector<Kept>;
+
+    const Kept& slot(std::size_t at) const { return (*chunks_[at >> kChunkBits])[at & (kChunk - 1)]; }
+    const LibraryItem& kept(std::size_t at) const { return *slot(at); }
+
     // The item of a place, made this list's own first when another list shares it.
     static LibraryItem& own(Kept& node) {
         if (node.use_count() != 1) node = std::make_shared<LibraryItem>(std::as_const(*node));
@@ -252,7 +305,57 @@ private:
         return *node;
     }
 
-    std::vector<Kept> nodes_;
+    // A run made this list's own first when another list shares it (a copy of its pointers).
+    Run& ownRun(std::size_t chunk) {
+        std::shared_ptr<Run>& run = chunks_[chunk];
+        if (run.use_count() != 1) {
+            auto copy = std::make_shared<Run>();
+            copy->reserve(kChunk);
+            copy->assign(run->begin(), run->end());
+            run = std::move(copy);
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return *run;
+    }
+
+    void pushKept(Kept node) {
+        if (chunks_.empty() || chunks_.back()->size() == kChunk) {
+            auto run = std::make_shared<Run>();
+            run->reserve(kChunk);
+            chunks_.push_back(std::move(run));
+        }
+        ownRun(chunks_.size() - 1).push_back(std::move(node));
+        ++size_;
+    }
+
+    void appendPlaces(const ItemList& from, std::size_t first, std::size_t last) {
+        reserve(size_ + (last - first));
+        for (std::size_t p = first; p < last; ++p) pushKept(from.slot(p));
+    }
+
+    void swapPlaces(std::size_t a, std::size_t b) {
+        Kept& first = ownRun(a >> kChunkBits)[a & (kChunk - 1)];
+        Kept& second = ownRun(b >> kChunkBits)[b & (kChunk - 1)];
+        first.swap(second);
+    }
+
+    // Replaces `removed` places from `at` with `added`: the runs before the one holding `at` stay
+    // shared, the rest are laid out again.
+    iterator splice(std::size_t at, std::size_t removed, std::vector<Kept> added) {
+        const std::size_t firstRun = at >> kChunkBits;
+        std::vector<Kept> tail;
+        tail.reserve(size_ - firstRun * kChunk - removed + added.size());
+        for (std::size_t p = firstRun * kChunk; p < at; ++p) tail.push_back(slot(p));
+        for (Kept& node : added) tail.push_back(std::move(node));
+        for (std::size_t p = at + removed; p < size_; ++p) tail.push_back(slot(p));
+        chunks_.resize(firstRun);
+        size_ = firstRun * kChunk;
+        for (Kept& node : tail) pushKept(std::move(node));
+        return iterator(this, at);
+    }
+
+    std::vector<std::shared_ptr<Run>> chunks_;
+    std::size_t size_ = 0;
 };
 
 } // namespace roza

@@ -315,8 +315,14 @@ private:
         const auto& a = before_.items;
         const auto& b = after_.items;
         std::size_t i = 0;
-        // One item shared by both lists is the same item: an unchanged one costs a comparison of two addresses.
-        while (i < a.size() && i < b.size() && (&a[i] == &b[i] || canonicallyEqual(a[i].id, b[i].id))) {
+        // One item shared by both lists is the same item: an unchanged one costs a comparison of two
+        // addresses, and a run of places both lists share (ItemList::sharesChunk) none at all.
+        while (i < a.size() && i < b.size()) {
+            if (!d_.touchesNames && i % ItemList::kChunk == 0 && a.sharesChunk(b, i / ItemList::kChunk)) {
+                i = std::min({a.size(), b.size(), i + ItemList::kChunk});
+                continue;
+            }
+            if (&a[i] != &b[i] && !canonicallyEqual(a[i].id, b[i].id)) break;
             item(a[i], b[i]);
             ++i;
         }

@@ -22,6 +22,8 @@ namespace roza {
 namespace {
 
 constexpr std::size_t kSlice = 512;
+// A slice of a build is a run of the entries, and of the item list's places.
+static_assert(kSlice == ItemList::kChunk);
 // Spelling fixes are the dictionary's business only while few entries changed.
 constexpr std::size_t kMostFreshForExtending = 200;
 
@@ -274,16 +276,15 @@ LibraryQuery::Entry coloursEntry(const LibraryItem& item) {
     return entry;
 }
 
-// Adds a text to joined texts, ended by a zero byte, and where it starts.
-void addText(std::string& text, std::vector<std::size_t>& starts, std::string_view field) {
-    starts.push_back(text.size());
-    text += field;
-    text.push_back('\0');
+// Adds a text to a run's joined texts, ended by a zero byte, and where it starts.
+void addText(EntryRun& run, std::string_view field) {
+    run.starts.push_back(static_cast<std::uint32_t>(run.text.size()));
+    run.text += field;
+    run.text.push_back('\0');
 }
 
-// The entry of an item, its texts added to joined texts.
-LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made, std::string& text,
-                              std::vector<std::size_t>& starts) {
+// The entry of an item, its texts added to a run's joined texts.
+LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made, EntryRun& run) {
     LibraryQuery::Entry entry = coloursEntry(item);
     entry.made = made;
     std::vector<std::string> notes;
@@ -292,10 +293,10 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
     const std::vector<std::string> rest{
         joined(item.tags, ' '),   item.folder.value_or(""), joined(notes, ' '), item.source, item.format,
         item.family.value_or(""), item.foundry.value_or("")};
-    addText(text, starts, LibraryQuery::folded(item.title));
-    addText(text, starts, LibraryQuery::folded(joined(rest, ' ')));
-    addText(text, starts, item.ocr ? LibraryQuery::folded(*item.ocr) : std::string());
-    addText(text, starts, LibraryQuery::folded(labels));
+    addText(run, LibraryQuery::folded(item.title));
+    addText(run, LibraryQuery::folded(joined(rest, ' ')));
+    addText(run, item.ocr ? LibraryQuery::folded(*item.ocr) : std::string());
+    addText(run, LibraryQuery::folded(labels));
     entry.tags.reserve(item.tags.size());
     for (const std::string& tag : item.tags) entry.tags.push_back(LibraryQuery::folded(tag));
     return entry;
@@ -303,16 +304,23 @@ LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, 
 
 } // namespace
 
-// A slice of entries as a build makes them: their texts joined as the index's text is and where
-// each starts in it, and which of the entries were made anew. The entries themselves are written
-// straight into their places in the index, so a library's entries are never held twice.
-struct LibraryQuery::Slice {
-    std::string text;
-    std::vector<std::size_t> starts;
-    std::vector<std::size_t> fresh;
+namespace {
 
-    void addText(std::string_view field) { roza::addText(text, starts, field); }
-};
+// The entries' texts as views of their run's own text, once the run's text is whole.
+void pointEntriesAtText(EntryRun& run) {
+    const std::string_view text = run.text;
+    const auto field = [&](std::size_t f) { return text.substr(run.starts[f], run.starts[f + 1] - run.starts[f] - 1); };
+    run.starts.push_back(static_cast<std::uint32_t>(run.text.size()));
+    for (std::size_t i = 0; i < run.entries.size(); ++i) {
+        LibraryQuery::Entry& entry = run.entries[i];
+        entry.title = field(4 * i);
+        entry.rest = field(4 * i + 1);
+        entry.ocr = field(4 * i + 2);
+        entry.seen = field(4 * i + 3);
+    }
+}
+
+} // namespace
 
 // --- colour sets ---------------------------------------------------------------------------------
 
@@ -391,88 +399,204 @@ std::int64_t LibraryQuery::madeHash(const LibraryItem& item, std::string_view la
 
 LibraryQuery::LibraryQuery() : fixes_(std::make_shared<Fixes>()) {
     auto data = std::make_shared<Data>();
+    data->traitsShared = std::make_shared<const std::vector<std::uint8_t>>();
+    data->addedShared = std::make_shared<const std::vector<double>>();
     data->spelling = std::make_shared<Spelling>();
     data->locale = "en-US";
+    data->labels = std::make_shared<const ItemLabels>();
     data_ = std::move(data);
 }
 
 LibraryQuery::LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels, const LibraryQuery* previous,
                            Depth depth)
+    : LibraryQuery(std::move(items), std::move(locale),
+                   SharedLabels(previous && labels.empty() && previous->data_->labels->empty()
+                                    ? previous->data_->labels
+                                    : std::make_shared<const ItemLabels>(labels)),
+                   previous, depth) {}
+
+LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shared, const LibraryQuery* previous,
+                           Depth depth)
     : fixes_(std::make_shared<Fixes>()) {
+    std::shared_ptr<const ItemLabels> labels = std::move(shared.map);
     auto data = std::make_shared<Data>();
     data->items = std::move(items);
     data->locale = std::move(locale);
     data->depth = depth;
+    data->labels = labels ? std::move(labels) : std::make_shared<const ItemLabels>();
     const ItemList& all = data->items;
-    // Its orders hold for the same times and titles, with words or without.
+    // Its orders, traits and first places by id hold for the same items, with words or without.
     const LibraryQuery* ordersFrom = previous;
     // An index without words has none to lend.
     if (previous && !previous->findsWords()) previous = nullptr;
 
-    data->traits.reserve(all.size());
-    data->added.reserve(all.size());
-    // One walk over the shared items for both: a reading's cards wait for it.
-    for (const LibraryItem& item : all) {
-        data->traits.push_back(traitsOf(item));
-        data->added.push_back(static_cast<double>(item.addedAt));
+    // What the scopes and orders ask of each item: the runs an earlier index holds too are copied
+    // from it, the others worked out. A reading's cards wait for this.
+    const std::size_t count = all.size();
+    const Data* before = ordersFrom ? ordersFrom->data_.get() : nullptr;
+    // Both lists are the earlier index's while every changed item keeps them; the first item that
+    // does not makes them this index's own.
+    std::vector<std::uint8_t>* traits = nullptr;
+    std::vector<double>* added = nullptr;
+    const bool sameSize = before && before->items.size() == count;
+    if (sameSize) {
+        data->traitsShared = before->traitsShared;
+        data->addedShared = before->addedShared;
+    } else {
+        auto ownTraits = std::make_shared<std::vector<std::uint8_t>>(count);
+        auto ownAdded = std::make_shared<std::vector<double>>(count);
+        traits = ownTraits.get();
+        added = ownAdded.get();
+        data->traitsShared = std::move(ownTraits);
+        data->addedShared = std::move(ownAdded);
+    }
+    for (std::size_t run = 0; run < all.chunkCount(); ++run) {
+        const std::size_t start = run * ItemList::kChunk, end = std::min(count, start + ItemList::kChunk);
+        const bool shared = before && all.sharesChunk(before->items, run);
+        if (shared && sameSize) continue;
+        if (shared) {
+            std::copy(before->traits().begin() + std::ptrdiff_t(start), before->traits().begin() + std::ptrdiff_t(end),
+                      traits->begin() + std::ptrdiff_t(start));
+            std::copy(before->added().begin() + std::ptrdiff_t(start), before->added().begin() + std::ptrdiff_t(end),
+                      added->begin() + std::ptrdiff_t(start));
+            continue;
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            const std::uint8_t trait = traitsOf(all[i]);
+            const double time = static_cast<double>(all[i].addedAt);
+            if (!traits && trait != before->traits()[i]) {
+                auto own = std::make_shared<std::vector<std::uint8_t>>(before->traits());
+                traits = own.get();
+                data->traitsShared = std::move(own);
+            }
+            if (!added && time != before->added()[i]) {
+                auto own = std::make_shared<std::vector<double>>(before->added());
+                added = own.get();
+                data->addedShared = std::move(own);
+            }
+            if (traits) (*traits)[i] = trait;
+            if (added) (*added)[i] = time;
+        }
+    }
+    if (ordersFrom) {
+        std::lock_guard guard(ordersFrom->data_->idsLock);
+        if (auto kept = idsKept(*data, *ordersFrom)) data->ids = std::move(kept);
     }
     if (depth == Depth::orders) {
         data->spelling = std::make_shared<Spelling>();
         data->entriesLater = true;
         data_ = std::move(data);
-        if (ordersFrom) lendOrders(*ordersFrom);
+        if (ordersFrom) {
+            lendOrders(*ordersFrom);
+            lendPlainRun(*ordersFrom);
+        }
         return;
     }
 
-    std::unordered_map<std::string_view, const Entry*> reuse;
-    if (previous) {
-        reuse.reserve(previous->items().size());
-        for (std::size_t i = 0; i < previous->items().size(); ++i)
-            reuse[previous->items()[i].id] = &previous->entries()[i];
-    }
-
-    data->entries.resize(all.size());
-    std::vector<Slice> slices = SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
-        Slice slice;
-        slice.starts.reserve(4 * (end - start));
-        for (std::size_t i = start; i < end; ++i) {
-            const LibraryItem& item = all[i];
-            auto label = labels.find(item.id);
-            const std::string_view labelText = label == labels.end() ? std::string_view() : label->second;
-            const std::int64_t hash = madeHash(item, labelText);
-            auto earlier = reuse.find(item.id);
-            if (earlier != reuse.end() && earlier->second->made == hash) {
-                const Entry& lent = *earlier->second;
-                for (std::string_view text : {lent.title, lent.rest, lent.ocr, lent.seen}) slice.addText(text);
-                data->entries[i] = lent;
-            } else {
-                slice.fresh.push_back(i);
-                data->entries[i] = makeEntry(item, labelText, hash, slice.text, slice.starts);
-            }
-        }
-        return slice;
-    });
-
     std::vector<std::size_t> fresh;
-    for (const Slice& slice : slices) fresh.insert(fresh.end(), slice.fresh.begin(), slice.fresh.end());
+    buildRuns(*data, previous, fresh);
     data->fresh = fresh.size();
-    finishEntries(*data, slices);
 
     if (previous && fresh.size() <= kMostFreshForExtending) {
         if (fresh.empty()) {
             data->spelling = previous->data_->spelling;
         } else {
-            auto spelling = std::make_shared<Spelling>(previous->spelling());
+            auto spelling = std::make_shared<Spelling>(Spelling::extending(previous->data_->spelling));
+            const Entries entries(&data->runs, count);
             for (std::size_t i : fresh)
-                if (!all[i].deleted) spelling->addWordsOf(data->entries[i]);
+                if (!all[i].deleted) spelling->addWordsOf(entries[i]);
+            spelling->settle();
             data->spelling = std::move(spelling);
         }
         data->spellingExtended = true;
     } else {
-        data->spelling = std::make_shared<Spelling>(Spelling::build(data->entries, all));
+        data->spelling = std::make_shared<Spelling>(Spelling::build(Entries(&data->runs, count), all));
     }
     data_ = std::move(data);
-    if (ordersFrom) lendOrders(*ordersFrom);
+    if (ordersFrom) {
+        lendOrders(*ordersFrom);
+        lendPlainRun(*ordersFrom);
+    }
+}
+
+void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const {
+    const ItemList& all = data.items;
+    const std::size_t count = all.size();
+    const ItemLabels& labels = *data.labels;
+    const Data* before = previous ? previous->data_.get() : nullptr;
+    const std::size_t beforeCount = before ? before->items.size() : 0;
+    // The very same labels: an item that is the very same item has the very same entry.
+    const bool sameLabels = before && (before->labels == data.labels || (before->labels->empty() && labels.empty()));
+    const std::size_t runs = all.chunkCount();
+    std::vector<std::uint8_t> shared(runs, 0);
+    // The earlier index's entries by id (a later place of an id over an earlier one), made only
+    // when an item that is not the very same one stands where the earlier list had another id:
+    // items came or went before it. An item after the earlier list's end, or in the place of an
+    // item of the same id, is looked up by its place.
+    bool moved = false;
+    if (before)
+        for (std::size_t run = 0; run < runs; ++run) {
+            if (sameLabels && all.sharesChunk(before->items, run)) {
+                shared[run] = 1;
+                continue;
+            }
+            const std::size_t end = std::min({count, (run + 1) * ItemList::kChunk, beforeCount});
+            for (std::size_t i = run * ItemList::kChunk; !moved && i < end; ++i)
+                moved = all.nodeAddress(i) != before->items.nodeAddress(i) && all[i].id != before->items[i].id;
+        }
+    const Entries lender = before ? Entries(&before->runs, beforeCount) : Entries(nullptr, 0);
+    std::unordered_map<std::string_view, const Entry*> reuse;
+    if (moved) {
+        reuse.reserve(beforeCount);
+        for (std::size_t i = 0; i < beforeCount; ++i) reuse[before->items[i].id] = &lender[i];
+    }
+
+    struct Built {
+        std::shared_ptr<const EntryRun> run;
+        std::vector<std::size_t> fresh;
+    };
+    std::vector<Built> built = SliceResults<Built>::collect(count, [&](std::size_t start, std::size_t end) {
+        const std::size_t runAt = start / ItemList::kChunk;
+        if (shared[runAt]) return Built{before->runs[runAt], {}};
+        Built out;
+        auto run = std::make_shared<EntryRun>();
+        run->entries.reserve(end - start);
+        run->starts.reserve(4 * (end - start) + 1);
+        for (std::size_t i = start; i < end; ++i) {
+            const LibraryItem& item = all[i];
+            const Entry* lent = nullptr;
+            const bool placed = i < beforeCount;
+            if (placed && sameLabels && all.nodeAddress(i) == before->items.nodeAddress(i)) lent = &lender[i];
+            std::string_view labelText;
+            std::int64_t hash = 0;
+            if (!lent) {
+                auto label = labels.find(item.id);
+                labelText = label == labels.end() ? std::string_view() : label->second;
+                hash = madeHash(item, labelText);
+                const Entry* earlier = nullptr;
+                if (placed && before->items[i].id == item.id && !moved)
+                    earlier = &lender[i];
+                else if (moved)
+                    if (auto found = reuse.find(item.id); found != reuse.end()) earlier = found->second;
+                if (earlier && earlier->made == hash) lent = earlier;
+            }
+            if (lent) {
+                for (std::string_view text : {lent->title, lent->rest, lent->ocr, lent->seen}) addText(*run, text);
+                run->entries.push_back(*lent);
+            } else {
+                out.fresh.push_back(i);
+                run->entries.push_back(makeEntry(item, labelText, hash, *run));
+            }
+        }
+        pointEntriesAtText(*run);
+        out.run = std::move(run);
+        return out;
+    });
+    data.runs.reserve(built.size());
+    for (Built& one : built) {
+        data.runs.push_back(std::move(one.run));
+        fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
+    }
 }
 
 const LibraryQuery::Data& LibraryQuery::whole() const {
@@ -483,53 +607,57 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             // was made writable and is shared as constant only.
             Data& own = const_cast<Data&>(data);
             const ItemList& all = own.items;
-            own.entries.resize(all.size());
-            std::vector<Slice> slices =
-                SliceResults<Slice>::collect(all.size(), [&](std::size_t start, std::size_t end) {
-                    Slice slice;
-                    slice.starts.reserve(4 * (end - start));
+            std::vector<std::shared_ptr<const EntryRun>> runs = SliceResults<std::shared_ptr<const EntryRun>>::collect(
+                all.size(), [&](std::size_t start, std::size_t end) {
+                    auto run = std::make_shared<EntryRun>();
+                    run->entries.reserve(end - start);
+                    run->starts.reserve(4 * (end - start) + 1);
                     for (std::size_t i = start; i < end; ++i) {
-                        own.entries[i] = coloursEntry(all[i]);
-                        for (int field = 0; field < 4; ++field) slice.addText({});
+                        run->entries.push_back(coloursEntry(all[i]));
+                        for (int field = 0; field < 4; ++field) addText(*run, {});
                     }
-                    return slice;
+                    pointEntriesAtText(*run);
+                    return std::shared_ptr<const EntryRun>(std::move(run));
                 });
-            finishEntries(own, slices);
+            own.runs = std::move(runs);
         });
     return data;
 }
 
-void LibraryQuery::finishEntries(Data& data, std::vector<Slice>& slices) {
-    std::size_t bytes = 0;
-    for (const Slice& slice : slices) bytes += slice.text.size();
-    data.text.reserve(bytes);
-    data.fieldStarts.reserve(4 * data.entries.size() + 1);
-    // Each slice goes once joined, so that its text and the joined one are held together only a
-    // slice at a time.
-    for (Slice& slice : slices) {
-        const std::size_t base = data.text.size();
-        data.text += slice.text;
-        for (std::size_t start : slice.starts) data.fieldStarts.push_back(base + start);
-        slice = Slice();
-    }
-    data.fieldStarts.push_back(data.text.size());
-    std::vector<Slice>().swap(slices);
-
-    // Every entry's texts, lent ones too, are views of this index's own text from here on.
-    const std::string_view text = data.text;
-    const std::vector<std::size_t>& starts = data.fieldStarts;
-    const auto field = [&](std::size_t f) { return text.substr(starts[f], starts[f + 1] - starts[f] - 1); };
-    for (std::size_t i = 0; i < data.entries.size(); ++i) {
-        Entry& entry = data.entries[i];
-        entry.title = field(4 * i);
-        entry.rest = field(4 * i + 1);
-        entry.ocr = field(4 * i + 2);
-        entry.seen = field(4 * i + 3);
-    }
-
+std::shared_ptr<const LibraryQuery::IdPlaces> LibraryQuery::idsKept(Data& data, const LibraryQuery& previous) {
+    const Data& before = *previous.data_;
+    if (!before.ids || before.items.size() != data.items.size()) return nullptr;
+    std::size_t changed = before.idsChanged;
     const ItemList& all = data.items;
-    data.firstById.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i) data.firstById.emplace(all[i].id, i);
+    for (std::size_t run = 0; run < all.chunkCount(); ++run) {
+        if (all.sharesChunk(before.items, run)) continue;
+        const std::size_t end = std::min(all.size(), (run + 1) * ItemList::kChunk);
+        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
+            if (all.nodeAddress(i) == before.items.nodeAddress(i)) continue;
+            if (all[i].id != before.items[i].id) return nullptr;
+            ++changed;
+        }
+    }
+    // The map's list holds the old item of every place changed since: made again once that is
+    // more than a small part of the library.
+    if (changed > std::max<std::size_t>(4096, all.size() / 8)) return nullptr;
+    data.idsChanged = changed;
+    return before.ids;
+}
+
+const std::unordered_map<std::string_view, std::size_t>& LibraryQuery::firstById() const {
+    const Data& data = *data_;
+    std::lock_guard guard(data.idsLock);
+    if (!data.ids) {
+        auto ids = std::make_shared<IdPlaces>();
+        ids->owner = data.items;
+        const ItemList& all = ids->owner;
+        ids->first.reserve(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) ids->first.emplace(all[i].id, i);
+        data.ids = std::move(ids);
+        const_cast<Data&>(data).idsChanged = 0;
+    }
+    return data.ids->first;
 }
 
 // --- the spelling dictionary ---------------------------------------------------------------------
@@ -541,9 +669,8 @@ std::size_t LibraryQuery::Spelling::partOf(std::string_view word) {
     return (h ^ (h >> 15)) % kParts;
 }
 
-std::vector<LibraryQuery::Spelling::Counts> LibraryQuery::Spelling::countWords(const std::vector<Entry>& entries,
-                                                                               const ItemList& items, std::size_t start,
-                                                                               std::size_t end) {
+std::vector<LibraryQuery::Spelling::Counts>
+LibraryQuery::Spelling::countWords(const Entries& entries, const ItemList& items, std::size_t start, std::size_t end) {
     std::vector<Counts> parts(kParts);
     for (std::size_t i = start; i < end; ++i) {
         if (items[i].deleted) continue;
@@ -552,7 +679,7 @@ std::vector<LibraryQuery::Spelling::Counts> LibraryQuery::Spelling::countWords(c
     return parts;
 }
 
-LibraryQuery::Spelling LibraryQuery::Spelling::build(const std::vector<Entry>& entries, const ItemList& items) {
+LibraryQuery::Spelling LibraryQuery::Spelling::build(const Entries& entries, const ItemList& items) {
     std::vector<std::vector<Counts>> slices = SliceResults<std::vector<Counts>>::collect(
         entries.size(), [&](std::size_t start, std::size_t end) { return countWords(entries, items, start, end); });
     Spelling spelling;
@@ -585,7 +712,34 @@ constexpr std::uint32_t kLengthBits = 6;
 static_assert(LibraryQuery::Spelling::kLongest < (1u << kLengthBits));
 static_assert(LibraryQuery::Spelling::kShortest > 0, "an empty slot is 0");
 
+// The layer over a shared dictionary is folded into one whole dictionary once it holds this many
+// words, or a part of the shared one's: each change copies the layer, never the shared words.
+constexpr std::size_t kMostLayerWords = 4096;
+
 } // namespace
+
+LibraryQuery::Spelling LibraryQuery::Spelling::extending(const std::shared_ptr<const Spelling>& earlier) {
+    if (!earlier) return {};
+    if (earlier->shared_) return *earlier; // its layer copied, the words beneath it shared
+    Spelling layer;
+    layer.shared_ = earlier;
+    layer.known_ = earlier->known_;
+    return layer;
+}
+
+void LibraryQuery::Spelling::settle() {
+    if (!shared_ || ownCount_ <= std::max(kMostLayerWords, shared_->known_ / 8)) return;
+    Spelling whole;
+    for (std::size_t length = kShortest; length <= kLongest; ++length)
+        whole.byLength_[length].reserve(shared_->byLength_[length].size() + byLength_[length].size());
+    whole.makeRoom(known_);
+    for (std::size_t length = kShortest; length <= kLongest; ++length) {
+        for (const Word& word : shared_->byLength_[length]) whole.add(word.bytes, countOf(word));
+        for (const Word& word : byLength_[length])
+            if (!shared_->contains(word.bytes)) whole.add(word.bytes, word.count);
+    }
+    *this = std::move(whole);
+}
 
 std::size_t LibraryQuery::Spelling::slotOf(std::string_view word) const {
     const std::size_t mask = where_.size() - 1;
@@ -595,6 +749,20 @@ std::size_t LibraryQuery::Spelling::slotOf(std::string_view word) const {
         const std::size_t length = place & ((1u << kLengthBits) - 1);
         if (length == word.size() && byLength_[length][place >> kLengthBits].bytes == word) return slot;
     }
+}
+
+const LibraryQuery::Spelling::Word* LibraryQuery::Spelling::ownWord(std::string_view word) const {
+    if (where_.empty()) return nullptr;
+    const std::uint32_t place = where_[slotOf(word)];
+    if (place == 0) return nullptr;
+    return &byLength_[place & ((1u << kLengthBits) - 1)][place >> kLengthBits];
+}
+
+std::int32_t LibraryQuery::Spelling::countOf(const Word& shared) const {
+    const Word* added = ownWord(shared.bytes);
+    if (!added) return shared.count;
+    const std::int64_t sum = std::int64_t(shared.count) + added->count;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
 void LibraryQuery::Spelling::makeRoom(std::size_t words) {
@@ -614,7 +782,7 @@ void LibraryQuery::Spelling::makeRoom(std::size_t words) {
 void LibraryQuery::Spelling::add(std::string_view word, std::int32_t times) {
     if (word.size() < kShortest || word.size() > kLongest) return;
     std::vector<Word>& list = byLength_[word.size()];
-    makeRoom(known_ + 1);
+    makeRoom(ownCount_ + 1);
     std::uint32_t& place = where_[slotOf(word)];
     if (place != 0) {
         Word& known = list[place >> kLengthBits];
@@ -625,7 +793,8 @@ void LibraryQuery::Spelling::add(std::string_view word, std::int32_t times) {
         return;
     }
     place = static_cast<std::uint32_t>(list.size() << kLengthBits | word.size());
-    ++known_;
+    ++ownCount_;
+    if (!shared_ || !shared_->contains(word)) ++known_;
     list.push_back({std::string(word), lettersOf(word), times});
 }
 
@@ -634,12 +803,17 @@ void LibraryQuery::Spelling::addWordsOf(const Entry& entry) {
 }
 
 bool LibraryQuery::Spelling::contains(std::string_view word) const {
-    return !where_.empty() && where_[slotOf(word)] != 0;
+    return ownWord(word) || (shared_ && shared_->contains(word));
 }
 
-const std::vector<LibraryQuery::Spelling::Word>& LibraryQuery::Spelling::ofLength(std::size_t length) const {
-    static const std::vector<Word> none;
-    return length <= kLongest ? byLength_[length] : none;
+std::vector<LibraryQuery::Spelling::Word> LibraryQuery::Spelling::ofLength(std::size_t length) const {
+    if (length > kLongest) return {};
+    if (!shared_) return byLength_[length];
+    std::vector<Word> out;
+    for (const Word& word : shared_->byLength_[length]) out.push_back({word.bytes, word.letters, countOf(word)});
+    for (const Word& word : byLength_[length])
+        if (!shared_->contains(word.bytes)) out.push_back(word);
+    return out;
 }
 
 std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const {
@@ -652,24 +826,34 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
     struct Candidate {
         const Word* word;
         int distance;
+        std::int32_t count;
     };
     std::vector<Candidate> found;
-    for (std::size_t length = n - k; length <= n + k; ++length) {
-        for (const Word& c : ofLength(length)) {
-            if (std::popcount(letters ^ c.letters) > 2 * k) continue;
-            const std::string_view bytes = c.bytes;
-            const bool firstAgrees = bytes[0] == w[0];
-            const bool secondAgrees = bytes.size() > 1 && bytes[1] == w[1];
-            const bool swapped = bytes.size() > 1 && bytes[0] == w[1] && bytes[1] == w[0];
-            if (!firstAgrees && !secondAgrees && !swapped) continue;
-            const int d = slipDistance(w, bytes, k);
-            if (d < 1 || d > k) continue;
-            found.push_back({&c, d});
+    // The words of the shared layer first, each with the counts added over it, then the words
+    // only this layer holds: the order they were counted in.
+    auto consider = [&](const Word& c, const Spelling* over) {
+        if (std::popcount(letters ^ c.letters) > 2 * k) return;
+        const std::string_view bytes = c.bytes;
+        const bool firstAgrees = bytes[0] == w[0];
+        const bool secondAgrees = bytes.size() > 1 && bytes[1] == w[1];
+        const bool swapped = bytes.size() > 1 && bytes[0] == w[1] && bytes[1] == w[0];
+        if (!firstAgrees && !secondAgrees && !swapped) return;
+        const int d = slipDistance(w, bytes, k);
+        if (d < 1 || d > k) return;
+        found.push_back({&c, d, over ? over->countOf(c) : c.count});
+    };
+    for (std::size_t length = n - k; length <= n + k && length <= kLongest; ++length) {
+        if (shared_) {
+            for (const Word& c : shared_->byLength_[length]) consider(c, this);
+            for (const Word& c : byLength_[length])
+                if (!shared_->contains(c.bytes)) consider(c, nullptr);
+        } else {
+            for (const Word& c : byLength_[length]) consider(c, nullptr);
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
-        return a.word->count > b.word->count;
+        return a.count > b.count;
     });
     std::vector<std::string> out;
     for (std::size_t i = 0; i < found.size() && i < 5; ++i) out.push_back(found[i].word->bytes);
@@ -702,24 +886,27 @@ std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
 
 std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std::string_view>& needles) const {
     const Data& data = whole();
-    const std::size_t count = data.entries.size();
+    const Entries entries = this->entries();
+    const std::size_t count = entries.size();
     std::vector<std::vector<std::uint8_t>> scores(needles.size(), std::vector<std::uint8_t>(count, 0));
-    const char* text = data.text.data();
-    const std::vector<std::size_t>& starts = data.fieldStarts;
-    // One pass of the pool for all the needles: each slice of entries looks for every one of them.
+    // One pass of the pool for all the needles: each run of entries looks for every one of them in
+    // its own text.
     SliceResults<bool>::collect(count, [&](std::size_t first, std::size_t last) {
+        const EntryRun& run = *data.runs[first / ItemList::kChunk];
+        const char* text = run.text.data();
+        const std::vector<std::uint32_t>& starts = run.starts;
         for (std::size_t n = 0; n < needles.size(); ++n) {
             const std::string_view needle = needles[n];
-            std::vector<std::uint8_t>& own = scores[n];
+            std::uint8_t* own = scores[n].data() + first;
             if (needle.empty() || needle.find('\0') != std::string_view::npos) {
                 // Such a needle could run across the ends of texts: look in each one by itself.
-                for (std::size_t i = first; i < last; ++i)
-                    own[i] = static_cast<std::uint8_t>(fieldScore(data.entries[i], needle));
+                for (std::size_t i = 0; i < last - first; ++i)
+                    own[i] = static_cast<std::uint8_t>(fieldScore(run.entries[i], needle));
                 continue;
             }
-            const std::size_t end = starts[4 * last];
-            std::size_t at = starts[4 * first];
-            std::size_t field = 4 * first; // the field the search stands in, moving forwards only
+            const std::size_t end = starts.back();
+            std::size_t at = 0;
+            std::size_t field = 0; // the field the search stands in, moving forwards only
             while (at < end) {
                 const char* hit = findBytes(text + at, end - at, needle);
                 if (!hit) break;
@@ -742,7 +929,7 @@ std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std:
 
 LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked,
                                             FieldScores* scanned) const {
-    const std::vector<Entry>& entries = whole().entries;
+    const Entries entries = this->entries();
     // Over most of the library one pass over the whole text per needle beats a look into each entry.
     const bool wide = candidates.size() > 4 * kSlice && candidates.size() * 4 >= entries.size();
     FieldScores own;
@@ -879,26 +1066,36 @@ LibraryQuery::matchWords(const std::vector<std::size_t>& candidates, const std::
 }
 
 ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::optional<std::string>& kind) const {
+    return find(words, kind, std::numeric_limits<std::size_t>::max());
+}
+
+ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::optional<std::string>& kind,
+                            std::size_t limit) const {
     std::vector<std::string> asked;
     for (const std::string& word : words)
         if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
-    if (asked.empty()) return {};
+    if (asked.empty() || limit == 0) return {};
     const ItemList& all = data_->items;
+    const std::vector<std::uint8_t>& traits = data_->traits();
     std::vector<std::size_t> candidates;
+    candidates.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (!all[i].deleted && (!kind || all[i].kind == *kind)) candidates.push_back(i);
+        if (!(traits[i] & deleted) && (!kind || all[i].kind == *kind)) candidates.push_back(i);
     auto [records, n] = askWords(candidates, asked);
-    std::sort(records.begin(), records.end(), [&](const Match& a, const Match& b) {
+    const std::vector<double>& added = data_->added();
+    const auto better = [&](const Match& a, const Match& b) {
         if (a.matched != b.matched) return a.matched > b.matched;
         if (a.total != b.total) return a.total > b.total;
-        const double addedA = static_cast<double>(all[a.index].addedAt);
-        const double addedB = static_cast<double>(all[b.index].addedAt);
-        if (addedA != addedB) return addedA > addedB;
+        if (added[a.index] != added[b.index]) return added[a.index] > added[b.index];
         return a.index < b.index;
-    });
+    };
+    // The order is total (the item index breaks every tie), so the best `limit` sorted first are
+    // the first `limit` of the whole order.
+    const std::size_t kept = std::min(limit, records.size());
+    std::partial_sort(records.begin(), records.begin() + std::ptrdiff_t(kept), records.end(), better);
     std::vector<std::size_t> indices;
-    indices.reserve(records.size());
-    for (const Match& record : records) indices.push_back(record.index);
+    indices.reserve(kept);
+    for (std::size_t r = 0; r < kept; ++r) indices.push_back(records[r].index);
     return itemsAt(indices);
 }
 
@@ -908,7 +1105,7 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
                                                   const ItemIdSet& hidden,
                                                   const std::vector<std::string>& recent) const {
     const ItemList& all = data_->items;
-    const std::vector<std::uint8_t>& traits = data_->traits;
+    const std::vector<std::uint8_t>& traits = data_->traits();
     auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
     std::vector<std::size_t> out;
     // Items with every bit of `need` and none of `refuse`, not hidden.
@@ -928,8 +1125,8 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
         break;
     case LibraryScope::recent:
         for (const std::string& id : recent) {
-            auto found = whole().firstById.find(id);
-            if (found == whole().firstById.end()) continue;
+            auto found = firstById().find(id);
+            if (found == firstById().end()) continue;
             if (!(traits[found->second] & deleted) && !isHidden(found->second)) out.push_back(found->second);
         }
         break;
@@ -960,6 +1157,54 @@ ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, Libr
     return run(scope, filter, sort, saved, ItemIdSet(), recent, nowSeconds, calendar);
 }
 
+namespace {
+
+// A search whose places follow only from each item's traits and time (and title): a scope that
+// asks no ids and no saved marks, no typed text, no filter.
+bool isPlain(LibraryScope scope, const LibraryFilter& filter, const ItemIdSet& hidden) {
+    return scope != LibraryScope::saved && scope != LibraryScope::recent && hidden.empty() &&
+           filter == LibraryFilter();
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<std::uint32_t>>
+LibraryQuery::runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                        const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+                        const Calendar& calendar) const {
+    const Data& data = *data_;
+    const bool plain = isPlain(scope, filter, hidden);
+    if (plain) {
+        std::lock_guard guard(data.plainLock);
+        if (data.plain && data.plain->scope == scope && data.plain->sort == sort) return data.plain->places;
+    }
+    const std::vector<std::size_t> found = runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar);
+    auto places = std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
+    if (plain) {
+        std::lock_guard guard(data.plainLock);
+        data.plain = Data::PlainRun{scope, sort, places};
+    }
+    return places;
+}
+
+void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {
+    const Data& before = *previous.data_;
+    Data& data = const_cast<Data&>(*data_);
+    std::optional<Data::PlainRun> run;
+    {
+        std::lock_guard guard(before.plainLock);
+        run = before.plain;
+    }
+    if (!run || before.traitsShared != data.traitsShared || before.addedShared != data.addedShared) return;
+    // The name order follows the titles: it holds when the name order was lent.
+    if (run->sort == LibrarySort::name) {
+        std::lock_guard guard(data.ordersLock);
+        if (!data.name || data.name != before.name) return;
+    }
+    std::lock_guard guard(data.plainLock);
+    data.plain = std::move(run);
+}
+
 std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                                   const ItemIdSet& saved, const ItemIdSet& hidden,
                                                   const std::vector<std::string>& recent, double nowSeconds,
@@ -977,7 +1222,7 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
     const bool byTag = set(filter.tag), byFolder = set(filter.folder), byKind = filter.kind != "all",
                byColour = set(filter.color);
     // The entries only when a colour asks for them: an index without words makes them then.
-    const std::vector<Entry>& entries = byColour ? whole().entries : data_->entries;
+    const Entries entries = byColour ? this->entries() : Entries(nullptr, 0);
     auto passes = [&](std::size_t i) {
         const LibraryItem& item = all[i];
         if (byTag && std::none_of(item.tags.begin(), item.tags.end(),
@@ -1019,7 +1264,7 @@ std::vector<std::size_t> LibraryQuery::ordered(std::vector<std::size_t> list, Li
                                                const LibraryFilter& filter, LibrarySort sort,
                                                const std::vector<Match>* scored) const {
     const ItemList& all = data_->items;
-    auto added = [&](std::size_t i) { return data_->added[i]; };
+    auto added = [&](std::size_t i) { return data_->added()[i]; };
     auto newer = [&](std::size_t a, std::size_t b) { return added(a) > added(b) ? -1 : (added(a) < added(b) ? 1 : 0); };
     auto older = [&](std::size_t a, std::size_t b) { return -newer(a, b); };
     // The recent scope keeps the order of the recent ids, which may repeat; it is short and sorted
@@ -1057,7 +1302,7 @@ LibraryQuery::Order LibraryQuery::orderOf(std::vector<std::uint32_t> items) {
 }
 
 LibraryQuery::Order LibraryQuery::makeNewest() const {
-    const std::vector<double>& added = data_->added;
+    const std::vector<double>& added = data_->added();
     const std::size_t n = added.size();
     std::vector<std::uint32_t> items(n);
     for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
@@ -1111,31 +1356,38 @@ LibraryQuery::Order LibraryQuery::makeName() const {
     return orderOf(std::move(items));
 }
 
-const LibraryQuery::Order& LibraryQuery::newestOrder() const {
+// Each order is made outside the lock and kept under it by whichever search made it first: a search
+// that wants one order never waits while another is made (the name order of a large library takes
+// seconds to make off the main thread, where the window's search wants the newest).
+const LibraryQuery::Order& LibraryQuery::keptOrder(std::shared_ptr<const Order>& slot,
+                                                   const std::function<Order()>& make) const {
     const Data& data = *data_;
+    {
+        std::lock_guard guard(data.ordersLock);
+        if (slot) return *slot;
+    }
+    auto made = std::make_shared<const Order>(make());
     std::lock_guard guard(data.ordersLock);
-    if (!data.newest) data.newest = std::make_shared<const Order>(makeNewest());
-    return *data.newest;
+    if (!slot) slot = std::move(made);
+    return *slot;
+}
+
+const LibraryQuery::Order& LibraryQuery::newestOrder() const {
+    return keptOrder(data_->newest, [this] { return makeNewest(); });
 }
 
 const LibraryQuery::Order& LibraryQuery::oldestOrder() const {
-    const Order& newest = newestOrder();
-    const Data& data = *data_;
-    std::lock_guard guard(data.ordersLock);
-    if (!data.oldest) {
+    return keptOrder(data_->oldest, [this] {
         // The newest order backwards, each run of equal times turned back to list order.
+        const Order& newest = newestOrder();
         std::vector<std::uint32_t> items(newest.items.rbegin(), newest.items.rend());
-        turnTiesBack(items, data.added);
-        data.oldest = std::make_shared<const Order>(orderOf(std::move(items)));
-    }
-    return *data.oldest;
+        turnTiesBack(items, data_->added());
+        return orderOf(std::move(items));
+    });
 }
 
 const LibraryQuery::Order& LibraryQuery::nameOrder() const {
-    const Data& data = *data_;
-    std::lock_guard guard(data.ordersLock);
-    if (!data.name) data.name = std::make_shared<const Order>(makeName());
-    return *data.name;
+    return keptOrder(data_->name, [this] { return makeName(); });
 }
 
 void LibraryQuery::makeOrders() const {
@@ -1155,12 +1407,17 @@ void LibraryQuery::lendOrders(const LibraryQuery& previous) {
         name = before.name;
     }
     // The time orders hold for the same times, the name order for the same titles in one locale.
-    if ((newest || oldest) && before.added != data.added) newest = oldest = nullptr;
+    if ((newest || oldest) && before.addedShared != data.addedShared && before.added() != data.added())
+        newest = oldest = nullptr;
     if (name) {
         bool same = before.locale == data.locale && before.items.size() == data.items.size();
-        for (std::size_t i = 0; same && i < data.items.size(); ++i)
-            same = data.items.nodeAddress(i) == before.items.nodeAddress(i) ||
-                   data.items[i].title == before.items[i].title;
+        for (std::size_t run = 0; same && run < data.items.chunkCount(); ++run) {
+            if (data.items.sharesChunk(before.items, run)) continue;
+            const std::size_t end = std::min(data.items.size(), (run + 1) * ItemList::kChunk);
+            for (std::size_t i = run * ItemList::kChunk; same && i < end; ++i)
+                same = data.items.nodeAddress(i) == before.items.nodeAddress(i) ||
+                       data.items[i].title == before.items[i].title;
+        }
         if (!same) name = nullptr;
     }
     std::lock_guard guard(data.ordersLock);
@@ -1248,7 +1505,7 @@ std::vector<std::size_t> LibraryQuery::byName(std::vector<std::size_t> list) con
 }
 
 double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour) const {
-    const Palette& palette = whole().entries[index].palette;
+    const Palette& palette = entry(index).palette;
     const std::size_t n = palette.size();
     const int bit = colourBit(colour);
     std::optional<std::size_t> first;
@@ -1263,7 +1520,7 @@ double LibraryQuery::colourCloseness(std::size_t index, std::string_view colour)
 }
 
 std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>& list, std::string_view colour) const {
-    const std::vector<double>& added = data_->added;
+    const std::vector<double>& added = data_->added();
     double newest = 0;
     std::optional<double> oldest;
     for (std::size_t i : list) {

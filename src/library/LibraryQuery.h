@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,9 @@ class Meanings;
 using ItemIdSet = std::unordered_set<std::string>;
 // Item id to the text of its picture labels.
 using ItemLabels = std::unordered_map<std::string, std::string>;
+
+// A run of a query index's entries (see `LibraryQuery::Entries`).
+struct EntryRun;
 
 class LibraryQuery {
 public:
@@ -78,7 +82,26 @@ public:
         std::vector<std::string> paletteFamilies() const { return palette.words(); }
     };
 
-    // The words of the library's searchable text with how often each occurs.
+    // The entries of an index, one per item, read by place. They are kept in runs of
+    // `ItemList::kChunk`, each run shared by the indices of one library that hold the same items
+    // there, so that an index built after a change shares every run the change did not touch.
+    class Entries {
+    public:
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        const Entry& operator[](std::size_t at) const;
+
+    private:
+        friend class LibraryQuery;
+        Entries(const std::vector<std::shared_ptr<const EntryRun>>* runs, std::size_t count)
+            : runs_(runs), count_(count) {}
+        const std::vector<std::shared_ptr<const EntryRun>>* runs_ = nullptr;
+        std::size_t count_ = 0;
+    };
+
+    // The words of the library's searchable text with how often each occurs. A dictionary extended
+    // by a few changed entries is a small layer over the one it extends, which it shares: a change
+    // of one item copies the words changes have added since the last full build, not the library's.
     class Spelling {
     public:
         struct Word {
@@ -89,22 +112,28 @@ public:
         static constexpr std::size_t kShortest = 3;
         static constexpr std::size_t kLongest = 40;
 
+        Spelling() = default;
         // Counts the words of the entries of items that are not deleted, in parallel slices.
-        static Spelling build(const std::vector<Entry>& entries, const ItemList& items);
+        static Spelling build(const Entries& entries, const ItemList& items);
         // The word counts of one slice, spread over `kParts` maps by a cheap hash of the word, so that
         // the slices' counts merge part by part in parallel.
         static constexpr std::size_t kParts = 16;
         using Counts = std::unordered_map<std::string_view, std::int32_t>;
-        static std::vector<Counts> countWords(const std::vector<Entry>& entries, const ItemList& items,
-                                              std::size_t start, std::size_t end);
+        static std::vector<Counts> countWords(const Entries& entries, const ItemList& items, std::size_t start,
+                                              std::size_t end);
         static std::size_t partOf(std::string_view word);
+        // A dictionary to extend: `earlier`'s words, sharing what it can of it.
+        static Spelling extending(const std::shared_ptr<const Spelling>& earlier);
         // Counts the word once more (adding it when new).
         void add(std::string_view word, std::int32_t times = 1);
         // Counts every word of an entry once more.
         void addWordsOf(const Entry& entry);
+        // The same words and counts in one layer, when the layer over the shared one has grown large.
+        void settle();
 
         bool contains(std::string_view word) const;
-        const std::vector<Word>& ofLength(std::size_t length) const;
+        // The words of a length with their counts, in the order they were first counted.
+        std::vector<Word> ofLength(std::size_t length) const;
         std::size_t size() const { return known_; }
         // Up to five words one or two edits from the word, nearest and commonest first.
         std::vector<std::string> fixes(std::string_view word) const;
@@ -115,15 +144,23 @@ public:
     private:
         // The slot of `where_` that holds the word, or the empty one where it would go.
         std::size_t slotOf(std::string_view word) const;
+        // This layer's word, or none.
+        const Word* ownWord(std::string_view word) const;
         // Room in `where_` for this many words in all.
         void makeRoom(std::size_t words);
+        // This layer's count of a word, and the whole count of a word of the shared layer.
+        std::int32_t countOf(const Word& shared) const;
 
+        // This layer's words. Over a shared layer, a word the shared layer holds too counts what
+        // was added to it here, and a word only here counts all of it.
         std::vector<Word> byLength_[kLongest + 1];
         // Every word's place, found by the word's hash (open addressing, a power of two of slots):
         // its length in the low six bits, its place in its length's list above them; 0 is an empty
         // slot, no word being that short. Four bytes a slot instead of a map's copy of every word.
         std::vector<std::uint32_t> where_;
-        std::size_t known_ = 0;
+        std::shared_ptr<const Spelling> shared_; // the layer beneath, which has none beneath it
+        std::size_t ownCount_ = 0;               // the words of this layer
+        std::size_t known_ = 0;                  // the distinct words of both layers
     };
 
     // The cache of spelling fixes per asked word, shared by every copy of one index.
@@ -164,14 +201,28 @@ public:
 
     // An index of no items.
     LibraryQuery();
-    // Builds the index. `previous` may lend entries of unchanged items and its dictionary.
+    // Builds the index. `previous` may lend entries of unchanged items and its dictionary: the runs
+    // of places whose items it holds too (the very same runs of the item list) come as they are,
+    // without a look inside, when the labels are the very same map; the items of the other runs
+    // that are the very same items are lent their entries without working out their hashes.
     LibraryQuery(ItemList items, std::string locale, const ItemLabels& labels = {},
                  const LibraryQuery* previous = nullptr, Depth depth = Depth::words);
+    // Labels held by several indices (the very same map lets a run be shared unread).
+    struct SharedLabels {
+        explicit SharedLabels(std::shared_ptr<const ItemLabels> labels) : map(std::move(labels)) {}
+        std::shared_ptr<const ItemLabels> map;
+    };
+    LibraryQuery(ItemList items, std::string locale, SharedLabels labels, const LibraryQuery* previous = nullptr,
+                 Depth depth = Depth::words);
 
     const ItemList& items() const { return data_->items; }
-    const std::vector<Entry>& entries() const { return whole().entries; }
-    // Each item's first place by its id; the ids are views of the items the index holds.
-    const std::unordered_map<std::string_view, std::size_t>& firstById() const { return whole().firstById; }
+    // The labels the entries were made with.
+    const std::shared_ptr<const ItemLabels>& labels() const { return data_->labels; }
+    Entries entries() const { return Entries(&whole().runs, data_->items.size()); }
+    const Entry& entry(std::size_t at) const;
+    // Each item's first place by its id; the ids are views of items the index holds or held. Made
+    // on first use, or taken from the earlier index when the change kept every id in its place.
+    const std::unordered_map<std::string_view, std::size_t>& firstById() const;
     const Spelling& spelling() const { return *data_->spelling; }
     const std::string& locale() const { return data_->locale; }
     // How many entries the last build made anew (not lent by the earlier index).
@@ -190,6 +241,14 @@ public:
                  const Calendar& calendar) const;
     ItemList run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
                  const std::vector<std::string>& recent, double nowSeconds, const Calendar& calendar) const;
+    // The same as places of the index's items, shared: a plain search (a scope other than the saved,
+    // the recent or one with hidden ids, an order, nothing typed or filtered) is worked out once per
+    // index, and taken over by an index built over this one after a change that kept every item's
+    // traits and time (and title, for the name order).
+    std::shared_ptr<const std::vector<std::uint32_t>>
+    runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+              const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+              const Calendar& calendar) const;
     // The same as item indices.
     std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                         const ItemIdSet& saved, const ItemIdSet& hidden,
@@ -199,6 +258,9 @@ public:
     // Ask AI's and the MCP server's search: every live item (of the kind, when given) matching any
     // word, those matching more words first, then by score, newer, earlier.
     ItemList find(const std::vector<std::string>& words, const std::optional<std::string>& kind = std::nullopt) const;
+    // The first `limit` of the same: only the best are sorted and taken.
+    ItemList find(const std::vector<std::string>& words, const std::optional<std::string>& kind,
+                  std::size_t limit) const;
 
     // The steps of the searches.
     std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
@@ -242,19 +304,40 @@ private:
     };
     static Order orderOf(std::vector<std::uint32_t> items);
 
+    // Each item's first place by its id: views of the ids of `owner`, the list it was made from,
+    // which later indices of the same ids in the same places share (the old items of the places
+    // changed since are held by `owner`).
+    struct IdPlaces {
+        std::unordered_map<std::string_view, std::size_t> first;
+        ItemList owner;
+    };
+
     struct Data {
         ItemList items;
-        std::vector<Entry> entries;
-        // Every entry's title, rest, ocr and seen texts, each ended by a zero byte, one entry after
-        // the other, and where each of those texts starts (four per entry, then the end): a word is
-        // looked for in one pass over all of it, and the entries' texts are views of it.
-        std::string text;
-        std::vector<std::size_t> fieldStarts;
-        // Per item, what the scopes ask of it (the bits of `Trait` in the source).
-        std::vector<std::uint8_t> traits;
-        // Per item, `addedAt` as the orders compare it.
-        std::vector<double> added;
-        std::unordered_map<std::string_view, std::size_t> firstById; // views of `items`' ids
+        // The entries in runs of `ItemList::kChunk` places (see `Entries`).
+        std::vector<std::shared_ptr<const EntryRun>> runs;
+        // The labels the entries were made with: the same map lets a run be shared unread.
+        std::shared_ptr<const ItemLabels> labels;
+        // Per item, what the scopes ask of it (the bits of `Trait` in the source), and `addedAt`
+        // as the orders compare it: shared with the earlier index while a change keeps them.
+        std::shared_ptr<const std::vector<std::uint8_t>> traitsShared;
+        std::shared_ptr<const std::vector<double>> addedShared;
+        const std::vector<std::uint8_t>& traits() const { return *traitsShared; }
+        const std::vector<double>& added() const { return *addedShared; }
+        // The places of the last plain search (a scope and an order, nothing typed or filtered): the
+        // next index takes them over while the change kept the traits and times they follow.
+        struct PlainRun {
+            LibraryScope scope = LibraryScope::all;
+            LibrarySort sort = LibrarySort::newest;
+            std::shared_ptr<const std::vector<std::uint32_t>> places;
+        };
+        mutable std::mutex plainLock;
+        mutable std::optional<PlainRun> plain;
+        // The first places by id, made on first use under the lock (or shared with the earlier
+        // index), and how many places changed their items since they were made.
+        mutable std::mutex idsLock;
+        mutable std::shared_ptr<const IdPlaces> ids;
+        std::size_t idsChanged = 0;
         // The orders of every item, each made on first use (or lent by an earlier index of the same
         // times or titles), once per index, then read by every search: newest and oldest first by
         // `added`, and by title as the locale collates titles. Made under the lock.
@@ -265,18 +348,18 @@ private:
         std::size_t fresh = 0;
         bool spellingExtended = false;
         Depth depth = Depth::words;
-        // An index without words makes its entries, their text and the first places by id on first
-        // use, so that a reading's cards need not wait for them.
+        // An index without words makes its entries on first use, so that a reading's cards need
+        // not wait for them.
         bool entriesLater = false;
         mutable std::once_flag entriesMade;
     };
 
     // The data with its entries made.
     const Data& whole() const;
-    // The data's text and field starts from the texts of each slice of entries, in order, the
-    // entries' views of it, and the first places by id.
-    struct Slice;
-    static void finishEntries(Data& data, std::vector<Slice>& slices);
+    // Builds the entries of the runs of `data`'s items, sharing or lending what `previous` holds.
+    void buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const;
+    // The first places by id of `previous`, when they hold for `data`'s items as they stand.
+    static std::shared_ptr<const IdPlaces> idsKept(Data& data, const LibraryQuery& previous);
 
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
     std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;
@@ -286,6 +369,8 @@ private:
     std::vector<std::size_t> ordered(std::vector<std::size_t> list, LibraryScope scope, const LibraryFilter& filter,
                                      LibrarySort sort, const std::vector<Match>* scored) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
+    // The order kept in the slot, made by `make` when none is (kept by the first to make it).
+    const Order& keptOrder(std::shared_ptr<const Order>& slot, const std::function<Order()>& make) const;
     const Order& newestOrder() const;
     const Order& oldestOrder() const;
     const Order& nameOrder() const;
@@ -293,6 +378,8 @@ private:
     Order makeName() const;
     // The orders an earlier index has made that hold for this one's items.
     void lendOrders(const LibraryQuery& previous);
+    // The earlier index's plain search, when it holds for this one's items (see `runPlaces`).
+    void lendPlainRun(const LibraryQuery& previous);
     // The items of an ascending list of distinct indices, in an order.
     std::vector<std::size_t> inOrder(const std::vector<std::size_t>& ascending, const Order& order) const;
     // The items of ascending match records by score, highest first, ties newest first.
@@ -303,6 +390,21 @@ private:
     std::shared_ptr<Fixes> fixes_;
     Meanings* meanings_ = nullptr;
 };
+
+// A run of entries with their texts: each entry's title, rest, ocr and seen texts, each ended by a
+// zero byte, one entry after the other, and where each of those texts starts (four per entry, then
+// the end). A word is looked for in one pass over a run's text, and its entries' texts are views of it.
+struct EntryRun {
+    std::vector<LibraryQuery::Entry> entries;
+    std::string text;
+    std::vector<std::uint32_t> starts;
+};
+
+inline const LibraryQuery::Entry& LibraryQuery::Entries::operator[](std::size_t at) const {
+    return (*runs_)[at >> ItemList::kChunkBits]->entries[at & (ItemList::kChunk - 1)];
+}
+
+inline const LibraryQuery::Entry& LibraryQuery::entry(std::size_t at) const { return entries()[at]; }
 
 template <class Take> void LibraryQuery::Spelling::eachWord(const Entry& entry, Take&& take) {
     for (const std::string_view bytes : {entry.title, entry.rest, entry.ocr, entry.seen}) {

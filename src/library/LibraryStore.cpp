@@ -450,10 +450,11 @@ namespace {
 
 constexpr std::size_t kPlacesSlice = 4096;
 
-// The places of the items whose ids are in the set, in the list's order. Every id of the list is
-// looked up, in slices on the pool: a tree of a thousand ids would cost some ten string comparisons
-// a look, and one walk of a long list waits on the memory of every item.
-std::vector<std::size_t> placesOf(const ItemList& items, const std::set<std::string>& ids) {
+} // namespace
+
+// Every id of the list is looked up, in slices on the pool: a tree of a thousand ids would cost
+// some ten string comparisons a look, and one walk of a long list waits on the memory of every item.
+std::vector<std::size_t> LibraryStore::placesOf(const ItemList& items, const std::set<std::string>& ids) {
     if (ids.empty()) return {};
     const std::unordered_set<std::string_view> chosen(ids.begin(), ids.end());
     std::vector<std::vector<std::size_t>> found((items.size() + kPlacesSlice - 1) / kPlacesSlice);
@@ -472,36 +473,23 @@ std::vector<std::size_t> placesOf(const ItemList& items, const std::set<std::str
     return places;
 }
 
-} // namespace
-
-int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMaker& maker) const {
-    LibraryLine::Guard line(root);
-    Manifest manifest = readManifest(false);
-    // What a damaged list shows is only what could be rescued from it: a change of it would be
-    // announced and never saved.
-    if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
-    Journal::noteListsBefore(manifest, root);
+int LibraryStore::patchPlaces(Manifest& manifest, const std::vector<std::size_t>& places, const PatchMaker& maker,
+                              const PatchedItem& changed) {
     int count = 0;
     std::vector<std::string> tags, boards;
     std::unordered_set<std::string> seenTags, seenBoards;
-    // Only the chosen items are copied; the others stay shared with the read cache.
-    const ItemList& read = manifest.items;
-    auto patchAt = [&](std::size_t at) {
-        const LibraryItem& before = read[at];
+    // Only the chosen items are copied; the others stay shared with the list they came from.
+    for (std::size_t at : places) {
+        const LibraryItem& before = std::as_const(manifest.items)[at];
         std::optional<JSONValue> patch = maker(before);
-        if (!patch) return;
-        auto changed = std::make_shared<LibraryItem>(applyPatch(*patch, before));
-        Journal::notePair(before, *changed, root);
+        if (!patch) continue;
+        auto after = std::make_shared<LibraryItem>(applyPatch(*patch, before));
+        if (changed) changed(before, *after);
         ++count;
-        for (const std::string& tag : changed->tags)
+        for (const std::string& tag : after->tags)
             if (seenTags.insert(nameKey(tag)).second) tags.push_back(tag);
-        if (changed->folder && seenBoards.insert(nameKey(*changed->folder)).second) boards.push_back(*changed->folder);
-        manifest.items.setNode(at, std::move(changed));
-    };
-    if (ids) {
-        for (std::size_t at : placesOf(read, *ids)) patchAt(at);
-    } else {
-        for (std::size_t at = 0; at < read.size(); ++at) patchAt(at);
+        if (after->folder && seenBoards.insert(nameKey(*after->folder)).second) boards.push_back(*after->folder);
+        manifest.items.setNode(at, std::move(after));
     }
     if (count == 0) return 0;
     auto appendMissing = [](std::vector<std::string>& list, const std::vector<std::string>& names) {
@@ -512,8 +500,38 @@ int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMake
     };
     appendMissing(manifest.tags, tags);
     appendMissing(manifest.folders, boards);
+    return count;
+}
+
+int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMaker& maker) const {
+    LibraryLine::Guard line(root);
+    Manifest manifest = readManifest(false);
+    // What a damaged list shows is only what could be rescued from it: a change of it would be
+    // announced and never saved.
+    if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
+    Journal::noteListsBefore(manifest, root);
+    std::vector<std::size_t> places;
+    if (ids) {
+        places = placesOf(manifest.items, *ids);
+    } else {
+        places.resize(manifest.items.size());
+        for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
+    }
+    const int count = patchPlaces(manifest, places, maker, [&](const LibraryItem& before, const LibraryItem& after) {
+        Journal::notePair(before, after, root);
+    });
+    if (count == 0) return 0;
     save(std::move(manifest), true);
     return count;
+}
+
+void LibraryStore::changeList(const std::vector<ListChange>& changes) const {
+    LibraryLine::Guard line(root);
+    Manifest manifest = readManifest(true);
+    if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
+    bool changed = false;
+    for (const ListChange& change : changes) changed = change(manifest) || changed;
+    if (changed) save(std::move(manifest), true);
 }
 
 int LibraryStore::updateItems(const std::set<std::string>& ids, const JSONValue& patch) const {

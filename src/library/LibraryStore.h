@@ -98,6 +98,20 @@ struct LibraryStore {
     int updateItemsByPatch(const std::vector<std::pair<std::string, JSONValue>>& patches) const;
     // The item with the patch applied; touches no file.
     static LibraryItem applyPatch(const JSONValue& patch, LibraryItem item);
+    // The places of the items whose ids are in the set, in the list's order.
+    static std::vector<std::size_t> placesOf(const ItemList& items, const std::set<std::string>& ids);
+    // Patches the items at the places (in increasing order) with what the maker gives each, adding
+    // the tags and boards the patched items name to the manifest's lists; calls `changed` with each
+    // item before and after. Touches no file; the count patched.
+    using PatchedItem = std::function<void(const LibraryItem& before, const LibraryItem& after)>;
+    static int patchPlaces(Manifest& manifest, const std::vector<std::size_t>& places, const PatchMaker& maker,
+                           const PatchedItem& changed = {});
+    // Changes the list by each change in turn (each says whether it changed anything) and saves it
+    // once when any did, holding the folder's line from the read to the save (one turn of its
+    // journal): how the window's changes of the list that follow closely are written. Nothing is
+    // saved when a change throws.
+    using ListChange = std::function<bool(Manifest&)>;
+    void changeList(const std::vector<ListChange>& changes) const;
     // Fills a link's preview fields that are still empty; whether it saved.
     bool fillLinkPreview(const std::string& id, const std::optional<std::string>& title,
                          const std::optional<std::string>& description, const std::optional<std::string>& image) const;

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/LetGo.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "base/Meanings.h"
@@ -46,6 +47,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace roza {
 
@@ -74,6 +77,14 @@ void scheduleLook(std::weak_ptr<AppModel*> alive) {
 const ItemList& noItems() {
     static const ItemList none;
     return none;
+}
+
+// The index kept in `slot` from now on. The one it held goes off the main thread: the last holder
+// of an index frees its map of ids and the runs no later index shares, a walk of the whole library.
+void keepIndex(std::shared_ptr<const LibraryQuery>& slot, std::shared_ptr<const LibraryQuery> index) {
+    if (slot == index) return;
+    if (slot) letGoOnPool(slot);
+    slot = std::move(index);
 }
 
 } // namespace
@@ -130,19 +141,24 @@ template <class T> void AppModel::assign(T& field, T value, Field which) {
 void AppModel::setLibrary(std::optional<KnownLibrary> library) { assign(library_, std::move(library), Field::library); }
 
 void AppModel::setReading(std::optional<LibraryReading> reading) {
+    const bool sameLibrary = reading && reading_ && reading->root() == reading_->root();
     reading_ = std::move(reading);
     // AI apps read the library the window shows.
     AIAccess::shared().setOpenLibrary(reading_ ? std::optional<std::filesystem::path>(reading_->root()) : std::nullopt);
+    // The next index is built over this one, which holds most of the same items.
+    if (queryCache_) keepIndex(priorIndex_, std::move(queryCache_));
+    if (!sameLibrary && priorIndex_) letGoOnPool(priorIndex_);
     queryCache_.reset();
-    countsCache_.reset();
+    countsCounted_ = false;
     emit changed(Field::reading);
 }
 
 AppModel::Counts AppModel::countsOf(const ItemList& items) { return SidebarRules::counts(items); }
 
 const AppModel::Counts& AppModel::counts() {
-    if (!countsCache_) countsCache_ = countsOf(items());
-    return *countsCache_;
+    if (!countsCounted_) counter_.count(items());
+    countsCounted_ = true;
+    return counter_.counts();
 }
 
 std::string AppModel::searchLanguage() { return AskSearch::preferredLanguage(); }
@@ -162,7 +178,7 @@ void AppModel::reloadLibrary() {
     startDiskWatch();
     const KnownLibrary read = *library_;
     std::shared_ptr<const LibraryQuery> prior;
-    if (reading_ && reading_->root() == read.path) prior = queryCache_;
+    if (reading_ && reading_->root() == read.path) prior = queryCache_ ? queryCache_ : priorIndex_;
     std::optional<FirstReading::Task> launchRead;
     if (!reading_) {
         launchRead = FirstReading::shared().take(read.path);
@@ -174,7 +190,7 @@ void AppModel::reloadLibrary() {
         std::optional<PreparedReading> prepared;
         std::optional<std::filesystem::path> setAside;
         try {
-            prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path);
+            prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path, prior.get());
             // A list that did not read whole is copied aside before the window says where.
             if (prepared->reading.manifest().fileUnreadable)
                 setAside = LibraryStore(read.path).quarantineList(prepared->reading.manifest());
@@ -225,7 +241,12 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     setReading(readingWithAhead(prepared.reading));
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
     if (library_) KeepOnMacState::shared().consider(*library_, this);
-    queryCache_ = std::move(index);
+    // With changes still on their way shown over the reading, the index is built over what is
+    // shown, from the one the read made.
+    if (reading_->sharedManifest() == prepared.reading.sharedManifest())
+        keepIndex(queryCache_, std::move(index));
+    else
+        keepIndex(priorIndex_, std::move(index));
     assign(readMilliseconds_, std::optional(prepared.readMilliseconds), Field::readMilliseconds);
     LaunchClock::shared().mark("library-shown");
     indexWords(prepared.reading, prepared.readMilliseconds, std::move(prior));
@@ -239,28 +260,35 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
                           std::shared_ptr<const LibraryQuery> prior) {
     std::shared_ptr<const LibraryQuery> orders = queryCache_;
     auto promise = std::make_shared<std::promise<std::shared_ptr<const LibraryQuery>>>();
-    wordsFor_ = orders;
+    keepIndex(wordsFor_, orders);
+    // The index of words before this one goes off the main thread too.
+    if (wordsIndex_.valid()) letGoOnPool(wordsIndex_);
     wordsIndex_ = promise->get_future().share();
     ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
         std::shared_ptr<const LibraryQuery> words;
         try {
             words = std::make_shared<const LibraryQuery>(
                 PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
+            // The grid finds ids through it: made here rather than at the grid's first look.
+            words->firstById();
         } catch (const std::exception&) {
             // No index: searches read the items' words as they go, and the next reading indexes again.
         }
         promise->set_value(words);
         if (!words) return;
-        MainActor::post([alive, orders, words] {
+        MainActor::post([alive, orders, words]() mutable {
             AppModel* model = *alive;
-            if (!model || model->queryCache_ != orders) return;
-            model->queryCache_ = words;
-            // The same items in the same order, now with their words: a search shown meanwhile answers.
-            emit model->changed(Field::query);
+            if (model && model->queryCache_ == orders) {
+                keepIndex(model->queryCache_, words);
+                // The same items in the same order, now with their words: a search shown meanwhile answers.
+                emit model->changed(Field::query);
+            }
+            letGoOnPool(orders);
+            letGoOnPool(words);
         });
         // The orders of every item are made here, off the main thread, so a pick of the sort finds them.
         words->makeOrders();
-        MemoryTrim::releaseFreeMemory();
+        if (PreparedReading::madeMostAnew(*words)) MemoryTrim::releaseFreeMemory();
     });
 }
 
@@ -271,10 +299,16 @@ void AppModel::warmUpMeanings() {
     });
 }
 
-void AppModel::startEnrichment(const LibraryReading& read) {
+void AppModel::startEnrichment(const LibraryReading& reading) {
     // Each pass keeps to one run per folder; when it has something new, the window reloads quietly.
-    auto quietReload = [] { MainActor::post([] { scheduleQuietReload(); }); };
     const bool writable = canWriteLibrary();
+    // Whether each pass has work is found by walks of the whole list: off the main thread, as every
+    // reading (after each change too) starts them.
+    ThreadPool::utility().async([read = reading, writable] { startEnrichmentOf(read, writable); });
+}
+
+void AppModel::startEnrichmentOf(const LibraryReading& read, bool writable) {
+    auto quietReload = [] { MainActor::post([] { scheduleQuietReload(); }); };
     // The words pass reports each batch it wrote rather than its end: a long pass shows its words
     // as it goes, and the quiet reload's spacing folds the batches into one reload every 10 seconds.
     if (writable && read.anyWaitsForWords()) TextReader::shared().recognise(read.root(), quietReload);
@@ -317,17 +351,34 @@ void AppModel::setView(LibraryViewState view) {
 
 void AppModel::setSelection(std::set<std::string> ids) { assign(selection_, std::move(ids), Field::selection); }
 
-ItemList AppModel::searchResults() {
-    if (queryCache_ && !queryCache_->findsWords() && queryCache_ == wordsFor_ && wordsIndex_.valid() &&
-        !words(LibraryQuery::folded(query_)).empty())
-        if (auto index = wordsIndex_.get()) queryCache_ = std::move(index);
+ShownItems AppModel::shownItems() {
+    const bool typed = !words(LibraryQuery::folded(query_)).empty();
+    if (queryCache_ && !queryCache_->findsWords() && queryCache_ == wordsFor_ && wordsIndex_.valid() && typed)
+        if (auto index = wordsIndex_.get()) keepIndex(queryCache_, std::move(index));
     const std::vector<std::string> recent = recentIdsIn(prefs_->value(PrefKeys::recent));
     const Calendar calendar = Calendar::current();
-    return roza::searchResults(items(), queryCache_, {route_, query_, view_, recent, wallSeconds(), calendar});
+    return roza::searchResults(searchIndex(typed), {route_, query_, view_, recent, wallSeconds(), calendar});
 }
 
-std::shared_ptr<const LibraryQuery> AppModel::searchIndex() {
-    if (!queryCache_) queryCache_ = std::make_shared<const LibraryQuery>(items(), searchLanguage());
+ItemList AppModel::searchResults() { return shownItems().toList(); }
+
+std::shared_ptr<const LibraryQuery> AppModel::searchIndex() { return searchIndex(true); }
+
+std::shared_ptr<const LibraryQuery> AppModel::searchIndex(bool words) {
+    if (queryCache_) return queryCache_;
+    // Over the index before: its runs of entries that the change left alone come as they are. An
+    // index of orders is enough until words are asked for; then the last index of words lends its
+    // entries, the one on its way once it is there.
+    std::shared_ptr<const LibraryQuery> prior = std::move(priorIndex_);
+    std::shared_ptr<const LibraryQuery> lender = prior && prior->findsWords() ? prior : nullptr;
+    if (!lender && wordsIndex_.valid() && wordsIndex_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        lender = wordsIndex_.get();
+    const bool withWords = words || lender || !prior;
+    const LibraryQuery* previous = withWords ? (lender ? lender.get() : prior.get()) : prior.get();
+    queryCache_ = std::make_shared<const LibraryQuery>(
+        items(), searchLanguage(),
+        LibraryQuery::SharedLabels(lender ? lender->labels() : std::make_shared<const ItemLabels>()), previous,
+        withWords ? LibraryQuery::Depth::words : LibraryQuery::Depth::orders);
     return queryCache_;
 }
 
@@ -635,6 +686,63 @@ SerialQueue& windowEdits() {
     return *edits;
 }
 
+// How many edits were put on the queue: each one's number is its place on it. Main thread only.
+std::uint64_t windowEditsQueued = 0;
+
+// The window's list changes on the queue that have not run, by their number there. The first of
+// them to run writes, in its one save, itself and those numbered right after it (no other edit of
+// the queue between them), and tells them how it went; each then ends as that save did.
+struct ListWrite {
+    std::uint64_t number = 0;
+    std::function<bool(Manifest&)> change;
+    bool written = false;
+    std::exception_ptr error;
+};
+
+struct ListWrites {
+    std::mutex lock;
+    std::map<std::uint64_t, std::shared_ptr<ListWrite>> waiting;
+};
+
+ListWrites& listWrites() {
+    static auto* writes = new ListWrites;
+    return *writes;
+}
+
+void writeListChanges(const LibraryStore& store, const std::shared_ptr<ListWrite>& mine) {
+    ListWrites& writes = listWrites();
+    std::vector<std::shared_ptr<ListWrite>> taken;
+    {
+        std::lock_guard guard(writes.lock);
+        for (auto at = writes.waiting.find(mine->number);
+             at != writes.waiting.end() && at->first == mine->number + taken.size();)
+            if (!at->second->written) {
+                taken.push_back(at->second);
+                at = writes.waiting.erase(at);
+            } else {
+                break;
+            }
+    }
+    if (!taken.empty()) {
+        std::vector<LibraryStore::ListChange> changes;
+        changes.reserve(taken.size());
+        for (const auto& write : taken) changes.push_back(write->change);
+        std::exception_ptr error;
+        try {
+            store.changeList(changes);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard guard(writes.lock);
+        for (const auto& write : taken) {
+            write->written = true;
+            write->error = error;
+        }
+    }
+    std::lock_guard guard(writes.lock);
+    if (mine->error) std::rethrow_exception(mine->error);
+}
+
 } // namespace
 
 bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) { return windowEdits().waitForQueued(most); }
@@ -653,6 +761,7 @@ std::exception_ptr AppModel::runEdit(const char* author, const Edit& edit, const
 void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
                          FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed,
                          Edit edit) {
+    ++windowEditsQueued;
     windowEdits().async([alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
                          onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit)] {
         const std::exception_ptr error = runEdit(author, edit, folder);
@@ -695,7 +804,8 @@ void AppModel::writeLibrary(std::optional<std::string> failText, std::function<v
 }
 
 void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
-                             std::function<bool(const Manifest&)> landed, Edit edit) {
+                             std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded,
+                             std::function<void()> onFailed) {
     if (!canWriteLibrary()) {
         if (library_) setLastError(std::string(kReadOnlyNotice));
         return;
@@ -712,11 +822,13 @@ void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, 
     std::weak_ptr<AppModel*> weak = alive_;
     writeLibrary(
         std::move(failText),
-        [weak, id] {
+        [weak, id, onLanded = std::move(onLanded)] {
             if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
+            if (onLanded) onLanded();
         },
-        [weak, id] {
+        [weak, id, onFailed = std::move(onFailed)] {
             if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAheadAndReload(id);
+            if (onFailed) onFailed();
         },
         std::move(edit));
 }
@@ -724,6 +836,28 @@ void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, 
 void AppModel::changeLibrary(LibraryChange change) {
     changeLibrary(change.failText.empty() ? std::nullopt : std::optional(change.failText), change.reindex,
                   std::move(change.apply), std::move(change.landed), std::move(change.edit));
+}
+
+void AppModel::changeList(std::optional<std::string> failText, std::function<bool(Manifest&)> ahead,
+                          std::function<bool(Manifest&)> list, std::function<void()> onLanded,
+                          std::function<void()> onFailed) {
+    auto write = std::make_shared<ListWrite>();
+    write->number = windowEditsQueued + 1;
+    write->change = std::move(list);
+    {
+        std::lock_guard guard(listWrites().lock);
+        listWrites().waiting[write->number] = write;
+    }
+    // Shown ahead until its save lands (or fails), then dropped: the reading after it holds it.
+    changeLibrary(
+        std::move(failText), true, [ahead = std::move(ahead)](Manifest& manifest) { ahead(manifest); },
+        [](const Manifest&) { return false; }, [write](const LibraryStore& store) { writeListChanges(store, write); },
+        std::move(onLanded), std::move(onFailed));
+    if (windowEditsQueued != write->number) {
+        // Refused before it was queued (no library, or one that cannot be written).
+        std::lock_guard guard(listWrites().lock);
+        listWrites().waiting.erase(write->number);
+    }
 }
 
 LibraryReading AppModel::readingWithAhead(const LibraryReading& reading) {

@@ -8,6 +8,7 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
+#include "library/ShownItems.h"
 #include "model/BoardCanvasLink.h"
 #include "model/plain/LibraryEdits.h"
 #include "model/plain/LibraryViewState.h"
@@ -178,10 +179,16 @@ public:
     // Narrows the view to the items that look like this one (worked out off the main thread).
     void findLookAlikes(const std::string& id);
 
+    // The items the window shows for its route, typed text and view, read through the search index.
+    ShownItems shownItems();
+    // The same as a list of their own.
     ItemList searchResults();
     // The window's search index of the current reading, shared by the search and the palette: built
-    // by whichever asks first, emptied when a new reading is published.
+    // by whichever asks first, emptied when a new reading is published. It is built over the index of
+    // the reading before, so a reading that differs by a change costs what the change touched.
     std::shared_ptr<const LibraryQuery> searchIndex();
+    // The same, of orders alone when no words are asked and the index before had none.
+    std::shared_ptr<const LibraryQuery> searchIndex(bool words);
     bool isNarrowed() const;
     std::vector<SearchChip> chips() const;
     void removeChip(const SearchChip& chip);
@@ -236,8 +243,17 @@ public:
                       std::function<void()> onFailed, Edit edit);
     // The same write with the change shown at once, ahead of the store, until it lands or fails.
     void changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
-                       std::function<bool(const Manifest&)> landed, Edit edit);
+                       std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded = {},
+                       std::function<void()> onFailed = {});
     void changeLibrary(LibraryChange change);
+    // A change of the list alone (its items, boards and tags): `ahead` is shown over the reading at
+    // once, and `list` (LibraryStore::changeList; each says whether it changed anything) is written
+    // in one save with the list changes queued right behind it, none other between: changes that
+    // follow closely, while the one before is being written, are written as one. On success
+    // reloads and calls onLanded, on failure sets the error line and calls onFailed, as writeLibrary does.
+    void changeList(std::optional<std::string> failText, std::function<bool(Manifest&)> ahead,
+                    std::function<bool(Manifest&)> list, std::function<void()> onLanded = {},
+                    std::function<void()> onFailed = {});
     // The reading with the edits still in flight replayed on it (those it holds already are dropped).
     LibraryReading readingWithAhead(const LibraryReading& reading);
     const std::vector<Ahead>& ahead() const { return ahead_; }
@@ -286,6 +302,7 @@ private:
     void endOpeningWatch(const std::filesystem::path& folder);
     void judgeLook(const std::filesystem::path& folder, const std::string& stamp);
     void startEnrichment(const LibraryReading& read);
+    static void startEnrichmentOf(const LibraryReading& read, bool writable);
     static void warmUpMeanings();
     // Indexes the words of the reading just published off the main thread; the index replaces the
     // orders-only one the reading came with, unless the window moved on from it meanwhile.
@@ -321,13 +338,17 @@ private:
     bool fullScreen_ = false;
     double menuBarDrop_ = 0;
     std::unique_ptr<SearchSettledCue> searchCue_;
-    std::optional<Counts> countsCache_;
+    // The counts of the reading, brought from those of the reading before.
+    SidebarRules::Counter counter_;
+    bool countsCounted_ = false;
 
     ToastTone lastErrorTone_ = ToastTone::error;
     std::vector<Ahead> ahead_;
     Updater updater_;
 
     std::shared_ptr<const LibraryQuery> queryCache_;
+    // The index of the reading before, which the next index is built over, until it is.
+    std::shared_ptr<const LibraryQuery> priorIndex_;
     // The index of words on its way for the orders-only index `wordsFor_`; a search waits for it.
     std::shared_ptr<const LibraryQuery> wordsFor_;
     std::shared_future<std::shared_ptr<const LibraryQuery>> wordsIndex_;

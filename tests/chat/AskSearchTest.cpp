@@ -94,7 +94,7 @@ TEST(AskSearch, labelsAreReadAgainWhenTheirFileChanges) {
     LooksReader::writeLabelFile({{"q1", {"beach", "sand"}}}, labels);
     EXPECT_EQ(ask.ids("beach"), std::vector<std::string>{"q1"});
     const LibraryReading reading(ask.library.root);
-    EXPECT_EQ(AskSearch::shared().matcher(reading).labels.at("q1"), "beach sand");
+    EXPECT_EQ(AskSearch::shared().matcher(reading).labels->at("q1"), "beach sand");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     LooksReader::writeLabelFile({{"q2", {"chart"}}}, labels);
     EXPECT_EQ(ask.ids("chart"), std::vector<std::string>{"q2"});

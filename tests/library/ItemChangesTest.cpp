@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using namespace roza;
@@ -333,4 +334,39 @@ TEST_F(ItemChanges, RemovalsAndPreviewsFromManyThreadsLoseNothingEither) {
     Manifest after = onDisk();
     ASSERT_EQ(after.items.size(), 20u);
     for (const LibraryItem& link : after.items) EXPECT_EQ(link.previewTitle, "title " + link.id.substr(1)) << link.id;
+}
+
+// Changes of the list written together: one read, each change in turn on what the one before left,
+// one save when any changed; none when none did, and nothing when one throws.
+TEST_F(ItemChanges, ListChangesAreWrittenInOneSave) {
+    Manifest manifest;
+    manifest.items = {item("i1"), item("i2"), item("i3")};
+    writeList(manifest);
+    const auto patchOf = [&](std::set<std::string> ids, const std::string& json) {
+        return [this, ids, json](Manifest& list) {
+            return LibraryStore::patchPlaces(list, LibraryStore::placesOf(list.items, ids),
+                                             [&](const LibraryItem&) -> std::optional<JSONValue> { return patch(json); }) >
+                   0;
+        };
+    };
+    std::string stamp = Journal::fileStamp(library.root / "library.json");
+    store.changeList({patchOf({"nope"}, R"({"starred": true})")});
+    EXPECT_EQ(Journal::fileStamp(library.root / "library.json"), stamp) << "nothing changed, nothing saved";
+
+    store.changeList({patchOf({"i1"}, R"({"title": "first"})"), patchOf({"i1", "i3"}, R"({"starred": true})"),
+                      patchOf({"i3"}, R"({"folder": "New board"})")});
+    const Manifest after = onDisk();
+    EXPECT_EQ(after.items[0].title, "first");
+    EXPECT_TRUE(after.items[0].starred);
+    EXPECT_FALSE(after.items[1].starred);
+    EXPECT_TRUE(after.items[2].starred);
+    EXPECT_EQ(after.items[2].folder, std::optional<std::string>("New board"));
+    EXPECT_EQ(after.folders, std::vector<std::string>{"New board"});
+
+    stamp = Journal::fileStamp(library.root / "library.json");
+    EXPECT_THROW(store.changeList({patchOf({"i2"}, R"({"title": "lost"})"),
+                                   [](Manifest&) -> bool { throw std::runtime_error("refused"); }}),
+                 std::runtime_error);
+    EXPECT_EQ(Journal::fileStamp(library.root / "library.json"), stamp);
+    EXPECT_EQ(onDisk().items[1].title, "Item i2");
 }

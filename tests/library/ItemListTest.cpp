@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace roza;
 
@@ -51,4 +54,114 @@ TEST(ItemList, ChangingCopiesOnlyTheSharedItemWritten) {
     copy.changing(1).title = "again";
     EXPECT_EQ(copy.nodeAddress(1), own);
     EXPECT_EQ(copy[1].title, "again");
+}
+
+// A copy shares every run of places; writing one item makes only the run that holds it the
+// copy's own, and the other list keeps its runs and items.
+TEST(ItemList, ACopySharesItsRunsAndAChangeTakesOneRunAlone) {
+    ItemList kept;
+    for (int i = 0; i < 3 * int(ItemList::kChunk) + 7; ++i) {
+        LibraryItem item;
+        item.id = "i" + std::to_string(i);
+        kept.push_back(std::move(item));
+    }
+    ASSERT_EQ(kept.chunkCount(), 4u);
+    ItemList copy = kept;
+    for (std::size_t run = 0; run < 4; ++run) EXPECT_TRUE(copy.sharesChunk(kept, run)) << run;
+    copy.changing(ItemList::kChunk + 3).title = "changed";
+    EXPECT_TRUE(copy.sharesChunk(kept, 0));
+    EXPECT_FALSE(copy.sharesChunk(kept, 1));
+    EXPECT_TRUE(copy.sharesChunk(kept, 2));
+    EXPECT_TRUE(copy.sharesChunk(kept, 3));
+    EXPECT_EQ(kept[ItemList::kChunk + 3].title, "");
+    // The other items of the run taken are still the very same items.
+    EXPECT_EQ(copy.nodeAddress(ItemList::kChunk + 4), kept.nodeAddress(ItemList::kChunk + 4));
+    EXPECT_FALSE(copy == kept);
+    copy.changing(ItemList::kChunk + 3).title = "";
+    EXPECT_TRUE(copy == kept);
+    EXPECT_FALSE(copy.sharesChunk(kept, 4)); // past the end
+}
+
+// Every way of changing a list, done at random to a list and to a plain vector of the same ids,
+// leaves both alike, and a copy taken before each step as it was.
+TEST(ItemList, EditsAtRandomMatchAPlainList) {
+    std::mt19937 random(7);
+    ItemList list;
+    std::vector<std::string> model;
+    int made = 0;
+    auto fresh = [&] {
+        LibraryItem item;
+        item.id = "n" + std::to_string(made++);
+        return item;
+    };
+    auto ids = [](const ItemList& items) {
+        std::vector<std::string> out;
+        for (const LibraryItem& item : items) out.push_back(item.id);
+        return out;
+    };
+    for (int step = 0; step < 400; ++step) {
+        const ItemList before = list;
+        const std::vector<std::string> beforeIds = model;
+        const std::size_t size = model.size();
+        const std::size_t at = size ? random() % size : 0;
+        // Long lists are cut back more often than they grow.
+        switch (size > 6000 ? 3 : random() % 8) {
+        case 0:
+        case 1: {
+            const int count = int(random() % 300);
+            for (int i = 0; i < count; ++i) {
+                LibraryItem item = fresh();
+                model.push_back(item.id);
+                list.push_back(std::move(item));
+            }
+            break;
+        }
+        case 2: {
+            LibraryItem item = fresh();
+            model.insert(model.begin() + std::ptrdiff_t(at), item.id);
+            list.insert(list.begin() + std::ptrdiff_t(at), std::move(item));
+            break;
+        }
+        case 3:
+            if (size) {
+                const std::size_t count = std::min<std::size_t>(size - at, random() % 600);
+                model.erase(model.begin() + std::ptrdiff_t(at), model.begin() + std::ptrdiff_t(at + count));
+                list.erase(list.begin() + std::ptrdiff_t(at), list.begin() + std::ptrdiff_t(at + count));
+            }
+            break;
+        case 4:
+            if (size) {
+                list.changing(at).id += "x";
+                model[at] += "x";
+            }
+            break;
+        case 5:
+            if (size) {
+                list.pop_back();
+                model.pop_back();
+            }
+            break;
+        case 6:
+            if (size > 1) {
+                const std::size_t other = random() % size;
+                iter_swap(list.changing().begin() + std::ptrdiff_t(at),
+                          list.changing().begin() + std::ptrdiff_t(other));
+                std::swap(model[at], model[other]);
+            }
+            break;
+        case 7:
+            if (size) {
+                // At most the last 300 items again, so the list stays a few runs long.
+                const std::size_t from = std::max(at, size > 300 ? size - 300 : 0);
+                const ItemList tail(before.begin() + std::ptrdiff_t(from), before.end());
+                list.insert(list.begin(), tail.begin(), tail.end());
+                model.insert(model.begin(), beforeIds.begin() + std::ptrdiff_t(from), beforeIds.end());
+            }
+            break;
+        }
+        ASSERT_EQ(list.size(), model.size()) << step;
+        ASSERT_EQ(ids(list), model) << step;
+        ASSERT_EQ(ids(before), beforeIds) << step;
+        for (std::size_t i = 0; i < model.size(); i += 97) ASSERT_EQ(list[i].id, model[i]) << step;
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <thread>
@@ -820,4 +821,134 @@ TEST(LibraryQueryOrders, anIndexWithoutWordsAnswersAsTheWholeOneDoes) {
         EXPECT_EQ(orders.entries()[2].paletteFamilies(), whole.entries()[2].paletteFamilies());
         EXPECT_TRUE(orders.entries()[0].title.empty());
     }
+}
+
+namespace {
+
+ItemList numberedItems(int count) {
+    ItemList items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(item("i" + std::to_string(i), "Poster number" + std::to_string(i) + " café", 1000 + i, "image",
+                             [&](LibraryItem& one) {
+                                 one.tags = {"tag" + std::to_string(i % 7)};
+                                 if (i % 3 == 0) one.ocr = "words read " + std::to_string(i);
+                                 one.palette = {i % 2 ? "#d23c2a" : "#2f6fd6"};
+                             }));
+    return items;
+}
+
+// What a set of searches answers, for comparing two indices of the same items.
+std::vector<Ids> answers(const LibraryQuery& query) {
+    std::vector<Ids> out;
+    for (const char* text :
+         {"poster", "number17", "number1300", "cafe", "words", "red", "#tag3", "heading", "nmuber", "banner"})
+        out.push_back(search(query, text));
+    out.push_back(search(query, "", LibrarySort::name));
+    out.push_back(search(query, "", LibrarySort::oldest));
+    out.push_back(idsOf(query.find({"poster", "banner"})));
+    return out;
+}
+
+} // namespace
+
+// An index built over a copy of the list with one item changed shares every run of entries the
+// change left alone, lends the rest of the changed run, makes one entry, and answers as an index
+// built afresh.
+TEST(LibraryQueryIndex, aChangeOfOneItemSharesTheRunsItLeftAlone) {
+    const ItemList items = numberedItems(3 * int(ItemList::kChunk) + 10);
+    const LibraryQuery first(items, "en-US");
+    ItemList changed = items;
+    changed.changing(ItemList::kChunk + 5).title = "Poster heading";
+    const LibraryQuery second(changed, "en-US", {}, &first);
+    EXPECT_EQ(second.freshCount(), 1u);
+    for (std::size_t i : {std::size_t(0), 2 * ItemList::kChunk + 9})
+        EXPECT_EQ(&second.entries()[i], &first.entries()[i]) << i; // the same run, not a copy
+    EXPECT_NE(&second.entries()[ItemList::kChunk], &first.entries()[ItemList::kChunk]);
+    EXPECT_EQ(second.entries()[ItemList::kChunk].title, first.entries()[ItemList::kChunk].title);
+    EXPECT_EQ(search(second, "heading"), Ids{"i" + std::to_string(ItemList::kChunk + 5)});
+    EXPECT_EQ(answers(second), answers(LibraryQuery(changed, "en-US")));
+}
+
+// Items that came or went before others, items added at the end, new labels: each index answers as
+// one built afresh over the same items.
+TEST(LibraryQueryIndex, anIndexBuiltOverAChangedListAnswersAsAFreshOne) {
+    const ItemList items = numberedItems(2 * int(ItemList::kChunk) + 40);
+    const LibraryQuery first(items, "en-US");
+    std::vector<std::pair<std::string, ItemList>> cases;
+    ItemList inserted = items;
+    inserted.insert(inserted.begin() + 3, item("new", "Banner heading", 5));
+    cases.emplace_back("an item inserted near the start", inserted);
+    ItemList removed = items;
+    removed.erase(removed.begin() + 600);
+    cases.emplace_back("an item removed", removed);
+    ItemList appended = items;
+    appended.push_back(item("i17", "Banner from the end", 9999)); // an id seen before
+    appended.push_back(item("end", "Poster heading", 9998));
+    cases.emplace_back("items added at the end", appended);
+    ItemList renamed = items;
+    renamed.changing(1).id = "renamed";
+    cases.emplace_back("an id changed in place", renamed);
+    for (const auto& [name, list] : cases) {
+        const LibraryQuery reused(list, "en-US", {}, &first);
+        EXPECT_EQ(answers(reused), answers(LibraryQuery(list, "en-US"))) << name;
+        for (std::size_t i = 0; i < list.size(); i += 61)
+            EXPECT_EQ(reused.entries()[i].rest, LibraryQuery(list, "en-US").entries()[i].rest) << name << " " << i;
+    }
+    const auto labels = std::make_shared<const ItemLabels>(ItemLabels{{"i40", "a zebra"}});
+    const LibraryQuery labelled(items, "en-US", LibraryQuery::SharedLabels(labels), &first);
+    EXPECT_EQ(labelled.freshCount(), 1u);
+    EXPECT_EQ(search(labelled, "zebra"), Ids{"i40"});
+    // The very same labels again: every run shared.
+    const LibraryQuery again(items, "en-US", LibraryQuery::SharedLabels(labels), &labelled);
+    EXPECT_EQ(again.freshCount(), 0u);
+    EXPECT_EQ(&again.entries()[40], &labelled.entries()[40]);
+}
+
+// Changes one after another, each index built over the one before, keep a dictionary that holds
+// the same words with the same counts, and gives the same fixes, as one extended word by word.
+TEST(LibraryQuerySpelling, aDictionaryExtendedChangeAfterChangeCountsAsOneExtendedAtOnce) {
+    ItemList items = numberedItems(1500);
+    auto query = std::make_unique<LibraryQuery>(items, "en-US");
+    LibraryQuery::Spelling flat = query->spelling();
+    for (int round = 0; round < 60; ++round) {
+        for (int k = 0; k < 90; ++k) {
+            const std::size_t at = std::size_t(round * 90 + k) % items.size();
+            // New words enough that the layer is folded into a whole dictionary on the way.
+            items.changing(at).title =
+                "Round" + std::to_string(round) + " poster" + std::to_string(round * 90 + k) + " heading";
+            const LibraryQuery alone(ItemList{items[at]}, "en-US");
+            flat.addWordsOf(alone.entries()[0]);
+        }
+        query = std::make_unique<LibraryQuery>(items, "en-US", ItemLabels(), query.get());
+        ASSERT_TRUE(query->spellingWasExtended()) << round;
+    }
+    const LibraryQuery::Spelling& layered = query->spelling();
+    EXPECT_EQ(layered.size(), flat.size());
+    for (std::size_t length = LibraryQuery::Spelling::kShortest; length <= LibraryQuery::Spelling::kLongest; ++length) {
+        std::map<std::string, int> a, b;
+        for (const auto& word : layered.ofLength(length)) a[word.bytes] = word.count;
+        for (const auto& word : flat.ofLength(length)) b[word.bytes] = word.count;
+        ASSERT_EQ(a, b) << length;
+    }
+    for (const char* typo : {"hedaing", "postre", "rounx5", "nubmer12"})
+        EXPECT_EQ(layered.fixes(typo), flat.fixes(typo)) << typo;
+}
+
+// The first places by id are taken from the earlier index while every id keeps its place, and
+// made again when one moves.
+TEST(LibraryQueryIndex, theFirstPlacesByIdFollowTheIdsPlaces) {
+    const ItemList items = numberedItems(700);
+    const LibraryQuery first(items, "en-US");
+    const auto& places = first.firstById();
+    ItemList changed = items;
+    changed.changing(650).title = "Changed";
+    const LibraryQuery second(changed, "en-US", {}, &first);
+    EXPECT_EQ(&second.firstById(), &places);
+    EXPECT_EQ(second.firstById().at("i650"), 650u);
+    ItemList moved = changed;
+    moved.changing(3).id = "i650";
+    const LibraryQuery third(moved, "en-US", {}, &second);
+    EXPECT_NE(&third.firstById(), &places);
+    EXPECT_EQ(third.firstById().at("i650"), 3u);
+    EXPECT_FALSE(third.firstById().contains("i3"));
 }

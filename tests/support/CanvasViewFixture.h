@@ -49,11 +49,10 @@ protected:
         show(items);
         grid = std::make_unique<GridController>();
         grid->model = model.get();
+        ItemList shown;
         for (const auto& item : items)
-            if (!hidden.count(item.id)) {
-                grid->position[item.id] = grid->items.size();
-                grid->items.push_back(item);
-            }
+            if (!hidden.count(item.id)) shown.push_back(item);
+        grid->items = ShownItems::all(std::move(shown));
         canvas = std::make_unique<BoardCanvasModel>("Wall", home / "lib", true);
         canvas->setCamera(0, 0, 1);
         canvas->state().placeArrivals(items);

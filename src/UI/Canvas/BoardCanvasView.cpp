@@ -119,7 +119,7 @@ double BoardCanvasView::backingScale() const {
     return 2;
 }
 
-bool BoardCanvasView::gridShows(const std::string& item) const { return grid_ && grid_->position.count(item) > 0; }
+bool BoardCanvasView::gridShows(const std::string& item) const { return grid_ && grid_->items.shows(item); }
 
 bool BoardCanvasView::writable() const {
     const BoardCanvasState& state = model_.state();

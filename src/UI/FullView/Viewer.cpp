@@ -187,10 +187,9 @@ void Viewer::stepQuickLook(bool forward) {
     std::optional<std::string> next;
     bool placed = false;
     if (GridController* grid = GridController::current(); grid && grid->model == m) {
-        const auto at = grid->position.find(look_->id);
-        placed =
-            at != grid->position.end() && at->second < grid->items.size() && grid->items[at->second].id == look_->id;
-        if (placed) next = ViewerRules::neighbourAt(at->second, grid->items, forward);
+        const std::optional<std::size_t> at = grid->placeOf(look_->id);
+        placed = at && *at < grid->items.size() && grid->items[*at].id == look_->id;
+        if (placed) next = ViewerRules::neighbourAt(*at, grid->items, forward);
     }
     if (!placed) next = ViewerRules::neighbour(look_->id, m->searchResults(), forward);
     if (next) {
@@ -292,14 +291,14 @@ void Viewer::reveal(const std::string& id, bool focus) {
     if (!grid || !grid->canvas) return;
     GridCanvas* canvas = grid->canvas.data();
     if (focus) canvas->setFocus(Qt::OtherFocusReason);
-    const auto at = grid->position.find(id);
-    if (at == grid->position.end()) return;
+    const std::optional<std::size_t> at = grid->placeOf(id);
+    if (!at) return;
     const auto& frames = canvas->layoutInfo().frames;
-    if (at->second >= frames.size()) return;
+    if (*at >= frames.size()) return;
     QScrollArea* scroll = canvas->scrollView();
     if (!scroll) return;
     // The card with 24 points above and below it, scrolled to by the least that shows it.
-    const GridRect& frame = frames[at->second];
+    const GridRect& frame = frames[*at];
     const double top = frame.minY() - 24;
     const double bottom = frame.maxY() + 24;
     const double shown = scroll->viewport()->height();

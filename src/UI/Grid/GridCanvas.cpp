@@ -107,11 +107,16 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     if (!c) return;
     // A reading that lands while the grid scrolls starts nothing: the rest timer decides once it stops.
     const bool wasMoving = moving();
-    shapes_.clear();
-    shapes_.reserve(c->items.size());
-    for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
-    laidOutWidth_ = -1;
-    layoutCards(false);
+    // A change of a few items that keeps every card where it was lays nothing out again: the cards
+    // built are configured with their items below.
+    if (!keepsLayout()) {
+        shapes_.clear();
+        shapes_.reserve(c->items.size());
+        for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
+        laidOutWidth_ = -1;
+        layoutCards(false);
+    }
+    laidOut_ = c->items;
     if (scrollTarget) {
         if (QScrollArea* scroll = scrollView()) {
             const double most = std::max(double(height()) - scroll->viewport()->height(), 0.0);
@@ -119,17 +124,35 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
         }
     }
     AppModel* model = c->model.data();
-    if (model && model->reading()) {
-        for (auto& [id, card] : built_) {
-            auto found = c->position.find(id);
-            if (found == c->position.end() || found->second >= c->items.size()) continue;
-            configureCard(*card, id);
-        }
-    }
-    buildWindow(true, false);
+    // Every card built is configured again with its item, found by its place.
+    buildWindow(true, false, true);
     if (!wasMoving) refreshAutoplay();
     if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
     if (onReload) onReload();
+}
+
+bool GridCanvas::keepsLayout() const {
+    GridController* c = controller_.data();
+    AppModel* model = c ? c->model.data() : nullptr;
+    if (!c || !model || laidOutWidth_ < 0 || !laidOutFor_) return false;
+    if (*laidOutFor_ != std::pair(model->gridArrangement(), model->route().kind() == Route::Case::trash)) return false;
+    const ShownItems& now = c->items;
+    if (now.size() != laidOut_.size() || shapes_.size() != now.size() || !now.samePlaces(laidOut_)) return false;
+    const ItemList& before = laidOut_.index()->items();
+    const ItemList& after = now.index()->items();
+    if (&before == &after) return true;
+    if (before.size() > after.size()) return false;
+    for (std::size_t run = 0; run < after.chunkCount(); ++run) {
+        if (after.sharesChunk(before, run)) continue;
+        const std::size_t end = std::min(before.size(), (run + 1) * ItemList::kChunk);
+        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
+            if (after.nodeAddress(i) == before.nodeAddress(i)) continue;
+            const std::optional<std::size_t> shown = now.placeOfIndex(i);
+            if (!shown) continue;
+            if (after[i].id != before[i].id || !(CardShape::forItem(after[i]) == shapes_[*shown])) return false;
+        }
+    }
+    return true;
 }
 
 void GridCanvas::layoutCards(bool lazy) {
@@ -139,6 +162,7 @@ void GridCanvas::layoutCards(bool lazy) {
     AppModel* model = c->model.data();
     const double W = scroll->viewport()->width();
     if (W <= 0) return;
+    laidOutFor_ = std::pair(model->gridArrangement(), model->route().kind() == Route::Case::trash);
     ++layoutPasses_;
     look_.fit = model->gridArrangement().uniform ? GridFit::fixed : GridFit::responsive;
     look_.chipInset = hasWindow() ? CardLook::chipInsetFor(window()->width()) : 6.0;
@@ -171,14 +195,20 @@ void GridCanvas::layoutCards(bool lazy) {
 
 void GridCanvas::configureCard(CardView& card, const std::string& id) {
     GridController* c = controller_.data();
-    if (!c || !c->model) return;
-    AppModel* model = c->model.data();
-    auto found = c->position.find(id);
-    if (found == c->position.end() || found->second >= c->items.size() || !model->reading()) return;
-    card.configure(c->items[found->second], *model->reading(), look_, cardState(id));
+    if (!c) return;
+    if (const std::optional<std::size_t> found = c->placeOf(id)) configureCardAt(card, *found);
 }
 
-void GridCanvas::buildWindow(bool force, bool lazy) {
+void GridCanvas::configureCardAt(CardView& card, std::size_t place) {
+    GridController* c = controller_.data();
+    if (!c || !c->model || place >= c->items.size()) return;
+    AppModel* model = c->model.data();
+    if (!model->reading()) return;
+    const LibraryItem& item = c->items[place];
+    card.configure(item, *model->reading(), look_, cardState(item.id));
+}
+
+void GridCanvas::buildWindow(bool force, bool lazy, bool reconfigure) {
     GridController* c = controller_.data();
     if (!c) return;
     const QRectF V = visibleRect();
@@ -217,6 +247,7 @@ void GridCanvas::buildWindow(bool force, bool lazy) {
         const LibraryItem& item = c->items[i];
         if (auto found = built_.find(item.id); found != built_.end()) {
             CardView& card = *found->second;
+            if (reconfigure && model && model->reading()) configureCardAt(card, i);
             if (card.frame() == F) continue;
             if (!lazy || meets(F, N) || meets(card.frame(), N)) {
                 card.holdsSize = widthMotion().moving();
@@ -242,7 +273,7 @@ void GridCanvas::buildWindow(bool force, bool lazy) {
         CardView* placed = card.get();
         stack_.insert(stack_.begin(), placed); // behind every other card
         built_.emplace(item.id, std::move(card));
-        if (model && model->reading() && c->position.count(item.id)) configureCard(*placed, item.id);
+        if (model && model->reading()) configureCardAt(*placed, i);
     }
     tickAnimations();
 }

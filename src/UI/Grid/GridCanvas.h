@@ -7,6 +7,8 @@
 // only when placed, and are painted by this one widget. Main thread only.
 
 #include "kit/KitTimers.h"
+#include "library/ShownItems.h"
+#include "model/AppModel.h"
 #include "prefs/WidthMotion.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/EdgeScroll.h"
@@ -45,7 +47,8 @@ public:
 
     void reload(std::optional<double> scrollTarget, bool animated);
     void layoutCards(bool lazy);
-    void buildWindow(bool force, bool lazy);
+    // With `reconfigure`, the cards already built are configured again with their items.
+    void buildWindow(bool force, bool lazy, bool reconfigure = false);
     void widthChanged();
     void settle();
     void measured(const std::string& id, double ratio);
@@ -226,14 +229,23 @@ private:
     void thumbnailsChanged(const std::set<std::string>& names);
     void tickAnimations();
     void configureCard(CardView& card, const std::string& id);
+    // The card of the item at this place of the controller's items.
+    void configureCardAt(CardView& card, std::size_t place);
     bool hasWindow() const;
     void restate(const std::string& id);
     void endFrameWatch();
     void startFrameTicker();
 
+    // Whether the items shown now lie as the ones laid out last: the same places of an index built
+    // over that one, each changed item shown keeping its id and its card's shape.
+    bool keepsLayout() const;
+
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
     std::vector<CardShape> shapes_;
+    // What the layout was made for: the items, and the arrangement and the route's kind.
+    ShownItems laidOut_;
+    std::optional<std::pair<AppModel::GridArrangement, bool>> laidOutFor_;
     std::unordered_map<std::string, double> measured_;
     bool measureQueued_ = false;
     std::unordered_map<std::string, std::unique_ptr<CardView>> built_;

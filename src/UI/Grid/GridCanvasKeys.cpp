@@ -100,8 +100,7 @@ void GridCanvas::arrowMove(GridMove move, bool extend) {
     AppModel* model = c ? c->model.data() : nullptr;
     if (!model) return;
     std::optional<std::size_t> from;
-    if (const auto& focused = model->focusedItem())
-        if (auto found = c->position.find(*focused); found != c->position.end()) from = found->second;
+    if (const auto& focused = model->focusedItem()) from = c->placeOf(*focused);
     const std::optional<std::size_t> next = layoutInfo_.neighbour(from, move);
     if (!next) return;
     if (*next < c->items.size()) {

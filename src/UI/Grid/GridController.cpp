@@ -1,6 +1,7 @@
 #include "UI/Grid/GridController.h"
 
 #include "base/Environment.h"
+#include "base/LetGo.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/GridCanvas.h"
 
@@ -62,8 +63,10 @@ void GridController::refresh(bool animated) {
         if (canvas) scrollMemory[route] = canvas->scrollOffset();
         route = m->route();
     }
-    items = m->searchResults();
-    reindex();
+    // The items before go off the main thread: they may hold the last share of an earlier index.
+    ShownItems before = std::move(items);
+    items = m->shownItems();
+    letGoOnPool(before);
 
     const bool wasEmpty = isEmpty_;
     const int wasCount = count_;
@@ -73,11 +76,12 @@ void GridController::refresh(bool animated) {
     loaded_ = m->reading().has_value();
 
     std::set<std::string> kept;
+    const auto stays = [&](const std::string& id) { return items.shows(id) || onTheirWay_.count(id); };
     for (const auto& id : m->selection())
-        if (position.count(id)) kept.insert(id);
+        if (stays(id)) kept.insert(id);
     if (kept.size() != m->selection().size()) m->setSelection(std::move(kept));
-    if (m->focusedItem() && !position.count(*m->focusedItem())) m->setFocusedItem(std::nullopt);
-    if (anchor && !position.count(*anchor)) anchor.reset();
+    if (m->focusedItem() && !stays(*m->focusedItem())) m->setFocusedItem(std::nullopt);
+    if (anchor && !stays(*anchor)) anchor.reset();
 
     if (canvas) {
         // A route the window comes back to opens where it was left; a later refresh of the same route
@@ -94,28 +98,6 @@ void GridController::refresh(bool animated) {
         times->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 }
 
-void GridController::reindex() {
-    // The index of the last reading is brought to this one rather than built anew: most ids stay, so
-    // a reading finds each and moves its place, and only the ids that came or went are made or freed.
-    // An id that repeats keeps its first place: by the time a later one is reached, the place the
-    // index holds is an earlier place of the same id.
-    const std::size_t count = items.size();
-    const auto placeHolds = [&](std::size_t place, const std::string& id) {
-        return place < count && items[place].id == id;
-    };
-    position.reserve(count);
-    std::size_t distinct = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& id = items[i].id;
-        auto [at, fresh] = position.try_emplace(id, i);
-        if (!fresh && at->second < i && placeHolds(at->second, id)) continue;
-        at->second = i;
-        ++distinct;
-    }
-    if (position.size() > distinct)
-        std::erase_if(position, [&](const auto& entry) { return !placeHolds(entry.second, entry.first); });
-}
-
 std::vector<std::string> GridController::targetIds() const {
     AppModel* m = model.data();
     if (!m) return {};
@@ -130,9 +112,9 @@ std::vector<std::string> GridController::targetIds() const {
 }
 
 std::optional<LibraryItem> GridController::item(const std::string& id) const {
-    auto found = position.find(id);
-    if (found == position.end() || found->second >= items.size()) return std::nullopt;
-    return items[found->second];
+    const std::optional<std::size_t> found = placeOf(id);
+    if (!found) return std::nullopt;
+    return items[*found];
 }
 
 void GridController::focus(std::optional<std::string> id, bool open) {
@@ -164,11 +146,10 @@ void GridController::extendPick(const std::string& id) {
     AppModel* m = model.data();
     if (!m) return;
     const std::string end = anchor ? *anchor : m->focusedItem() ? *m->focusedItem() : id;
-    auto a = position.find(end);
-    auto b = position.find(id);
-    if (a != position.end() && b != position.end()) {
-        const std::size_t low = std::min(a->second, b->second);
-        const std::size_t high = std::max(a->second, b->second);
+    const std::optional<std::size_t> a = placeOf(end), b = placeOf(id);
+    if (a && b) {
+        const std::size_t low = std::min(*a, *b);
+        const std::size_t high = std::max(*a, *b);
         std::set<std::string> range;
         for (std::size_t i = low; i <= high && i < items.size(); ++i) range.insert(items[i].id);
         m->setSelection(std::move(range));

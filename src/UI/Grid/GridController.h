@@ -1,13 +1,14 @@
 #pragma once
 
-// The grid's non-visual half: the items the grid shows (the model's search results, unchanged) with
-// an index by id, the scroll offset each route was left at, and picking (focus, the Shift anchor,
-// ranges, Command toggles, pick-all). Picks live on the window's model so that every view sees the
-// same ones. One per main window; main thread only.
+// The grid's non-visual half: the items the grid shows (the model's search results, unchanged, read
+// through the search index, which finds the place of an id), the scroll offset each route was left
+// at, and picking (focus, the Shift anchor, ranges, Command toggles, pick-all). Picks live on the
+// window's model so that every view sees the same ones. One per main window; main thread only.
 
 #include "base/JSONValue.h"
 #include "kit/menu/MenuEntry.h"
 #include "library/LibraryItem.h"
+#include "library/ShownItems.h"
 #include "model/AppModel.h"
 #include "model/plain/Route.h"
 #include "prefs/Command.h"
@@ -46,8 +47,9 @@ public:
     QPointer<AppModel> model;
     QPointer<GridCanvas> canvas;
     GridBoardView* board = nullptr; // the board canvas view clears it when it goes
-    ItemList items;
-    std::unordered_map<std::string, std::size_t> position;
+    ShownItems items;
+    // The place of the first shown item of an id, if one is shown.
+    std::optional<std::size_t> placeOf(const std::string& id) const { return items.placeOf(id); }
     std::optional<std::string> anchor;
     Route route;
     std::unordered_map<Route, double, RouteHash> scrollMemory;
@@ -109,7 +111,15 @@ public:
     // card's id. Every change goes through `runChange`.
 
     // A change of the library: runs off the main thread with the library's store and may throw.
-    using Change = std::function<void(const LibraryStore&)>;
+    // A change of the library: a patch of items, shown at once over the reading and written with
+    // the list changes queued right behind it in one save (`ahead` and `list`, AppModel::changeList),
+    // or any other edit through the store (`edit`).
+    struct Change {
+        std::function<void(const LibraryStore&)> edit;
+        std::function<bool(Manifest&)> ahead;
+        std::function<bool(Manifest&)> list;
+        std::vector<std::string> ids; // the items a patch changes
+    };
     // Writes the change to the current library as the window. A read-only library is refused (the
     // window says so); without a library nothing happens. Only once the write has landed are the
     // picks cleared (when asked) and the toast shown (when a text is given: the action's title, else
@@ -151,14 +161,15 @@ signals:
     void publishedChanged();
 
 private:
-    // Brings `position` to `items`.
-    void reindex();
     void writeChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
                      std::function<void()> action, Change change, std::function<void()> landed);
     void saveThen(const std::vector<std::string>& ids, bool showCount, std::function<void()> landed);
     // The change that sets the same fields of every item of the set.
-    static Change patchChange(const std::vector<std::string>& ids, JSONValue patch);
+    Change patchChange(const std::vector<std::string>& ids, JSONValue patch) const;
 
+    // The ids of this grid's changes on their way: shown ahead of their save, their picks stay
+    // until it lands (or, when it fails, for good) even where the change hides them.
+    std::multiset<std::string> onTheirWay_;
     bool isEmpty_ = false;
     int count_ = 0;
     bool loaded_ = false;

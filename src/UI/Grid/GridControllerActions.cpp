@@ -42,10 +42,32 @@ std::string shownBoardName(const std::string& name) {
 
 } // namespace
 
-GridController::Change GridController::patchChange(const std::vector<std::string>& ids, JSONValue patch) {
-    return [set = std::set<std::string>(ids.begin(), ids.end()), patch = std::move(patch)](const LibraryStore& store) {
-        store.updateItems(set, patch);
+GridController::Change GridController::patchChange(const std::vector<std::string>& ids, JSONValue patch) const {
+    auto chosen = std::make_shared<const std::set<std::string>>(ids.begin(), ids.end());
+    auto maker = [patch = std::move(patch)](const LibraryItem&) -> std::optional<JSONValue> { return patch; };
+    // The ids' places in the items shown now, through the index's map of ids: the window's list is
+    // that index's, so its patch ahead finds them without a walk of the list. A list where they
+    // stand elsewhere, or where ids repeat, is walked.
+    std::vector<std::size_t> hint;
+    const std::shared_ptr<const LibraryQuery>& index = this->items.index();
+    const auto& first = index->firstById();
+    if (first.size() == index->items().size())
+        for (const std::string& id : *chosen)
+            if (auto found = first.find(id); found != first.end()) hint.push_back(found->second);
+    std::sort(hint.begin(), hint.end());
+    Change change;
+    change.ids = ids;
+    change.ahead = [chosen, hint, maker](Manifest& manifest) {
+        const ItemList& list = manifest.items;
+        const bool holds = hint.size() == chosen->size() && std::all_of(hint.begin(), hint.end(), [&](std::size_t at) {
+                               return at < list.size() && chosen->count(list[at].id);
+                           });
+        return LibraryStore::patchPlaces(manifest, holds ? hint : LibraryStore::placesOf(list, *chosen), maker) > 0;
     };
+    change.list = [chosen, maker](Manifest& manifest) {
+        return LibraryStore::patchPlaces(manifest, LibraryStore::placesOf(manifest.items, *chosen), maker) > 0;
+    };
+    return change;
 }
 
 void GridController::runChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
@@ -70,11 +92,28 @@ void GridController::writeChange(std::optional<std::string> text, bool clearPick
                                   kToastSeconds, action);
         if (landed) landed();
     };
+    if (change.list) {
+        auto ids = std::make_shared<std::vector<std::string>>(change.ids);
+        onTheirWay_.insert(ids->begin(), ids->end());
+        const auto arrived = [self, ids] {
+            if (!self) return;
+            for (const std::string& id : *ids)
+                if (auto at = self->onTheirWay_.find(id); at != self->onTheirWay_.end()) self->onTheirWay_.erase(at);
+        };
+        m->changeList(
+            std::nullopt, std::move(change.ahead), std::move(change.list),
+            [arrived, onLanded = std::move(onLanded)] {
+                arrived();
+                onLanded();
+            },
+            arrived);
+        return;
+    }
     m->writeLibrary(std::nullopt, std::move(onLanded), nullptr,
-                    [change = std::move(change)](const LibraryStore& store) {
+                    [edit = std::move(change.edit)](const LibraryStore& store) {
                         // Held for the whole change, so that it is one turn of the library's journal.
                         LibraryLine::Guard line(store.root);
-                        change(store);
+                        edit(store);
                     });
 }
 
@@ -180,9 +219,11 @@ void GridController::confirmDeleteForever(const std::vector<std::string>& ids) {
 void GridController::deleteForever(const std::vector<std::string>& ids) {
     if (ids.empty()) return;
     std::string text = ids.size() < 2 ? "Deleted forever" : "Deleted " + std::to_string(ids.size()) + " forever";
-    runChange(
-        std::move(text), true, std::nullopt, nullptr,
-        [set = std::set<std::string>(ids.begin(), ids.end())](const LibraryStore& store) { store.removeItems(set); });
+    Change change;
+    change.edit = [set = std::set<std::string>(ids.begin(), ids.end())](const LibraryStore& store) {
+        store.removeItems(set);
+    };
+    runChange(std::move(text), true, std::nullopt, nullptr, std::move(change));
 }
 
 void GridController::moveToBoard(const std::vector<std::string>& ids, const std::optional<std::string>& board) {

@@ -24,15 +24,27 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-PreparedReading PreparedReading::make(const fs::path& folder) {
+bool PreparedReading::madeMostAnew(const LibraryQuery& query) {
+    return query.freshCount() * 8 > query.items().size();
+}
+
+PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery* prior) {
     std::string stamp = LibraryStore(folder).changeStamp();
     auto started = std::chrono::steady_clock::now();
     LibraryReading reading(folder);
     const std::int64_t readMillis = millisSince(started);
     LaunchClock::shared().mark("library-read");
-    LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), {}, nullptr,
+    LibraryQuery orders(reading.manifest().items, AskSearch::preferredLanguage(), ItemLabels(), prior,
                         LibraryQuery::Depth::orders);
-    MemoryTrim::releaseFreeMemory();
+    // The grid finds ids through it (and the next index takes it over while ids keep their places):
+    // made here, off the main thread, when the index before could not lend it. The first reading
+    // of a library does not wait for it: its cards are found by place, and its index of words
+    // brings one.
+    if (prior) orders.firstById();
+    // A first reading lets go of its parse: handed back now. A reading after a change lets go of
+    // little, and a trim holds each heap's lock while it walks it, which the main thread then
+    // waits for.
+    if (!prior) MemoryTrim::releaseFreeMemory();
     return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
 }
 
@@ -41,10 +53,18 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     auto indexing = std::chrono::steady_clock::now();
     const fs::path labelsFile = LooksReader::labelsURL(reading.root());
     std::string stamp = AskSearch::labelsStamp(labelsFile);
-    ItemLabels labels = AskSearch::labelsIn(labelsFile);
-    LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), labels, prior);
-    // What the build let go of goes back before the orders are made beside the words.
-    MemoryTrim::releaseFreeMemory();
+    // The labels and the index of words the chat's search keeps of this library, when they are of
+    // the same labels file: the very same labels let the runs of entries a change left alone come
+    // as they are.
+    const std::optional<AskSearch::Matcher> kept = AskSearch::shared().kept(reading, stamp);
+    std::shared_ptr<const ItemLabels> labels =
+        kept ? kept->labels : std::make_shared<const ItemLabels>(AskSearch::labelsIn(labelsFile));
+    if ((!prior || !prior->findsWords()) && kept) prior = &kept->query;
+    LibraryQuery query(reading.manifest().items, AskSearch::preferredLanguage(), LibraryQuery::SharedLabels(labels),
+                       prior);
+    // What a whole build let go of goes back before the orders are made beside the words (one over
+    // an earlier index lets go of little; see `make`).
+    if (madeMostAnew(query)) MemoryTrim::releaseFreeMemory();
     AskSearch::shared().keep(reading, std::move(stamp), AskSearch::Matcher{query, std::move(labels)});
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");

@@ -27,12 +27,16 @@ struct PreparedReading {
     // read does not read it again.
     std::string stamp;
 
-    // Reads the folder and indexes its orders. Blocks for the length of the read.
-    static PreparedReading make(const std::filesystem::path& folder);
-    // The whole search index of a reading (reusing what it can of `prior`): hands it to the chat's
+    // Reads the folder and indexes its orders (over `prior`, the index of an earlier reading of it,
+    // when given). Blocks for the length of the read.
+    static PreparedReading make(const std::filesystem::path& folder, const LibraryQuery* prior = nullptr);
+    // The whole search index of a reading (reusing what it can of `prior`, or of the index the
+    // chat's search keeps of the library when `prior` holds no words): hands it to the chat's
     // search and prints the "[startup] library read" line.
     static LibraryQuery indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
                                    const LibraryQuery* prior);
+    // Whether an index of words made most of its entries anew (rather than over an earlier index).
+    static bool madeMostAnew(const LibraryQuery& query);
 };
 
 // The read of the current library started at launch, until the window's first reload takes it.

@@ -1,7 +1,5 @@
 #include "model/plain/SearchResults.h"
 
-#include "chat/AskSearch.h"
-
 namespace roza {
 
 LibraryScope scopeFor(const Route& route) {
@@ -49,13 +47,15 @@ std::vector<std::string> recentIdsIn(const JSONValue& value) {
     return ids;
 }
 
-ItemList searchResults(const ItemList& items, std::shared_ptr<const LibraryQuery>& index, const SearchState& state) {
+ShownItems searchResults(const std::shared_ptr<const LibraryQuery>& index, const SearchState& state) {
+    const LibraryScope scope = scopeFor(state.route);
+    // Only the saved scope asks which items are saved.
     ItemIdSet saved;
-    for (const auto& item : items)
-        if (item.starred) saved.insert(item.id);
-    if (!index) index = std::make_shared<const LibraryQuery>(items, AskSearch::preferredLanguage());
-    return index->run(scopeFor(state.route), filterFor(state.route, state.query, state.view), state.view.sort, saved,
-                      ItemIdSet{}, state.recent, state.nowSeconds, state.calendar);
+    if (scope == LibraryScope::saved)
+        for (const auto& item : index->items())
+            if (item.starred) saved.insert(item.id);
+    return ShownItems(index, index->runPlaces(scope, filterFor(state.route, state.query, state.view), state.view.sort,
+                                              saved, ItemIdSet{}, state.recent, state.nowSeconds, state.calendar));
 }
 
 } // namespace roza

@@ -5,6 +5,7 @@
 
 #include "base/Calendar.h"
 #include "library/LibraryQuery.h"
+#include "library/ShownItems.h"
 #include "model/plain/LibraryViewState.h"
 #include "model/plain/Route.h"
 
@@ -33,8 +34,7 @@ struct SearchState {
     const Calendar& calendar;
 };
 
-// The items to show. `index` is the reading's query index: built over `items` (for the user's first
-// language, no look labels) and kept there when it is empty.
-ItemList searchResults(const ItemList& items, std::shared_ptr<const LibraryQuery>& index, const SearchState& state);
+// The items to show, read through the reading's query index.
+ShownItems searchResults(const std::shared_ptr<const LibraryQuery>& index, const SearchState& state);
 
 } // namespace roza

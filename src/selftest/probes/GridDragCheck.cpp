@@ -373,12 +373,12 @@ CheckTask<void> check(WindowPointer run, QString out) {
         co_await pauseFor(0.3);
         bool picksStay = false;
         if (GridController* grid = GridController::current(); grid && run->model) {
-            const auto& shown = grid->position;
+            const ShownItems& shown = grid->items;
             const auto& selection = run->model->selection();
             const auto& focused = run->model->focusedItem();
             picksStay = std::all_of(selection.begin(), selection.end(),
-                                    [&](const std::string& id) { return shown.contains(id); }) &&
-                        (!focused || shown.contains(*focused));
+                                    [&](const std::string& id) { return shown.shows(id); }) &&
+                        (!focused || shown.shows(*focused));
         }
         run->log.note(std::to_string(cards) + " picked on the open " + boards[3] + ", dropped on " + boards[0] +
                           ": moved; no pick or selected card is left on one that left",

@@ -169,7 +169,7 @@ struct Run {
             }
         }
         if (GridCanvas* canvas = grid(); canvas && canvas->controller()) {
-            const ItemList& items = canvas->controller()->items;
+            const ShownItems& items = canvas->controller()->items;
             if (long(items.size()) != lastGridCount) {
                 lastGridCount = long(items.size());
                 std::size_t fresh = 0;

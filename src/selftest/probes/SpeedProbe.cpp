@@ -605,7 +605,7 @@ CheckTask<JSONObject> speedRun(QPointer<MainWindow> window) {
     run->peak = run->startMemory;
 
     // What the script works on.
-    const ItemList& items = run->controller->items;
+    const ItemList items = run->controller->items.toList();
     run->cards = idsOf(items, 60, [](const LibraryItem& item) { return item.kind != "font"; });
     run->pictures = idsOf(items, 200, [](const LibraryItem& item) { return item.kind == "image"; });
     const int reps = repsFrom(run->env("ROZA_SPEED_REPS"));

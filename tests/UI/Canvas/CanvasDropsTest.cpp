@@ -84,8 +84,7 @@ protected:
         }
         ASSERT_EQ(items.size(), 1u);
         const std::string id = items.front().id;
-        grid->position[id] = 0;
-        grid->items.push_back(items.front());
+        grid->items = ShownItems::all(ItemList{items.front()});
         show(items);
         ASSERT_TRUE(spinUntil([&] { return state().placedAt().count(id) > 0; }, 20000));
         const Rect frame = frameOf(state().placed()[state().placedAt().at(id)].thing);
@@ -236,8 +235,9 @@ TEST_F(CanvasDropsTest, ALinkSaveThatSavesNothingHoldsNoReadingBack) {
         LibraryItem item = picture(name, 400, 300, 1000 + items.size());
         item.folder = "Wall";
         items.push_back(item);
-        grid->position[name] = grid->items.size();
-        grid->items.push_back(item);
+        ItemList shown = grid->items.toList();
+        shown.push_back(item);
+        grid->items = ShownItems::all(std::move(shown));
         show(items);
         return spinUntil([&] { return state().placedAt().count(name) > 0; }, 20000);
     };

@@ -7,6 +7,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
+#include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "model/plain/LibraryEdits.h"
 #include "prefs/Channel.h"
@@ -20,6 +21,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -278,6 +282,39 @@ TEST_F(GridActionsTest, AReadOnlyLibraryIsRefusedAndThePicksStay) {
     EXPECT_TRUE(Toasts::shared().stack().empty());
     EXPECT_EQ(model->selection(), (std::set<std::string>{"p0", "p2"}));
     EXPECT_EQ(readFile(folder / "library.json").value_or(""), before);
+}
+
+// Saves made while one is being written show at once and are written together: the first alone
+// (it was on its way), the three behind it in one save of the list.
+TEST_F(GridActionsTest, EditsThatFollowCloselyShowAtOnceAndAreWrittenAsOne) {
+    openFive();
+    ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+    std::optional<LibraryLine::Guard> held(std::in_place, folder); // the first save waits for the line
+    for (const char* id : {"p0", "p2", "p3", "p4"}) {
+        controller.save({id}, false);
+        spinFor(30);
+        ASSERT_TRUE(controller.item(id) && controller.item(id)->starred) << id << " shows before its save";
+    }
+    spinFor(100);
+    held.reset();
+    ASSERT_TRUE(spinUntil([] { return AppModel::waitForWindowEdits(std::chrono::milliseconds(0)); }, 20000));
+    spinFor(100);
+    for (const char* id : {"p0", "p2", "p3", "p4"}) EXPECT_TRUE(onDisk(id)->starred) << id;
+    int saves = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len && std::string(event->name) == "library.json") ++saves;
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    // The first alone when its save had begun before the others came (a busy machine may start it later).
+    EXPECT_GE(saves, 1);
+    EXPECT_LE(saves, 2);
 }
 
 TEST_F(GridActionsTest, AFailedWriteShowsItsFailureAndKeepsThePicks) {

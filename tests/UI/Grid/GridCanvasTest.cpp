@@ -63,7 +63,7 @@ TEST_F(GridCanvasTest, OnlyCardsNearTheViewExist) {
     // Every built card is configured with its item at its frame.
     for (const auto& [id, card] : canvas.built()) {
         EXPECT_EQ(card->itemID, id);
-        const GridRect& f = canvas.layoutInfo().frames[controller.position.at(id)];
+        const GridRect& f = canvas.layoutInfo().frames[controller.placeOf(id).value()];
         EXPECT_EQ(card->frame(), QRectF(f.x, f.y, f.width, f.height));
     }
 }

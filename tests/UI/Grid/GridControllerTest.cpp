@@ -56,7 +56,7 @@ TEST_F(GridControllerTest, RepeatedIdsPointAtTheFirst) {
     show({first, second});
     controller.attach(model.get());
     ASSERT_EQ(controller.items.size(), 2u);
-    EXPECT_EQ(controller.position.at("same"), 0u);
+    EXPECT_EQ(controller.placeOf("same"), 0u);
     EXPECT_EQ(controller.item("same")->width, 10u);
     EXPECT_FALSE(controller.item("other"));
 }

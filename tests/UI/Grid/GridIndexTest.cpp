@@ -1,5 +1,5 @@
-// The grid's index by id follows every reading: after any sequence of readings it names each shown
-// id once, at its first place, and nothing the grid no longer shows.
+// The grid's places by id follow every reading: after any sequence of readings each shown id is
+// found at its first place, and nothing the grid no longer shows is found.
 
 #include "support/QtApp.h"
 
@@ -59,7 +59,7 @@ protected:
     }
 
     // The index as a fresh build over the shown items makes it: each id at its first place.
-    static std::map<std::string, std::size_t> builtAnew(const ItemList& items) {
+    static std::map<std::string, std::size_t> builtAnew(const ShownItems& items) {
         std::map<std::string, std::size_t> index;
         for (std::size_t i = 0; i < items.size(); ++i) index.emplace(items[i].id, i);
         return index;
@@ -88,8 +88,10 @@ TEST_F(GridIndexTest, FollowsEveryReading) {
             show(reading);
             controller.refresh(false);
             ASSERT_EQ(controller.items.size(), reading.size()) << c.what;
-            const std::map<std::string, std::size_t> index(controller.position.begin(), controller.position.end());
-            EXPECT_EQ(index, builtAnew(controller.items)) << c.what;
+            std::map<std::string, std::size_t> found;
+            for (const char* id : {"a", "b", "c", "d", "e", "x", "y"})
+                if (auto at = controller.placeOf(id)) found.emplace(id, *at);
+            EXPECT_EQ(found, builtAnew(controller.items)) << c.what;
         }
     }
 }

@@ -91,7 +91,7 @@ protected:
         return canvas().handleKey(event);
     }
     std::string idAt(std::size_t index) const { return controller.items.at(index).id; }
-    std::size_t indexOf(const std::string& id) const { return controller.position.at(id); }
+    std::size_t indexOf(const std::string& id) const { return controller.placeOf(id).value(); }
 };
 
 } // namespace

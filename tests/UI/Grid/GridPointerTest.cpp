@@ -374,7 +374,10 @@ TEST_F(GridPointerTest, ModifiersAndControlsPickWithoutOpening) {
 TEST_F(GridPointerTest, AFontCardDoesNotOpen) {
     show({kindOf("font", "image", 30), kindOf("pic", "image", 20)});
     open();
-    controller.items.changing(controller.position.at("font")).kind = "font"; // the item the click looks up
+    // The item the click looks up is a font.
+    ItemList shown = controller.items.toList();
+    shown.changing(controller.placeOf("font").value()).kind = "font";
+    controller.items = ShownItems::all(std::move(shown));
     click(body("font"));
     EXPECT_TRUE(opened.empty());
     EXPECT_FALSE(model->focusedItem());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include <random>
+
 namespace roza {
 namespace {
 
@@ -37,6 +39,39 @@ TEST(SidebarRulesTest, CountsTakeLiveItemsByTheirKindAndBoard) {
     EXPECT_EQ(SidebarRules::boardCounts(items),
               (std::map<std::string, std::size_t>{{"", 1}, {"Tiny UI", 1}, {"UX", 4}}));
     EXPECT_EQ(SidebarRules::tagCounts(items), (std::map<std::string, std::size_t>{{"blue", 1}, {"red", 2}}));
+}
+
+// Counts brought from the last counted list through changes at random (items changed, added and
+// removed, lists that share none of their runs) are the counts of a count afresh.
+TEST(SidebarRulesTest, CountsBroughtFromTheListBeforeAreTheCountsAfresh) {
+    std::mt19937 random(11);
+    const std::vector<std::optional<std::string>> boards{std::nullopt, "", "UX", "Tiny UI", "Posters"};
+    const char* kinds[] = {"image", "video", "link", "font", "icon"};
+    const auto made = [&] {
+        return item(kinds[random() % 5], boards[random() % boards.size()], random() % 7 == 0);
+    };
+    ItemList list;
+    for (int i = 0; i < 3000; ++i) list.push_back(made());
+    SidebarRules::Counter counter;
+    for (int step = 0; step < 60; ++step) {
+        switch (random() % 4) {
+        case 0:
+            for (int k = 0; k < 3; ++k) list.changing(random() % list.size()) = made();
+            break;
+        case 1:
+            for (int k = int(random() % 700); k > 0; --k) list.push_back(made());
+            break;
+        case 2:
+            list.erase(list.begin() + std::ptrdiff_t(random() % (list.size() / 2)),
+                       list.begin() + std::ptrdiff_t(list.size() / 2));
+            break;
+        case 3:
+            list = ItemList(list.toVector()); // the same items, none of them shared
+            break;
+        }
+        ASSERT_EQ(counter.count(list), SidebarRules::counts(list)) << step;
+    }
+    ASSERT_EQ(counter.count(ItemList()), SidebarRules::counts(ItemList()));
 }
 
 std::vector<Row> rowsOf(const std::vector<BoardListLine>& lines) {

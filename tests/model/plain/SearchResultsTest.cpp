@@ -29,13 +29,13 @@ protected:
         list.push_back(gone);
         return list;
     }();
-    std::shared_ptr<const LibraryQuery> index;
+    std::shared_ptr<const LibraryQuery> index = std::make_shared<const LibraryQuery>(items, "en-US");
     Calendar calendar = Calendar("UTC", "en_US");
 
     std::vector<std::string> ids(const Route& route, std::string_view query = "", LibraryViewState view = {},
                                  std::vector<std::string> recent = {}) {
         std::vector<std::string> out;
-        for (const auto& found : searchResults(items, index, {route, query, view, recent, 2000, calendar}))
+        for (const auto& found : searchResults(index, {route, query, view, recent, 2000, calendar}))
             out.push_back(found.id);
         std::sort(out.begin(), out.end());
         return out;
@@ -52,15 +52,13 @@ TEST_F(SearchResultsTest, eachRouteOffersItsItems) {
     EXPECT_EQ(ids(Route::of(Route::Case::unsorted)), (V{"e", "s", "v"}));
     EXPECT_EQ(ids(Route::of(Route::Case::saved)), (V{"s"}));
     EXPECT_EQ(ids(Route::of(Route::Case::trash)), (V{"d"}));
-    EXPECT_TRUE(index) << "the index is built once and kept";
 }
 
 TEST_F(SearchResultsTest, recentFollowsTheListAndSkipsWhatIsGone) {
     auto recent = recentIdsIn(*JSONValue::decode(R"(["v", 3, "missing", "d", "p"])"));
     EXPECT_EQ(recent, (std::vector<std::string>{"v", "missing", "d", "p"}));
     std::vector<std::string> out;
-    for (const auto& found :
-         searchResults(items, index, {Route::of(Route::Case::recent), "", {}, recent, 2000, calendar}))
+    for (const auto& found : searchResults(index, {Route::of(Route::Case::recent), "", {}, recent, 2000, calendar}))
         out.push_back(found.id);
     EXPECT_EQ(out, (std::vector<std::string>{"v", "p"}));
     EXPECT_TRUE(recentIdsIn(JSONValue::string("v")).empty());

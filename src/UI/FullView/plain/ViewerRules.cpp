@@ -13,7 +13,9 @@ std::optional<std::string> neighbour(const std::string& id, const ItemList& resu
     return std::nullopt;
 }
 
-std::optional<std::string> neighbourAt(std::size_t at, const ItemList& results, bool forward) {
+namespace {
+
+template <class Results> std::optional<std::string> neighbourIn(std::size_t at, const Results& results, bool forward) {
     if (at >= results.size()) return std::nullopt;
     if (forward) {
         for (std::size_t next = at + 1; next < results.size(); ++next)
@@ -23,6 +25,16 @@ std::optional<std::string> neighbourAt(std::size_t at, const ItemList& results, 
             if (results[next].kind != "font") return results[next].id;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> neighbourAt(std::size_t at, const ItemList& results, bool forward) {
+    return neighbourIn(at, results, forward);
+}
+
+std::optional<std::string> neighbourAt(std::size_t at, const ShownItems& results, bool forward) {
+    return neighbourIn(at, results, forward);
 }
 
 std::string pathWord(const Route& route, const std::optional<std::string>& fullID) {

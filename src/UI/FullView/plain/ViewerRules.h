@@ -6,6 +6,7 @@
 
 #include "library/ItemList.h"
 #include "library/LibraryItem.h"
+#include "library/ShownItems.h"
 #include "model/plain/Route.h"
 
 #include <optional>
@@ -20,6 +21,7 @@ namespace roza::ViewerRules {
 std::optional<std::string> neighbour(const std::string& id, const ItemList& results, bool forward);
 // The same from the item at place `at` of `results`.
 std::optional<std::string> neighbourAt(std::size_t at, const ItemList& results, bool forward);
+std::optional<std::string> neighbourAt(std::size_t at, const ShownItems& results, bool forward);
 
 // "/item/<id>" while an item is open; else "/" for all, a board or a tag, "/unsorted", "/recent",
 // "/saved" or "/trash".

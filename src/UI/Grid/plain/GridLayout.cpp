@@ -127,12 +127,39 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
         layout.columnWidth = 0;
     }
     layout.contentHeight = bottom + 16;
+    layout.noteBands();
     return layout;
 }
 
+void GridLayout::noteBands() {
+    const std::size_t n = frames.size();
+    bottomsSoFar.resize(n);
+    topsFromHere.resize(n);
+    for (std::size_t i = 0; i < n; ++i) bottomsSoFar[i] = std::max(frames[i].maxY(), i ? bottomsSoFar[i - 1] : frames[i].maxY());
+    for (std::size_t i = n; i-- > 0;)
+        topsFromHere[i] = std::min(frames[i].minY(), i + 1 < n ? topsFromHere[i + 1] : frames[i].minY());
+}
+
+namespace {
+
+// The places that may hold frames meeting the band from top to bottom: none before the first whose
+// frames so far reach the top, none after the last whose frames from there on start above the bottom.
+std::pair<std::size_t, std::size_t> placesInBand(const GridLayout& layout, double top, double bottom) {
+    const std::size_t n = layout.frames.size();
+    if (layout.bottomsSoFar.size() != n || layout.topsFromHere.size() != n) return {0, n};
+    const std::size_t from = std::size_t(
+        std::lower_bound(layout.bottomsSoFar.begin(), layout.bottomsSoFar.end(), top) - layout.bottomsSoFar.begin());
+    const std::size_t to = std::size_t(
+        std::upper_bound(layout.topsFromHere.begin(), layout.topsFromHere.end(), bottom) - layout.topsFromHere.begin());
+    return {from, std::max(from, to)};
+}
+
+} // namespace
+
 std::vector<std::size_t> GridLayout::indicesNear(const GridRect& rect) const {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto [from, to] = placesInBand(*this, rect.minY(), rect.maxY());
+    for (std::size_t i = from; i < to; ++i) {
         const GridRect& f = frames[i];
         if (f.maxY() >= rect.minY() && f.minY() <= rect.maxY() && f.maxX() >= rect.minX() && f.minX() <= rect.maxX())
             out.push_back(i);
@@ -142,7 +169,8 @@ std::vector<std::size_t> GridLayout::indicesNear(const GridRect& rect) const {
 
 std::vector<std::size_t> GridLayout::indicesHit(const GridRect& rect) const {
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < frames.size(); ++i)
+    const auto [from, to] = placesInBand(*this, rect.minY(), rect.maxY());
+    for (std::size_t i = from; i < to; ++i)
         if (frames[i].intersects(rect)) out.push_back(i);
     return out;
 }

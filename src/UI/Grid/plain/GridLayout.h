@@ -89,6 +89,15 @@ struct GridLayout {
     // least 6 with both side panels shut (`roomy`) and 5 otherwise.
     static int responsiveTileCount(double width, bool roomy);
 
+    // Per place, the lowest bottom edge of the frames up to it and the highest top edge of the frames
+    // from it on: both grow with the place, so the frames that may meet a band of the canvas are
+    // found by two halvings, not a look at every frame. Made by `make`; without them every frame is
+    // looked at.
+    std::vector<double> bottomsSoFar;
+    std::vector<double> topsFromHere;
+    // Makes `bottomsSoFar` and `topsFromHere` for the frames as they stand.
+    void noteBands();
+
     // The frames that meet the rectangle, edges included, ascending.
     std::vector<std::size_t> indicesNear(const GridRect& rect) const;
     // The frames that share interior with the rectangle, ascending.

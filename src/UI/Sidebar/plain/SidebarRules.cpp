@@ -80,8 +80,8 @@ SidebarRowID BoardListLine::row() const {
     }
 }
 
-SidebarRules::Counts SidebarRules::counts(const ItemList& items) {
-    Counts out;
+SidebarRules::Counter::Part SidebarRules::Counter::countRun(const ItemList& items, std::size_t start, std::size_t end) {
+    Part out;
     // Items of one board often come together: the last board's counter is kept at hand, and the
     // names are keyed by the items' own texts until the end.
     std::unordered_map<std::string_view, std::size_t> byBoard;
@@ -90,9 +90,8 @@ SidebarRules::Counts SidebarRules::counts(const ItemList& items) {
     // A library of 100,000 items is far larger than the caches and each item lies on its own: the
     // fields read are asked for a few items ahead, so the memory works while the loop counts.
     constexpr std::size_t kAhead = 12;
-    const std::size_t size = items.size();
-    for (std::size_t at = 0; at < size; ++at) {
-        if (at + kAhead < size) {
+    for (std::size_t at = start; at < end; ++at) {
+        if (at + kAhead < end) {
             const LibraryItem& ahead = items[at + kAhead];
             // Each field from its first to its last byte (a short text lies inside its string).
             const auto fetch = [](const auto& field) {
@@ -116,7 +115,46 @@ SidebarRules::Counts SidebarRules::counts(const ItemList& items) {
         }
         ++*lastCount;
     }
-    for (const auto& [board, count] : byBoard) out.boards.emplace(board, count);
+    out.boards.reserve(byBoard.size());
+    for (const auto& [board, count] : byBoard) out.boards.emplace_back(board, count);
+    return out;
+}
+
+void SidebarRules::Counter::take(const Part& part, bool adding) {
+    if (adding) {
+        totals_.all += part.all;
+        totals_.unsorted += part.unsorted;
+        for (const auto& [board, count] : part.boards) totals_.boards[board] += count;
+        return;
+    }
+    totals_.all -= part.all;
+    totals_.unsorted -= part.unsorted;
+    for (const auto& [board, count] : part.boards) {
+        auto found = totals_.boards.find(board);
+        if ((found->second -= count) == 0) totals_.boards.erase(found);
+    }
+}
+
+const SidebarRules::Counts& SidebarRules::Counter::count(const ItemList& items) {
+    const std::size_t runs = items.chunkCount(), before = parts_.size();
+    parts_.resize(std::max(runs, before));
+    for (std::size_t run = 0; run < parts_.size(); ++run) {
+        if (run < runs && items.sharesChunk(counted_, run)) continue;
+        if (run < before) take(parts_[run], false);
+        if (run >= runs) continue;
+        const std::size_t start = run * ItemList::kChunk;
+        parts_[run] = countRun(items, start, std::min(items.size(), start + ItemList::kChunk));
+        take(parts_[run], true);
+    }
+    parts_.resize(runs);
+    counted_ = items;
+    return totals_;
+}
+
+SidebarRules::Counts SidebarRules::counts(const ItemList& items) {
+    const Counter::Part whole = Counter::countRun(items, 0, items.size());
+    Counts out{whole.all, whole.unsorted, {}};
+    for (const auto& [board, count] : whole.boards) out.boards.emplace(board, count);
     return out;
 }
 

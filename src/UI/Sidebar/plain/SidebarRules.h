@@ -86,6 +86,30 @@ struct SidebarRules {
         bool operator==(const Counts&) const = default;
     };
     static Counts counts(const ItemList& items);
+    // The counts of one list after another, each brought from the last: the runs of places the new
+    // list shares with the last one counted (ItemList::sharesChunk) are not looked at again, so the
+    // counts after a change of a few items cost the runs that hold them.
+    class Counter {
+    public:
+        const Counts& count(const ItemList& items);
+        // The counts of the list counted last.
+        const Counts& counts() const { return totals_; }
+
+    private:
+        friend struct SidebarRules;
+        // The counts of one run of places.
+        struct Part {
+            std::size_t all = 0;
+            std::size_t unsorted = 0;
+            std::vector<std::pair<std::string, std::size_t>> boards;
+        };
+        static Part countRun(const ItemList& items, std::size_t start, std::size_t end);
+        void take(const Part& part, bool adding);
+
+        ItemList counted_;
+        std::vector<Part> parts_;
+        Counts totals_;
+    };
     // Live pictures, videos and links (the All row).
     static std::size_t mediaCount(const ItemList& items);
     // Those of them on no board, or on the board with the empty name (the Unsorted row).

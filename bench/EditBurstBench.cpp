@@ -1,0 +1,188 @@
+// A burst of ten edits in the window at library sizes (10,000 and 100,000 items; 1,000,000 with
+// ROZA_BENCH_MILLION, outside CI): ten pictures saved (starred) from the grid one after the other,
+// 100 ms apart, as a quick hand does, on a library folder with its journal. Printed: how many saves
+// of the list were written for the ten (aim one or two: those that follow closely are written as
+// one), the longest the main thread went without turning meanwhile, from the first edit until the
+// last save landed and its reading was shown (aim under 16 ms), how long each edit took to show in
+// the grid (at once: the main loop's next turn), and beside them one save of the list through the
+// store, the floor of each save written. The burst starts once the library has finished opening.
+// Run: build/bench/bench_EditBurstBench
+
+#include "Figures.h"
+#include "GeneratedLibrary.h"
+#include "ScratchFolder.h"
+#include "support/QtApp.h"
+
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "base/ThreadPool.h"
+#include "library/Journal.h"
+#include "library/JournalBases.h"
+#include "library/KnownLibrary.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
+#include "model/AppModel.h"
+#include "prefs/Prefs.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using namespace roza;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Counts the lists written into place: each save renames a new file over the list.
+class SaveCounter {
+public:
+    explicit SaveCounter(std::filesystem::path list) : list_(std::move(list)), last_(inode()) {
+        watcher_ = std::thread([this] {
+            while (!stop_) {
+                const ino_t now = inode();
+                if (now != 0 && now != last_) {
+                    last_ = now;
+                    ++saves_;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~SaveCounter() {
+        stop_ = true;
+        watcher_.join();
+    }
+    int saves() const { return saves_; }
+
+private:
+    ino_t inode() const {
+        struct stat info {};
+        return ::stat(list_.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+    std::filesystem::path list_;
+    ino_t last_;
+    std::atomic<int> saves_{0};
+    std::atomic<bool> stop_{false};
+    std::thread watcher_;
+};
+
+// The longest gap between turns of the main loop while it runs.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+            last_ = now;
+        });
+        last_ = Clock::now();
+        timer_.start();
+    }
+    double longest() const { return longest_; }
+
+private:
+    QTimer timer_;
+    Clock::time_point last_;
+    double longest_ = 0;
+};
+
+void Burst(benchmark::State& state) {
+    const long count = state.range(0);
+    qtApp();
+    bench::ScratchFolder home("edit-burst", bench::ScratchFolder::Kind::plain);
+    Environment::Override data("XDG_DATA_HOME", (home.root / "support").string());
+    Environment::Override places("XDG_STATE_HOME", (home.root / "state").string());
+    Environment::Override route("ROZA_ROUTE", std::nullopt);
+    const std::filesystem::path folder = home.root / "library";
+    std::filesystem::create_directories(folder);
+    LibraryStore store(folder);
+    store.ensureLibrary();
+    store.save(bench::generatedLibrary(int(count)));
+    Journal::flushBasesAtExit();
+    // The reference: one save of the list through the store, with one item changed; the faster of
+    // two, as the first read of a library in a process also has the journal look at its base.
+    for (int round = 0; round < 2; ++round) {
+        bench::timeRound("one save", count, [&] {
+            LibraryLine::Guard line(folder);
+            Manifest manifest = store.readManifest(true);
+            manifest.items.changing(1).title = "Changed " + std::to_string(round);
+            store.save(std::move(manifest));
+        });
+        Journal::flushBasesAtExit();
+    }
+
+    writeReplacing(home.root / "prefs.json", "{}");
+    AppModel model(Prefs::open(home.root / "prefs.json"));
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary();
+    spinUntil([&] { return model.reading().has_value(); }, 600000);
+    auto host = std::make_unique<QWidget>();
+    auto* grid = new GridView(&model, host.get());
+    grid->resize(1200, 800);
+    // The library finished opening: its index of words made (and shown) and the search pool idle.
+    spinUntil([&] { return model.searchIndex()->findsWords(); }, 600000);
+    spinUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
+    spinFor(1000);
+    GridController* controller = GridController::current();
+
+    int round = 0;
+    double longestStall = 0, slowestShow = 0, lastLanded = 0;
+    int saves = 0;
+    for (auto _ : state) {
+        // Ten shown items not saved yet, a different ten each round.
+        std::vector<std::string> ids;
+        for (std::size_t at = 0; at < controller->items.size() && ids.size() < 10; ++at) {
+            const LibraryItem& item = controller->items[(at * 37 + std::size_t(round) * 11) % controller->items.size()];
+            if (!item.starred && std::find(ids.begin(), ids.end(), item.id) == ids.end()) ids.push_back(item.id);
+        }
+        ++round;
+        SaveCounter counter(folder / "library.json");
+        StallMeter meter;
+        const auto start = Clock::now();
+        double showRound = 0;
+        for (const std::string& id : ids) {
+            const auto edited = Clock::now();
+            controller->save({id}, false);
+            // Shown once the grid's queued reading has run: the loop's next turns.
+            spinUntil([&] { return controller->item(id) && controller->item(id)->starred; }, 600000);
+            showRound = std::max(showRound, msSince(edited));
+            spinFor(100);
+        }
+        spinUntil([&] { return AppModel::waitForWindowEdits(std::chrono::milliseconds(0)); }, 600000);
+        const double landed = msSince(start);
+        spinFor(500); // the reading of the last save, shown
+        saves = counter.saves();
+        longestStall = std::max(longestStall, meter.longest());
+        slowestShow = std::max(slowestShow, showRound);
+        lastLanded = std::max(lastLanded, landed);
+    }
+    std::printf("[edit burst] %ld items, ten edits 100 ms apart: %d saves of the list written (aim one or two), the "
+                "main thread's longest stall %.1f ms (aim under 16 ms), each edit shown within %.1f ms, the last "
+                "landed after %.0f ms; beside one save through the store %.0f ms%s\n",
+                count, saves, longestStall, slowestShow, lastLanded, bench::figure("one save", count),
+                saves > 2 || longestStall > 16 ? "  <- above the aim" : "");
+    host.reset();
+    Journal::flushBasesAtExit();
+}
+BENCHMARK(Burst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,128 @@
+// What one change of one item costs on each path it takes, in libraries of 10,000 and 100,000 items
+// (1,000,000 with ROZA_BENCH_MILLION, outside CI): the search index of words and the index of orders
+// built over the list before it, the reading of the list the store just saved (the read cache), the
+// journal's diff of the list before and after, the counts beside the sidebar's rows, and the grid's
+// reading of the changed list (its search, its map of ids, its cards laid out). Each is printed
+// beside its aim (under 10 ms at 100,000) and the index beside a whole build of it.
+// Run: build/bench/bench_OneChangeBench
+
+#include "Figures.h"
+#include "GeneratedLibrary.h"
+#include "ScratchFolder.h"
+#include "support/QtApp.h"
+
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "library/JournalDiff.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryQuery.h"
+#include "library/LibraryReading.h"
+#include "library/LibraryStore.h"
+#include "model/AppModel.h"
+#include "prefs/Prefs.h"
+#include "UI/Grid/GridController.h"
+#include "UI/Grid/GridView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using namespace roza;
+
+// The list with the title of one item changed, the rest shared with the list it came from.
+Manifest withOneChange(const Manifest& before, int round) {
+    Manifest after = before;
+    const std::size_t at = (std::size_t(round) * 7919) % after.items.size();
+    after.items.changing(at).title = "Changed title " + std::to_string(round);
+    return after;
+}
+
+void printPath(const char* path, const char* step, long count, const char* reference = nullptr,
+               const char* referenceName = nullptr) {
+    const double ms = bench::figure(step, count);
+    if (ms < 0) return;
+    std::printf("[one change] %ld items: %s %.2f ms (aim under 10 ms at 100,000)", count, path, ms);
+    if (reference && bench::figure(reference, count) > 0)
+        std::printf(", beside %s %.1f ms", referenceName, bench::figure(reference, count));
+    std::printf("%s\n", count == 100000 && ms > 10 ? "  <- above the aim" : "");
+}
+
+void Paths(benchmark::State& state) {
+    const long count = state.range(0);
+    qtApp();
+    bench::ScratchFolder home("one-change", bench::ScratchFolder::Kind::library);
+    Environment::Override data("XDG_DATA_HOME", (home.root / "support").string());
+    Environment::Override places("XDG_STATE_HOME", (home.root / "state").string());
+    const std::filesystem::path folder = home.root / "library";
+    std::filesystem::create_directories(folder / "thumbs");
+    LibraryStore store(folder);
+    store.save(bench::generatedLibrary(int(count)));
+    Manifest shown = LibraryReading(folder).manifest();
+    const std::string language = "en-US";
+
+    auto words = std::make_shared<LibraryQuery>(shown.items, language);
+    auto orders =
+        std::make_shared<LibraryQuery>(shown.items, language, ItemLabels(), nullptr, LibraryQuery::Depth::orders);
+    bench::timeRound("whole index", count, [&] { LibraryQuery whole(shown.items, language); });
+
+    writeReplacing(home.root / "prefs.json", "{}");
+    AppModel model(Prefs::open(home.root / "prefs.json"));
+    model.setReading(LibraryReading(folder, shown, {}));
+    auto host = std::make_unique<QWidget>();
+    auto* grid = new GridView(&model, host.get());
+    grid->resize(1200, 800);
+    QCoreApplication::processEvents();
+    model.counts();
+    auto& times = GridController::refreshTimes();
+    if (!times) times.emplace();
+
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const Manifest changed = withOneChange(shown, round);
+        bench::timeRound("index", count, [&] {
+            words = std::make_shared<LibraryQuery>(changed.items, language, ItemLabels(), words.get());
+        });
+        bench::timeRound("orders", count, [&] {
+            orders = std::make_shared<LibraryQuery>(changed.items, language, ItemLabels(), orders.get(),
+                                                    LibraryQuery::Depth::orders);
+        });
+        Journal::Diff diff;
+        diff.before = &shown;
+        diff.after = &changed;
+        bench::timeRound("diff", count, [&] { benchmark::DoNotOptimize(diff.run()); });
+        {
+            LibraryLine::Guard line(folder);
+            store.save(changed);
+        }
+        bench::timeRound("read", count, [&] { benchmark::DoNotOptimize(LibraryReading(folder).manifest()); });
+        model.setReading(LibraryReading(folder, changed, {}));
+        bench::timeRound("counts", count, [&] { benchmark::DoNotOptimize(model.counts()); });
+        const std::size_t seen = times->size();
+        QCoreApplication::processEvents(); // the grid's reading of the changed list
+        if (times->size() > seen) {
+            double spent = 0;
+            for (std::size_t r = seen; r < times->size(); ++r) spent += (*times)[r];
+            auto [at, fresh] = bench::fastest().emplace(std::make_pair(std::string("grid"), count), spent);
+            if (!fresh) at->second = std::min(at->second, spent);
+        }
+        shown = changed;
+    }
+    printPath("the index of words", "index", count, "whole index", "a whole build of it");
+    printPath("the index of orders", "orders", count);
+    printPath("the journal's diff", "diff", count);
+    printPath("the reading of the saved list", "read", count);
+    printPath("the sidebar's counts", "counts", count);
+    printPath("the grid's reading", "grid", count);
+    host.reset();
+}
+BENCHMARK(Paths)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
