@@ -134,17 +134,19 @@ void GridCanvas::shapeItems() {
     const ShownItems& items = controller_->items;
     shapes_.assign(items.size(), CardShape::unknownMedia());
     // Each shape reads its item, wherever it lies: a million of them take some 100 ms on one thread,
-    // which the drawing threads share.
-    constexpr std::size_t kSlice = 8192;
+    // which the drawing threads share. A shorter list is shaped on this thread in a few milliseconds,
+    // with no wait on drawing threads that a busy machine may keep from running.
+    constexpr std::size_t kSlice = 65536;
     const std::size_t slices = (items.size() + kSlice - 1) / kSlice;
     const auto shapeSlice = [&](std::size_t slice) {
         const std::size_t end = std::min(items.size(), (slice + 1) * kSlice);
         for (std::size_t at = slice * kSlice; at < end; ++at) shapes_[at] = CardShape::forItem(items[at]);
     };
-    if (slices > 1)
+    if (slices >= 4) {
         ThreadPool::drawing().parallelFor(slices, shapeSlice);
-    else if (slices == 1)
-        shapeSlice(0);
+        return;
+    }
+    for (std::size_t slice = 0; slice < slices; ++slice) shapeSlice(slice);
 }
 
 bool GridCanvas::keepsLayout() const {
