@@ -1,14 +1,17 @@
 // Reading and writing library.json for generated libraries of 10,000 and 100,000 items (and
 // 1,000,000 with ROZA_BENCH_MILLION outside CI), side by side with a bare simdjson DOM parse of the
-// same bytes and simdjson's own text of that DOM. The fastest round of each is printed beside its
+// same bytes and simdjson's own text of that DOM; the reading both from bytes at hand and from the
+// list's file, as the launch reads it. The fastest round of each is printed beside its
 // reference at the end. Bytes per second are those of the file.
 
+#include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
+#include "ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -17,7 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -116,6 +121,30 @@ void parseToManifest(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// As the launch's first reading does: the list read from its file (in the page cache) with the
+// parser's padding, and parsed where it lies.
+void fileToManifest(benchmark::State& state) {
+    const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
+    const ScratchFolder folder("library-json", ScratchFolder::Kind::plain);
+    const std::filesystem::path file = folder.root / "library.json";
+    roza::writeReplacing(file, bytes);
+    for (auto _ : state) {
+        Manifest manifest;
+        timeRound("file", state.range(0), [&] {
+            std::optional<std::string> read = roza::readFile(file, roza::JSONParser::padding());
+            if (!read) return state.SkipWithError("the list cannot be read");
+            manifest = Manifest::parseInPlace(*read);
+            benchmark::DoNotOptimize(manifest);
+        });
+        state.PauseTiming();
+        if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
+        manifest = Manifest();
+        roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 void manifestToText(benchmark::State& state) {
     const Manifest manifest = Manifest::parse(fileBytes(static_cast<int>(state.range(0))));
     std::size_t written = 0;
@@ -133,6 +162,7 @@ void manifestToText(benchmark::State& state) {
 
 BENCHMARK(bareSimdjsonParse)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseToManifest)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(fileToManifest)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(bareSimdjsonText)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(manifestToText)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 
@@ -150,6 +180,8 @@ int main(int argc, char** argv) {
             std::printf("[library-json] %ld items: library.json to Manifest in the first round %.1f ms, %.1f ms of "
                         "processor time\n",
                         count, first->second.first, first->second.second);
+        printBeside("library-json", "library.json read from its file to Manifest", "file", "bare parse",
+                    "the bare simdjson parse", count, 2);
         printBeside("library-json", "manifestText", "text", "bare parse", "the bare simdjson parse", count, 2);
         printBeside("library-json", "manifestText", "text", "bare text", "simdjson's to_string of the DOM", count, 2);
     }

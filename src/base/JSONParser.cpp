@@ -5,8 +5,10 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <sys/mman.h>
 #include <type_traits>
 
 namespace roza {
@@ -180,6 +182,55 @@ std::size_t JSONElement::count() const {
 }
 
 JSONValue JSONElement::value() const { return valueOf(element(handle_)); }
+
+namespace {
+
+// Where an element lies in its parse: the document and its place on the tape (simdjson's tape
+// reference, which a dom::element is).
+struct TapePlace {
+    const dom::document* doc;
+    std::size_t index;
+};
+
+TapePlace tapePlace(const JSONElement::Handle& handle) { return fromHandle<TapePlace>(handle); }
+
+// The texts of the values from the tape place `index` on lie from this place of the document's
+// texts on: that of the first text at most `most` entries on, or nothing.
+const std::uint8_t* firstTextFrom(const dom::document& doc, std::size_t index, std::size_t most) {
+    const std::uint64_t* tape = doc.tape.get();
+    for (std::size_t step = 0; step < most; ++step, ++index) {
+        const std::uint64_t entry = tape[index];
+        const char type = static_cast<char>(entry >> 56);
+        if (type == '"') return doc.string_buf.get() + (entry & simdjson::internal::JSON_VALUE_MASK);
+        if (type == 'r') return nullptr; // the end of the tape
+        // A number takes a second entry: its bits.
+        if (type == 'l' || type == 'u' || type == 'd') ++index;
+    }
+    return nullptr;
+}
+
+// The whole pages of [begin, end), freed: they read as zeros if touched again.
+void freePages(const void* begin, const void* end) {
+    constexpr std::uintptr_t page = 4096;
+    const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+} // namespace
+
+void JSONElement::letGoBetween(const JSONElement& from, const JSONElement& to) {
+    const TapePlace first = tapePlace(from.handle_), last = tapePlace(to.handle_);
+    if (!first.doc || first.doc != last.doc || last.index <= first.index) return;
+    const dom::document& doc = *first.doc;
+    // The texts are written in the order of the tape: those of the values between lie between the
+    // first text of `from` and the first of `to`.
+    constexpr std::size_t kLook = 64;
+    const std::uint8_t* textsFrom = firstTextFrom(doc, first.index, std::min(kLook, last.index - first.index));
+    const std::uint8_t* textsTo = firstTextFrom(doc, last.index, kLook);
+    if (textsFrom && textsTo && textsTo > textsFrom) freePages(textsFrom, textsTo);
+    freePages(doc.tape.get() + first.index, doc.tape.get() + last.index);
+}
 
 // An element that is not a list iterates as an empty one: begin and end are the same place.
 JSONElement::ArrayIterator JSONElement::ArrayRange::begin() const {

@@ -74,6 +74,12 @@ public:
     // The element and everything inside it as a JSONValue.
     JSONValue value() const;
 
+    // Gives back the memory the parse holds for what lies from `from` up to `to`, two elements of
+    // one list, `from` first: a long list read once, front to back, lets go of what it has read
+    // as it goes. Nothing between them may be read afterwards; `to` and what lies before `from` or
+    // after stay as they were. Whole pages only, so a short stretch may give back nothing.
+    static void letGoBetween(const JSONElement& from, const JSONElement& to);
+
 private:
     Handle handle_;
 };

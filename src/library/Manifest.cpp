@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace roza {
@@ -103,6 +104,32 @@ Manifest readParsed(const std::optional<JSONElement>& root, std::string_view byt
     return manifest;
 }
 
+// Lets go of the parse of the entries the slices of a list have decoded, once all those before a
+// place are (slices end in any order), a few slices at a time.
+class ParseLetGo {
+public:
+    ParseLetGo(const std::vector<JSONElement>& entries, std::size_t slices, bool longList)
+        : entries_(entries), done_(longList ? slices : 0, false) {}
+
+    void decoded(std::size_t slice) {
+        if (done_.empty()) return;
+        std::lock_guard guard(lock_);
+        done_[slice] = true;
+        while (decodedUpTo_ < done_.size() && done_[decodedUpTo_]) ++decodedUpTo_;
+        // The last slice keeps its entries, and with them the end of the list.
+        if (decodedUpTo_ >= done_.size() || decodedUpTo_ - letGoUpTo_ < kSlicesAtOnce) return;
+        JSONElement::letGoBetween(entries_[letGoUpTo_ * kDecodeSlice], entries_[decodedUpTo_ * kDecodeSlice]);
+        letGoUpTo_ = decodedUpTo_;
+    }
+
+private:
+    static constexpr std::size_t kSlicesAtOnce = 8;
+    const std::vector<JSONElement>& entries_;
+    std::mutex lock_;
+    std::vector<bool> done_;
+    std::size_t decodedUpTo_ = 0, letGoUpTo_ = 0;
+};
+
 } // namespace
 
 // One reading serves both the whole-file decode and the entry-by-entry one: when every entry is a
@@ -161,8 +188,12 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
     };
     if (!walkAlongside) walk();
     // Each slice decodes its entries into their places; an entry that is not an item leaves its
-    // place empty and goes to the raw entries below, in file order as the records do.
+    // place empty and its value is kept for the raw entries below, in file order as the records do.
     std::vector<ItemList::Kept> decoded(count);
+    std::vector<std::vector<std::pair<std::size_t, JSONValue>>> unreadable(slices);
+    // The parse of a long list gives back what the slices decoded so far as they go, so that the
+    // parse and the items are not both held whole (some 0.9 and 1.1 GB at a million items).
+    ParseLetGo letGo(entries, slices, walkAlongside);
     ThreadPool::userInitiated().parallelFor(slices + (walkAlongside ? 1 : 0), [&](std::size_t task) {
         if (walkAlongside) {
             if (task == 0) return walk();
@@ -172,15 +203,23 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
         walked[task].wait(0, std::memory_order_acquire);
         for (std::size_t at = from; at < to; ++at) {
             auto item = std::make_shared<LibraryItem>();
-            if (LibraryItem::decodeInto(entries[at], *item)) decoded[at] = std::move(item);
+            if (LibraryItem::decodeInto(entries[at], *item))
+                decoded[at] = std::move(item);
+            else
+                unreadable[task].emplace_back(at, entries[at].value());
         }
+        letGo.decoded(task);
     });
     into.items.reserve(into.items.size() + count);
-    for (std::size_t at = 0; at < count; ++at) {
-        if (decoded[at])
-            into.items.pushNode(std::move(decoded[at]));
-        else
-            into.unreadableItems.push_back(entries[at].value());
+    for (std::size_t slice = 0; slice < slices; ++slice) {
+        auto raw = unreadable[slice].begin();
+        const std::size_t from = slice * kDecodeSlice, to = std::min(count, from + kDecodeSlice);
+        for (std::size_t at = from; at < to; ++at) {
+            if (decoded[at])
+                into.items.pushNode(std::move(decoded[at]));
+            else
+                into.unreadableItems.push_back(std::move((raw++)->second));
+        }
     }
 }
 

@@ -185,7 +185,10 @@ void AppModel::reloadLibrary() {
         watchOpening(read);
     }
     const std::uint64_t generation = generations_.begin();
-    ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation] {
+    // A first reading's sidebar counts walk every item: counted here, off the main thread. Later
+    // readings count the few runs of items a change touched.
+    const bool first = !reading_;
+    ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first] {
         if (beforeRead) beforeRead(read.path);
         std::optional<PreparedReading> prepared;
         std::optional<std::filesystem::path> setAside;
@@ -199,10 +202,13 @@ void AppModel::reloadLibrary() {
         }
         // The stamp the read took before it began, so a change made during it is seen by the next look.
         std::string stamp = prepared->stamp;
+        std::optional<SidebarRules::Counter> counted;
+        if (first) counted.emplace().count(prepared->reading.manifest().items);
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
-                         setAside = std::move(setAside)]() mutable {
+                         setAside = std::move(setAside), counted = std::move(counted)]() mutable {
             if (AppModel* model = *alive)
-                model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside));
+                model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside),
+                                      std::move(counted));
         });
     });
 }
@@ -220,7 +226,8 @@ void AppModel::tellDamagedList(const std::filesystem::path& root,
 
 void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                               PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
-                              std::optional<std::filesystem::path> setAside) {
+                              std::optional<std::filesystem::path> setAside,
+                              std::optional<SidebarRules::Counter> counted) {
     const bool sameLibrary = library_ && library_->path == read.path;
     const bool reached = sameLibrary && generations_.reach(generation);
     const Manifest& manifest = prepared.reading.manifest();
@@ -238,6 +245,8 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     if (manifest.fileUnreadable) tellDamagedList(read.path, setAside);
     if (publication == Publication::keptShown) return;
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
+    // The counts of the list read: the shown list's count brings them over the changes ahead of it.
+    if (counted) counter_ = std::move(*counted);
     setReading(readingWithAhead(prepared.reading));
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
     if (library_) KeepOnMacState::shared().consider(*library_, this);

@@ -308,10 +308,12 @@ private:
     // orders-only one the reading came with, unless the window moved on from it meanwhile.
     void indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
                     std::shared_ptr<const LibraryQuery> prior);
-    // `setAside` is the copy of a list that did not read whole, when one could be made.
+    // `setAside` is the copy of a list that did not read whole, when one could be made; `counted`, the
+    // sidebar's counts of a first reading, counted off the main thread.
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                         PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
-                        std::optional<std::filesystem::path> setAside);
+                        std::optional<std::filesystem::path> setAside,
+                        std::optional<SidebarRules::Counter> counted = std::nullopt);
     // Says once per library and damage, as the library opens, that its list did not read whole.
     void tellDamagedList(const std::filesystem::path& root, const std::optional<std::filesystem::path>& setAside);
     template <class T> void assign(T& field, T value, Field which);

@@ -120,6 +120,32 @@ TEST(ManifestReading, aLongListKeepsItsOrderAcrossSlices) {
     }
 }
 
+// A long list lets go of its parse behind the slices decoded: every item reads whole, and so do the
+// texts of the document before and after the list.
+TEST(ManifestReading, aLongListReadsWholeAndSoDoesWhatLiesAroundIt) {
+    std::string entries;
+    constexpr int kCount = 50000;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        entries += (i ? "," : "") + item("i" + n, R"("tags": ["t)" + n + R"("], "width": )" + n);
+    }
+    std::string bytes = R"({"tags": ["before"], "folder_icons": {"a": "b"}, "items": [)" + entries +
+                        R"(], "folders": ["after"], "folder_colors": {"c": "d"}, "version": 1})";
+    const Manifest manifest = Manifest::parseInPlace(bytes);
+    ASSERT_FALSE(manifest.fileUnreadable);
+    ASSERT_EQ(manifest.items.size(), std::size_t(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const LibraryItem& read = manifest.items[std::size_t(i)];
+        ASSERT_EQ(read.id, "i" + std::to_string(i));
+        ASSERT_EQ(read.tags, std::vector<std::string>{"t" + std::to_string(i)});
+        ASSERT_EQ(read.width, std::uint32_t(i));
+    }
+    EXPECT_EQ(manifest.tags, std::vector<std::string>{"before"});
+    EXPECT_EQ(manifest.folders, std::vector<std::string>{"after"});
+    EXPECT_EQ(manifest.folderIcons.at("a"), "b");
+    EXPECT_EQ(manifest.folderColors.at("c"), "d");
+}
+
 TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem) {
     std::string text = R"({"version": 1, "items": [)" + item("a", R"("title": "} { ] \" [")") + "," +
                        item("b", R"("notes": [{"deep": {"x": "}"}}])") + ", 17, " + item("c", R"("bytes": -1)") + "," +

@@ -1,6 +1,7 @@
 #include "UI/Grid/GridCanvas.h"
 
 #include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "intake/MotionPreviews.h"
 #include "kit/Kit.h"
 #include "UI/Grid/GridController.h"
@@ -110,9 +111,7 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     // A change of a few items that keeps every card where it was lays nothing out again: the cards
     // built are configured with their items below.
     if (!keepsLayout()) {
-        shapes_.clear();
-        shapes_.reserve(c->items.size());
-        for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
+        shapeItems();
         laidOutWidth_ = -1;
         layoutCards(false);
     }
@@ -129,6 +128,25 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     if (!wasMoving) refreshAutoplay();
     if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
     if (onReload) onReload();
+}
+
+void GridCanvas::shapeItems() {
+    const ShownItems& items = controller_->items;
+    shapes_.assign(items.size(), CardShape::unknownMedia());
+    // Each shape reads its item, wherever it lies: a million of them take some 100 ms on one thread,
+    // which the drawing threads share. A shorter list is shaped on this thread in a few milliseconds,
+    // with no wait on drawing threads that a busy machine may keep from running.
+    constexpr std::size_t kSlice = 65536;
+    const std::size_t slices = (items.size() + kSlice - 1) / kSlice;
+    const auto shapeSlice = [&](std::size_t slice) {
+        const std::size_t end = std::min(items.size(), (slice + 1) * kSlice);
+        for (std::size_t at = slice * kSlice; at < end; ++at) shapes_[at] = CardShape::forItem(items[at]);
+    };
+    if (slices >= 4) {
+        ThreadPool::drawing().parallelFor(slices, shapeSlice);
+        return;
+    }
+    for (std::size_t slice = 0; slice < slices; ++slice) shapeSlice(slice);
 }
 
 bool GridCanvas::keepsLayout() const {

@@ -239,6 +239,8 @@ private:
     // Whether the items shown now lie as the ones laid out last: the same places of an index built
     // over that one, each changed item shown keeping its id and its card's shape.
     bool keepsLayout() const;
+    // The card shapes of the items shown, made anew.
+    void shapeItems();
 
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;

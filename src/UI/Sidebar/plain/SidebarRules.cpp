@@ -1,6 +1,7 @@
 #include "UI/Sidebar/plain/SidebarRules.h"
 
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,14 +139,26 @@ void SidebarRules::Counter::take(const Part& part, bool adding) {
 const SidebarRules::Counts& SidebarRules::Counter::count(const ItemList& items) {
     const std::size_t runs = items.chunkCount(), before = parts_.size();
     parts_.resize(std::max(runs, before));
+    std::vector<std::size_t> fresh; // the runs counted anew
     for (std::size_t run = 0; run < parts_.size(); ++run) {
         if (run < runs && items.sharesChunk(counted_, run)) continue;
         if (run < before) take(parts_[run], false);
-        if (run >= runs) continue;
-        const std::size_t start = run * ItemList::kChunk;
-        parts_[run] = countRun(items, start, std::min(items.size(), start + ItemList::kChunk));
-        take(parts_[run], true);
+        if (run < runs) fresh.push_back(run);
     }
+    const auto countSlice = [&](std::size_t slice) {
+        const std::size_t last = std::min(fresh.size(), (slice + 1) * kRunsInSlice);
+        for (std::size_t at = slice * kRunsInSlice; at < last; ++at) {
+            const std::size_t start = fresh[at] * ItemList::kChunk;
+            parts_[fresh[at]] = countRun(items, start, std::min(items.size(), start + ItemList::kChunk));
+        }
+    };
+    // A whole list of a million items takes some 80 ms on one thread: many runs are counted on the pool.
+    const std::size_t slices = (fresh.size() + kRunsInSlice - 1) / kRunsInSlice;
+    if (slices > 1)
+        ThreadPool::userInitiated().parallelFor(slices, countSlice);
+    else if (slices == 1)
+        countSlice(0);
+    for (std::size_t run : fresh) take(parts_[run], true);
     parts_.resize(runs);
     counted_ = items;
     return totals_;

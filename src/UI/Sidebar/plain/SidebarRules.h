@@ -104,6 +104,8 @@ struct SidebarRules {
             std::vector<std::pair<std::string, std::size_t>> boards;
         };
         static Part countRun(const ItemList& items, std::size_t start, std::size_t end);
+        // Runs counted together on one thread of the pool.
+        static constexpr std::size_t kRunsInSlice = 32;
         void take(const Part& part, bool adding);
 
         ItemList counted_;
