@@ -1162,8 +1162,7 @@ namespace {
 // A search whose places follow only from each item's traits and time (and title): a scope that
 // asks no ids and no saved marks, no typed text, no filter.
 bool isPlain(LibraryScope scope, const LibraryFilter& filter, const ItemIdSet& hidden) {
-    return scope != LibraryScope::saved && scope != LibraryScope::recent && hidden.empty() &&
-           filter == LibraryFilter();
+    return scope != LibraryScope::saved && scope != LibraryScope::recent && hidden.empty() && filter == LibraryFilter();
 }
 
 } // namespace

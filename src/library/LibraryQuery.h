@@ -245,10 +245,11 @@ public:
     // the recent or one with hidden ids, an order, nothing typed or filtered) is worked out once per
     // index, and taken over by an index built over this one after a change that kept every item's
     // traits and time (and title, for the name order).
-    std::shared_ptr<const std::vector<std::uint32_t>>
-    runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
-              const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
-              const Calendar& calendar) const;
+    std::shared_ptr<const std::vector<std::uint32_t>> runPlaces(LibraryScope scope, const LibraryFilter& filter,
+                                                                LibrarySort sort, const ItemIdSet& saved,
+                                                                const ItemIdSet& hidden,
+                                                                const std::vector<std::string>& recent,
+                                                                double nowSeconds, const Calendar& calendar) const;
     // The same as item indices.
     std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                         const ItemIdSet& saved, const ItemIdSet& hidden,

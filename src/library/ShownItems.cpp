@@ -9,7 +9,8 @@ ShownItems::ShownItems()
 ShownItems::ShownItems(std::shared_ptr<const LibraryQuery> index, std::vector<std::uint32_t> places)
     : ShownItems(std::move(index), std::make_shared<const std::vector<std::uint32_t>>(std::move(places))) {}
 
-ShownItems::ShownItems(std::shared_ptr<const LibraryQuery> index, std::shared_ptr<const std::vector<std::uint32_t>> places)
+ShownItems::ShownItems(std::shared_ptr<const LibraryQuery> index,
+                       std::shared_ptr<const std::vector<std::uint32_t>> places)
     : index_(index ? std::move(index) : std::make_shared<const LibraryQuery>()),
       places_(places ? std::move(places) : std::make_shared<const std::vector<std::uint32_t>>()),
       lookup_(std::make_shared<Lookup>()) {}
@@ -41,8 +42,7 @@ const ShownItems::Lookup& ShownItems::idLookup() const {
         if (!lookup.repeats) return;
         const std::vector<std::uint32_t>& places = *places_;
         lookup.byId.reserve(places.size());
-        for (std::size_t at = 0; at < places.size(); ++at)
-            lookup.byId.try_emplace(index_->items()[places[at]].id, at);
+        for (std::size_t at = 0; at < places.size(); ++at) lookup.byId.try_emplace(index_->items()[places[at]].id, at);
     });
     return lookup;
 }

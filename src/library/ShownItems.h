@@ -106,9 +106,7 @@ public:
     const std::shared_ptr<const LibraryQuery>& index() const { return index_; }
     const std::vector<std::uint32_t>& places() const { return *places_; }
     // Whether the two show the same places of their indices (the very same list of them, or an equal one).
-    bool samePlaces(const ShownItems& other) const {
-        return places_ == other.places_ || *places_ == *other.places_;
-    }
+    bool samePlaces(const ShownItems& other) const { return places_ == other.places_ || *places_ == *other.places_; }
     // The shown items as a list of their own (a shared pointer of each).
     ItemList toList() const;
 

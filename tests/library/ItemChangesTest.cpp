@@ -344,9 +344,9 @@ TEST_F(ItemChanges, ListChangesAreWrittenInOneSave) {
     writeList(manifest);
     const auto patchOf = [&](std::set<std::string> ids, const std::string& json) {
         return [this, ids, json](Manifest& list) {
-            return LibraryStore::patchPlaces(list, LibraryStore::placesOf(list.items, ids),
-                                             [&](const LibraryItem&) -> std::optional<JSONValue> { return patch(json); }) >
-                   0;
+            return LibraryStore::patchPlaces(
+                       list, LibraryStore::placesOf(list.items, ids),
+                       [&](const LibraryItem&) -> std::optional<JSONValue> { return patch(json); }) > 0;
         };
     };
     std::string stamp = Journal::fileStamp(library.root / "library.json");

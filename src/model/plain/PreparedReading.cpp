@@ -24,9 +24,7 @@ std::int64_t millisSince(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-bool PreparedReading::madeMostAnew(const LibraryQuery& query) {
-    return query.freshCount() * 8 > query.items().size();
-}
+bool PreparedReading::madeMostAnew(const LibraryQuery& query) { return query.freshCount() * 8 > query.items().size(); }
 
 PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery* prior) {
     std::string stamp = LibraryStore(folder).changeStamp();

@@ -47,9 +47,7 @@ TEST(SidebarRulesTest, CountsBroughtFromTheListBeforeAreTheCountsAfresh) {
     std::mt19937 random(11);
     const std::vector<std::optional<std::string>> boards{std::nullopt, "", "UX", "Tiny UI", "Posters"};
     const char* kinds[] = {"image", "video", "link", "font", "icon"};
-    const auto made = [&] {
-        return item(kinds[random() % 5], boards[random() % boards.size()], random() % 7 == 0);
-    };
+    const auto made = [&] { return item(kinds[random() % 5], boards[random() % boards.size()], random() % 7 == 0); };
     ItemList list;
     for (int i = 0; i < 3000; ++i) list.push_back(made());
     SidebarRules::Counter counter;

@@ -135,7 +135,8 @@ void GridLayout::noteBands() {
     const std::size_t n = frames.size();
     bottomsSoFar.resize(n);
     topsFromHere.resize(n);
-    for (std::size_t i = 0; i < n; ++i) bottomsSoFar[i] = std::max(frames[i].maxY(), i ? bottomsSoFar[i - 1] : frames[i].maxY());
+    for (std::size_t i = 0; i < n; ++i)
+        bottomsSoFar[i] = std::max(frames[i].maxY(), i ? bottomsSoFar[i - 1] : frames[i].maxY());
     for (std::size_t i = n; i-- > 0;)
         topsFromHere[i] = std::min(frames[i].minY(), i + 1 < n ? topsFromHere[i + 1] : frames[i].minY());
 }
@@ -147,8 +148,8 @@ namespace {
 std::pair<std::size_t, std::size_t> placesInBand(const GridLayout& layout, double top, double bottom) {
     const std::size_t n = layout.frames.size();
     if (layout.bottomsSoFar.size() != n || layout.topsFromHere.size() != n) return {0, n};
-    const std::size_t from = std::size_t(
-        std::lower_bound(layout.bottomsSoFar.begin(), layout.bottomsSoFar.end(), top) - layout.bottomsSoFar.begin());
+    const std::size_t from = std::size_t(std::lower_bound(layout.bottomsSoFar.begin(), layout.bottomsSoFar.end(), top) -
+                                         layout.bottomsSoFar.begin());
     const std::size_t to = std::size_t(
         std::upper_bound(layout.topsFromHere.begin(), layout.topsFromHere.end(), bottom) - layout.topsFromHere.begin());
     return {from, std::max(from, to)};
