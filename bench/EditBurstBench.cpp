@@ -3,7 +3,8 @@
 // 100 ms apart, as a quick hand does, on a library folder with its journal. Printed: how many saves
 // of the list were written for the ten (aim one or two: those that follow closely are written as
 // one), the longest the main thread went without turning meanwhile, from the first edit until the
-// last save landed and its reading was shown (aim under 16 ms), how long each edit took to show in
+// last save landed and its reading was shown (aim under 16 ms), with how much of that gap the main
+// thread worked itself (on a loaded machine the rest is its wait for a processor), how long each edit took to show in
 // the grid (at once: the main loop's next turn), and beside them one save of the list through the
 // store, the floor of each save written. The burst starts once the library has finished opening.
 // Run: build/bench/bench_EditBurstBench
@@ -38,6 +39,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -81,7 +83,15 @@ private:
     std::thread watcher_;
 };
 
-// The longest gap between turns of the main loop while it runs.
+// The main thread's own processor time so far, in milliseconds.
+double mainThreadWork() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// The longest gap between turns of the main loop while it runs, and how much of it the main thread
+// itself worked (the rest it waited for a processor, on a machine busy with other work).
 class StallMeter {
 public:
     StallMeter() {
@@ -89,18 +99,28 @@ public:
         timer_.setInterval(1);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const auto now = Clock::now();
-            longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+            const double work = mainThreadWork();
+            const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
+            if (gap > longest_) {
+                longest_ = gap;
+                worked_ = work - lastWork_;
+            }
             last_ = now;
+            lastWork_ = work;
         });
         last_ = Clock::now();
+        lastWork_ = mainThreadWork();
         timer_.start();
     }
     double longest() const { return longest_; }
+    double worked() const { return worked_; }
 
 private:
     QTimer timer_;
     Clock::time_point last_;
+    double lastWork_ = 0;
     double longest_ = 0;
+    double worked_ = 0;
 };
 
 void Burst(benchmark::State& state) {
@@ -143,7 +163,7 @@ void Burst(benchmark::State& state) {
     GridController* controller = GridController::current();
 
     int round = 0;
-    double longestStall = 0, slowestShow = 0, lastLanded = 0;
+    double longestStall = 0, stallWorked = 0, slowestShow = 0, lastLanded = 0;
     int saves = 0;
     for (auto _ : state) {
         // Ten shown items not saved yet, a different ten each round.
@@ -169,14 +189,17 @@ void Burst(benchmark::State& state) {
         const double landed = msSince(start);
         spinFor(500); // the reading of the last save, shown
         saves = counter.saves();
-        longestStall = std::max(longestStall, meter.longest());
+        if (meter.longest() > longestStall) {
+            longestStall = meter.longest();
+            stallWorked = meter.worked();
+        }
         slowestShow = std::max(slowestShow, showRound);
         lastLanded = std::max(lastLanded, landed);
     }
     std::printf("[edit burst] %ld items, ten edits 100 ms apart: %d saves of the list written (aim one or two), the "
-                "main thread's longest stall %.1f ms (aim under 16 ms), each edit shown within %.1f ms, the last "
-                "landed after %.0f ms; beside one save through the store %.0f ms%s\n",
-                count, saves, longestStall, slowestShow, lastLanded, bench::figure("one save", count),
+                "main thread's longest stall %.1f ms (aim under 16 ms; it worked %.1f ms of it), each edit shown "
+                "within %.1f ms, the last landed after %.0f ms; beside one save through the store %.0f ms%s\n",
+                count, saves, longestStall, stallWorked, slowestShow, lastLanded, bench::figure("one save", count),
                 saves > 2 || longestStall > 16 ? "  <- above the aim" : "");
     host.reset();
     Journal::flushBasesAtExit();

@@ -2,8 +2,12 @@
 // (1,000,000 with ROZA_BENCH_MILLION, outside CI): the search index of words and the index of orders
 // built over the list before it, the reading of the list the store just saved (the read cache), the
 // journal's diff of the list before and after, the counts beside the sidebar's rows, and the grid's
-// reading of the changed list (its search, its map of ids, its cards laid out). Each is printed
-// beside its aim (under 10 ms at 100,000) and the index beside a whole build of it.
+// reading of the changed list (its search, its map of ids, its cards laid out); and the rest a
+// change runs: the window's reading with the change shown ahead of its save, its publication (the
+// window's listeners of a new reading), the viewer's items by id, the reading made off the main
+// thread after the save (the read cache and the index of orders over the one before), and the
+// background passes' looks for work. Each is printed beside its aim (under 10 ms at 100,000) and
+// the index beside a whole build of it; the save itself, a write of the whole list, is the floor.
 // Run: build/bench/bench_OneChangeBench
 
 #include "Figures.h"
@@ -13,13 +17,17 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "intake/PaletteReader.h"
 #include "library/JournalDiff.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
+#include "model/plain/LibraryEdits.h"
+#include "model/plain/PreparedReading.h"
 #include "prefs/Prefs.h"
+#include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 
@@ -80,6 +88,10 @@ void Paths(benchmark::State& state) {
     model.counts();
     auto& times = GridController::refreshTimes();
     if (!times) times.emplace();
+    Viewer::shared().attach(&model);
+    Viewer::shared().byID();
+    std::shared_ptr<const LibraryQuery> prepared =
+        std::make_shared<LibraryQuery>(shown.items, language, ItemLabels(), nullptr, LibraryQuery::Depth::orders);
 
     int round = 0;
     for (auto _ : state) {
@@ -96,12 +108,30 @@ void Paths(benchmark::State& state) {
         diff.before = &shown;
         diff.after = &changed;
         bench::timeRound("diff", count, [&] { benchmark::DoNotOptimize(diff.run()); });
+        // The window's reading with the change shown ahead of its save, as an edit in the grid makes it.
         {
+            const std::size_t at = (std::size_t(round) * 104729) % shown.items.size();
+            std::vector<Ahead> ahead{{"one", [at](Manifest& manifest) { manifest.items.changing(at).starred = true; },
+                                      [](const Manifest&) { return false; }}};
+            const LibraryReading before(folder, shown, {});
+            bench::timeRound("ahead", count, [&] { benchmark::DoNotOptimize(readingWithAhead(ahead, before)); });
+        }
+        bench::timeRound("save", count, [&] {
             LibraryLine::Guard line(folder);
             store.save(changed);
-        }
+        });
         bench::timeRound("read", count, [&] { benchmark::DoNotOptimize(LibraryReading(folder).manifest()); });
-        model.setReading(LibraryReading(folder, changed, {}));
+        bench::timeRound("prepared", count, [&] {
+            PreparedReading made = PreparedReading::make(folder, prepared.get());
+            prepared = std::make_shared<LibraryQuery>(std::move(made.query));
+        });
+        const LibraryReading reading(folder, changed, {});
+        bench::timeRound("passes", count, [&] {
+            benchmark::DoNotOptimize(reading.anyWaitsForWords());
+            benchmark::DoNotOptimize(PaletteReader::shared().hasWork(reading));
+        });
+        bench::timeRound("publish", count, [&] { model.setReading(reading); });
+        bench::timeRound("viewer", count, [&] { benchmark::DoNotOptimize(Viewer::shared().byID()); });
         bench::timeRound("counts", count, [&] { benchmark::DoNotOptimize(model.counts()); });
         const std::size_t seen = times->size();
         QCoreApplication::processEvents(); // the grid's reading of the changed list
@@ -119,6 +149,12 @@ void Paths(benchmark::State& state) {
     printPath("the reading of the saved list", "read", count);
     printPath("the sidebar's counts", "counts", count);
     printPath("the grid's reading", "grid", count);
+    printPath("the reading with the change shown ahead", "ahead", count);
+    printPath("the reading's publication", "publish", count);
+    printPath("the viewer's items by id", "viewer", count);
+    printPath("the reading made after the save (off the main thread)", "prepared", count);
+    printPath("the background passes' looks for work (off the main thread)", "passes", count);
+    printPath("the save of the list (off the main thread; a write of the whole list)", "save", count);
     host.reset();
 }
 BENCHMARK(Paths)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(5);

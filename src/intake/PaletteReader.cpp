@@ -6,6 +6,7 @@
 #include "intake/KnownExtensions.h"
 #include "intake/LooksReader.h"
 #include "intake/ProgressFile.h"
+#include "library/ItemRunScan.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -390,11 +391,15 @@ bool PaletteReader::hasWork(const LibraryReading& reading) {
         if (const auto found = givenUp_.find(libraryKey(reading.root())); found != givenUp_.end())
             givenUp = found->second;
     }
-    for (const LibraryItem* item : reading.liveItems())
-        if (hasPictureFile(*item) && item->palette.empty() && !givenUp.count(item->id) &&
-            LooksReader::isHere(item->filePath(reading.root())))
-            return true;
-    return false;
+    // Asked of every reading, after each change too: the runs of items the change left alone with
+    // no picture waiting for its colours are not read again.
+    static ItemRunScan scan;
+    return scan.any(
+        reading.manifest().items, libraryKey(reading.root()), nullptr,
+        [](const LibraryItem& item) { return hasPictureFile(item) && item.palette.empty(); },
+        [&](const LibraryItem& item) {
+            return !givenUp.count(item.id) && LooksReader::isHere(item.filePath(reading.root()));
+        });
 }
 
 void PaletteReader::readLibrary(const fs::path& root, std::function<void()> completion) {

@@ -1,8 +1,11 @@
 #include "library/LibraryReading.h"
 
+#include "library/ItemRunScan.h"
+
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
+#include "library/ItemRunScan.h"
 #include "library/ManifestRepair.h"
 
 #include <algorithm>
@@ -244,9 +247,12 @@ bool LibraryReading::waitsForWords(const LibraryItem& item) const {
 }
 
 bool LibraryReading::anyWaitsForWords() const {
-    for (const LibraryItem& item : manifest_->items)
-        if (waitsForWords(item)) return true;
-    return false;
+    // Asked of every reading, after each change too: the runs of items the change left alone are
+    // not read again while the thumbnails named are the same.
+    static ItemRunScan scan;
+    return scan.any(
+        manifest_->items, root_.string(), thumbs_, [this](const LibraryItem& item) { return waitsForWords(item); },
+        [](const LibraryItem&) { return true; });
 }
 
 } // namespace roza

@@ -47,6 +47,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -695,66 +696,133 @@ SerialQueue& windowEdits() {
     return *edits;
 }
 
-// How many edits were put on the queue: each one's number is its place on it. Main thread only.
-std::uint64_t windowEditsQueued = 0;
+} // namespace
 
-// The window's list changes on the queue that have not run, by their number there. The first of
-// them to run writes, in its one save, itself and those numbered right after it (no other edit of
-// the queue between them), and tells them how it went; each then ends as that save did.
-struct ListWrite {
-    std::uint64_t number = 0;
+// A change of the list on the queue of edits. The first of a run of them to run (changes of one
+// library, queued one right after the other) writes, in its one save, itself and the rest of the
+// run, and tells them how it went; each then ends as that save did.
+struct AppModel::ListWrite {
     std::function<bool(Manifest&)> change;
+    std::filesystem::path folder;
+    std::chrono::milliseconds quiet{0};
+    std::chrono::milliseconds longest{0};
+    std::chrono::steady_clock::time_point came;
+    std::uint64_t number = 0;  // its place on the queue of edits
+    std::uint64_t hurried = 0; // the asks to write what is held before it was queued
     bool written = false;
     std::exception_ptr error;
 };
 
-struct ListWrites {
-    std::mutex lock;
-    std::map<std::uint64_t, std::shared_ptr<ListWrite>> waiting;
+namespace {
+
+using ListWrite = AppModel::ListWrite;
+
+// The queue of edits' numbering and the changes of the list on it not written yet, by number.
+class EditLine {
+public:
+    // Puts `work` on the queue of edits; `list` is the change of the list it writes, when it is one.
+    void queue(SerialQueue::Work work, const std::shared_ptr<ListWrite>& list) {
+        {
+            std::lock_guard guard(lock_);
+            ++queued_;
+            if (list) {
+                list->number = queued_;
+                list->came = std::chrono::steady_clock::now();
+                list->hurried = hurried_;
+                waiting_[list->number] = list;
+            }
+            windowEdits().async(std::move(work));
+        }
+        // A run held for what may follow sees what came: more of it, or another edit that ends it.
+        wake_.notify_all();
+    }
+
+    // Has the runs held for what may follow written now.
+    void hurry() {
+        {
+            std::lock_guard guard(lock_);
+            ++hurried_;
+        }
+        wake_.notify_all();
+    }
+
+    // On the queue of edits: writes `mine` and the run behind it in one save, unless an earlier
+    // change of its run wrote it; throws what that save threw.
+    void write(const LibraryStore& store, const std::shared_ptr<ListWrite>& mine) {
+        std::vector<std::shared_ptr<ListWrite>> taken;
+        {
+            std::unique_lock guard(lock_);
+            if (!mine->written) {
+                hold(guard, *mine);
+                for (auto at = waiting_.find(mine->number);
+                     at != waiting_.end() && at->first == mine->number + taken.size() &&
+                     at->second->folder == mine->folder;
+                     at = waiting_.erase(at))
+                    taken.push_back(at->second);
+            }
+        }
+        if (!taken.empty()) {
+            std::vector<LibraryStore::ListChange> changes;
+            changes.reserve(taken.size());
+            for (const auto& write : taken) changes.push_back(write->change);
+            std::exception_ptr error;
+            try {
+                store.changeList(changes);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard guard(lock_);
+            for (const auto& write : taken) {
+                write->written = true;
+                write->error = error;
+            }
+        }
+        std::lock_guard guard(lock_);
+        if (mine->error) std::rethrow_exception(mine->error);
+    }
+
+private:
+    // How many changes of one library wait in a row from `first` on.
+    std::size_t runFrom(const ListWrite& first) const {
+        std::size_t length = 0;
+        for (auto at = waiting_.find(first.number);
+             at != waiting_.end() && at->first == first.number + length && at->second->folder == first.folder; ++at)
+            ++length;
+        return length;
+    }
+
+    // Waits while the run from `first` may still grow: until it has been quiet for its wait, or
+    // held its longest, or another edit (or a change of another library) is queued behind it, or
+    // someone waits for the edits (since the first was queued).
+    void hold(std::unique_lock<std::mutex>& guard, const ListWrite& first) {
+        const auto longest = first.came + first.longest;
+        while (hurried_ == first.hurried) {
+            const std::size_t length = runFrom(first);
+            if (queued_ >= first.number + length) return;
+            const auto due = std::min(longest, waiting_.at(first.number + length - 1)->came + first.quiet);
+            if (std::chrono::steady_clock::now() >= due) return;
+            wake_.wait_until(guard, due);
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::uint64_t queued_ = 0;  // edits put on the queue so far: each one's number is its place
+    std::uint64_t hurried_ = 0; // asks to write what is held, so far
+    std::map<std::uint64_t, std::shared_ptr<ListWrite>> waiting_;
 };
 
-ListWrites& listWrites() {
-    static auto* writes = new ListWrites;
-    return *writes;
-}
-
-void writeListChanges(const LibraryStore& store, const std::shared_ptr<ListWrite>& mine) {
-    ListWrites& writes = listWrites();
-    std::vector<std::shared_ptr<ListWrite>> taken;
-    {
-        std::lock_guard guard(writes.lock);
-        for (auto at = writes.waiting.find(mine->number);
-             at != writes.waiting.end() && at->first == mine->number + taken.size();)
-            if (!at->second->written) {
-                taken.push_back(at->second);
-                at = writes.waiting.erase(at);
-            } else {
-                break;
-            }
-    }
-    if (!taken.empty()) {
-        std::vector<LibraryStore::ListChange> changes;
-        changes.reserve(taken.size());
-        for (const auto& write : taken) changes.push_back(write->change);
-        std::exception_ptr error;
-        try {
-            store.changeList(changes);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::lock_guard guard(writes.lock);
-        for (const auto& write : taken) {
-            write->written = true;
-            write->error = error;
-        }
-    }
-    std::lock_guard guard(writes.lock);
-    if (mine->error) std::rethrow_exception(mine->error);
+EditLine& editLine() {
+    static auto* line = new EditLine;
+    return *line;
 }
 
 } // namespace
 
-bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) { return windowEdits().waitForQueued(most); }
+bool AppModel::waitForWindowEdits(std::chrono::milliseconds most) {
+    editLine().hurry();
+    return windowEdits().waitForQueued(most);
+}
 
 std::exception_ptr AppModel::runEdit(const char* author, const Edit& edit, const std::filesystem::path& folder) {
     // The journal lines of this edit name its author; the thread's own is put back after.
@@ -768,36 +836,42 @@ std::exception_ptr AppModel::runEdit(const char* author, const Edit& edit, const
 }
 
 void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
-                         FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed,
-                         Edit edit) {
-    ++windowEditsQueued;
-    windowEdits().async([alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
-                         onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit)] {
-        const std::exception_ptr error = runEdit(author, edit, folder);
-        if (!error) {
-            MainActor::post([alive, onLanded] {
+                         FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed, Edit edit,
+                         std::shared_ptr<ListWrite> list) {
+    editLine().queue(
+        [alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
+         onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit)] {
+            const std::exception_ptr error = runEdit(author, edit, folder);
+            if (!error) {
+                MainActor::post([alive, onLanded] {
+                    AppModel* model = *alive;
+                    if (!model) return;
+                    model->reloadLibrary();
+                    if (onLanded) onLanded();
+                });
+                return;
+            }
+            WriteFailure failure = words == FailureWords::callersOnly && failText
+                                       ? WriteFailure{*failText, ToastTone::error}
+                                       : writeFailure(error, failText);
+            MainActor::post([alive, failure = std::move(failure), onFailed] {
                 AppModel* model = *alive;
                 if (!model) return;
-                model->reloadLibrary();
-                if (onLanded) onLanded();
+                model->lastErrorTone_ = failure.tone;
+                model->setLastError(failure.message);
+                if (onFailed) onFailed();
             });
-            return;
-        }
-        WriteFailure failure = words == FailureWords::callersOnly && failText
-                                   ? WriteFailure{*failText, ToastTone::error}
-                                   : writeFailure(error, failText);
-        MainActor::post([alive, failure = std::move(failure), onFailed] {
-            AppModel* model = *alive;
-            if (!model) return;
-            model->lastErrorTone_ = failure.tone;
-            model->setLastError(failure.message);
-            if (onFailed) onFailed();
-        });
-    });
+        },
+        list);
 }
 
 void AppModel::writeLibrary(std::optional<std::string> failText, std::function<void()> onLanded,
                             std::function<void()> onFailed, Edit edit) {
+    writeWindowEdit(std::move(failText), std::move(onLanded), std::move(onFailed), std::move(edit), nullptr);
+}
+
+void AppModel::writeWindowEdit(std::optional<std::string> failText, std::function<void()> onLanded,
+                               std::function<void()> onFailed, Edit edit, std::shared_ptr<ListWrite> list) {
     if (!library_) {
         if (onFailed) onFailed();
         return;
@@ -808,13 +882,21 @@ void AppModel::writeLibrary(std::optional<std::string> failText, std::function<v
         return;
     }
     // The library is the one current now: an edit made before a switch still goes where it was made.
+    if (list) list->folder = library_->path;
     queueEdit("window", library_->path, std::move(failText), FailureWords::errorsFirst, std::move(onLanded),
-              std::move(onFailed), std::move(edit));
+              std::move(onFailed), std::move(edit), std::move(list));
 }
 
 void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
                              std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded,
                              std::function<void()> onFailed) {
+    changeShown(std::move(failText), reindex, std::move(apply), std::move(landed), std::move(edit), std::move(onLanded),
+                std::move(onFailed), nullptr);
+}
+
+void AppModel::changeShown(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
+                           std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded,
+                           std::function<void()> onFailed, std::shared_ptr<ListWrite> list) {
     if (!canWriteLibrary()) {
         if (library_) setLastError(std::string(kReadOnlyNotice));
         return;
@@ -829,7 +911,7 @@ void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, 
         if (!reindex) queryCache_ = std::move(kept);
     }
     std::weak_ptr<AppModel*> weak = alive_;
-    writeLibrary(
+    writeWindowEdit(
         std::move(failText),
         [weak, id, onLanded = std::move(onLanded)] {
             if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAhead(id);
@@ -839,7 +921,7 @@ void AppModel::changeLibrary(std::optional<std::string> failText, bool reindex, 
             if (auto alive = weak.lock(); alive && *alive) (*alive)->dropAheadAndReload(id);
             if (onFailed) onFailed();
         },
-        std::move(edit));
+        std::move(edit), std::move(list));
 }
 
 void AppModel::changeLibrary(LibraryChange change) {
@@ -851,22 +933,14 @@ void AppModel::changeList(std::optional<std::string> failText, std::function<boo
                           std::function<bool(Manifest&)> list, std::function<void()> onLanded,
                           std::function<void()> onFailed) {
     auto write = std::make_shared<ListWrite>();
-    write->number = windowEditsQueued + 1;
     write->change = std::move(list);
-    {
-        std::lock_guard guard(listWrites().lock);
-        listWrites().waiting[write->number] = write;
-    }
+    write->quiet = timings.listQuiet;
+    write->longest = timings.listLongest;
     // Shown ahead until its save lands (or fails), then dropped: the reading after it holds it.
-    changeLibrary(
+    changeShown(
         std::move(failText), true, [ahead = std::move(ahead)](Manifest& manifest) { ahead(manifest); },
-        [](const Manifest&) { return false; }, [write](const LibraryStore& store) { writeListChanges(store, write); },
-        std::move(onLanded), std::move(onFailed));
-    if (windowEditsQueued != write->number) {
-        // Refused before it was queued (no library, or one that cannot be written).
-        std::lock_guard guard(listWrites().lock);
-        listWrites().waiting.erase(write->number);
-    }
+        [](const Manifest&) { return false; }, [write](const LibraryStore& store) { editLine().write(store, write); },
+        std::move(onLanded), std::move(onFailed), write);
 }
 
 LibraryReading AppModel::readingWithAhead(const LibraryReading& reading) {

@@ -101,6 +101,10 @@ public:
         std::chrono::milliseconds look{5000};
         std::chrono::milliseconds openingNote{1000};
         std::chrono::milliseconds openingStall{60000};
+        // How long a change of the list waits for the next before its save is written, and the
+        // longest a run of changes that keep coming is held: those in it are written as one.
+        std::chrono::milliseconds listQuiet{250};
+        std::chrono::milliseconds listLongest{1500};
     };
     static Timings timings;
 
@@ -235,7 +239,8 @@ public:
     // Whether the current library may be written at all.
     bool canWriteLibrary() const;
     // Waits until the window's edits made so far (the panel's among them) have reached the disk, at
-    // most `most`; answers whether they did. Any thread but the edits' own.
+    // most `most`; answers whether they did. Changes of the list held for those that may follow are
+    // written at once. Any thread but the edits' own.
     static bool waitForWindowEdits(std::chrono::milliseconds most);
     // Writes the library on the edits' queue as the "window"; on success reloads and calls onLanded,
     // on failure sets the error line and calls onFailed.
@@ -248,12 +253,17 @@ public:
     void changeLibrary(LibraryChange change);
     // A change of the list alone (its items, boards and tags): `ahead` is shown over the reading at
     // once, and `list` (LibraryStore::changeList; each says whether it changed anything) is written
-    // in one save with the list changes queued right behind it, none other between: changes that
-    // follow closely, while the one before is being written, are written as one. On success
-    // reloads and calls onLanded, on failure sets the error line and calls onFailed, as writeLibrary does.
+    // in one save with the list changes of the same library queued right behind it, none other
+    // between: changes that follow closely (each within `timings.listQuiet` of the one before, for
+    // at most `timings.listLongest`, or while the one before is being written) are written as one.
+    // Another edit queued behind them has them written at once, before it. On success reloads and
+    // calls onLanded, on failure (of the one save, so of every change it held) sets the error line
+    // and calls onFailed, as writeLibrary does.
     void changeList(std::optional<std::string> failText, std::function<bool(Manifest&)> ahead,
                     std::function<bool(Manifest&)> list, std::function<void()> onLanded = {},
                     std::function<void()> onFailed = {});
+    // A change of the list on the queue of edits, for the first of a run to write (AppModel.cpp).
+    struct ListWrite;
     // The reading with the edits still in flight replayed on it (those it holds already are dropped).
     LibraryReading readingWithAhead(const LibraryReading& reading);
     const std::vector<Ahead>& ahead() const { return ahead_; }
@@ -294,8 +304,16 @@ private:
     enum class FailureWords { errorsFirst, callersOnly };
     // Queues an edit of the library in `folder` on the window's one queue of edits: on success the
     // library is read again and onLanded runs, on failure the error line is set and onFailed runs.
+    // `list` is the change of the list the edit writes, when it is one.
     void queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
-                   FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed, Edit edit);
+                   FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed, Edit edit,
+                   std::shared_ptr<ListWrite> list = nullptr);
+    // writeLibrary and changeLibrary, with the change of the list the edit writes, when it is one.
+    void writeWindowEdit(std::optional<std::string> failText, std::function<void()> onLanded,
+                         std::function<void()> onFailed, Edit edit, std::shared_ptr<ListWrite> list);
+    void changeShown(std::optional<std::string> failText, bool reindex, std::function<void(Manifest&)> apply,
+                     std::function<bool(const Manifest&)> landed, Edit edit, std::function<void()> onLanded,
+                     std::function<void()> onFailed, std::shared_ptr<ListWrite> list);
     void tidyOpenedLibrary();
     void watchOpening(const KnownLibrary& library);
     void runOpeningWatch(const std::filesystem::path& folder);

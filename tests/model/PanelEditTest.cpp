@@ -1,6 +1,7 @@
 #include "model/AppModel.h"
 
 #include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "kit/Toasts.h"
 #include "library/JournalTurn.h"
 #include "library/PanelEdits.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -203,4 +207,140 @@ TEST_F(PanelEditTest, anEmptyIdListWritesNothingAndStillReloads) {
     EXPECT_EQ(listText(), before);
     EXPECT_EQ(reads, 1);
     EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+namespace {
+
+// The saves of the list written into `folder` while it lives: each renames a new file over it.
+class ListSaves {
+public:
+    explicit ListSaves(const fs::path& folder) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        // The temporary file's moves from come between: two saves are never one event.
+        inotify_add_watch(watch_, folder.c_str(), IN_MOVED_TO | IN_MOVED_FROM);
+    }
+    ~ListSaves() { ::close(watch_); }
+    int count() {
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch_, events, sizeof events)) > 0;)
+            for (char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len && (event->mask & IN_MOVED_TO) && std::string(event->name) == "library.json") ++saves_;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return saves_;
+    }
+
+private:
+    int watch_;
+    int saves_ = 0;
+};
+
+// A change of the list that titles item `id`, noting `name` in `ran` when it runs.
+std::function<bool(Manifest&)> titling(const std::string& id, const std::string& title, const std::string& name,
+                                       std::vector<std::string>* ran, std::mutex* lock) {
+    return [=](Manifest& manifest) {
+        if (ran) {
+            std::lock_guard guard(*lock);
+            ran->push_back(name);
+        }
+        for (std::size_t at = 0; at < manifest.items.size(); ++at)
+            if (std::as_const(manifest.items)[at].id == id) manifest.items.changing(at).title = title;
+        return true;
+    };
+}
+
+} // namespace
+
+class ListChangeTest : public PanelEditTest {
+protected:
+    void SetUp() override {
+        PanelEditTest::SetUp();
+        // The opening's own tidying of the list ends before saves are counted.
+        ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(10)));
+    }
+    void TearDown() override {
+        PanelEditTest::TearDown();
+        AppModel::timings = {};
+    }
+    std::string shownTitle(const std::string& id) const {
+        for (const LibraryItem& item : model->items())
+            if (item.id == id) return item.title;
+        return {};
+    }
+};
+
+// Changes that follow closely show at once and reach the disk in one save, every one of them.
+TEST_F(ListChangeTest, aBurstShowsAtOnceAndIsWrittenInOneSave) {
+    ListSaves saves(folder);
+    int landed = 0;
+    const std::vector<std::string> ids{"a", "b", "c", "d"};
+    for (const std::string& id : ids) {
+        model->changeList(std::nullopt, titling(id, "Burst " + id, "", nullptr, nullptr),
+                          titling(id, "Burst " + id, "", nullptr, nullptr), [&] { ++landed; });
+        EXPECT_EQ(shownTitle(id), "Burst " + id) << "shown before its save";
+        loop.runUntil([] { return false; }, std::chrono::milliseconds(30));
+    }
+    // Not hurried: the burst's save is written once it has been quiet a while.
+    ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(10)));
+    for (const std::string& id : ids) EXPECT_EQ(onDisk(id).title, "Burst " + id);
+    EXPECT_EQ(saves.count(), 1);
+}
+
+// A panel edit between changes of the list is written between them: those before it in one save,
+// then it, then those after; the last of an item's titles is the one kept.
+TEST_F(ListChangeTest, aPanelEditBetweenChangesOfTheListLandsBetweenThem) {
+    ListSaves saves(folder);
+    std::vector<std::string> ran;
+    std::mutex lock;
+    model->changeList(std::nullopt, titling("a", "one", "", nullptr, nullptr), titling("a", "one", "l1", &ran, &lock));
+    model->changeList(std::nullopt, titling("a", "two", "", nullptr, nullptr), titling("a", "two", "l2", &ran, &lock));
+    ASSERT_TRUE(model->savePanelEdit("Couldn't save the name", [&](const LibraryStore& store) {
+        {
+            std::lock_guard guard(lock);
+            ran.push_back("panel");
+        }
+        JSONObject patch;
+        patch.set("title", JSONValue::string("panel"));
+        store.updateItems({"a"}, JSONValue::object(patch));
+    }));
+    model->changeList(std::nullopt, titling("a", "three", "", nullptr, nullptr),
+                      titling("a", "three", "l3", &ran, &lock));
+    settle();
+    EXPECT_EQ(ran, (std::vector<std::string>{"l1", "l2", "panel", "l3"}));
+    EXPECT_EQ(onDisk("a").title, "three");
+    EXPECT_EQ(saves.count(), 3);
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_EQ(shownTitle("a"), "three");
+}
+
+// A save that fails fails every change it held: each is told, each is taken back from what is shown.
+TEST_F(ListChangeTest, aFailedSaveOfABurstFailsEveryChangeItHeldAndShowsTheItemsAsBefore) {
+    const std::string before = listText();
+    fs::create_directories(folder / "library.json.tmp" / "in the way");
+    int failed = 0, landed = 0;
+    for (const char* id : {"a", "b", "c"})
+        model->changeList(
+            std::nullopt, titling(id, "Lost", "", nullptr, nullptr), titling(id, "Lost", "", nullptr, nullptr),
+            [&] { ++landed; }, [&] { ++failed; });
+    EXPECT_EQ(shownTitle("b"), "Lost");
+    ASSERT_TRUE(loop.runUntil([&] { return failed == 3; }, std::chrono::seconds(10)));
+    EXPECT_EQ(landed, 0);
+    EXPECT_EQ(model->lastError(), std::optional<std::string>(std::string(kSaveFailedNotice)));
+    EXPECT_EQ(listText(), before);
+    EXPECT_TRUE(loop.runUntil(
+        [&] { return shownTitle("a") == "Item a" && shownTitle("b") == "Item b" && shownTitle("c") == "Item c"; },
+        std::chrono::seconds(10)));
+    fs::remove_all(folder / "library.json.tmp");
+}
+
+// Waiting for the edits, as quitting does, writes a change held for what may follow at once.
+TEST_F(ListChangeTest, waitingForTheEditsWritesTheHeldChangeAtOnce) {
+    AppModel::timings.listQuiet = std::chrono::seconds(30);
+    AppModel::timings.listLongest = std::chrono::seconds(60);
+    model->changeList(std::nullopt, titling("d", "Last", "", nullptr, nullptr),
+                      titling("d", "Last", "", nullptr, nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(onDisk("d").title, "Last");
 }

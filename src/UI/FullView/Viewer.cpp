@@ -104,8 +104,13 @@ const Viewer::ItemsByID& Viewer::byID() const {
 }
 
 bool Viewer::patchIndex(const ItemList& all) const {
-    // An edit's reading holds the items of the one before in their places, a few of them changed.
+    // An edit's reading holds the items of the one before in their places, a few of them changed:
+    // the runs of places the two lists share hold the very same items, and are passed over whole.
     for (std::size_t i = 0; i < all.size(); ++i) {
+        if (i % ItemList::kChunk == 0 && all.sharesChunk(indexed_, i / ItemList::kChunk)) {
+            i += ItemList::kChunk - 1;
+            continue;
+        }
         if (all.nodeAddress(i) == indexed_.nodeAddress(i)) continue;
         ItemList::Node was = indexed_.node(i);
         ItemList::Node now = all.node(i);

@@ -146,6 +146,26 @@ TEST_F(ViewerTest, TheItemsByIdFollowEditsMovesAndRemovals) {
     EXPECT_EQ(viewer_->byID().size(), 1u);
 }
 
+// In a list of several runs of places, an edit in one run is followed there while the runs the
+// lists share are passed over.
+TEST_F(ViewerTest, TheItemsByIdFollowAnEditInALongList) {
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 1300; ++i) items.push_back(made("i" + std::to_string(i), "image"));
+    read(items);
+    ASSERT_TRUE(viewer_->item("i1299"));
+    for (std::size_t at : {std::size_t(700), std::size_t(512), std::size_t(1299), std::size_t(3)}) {
+        Manifest manifest = model_->reading()->manifest();
+        manifest.items.changing(at).title = "edited " + std::to_string(at);
+        model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
+        const std::string id = "i" + std::to_string(at);
+        EXPECT_EQ(viewer_->item(id)->title, "edited " + std::to_string(at));
+        EXPECT_EQ(viewer_->byID().at(id).get(), model_->items().nodeAddress(at));
+    }
+    EXPECT_EQ(viewer_->byID().size(), 1300u);
+    for (std::size_t at : {std::size_t(0), std::size_t(511), std::size_t(512), std::size_t(1298)})
+        EXPECT_EQ(viewer_->byID().at("i" + std::to_string(at)).get(), model_->items().nodeAddress(at)) << at;
+}
+
 TEST_F(ViewerTest, OpeningFocusesOpensThePanelAndCuesOnce) {
     model_->setInspectorOpen(false);
     GridController::openFullHook("a"); // the grid's way in

@@ -291,7 +291,8 @@ TEST_F(GridActionsTest, EditsThatFollowCloselyShowAtOnceAndAreWrittenAsOne) {
     ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO), 0);
+    // The temporary file's moves from come between: two saves are never one event.
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_MOVED_FROM), 0);
     std::optional<LibraryLine::Guard> held(std::in_place, folder); // the first save waits for the line
     for (const char* id : {"p0", "p2", "p3", "p4"}) {
         controller.save({id}, false);
@@ -308,7 +309,7 @@ TEST_F(GridActionsTest, EditsThatFollowCloselyShowAtOnceAndAreWrittenAsOne) {
     for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
         for (char* at = events; at < events + got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            if (event->len && std::string(event->name) == "library.json") ++saves;
+            if (event->len && (event->mask & IN_MOVED_TO) && std::string(event->name) == "library.json") ++saves;
             at += sizeof(inotify_event) + event->len;
         }
     ::close(watch);
