@@ -245,10 +245,11 @@ public:
     // the recent or one with hidden ids, an order, nothing typed or filtered) is worked out once per
     // index, and taken over by an index built over this one after a change that kept every item's
     // traits and time (and title, for the name order).
-    std::shared_ptr<const std::vector<std::uint32_t>>
-    runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
-              const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
-              const Calendar& calendar) const;
+    std::shared_ptr<const std::vector<std::uint32_t>> runPlaces(LibraryScope scope, const LibraryFilter& filter,
+                                                                LibrarySort sort, const ItemIdSet& saved,
+                                                                const ItemIdSet& hidden,
+                                                                const std::vector<std::string>& recent,
+                                                                double nowSeconds, const Calendar& calendar) const;
     // The same as item indices.
     std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                         const ItemIdSet& saved, const ItemIdSet& hidden,
@@ -261,6 +262,9 @@ public:
     // The first `limit` of the same: only the best are sorted and taken.
     ItemList find(const std::vector<std::string>& words, const std::optional<std::string>& kind,
                   std::size_t limit) const;
+    // The places of the same in `items()`: nothing copied.
+    std::vector<std::size_t> findPlaces(const std::vector<std::string>& words, const std::optional<std::string>& kind,
+                                        std::size_t limit) const;
 
     // The steps of the searches.
     std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
