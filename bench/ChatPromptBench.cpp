@@ -42,8 +42,10 @@ JSONValue conversation(const std::string& question) {
 // The line of a step beside the index's find of its words and the aim.
 void printAim(const char* figureName, const std::string& step, long count, double aim) {
     const double ms = bench::figure(step, count);
-    std::printf("[chat] %ld items: %s %.2f ms beside the index's find %.2f ms; aim at most %g ms%s\n", count,
-                figureName, ms, bench::figure(step + " find", count), aim, ms <= aim ? "" : "  <- above the aim");
+    const double find = bench::figure(step + " find", count);
+    std::printf("[chat] %ld items: %s %.2f ms", count, figureName, ms);
+    if (find >= 0) std::printf(" beside the index's find %.2f ms", find);
+    std::printf("; aim at most %g ms%s\n", aim, ms <= aim ? "" : "  <- above the aim");
 }
 
 void BM_LibrarySummary(benchmark::State& state) {
@@ -62,6 +64,18 @@ void BM_LibrarySummary(benchmark::State& state) {
     for (int round = 0; round < 5; ++round)
         bench::timeRound("summary find", count,
                          [&] { benchmark::DoNotOptimize(AskSearch::findPlaces("picture café", 100000, matcher)); });
+    // The first question after one item changed: the search index and the summary's columns are
+    // made over the ones before.
+    Manifest changing = library.manifest();
+    for (int round = 0; round < 5; ++round) {
+        changing.items.changing(static_cast<std::size_t>(count / 2)).title = "Changed " + std::to_string(round);
+        const LibraryReading changed(library.root(), changing, {});
+        bench::timeRound("summary after a change", count, [&] {
+            const std::string summary = Chat::librarySummary(
+                "how many pictures of cafés did I save last week on board 7", &changed, "Board 7", now, calendar);
+            benchmark::DoNotOptimize(summary.data());
+        });
+    }
     state.SetLabel("aim: 25 ms at 100,000 items");
     fs::remove_all(library.root());
 }
@@ -129,6 +143,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const long count : {10000L, 100000L, 1000000L}) {
         if (bench::figure("summary", count) >= 0) printAim("library summary", "summary", count, 25);
+        if (bench::figure("summary after a change", count) >= 0)
+            printAim("library summary after one change", "summary after a change", count, 25);
         if (bench::figure("prompt", count) >= 0) printAim("search mode's system prompt", "prompt", count, 15);
     }
     if (const double ms = bench::figure("history", 0); ms >= 0)

@@ -75,8 +75,8 @@ std::string kindsText(std::vector<std::pair<std::string_view, std::size_t>> coun
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// A live item as the summary counts it: its board, source and address as places in the tables of
-// `Columns`, so that a question reads short arrays instead of the items.
+// A live item as the summary counts it: its kind, board, source and address as places in the
+// tables of its `SaveRun`, so that a question reads short arrays instead of the items.
 struct Save {
     const LibraryItem* item = nullptr;
     std::uint64_t addedAt = 0;
@@ -94,8 +94,8 @@ bool newer(const Save& a, const Save& b) {
     return a.place < b.place;
 }
 
-// The live saves of one list, read once and kept while the reading's list is the same.
-struct Columns {
+// The live saves of one run of the list's places (`ItemList::kChunk` of them).
+struct SaveRun {
     std::vector<Save> saves;               // in the list's order
     std::vector<std::string_view> kinds;   // every kind met
     std::vector<std::string_view> folders; // every board name met, by its very bytes
@@ -104,32 +104,37 @@ struct Columns {
     std::string texts;
     std::vector<std::size_t> starts;
 
-    explicit Columns(const ItemList& items) {
-        std::unordered_map<std::string_view, std::uint32_t> folderPlaces, textPlaces;
+    SaveRun(const ItemList& items, std::size_t first, std::size_t end) {
+        std::unordered_map<std::string_view, std::uint32_t> textPlaces;
+        // Items saved one after the other mostly share their source: the last one is tried first.
+        std::string_view lastText;
+        std::uint32_t lastPlace = kNone;
         const auto textOf = [&](std::string_view text) {
-            auto [at, fresh] = textPlaces.emplace(text, static_cast<std::uint32_t>(starts.size()));
+            if (lastPlace != kNone && text == lastText) return lastPlace;
+            auto [at, fresh] = textPlaces.try_emplace(text, static_cast<std::uint32_t>(starts.size()));
             if (fresh) {
                 starts.push_back(texts.size());
                 texts += fullLowercased(text);
                 texts += '\0';
             }
-            return at->second;
+            lastText = text;
+            lastPlace = at->second;
+            return lastPlace;
         };
-        saves.reserve(items.size());
-        for (std::size_t place = 0; place < items.size(); ++place) {
+        const auto placeIn = [](std::vector<std::string_view>& names, std::string_view name) {
+            auto found = std::find(names.begin(), names.end(), name);
+            if (found == names.end()) found = names.insert(found, name);
+            return static_cast<std::uint32_t>(found - names.begin());
+        };
+        saves.reserve(end - first);
+        for (std::size_t place = first; place < end; ++place) {
             const LibraryItem& item = items[place];
             if (item.deleted) continue;
             Save save{&item, item.addedAt, static_cast<std::uint32_t>(place)};
-            auto kind = std::find(kinds.begin(), kinds.end(), item.kind);
-            if (kind == kinds.end()) kind = kinds.insert(kind, item.kind);
-            save.kind = static_cast<std::uint32_t>(kind - kinds.begin());
-            if (item.folder) {
-                auto [at, fresh] = folderPlaces.emplace(*item.folder, static_cast<std::uint32_t>(folders.size()));
-                if (fresh) folders.push_back(*item.folder);
-                save.folder = at->second;
-            }
-            save.source = textOf(item.source);
+            save.kind = placeIn(kinds, item.kind);
+            if (item.folder) save.folder = placeIn(folders, *item.folder);
             if (item.url) save.url = textOf(*item.url);
+            save.source = textOf(item.source);
             saves.push_back(save);
         }
         starts.push_back(texts.size());
@@ -149,21 +154,45 @@ struct Columns {
         }
         return holds;
     }
+    // Per board name, whether it is the board.
+    std::vector<bool> foldersNaming(const std::string& board) const {
+        std::vector<bool> naming(folders.size());
+        for (std::size_t f = 0; f < folders.size(); ++f) naming[f] = canonicallyEqual(folders[f], board);
+        return naming;
+    }
 };
 
-// The columns of the reading's list: the kept ones while its list is the very same.
+// The live saves of a list by runs, and the list they were read from, which holds the items they
+// point at. Columns read after a change take the runs of places the change left alone from the
+// ones before: a change of one item reads one run again.
+struct Columns {
+    ItemList list;
+    std::vector<std::shared_ptr<const SaveRun>> runs;
+};
+
+// The columns of the reading's list: the kept ones while its list is the very same, else made over
+// the kept ones.
 std::shared_ptr<const Columns> columnsOf(const LibraryReading& reading) {
     static std::mutex lock;
-    static std::weak_ptr<const Manifest> keptList;
     static std::shared_ptr<const Columns> kept;
-    const std::shared_ptr<const Manifest>& list = reading.sharedManifest();
+    const ItemList& items = reading.manifest().items;
+    std::shared_ptr<const Columns> earlier;
     {
         std::lock_guard guard(lock);
-        if (kept && keptList.lock() == list) return kept;
+        earlier = kept;
     }
-    auto made = std::make_shared<const Columns>(list->items);
+    if (earlier && earlier->list.sharesEveryChunk(items)) return earlier;
+    auto made = std::make_shared<Columns>();
+    made->list = items;
+    made->runs.reserve(items.chunkCount());
+    for (std::size_t r = 0; r < items.chunkCount(); ++r) {
+        if (earlier && items.sharesChunk(earlier->list, r))
+            made->runs.push_back(earlier->runs[r]);
+        else
+            made->runs.push_back(std::make_shared<const SaveRun>(items, r * ItemList::kChunk,
+                                                                 std::min(items.size(), (r + 1) * ItemList::kChunk)));
+    }
     std::lock_guard guard(lock);
-    keptList = list;
     kept = made;
     return made;
 }
@@ -175,34 +204,50 @@ struct Group {
     std::vector<const LibraryItem*> newest;
 };
 
-// The group of the live saves that pass, with its `most` newest kept on a small heap as they come.
-// Saves are added at the end of the list, so from the end the newest come first and most of the
-// others are turned away by one comparison.
+// The group of the live saves that pass (`passes(run, save)`), with its `most` newest kept on a small
+// heap as they come. Saves are added at the end of the list, so from the end the newest come first
+// and most of the others are turned away by one comparison.
 template <class Passes> Group groupOf(const Columns& live, std::size_t most, Passes&& passes) {
     Group group;
-    std::vector<std::size_t> perKind(live.kinds.size(), 0);
+    std::vector<std::pair<std::string_view, std::size_t>> counts;
+    std::vector<std::size_t> perKind;
     std::vector<Save> best; // a heap whose top is the oldest kept
     best.reserve(most + 1);
-    for (auto walk = live.saves.rbegin(); walk != live.saves.rend(); ++walk) {
-        const Save& save = *walk;
-        if (!passes(save)) continue;
-        ++group.count;
-        ++perKind[save.kind];
-        if (best.size() < most) {
-            best.push_back(save);
-            std::push_heap(best.begin(), best.end(), newer);
-        } else if (most > 0 && newer(save, best.front())) {
-            std::pop_heap(best.begin(), best.end(), newer);
-            best.back() = save;
-            std::push_heap(best.begin(), best.end(), newer);
+    for (std::size_t r = live.runs.size(); r-- > 0;) {
+        const SaveRun& run = *live.runs[r];
+        perKind.assign(run.kinds.size(), 0);
+        for (auto walk = run.saves.rbegin(); walk != run.saves.rend(); ++walk) {
+            const Save& save = *walk;
+            if (!passes(r, save)) continue;
+            ++group.count;
+            ++perKind[save.kind];
+            if (best.size() < most) {
+                best.push_back(save);
+                std::push_heap(best.begin(), best.end(), newer);
+            } else if (most > 0 && newer(save, best.front())) {
+                std::pop_heap(best.begin(), best.end(), newer);
+                best.back() = save;
+                std::push_heap(best.begin(), best.end(), newer);
+            }
+        }
+        for (std::size_t k = 0; k < perKind.size(); ++k) {
+            if (perKind[k] == 0) continue;
+            auto kind =
+                std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == run.kinds[k]; });
+            if (kind == counts.end()) kind = counts.insert(kind, {run.kinds[k], 0});
+            kind->second += perKind[k];
         }
     }
     std::sort_heap(best.begin(), best.end(), newer);
     for (const Save& save : best) group.newest.push_back(save.item);
-    std::vector<std::pair<std::string_view, std::size_t>> counts;
-    for (std::size_t k = 0; k < perKind.size(); ++k) counts.emplace_back(live.kinds[k], perKind[k]);
     group.kinds = kindsText(std::move(counts));
     return group;
+}
+
+// Calls `each(run, save)` for every live save.
+template <class Each> void eachSave(const Columns& live, Each&& each) {
+    for (std::size_t r = 0; r < live.runs.size(); ++r)
+        for (const Save& save : live.runs[r]->saves) each(r, save);
 }
 
 } // namespace
@@ -257,7 +302,7 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
 
     const std::shared_ptr<const Columns> columns = columnsOf(*reading);
     const Columns& live = *columns;
-    const Group whole = groupOf(live, 12, [](const Save&) { return true; });
+    const Group whole = groupOf(live, 12, [](std::size_t, const Save&) { return true; });
     const std::size_t total = whole.count;
     const std::size_t boards = manifest.folders.size();
 
@@ -275,17 +320,19 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
     };
 
     if (sectionBoard) {
-        std::vector<bool> isIt(live.folders.size());
-        for (std::size_t f = 0; f < live.folders.size(); ++f)
-            isIt[f] = canonicallyEqual(live.folders[f], *sectionBoard);
-        const auto onBoard = [&](const Save& save) { return save.folder != kNone && isIt[save.folder]; };
+        std::vector<std::vector<bool>> isIt;
+        for (const auto& run : live.runs) isIt.push_back(run->foldersNaming(*sectionBoard));
+        const auto onBoard = [&](std::size_t r, const Save& save) {
+            return save.folder != kNone && isIt[r][save.folder];
+        };
         const Group onIt = groupOf(live, 15, onBoard);
         lines.push_back("Board \"" + *sectionBoard + "\": " + std::to_string(onIt.count) + " saves" +
                         (onIt.count == 0 ? std::string() : " (" + onIt.kinds + ")") + ".");
         std::map<std::string, std::size_t> tagCounts;
-        for (const Save& save : live.saves)
-            if (onBoard(save))
+        eachSave(live, [&](std::size_t r, const Save& save) {
+            if (onBoard(r, save))
                 for (const std::string& tag : save.item->tags) ++tagCounts[tag];
+        });
         Counts tags(tagCounts.begin(), tagCounts.end());
         sortCounts(tags);
         if (tags.size() > 6) tags.resize(6);
@@ -300,11 +347,15 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
 
     if (contains(q, " board") && !named && !thisBoard) {
         // Counted by the board's very name first, then gathered by name in the standard order.
-        std::vector<std::size_t> byName(live.folders.size(), 0);
-        for (const Save& save : live.saves)
-            if (save.folder != kNone) ++byName[save.folder];
+        std::unordered_map<std::string_view, std::size_t> byName;
+        for (const auto& run : live.runs) {
+            std::vector<std::size_t> inRun(run->folders.size(), 0);
+            for (const Save& save : run->saves)
+                if (save.folder != kNone) ++inRun[save.folder];
+            for (std::size_t f = 0; f < inRun.size(); ++f) byName[run->folders[f]] += inRun[f];
+        }
         CanonicalMap<std::size_t> perBoard;
-        for (std::size_t f = 0; f < live.folders.size(); ++f) perBoard[std::string(live.folders[f])] += byName[f];
+        for (const auto& [name, count] : byName) perBoard[std::string(name)] += count;
         Counts counts;
         for (const std::string& name : manifest.folders) {
             const auto found = perBoard.find(name);
@@ -319,7 +370,7 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
     const std::optional<TimeSpan> span = timeSpan(question, now, calendar);
     const double from = span ? std::max(0.0, span->from) : 0;
     const double to = span ? std::max(0.0, span->to) : 0;
-    const auto inSpan = [&](const Save& save) {
+    const auto inSpan = [&](std::size_t, const Save& save) {
         const auto added = static_cast<double>(save.addedAt);
         return !span || (from <= added && added < to);
     };
@@ -345,9 +396,11 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
                 matchedIds.insert(save.item->id);
         };
         if (!searched) {
-            const auto code = std::find(live.kinds.begin(), live.kinds.end(), *kind) - live.kinds.begin();
-            for (const Save& save : live.saves)
-                if (save.kind == std::size_t(code)) match(save);
+            for (const auto& run : live.runs) {
+                const std::size_t code = std::find(run->kinds.begin(), run->kinds.end(), *kind) - run->kinds.begin();
+                for (const Save& save : run->saves)
+                    if (save.kind == code) match(save);
+            }
         } else {
             for (const std::size_t place : AskSearch::findPlaces(joined, 100000, matcher)) {
                 if (byPlace)
@@ -355,12 +408,14 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
                 else
                     matchedIds.insert(indexed[place].id);
             }
-            const std::vector<bool> holds = live.textsHolding(plain);
-            for (const Save& save : live.saves)
-                if (holds[save.source] || (save.url != kNone && holds[save.url])) match(save);
+            for (const auto& run : live.runs) {
+                const std::vector<bool> holds = run->textsHolding(plain);
+                for (const Save& save : run->saves)
+                    if (holds[save.source] || (save.url != kNone && holds[save.url])) match(save);
+            }
         }
-        const Group found = groupOf(live, 10, [&](const Save& save) {
-            return inSpan(save) && (byPlace ? matchedPlaces[save.place] : matchedIds.contains(save.item->id));
+        const Group found = groupOf(live, 10, [&](std::size_t r, const Save& save) {
+            return inSpan(r, save) && (byPlace ? matchedPlaces[save.place] : matchedIds.contains(save.item->id));
         });
         lines.push_back("Saves matching \"" + joined + "\"" + (spanLeftOut ? " in that time" : "") + ": " +
                         std::to_string(found.count) + (found.count == 0 ? std::string() : " (" + found.kinds + ")") +
