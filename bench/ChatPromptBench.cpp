@@ -54,6 +54,12 @@ void BM_LibrarySummary(benchmark::State& state) {
     const AskSearch::Matcher matcher = AskSearch::shared().matcher(library); // warm
     const Calendar calendar = Calendar::current();
     const double now = 1736035200000.0 + 86400000.0 * 2;
+    // The first question of a library just read makes the summary's columns and the index's map of
+    // ids; the rounds after it are the questions that follow.
+    bench::timeRound("summary first", count, [&] {
+        benchmark::DoNotOptimize(Chat::librarySummary("how many pictures of cafés did I save last week on board 7",
+                                                      &library, "Board 7", now, calendar));
+    });
     for (auto _ : state) {
         bench::timeRound("summary", count, [&] {
             const std::string summary = Chat::librarySummary(
@@ -85,6 +91,8 @@ void BM_SearchPrompt(benchmark::State& state) {
     const LibraryReading library = reading(static_cast<int>(count));
     const AskSearch::Matcher matcher = AskSearch::shared().matcher(library);
     const JSONValue messages = conversation("show me café pictures");
+    bench::timeRound("prompt first", count,
+                     [&] { benchmark::DoNotOptimize(AskSearch::shared().foundLines("café pictures", 12, library)); });
     for (auto _ : state) {
         bench::timeRound("prompt", count, [&] {
             const JSONValue prompted = Chat::withSystemPrompt(
@@ -145,6 +153,10 @@ int main(int argc, char** argv) {
         if (bench::figure("summary", count) >= 0) printAim("library summary", "summary", count, 25);
         if (bench::figure("summary after a change", count) >= 0)
             printAim("library summary after one change", "summary after a change", count, 25);
+        if (bench::figure("summary first", count) >= 0)
+            std::printf("[chat] %ld items: the first summary of a library just read %.2f ms, its first found lines "
+                        "%.2f ms\n",
+                        count, bench::figure("summary first", count), bench::figure("prompt first", count));
         if (bench::figure("prompt", count) >= 0) printAim("search mode's system prompt", "prompt", count, 15);
     }
     if (const double ms = bench::figure("history", 0); ms >= 0)
