@@ -153,6 +153,8 @@ struct CachedReading {
     fs::path root;
     std::int64_t stamp = 0;
     std::optional<LibraryReading> reading;
+    // The live places of its list newest first, made on the first call that asks for them.
+    std::shared_ptr<const std::vector<std::uint32_t>> newest;
 };
 
 std::mutex& readingLock() {
@@ -163,6 +165,44 @@ std::mutex& readingLock() {
 CachedReading& readingCache() {
     static CachedReading cache;
     return cache;
+}
+
+// The live places of the reading's list, newest first (equal times in list order): kept with the
+// kept reading, so that asking for the newest again reads as many places as it shows.
+std::shared_ptr<const std::vector<std::uint32_t>> newestPlaces(const LibraryReading& reading) {
+    const auto keptFor = [&](const CachedReading& cache) {
+        return cache.reading && cache.reading->sharedManifest() == reading.sharedManifest();
+    };
+    {
+        std::lock_guard guard(readingLock());
+        if (keptFor(readingCache()) && readingCache().newest) return readingCache().newest;
+    }
+    const ItemList& items = reading.manifest().items;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> live;
+    live.reserve(items.size());
+    for (std::size_t place = 0; place < items.size(); ++place)
+        if (!items[place].deleted) live.emplace_back(items[place].addedAt, static_cast<std::uint32_t>(place));
+    std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    auto places = std::make_shared<std::vector<std::uint32_t>>();
+    places->reserve(live.size());
+    for (const auto& [addedAt, place] : live) places->push_back(place);
+    std::lock_guard guard(readingLock());
+    if (keptFor(readingCache())) readingCache().newest = places;
+    return places;
+}
+
+// The first `limit` of the live items that pass, newest first (equal times keep the library's order).
+std::vector<const LibraryItem*> newestPassing(const LibraryReading& reading, const Filters& filters,
+                                              std::size_t limit) {
+    const ItemList& items = reading.manifest().items;
+    std::vector<const LibraryItem*> shown;
+    for (const std::uint32_t place : *newestPlaces(reading)) {
+        if (shown.size() == limit) break;
+        if (filters.passes(items[place])) shown.push_back(&items[place]);
+    }
+    return shown;
 }
 
 } // namespace
@@ -202,7 +242,7 @@ LibraryReading MCPServer::reading(const fs::path& root) {
     }
     LibraryReading fresh(root);
     std::lock_guard guard(readingLock());
-    readingCache() = CachedReading{root, stamp, fresh};
+    readingCache() = CachedReading{root, stamp, fresh, nullptr};
     return fresh;
 }
 
@@ -255,8 +295,7 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
                                      {"items", summaries(shown, *labels)}}))));
     }
     if (name == "recent_items") {
-        std::size_t matches = 0;
-        const std::vector<const LibraryItem*> shown = newestFirst(items, filters, limit, matches);
+        const std::vector<const LibraryItem*> shown = newestPassing(library, filters, limit);
         const std::shared_ptr<const ItemLabels> labels =
             shown.empty() ? std::make_shared<const ItemLabels>() : labelsOf(library);
         return textResult(

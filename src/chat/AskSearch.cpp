@@ -105,7 +105,7 @@ std::optional<std::string> AskSearch::questionKind(const std::vector<std::string
     return std::nullopt;
 }
 
-std::vector<LibraryItem> AskSearch::find(std::string_view question, std::size_t limit, const LibraryReading& reading) {
+std::vector<std::size_t> AskSearch::findPlaces(std::string_view question, std::size_t limit, const Matcher& matcher) {
     if (limit == 0) return {};
     const std::vector<std::string> words = questionWords(question);
     if (words.empty()) return {};
@@ -116,12 +116,11 @@ std::vector<LibraryItem> AskSearch::find(std::string_view question, std::size_t 
                                          [&](const KindWord& entry) { return entry.leftOut && entry.word == word; });
         if (!leftOut) searched.push_back(word);
     }
-    std::vector<LibraryItem> hits;
-    if (!searched.empty()) hits = matcher(reading).query.find(searched, kind, limit).toVector();
-    if (hits.empty() && kind) {
-        // The newest `limit` of the kind, ties in list order: only those are copied.
-        const ItemList& items = reading.manifest().items;
-        std::vector<std::size_t> places;
+    std::vector<std::size_t> places;
+    if (!searched.empty()) places = matcher.query.findPlaces(searched, kind, limit);
+    if (places.empty() && kind) {
+        // The newest `limit` of the kind, ties in list order.
+        const ItemList& items = matcher.query.items();
         for (std::size_t at = 0; at < items.size(); ++at)
             if (!items[at].deleted && items[at].kind == *kind) places.push_back(at);
         const auto newer = [&](std::size_t a, std::size_t b) {
@@ -129,10 +128,18 @@ std::vector<LibraryItem> AskSearch::find(std::string_view question, std::size_t 
         };
         const std::size_t kept = std::min(limit, places.size());
         std::partial_sort(places.begin(), places.begin() + std::ptrdiff_t(kept), places.end(), newer);
-        hits.reserve(kept);
-        for (std::size_t k = 0; k < kept; ++k) hits.push_back(items[places[k]]);
+        places.resize(kept);
     }
-    if (hits.size() > limit) hits.resize(limit);
+    if (places.size() > limit) places.resize(limit);
+    return places;
+}
+
+std::vector<LibraryItem> AskSearch::find(std::string_view question, std::size_t limit, const LibraryReading& reading) {
+    if (limit == 0 || questionWords(question).empty()) return {};
+    const Matcher found = matcher(reading);
+    const ItemList& items = found.query.items();
+    std::vector<LibraryItem> hits;
+    for (const std::size_t place : findPlaces(question, limit, found)) hits.push_back(items[place]);
     return hits;
 }
 
@@ -226,18 +233,19 @@ std::string AskSearch::itemLine(const LibraryItem& item, const ItemLabels* label
 std::vector<std::string> AskSearch::foundLines(std::string_view question, std::size_t limit,
                                                const LibraryReading& reading) {
     const Matcher found = matcher(reading);
-    // The matcher's index is of the reading's very items: its first place of an id is the first
-    // item of the manifest with that id.
+    // The line of an item is that of the reading's first item with its id.
     const ItemList& items = reading.manifest().items;
-    const bool sameItems = found.query.items().size() == items.size();
+    const ItemList& searched = found.query.items();
+    const bool sameItems = searched.sharesEveryChunk(items);
     std::vector<std::string> lines;
-    for (const LibraryItem& hit : find(question, limit, reading)) {
+    for (const std::size_t place : findPlaces(question, limit, found)) {
+        const std::string& id = searched[place].id;
         const LibraryItem* item = nullptr;
         if (sameItems) {
             const auto& first = found.query.firstById();
-            if (auto at = first.find(hit.id); at != first.end()) item = &items[at->second];
+            if (auto at = first.find(id); at != first.end()) item = &items[at->second];
         } else {
-            auto at = std::find_if(items.begin(), items.end(), [&](const LibraryItem& i) { return i.id == hit.id; });
+            auto at = std::find_if(items.begin(), items.end(), [&](const LibraryItem& i) { return i.id == id; });
             if (at != items.end()) item = &*at;
         }
         if (item) lines.push_back("- " + itemLine(*item, *found.labels));

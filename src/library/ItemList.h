@@ -233,6 +233,8 @@ public:
     bool sharesChunk(const ItemList& other, std::size_t chunk) const {
         return chunk < chunks_.size() && chunk < other.chunks_.size() && chunks_[chunk] == other.chunks_[chunk];
     }
+    // Whether the other list holds the very same runs in every place (a copy of this one, unchanged).
+    bool sharesEveryChunk(const ItemList& other) const { return size_ == other.size_ && chunks_ == other.chunks_; }
 
     // Iteration reads: the shared items themselves, none copied.
     const_iterator begin() const { return const_iterator(this, 0); }

@@ -1071,16 +1071,34 @@ ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::op
 
 ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::optional<std::string>& kind,
                             std::size_t limit) const {
+    return itemsAt(findPlaces(words, kind, limit));
+}
+
+std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>& words,
+                                                  const std::optional<std::string>& kind, std::size_t limit) const {
     std::vector<std::string> asked;
     for (const std::string& word : words)
         if (std::string bytes = folded(word); !bytes.empty()) asked.push_back(std::move(bytes));
     if (asked.empty() || limit == 0) return {};
     const ItemList& all = data_->items;
     const std::vector<std::uint8_t>& traits = data_->traits();
+    // The traits tell fonts and icons without a look at the item, and which items cannot be of the
+    // other kinds: only those that may be are looked at.
+    std::uint8_t need = 0, refuse = deleted;
+    if (kind && *kind == "font")
+        need = font;
+    else if (kind && *kind == "icon")
+        need = icon;
+    else if (kind && (*kind == "image" || *kind == "video" || *kind == "link"))
+        need = shown;
+    else if (kind)
+        refuse |= shown | font | icon;
+    const bool lookAtKind = kind && need != font && need != icon;
     std::vector<std::size_t> candidates;
     candidates.reserve(all.size());
     for (std::size_t i = 0; i < all.size(); ++i)
-        if (!(traits[i] & deleted) && (!kind || all[i].kind == *kind)) candidates.push_back(i);
+        if ((traits[i] & need) == need && !(traits[i] & refuse) && (!lookAtKind || all[i].kind == *kind))
+            candidates.push_back(i);
     auto [records, n] = askWords(candidates, asked);
     const std::vector<double>& added = data_->added();
     const auto better = [&](const Match& a, const Match& b) {
@@ -1091,12 +1109,19 @@ ItemList LibraryQuery::find(const std::vector<std::string>& words, const std::op
     };
     // The order is total (the item index breaks every tie), so the best `limit` sorted first are
     // the first `limit` of the whole order.
+    // A few of many come off a heap; most of them are put apart from the rest and sorted.
     const std::size_t kept = std::min(limit, records.size());
-    std::partial_sort(records.begin(), records.begin() + std::ptrdiff_t(kept), records.end(), better);
+    const auto end = records.begin() + std::ptrdiff_t(kept);
+    if (kept < records.size() / 8) {
+        std::partial_sort(records.begin(), end, records.end(), better);
+    } else {
+        if (kept < records.size()) std::nth_element(records.begin(), end, records.end(), better);
+        std::sort(records.begin(), end, better);
+    }
     std::vector<std::size_t> indices;
     indices.reserve(kept);
     for (std::size_t r = 0; r < kept; ++r) indices.push_back(records[r].index);
-    return itemsAt(indices);
+    return indices;
 }
 
 // --- scopes and filters --------------------------------------------------------------------------

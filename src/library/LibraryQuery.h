@@ -262,6 +262,9 @@ public:
     // The first `limit` of the same: only the best are sorted and taken.
     ItemList find(const std::vector<std::string>& words, const std::optional<std::string>& kind,
                   std::size_t limit) const;
+    // The places of the same in `items()`: nothing copied.
+    std::vector<std::size_t> findPlaces(const std::vector<std::string>& words, const std::optional<std::string>& kind,
+                                        std::size_t limit) const;
 
     // The steps of the searches.
     std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,

@@ -380,6 +380,14 @@ TEST_F(MCP, searchAndRecentFilterCountAndCutTheirLists) {
     EXPECT_FALSE(first.valueForKey("starred"));
     EXPECT_EQ((*at(recent, {"items"})->arrayValue())[1].valueForKey("starred")->boolValue(), true);
     EXPECT_FALSE(poster.empty() || invoice.empty());
+
+    // The newest of a changed list, not of the one read before.
+    edit([&](Manifest& manifest) {
+        for (LibraryItem& item : manifest.items.changing())
+            if (item.title == "Old poster") item.addedAt = 4000;
+    });
+    EXPECT_EQ(idsIn(resultText(call("recent_items", R"({"limit":2})"))),
+              (std::vector<std::string>{"Old poster", "Blue poster"}));
 }
 
 TEST_F(MCP, detailsListBoardsAndTheTrash) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace roza;
 
 namespace {
@@ -200,6 +202,62 @@ TEST(LibrarySummary, sourcesAndRecentSaves) {
     EXPECT_EQ(lines[1], "Newest first:");
     EXPECT_EQ(itemLines(lines), 12u);
     EXPECT_EQ(lines[2].rfind("- n14 ", 0), 0u) << lines[2];
+}
+
+TEST(LibrarySummary, aChangedListIsSummarisedAsAFreshOne) {
+    TempLibrary home;
+    Environment::Override data{"XDG_DATA_HOME", (home.root / "data").string()};
+    TempLibrary folder;
+    const char* kinds[] = {"image", "video", "link", "font", "icon"};
+    Manifest manifest;
+    manifest.folders = {"Posters", "Café", "Old"};
+    for (int i = 0; i < 1400; ++i) {
+        LibraryItem item;
+        item.id = "i" + std::to_string(i);
+        item.title = "poster " + std::to_string(i % 9);
+        item.kind = kinds[i % 5];
+        item.addedAt = static_cast<std::uint64_t>(utc(2025, 3, 1) + (i % 300) * 3600000.0);
+        if (i % 3 == 0) item.folder = manifest.folders[std::size_t(i % 9) / 3];
+        item.source = i % 4 ? "Pasted" : "Dribbble";
+        if (item.kind == "link") item.url = "https://example.com/" + std::to_string(i);
+        item.deleted = i % 17 == 0;
+        manifest.items.push_back(std::move(item));
+    }
+    const std::vector<std::string> questions = {"how many saves on each board",  "how many posters on Café",
+                                                "what did I save from dribbble", "how many fonts",
+                                                "what did I save this week",     "summary"};
+    const auto summaries = [&](const LibraryReading& reading) {
+        std::vector<std::string> out;
+        for (const std::string& question : questions)
+            out.push_back(Chat::librarySummary(question, &reading, std::nullopt, kNow, kCalendar));
+        return out;
+    };
+    const std::vector<std::function<void(Manifest&)>> changes = {
+        [](Manifest& m) { m.items.changing(700).kind = "font"; },
+        [](Manifest& m) { m.items.changing(4).folder = "Café"; },
+        [](Manifest& m) { m.items.changing(1101).source = "DRIBBBLE.com"; },
+        [](Manifest& m) { m.items.changing(520).deleted = true; },
+        [](Manifest& m) { m.items.changing(17).deleted = false; },
+        [](Manifest& m) { m.items.changing(1399).addedAt = static_cast<std::uint64_t>(utc(2025, 3, 5)); },
+        [](Manifest& m) { m.items.push_back(m.items[5]); },
+        [](Manifest& m) { m.items.erase(m.items.begin() + 1030); },
+        [](Manifest& m) { m.items.insert(m.items.begin(), m.items[40]); },
+    };
+    LibraryReading before(folder.root, manifest, LibraryReading::ThumbNames{});
+    summaries(before);
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        Manifest changed = before.manifest();
+        changes[c](changed);
+        const LibraryReading after(folder.root, changed, LibraryReading::ThumbNames{});
+        // Summarised over the columns of the list before it, then with nothing kept to build on.
+        const std::vector<std::string> over = summaries(after);
+        const LibraryReading other(folder.root, Manifest{}, LibraryReading::ThumbNames{});
+        summaries(other);
+        const LibraryReading again(folder.root, changed, LibraryReading::ThumbNames{});
+        EXPECT_EQ(over, summaries(again)) << "change " << c;
+        summaries(after);
+        before = after;
+    }
 }
 
 TEST(LibrarySummary, kindsAndDates) {

@@ -402,6 +402,44 @@ TEST(LibraryQueryScoring, findReturnsEveryItemMatchingAnyWordBestFirst) {
     EXPECT_TRUE(query.find({"", ""}).empty());
 }
 
+TEST(LibraryQueryScoring, theBestOfALimitAreTheFirstOfTheWholeOrder) {
+    // Few titles and few times, so that most matches tie on words, score and time, and the place
+    // breaks the tie.
+    const char* titles[] = {"red poster", "red", "poster", "red poster red", "blue"};
+    const char* kinds[] = {"image", "font", "image", "link"};
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 300; ++i)
+        items.push_back(item("i" + std::to_string(i), titles[(i * 7) % 5], 1000 + (i % 4) * ((i % 3) ? 1 : 0),
+                             kinds[i % 4], [&](LibraryItem& one) { one.deleted = i % 11 == 0; }));
+    LibraryQuery query(items, "en-US");
+    struct Case {
+        std::vector<std::string> words;
+        std::optional<std::string> kind;
+    };
+    const std::vector<Case> cases = {{{"red", "poster"}, std::nullopt},  {{"red"}, std::nullopt},
+                                     {{"poster"}, std::string("image")}, {{"red"}, std::string("font")},
+                                     {{"blue"}, std::string("link")},    {{"nothing"}, std::nullopt}};
+    for (const Case& asked : cases) {
+        const Ids whole = idsOf(query.find(asked.words, asked.kind).toVector());
+        const std::size_t matches = whole.size();
+        for (std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(2), matches / 8, matches / 8 + 1,
+                                  matches / 2, matches - 1, matches, matches + 1, std::size_t(10000)}) {
+            if (limit > 10000) continue; // matches - 1 of none
+            const Ids first(whole.begin(), whole.begin() + std::ptrdiff_t(std::min(limit, matches)));
+            EXPECT_EQ(idsOf(query.find(asked.words, asked.kind, limit).toVector()), first)
+                << asked.words.front() << " limit " << limit;
+            Ids placed;
+            for (std::size_t place : query.findPlaces(asked.words, asked.kind, limit))
+                placed.push_back(items[place].id);
+            EXPECT_EQ(placed, first) << asked.words.front() << " limit " << limit;
+        }
+    }
+    // Of items that tie on everything but their place, the earlier comes first.
+    const Ids tied = idsOf(query.find({"blue"}, std::string("link"), 3).toVector());
+    ASSERT_EQ(tied.size(), 3u);
+    EXPECT_LT(std::stoi(tied[0].substr(1)), std::stoi(tied[1].substr(1)));
+}
+
 // --- scopes and filters --------------------------------------------------------------------------
 
 class LibraryQueryFilters : public ::testing::Test {
