@@ -6,6 +6,7 @@
 #include "library/JournalDiff.h"
 #include "platform/CloudBackup.h"
 #include "sync/SyncFolderFiles.h"
+#include "sync/SyncOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -158,37 +159,16 @@ struct Keys {
 // the synced items beside the local ids put in the same order.
 std::vector<std::optional<const std::string*>> syncedOfIDs(const std::vector<LocalItem>& local,
                                                            const SyncView::Items& synced) {
-    // Plain ASCII ids order by their bytes; the first eight of them, held beside each id, settle most
-    // comparisons without reading the id itself.
-    struct Entry {
-        std::uint64_t head = 0;
-        std::string_view id;
-        std::size_t index = 0;
-    };
-    std::vector<Entry> order;
-    order.reserve(local.size());
-    bool ascii = true;
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        const std::string& id = local[i].id;
-        ascii = ascii && !hasNonAscii(id);
-        Entry entry{0, id, i};
-        for (std::size_t k = 0; k < 8; ++k)
-            entry.head = (entry.head << 8) | (k < id.size() ? static_cast<unsigned char>(id[k]) : 0u);
-        order.push_back(entry);
-    }
-    if (ascii)
-        std::sort(order.begin(), order.end(),
-                  [](const Entry& a, const Entry& b) { return a.head != b.head ? a.head < b.head : a.id < b.id; });
-    else
-        std::sort(order.begin(), order.end(),
-                  [](const Entry& a, const Entry& b) { return canonicalOrder(a.id, b.id) < 0; });
+    std::vector<std::string_view> ids;
+    ids.reserve(local.size());
+    for (const LocalItem& item : local) ids.push_back(item.id);
     std::vector<std::optional<const std::string*>> out(local.size());
     auto at = synced.begin();
-    for (const Entry& entry : order) {
+    for (const std::size_t place : canonicalPlaces(ids)) {
         std::strong_ordering order = std::strong_ordering::less;
-        while (at != synced.end() && (order = canonicalOrder(at->first, entry.id)) < 0) ++at;
+        while (at != synced.end() && (order = canonicalOrder(at->first, ids[place])) < 0) ++at;
         if (at == synced.end()) break;
-        if (order == 0) out[entry.index] = textsOf<1>(at->second.machine, {"fingerprint"})[0];
+        if (order == 0) out[place] = textsOf<1>(at->second.machine, {"fingerprint"})[0];
     }
     return out;
 }

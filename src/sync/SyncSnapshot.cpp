@@ -6,10 +6,13 @@
 #include "base/Lzfse.h"
 #include "records/SyncCoding.h"
 #include "sync/SyncNotes.h"
+#include "sync/SyncOrder.h"
 #include "sync/SyncSnapshotReader.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -140,11 +143,6 @@ int kindPlace(SyncTarget::Kind kind) {
         return 4;
     }
     return 5;
-}
-
-bool targetPrecedes(const SyncTarget& a, const SyncTarget& b) {
-    if (a.kind != b.kind) return kindPlace(a.kind) < kindPlace(b.kind);
-    return canonicalOrder(a.id, b.id) < 0;
 }
 
 // --- reading ------------------------------------------------------------------------------------------
@@ -299,11 +297,21 @@ std::vector<Seen> seenList(const SyncSeen& seen) {
 }
 
 std::string bodyText(const SyncEntities& entities, const SyncSeen& seen, std::string_view mac) {
+    // Targets in order of kind, then of id.
+    std::vector<std::pair<const SyncTarget*, const SyncEntity*>> held;
+    std::vector<std::string_view> ids;
+    std::vector<std::uint8_t> kinds;
+    held.reserve(entities.size());
+    ids.reserve(entities.size());
+    kinds.reserve(entities.size());
+    for (const auto& [target, entity] : entities) {
+        held.emplace_back(&target, &entity);
+        ids.push_back(target.id);
+        kinds.push_back(static_cast<std::uint8_t>(kindPlace(target.kind)));
+    }
     std::vector<std::pair<const SyncTarget*, const SyncEntity*>> sorted;
-    sorted.reserve(entities.size());
-    for (const auto& [target, entity] : entities) sorted.emplace_back(&target, &entity);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto& a, const auto& b) { return targetPrecedes(*a.first, *b.first); });
+    sorted.reserve(held.size());
+    for (const std::size_t place : canonicalPlaces(ids, kinds)) sorted.push_back(held[place]);
 
     std::string out;
     out.reserve(256 + entities.size() * 512);
