@@ -317,7 +317,15 @@ std::string bodyText(const SyncEntities& entities, const SyncSeen& seen, std::st
     out.reserve(256 + entities.size() * 512);
     {
         Members body(out);
-        writeList(body.key("entities"), sorted, [&](const auto& pair) { writeEntity(out, *pair.first, *pair.second); });
+        // Once the first entities are written, room for all of them as large as those: a body of
+        // 100,000 items is over 100 MB, which grown by doubling is copied and laid out twice again.
+        constexpr std::size_t kSampled = 512;
+        std::size_t written = 0;
+        writeList(body.key("entities"), sorted, [&](const auto& pair) {
+            writeEntity(out, *pair.first, *pair.second);
+            if (++written == kSampled && sorted.size() > 2 * kSampled)
+                out.reserve(out.size() / kSampled * sorted.size() / 8 * 9);
+        });
         writeText(body.key("mac"), mac);
         writeList(body.key("seen"), seenList(seen), [&](const Seen& entry) { writeSeen(out, entry); });
         body.key("version") += "1";
