@@ -1,8 +1,9 @@
 // The sidebar at size: the three counts beside All, Unsorted and the boards over 10,000 and 100,000
-// items (aim under 5 ms at 100,000); the boards list's lines and one full paint of the column with
-// 500 boards in 20 groups (aim under 2 ms), a scroll frame of it (aim under 8 ms, so 120 Hz holds),
-// and measuring a title that the width cache holds.
+// items, and 1,000,000 when ROZA_BENCH_MILLION asks (aim under 5 ms at 100,000); the boards list's
+// lines and one full paint of the column with 500 boards in 20 groups (aim under 2 ms), a scroll frame
+// of it (aim under 8 ms, so 120 Hz holds), and measuring a title that the width cache holds.
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
@@ -30,7 +31,7 @@ void Counts(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(AppModel::countsOf(manifest.items));
     state.SetLabel(state.range(0) == 100000 ? "aim under 5 ms" : "");
 }
-BENCHMARK(Counts)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Counts)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 
 // 500 boards, 20 groups of 10 of them.
 Manifest manyBoards(int items) {

@@ -1,12 +1,16 @@
 // The sync core's hot paths: applying changes to a replica, taking in a backlog of notes, building the
-// view and its digest, and packing and opening notes. Each prints its aim beside the figure.
+// view and its digest, and packing and opening notes. Each prints its aim beside the figure. The
+// library-sized ones run at 10,000 and 100,000 items, and 1,000,000 when ROZA_BENCH_MILLION asks.
 
+#include "base/Text.h"
+#include "Figures.h"
 #include "sync/SyncNotes.h"
 #include "sync/SyncReplica.h"
 #include "sync/SyncView.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +91,9 @@ std::vector<SyncChange> edits(std::int64_t items, std::int64_t count, std::uint6
 void ApplyChanges(benchmark::State& state) {
     const std::int64_t items = state.range(0);
     const std::vector<SyncChange> base = libraryChanges(items);
-    const std::vector<SyncChange> more = edits(items, 1000000 - static_cast<std::int64_t>(base.size()));
+    // 1,000,000 changes in all, or the library's own where it makes more (at 1,000,000 items).
+    const std::int64_t total = std::max<std::int64_t>(1000000, static_cast<std::int64_t>(base.size()));
+    const std::vector<SyncChange> more = edits(items, total - static_cast<std::int64_t>(base.size()));
     for (auto _ : state) {
         auto replica = std::make_unique<SyncReplica>();
         replica->apply(base);
@@ -97,8 +103,9 @@ void ApplyChanges(benchmark::State& state) {
         replica.reset();
         state.ResumeTiming();
     }
-    state.counters["changes/s"] = benchmark::Counter(1000000.0, benchmark::Counter::kIsIterationInvariantRate);
-    state.SetLabel("1,000,000 changes over " + std::to_string(items) + " items; aim 1,500,000 changes/s or more");
+    state.counters["changes/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel(groupedWhole(total, "en") + " changes over " + std::to_string(items) +
+                   " items; aim 1,500,000 changes/s or more");
 }
 
 // A backlog of `notes` notes of 100 changes each, edits of machine "B" over 10,000 items.
@@ -191,11 +198,11 @@ void ReadNotes(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(ApplyChanges)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ApplyChanges)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(MergeNoteBacklog)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNoteBacklog)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ViewDigest)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildView)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(ViewDigest)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(MakeNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

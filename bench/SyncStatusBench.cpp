@@ -6,6 +6,7 @@
 // 100,000 in 150 ms or less.
 
 #include "base/Digest.h"
+#include "Figures.h"
 #include "model/plain/SyncStatusWords.h"
 #include "platform/GoogleDrive.h"
 #include "ScratchFolder.h"
@@ -156,7 +157,12 @@ void planJoin(benchmark::State& state) {
     if (added != (state.range(1) == 0 ? 0u : local.size())) state.SkipWithError("the plan added the wrong items");
     state.counters["aim_ms"] = count > 10404 ? 150 : 15;
 }
-BENCHMARK(planJoin)->ArgsProduct({{10404, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
+// 10,404 and 100,000 items, and 1,000,000 (aim as at 100,000) when ROZA_BENCH_MILLION asks.
+void planJoinSizes(benchmark::internal::Benchmark* bench) {
+    bench->ArgsProduct({{10404, 100000}, {0, 1}});
+    if (roza::bench::millionAsked()) bench->ArgsProduct({{1000000}, {0, 1}});
+}
+BENCHMARK(planJoin)->Apply(planJoinSizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,11 @@
-// Tag suggestions and the tag writer on libraries of 10,000 and 100,000 saves with 300 tags: the
-// context of one pick and its list before typing (limit 500 ms, aim under 40 ms), a keystroke's list
-// averaged over a typing run with a slip (limit 50 ms, aim under 3 ms), one tag written on two saves
-// (one library write, aim under 60 ms at 10,000), and the tags flyout's ranking of 2,000 tags for one
-// keystroke (aim under 1 ms). Each figure is printed beside its aim as a counter.
+// Tag suggestions and the tag writer on libraries of 10,000 and 100,000 saves (and 1,000,000 when
+// ROZA_BENCH_MILLION asks) with 300 tags: the context of one pick and its list before typing (limit
+// 500 ms, aim under 40 ms), a keystroke's list averaged over a typing run with a slip (limit 50 ms, aim
+// under 3 ms), one tag written on two saves (one library write, aim under 60 ms at 10,000), and the
+// tags flyout's ranking of 2,000 tags for one keystroke (aim under 1 ms). Each figure is printed beside
+// its aim as a counter.
 
+#include "Figures.h"
 #include "library/LibraryStore.h"
 #include "library/ManifestText.h"
 #include "library/TagSuggest.h"
@@ -76,7 +78,7 @@ void ContextAndListBeforeTyping(benchmark::State& state) {
     }
     aim(state, 40, 500);
 }
-BENCHMARK(ContextAndListBeforeTyping)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ContextAndListBeforeTyping)->Apply(roza::bench::itemCounts)->Unit(benchmark::kMillisecond);
 
 void KeystrokeList(benchmark::State& state) {
     const Library& lib = library(state.range(0));
@@ -88,7 +90,7 @@ void KeystrokeList(benchmark::State& state) {
         7, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     aim(state, 3, 50);
 }
-BENCHMARK(KeystrokeList)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeList)->Apply(roza::bench::itemCounts)->Unit(benchmark::kMillisecond);
 
 void OneTagOnTwoSaves(benchmark::State& state) {
     const Library& lib = library(state.range(0));
@@ -114,7 +116,7 @@ void OneTagOnTwoSaves(benchmark::State& state) {
     state.SetLabel(std::to_string(state.range(0)) + " saves, one write" +
                    (state.range(0) == 10000 ? "" : " (aim is for 10,000)"));
 }
-BENCHMARK(OneTagOnTwoSaves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OneTagOnTwoSaves)->Apply(roza::bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void FlyoutRanking(benchmark::State& state) {
     std::vector<std::string> names;

@@ -3,6 +3,7 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <memory>
 
@@ -233,15 +234,24 @@ std::vector<std::string> TagSuggest::rank(const std::vector<std::string>& names,
     const std::string q = trimmedWhere(query, isBlank);
     if (q.empty()) return names;
     const std::string qKey = key(q);
-    std::vector<std::pair<std::string, Fit>> fitting;
+    // A fit is one of eight: the names are laid out fit by fit, best first, each fit's in their order
+    // (what a stable sort by fit gives, with no name moved but into the answer).
+    constexpr int kFits = static_cast<int>(Fit::exact) + 1;
+    std::vector<Fit> fits;
+    fits.reserve(names.size());
+    std::array<std::size_t, kFits> counts{};
     for (const std::string& name : names) {
-        Fit fit = utf8Equals(name, q) ? Fit::exact : fitOfKeys(qKey, key(name));
-        if (fit != Fit::none) fitting.emplace_back(name, fit);
+        const Fit fit = utf8Equals(name, q) ? Fit::exact : fitOfKeys(qKey, key(name));
+        fits.push_back(fit);
+        ++counts[static_cast<std::size_t>(fit)];
     }
-    std::stable_sort(fitting.begin(), fitting.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<std::string> out;
-    out.reserve(fitting.size());
-    for (auto& pair : fitting) out.push_back(std::move(pair.first));
+    out.reserve(names.size() - counts[static_cast<std::size_t>(Fit::none)]);
+    for (int fit = kFits - 1; fit > static_cast<int>(Fit::none); --fit) {
+        if (counts[static_cast<std::size_t>(fit)] == 0) continue;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (fits[i] == static_cast<Fit>(fit)) out.push_back(names[i]);
+    }
     return out;
 }
 

@@ -24,7 +24,14 @@ public:
     MacID(std::string_view text) { assignFresh(text); }
     MacID(const std::string& text) : MacID(std::string_view(text)) {}
     MacID(const char* text) : MacID(std::string_view(text)) {}
-    MacID(const MacID& other) { assignFresh(other.view()); }
+    // An id kept inside the value is copied as it lies, with no call: a replica copies two in each
+    // order it stores.
+    MacID(const MacID& other) {
+        if (other.onHeap())
+            assignFresh(other.view());
+        else
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    }
     MacID(MacID&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         other.setInline(0);
@@ -32,7 +39,11 @@ public:
     ~MacID() { release(); }
 
     MacID& operator=(const MacID& other) {
-        if (this != &other) assign(other.view());
+        if (this == &other) return *this;
+        if (!onHeap() && !other.onHeap())
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        else
+            assign(other.view());
         return *this;
     }
     MacID& operator=(MacID&& other) noexcept {

@@ -6,8 +6,12 @@
 #include "library/JournalDiff.h"
 #include "platform/CloudBackup.h"
 #include "sync/SyncFolderFiles.h"
+#include "sync/SyncOrder.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
@@ -20,8 +24,6 @@ namespace roza::SyncJoin {
 namespace {
 
 using KeySet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-// Fingerprints or addresses held by the items they belong to, which outlive the set.
-using ViewSet = std::unordered_set<std::string_view, TextHash>;
 
 bool isFingerprint(std::string_view text) {
     if (text.size() != 64) return false;
@@ -44,9 +46,15 @@ const std::string* textOf(const SyncFields& fields, std::string_view name) {
     return std::get_if<std::string>(&found->second.value);
 }
 
-void addAddress(KeySet& addresses, const std::string* address) {
-    if (!address) return;
-    if (auto key = addressOf(*address)) addresses.insert(std::move(*key));
+// The texts of the fields named `names`, each a plain lower-case word, in one pass over the few
+// fields an entity holds: no other text equals such a word canonically, so its bytes find it.
+template <std::size_t N>
+std::array<const std::string*, N> textsOf(const SyncFields& fields, const std::array<std::string_view, N>& names) {
+    std::array<const std::string*, N> out{};
+    for (const auto& [name, value] : fields)
+        for (std::size_t k = 0; k < N; ++k)
+            if (name == names[k]) out[k] = std::get_if<std::string>(&value.value);
+    return out;
 }
 
 // Name key to id, for every entry with a text "name".
@@ -57,22 +65,93 @@ std::unordered_map<std::string, std::string> idsByName(const SyncView::FieldsByI
     return out;
 }
 
-// The fingerprints (read in place) and addresses of the synced items.
-struct SyncedKeys {
-    ViewSet prints;
-    KeySet addresses;
+// Fingerprints or addresses, each marked as held by the synced library or by an item being added:
+// open addressing over views of texts that outlive the table, so a look-up is mostly one probe and a
+// key costs no allocation (a plan of 100,000 items looks up and adds some 300,000).
+class KeyMarks {
+public:
+    enum class Mark : std::uint8_t { none, synced, adding };
 
-    explicit SyncedKeys(const SyncView::Items& synced) {
-        prints.reserve(synced.size());
+    Mark find(std::string_view key) const {
+        if (slots_.empty()) return Mark::none;
+        const std::size_t hash = TextHash()(key);
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            const Slot& slot = slots_[at];
+            if (slot.mark == Mark::none) return Mark::none;
+            if (slot.check == check(hash) && slot.key == key) return slot.mark;
+        }
+    }
+    // Marks the key unless it is marked already.
+    void mark(std::string_view key, Mark mark) {
+        if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(64, slots_.size() * 2));
+        const std::size_t hash = TextHash()(key);
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            Slot& slot = slots_[at];
+            if (slot.mark == Mark::none) {
+                slot = {key, check(hash), mark};
+                ++used_;
+                return;
+            }
+            if (slot.check == check(hash) && slot.key == key) return;
+        }
+    }
+    void reserve(std::size_t keys) {
+        if ((keys + 1) * 2 > slots_.size()) rehash(std::bit_ceil((keys + 1) * 2));
+    }
+
+private:
+    // A slot keeps the hash's high half, which the place (its low bits) does not tell, to pass over
+    // most other keys without reading their text.
+    struct Slot {
+        std::string_view key;
+        std::uint32_t check = 0;
+        Mark mark = Mark::none;
+    };
+    static std::uint32_t check(std::size_t hash) { return static_cast<std::uint32_t>(std::uint64_t(hash) >> 32); }
+    std::size_t mask() const { return slots_.size() - 1; }
+    void rehash(std::size_t count) {
+        std::vector<Slot> old(count);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.mark != Mark::none) {
+                const std::size_t hash = TextHash()(slot.key);
+                for (std::size_t at = hash & mask();; at = (at + 1) & mask())
+                    if (slots_[at].mark == Mark::none) {
+                        slots_[at] = slot;
+                        break;
+                    }
+            }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+using Mark = KeyMarks::Mark;
+
+// The fingerprints (read in place) and addresses of the synced items, marked synced; the items added
+// mark theirs beside them.
+struct Keys {
+    KeyMarks prints, addresses;
+    std::vector<std::string> syncedAddresses; // the normalised addresses the marks view
+
+    Keys(const SyncView::Items& synced, std::size_t adding) {
+        const auto addAddress = [&](const std::string* address) {
+            if (!address) return;
+            if (auto key = addressOf(*address)) syncedAddresses.push_back(std::move(*key));
+        };
+        prints.reserve(synced.size() + adding);
         for (const auto& [id, item] : synced) {
-            if (const std::string* fingerprint = textOf(item.machine, "fingerprint")) prints.insert(*fingerprint);
+            const auto [fingerprint, kind, machineSource] = textsOf<3>(item.machine, {"fingerprint", "kind", "source"});
+            if (fingerprint) prints.mark(*fingerprint, Mark::synced);
             // A link saved by hand carries its address as "source"; one saved by a library as "url",
             // or as the machine's "source" of a link.
-            addAddress(addresses, textOf(item.fields, "source"));
-            addAddress(addresses, textOf(item.fields, "url"));
-            const std::string* kind = textOf(item.machine, "kind");
-            if (kind && *kind == "link") addAddress(addresses, textOf(item.machine, "source"));
+            const auto [source, url] = textsOf<2>(item.fields, {"source", "url"});
+            addAddress(source);
+            addAddress(url);
+            if (kind && *kind == "link") addAddress(machineSource);
         }
+        addresses.reserve(syncedAddresses.size() + adding);
+        for (const std::string& address : syncedAddresses) addresses.mark(address, Mark::synced);
     }
 };
 
@@ -80,36 +159,16 @@ struct SyncedKeys {
 // the synced items beside the local ids put in the same order.
 std::vector<std::optional<const std::string*>> syncedOfIDs(const std::vector<LocalItem>& local,
                                                            const SyncView::Items& synced) {
-    // Plain ASCII ids order by their bytes; the first eight of them, held beside each id, settle most
-    // comparisons without reading the id itself.
-    struct Entry {
-        std::uint64_t head = 0;
-        std::string_view id;
-        std::size_t index = 0;
-    };
-    std::vector<Entry> order;
-    order.reserve(local.size());
-    bool ascii = true;
-    for (std::size_t i = 0; i < local.size(); ++i) {
-        const std::string& id = local[i].id;
-        ascii = ascii && !hasNonAscii(id);
-        Entry entry{0, id, i};
-        for (std::size_t k = 0; k < 8; ++k)
-            entry.head = (entry.head << 8) | (k < id.size() ? static_cast<unsigned char>(id[k]) : 0u);
-        order.push_back(entry);
-    }
-    if (ascii)
-        std::sort(order.begin(), order.end(),
-                  [](const Entry& a, const Entry& b) { return a.head != b.head ? a.head < b.head : a.id < b.id; });
-    else
-        std::sort(order.begin(), order.end(),
-                  [](const Entry& a, const Entry& b) { return canonicalOrder(a.id, b.id) < 0; });
+    std::vector<std::string_view> ids;
+    ids.reserve(local.size());
+    for (const LocalItem& item : local) ids.push_back(item.id);
     std::vector<std::optional<const std::string*>> out(local.size());
     auto at = synced.begin();
-    for (const Entry& entry : order) {
-        while (at != synced.end() && canonicalOrder(at->first, entry.id) < 0) ++at;
+    for (const std::size_t place : canonicalPlaces(ids)) {
+        std::strong_ordering order = std::strong_ordering::less;
+        while (at != synced.end() && (order = canonicalOrder(at->first, ids[place])) < 0) ++at;
         if (at == synced.end()) break;
-        if (canonicalOrder(at->first, entry.id) == 0) out[entry.index] = textOf(at->second.machine, "fingerprint");
+        if (order == 0) out[place] = textsOf<1>(at->second.machine, {"fingerprint"})[0];
     }
     return out;
 }
@@ -147,12 +206,10 @@ Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced) {
     const auto sameID = syncedOfIDs(local, synced);
     // Gathered only once an item is not known by its id: adding a library that is already synced
     // never needs them.
-    std::optional<SyncedKeys> keys;
+    std::optional<Keys> keys;
 
-    Plan out;
     std::int64_t inTrash = 0, alreadySynced = 0, copies = 0;
-    ViewSet addingPrints, addingAddresses;
-    addingPrints.reserve(local.size());
+    std::vector<std::size_t> adding;
     for (std::size_t i = 0; i < local.size(); ++i) {
         const LocalItem& item = local[i];
         if (item.inTrash) {
@@ -166,23 +223,26 @@ Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced) {
                 continue;
             }
         }
-        const auto anyIn = [&](const auto& prints, const auto& addresses) {
-            return (item.fingerprint && prints.count(*item.fingerprint)) ||
-                   (item.address && addresses.count(*item.address));
-        };
-        if (!keys) keys.emplace(synced);
-        if (anyIn(keys->prints, keys->addresses)) {
+        if (!keys) keys.emplace(synced, local.size() - i);
+        // A key is marked by the synced library or by an item added, never both: an item holding a
+        // synced key is left out.
+        const Mark print = item.fingerprint ? keys->prints.find(*item.fingerprint) : Mark::none;
+        const Mark address = item.address ? keys->addresses.find(*item.address) : Mark::none;
+        if (print == Mark::synced || address == Mark::synced) {
             ++alreadySynced;
             continue;
         }
-        if (anyIn(addingPrints, addingAddresses)) {
+        if (print == Mark::adding || address == Mark::adding) {
             ++copies;
             continue;
         }
-        out.add.push_back(item);
-        if (item.fingerprint) addingPrints.insert(*item.fingerprint);
-        if (item.address) addingAddresses.insert(*item.address);
+        adding.push_back(i);
+        if (item.fingerprint) keys->prints.mark(*item.fingerprint, Mark::adding);
+        if (item.address) keys->addresses.mark(*item.address, Mark::adding);
     }
+    Plan out;
+    out.add.reserve(adding.size());
+    for (const std::size_t i : adding) out.add.push_back(local[i]);
     for (const auto& [reason, count] :
          {std::pair{kInTrash, inTrash}, std::pair{kAlreadySynced, alreadySynced}, std::pair{kCopyOfOneAdded, copies}})
         if (count > 0) out.leftOut.emplace(reason, count);

@@ -10,7 +10,9 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,14 @@ struct SyncOrder {
     // The latest of the orders, nothing for none.
     static std::optional<SyncOrder> latest(const std::vector<SyncOrder>& orders);
 };
+
+// The places of `texts` in the standard order of texts (canonicalOrder), those of a lower group
+// first when `groups` gives one for each text; canonically equal texts in no particular order. For
+// the hundreds of thousands of ids a snapshot or a join orders: ASCII texts order by their bytes, so
+// each place is sorted by the eight bytes that follow what its group's texts all begin with, held
+// beside it, and a text is read only where those bytes are the same.
+std::vector<std::size_t> canonicalPlaces(std::span<const std::string_view> texts,
+                                         std::span<const std::uint8_t> groups = {});
 
 // Hashes a text so that canonically equal texts hash alike (ASCII as it is, anything else composed).
 std::size_t canonicalHash(std::string_view text);

@@ -19,12 +19,21 @@ template <class Map, class Entry> void putWhenNewer(Map& map, std::string_view k
 // The same for a value and the order of the change that writes it, copied only when it is stored.
 template <class Map, class Value>
 void putWhenNewer(Map& map, std::string_view key, const Value& value, const SyncOrder& order) {
+    const auto store = [&](auto& held) {
+        if (!(held.order < order)) return;
+        // Assigned member by member, into the room the held ones have.
+        auto& [heldValue, heldOrder] = held;
+        heldValue = value;
+        heldOrder = order;
+    };
+    // Most changes write a name the entity holds, in its very bytes: a pass over the few names of a
+    // small map finds it with no canonical comparison (a name of the same bytes is the same name).
+    constexpr std::size_t kScanned = 8;
+    if (map.size() <= kScanned)
+        for (auto& [name, held] : map)
+            if (name == key) return store(held);
     auto [found, placed] = map.try_emplace(key, value, order);
-    if (placed || !(found->second.order < order)) return;
-    // Assigned member by member, into the room the held ones have.
-    auto& [heldValue, heldOrder] = found->second;
-    heldValue = value;
-    heldOrder = order;
+    if (!placed) store(found->second);
 }
 
 void takeWhenNewer(OutOfLine<SyncOrder>& mine, const SyncOrder& incoming) {

@@ -6,10 +6,13 @@
 #include "base/Lzfse.h"
 #include "records/SyncCoding.h"
 #include "sync/SyncNotes.h"
+#include "sync/SyncOrder.h"
 #include "sync/SyncSnapshotReader.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -140,11 +143,6 @@ int kindPlace(SyncTarget::Kind kind) {
         return 4;
     }
     return 5;
-}
-
-bool targetPrecedes(const SyncTarget& a, const SyncTarget& b) {
-    if (a.kind != b.kind) return kindPlace(a.kind) < kindPlace(b.kind);
-    return canonicalOrder(a.id, b.id) < 0;
 }
 
 // --- reading ------------------------------------------------------------------------------------------
@@ -299,17 +297,35 @@ std::vector<Seen> seenList(const SyncSeen& seen) {
 }
 
 std::string bodyText(const SyncEntities& entities, const SyncSeen& seen, std::string_view mac) {
+    // Targets in order of kind, then of id.
+    std::vector<std::pair<const SyncTarget*, const SyncEntity*>> held;
+    std::vector<std::string_view> ids;
+    std::vector<std::uint8_t> kinds;
+    held.reserve(entities.size());
+    ids.reserve(entities.size());
+    kinds.reserve(entities.size());
+    for (const auto& [target, entity] : entities) {
+        held.emplace_back(&target, &entity);
+        ids.push_back(target.id);
+        kinds.push_back(static_cast<std::uint8_t>(kindPlace(target.kind)));
+    }
     std::vector<std::pair<const SyncTarget*, const SyncEntity*>> sorted;
-    sorted.reserve(entities.size());
-    for (const auto& [target, entity] : entities) sorted.emplace_back(&target, &entity);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto& a, const auto& b) { return targetPrecedes(*a.first, *b.first); });
+    sorted.reserve(held.size());
+    for (const std::size_t place : canonicalPlaces(ids, kinds)) sorted.push_back(held[place]);
 
     std::string out;
     out.reserve(256 + entities.size() * 512);
     {
         Members body(out);
-        writeList(body.key("entities"), sorted, [&](const auto& pair) { writeEntity(out, *pair.first, *pair.second); });
+        // Once the first entities are written, room for all of them as large as those: a body of
+        // 100,000 items is over 100 MB, which grown by doubling is copied and laid out twice again.
+        constexpr std::size_t kSampled = 512;
+        std::size_t written = 0;
+        writeList(body.key("entities"), sorted, [&](const auto& pair) {
+            writeEntity(out, *pair.first, *pair.second);
+            if (++written == kSampled && sorted.size() > 2 * kSampled)
+                out.reserve(out.size() / kSampled * sorted.size() / 8 * 9);
+        });
         writeText(body.key("mac"), mac);
         writeList(body.key("seen"), seenList(seen), [&](const Seen& entry) { writeSeen(out, entry); });
         body.key("version") += "1";

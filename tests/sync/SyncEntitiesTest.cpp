@@ -1,12 +1,16 @@
 #include "sync/SyncEntities.h"
 
 #include "base/SplitMix64.h"
+#include "base/Text.h"
+#include "sync/SyncOrder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +115,61 @@ TEST(SyncEntitiesTest, equalWhateverTheOrderTheyCameIn) {
     EXPECT_FALSE(backwards.contains({Kind::item, "new"}));
     backwards[{Kind::item, "again"}];
     EXPECT_EQ(backwards.size(), 1u);
+}
+
+// The places are each place once, and the texts they give stand in the order of their groups, then
+// canonically.
+void expectCanonicalPlaces(const std::vector<std::string>& owned, const std::vector<std::uint8_t>& groups) {
+    const std::vector<std::string_view> texts(owned.begin(), owned.end());
+    const std::vector<std::size_t> places = canonicalPlaces(texts, groups);
+    std::vector<std::size_t> each = places;
+    std::sort(each.begin(), each.end());
+    ASSERT_EQ(each.size(), texts.size());
+    for (std::size_t i = 0; i < each.size(); ++i) ASSERT_EQ(each[i], i);
+    const auto groupOf = [&](std::size_t place) { return groups.empty() ? 0 : groups[place]; };
+    for (std::size_t i = 1; i < places.size(); ++i) {
+        const std::size_t a = places[i - 1], b = places[i];
+        if (groupOf(a) != groupOf(b)) {
+            EXPECT_LT(groupOf(a), groupOf(b)) << i;
+            continue;
+        }
+        EXPECT_TRUE(canonicalOrder(texts[a], texts[b]) <= 0) << "\"" << texts[a] << "\" before \"" << texts[b] << "\"";
+    }
+}
+
+TEST(SyncEntitiesTest, canonicalPlacesOrderTextsAsTheirCanonicalOrderDoes) {
+    SplitMix64 random{120};
+    const auto pick = [&](std::uint64_t below) { return random.below(below); };
+    // Ids that share a long beginning and part past the eight bytes after it, texts one the start of
+    // another, empty ones, bytes of zero, repeats.
+    std::vector<std::string> shared, mixed;
+    for (int n = 0; n < 400; ++n) shared.push_back("item-17000000" + std::to_string(pick(100000000000)));
+    for (int n = 0; n < 50; ++n) shared.push_back("item-17000000123456789" + std::to_string(pick(1000)));
+    for (const char* text : {"item-17000000", "item-1700000", "item-17000000", ""}) shared.push_back(text);
+    shared.push_back(std::string("item-17000000\0", 14));
+    shared.push_back(std::string("item-17000000\0\0", 15));
+    expectCanonicalPlaces(shared, {});
+    for (int n = 0; n < 600; ++n) {
+        std::string text;
+        for (std::uint64_t k = pick(12); k > 0; --k) text += "ab\0c"[pick(4)];
+        mixed.push_back(text);
+    }
+    std::vector<std::uint8_t> groups;
+    for (std::size_t n = 0; n < mixed.size(); ++n) groups.push_back(std::uint8_t(pick(3) * 2));
+    expectCanonicalPlaces(mixed, groups);
+    expectCanonicalPlaces({}, {});
+    expectCanonicalPlaces({"only"}, {});
+}
+
+TEST(SyncEntitiesTest, canonicalPlacesComposeTextsThatAreNotAscii) {
+    // A composed and a decomposed é are one text; the Kelvin sign is K.
+    std::vector<std::string> texts = {
+        "caf\xC3\xA9", "cafe", "cafe\xCC\x81", "eightby\xE2\x84\xAA", "eightbyK", "eightbyL", "caff", "", "z"};
+    for (int n = 0; n < 100; ++n) texts.push_back("b" + std::to_string(n * 37 % 101));
+    expectCanonicalPlaces(texts, {});
+    std::vector<std::uint8_t> groups;
+    for (std::size_t n = 0; n < texts.size(); ++n) groups.push_back(std::uint8_t(n % 2));
+    expectCanonicalPlaces(texts, groups);
 }
 
 } // namespace

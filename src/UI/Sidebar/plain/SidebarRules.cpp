@@ -16,7 +16,11 @@ constexpr std::array<std::string_view, 13> kRowCaseNames = {"all",   "unsorted",
                                                             "trash", "askAI",    "board",  "group", "addBoard",
                                                             "tag",   "newTag",   "field"};
 
-bool isMedia(const LibraryItem& item) { return item.kind == "image" || item.kind == "video" || item.kind == "link"; }
+// Through a view, which tells texts of another length apart before it reads their bytes.
+bool isMedia(const LibraryItem& item) {
+    const std::string_view kind = item.kind;
+    return kind == "image" || kind == "video" || kind == "link";
+}
 
 // White space without the new lines, which only the final trim takes.
 bool isSpaceNotNewline(Scalar c) {
