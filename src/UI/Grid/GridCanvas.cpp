@@ -110,9 +110,10 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     // A change of a few items that keeps every card where it was lays nothing out again: the cards
     // built are configured with their items below.
     if (!keepsLayout()) {
+        const std::vector<CardShape>& byPlace = itemShapes_.of(c->items.index()->items());
         shapes_.clear();
         shapes_.reserve(c->items.size());
-        for (const auto& item : c->items) shapes_.push_back(CardShape::forItem(item));
+        for (const std::uint32_t place : c->items.places()) shapes_.push_back(byPlace[place]);
         laidOutWidth_ = -1;
         layoutCards(false);
     }

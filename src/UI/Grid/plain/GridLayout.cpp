@@ -3,6 +3,7 @@
 #include "base/Collator.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,24 @@ CardShape CardShape::forItem(const LibraryItem& item) {
     if (item.kind == "font") return font();
     if (item.kind == "icon") return icon();
     return unknownMedia();
+}
+
+const std::vector<CardShape>& ItemShapes::of(const ItemList& items) {
+    shapes_.resize(items.size(), CardShape::unknownMedia());
+    std::vector<std::size_t> changed;
+    for (std::size_t run = 0; run < items.chunkCount(); ++run)
+        if (!items.sharesChunk(items_, run)) changed.push_back(run);
+    const auto make = [&](std::size_t k) {
+        const std::size_t first = changed[k] * ItemList::kChunk;
+        const std::size_t end = std::min(items.size(), first + ItemList::kChunk);
+        for (std::size_t at = first; at < end; ++at) shapes_[at] = CardShape::forItem(items[at]);
+    };
+    if (changed.size() > 1)
+        ThreadPool::drawing().parallelFor(changed.size(), make);
+    else if (!changed.empty())
+        make(0);
+    items_ = items;
+    return shapes_;
 }
 
 int GridLayout::columnCount(int tiles, double innerWidth) {
@@ -135,7 +154,8 @@ void GridLayout::noteBands() {
     const std::size_t n = frames.size();
     bottomsSoFar.resize(n);
     topsFromHere.resize(n);
-    for (std::size_t i = 0; i < n; ++i) bottomsSoFar[i] = std::max(frames[i].maxY(), i ? bottomsSoFar[i - 1] : frames[i].maxY());
+    for (std::size_t i = 0; i < n; ++i)
+        bottomsSoFar[i] = std::max(frames[i].maxY(), i ? bottomsSoFar[i - 1] : frames[i].maxY());
     for (std::size_t i = n; i-- > 0;)
         topsFromHere[i] = std::min(frames[i].minY(), i + 1 < n ? topsFromHere[i + 1] : frames[i].minY());
 }
@@ -147,8 +167,8 @@ namespace {
 std::pair<std::size_t, std::size_t> placesInBand(const GridLayout& layout, double top, double bottom) {
     const std::size_t n = layout.frames.size();
     if (layout.bottomsSoFar.size() != n || layout.topsFromHere.size() != n) return {0, n};
-    const std::size_t from = std::size_t(
-        std::lower_bound(layout.bottomsSoFar.begin(), layout.bottomsSoFar.end(), top) - layout.bottomsSoFar.begin());
+    const std::size_t from = std::size_t(std::lower_bound(layout.bottomsSoFar.begin(), layout.bottomsSoFar.end(), top) -
+                                         layout.bottomsSoFar.begin());
     const std::size_t to = std::size_t(
         std::upper_bound(layout.topsFromHere.begin(), layout.topsFromHere.end(), bottom) - layout.topsFromHere.begin());
     return {from, std::max(from, to)};
