@@ -1,8 +1,8 @@
-// The panel's comments at library sizes: the item on show read from a library of 10,000 or 100,000
-// items with a 300-comment thread in 40 groups, grouped, dated and laid out (aim under 8 ms): shown
-// for the first time (every comment's text shaped anew: each run shows another such item), and shown
-// again (the item after another, or the same comments after a reading); and a keystroke in a draft
-// that already fills the field's 100 points refitting it (aim under 1 ms).
+// The panel's comments at library sizes: the item on show read from a library of 10,000 or 100,000 items
+// (1,000,000 too with ROZA_BENCH_MILLION=1) with a 300-comment thread in 40 groups, grouped, dated and laid
+// out (aim under 8 ms): shown for the first time (every comment's text shaped anew: each run shows another
+// such item), and shown again (the item after another, or the same comments after a reading); and a
+// keystroke in a draft that already fills the field's 100 points refitting it (aim under 1 ms).
 // Run: build/bench/bench_CommentsBench
 #include "base/Digest.h"
 #include "library/PanelNote.h"
@@ -11,6 +11,7 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/Inspector/CommentsSection.h"
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
@@ -107,8 +108,8 @@ void threadLaidOut(benchmark::State& state, bool again) {
 }
 void threadShownFirst(benchmark::State& state) { threadLaidOut(state, false); }
 void threadShownAgain(benchmark::State& state) { threadLaidOut(state, true); }
-BENCHMARK(threadShownFirst)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
-BENCHMARK(threadShownAgain)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+BENCHMARK(threadShownFirst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(threadShownAgain)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 void keystrokeRefits(benchmark::State& state) {
     qtApp();
@@ -137,7 +138,7 @@ void keystrokeRefits(benchmark::State& state) {
                 "mean, %.3f ms at worst (aim under 1 ms)\n",
                 field->visibleHeight(), field->fieldHeight(), count, total / std::max(runs, 1), worst);
 }
-BENCHMARK(keystrokeRefits)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+BENCHMARK(keystrokeRefits)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
 
 } // namespace
 

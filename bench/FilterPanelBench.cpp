@@ -1,7 +1,9 @@
 // A sweep of the filter panel's hue bar from end to end in 240 pointer steps, as a hand drags it,
-// over a library of 10,000 and 100,000 items with the real grid under it: how often the grid reads
-// its items again (aim: at most 9, once per colour family crossed and once more), the panel's own
-// work per step besides those readings (aim under 1 ms), and each reading (aim under 30 ms).
+// over a library of 10,000 and 100,000 items (1,000,000 too with ROZA_BENCH_MILLION=1) with the real
+// grid under it: how often the grid reads its items again (aim: at most 9, once per colour family
+// crossed and once more), the panel's own work per step besides those readings (aim under 1 ms), and
+// each reading (aim under 30 ms on average, 60 at worst), beside the reference of the search alone
+// for the slowest colour family (what a reading costs before the grid lays its cards out).
 // Run: build/bench/bench_FilterPanelBench
 
 #include "base/Digest.h"
@@ -13,6 +15,7 @@
 #include "UI/Grid/GridView.h"
 #include "UI/Toolbar/FilterPanel.h"
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
@@ -89,17 +92,36 @@ void sweep(benchmark::State& state) {
         }
         ++rounds;
     }
+    // The reference: the search alone, each colour family asked three times, the slowest family's fastest.
+    double searchAlone = 0;
+    for (const char* family :
+         {"black", "white", "grey", "red", "orange", "yellow", "green", "blue", "purple", "pink", "brown"}) {
+        LibraryViewState view = model->view();
+        view.color = family;
+        model->setView(view);
+        double fastest = -1;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(model->shownItems());
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            fastest = fastest < 0 ? ms : std::min(fastest, ms);
+        }
+        searchAlone = std::max(searchAlone, fastest);
+    }
+    const double mean = readings ? readingsTotal / readings : 0.0;
     std::printf("[filter] a %d-step sweep over %d items: %.1f grid readings (aim at most 9), %.3f ms a step besides "
-                "them (aim under 1 ms), readings %.1f ms on average and %.1f ms at worst (aim under 30 ms)\n",
-                steps, items, double(readings) / rounds, stepsTotal / rounds / (steps + 2),
-                readings ? readingsTotal / readings : 0.0, worst);
+                "them (aim under 1 ms), readings %.1f ms on average (aim under 30 ms) and %.1f ms at worst (aim under "
+                "60 ms), beside the search alone %.1f ms for the slowest colour family%s\n",
+                steps, items, double(readings) / rounds, stepsTotal / rounds / (steps + 2), mean, worst, searchAlone,
+                mean <= 30 && worst <= 60 ? "" : "  <- above the aim");
     delete panel;
     host.reset();
     model.reset();
     std::error_code ignored;
     fs::remove_all(home, ignored);
 }
-BENCHMARK(sweep)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(sweep)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

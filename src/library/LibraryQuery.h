@@ -45,6 +45,8 @@ public:
     public:
         void insert(std::string_view word);
         bool contains(std::string_view word) const;
+        // Whether it holds the word of that bit (`contains` asks it of the word's bit).
+        bool containsBit(int bit) const { return bit >= 0 && (bits_ & (1u << bit)); }
         bool empty() const { return bits_ == 0; }
         bool operator==(const ColourSet&) const = default;
 
@@ -285,6 +287,8 @@ public:
     // Orders.
     std::vector<std::size_t> colourRank(const std::vector<std::size_t>& list, std::string_view colour) const;
     double colourCloseness(std::size_t index, std::string_view colour) const;
+    // How close a palette comes to the colour word of that bit (`ColourSet`'s bits).
+    static double paletteCloseness(const Palette& palette, int colourBit);
     // Sorted ascending by the three-way comparison (negative, zero, positive); ties keep their order.
     template <class Compare>
     static std::vector<std::size_t> stableSorted(std::vector<std::size_t> list, Compare compare);

@@ -132,21 +132,10 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
 
 void GridCanvas::shapeItems() {
     const ShownItems& items = controller_->items;
-    shapes_.assign(items.size(), CardShape::unknownMedia());
-    // Each shape reads its item, wherever it lies: a million of them take some 100 ms on one thread,
-    // which the drawing threads share. A shorter list is shaped on this thread in a few milliseconds,
-    // with no wait on drawing threads that a busy machine may keep from running.
-    constexpr std::size_t kSlice = 65536;
-    const std::size_t slices = (items.size() + kSlice - 1) / kSlice;
-    const auto shapeSlice = [&](std::size_t slice) {
-        const std::size_t end = std::min(items.size(), (slice + 1) * kSlice);
-        for (std::size_t at = slice * kSlice; at < end; ++at) shapes_[at] = CardShape::forItem(items[at]);
-    };
-    if (slices >= 4) {
-        ThreadPool::drawing().parallelFor(slices, shapeSlice);
-        return;
-    }
-    for (std::size_t slice = 0; slice < slices; ++slice) shapeSlice(slice);
+    const std::vector<CardShape>& byPlace = itemShapes_.of(items.index()->items());
+    shapes_.clear();
+    shapes_.reserve(items.size());
+    for (const std::uint32_t place : items.places()) shapes_.push_back(byPlace[place]);
 }
 
 bool GridCanvas::keepsLayout() const {

@@ -245,6 +245,7 @@ private:
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
     std::vector<CardShape> shapes_;
+    ItemShapes itemShapes_; // of the shown items' index
     // What the layout was made for: the items, and the arrangement and the route's kind.
     ShownItems laidOut_;
     std::optional<std::pair<AppModel::GridArrangement, bool>> laidOutFor_;

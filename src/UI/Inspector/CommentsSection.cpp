@@ -1,6 +1,7 @@
 #include "UI/Inspector/CommentsSection.h"
 
 #include "base/Clock.h"
+#include "base/ThreadPool.h"
 #include "desktop/OpenInBrowser.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
@@ -279,6 +280,7 @@ CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
         updateGeometry();
     };
     connect(&CommentLinks::shared(), &CommentLinks::found, this, [this] {
+        cards_.clear(); // a page's title or picture came
         if (std::any_of(placed_.begin(), placed_.end(), [](const Placed& spot) { return spot.card.has_value(); })) {
             relayout();
             updateGeometry();
@@ -364,31 +366,47 @@ std::vector<CommentsSection::Placed> CommentsSection::place(double width) const 
         y += TextStyle::calloutEmphasis.lineHeight * TextStyle::calloutEmphasis.lineCount(*line, width) +
              kContentSpacing;
     if (items_.size() != 1 || notes_.empty()) return placed;
+    measuringAt(width);
     const TextStyle& body = TextStyle::body;
     const double offered = CommentThreadLayout::offeredWidth(width);
     const double innerMost = std::max(1.0, offered - 2 * kBubblePadX);
+    // Every paragraph of the comments that are not links, measured together before any is placed.
+    std::vector<QString> texts;
+    std::vector<std::size_t> firstParagraph;
+    firstParagraph.reserve(entries_.size() + 1);
     for (const CommentThreadLayout::Entry& entry : entries_) {
+        firstParagraph.push_back(texts.size());
+        if (entry.kind == CommentThreadLayout::Entry::Kind::when) continue;
+        const std::string& text = notes_[entry.index].text;
+        if (onlyLink(text)) continue;
+        for (QString& paragraph : QString::fromStdString(text).split(QLatin1Char('\n')))
+            texts.push_back(std::move(paragraph));
+    }
+    firstParagraph.push_back(texts.size());
+    const std::vector<std::shared_ptr<const Paragraph>> measured = paragraphs(texts, innerMost);
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        const CommentThreadLayout::Entry& entry = entries_[e];
         Placed spot;
         spot.entry = entry;
         y += entry.padTop;
         if (entry.kind == CommentThreadLayout::Entry::Kind::when) {
             spot.rect = QRectF(0, y, width, TextStyle::caption.lineHeight);
         } else {
-            if (const std::optional<WebAddress> link = PanelNote::onlyLink(notes_[entry.index].text)) {
-                spot.card = cardFace(*link, offered);
+            const std::string& text = notes_[entry.index].text;
+            if (const std::optional<WebAddress>& link = onlyLink(text)) {
+                spot.card = card(*link, text, offered);
                 spot.row = CommentThreadLayout::row(width, offered, spot.card->height);
                 spot.rect = QRectF(0, y, width, spot.row.height);
                 y += spot.rect.height() + entry.padBottom;
                 placed.push_back(std::move(spot));
                 continue;
             }
-            // Each paragraph is shaped once, here, and drawn from what it gave.
             double widest = 0;
             int lines = 0;
-            for (const QString& paragraph : QString::fromStdString(notes_[entry.index].text).split(QLatin1Char('\n'))) {
-                const TextStyle::Block& laid = spot.paragraphs.emplace_back(shaped(paragraph, innerMost));
-                widest = std::max(widest, laid.lines() > 1 ? innerMost : std::ceil(laid.widest()));
-                lines += std::max(1, laid.lines());
+            for (std::size_t p = firstParagraph[e]; p < firstParagraph[e + 1]; ++p) {
+                const Paragraph& laid = *spot.paragraphs.emplace_back(measured[p]);
+                widest = std::max(widest, laid.lines > 1 ? innerMost : std::ceil(laid.widest));
+                lines += std::max(1, laid.lines);
             }
             const double inner = std::min(widest, innerMost);
             spot.row =
@@ -401,15 +419,74 @@ std::vector<CommentsSection::Placed> CommentsSection::place(double width) const 
     return placed;
 }
 
-TextStyle::Block CommentsSection::shaped(const QString& paragraph, double width) const {
+void CommentsSection::measuringAt(double width) const {
     constexpr qsizetype kMostKept = 4000;
-    if (width != shapedWidth_ || shaped_.size() >= kMostKept) {
-        shaped_.clear();
-        shapedWidth_ = width;
+    if (width == shapedWidth_ && shaped_.size() < kMostKept && cards_.size() < std::size_t(kMostKept)) return;
+    shaped_.clear();
+    cards_.clear();
+    shapedWidth_ = width;
+}
+
+std::vector<std::shared_ptr<const CommentsSection::Paragraph>>
+CommentsSection::paragraphs(const std::vector<QString>& texts, double width) const {
+    std::vector<std::shared_ptr<const Paragraph>> out;
+    out.reserve(texts.size());
+    std::vector<std::shared_ptr<Paragraph>> fresh;
+    for (const QString& text : texts) {
+        auto found = shaped_.constFind(text);
+        if (found == shaped_.constEnd()) {
+            auto made = std::make_shared<Paragraph>();
+            made->text = text;
+            made->width = width;
+            fresh.push_back(made);
+            found = shaped_.insert(text, std::move(made));
+        }
+        out.push_back(*found);
     }
-    const auto found = shaped_.constFind(paragraph);
-    if (found != shaped_.constEnd()) return *found;
-    return *shaped_.insert(paragraph, TextStyle::Block(TextStyle::body, paragraph, width));
+    // Shaping is most of showing a long thread the first time. Many new paragraphs are shaped on the
+    // drawing pool, each thread with fonts of its own, and only measured there; the text drawn is
+    // shaped on this thread when its row first comes on screen.
+    const auto measure = [width](const TextStyle::Prepared& prepared, Paragraph& paragraph, bool keep) {
+        TextStyle::Block block(prepared, paragraph.text, width);
+        paragraph.lines = block.lines();
+        paragraph.widest = block.widest();
+        if (keep) paragraph.block = std::move(block);
+    };
+    constexpr std::size_t kLeastSlice = 16;
+    ThreadPool& pool = ThreadPool::drawing();
+    const std::size_t slices = std::min(fresh.size() / kLeastSlice, pool.threadCount() + 1);
+    if (slices <= 1) {
+        const TextStyle::Prepared prepared(TextStyle::body);
+        for (const auto& paragraph : fresh) measure(prepared, *paragraph, true);
+        return out;
+    }
+    pool.parallelFor(slices, [&](std::size_t slice) {
+        const TextStyle::Prepared prepared(TextStyle::body);
+        for (std::size_t i = slice * fresh.size() / slices; i < (slice + 1) * fresh.size() / slices; ++i)
+            measure(prepared, *fresh[i], false);
+    });
+    return out;
+}
+
+const TextStyle::Block& CommentsSection::Paragraph::shaped() const {
+    if (!block) block.emplace(TextStyle::body, text, width);
+    return *block;
+}
+
+const std::optional<WebAddress>& CommentsSection::onlyLink(const std::string& text) const {
+    auto found = links_.find(text);
+    if (found == links_.end()) {
+        if (links_.size() >= 4000) links_.clear();
+        found = links_.emplace(text, PanelNote::onlyLink(text)).first;
+    }
+    return found->second;
+}
+
+const CommentsSection::LinkCardFace& CommentsSection::card(const WebAddress& address, const std::string& text,
+                                                           double width) const {
+    auto found = cards_.find(text);
+    if (found == cards_.end()) found = cards_.emplace(text, cardFace(address, width)).first;
+    return found->second;
 }
 
 CommentsSection::LinkCardFace CommentsSection::cardFace(const WebAddress& address, double width) {
@@ -635,10 +712,10 @@ void CommentsSection::paintEvent(QPaintEvent* event) {
         } else {
             painter.fillPath(bubblePath(bubble, spot.entry.tail), Colours::bubbleFill.color());
             double y = bubble.top() + kBubblePadY;
-            for (const TextStyle::Block& paragraph : spot.paragraphs)
-                y += std::max(
-                    TextStyle::body.lineHeight,
-                    paragraph.draw(painter, QPointF(bubble.left() + kBubblePadX, y), Colours::bubbleText.color()));
+            for (const auto& paragraph : spot.paragraphs)
+                y += std::max(TextStyle::body.lineHeight,
+                              paragraph->shaped().draw(painter, QPointF(bubble.left() + kBubblePadX, y),
+                                                       Colours::bubbleText.color()));
         }
         if (hovered_ == index) {
             const QRectF button(spot.row.deleteX, spot.rect.top() + spot.row.deleteY, CommentThreadLayout::kDeleteSide,

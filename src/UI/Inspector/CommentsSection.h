@@ -22,8 +22,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace roza {
@@ -163,11 +165,21 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
+    // A paragraph of a comment at the widest its bubble may be: its lines and widest line, and its
+    // shaped text, made when it is first drawn (most of a long thread is never on screen).
+    struct Paragraph {
+        QString text;
+        double width = 0;
+        int lines = 0;
+        double widest = 0;
+        mutable std::optional<TextStyle::Block> block;
+        const TextStyle::Block& shaped() const;
+    };
     struct Placed {
         CommentThreadLayout::Entry entry;
         QRectF rect; // the row or line, in the section's coordinates
         CommentThreadLayout::Row row;
-        std::vector<TextStyle::Block> paragraphs; // laid out at the widest the bubble may be
+        std::vector<std::shared_ptr<const Paragraph>> paragraphs;
         std::optional<LinkCardFace> card;
     };
     static LinkCardFace cardFace(const WebAddress& address, double width);
@@ -176,7 +188,13 @@ private:
     void relayout();
     std::vector<Placed> place(double width) const;
     double contentHeight(double width) const;
-    TextStyle::Block shaped(const QString& paragraph, double width) const;
+    // Keeps what was measured while the section's width stays.
+    void measuringAt(double width) const;
+    // The paragraphs of these texts at that width, those not measured before measured together.
+    std::vector<std::shared_ptr<const Paragraph>> paragraphs(const std::vector<QString>& texts, double width) const;
+    // The web address a comment is, if it is only one; its link card at that width.
+    const std::optional<WebAddress>& onlyLink(const std::string& text) const;
+    const LinkCardFace& card(const WebAddress& address, const std::string& text, double width) const;
     // How far an arriving row has come, 0 to 1.
     double arrival(std::size_t index) const;
 
@@ -192,10 +210,13 @@ private:
     std::optional<std::size_t> hovered_;
     // The row whose link card the pointer went down on.
     std::optional<std::size_t> pressedCard_;
-    // Paragraphs already shaped at `shapedWidth_`, by their text: a reading that brings the same comments
-    // back, or the item shown again, shapes only what is new.
-    mutable QHash<QString, TextStyle::Block> shaped_;
+    // Paragraphs already measured at `shapedWidth_`, by their text, and the link cards at that width
+    // by their comment's text: a reading that brings the same comments back, or the item shown
+    // again, measures only what is new. A comment's web address, by its text, at any width.
+    mutable QHash<QString, std::shared_ptr<const Paragraph>> shaped_;
+    mutable std::unordered_map<std::string, LinkCardFace> cards_;
     mutable double shapedWidth_ = 0;
+    mutable std::unordered_map<std::string, std::optional<WebAddress>> links_;
     // When each arriving row came on screen (FrameClock seconds), by comment index.
     std::vector<std::optional<double>> arrivedAt_;
     QTimer tick_;

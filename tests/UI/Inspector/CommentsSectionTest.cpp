@@ -206,3 +206,38 @@ TEST_F(CommentsSectionTest, AScreenReaderReadsEachLineCommentAndLinkCardOfTheThr
 }
 
 } // namespace
+
+namespace {
+
+// A thread shown at once measures its many new paragraphs on the drawing pool; one that grows a
+// comment at a time measures each on this thread. Both lay every bubble out alike.
+TEST_F(CommentsSectionTest, AThreadMeasuredOnThePoolLaysOutAsOneMeasuredHere) {
+    std::vector<JSONValue> notes;
+    for (int i = 0; i < 48; ++i) {
+        std::string text = "Comment " + std::to_string(i);
+        if (i % 3 == 1) text += " with words enough to wrap in the bubble at least once or twice, maybe more";
+        if (i % 5 == 2) text += "\nand a second paragraph";
+        if (i % 7 == 3) text = "https://studio.invalid/board-" + std::to_string(i);
+        notes = PanelNote::appending(text, 1766052300000 + std::int64_t(i) * 180'000, std::move(notes));
+    }
+    LibraryItem whole = onDisk("a");
+    whole.notes = notes;
+    section->setItems({whole});
+
+    CommentsSection growing(*library.model);
+    growing.resize(248, 200);
+    LibraryItem part = onDisk("a");
+    for (const JSONValue& note : notes) {
+        part.notes.push_back(note);
+        growing.setItems({part});
+    }
+    ASSERT_EQ(growing.notes().size(), section->notes().size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const std::optional<QRectF> pooled = section->bubbleRect(i), here = growing.bubbleRect(i);
+        ASSERT_TRUE(pooled && here) << i;
+        EXPECT_EQ(*pooled, *here) << i;
+    }
+    EXPECT_EQ(section->heightForWidth(248), growing.heightForWidth(248));
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "base/Collator.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
+#include "base/ThreadPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,28 @@ CardShape CardShape::forItem(const LibraryItem& item) {
     if (item.kind == "font") return font();
     if (item.kind == "icon") return icon();
     return unknownMedia();
+}
+
+const std::vector<CardShape>& ItemShapes::of(const ItemList& items) {
+    shapes_.resize(items.size(), CardShape::unknownMedia());
+    std::vector<std::size_t> changed;
+    for (std::size_t run = 0; run < items.chunkCount(); ++run)
+        if (!items.sharesChunk(items_, run)) changed.push_back(run);
+    const auto make = [&](std::size_t k) {
+        const std::size_t first = changed[k] * ItemList::kChunk;
+        const std::size_t end = std::min(items.size(), first + ItemList::kChunk);
+        for (std::size_t at = first; at < end; ++at) shapes_[at] = CardShape::forItem(items[at]);
+    };
+    // Each shape reads its item, wherever it lies: a million of them take some 100 ms on one thread,
+    // which the drawing threads share. Fewer runs are shaped on this thread in a few milliseconds,
+    // with no wait on drawing threads that a busy machine may keep from running.
+    constexpr std::size_t kRunsOnThisThread = 512;
+    if (changed.size() > kRunsOnThisThread)
+        ThreadPool::drawing().parallelFor(changed.size(), make);
+    else
+        for (std::size_t k = 0; k < changed.size(); ++k) make(k);
+    items_ = items;
+    return shapes_;
 }
 
 int GridLayout::columnCount(int tiles, double innerWidth) {

@@ -5,6 +5,7 @@
 // (the cards that meet a rectangle, the card an arrow key moves to). The grid canvas, the card view,
 // the skeleton and the grid checks all call these same functions; nothing here touches a view.
 
+#include "library/ItemList.h"
 #include "library/LibraryFilter.h"
 #include "library/LibraryItem.h"
 #include "model/plain/LibraryViewState.h"
@@ -63,6 +64,19 @@ private:
     CardShape(Case kind, double ratio) : case_(kind), ratio_(ratio) {}
     Case case_;
     double ratio_;
+};
+
+// The card shape of every item of a list, by its place. A reading takes its shown items' shapes
+// from here rather than from each item, which an order by colour reads all over memory (some 15 ms
+// at 100,000 items); a list that shares runs of places with the one before makes again only the
+// runs a change touched, the others spread over the drawing pool.
+class ItemShapes {
+public:
+    const std::vector<CardShape>& of(const ItemList& items);
+
+private:
+    ItemList items_; // the list the shapes were made for, sharing its runs
+    std::vector<CardShape> shapes_;
 };
 
 enum class GridMove { left, right, up, down };

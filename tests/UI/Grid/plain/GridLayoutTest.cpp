@@ -121,6 +121,40 @@ TEST(GridLayoutTest, ShapesOfItems) {
     }
 }
 
+// The shapes by place follow a list through edits that leave most runs of places shared with the
+// list before: each place's shape is the one its item has, as a table made afresh would say.
+TEST(GridLayoutTest, ItemShapesFollowAListThroughItsEdits) {
+    const auto numbered = [](std::size_t n) {
+        LibraryItem it = item("item-" + std::to_string(n), n % 3 == 0 ? "link" : "image");
+        it.width = std::uint32_t(100 + n % 700);
+        it.height = std::uint32_t(100 + n % 300);
+        return it;
+    };
+    ItemList list;
+    for (std::size_t n = 0; n < 3 * ItemList::kChunk + 17; ++n) list.push_back(numbered(n));
+    ItemShapes shapes;
+    const auto expectFollows = [&](const char* step) {
+        const std::vector<CardShape>& made = shapes.of(list);
+        ASSERT_EQ(made.size(), list.size()) << step;
+        for (std::size_t at = 0; at < list.size(); ++at)
+            ASSERT_EQ(made[at], CardShape::forItem(list[at])) << step << " at " << at;
+    };
+    expectFollows("first");
+    list.changing(ItemList::kChunk + 3).kind = "font";
+    expectFollows("a kind changed in the second run");
+    list.changing(5).width = 2000;
+    expectFollows("a size changed in the first run");
+    list.insert(list.begin() + 40, numbered(9001));
+    expectFollows("one inserted near the start");
+    list.erase(list.begin() + 2 * std::ptrdiff_t(ItemList::kChunk), list.end());
+    expectFollows("the tail cut");
+    list.push_back(numbered(9002));
+    expectFollows("one appended");
+    ItemList copy = list;
+    copy.changing(0).kind = "icon";
+    expectFollows("a copy changed, not the list");
+}
+
 TEST(GridLayoutTest, FixedFitMakesSquaresRowByRow) {
     GridLayout layout = lay(fiveCards(), true);
     for (const auto& frame : layout.frames) EXPECT_DOUBLE_EQ(frame.width, frame.height);
