@@ -16,6 +16,7 @@
 #include "UI/Inspector/StackWell.h"
 #include "UI/Tags/TagPicker.h"
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
@@ -88,7 +89,7 @@ void pickAnotherItem(benchmark::State& state) {
                 "under 4 ms)\n",
                 count, total / std::max(runs, 1), worst);
 }
-BENCHMARK(pickAnotherItem)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+BENCHMARK(pickAnotherItem)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 void fiveThousandPicks(benchmark::State& state) {
     qtApp();
@@ -122,7 +123,7 @@ void fiveThousandPicks(benchmark::State& state) {
                 "2 ms at 10,000)\n",
                 count, total / std::max(runs, 1), best);
 }
-BENCHMARK(fiveThousandPicks)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+BENCHMARK(fiveThousandPicks)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
 void boardFieldOpens(benchmark::State& state) {
     qtApp();
@@ -149,7 +150,7 @@ void boardFieldOpens(benchmark::State& state) {
                 "under 2 ms at 10,000)\n",
                 BoardFind::shared().names().size(), count, total / std::max(runs, 1), worst);
 }
-BENCHMARK(boardFieldOpens)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+BENCHMARK(boardFieldOpens)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/Thumbnails.h"
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
@@ -244,7 +245,7 @@ void bigPicture(benchmark::State& state) {
                 long(state.range(0)), firstFrames, runs, thumbnailText, full, medianFull, decode, decodeProcessor,
                 drawn.width(), drawn.height());
 }
-BENCHMARK(bigPicture)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(bigPicture)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void arrowSteps(benchmark::State& state) {
     qtApp();
@@ -304,7 +305,7 @@ void arrowSteps(benchmark::State& state) {
                 processor / std::max(steps, 1), cold, window / std::max(steps, 1),
                 windowProcessor / std::max(steps, 1));
 }
-BENCHMARK(arrowSteps)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(arrowSteps)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 void videoLooks(benchmark::State& state) {
     qtApp();

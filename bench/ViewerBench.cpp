@@ -11,6 +11,7 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridView.h"
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
@@ -61,7 +62,7 @@ void readingIndex(benchmark::State& state) {
     }
     std::printf("[viewer] indexing a reading of %d items: %.2f ms at best (aim under 2 ms at 10,000)\n", count, best);
 }
-BENCHMARK(readingIndex)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(readingIndex)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 
 void openToFirstFrame(benchmark::State& state) {
     qtApp();
@@ -93,7 +94,7 @@ void openToFirstFrame(benchmark::State& state) {
     std::printf("[viewer] open to the first painted frame over %d items: %.2f ms mean (aim under 16 ms)\n", count,
                 total / std::max(runs, 1));
 }
-BENCHMARK(openToFirstFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(openToFirstFrame)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void canvasFrameAtEight(benchmark::State& state) {
     qtApp();

@@ -35,11 +35,12 @@ BoardCanvas::Read classify(const std::optional<std::string>& bytes, bool exists,
     return BoardCanvas::Read::canvas(std::move(*canvas));
 }
 
-CanvasJournal::FileState stateOf(const BoardCanvas::Current& current) {
+// Taken from a read the caller is done with: its things move rather than copy.
+CanvasJournal::FileState stateOf(BoardCanvas::Current&& current) {
     CanvasJournal::FileState state;
-    if (current.read.document) state.things = current.read.document->things;
-    state.bytes = current.bytes;
-    state.stamp = current.stamp;
+    if (current.read.document) state.things = std::move(current.read.document->things);
+    state.bytes = std::move(current.bytes);
+    state.stamp = std::move(current.stamp);
     return state;
 }
 
@@ -126,8 +127,8 @@ std::optional<std::string> BoardCanvas::saveHeld(const fs::path& library, std::s
     Current current = readCurrent(library, board);
     if (current.read.kind == Read::Kind::unreadable) throw CanvasUnreadable();
     Written written = writeFile(library, board, things, rest);
-    CanvasJournal::journalWrite(library, board, boardID, stateOf(current), {things, written.bytes, written.stamp},
-                                "canvas", dropped, hadKeys);
+    CanvasJournal::journalWrite(library, board, boardID, stateOf(std::move(current)),
+                                {things, written.bytes, written.stamp}, "canvas", dropped, hadKeys);
     return written.stamp;
 }
 
@@ -172,9 +173,10 @@ void BoardCanvas::renameCanvas(std::string_view oldBoard, std::string_view newBo
         // A plain rename keeps the board's id under the new name, so the canvas continues from the old
         // file; a fold continues the canvas that was already there.
         bool plain = !fold && onto.read.kind == Read::Kind::none;
-        CanvasJournal::FileState after{result.things, written.bytes, written.stamp};
+        CanvasJournal::FileState after{std::move(result.things), written.bytes, written.stamp};
         CanvasJournal::journalWrite(library, newBoard, boardIdOf(library, newBoard),
-                                    plain ? stateOf(old) : stateOf(onto), after, "rename", {}, std::nullopt);
+                                    plain ? stateOf(std::move(old)) : stateOf(std::move(onto)), std::move(after),
+                                    "rename", {}, std::nullopt);
 
         std::error_code ignored;
         fs::remove(fileURL(library, oldBoard), ignored);
@@ -240,8 +242,9 @@ void BoardCanvas::importCanvases(const std::vector<std::string>& sourceCanvases,
                     by = "restore";
                 }
                 Written written = writeAt(fileURL(target, board), result.board, result.things, result.rest);
-                CanvasJournal::journalWrite(target, board, boardIdOf(target, board), stateOf(current),
-                                            {result.things, written.bytes, written.stamp}, by, {}, std::nullopt);
+                CanvasJournal::journalWrite(target, board, boardIdOf(target, board), stateOf(std::move(current)),
+                                            {std::move(result.things), written.bytes, written.stamp}, by, {},
+                                            std::nullopt);
             } catch (const std::exception&) {
                 // this canvas is skipped; the next one is carried
             }

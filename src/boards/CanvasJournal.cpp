@@ -203,7 +203,7 @@ std::shared_ptr<const CanvasJournal::Base> CanvasJournal::sharedBase(std::string
 }
 
 bool CanvasJournal::keepBase(std::string_view mac, std::string_view board, std::string_view bytes,
-                             const std::vector<BoardCanvas::Thing>& things, const std::string& stamp,
+                             std::vector<BoardCanvas::Thing> things, const std::string& stamp,
                              const std::set<std::string>& gone) {
     const fs::path folder = basesFolder(mac);
     std::error_code ignored;
@@ -235,13 +235,13 @@ bool CanvasJournal::keepBase(std::string_view mac, std::string_view board, std::
         auto& kept = memory().kept;
         std::erase_if(kept, [&](const Memory::Kept& entry) { return entry.key == key; });
         if (kept.size() >= kKeptBases) kept.erase(kept.begin());
-        kept.push_back({key, fileStamp, std::make_shared<const Base>(Base{stamp, things, gone})});
+        kept.push_back({key, fileStamp, std::make_shared<const Base>(Base{stamp, std::move(things), gone})});
         return true;
     }
     removeTemporary(temporary);
     CrashLog::note("journal: a canvas's base could not be kept", CrashLog::url(), std::time(nullptr));
     std::lock_guard guard(lock());
-    memory().unkept[memoryKey(mac, board)] = std::make_shared<const Base>(Base{stamp, things, gone});
+    memory().unkept[memoryKey(mac, board)] = std::make_shared<const Base>(Base{stamp, std::move(things), gone});
     return false;
 }
 
@@ -358,8 +358,8 @@ CanvasJournal::LastSaved CanvasJournal::lastSaved(const fs::path& library, std::
 }
 
 void CanvasJournal::journalWrite(const fs::path& library, std::string_view boardName,
-                                 const std::optional<std::string>& givenID, const FileState& before,
-                                 const FileState& after, std::string_view by, const std::set<std::string>& dropped,
+                                 const std::optional<std::string>& givenID, const FileState& before, FileState after,
+                                 std::string_view by, const std::set<std::string>& dropped,
                                  const std::optional<std::set<std::string>>& hadKeys) {
     try {
         std::optional<SyncIdentity> identity = SyncIdentity::cached(library);
@@ -427,7 +427,9 @@ void CanvasJournal::journalWrite(const fs::path& library, std::string_view board
             for (const std::string& key : result.restored) gone.erase(key);
         }
 
-        const bool kept = keepBase(mac, board, after.bytes.value_or(std::string()), written, after.stamp, gone);
+        std::vector<BoardCanvas::Thing> keep = after.things ? std::move(*after.things) : none;
+        const std::string_view bytes = after.bytes ? std::string_view(*after.bytes) : std::string_view();
+        const bool kept = keepBase(mac, board, bytes, std::move(keep), after.stamp, gone);
         if (kept && !base) clearPending(mac, board);
     } catch (const std::exception&) {
         // The canvas file is written either way; the next reconciliation records what this missed.
@@ -480,7 +482,7 @@ bool CanvasJournal::recordOutside(const fs::path& library, const fs::path& file,
             if (!reconcileOutside(library, identity, board, base ? base->things : none, canvas->things, gone, stamp))
                 return false;
         }
-        const bool kept = keepBase(mac, board, *bytes, canvas->things, stamp, gone);
+        const bool kept = keepBase(mac, board, *bytes, std::move(canvas->things), stamp, gone);
         if (kept && !base) clearPending(mac, board);
         if (settledBoard) *settledBoard = board;
         return true;

@@ -99,9 +99,10 @@ struct CanvasJournal {
     static std::optional<std::string> baseStamp(std::string_view mac, std::string_view board);
     // The same without a copy of its things.
     static std::shared_ptr<const Base> sharedBase(std::string_view mac, std::string_view board);
-    // True when the base file was written; otherwise the base is kept in memory for this run.
+    // True when the base file was written; otherwise the base is kept in memory for this run. The base
+    // keeps `things` (moved in where the caller is done with them: a canvas is thousands of objects).
     static bool keepBase(std::string_view mac, std::string_view board, std::string_view bytes,
-                         const std::vector<BoardCanvas::Thing>& things, const std::string& stamp,
+                         std::vector<BoardCanvas::Thing> things, const std::string& stamp,
                          const std::set<std::string>& gone);
     static std::set<std::string> pendingBoards(std::string_view mac);
     // Writes the pending list (an empty set removes it); the caller holds lock().
@@ -121,9 +122,9 @@ struct CanvasJournal {
     // Takes one write of a board's canvas file, right after it, before the canvas line is let go.
     // `by` is the source word ("canvas", "rename", "merge", "restore"); `dropped` the picture things
     // let go because their items left the library; `hadKeys` the keys of the things the writer last
-    // knew, or nothing. Never throws and never fails the write.
+    // knew, or nothing. Never throws and never fails the write. The things written become the new base.
     static void journalWrite(const std::filesystem::path& library, std::string_view board,
-                             const std::optional<std::string>& boardID, const FileState& before, const FileState& after,
+                             const std::optional<std::string>& boardID, const FileState& before, FileState after,
                              std::string_view by, const std::set<std::string>& dropped,
                              const std::optional<std::set<std::string>>& hadKeys);
     // Reconciles one canvas file found on disk with its base; false when it must be looked at again

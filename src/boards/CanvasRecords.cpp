@@ -4,6 +4,7 @@
 #include "base/JSONWriter.h"
 #include "boards/CanvasJournal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -140,6 +141,42 @@ CanvasJournal::DiffResult CanvasJournal::diff(std::string_view board, const std:
 
     const auto beforeKeys = thingsByID(before);
     const auto afterKeys = thingsByID(after);
+    // One thing's fields before and after: the names whose values differ.
+    auto changed = [&](const std::string& key, const JSONObject& before, const JSONObject& after) {
+        if (before.equals(after)) return;
+        const SyncFields was = compactFields(before);
+        const SyncFields now = compactFields(after);
+        // Both maps are in one order: walk them side by side through the union of their names.
+        auto a = was.begin();
+        auto b = now.begin();
+        const CanonicalLess less;
+        while (a != was.end() || b != now.end()) {
+            if (b == now.end() || (a != was.end() && less(a->first, b->first))) {
+                result.changes.emplace_back(thingTarget(board, key), setOp(a->first, SyncValue::none()));
+                ++a;
+            } else if (a == was.end() || less(b->first, a->first)) {
+                result.changes.emplace_back(thingTarget(board, key), setOp(b->first, b->second));
+                ++b;
+            } else {
+                if (!(a->second == b->second))
+                    result.changes.emplace_back(thingTarget(board, key), setOp(b->first, b->second));
+                ++a;
+                ++b;
+            }
+        }
+    };
+
+    // The usual write (things edited, none added, gone or moved in the order) keeps every key in its
+    // place: compared place by place, with nothing left, nothing new and the order as it was.
+    const bool samePlaces = beforeKeys.size() == afterKeys.size() &&
+                            std::equal(beforeKeys.begin(), beforeKeys.end(), afterKeys.begin(),
+                                       [](const auto& was, const auto& now) { return was.first == now.first; });
+    if (samePlaces) {
+        for (std::size_t place = 0; place < afterKeys.size(); ++place)
+            changed(afterKeys[place].first, *beforeKeys[place].second, *afterKeys[place].second);
+        return result;
+    }
+
     std::unordered_map<std::string_view, const JSONObject*> beforeByKey;
     beforeByKey.reserve(beforeKeys.size());
     for (const auto& [key, fields] : beforeKeys) beforeByKey.emplace(key, fields);
@@ -150,27 +187,7 @@ CanvasJournal::DiffResult CanvasJournal::diff(std::string_view board, const std:
     for (const auto& [key, fields] : afterKeys) {
         auto found = beforeByKey.find(key);
         if (found != beforeByKey.end()) {
-            if (found->second->equals(*fields)) continue;
-            const SyncFields was = compactFields(*found->second);
-            const SyncFields now = compactFields(*fields);
-            // Both maps are in one order: walk them side by side through the union of their names.
-            auto a = was.begin();
-            auto b = now.begin();
-            const CanonicalLess less;
-            while (a != was.end() || b != now.end()) {
-                if (b == now.end() || (a != was.end() && less(a->first, b->first))) {
-                    result.changes.emplace_back(thingTarget(board, key), setOp(a->first, SyncValue::none()));
-                    ++a;
-                } else if (a == was.end() || less(b->first, a->first)) {
-                    result.changes.emplace_back(thingTarget(board, key), setOp(b->first, b->second));
-                    ++b;
-                } else {
-                    if (!(a->second == b->second))
-                        result.changes.emplace_back(thingTarget(board, key), setOp(b->first, b->second));
-                    ++a;
-                    ++b;
-                }
-            }
+            changed(key, *found->second, *fields);
         } else {
             result.changes.emplace_back(thingTarget(board, key), SyncOp{SyncOp::Create{compactFields(*fields)}});
             if (gone.count(key)) {

@@ -139,6 +139,11 @@ TEST(CanvasRecords, diffRecordsCreatesSetsRemovesRestoresAndOrder) {
         {"added before the others", {a}, {b, a}, {}, {"B/b create", "B canvasOrder set canvasOrder"}},
         {"the last one deleted", {a, b}, {a}, {}, {"B/b remove"}},
         {"sent to the back", {a, b, c}, {c, a, b}, {}, {"B canvasOrder set canvasOrder"}},
+        {"swapped, one changed",
+         {a, b},
+         {recoloured, a},
+         {},
+         {"B/b set color", "B/b set text", "B canvasOrder set canvasOrder"}},
         {"back from the gone set", {a}, {a, b}, {"b"}, {"B/b create", "B/b restore"}},
     };
     for (const Case& c : cases) {

@@ -864,21 +864,27 @@ void BoardCanvasView::paintGround(QPainter& painter, Appearance appearance) {
     if (dotTile_.isNull()) layoutDots(true);
     const double d = dotCell_;
     const double ratio = dotTile_.devicePixelRatio();
-    // The stage with its dots, one cell wider than the view each way, made again only when the cell,
-    // the appearance or the size changes; the camera only moves where it is drawn.
-    const QSize size(int(std::ceil((width() + 2 * d) * ratio)), int(std::ceil((height() + 2 * d) * ratio)));
+    // The stage with its dots, one cell wider than the view each way, laid as a strip one tile high
+    // repeated down the view: the strip stays in the cache where a picture of the whole stage was read
+    // from memory on each frame (20 MB at scale 2). Made again only when the cell, the appearance or
+    // the width changes; the camera only moves where it is drawn.
+    const int rows = int(std::ceil((height() + 2 * d) * ratio));
+    const int tileRows = std::max(1, dotTile_.height());
+    const QSize size(int(std::ceil((width() + 2 * d) * ratio)), std::min(tileRows, rows));
     if (ground_.size() != size || groundKey_ != std::make_tuple(d, ratio, appearance, dotTilesMade_)) {
         ground_ = QPixmap(size);
         ground_.setDevicePixelRatio(ratio);
         ground_.fill(Colours::stageBackground.color(appearance));
         QPainter tiles(&ground_);
-        tiles.fillRect(QRectF(0, 0, width() + 2 * d, height() + 2 * d), QBrush(dotTile_));
+        tiles.fillRect(QRectF(0, 0, width() + 2 * d, size.height() / ratio), QBrush(dotTile_));
         groundKey_ = std::make_tuple(d, ratio, appearance, dotTilesMade_);
     }
     double x = std::fmod(camera_.offset.x, d), y = std::fmod(camera_.offset.y, d);
     if (x > 0) x -= d;
     if (y > 0) y -= d;
-    painter.drawPixmap(QPointF(x, y), ground_);
+    // Each strip lies a whole number of device pixels below the one before, so the rows fall where
+    // one picture of the whole stage would put them.
+    for (int row = 0; row < rows; row += tileRows) painter.drawPixmap(QPointF(x, y + row / ratio), ground_);
 }
 
 // --- widget passes -------------------------------------------------------------------------------------

@@ -22,6 +22,13 @@
 namespace roza {
 
 namespace {
+
+// The points of the view wholly inside `shown`, one point in from each edge.
+QRect wholePointsInside(const QRectF& shown) {
+    if (shown.isEmpty()) return {};
+    return QRect(QPoint(int(std::ceil(shown.left())) + 1, int(std::ceil(shown.top())) + 1),
+                 QPoint(int(std::floor(shown.right())) - 2, int(std::floor(shown.bottom())) - 2));
+}
 double roundHalfAway(double value) { return std::round(value); }
 double held(double value, double most) { return std::clamp(value, 0.0, std::max(most, 0.0)); }
 constexpr int spaceKey = 49;
@@ -171,7 +178,14 @@ void FullCanvasView::showEvent(QShowEvent* event) {
 void FullCanvasView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Appearance appearance = Appearances::current();
+    // Where an opaque picture covers the view the ground would only be painted over: it is left out
+    // there, a whole point inside the picture's edge, whose pixels the picture may share with it.
+    const QRect inside = picture_.isNull() || picture_.hasAlphaChannel() || box_.isEmpty()
+                             ? QRect()
+                             : wholePointsInside(box_.translated(-offset_).intersected(QRectF(rect())));
+    if (inside.isValid()) painter.setClipRegion(QRegion(rect()).subtracted(inside));
     ground_.paint(painter, rect(), appearance, devicePixelRatioF());
+    if (inside.isValid()) painter.setClipping(false);
     painter.translate(-offset_);
     if (!box_.isEmpty()) {
         paintMedia(painter, picture_, false);

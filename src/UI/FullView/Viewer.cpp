@@ -77,7 +77,7 @@ std::optional<LibraryItem> Viewer::item(const std::optional<std::string>& id) co
     const ItemsByID& items = byID();
     const auto found = items.find(*id);
     if (found == items.end()) return std::nullopt;
-    return *found->second;
+    return *found->second.node;
 }
 
 const Viewer::ItemsByID& Viewer::byID() const {
@@ -93,14 +93,30 @@ const Viewer::ItemsByID& Viewer::byID() const {
     // The map holds the shared items themselves, so the ids it is keyed by live as long as it does.
     ItemsByID items;
     items.reserve(all.size());
+    bool repeats = false;
     for (std::size_t i = 0; i < all.size(); ++i) {
         ItemList::Node node = all.node(i);
         const std::string_view id = node->id;
-        items.try_emplace(id, std::move(node)); // the first of an id wins
+        repeats |= !items.try_emplace(id, Placed{std::move(node), i}).second; // the first of an id wins
     }
     byID_ = std::move(items);
+    idRepeats_ = repeats;
     indexed_ = all;
     return byID_;
+}
+
+std::optional<std::vector<ItemList::Node>> Viewer::inListOrder(const std::set<std::string>& ids) const {
+    const ItemsByID& items = byID();
+    if (idRepeats_) return std::nullopt;
+    std::vector<const Placed*> found;
+    found.reserve(ids.size());
+    for (const std::string& id : ids)
+        if (const auto at = items.find(id); at != items.end()) found.push_back(&at->second);
+    std::sort(found.begin(), found.end(), [](const Placed* a, const Placed* b) { return a->place < b->place; });
+    std::vector<ItemList::Node> nodes;
+    nodes.reserve(found.size());
+    for (const Placed* placed : found) nodes.push_back(placed->node);
+    return nodes;
 }
 
 bool Viewer::patchIndex(const ItemList& all) const {
@@ -116,10 +132,10 @@ bool Viewer::patchIndex(const ItemList& all) const {
         ItemList::Node now = all.node(i);
         if (was->id != now->id) return false;
         const auto found = byID_.find(was->id);
-        if (found == byID_.end() || found->second != was) continue; // an earlier item of the id wins
+        if (found == byID_.end() || found->second.node != was) continue; // an earlier item of the id wins
         byID_.erase(found);
         const std::string_view id = now->id;
-        byID_.emplace(id, std::move(now));
+        byID_.emplace(id, Placed{std::move(now), i});
     }
     return true;
 }
@@ -138,7 +154,7 @@ void Viewer::openFull(const std::string& id) {
     if (!m) return;
     const ItemsByID& items = byID();
     const auto found = items.find(id);
-    if (found == items.end() || found->second->kind == "font") return;
+    if (found == items.end() || found->second.node->kind == "font") return;
     if (look_) {
         look_.reset();
         emit lookChanged();
@@ -168,7 +184,7 @@ void Viewer::showQuickLook(const std::string& id, bool pinned) {
     if (!model_) return;
     const ItemsByID& items = byID();
     const auto found = items.find(id);
-    if (found == items.end() || found->second->kind == "font") return;
+    if (found == items.end() || found->second.node->kind == "font") return;
     if (look_ && look_->pinned && !pinned) return; // a hover never replaces a pinned look
     const Look next{id, pinned};
     if (look_ != next) {

@@ -17,9 +17,11 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace roza {
 
@@ -39,11 +41,19 @@ public:
 
     const std::optional<std::string>& fullID() const { return fullID_; }
     const std::optional<Look>& look() const { return look_; }
-    // The reading's shared items by id, keyed by the ids the items hold (the first item of an id
-    // wins). Made on the first look after a reading, so that the first cards of a library do not wait
-    // for it; a reading of an edit looks again only at the items it changed.
-    using ItemsByID = std::unordered_map<std::string_view, ItemList::Node>;
+    // The reading's shared items by id, with their places in its list, keyed by the ids the items
+    // hold (the first item of an id wins). Made on the first look after a reading, so that the first
+    // cards of a library do not wait for it; a reading of an edit looks again only at the items it
+    // changed.
+    struct Placed {
+        ItemList::Node node;
+        std::size_t place = 0;
+    };
+    using ItemsByID = std::unordered_map<std::string_view, Placed>;
     const ItemsByID& byID() const;
+    // The items of these ids in the reading's order, without a walk of the whole list; nothing when
+    // the reading holds an id more than once (each of its places would count).
+    std::optional<std::vector<ItemList::Node>> inListOrder(const std::set<std::string>& ids) const;
     AppModel* model() const { return model_.data(); }
     bool watchingKeys() const { return keys_.has_value(); }
 
@@ -104,6 +114,7 @@ private:
     std::optional<Look> look_;
     // The items by id of `indexed_`, the list last looked at; `stale_` once the reading has changed.
     mutable ItemsByID byID_;
+    mutable bool idRepeats_ = false; // an id of `indexed_` stands in more than one place
     mutable ItemList indexed_;
     mutable bool stale_ = true;
     QPointer<AppModel> model_;

@@ -144,6 +144,10 @@ PanelItems InspectorView::currentPicks() const {
         GridController* controller = GridController::current();
         if (controller && controller->canvas && controller->model == &model_) grid = controller->targetIds();
     }
+    const Viewer& viewer = Viewer::shared();
+    // Many picks in the library's order: looked up and put in order, not found by a walk of the library.
+    if (selection.size() >= 2 && !grid && viewer.model() == &model_)
+        if (auto inOrder = viewer.inListOrder(selection)) return std::move(*inOrder);
     const std::vector<std::string> ids = PanelPicks::current(selection, model_.focusedItem(), grid, [this, &selection] {
         std::vector<std::string_view> order;
         order.reserve(model_.items().size());
@@ -151,11 +155,11 @@ PanelItems InspectorView::currentPicks() const {
         return PanelPicks::pickedAmong(selection, order);
     });
     if (ids.empty()) return {}; // nothing picked: the items by id are not needed
-    const Viewer::ItemsByID& byID = Viewer::shared().byID();
+    const Viewer::ItemsByID& byID = viewer.byID();
     PanelItems items;
     items.reserve(ids.size());
     for (const std::string& id : ids)
-        if (const auto found = byID.find(id); found != byID.end()) items.push_back(found->second);
+        if (const auto found = byID.find(id); found != byID.end()) items.push_back(found->second.node);
     return items;
 }
 
@@ -170,7 +174,7 @@ void InspectorView::refresh() {
         if (!kept_->ids.empty()) {
             const Viewer::ItemsByID& byID = Viewer::shared().byID();
             for (const std::string& id : kept_->ids)
-                if (const auto found = byID.find(id); found != byID.end()) items_.push_back(found->second);
+                if (const auto found = byID.find(id); found != byID.end()) items_.push_back(found->second.node);
         }
     }
     const std::optional<LibraryReading>& reading = model_.reading();

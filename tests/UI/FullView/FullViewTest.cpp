@@ -131,8 +131,9 @@ TEST_F(ViewerTest, TheItemsByIdFollowEditsMovesAndRemovals) {
     };
     edited(2, "edited");
     EXPECT_EQ(viewer_->item("c")->title, "edited");
-    EXPECT_EQ(viewer_->byID().at("c").get(), model_->items().nodeAddress(2));
-    EXPECT_EQ(viewer_->byID().at("b").get(), model_->items().nodeAddress(1));
+    EXPECT_EQ(viewer_->byID().at("c").node.get(), model_->items().nodeAddress(2));
+    EXPECT_EQ(viewer_->byID().at("b").node.get(), model_->items().nodeAddress(1));
+    EXPECT_FALSE(viewer_->inListOrder({"a", "b"})); // "a" stands twice: only a walk of the list finds both
     // The second item of an id changed: the first still wins.
     edited(3, "second");
     EXPECT_EQ(viewer_->item("a")->kind, "image");
@@ -164,6 +165,25 @@ TEST_F(ViewerTest, TheItemsByIdFollowAnEditInALongList) {
     EXPECT_EQ(viewer_->byID().size(), 1300u);
     for (std::size_t at : {std::size_t(0), std::size_t(511), std::size_t(512), std::size_t(1298)})
         EXPECT_EQ(viewer_->byID().at("i" + std::to_string(at)).get(), model_->items().nodeAddress(at)) << at;
+}
+
+// Picks put in the list's order by the places the items by id keep, through an edit and a move.
+TEST_F(ViewerTest, PicksComeInTheListsOrderThroughEditsAndMoves) {
+    auto ids = [&](const std::set<std::string>& picks) {
+        std::vector<std::string> got;
+        if (auto nodes = viewer_->inListOrder(picks))
+            for (const ItemList::Node& node : *nodes) got.push_back(node->id);
+        return got;
+    };
+    read({made("c", "video"), made("a", "link"), made("b", "image"), made("d", "image")});
+    EXPECT_EQ(ids({"a", "b", "c", "zz"}), (std::vector<std::string>{"c", "a", "b"}));
+    Manifest manifest = model_->reading()->manifest();
+    manifest.items.changing(1).title = "edited"; // the same places: the items by id are patched
+    model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
+    EXPECT_EQ(ids({"d", "a"}), (std::vector<std::string>{"a", "d"}));
+    EXPECT_EQ(viewer_->inListOrder({"a"})->front()->title, "edited");
+    read({made("d", "image"), made("b", "image"), made("a", "link")});
+    EXPECT_EQ(ids({"a", "b", "c", "d"}), (std::vector<std::string>{"d", "b", "a"}));
 }
 
 TEST_F(ViewerTest, OpeningFocusesOpensThePanelAndCuesOnce) {
