@@ -190,7 +190,7 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
     // Each slice decodes its entries into their places; an entry that is not an item leaves its
     // place empty and its value is kept for the raw entries below, in file order as the records do.
     std::vector<ItemList::Kept> decoded(count);
-    std::vector<std::vector<std::pair<std::size_t, JSONValue>>> unreadable(slices);
+    std::vector<std::vector<JSONValue>> unreadable(slices); // each slice's, in order
     // The parse of a long list gives back what the slices decoded so far as they go, so that the
     // parse and the items are not both held whole (some 0.9 and 1.1 GB at a million items).
     ParseLetGo letGo(entries, slices, walkAlongside);
@@ -206,7 +206,7 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
             if (LibraryItem::decodeInto(entries[at], *item))
                 decoded[at] = std::move(item);
             else
-                unreadable[task].emplace_back(at, entries[at].value());
+                unreadable[task].push_back(entries[at].value());
         }
         letGo.decoded(task);
     });
@@ -218,7 +218,7 @@ void Manifest::readItems(const JSONElement& list, Manifest& into) {
             if (decoded[at])
                 into.items.pushNode(std::move(decoded[at]));
             else
-                into.unreadableItems.push_back(std::move((raw++)->second));
+                into.unreadableItems.push_back(std::move(*raw++));
         }
     }
 }

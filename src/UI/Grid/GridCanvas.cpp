@@ -109,11 +109,12 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     // A reading that lands while the grid scrolls starts nothing: the rest timer decides once it stops.
     const bool wasMoving = moving();
     // A change of a few items that keeps every card where it was lays nothing out again: the cards
-    // built are configured with their items below.
+    // built are configured with their items below. A new layout configures every card it keeps.
+    bool configured = false;
     if (!keepsLayout()) {
         shapeItems();
         laidOutWidth_ = -1;
-        layoutCards(false);
+        configured = layOut(false, true);
     }
     laidOut_ = c->items;
     if (scrollTarget) {
@@ -123,8 +124,9 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
         }
     }
     AppModel* model = c->model.data();
-    // Every card built is configured again with its item, found by its place.
-    buildWindow(true, false, true);
+    // Every card built is configured again with its item, found by its place, unless the layout
+    // just did (a card the scroll brings is configured as it is placed).
+    buildWindow(true, false, !configured);
     if (!wasMoving) refreshAutoplay();
     if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
     if (onReload) onReload();
@@ -162,13 +164,15 @@ bool GridCanvas::keepsLayout() const {
     return true;
 }
 
-void GridCanvas::layoutCards(bool lazy) {
+void GridCanvas::layoutCards(bool lazy) { layOut(lazy, false); }
+
+bool GridCanvas::layOut(bool lazy, bool reconfigure) {
     GridController* c = controller_.data();
     QScrollArea* scroll = scrollView();
-    if (!c || !scroll || !c->model) return;
+    if (!c || !scroll || !c->model) return false;
     AppModel* model = c->model.data();
     const double W = scroll->viewport()->width();
-    if (W <= 0) return;
+    if (W <= 0) return false;
     laidOutFor_ = std::pair(model->gridArrangement(), model->route().kind() == Route::Case::trash);
     ++layoutPasses_;
     look_.fit = model->gridArrangement().uniform ? GridFit::fixed : GridFit::responsive;
@@ -196,8 +200,9 @@ void GridCanvas::layoutCards(bool lazy) {
         const int wantedWidth = int(std::floor(W));
         if (width() != wantedWidth || height() != wantedHeight) resize(wantedWidth, wantedHeight);
     }
-    buildWindow(true, lazy);
+    const bool built = buildWindow(true, lazy, reconfigure);
     scrolled();
+    return built;
 }
 
 void GridCanvas::configureCard(CardView& card, const std::string& id) {
@@ -215,16 +220,16 @@ void GridCanvas::configureCardAt(CardView& card, std::size_t place) {
     card.configure(item, *model->reading(), look_, cardState(item.id));
 }
 
-void GridCanvas::buildWindow(bool force, bool lazy, bool reconfigure) {
+bool GridCanvas::buildWindow(bool force, bool lazy, bool reconfigure) {
     GridController* c = controller_.data();
-    if (!c) return;
+    if (!c) return false;
     const QRectF V = visibleRect();
-    if (V.height() <= 0) return;
+    if (V.height() <= 0) return false;
     const double margin = GridHeadroom::margin(GridHeadroom::level());
     const QRectF B(V.x(), V.y() - margin, V.width(), V.height() + 2 * margin);
     if (!force && !builtWindow_.isNull() && std::abs(B.top() - builtWindow_.top()) < kRebuildStep &&
         std::abs(B.height() - builtWindow_.height()) < kRebuildStep)
-        return;
+        return false;
     builtWindow_ = B;
 
     std::vector<std::size_t> wanted;
@@ -283,6 +288,7 @@ void GridCanvas::buildWindow(bool force, bool lazy, bool reconfigure) {
         if (model && model->reading()) configureCardAt(*placed, i);
     }
     tickAnimations();
+    return true;
 }
 
 void GridCanvas::widthChanged() {

@@ -47,8 +47,9 @@ public:
 
     void reload(std::optional<double> scrollTarget, bool animated);
     void layoutCards(bool lazy);
-    // With `reconfigure`, the cards already built are configured again with their items.
-    void buildWindow(bool force, bool lazy, bool reconfigure = false);
+    // With `reconfigure`, the cards already built are configured again with their items. Whether
+    // the cards of the window were built (not when there was nothing to build or nothing moved).
+    bool buildWindow(bool force, bool lazy, bool reconfigure = false);
     void widthChanged();
     void settle();
     void measured(const std::string& id, double ratio);
@@ -241,6 +242,9 @@ private:
     bool keepsLayout() const;
     // The card shapes of the items shown, made anew.
     void shapeItems();
+    // Lays the cards out; with `reconfigure`, those it keeps are configured again with their items.
+    // Whether the cards of the window were built.
+    bool layOut(bool lazy, bool reconfigure);
 
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
