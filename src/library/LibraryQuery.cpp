@@ -53,6 +53,31 @@ private:
     std::vector<std::optional<Result>> slots_;
 };
 
+// From this many places on, a filter's pass and a colour's ranking are spread over the pool.
+constexpr std::size_t kParallelFrom = 65536;
+
+// Sorts in parts on the pool, then merges the parts pairwise, each round's merges on the pool too.
+template <class T, class Less> void sortedInParts(std::vector<T>& values, Less less) {
+    ThreadPool& pool = ThreadPool::userInitiated();
+    const std::size_t parts = std::clamp<std::size_t>(pool.threadCount() + 1, 1, 16);
+    std::vector<std::size_t> bounds(parts + 1);
+    for (std::size_t k = 0; k <= parts; ++k) bounds[k] = values.size() * k / parts;
+    pool.parallelFor(parts, [&](std::size_t k) {
+        std::sort(values.begin() + std::ptrdiff_t(bounds[k]), values.begin() + std::ptrdiff_t(bounds[k + 1]), less);
+    });
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        const std::size_t merges = (parts + 2 * width - 1) / (2 * width);
+        pool.parallelFor(merges, [&](std::size_t m) {
+            const std::size_t first = 2 * width * m, middle = std::min(first + width, parts),
+                              last = std::min(first + 2 * width, parts);
+            if (middle >= last) return;
+            std::inplace_merge(values.begin() + std::ptrdiff_t(bounds[first]),
+                               values.begin() + std::ptrdiff_t(bounds[middle]),
+                               values.begin() + std::ptrdiff_t(bounds[last]), less);
+        });
+    }
+}
+
 // The eleven colour words `colourWord` gives, one bit each (asked for once per item in a search).
 int colourBit(std::string_view word) {
     switch (word.size()) {
@@ -1260,8 +1285,22 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
         if (byColour && !entries[i].families.containsBit(colour)) return false;
         return true;
     };
-    if (byTag || byFolder || byKind || filter.untagged || range || byColour)
-        std::erase_if(list, [&](std::size_t i) { return !passes(i); });
+    if (byTag || byFolder || byKind || filter.untagged || range || byColour) {
+        if (list.size() < kParallelFrom) {
+            std::erase_if(list, [&](std::size_t i) { return !passes(i); });
+        } else {
+            // A long list is filtered in slices on the pool, which keep their order.
+            const auto kept =
+                SliceResults<std::vector<std::size_t>>::collect(list.size(), [&](std::size_t start, std::size_t end) {
+                    std::vector<std::size_t> part;
+                    for (std::size_t k = start; k < end; ++k)
+                        if (passes(list[k])) part.push_back(list[k]);
+                    return part;
+                });
+            list.clear();
+            for (const std::vector<std::size_t>& part : kept) list.insert(list.end(), part.begin(), part.end());
+        }
+    }
 
     if (filter.like) {
         std::unordered_map<std::string_view, std::size_t> position;
@@ -1558,15 +1597,25 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     // ties as a stable sort would (at a third of its time over 100,000 items).
     const int bit = colourBit(colour);
     const Entries entries = this->entries();
-    std::vector<std::pair<double, std::size_t>> ranked;
-    ranked.reserve(list.size());
-    for (std::size_t p = 0; p < list.size(); ++p) {
-        const std::size_t i = list[p];
-        ranked.emplace_back(0.6 * paletteCloseness(entries[i].palette, bit) + 0.4 * (added[i] - low) / span, p);
-    }
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    std::vector<std::pair<double, std::size_t>> ranked(list.size());
+    const auto score = [&](std::size_t start, std::size_t end) {
+        for (std::size_t p = start; p < end; ++p) {
+            const std::size_t i = list[p];
+            ranked[p] = {0.6 * paletteCloseness(entries[i].palette, bit) + 0.4 * (added[i] - low) / span, p};
+        }
+        return true;
+    };
+    const auto better = [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
         return a.first > b.first || (a.first == b.first && a.second < b.second);
-    });
+    };
+    if (list.size() < kParallelFrom) {
+        score(0, list.size());
+        std::sort(ranked.begin(), ranked.end(), better);
+    } else {
+        // A long list is scored in slices on the pool, sorted in parts there and the parts merged.
+        SliceResults<bool>::collect(list.size(), score);
+        sortedInParts(ranked, better);
+    }
     std::vector<std::size_t> out;
     out.reserve(ranked.size());
     for (const auto& pair : ranked) out.push_back(list[pair.second]);

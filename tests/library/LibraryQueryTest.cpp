@@ -636,6 +636,39 @@ TEST(LibraryQueryOrder, colourSearchesOrderByCloseness) {
     EXPECT_NEAR(many.colourCloseness(1, "blue"), 0.6 + (15.0 / 16) * 0.4, 1e-12);
 }
 
+// A long list is filtered in slices and ranked in parts merged on the pool: the order is the one a
+// plain stable sort of the scores gives, ties (many here) in the list's order.
+TEST(LibraryQueryOrder, aLongListRanksByColourAsAStableSortWould) {
+    const std::vector<std::vector<std::string>> palettes{
+        {"#ff0000"}, {"#0000ff", "#ff0000"}, {"#0000ff"}, {"#ff0000", "#ff0000", "#00ff00"}, {"#00ff00", "#ff0000"}};
+    std::vector<LibraryItem> items;
+    for (std::size_t n = 0; n < 90000; ++n)
+        items.push_back(item("i" + std::to_string(n), "thing", 1000 + (n * 7919) % 13, "image",
+                             [&](LibraryItem& i) { i.palette = palettes[(n * 31) % palettes.size()]; }));
+    const LibraryQuery query(items, "en-US");
+    LibraryFilter colour;
+    colour.color = "red";
+    const Ids ranked = run(query, colour);
+
+    std::vector<std::size_t> expected;
+    for (std::size_t n = 0; n < items.size(); ++n)
+        if (query.colourCloseness(n, "red") > 0) expected.push_back(n);
+    double newest = 0, oldest = 1e18;
+    for (std::size_t n : expected) {
+        newest = std::max(newest, double(items[n].addedAt));
+        oldest = std::min(oldest, double(items[n].addedAt));
+    }
+    const auto score = [&](std::size_t n) {
+        return 0.6 * query.colourCloseness(n, "red") + 0.4 * (double(items[n].addedAt) - oldest) / (newest - oldest);
+    };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return score(a) > score(b); });
+    ASSERT_GT(expected.size(), 65536u);
+    Ids expectedIds;
+    for (std::size_t n : expected) expectedIds.push_back(items[n].id);
+    EXPECT_EQ(ranked, expectedIds);
+}
+
 TEST(LibraryQueryOrder, namesSortInTheLanguagesOrder) {
     LibraryQuery query({item("b", "banana"), item("B", "Apple"), item("e", "éclair"), item("a", "apple"),
                         item("z", "Zebra"), item("E", "eclair")},
