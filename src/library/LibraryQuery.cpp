@@ -1116,11 +1116,25 @@ std::vector<std::size_t> LibraryQuery::findPlaces(const std::vector<std::string>
     else if (kind)
         refuse |= shown | font | icon;
     const bool lookAtKind = kind && need != font && need != icon;
+    const auto candidatesIn = [&](std::size_t start, std::size_t end) {
+        std::vector<std::size_t> out;
+        out.reserve(end - start);
+        for (std::size_t i = start; i < end; ++i)
+            if ((traits[i] & need) == need && !(traits[i] & refuse) && (!lookAtKind || all[i].kind == *kind))
+                out.push_back(i);
+        return out;
+    };
+    // A look at every item is a read of memory each: over many, slices of them are looked at side
+    // by side.
     std::vector<std::size_t> candidates;
-    candidates.reserve(all.size());
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if ((traits[i] & need) == need && !(traits[i] & refuse) && (!lookAtKind || all[i].kind == *kind))
-            candidates.push_back(i);
+    if (!lookAtKind || all.size() <= 32 * kSlice) {
+        candidates = candidatesIn(0, all.size());
+    } else {
+        candidates.reserve(all.size());
+        for (const std::vector<std::size_t>& slice :
+             SliceResults<std::vector<std::size_t>>::collect(all.size(), candidatesIn))
+            candidates.insert(candidates.end(), slice.begin(), slice.end());
+    }
     auto [records, n] = askWords(candidates, asked);
     const std::vector<double>& added = data_->added();
     const auto better = [&](const Match& a, const Match& b) {
