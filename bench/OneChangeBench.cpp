@@ -6,9 +6,9 @@
 // change runs: the window's reading with the change shown ahead of its save, its publication (the
 // window's listeners of a new reading), the viewer's items by id, the reading made off the main
 // thread after the save (the read cache and the index of orders over the one before), and the
-// background passes' looks for work. Each is printed beside its aim (under 10 ms at 100,000) and
-// the index beside a whole build of it; the save itself, a write of the whole list, is the floor.
-// Run: build/bench/bench_OneChangeBench
+// background passes' looks for work (the link covers' apart). Each is printed beside its aim (under 10 ms at 100,000)
+// and the index beside a whole build of it; the save itself, a write of the whole list, is the floor. Run:
+// build/bench/bench_OneChangeBench
 
 #include "Figures.h"
 #include "GeneratedLibrary.h"
@@ -17,6 +17,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "intake/LinkCovers.h"
 #include "intake/PaletteReader.h"
 #include "library/JournalDiff.h"
 #include "library/LibraryLine.h"
@@ -130,6 +131,9 @@ void Paths(benchmark::State& state) {
             benchmark::DoNotOptimize(reading.anyWaitsForWords());
             benchmark::DoNotOptimize(PaletteReader::shared().hasWork(reading));
         });
+        bench::timeRound("covers", count, [&] {
+            benchmark::DoNotOptimize(LinkCovers::shared().cover(reading.manifest().items, folder));
+        });
         bench::timeRound("publish", count, [&] { model.setReading(reading); });
         bench::timeRound("viewer", count, [&] { benchmark::DoNotOptimize(Viewer::shared().byID()); });
         bench::timeRound("counts", count, [&] { benchmark::DoNotOptimize(model.counts()); });
@@ -154,6 +158,7 @@ void Paths(benchmark::State& state) {
     printPath("the viewer's items by id", "viewer", count);
     printPath("the reading made after the save (off the main thread)", "prepared", count);
     printPath("the background passes' looks for work (off the main thread)", "passes", count);
+    printPath("the link covers' look for links due (off the main thread)", "covers", count);
     printPath("the save of the list (off the main thread; a write of the whole list)", "save", count);
     host.reset();
 }

@@ -115,12 +115,18 @@ std::vector<std::string> LinkCovers::cover(const ItemList& items, const fs::path
     std::lock_guard guard(lock_);
     const Library& entry = libraryLocked(library);
     std::vector<std::string> due;
-    for (const auto& item : items) {
-        if (item.kind != "link" || item.deleted || item.previewImage || !item.url || !item.url->starts_with("http"))
-            continue;
-        if (entry.tried.count(item.id) || item.addedAt + kDueAfterMillis >= now) continue;
-        due.push_back(item.id);
-    }
+    // Asked of every reading, after each change too: the links of the runs of items the change
+    // left alone come from the reading before, without reading those items again.
+    uncovered_.each(
+        items, standardised(library),
+        [](const LibraryItem& item) -> std::optional<Uncovered> {
+            if (item.kind != "link" || item.deleted || item.previewImage || !item.url || !item.url->starts_with("http"))
+                return std::nullopt;
+            return Uncovered{item.id, item.addedAt};
+        },
+        [&](const Uncovered& link) {
+            if (!entry.tried.count(link.id) && link.addedAt + kDueAfterMillis < now) due.push_back(link.id);
+        });
     return due;
 }
 

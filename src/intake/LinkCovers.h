@@ -6,6 +6,7 @@
 // folder, so a later launch does not try them again.
 
 #include "library/ItemList.h"
+#include "library/ItemRunScan.h"
 #include "library/LibraryItem.h"
 
 #include <cstddef>
@@ -73,6 +74,12 @@ private:
     void rememberTried(const std::filesystem::path& library, const std::string& id);
 
     std::mutex lock_;
+    // The links without their picture of the list last covered, by runs of places.
+    struct Uncovered {
+        std::string id;
+        std::uint64_t addedAt = 0;
+    };
+    ItemRunPicks<Uncovered> uncovered_;
     std::set<std::string> running_;            // ids being fetched
     std::map<std::string, Library> libraries_; // by the library's standardised path
 };

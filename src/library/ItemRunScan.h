@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,44 @@ private:
     std::string key_;
     std::shared_ptr<const void> context_;
     std::vector<bool> clear_;
+};
+
+} // namespace roza
+
+namespace roza {
+
+// What a look takes of each item that it takes anything of (`pick`: a few fields, reading the item
+// alone), kept by runs of places: asked again after a change, the runs the list shares with the one
+// asked last give what was taken of them then, without reading their items. Safe from any thread.
+template <class Picked> class ItemRunPicks {
+public:
+    template <class Pick, class Visit>
+    void each(const ItemList& items, const std::string& key, Pick&& pick, Visit&& visit) {
+        std::lock_guard guard(lock_);
+        const bool sameKey = key == key_;
+        std::vector<std::shared_ptr<const std::vector<Picked>>> runs(items.chunkCount());
+        for (std::size_t run = 0; run < items.chunkCount(); ++run) {
+            if (sameKey && run < runs_.size() && items.sharesChunk(seen_, run)) {
+                runs[run] = runs_[run];
+            } else {
+                auto picked = std::make_shared<std::vector<Picked>>();
+                const std::size_t end = std::min(items.size(), (run + 1) * ItemList::kChunk);
+                for (std::size_t at = run * ItemList::kChunk; at < end; ++at)
+                    if (std::optional<Picked> one = pick(items[at])) picked->push_back(std::move(*one));
+                runs[run] = std::move(picked);
+            }
+            for (const Picked& one : *runs[run]) visit(one);
+        }
+        seen_ = items;
+        key_ = key;
+        runs_ = std::move(runs);
+    }
+
+private:
+    std::mutex lock_;
+    ItemList seen_;
+    std::string key_;
+    std::vector<std::shared_ptr<const std::vector<Picked>>> runs_;
 };
 
 } // namespace roza

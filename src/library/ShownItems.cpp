@@ -4,7 +4,7 @@ namespace roza {
 
 ShownItems::ShownItems()
     : index_(std::make_shared<const LibraryQuery>()), places_(std::make_shared<const std::vector<std::uint32_t>>()),
-      lookup_(std::make_shared<Lookup>()) {}
+      lookup_(std::make_shared<Lookup>()), placesLookup_(std::make_shared<Places>()) {}
 
 ShownItems::ShownItems(std::shared_ptr<const LibraryQuery> index, std::vector<std::uint32_t> places)
     : ShownItems(std::move(index), std::make_shared<const std::vector<std::uint32_t>>(std::move(places))) {}
@@ -13,7 +13,7 @@ ShownItems::ShownItems(std::shared_ptr<const LibraryQuery> index,
                        std::shared_ptr<const std::vector<std::uint32_t>> places)
     : index_(index ? std::move(index) : std::make_shared<const LibraryQuery>()),
       places_(places ? std::move(places) : std::make_shared<const std::vector<std::uint32_t>>()),
-      lookup_(std::make_shared<Lookup>()) {}
+      lookup_(std::make_shared<Lookup>()), placesLookup_(std::make_shared<Places>()) {}
 
 ShownItems ShownItems::all(ItemList items) {
     std::vector<std::uint32_t> places(items.size());
@@ -24,14 +24,21 @@ ShownItems ShownItems::all(ItemList items) {
 }
 
 const std::vector<std::uint32_t>& ShownItems::shownAt() const {
-    Lookup& lookup = *lookup_;
-    std::call_once(lookup.placesMade, [&] {
+    Places& lookup = *placesLookup_;
+    std::call_once(lookup.made, [&] {
         const std::vector<std::uint32_t>& places = *places_;
         lookup.shownAt.assign(index_->items().size(), 0);
         for (std::size_t at = 0; at < places.size(); ++at)
             if (!lookup.shownAt[places[at]]) lookup.shownAt[places[at]] = std::uint32_t(at + 1);
     });
     return lookup.shownAt;
+}
+
+void ShownItems::sharePlacesWith(const ShownItems& earlier) const {
+    if (placesLookup_ == earlier.placesLookup_ || index_->items().size() != earlier.index_->items().size() ||
+        !samePlaces(earlier))
+        return;
+    placesLookup_ = earlier.placesLookup_;
 }
 
 const ShownItems::Lookup& ShownItems::idLookup() const {

@@ -109,13 +109,19 @@ public:
     bool samePlaces(const ShownItems& other) const { return places_ == other.places_ || *places_ == *other.places_; }
     // The shown items as a list of their own (a shared pointer of each).
     ItemList toList() const;
+    // Takes the earlier's place shown of each index place, made or to be made once for both, when
+    // the two show the same places of indices of as many items (an edit's reading): it is the same.
+    // From the thread that reads both.
+    void sharePlacesWith(const ShownItems& earlier) const;
 
 private:
-    // The place shown of each of the index's items, plus one (0 when not shown); with ids that
-    // repeat in the index, a map of the shown ids too.
-    struct Lookup {
-        std::once_flag placesMade;
+    // The place shown of each of the index's items, plus one (0 when not shown).
+    struct Places {
+        std::once_flag made;
         std::vector<std::uint32_t> shownAt;
+    };
+    // With ids that repeat in the index, a map of the shown ids.
+    struct Lookup {
         std::once_flag idsMade;
         std::unordered_map<std::string_view, std::size_t> byId;
         bool repeats = false;
@@ -128,6 +134,7 @@ private:
     std::shared_ptr<const LibraryQuery> index_;
     std::shared_ptr<const std::vector<std::uint32_t>> places_;
     std::shared_ptr<Lookup> lookup_;
+    mutable std::shared_ptr<Places> placesLookup_;
 };
 
 } // namespace roza

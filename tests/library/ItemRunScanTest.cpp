@@ -82,3 +82,33 @@ TEST(ItemRunScan, ACandidateRefusedIsAskedAgainAndAnotherKeyReadsEveryRun) {
         plain, "b", holder, [](const LibraryItem& item) { return item.id == "s3"; },
         [](const LibraryItem&) { return true; }));
 }
+
+// What is taken of each item comes, change after change and for another key, as a walk of the
+// whole list takes it, in the list's order.
+TEST(ItemRunPicks, GivesWhatAWalkOfTheWholeListTakesChangeAfterChange) {
+    std::mt19937 random(11);
+    ItemList items;
+    for (int n = 0; n < 2000; ++n) items.push_back(scannedItem(n, n % 97 == 0));
+    ItemRunPicks<std::string> picks;
+    auto pick = [](const LibraryItem& item) { return item.starred ? std::optional(item.id) : std::nullopt; };
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t at = random() % items.size();
+        switch (random() % 4) {
+        case 0:
+            items.erase(items.begin() + std::ptrdiff_t(at));
+            break;
+        case 1:
+            items.push_back(scannedItem(5000 + step, random() % 2 == 0));
+            break;
+        default:
+            items.changing(at).starred = random() % 3 == 0;
+            break;
+        }
+        std::vector<std::string> visited, expected;
+        picks.each(items, step % 50 == 0 ? "other" : "library", pick,
+                   [&](const std::string& id) { visited.push_back(id); });
+        for (const LibraryItem& item : items)
+            if (item.starred) expected.push_back(item.id);
+        ASSERT_EQ(visited, expected) << "step " << step;
+    }
+}

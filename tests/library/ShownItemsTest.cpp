@@ -55,3 +55,29 @@ TEST(ShownItems, AnIdIsFoundAtTheFirstPlaceItIsShown) {
     EXPECT_EQ(all.placeOf("y"), 1u);
     EXPECT_EQ(all.back().id, "y");
 }
+
+// The place shown of each index place is taken from an earlier reading only where it is the same:
+// the same places of an index of as many items; taken or not, every answer is the reading's own.
+TEST(ShownItems, ThePlacesShownAreSharedOnlyWithAReadingOfTheSamePlaces) {
+    const auto before = std::make_shared<const LibraryQuery>(shownItemsOf({"a", "b", "c", "d"}), "en-US");
+    const auto after = std::make_shared<const LibraryQuery>(shownItemsOf({"a", "b", "x", "d"}), "en-US");
+    const auto longer = std::make_shared<const LibraryQuery>(shownItemsOf({"a", "b", "c", "d", "e"}), "en-US");
+    const ShownItems earlier(before, std::vector<std::uint32_t>{3, 0, 2});
+    EXPECT_EQ(earlier.placeOfIndex(2), 2u);
+    struct Case {
+        const char* what;
+        ShownItems now;
+        std::vector<std::optional<std::size_t>> atIndex; // placeOfIndex of index places 0..4
+    };
+    const std::vector<Case> cases = {
+        {"an edit's reading", ShownItems(after, std::vector<std::uint32_t>{3, 0, 2}), {1, {}, 2, 0, {}}},
+        {"other places", ShownItems(after, std::vector<std::uint32_t>{1, 3}), {{}, 0, {}, 1, {}}},
+        {"a longer index", ShownItems(longer, std::vector<std::uint32_t>{3, 0, 2}), {1, {}, 2, 0, {}}},
+    };
+    for (const Case& c : cases) {
+        c.now.sharePlacesWith(earlier);
+        for (std::size_t at = 0; at < c.atIndex.size(); ++at)
+            EXPECT_EQ(c.now.placeOfIndex(at), c.atIndex[at]) << c.what << " " << at;
+        EXPECT_EQ(c.now.placeOf(c.now.index()->items()[2].id), c.now.placeOfIndex(2)) << c.what;
+    }
+}

@@ -151,6 +151,8 @@ bool GridCanvas::keepsLayout() const {
     const ItemList& after = now.index()->items();
     if (&before == &after) return true;
     if (before.size() > after.size()) return false;
+    // The place shown of each index place is the laid out one's: made once for an edit's readings.
+    now.sharePlacesWith(laidOut_);
     for (std::size_t run = 0; run < after.chunkCount(); ++run) {
         if (after.sharesChunk(before, run)) continue;
         const std::size_t end = std::min(before.size(), (run + 1) * ItemList::kChunk);
