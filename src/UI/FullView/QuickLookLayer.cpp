@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <array>
 #include <cmath>
 
 namespace roza {
@@ -98,14 +99,22 @@ void drawInCard(QPainter& painter, const QImage& image, const QRectF& card) {
     piece(QRectF(card.left() + r, card.top(), card.width() - 2 * r, r), nullptr);
     piece(QRectF(card.left() + r, card.bottom() - r, card.width() - 2 * r, r), nullptr);
     const double reach = r + 1;
-    for (const QPointF corner :
-         {card.topLeft(), QPointF(card.right() - reach, card.top()), QPointF(card.left(), card.bottom() - reach),
-          QPointF(card.right() - reach, card.bottom() - reach)}) {
-        QPainterPath square;
-        square.addRect(QRectF(corner, QSizeF(reach, reach)));
-        const QPainterPath cut = round.intersected(square);
-        piece(QRectF(corner, QSizeF(reach, reach)), &cut);
+    const std::array<QPointF, 4> corners = {card.topLeft(), QPointF(card.right() - reach, card.top()),
+                                            QPointF(card.left(), card.bottom() - reach),
+                                            QPointF(card.right() - reach, card.bottom() - reach)};
+    // The corners' curves, cut again only when the card changes: a step between pictures of one
+    // shape keeps the card.
+    static QRectF cutFor;
+    static std::array<QPainterPath, 4> cuts;
+    if (cutFor != card) {
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            QPainterPath square;
+            square.addRect(QRectF(corners[i], QSizeF(reach, reach)));
+            cuts[i] = round.intersected(square);
+        }
+        cutFor = card;
     }
+    for (std::size_t i = 0; i < corners.size(); ++i) piece(QRectF(corners[i], QSizeF(reach, reach)), &cuts[i]);
 }
 
 // Lets a picture go once the call that may be running inside it has returned; it tells nothing more.

@@ -235,18 +235,48 @@ void HeroCycle::showEvent(QShowEvent*) {
 
 void HeroCycle::hideEvent(QHideEvent*) { timer_.stop(); }
 
+// How far the lines' ink reaches left and right of the middle of the row they are centred in, in
+// points, measured once per font.
+std::pair<double, double> HeroCycle::inkReach(const QFont& font) {
+    static QString measuredFor;
+    static std::pair<double, double> reach;
+    if (font.key() == measuredFor) return reach;
+    const QFontMetricsF metrics(font);
+    reach = {0, 0};
+    for (const QString& line : lines()) {
+        const double half = metrics.horizontalAdvance(line) / 2;
+        const QRectF ink = metrics.boundingRect(line);
+        reach.first = std::max(reach.first, half - ink.left());
+        reach.second = std::max(reach.second, ink.right() - half);
+    }
+    measuredFor = font.key();
+    return reach;
+}
+
 void HeroCycle::paintEvent(QPaintEvent*) {
     constexpr double row = 56;
     constexpr double window = 168; // three rows show
     const double top = std::round((height() - window) / 2);
-    // The rows are drawn into the window's band alone, then faded towards its edges.
-    QImage band(QSize(width(), int(window)) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-    band.setDevicePixelRatio(devicePixelRatioF());
+    const double ratio = devicePixelRatioF();
+    const QFont font = TextStyle::title1.font();
+    // The rows are drawn into the window's band alone, then faded towards its edges. The band spans
+    // only the lines' ink (with a margin for its smoothing), from a whole device pixel: the rest of
+    // the row would stay clear, and laying it on the window would change nothing there.
+    const auto [leftReach, rightReach] = inkReach(font);
+    constexpr double margin = 8;
+    const double middle = width() / 2.0;
+    const double left = std::max(0.0, std::floor((middle - leftReach - margin) * ratio) / ratio);
+    const double right = std::min(double(width()), std::ceil((middle + rightReach + margin) * ratio) / ratio);
+    if (right <= left) return;
+    QImage band(QSize(int(std::ceil((right - left) * ratio)), int(std::lround(window * ratio))),
+                QImage::Format_ARGB32_Premultiplied);
+    band.setDevicePixelRatio(ratio);
     band.fill(Qt::transparent);
     {
         QPainter painter(&band);
+        painter.translate(-left, 0);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setFont(TextStyle::title1.font());
+        painter.setFont(font);
         const double position = position_.value(FrameClock::now());
         // Row `position` sits in the middle of the band.
         const double offset = window / 2 - (position + 0.5) * row;
@@ -265,10 +295,10 @@ void HeroCycle::paintEvent(QPaintEvent*) {
         fade.setColorAt(0.28, Qt::black);
         fade.setColorAt(0.72, Qt::black);
         fade.setColorAt(1, Qt::transparent);
-        painter.fillRect(QRectF(0, 0, width(), window), fade);
+        painter.fillRect(QRectF(left, 0, right - left, window), fade);
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, top), band);
+    painter.drawImage(QPointF(left, top), band);
 }
 
 } // namespace roza

@@ -9,10 +9,12 @@
 #include "kit/ScreenKit.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QScrollArea;
@@ -113,6 +115,8 @@ protected:
     void hideEvent(QHideEvent*) override;
 
 private:
+    static std::pair<double, double> inkReach(const QFont& font);
+
     bool still_;
     int index_ = 10;
     MotionValue position_{10};
