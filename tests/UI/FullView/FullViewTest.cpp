@@ -160,11 +160,11 @@ TEST_F(ViewerTest, TheItemsByIdFollowAnEditInALongList) {
         model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
         const std::string id = "i" + std::to_string(at);
         EXPECT_EQ(viewer_->item(id)->title, "edited " + std::to_string(at));
-        EXPECT_EQ(viewer_->byID().at(id).get(), model_->items().nodeAddress(at));
+        EXPECT_EQ(viewer_->byID().at(id).node.get(), model_->items().nodeAddress(at));
     }
     EXPECT_EQ(viewer_->byID().size(), 1300u);
     for (std::size_t at : {std::size_t(0), std::size_t(511), std::size_t(512), std::size_t(1298)})
-        EXPECT_EQ(viewer_->byID().at("i" + std::to_string(at)).get(), model_->items().nodeAddress(at)) << at;
+        EXPECT_EQ(viewer_->byID().at("i" + std::to_string(at)).node.get(), model_->items().nodeAddress(at)) << at;
 }
 
 // Picks put in the list's order by the places the items by id keep, through an edit and a move.
