@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -311,11 +312,32 @@ void ScreenText::setOpacity(double opacity) {
 void ScreenText::forgetMeasures() {
     heights_.fill({0, 0});
     advance_ = -1;
+    plainLine_ = -1;
+}
+
+double ScreenText::advance() const {
+    if (advance_ < 0) advance_ = QFontMetricsF(font_).horizontalAdvance(text_);
+    return advance_;
+}
+
+bool ScreenText::fitsOneLine(int width) const {
+    // Wrapping breaks a line only where its glyphs' advances pass the width, so a text no wider than
+    // the width, with no break of its own, is one line. That holds while the line is as tall as the
+    // style's: only for letters the text's own faces carry (Latin and its punctuation), since a
+    // fallback face can make a line taller. A pixel to spare covers rounding.
+    if (plainLine_ < 0) {
+        plainLine_ = std::all_of(text_.begin(), text_.end(), [](QChar c) {
+            const char16_t code = c.unicode();
+            return (code >= 0x20 && code < 0x7f) || (code >= 0xa0 && code < 0x180) || (code >= 0x2010 && code < 0x2028);
+        });
+    }
+    return plainLine_ == 1 && advance() + 1 <= width;
 }
 
 int ScreenText::heightForWidth(int width) const {
     if (oneLine_ || text_.isEmpty()) return int(std::ceil(style_.lineHeight));
     width = std::max(1, width);
+    if (fitsOneLine(width)) return int(std::ceil(style_.lineHeight));
     for (const auto& [known, height] : heights_)
         if (known == width) return height;
     const QFontMetricsF metrics(font_);
@@ -327,10 +349,7 @@ int ScreenText::heightForWidth(int width) const {
     return height;
 }
 
-QSize ScreenText::sizeHint() const {
-    if (advance_ < 0) advance_ = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
-    return {advance_ + 1, int(std::ceil(style_.lineHeight))};
-}
+QSize ScreenText::sizeHint() const { return {int(std::ceil(advance())) + 1, int(std::ceil(style_.lineHeight))}; }
 
 QSize ScreenText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight))}; }
 
@@ -341,6 +360,9 @@ const QStringList& ScreenText::shownLines() {
     const QFontMetricsF metrics(font_);
     if (oneLine_) {
         lines_ << metrics.elidedText(text_, Qt::ElideRight, width());
+    } else if (fitsOneLine(width())) {
+        // Every beginning of the text fits where the whole does: the loop below would give it whole.
+        lines_ << text_;
     } else {
         // Each line takes the style's line height.
         QString line;

@@ -141,11 +141,18 @@ private:
     QStringList lines_;
     int linesWidth_ = -1;
     std::vector<CachedText> laidOut_;
+    // The text's width on one line, measured once for it.
+    double advance() const;
+    // Whether the text takes one line at `width` without being wrapped to find out.
+    bool fitsOneLine(int width) const;
+
     // The text's measures, kept until it changes: a layout asks a wrapping text its height at the
     // same few widths many times over, and each answer lays the text out anew.
     mutable std::array<std::pair<int, int>, 4> heights_{}; // (width, height), width 0 for none
     mutable std::size_t nextHeight_ = 0;
-    mutable int advance_ = -1;
+    mutable double advance_ = -1;
+    // -1 not looked at yet, 0 or 1 whether the text is a plain line (see `fitsOneLine`).
+    mutable int plainLine_ = -1;
 };
 
 // One line of text pieces, the pieces with an address drawn in `linkInk` and opened when clicked.

@@ -1,9 +1,13 @@
 #include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace roza;
 
@@ -112,3 +116,57 @@ TEST(FillFieldTest, FocusWinsOverHoverAndReturnSubmitsOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A wrapping text's height as wrapping it at the width gives: the measure a text that fits on one
+// line skips.
+int wrappedHeight(const TextStyle& style, const QString& text, int width) {
+    const QFontMetricsF metrics(style.font());
+    const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text);
+    const int lines = std::max(1, int(std::lround(bound.height() / metrics.lineSpacing())));
+    return int(std::ceil(lines * style.lineHeight));
+}
+
+} // namespace
+
+// A text that fits on one line is given one line's height without being wrapped; at widths about
+// its own width, at narrower ones, and for texts with breaks of their own or letters of other faces,
+// the height is the one wrapping finds.
+TEST(ScreenTextTest, HeightIsWhatWrappingGivesAtWidthsAboutTheText) {
+    qtApp();
+    const QStringList texts{QStringLiteral("In sync"),
+                            QStringLiteral("MacBook Air saw your last change 2 minutes ago."),
+                            QStringLiteral("Two  spaces and a trailing one "),
+                            QStringLiteral("A first line\nand a second"),
+                            QStringLiteral("Caf\u00e9 \u2014 \u201cquoted\u201d \u2026"),
+                            QStringLiteral("\u540c\u671f\u3057\u3066\u3044\u307e\u3059 \U0001F600"),
+                            QStringLiteral("Averyveryverylongwordwithnobreaks")};
+    for (const TextStyle* style : {&TextStyle::body, &TextStyle::caption}) {
+        for (const QString& text : texts) {
+            const int advance = int(std::ceil(QFontMetricsF(style->font()).horizontalAdvance(text)));
+            for (const int width : {1, 40, advance / 2, advance - 2, advance - 1, advance, advance + 1, advance + 2,
+                                    advance + 40, 2000}) {
+                ScreenText screen(text, *style, Colours::gray12);
+                EXPECT_EQ(screen.heightForWidth(width), wrappedHeight(*style, text, std::max(1, width)))
+                    << text.toStdString() << " at " << width;
+            }
+        }
+    }
+}
+
+// A new text is measured afresh: the one-line answer of the text before is not kept for it.
+TEST(ScreenTextTest, ANewTextIsMeasuredAfresh) {
+    qtApp();
+    ScreenText screen(QStringLiteral("Short"), TextStyle::caption, Colours::gray10);
+    const int width = 120;
+    const int oneLine = screen.heightForWidth(width);
+    const QString longer = QStringLiteral("This computer stops syncing. The library stays here as it is.");
+    screen.setText(longer);
+    EXPECT_EQ(screen.heightForWidth(width), wrappedHeight(TextStyle::caption, longer, width));
+    EXPECT_GT(screen.heightForWidth(width), oneLine);
+    EXPECT_GT(screen.sizeHint().width(), width);
+    screen.setText(QStringLiteral("Short"));
+    EXPECT_EQ(screen.heightForWidth(width), oneLine);
+    EXPECT_LT(screen.sizeHint().width(), width);
+}

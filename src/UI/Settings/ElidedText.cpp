@@ -26,7 +26,11 @@ void ElidedText::setText(const QString& text) {
 
 QString ElidedText::shownText() const {
     if (shownWidth_ != width()) {
-        shown_ = QFontMetricsF(font_).elidedText(text_, mode_, width());
+        // A text as wide as the room or narrower is shown whole, as cutting it would show it; its
+        // width is known from the layout's question, so it is not shaped again to find that out.
+        // A text of several variants (U+009C between them) is cut the long way.
+        const bool fits = sizeHint().width() <= width() && !text_.contains(QChar(0x9c));
+        shown_ = fits ? text_ : QFontMetricsF(font_).elidedText(text_, mode_, width());
         shownWidth_ = width();
     }
     return shown_;
@@ -44,7 +48,7 @@ void ElidedText::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font_);
     painter.setPen(colour_.color());
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    drawn_.draw(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 } // namespace roza

@@ -4,6 +4,7 @@
 // fit at the end or in the middle, with "…". The settings' library rows and job rows use it for
 // names, places and status lines.
 
+#include "kit/design/CachedText.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
 
@@ -36,6 +37,7 @@ private:
     mutable int advance_ = -1;
     mutable QString shown_;
     mutable int shownWidth_ = -1;
+    CachedText drawn_;
 };
 
 } // namespace roza

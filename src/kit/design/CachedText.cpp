@@ -22,6 +22,14 @@ bool plainLine(const QString& text) {
     return !text.isEmpty() && !text.back().isSpace();
 }
 
+// The direction a layout of `text` takes under `direction`: left to right or right to left as the
+// text reads itself when the painter leaves it open (as a widget drawn into an image does), so a
+// layout made in such a drawing is the one a window's drawing would make, and is kept for it.
+Qt::LayoutDirection resolved(Qt::LayoutDirection direction, const QString& text) {
+    if (direction != Qt::LayoutDirectionAuto) return direction;
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 } // namespace
 
 CachedText::CachedText() = default;
@@ -41,11 +49,11 @@ void CachedText::layOut(const QPainter& painter, const QString& text) {
     text_ = text;
     font_ = painter.font();
     dpi_ = painter.device()->logicalDpiY();
-    direction_ = painter.layoutDirection();
+    direction_ = resolved(painter.layoutDirection(), text_);
     // The painter's font already carries its device's resolution, as drawText lays it out.
     layout_ = std::make_unique<QTextLayout>(text_, font_);
     QTextOption option;
-    option.setTextDirection(direction_);
+    option.setTextDirection(painter.layoutDirection());
     option.setAlignment(Qt::AlignLeft);
     layout_->setTextOption(option);
     layout_->setCacheEnabled(true);
@@ -66,7 +74,7 @@ void CachedText::draw(QPainter& painter, const QRectF& rect, int flags, const QS
         return;
     }
     if (!layout_ || text != text_ || painter.font() != font_ || painter.device()->logicalDpiY() != dpi_ ||
-        painter.layoutDirection() != direction_)
+        resolved(painter.layoutDirection(), text) != direction_)
         layOut(painter, text);
     double top = 0;
     if (flags & Qt::AlignBottom)

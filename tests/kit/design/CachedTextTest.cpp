@@ -104,5 +104,39 @@ TEST(CachedTextTest, DrawsTheSamePixelsAsDrawText) {
         }
 }
 
+// A layout made while the painter leaves the direction open (a widget drawn into an image) is kept for
+// a painter that sets it, and draws what drawText draws there; a text read right to left is laid out
+// again for a painter set left to right.
+TEST(CachedTextTest, ALayoutMadeWithTheDirectionOpenServesAPainterThatSetsIt) {
+    qtApp();
+    const QRectF rect(4, 20, 190, 20);
+    for (const QString& text :
+         {QStringLiteral("Import paused"), QStringLiteral("Café — 東京 ✓"), QStringLiteral("שלום עולם")})
+        for (const int flags : {int(Qt::AlignLeft | Qt::AlignVCenter), int(Qt::AlignRight)})
+            for (const auto& [first, then] : {std::pair(Qt::LayoutDirectionAuto, Qt::LeftToRight),
+                                              std::pair(Qt::LeftToRight, Qt::LayoutDirectionAuto)}) {
+                SCOPED_TRACE(text.toStdString() + " flags " + std::to_string(flags));
+                const auto begin = [&](QPainter& painter, Qt::LayoutDirection direction) {
+                    painter.setLayoutDirection(direction);
+                    painter.setFont(TextStyle::body.font());
+                    painter.setPen(QColor(20, 20, 20));
+                };
+                CachedText cached;
+                picture(1, [&](QPainter& painter) {
+                    begin(painter, first);
+                    cached.draw(painter, rect, flags, text);
+                });
+                const QImage expected = picture(1, [&](QPainter& painter) {
+                    begin(painter, then);
+                    painter.drawText(rect, flags, text);
+                });
+                const QImage drawn = picture(1, [&](QPainter& painter) {
+                    begin(painter, then);
+                    cached.draw(painter, rect, flags, text);
+                });
+                EXPECT_EQ(drawn, expected);
+            }
+}
+
 } // namespace
 } // namespace roza
