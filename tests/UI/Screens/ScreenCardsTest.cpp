@@ -237,6 +237,47 @@ TEST_F(ScreenCardsTest, EveryClickablePlaceOfTheSheetsIsNamedForScreenReaders) {
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
+// The tour's painted controls are its element's children, in reading order, each where it is drawn;
+// a page dot says which page it is and whether it is the one shown, and pressing one goes there.
+TEST_F(ScreenCardsTest, AScreenReaderReadsTheToursControlsAndPressesThem) {
+    auto state = std::make_shared<TourState>(TourPage::all(), 1);
+    state->still = true;
+    int closes = 0;
+    FeatureTourCard tour(state, [&] { ++closes; });
+    tour.resize(1000, 760);
+    tour.show();
+    QCoreApplication::processEvents();
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(&tour);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->text(QAccessible::Name), "Feature tour");
+    const int pages = int(TourPage::all().size());
+    ASSERT_EQ(card->childCount(), 3 + pages + 2);
+    const auto child = [&](int i) { return card->child(i); };
+    EXPECT_EQ(child(0)->text(QAccessible::Name), "Close");
+    EXPECT_EQ(child(1)->role(), QAccessible::Heading);
+    EXPECT_EQ(child(1)->text(QAccessible::Name), QString::fromStdString(state->page().title));
+    EXPECT_EQ(child(2)->text(QAccessible::Name), QString::fromStdString(state->page().line));
+    for (int i = 0; i < pages; ++i) {
+        EXPECT_EQ(child(3 + i)->text(QAccessible::Name), QString("Page %1 of %2").arg(i + 1).arg(pages)) << i;
+        EXPECT_EQ(child(3 + i)->state().selected, i == 1) << i;
+    }
+    EXPECT_EQ(child(3 + pages)->text(QAccessible::Name), "Skip");
+    EXPECT_EQ(child(4 + pages)->text(QAccessible::Name), "Next");
+    QTransform onCard;
+    onCard.translate(tour.width() / 2.0, tour.height() / 2.0);
+    onCard.scale(tour.scale(), tour.scale());
+    onCard.translate(-FeatureTourCard::kCardWidth / 2, -FeatureTourCard::kCardHeight / 2);
+    const QPoint nextAt = tour.mapToGlobal(onCard.mapRect(tour.parts().next).topLeft().toPoint());
+    EXPECT_LE((child(4 + pages)->rect().topLeft() - nextAt).manhattanLength(), 2);
+    child(3 + pages - 1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(state->index(), pages - 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->childCount(), 3 + pages + 1) << "no Skip on the last page";
+    EXPECT_EQ(card->child(3 + pages)->text(QAccessible::Name), "Done");
+    card->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(ScreenCardsTest, AScreenReaderReadsTheTipsTitleAsAHeadingAndPressesItsButtons) {
     window.show();
     const Tip tip = Tip::all().front();
