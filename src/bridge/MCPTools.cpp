@@ -1,6 +1,7 @@
 // The MCP server's tools: the check that a call may run, the five reading tools over a kept reading
 // of the open library, and the two saving tools, which save through the intake as every other save.
 
+#include "base/BestKept.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
@@ -100,8 +101,7 @@ std::vector<const LibraryItem*> newestFirst(const ItemList& items, const Filters
     const auto newer = [](const Kept& a, const Kept& b) {
         return a.addedAt != b.addedAt ? a.addedAt > b.addedAt : a.at < b.at;
     };
-    std::vector<Kept> heap;
-    heap.reserve(limit + 1);
+    BestKept<Kept, decltype(newer)> best(limit, newer);
     matches = 0;
     // Saves are added at the end, so from the end the newest come first and the rest are turned
     // away by one comparison.
@@ -111,20 +111,12 @@ std::vector<const LibraryItem*> newestFirst(const ItemList& items, const Filters
         --place;
         if (item.deleted || !filters.passes(item)) continue;
         ++matches;
-        const Kept one{item.addedAt, place, &item};
-        if (heap.size() < limit) {
-            heap.push_back(one);
-            std::push_heap(heap.begin(), heap.end(), newer);
-        } else if (limit > 0 && newer(one, heap.front())) {
-            std::pop_heap(heap.begin(), heap.end(), newer);
-            heap.back() = one;
-            std::push_heap(heap.begin(), heap.end(), newer);
-        }
+        best.offer(Kept{item.addedAt, place, &item});
     }
-    std::sort_heap(heap.begin(), heap.end(), newer);
+    const std::vector<Kept> kept = best.takeBestFirst();
     std::vector<const LibraryItem*> shown;
-    shown.reserve(heap.size());
-    for (const Kept& one : heap) shown.push_back(one.item);
+    shown.reserve(kept.size());
+    for (const Kept& one : kept) shown.push_back(one.item);
     return shown;
 }
 

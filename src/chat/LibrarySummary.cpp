@@ -1,5 +1,6 @@
 // The counted facts of a library that a question about the library is answered from.
 
+#include "base/BestKept.h"
 #include "base/Calendar.h"
 #include "base/Text.h"
 #include "chat/AskSearch.h"
@@ -211,8 +212,7 @@ template <class Passes> Group groupOf(const Columns& live, std::size_t most, Pas
     Group group;
     std::vector<std::pair<std::string_view, std::size_t>> counts;
     std::vector<std::size_t> perKind;
-    std::vector<Save> best; // a heap whose top is the oldest kept
-    best.reserve(most + 1);
+    BestKept<Save, bool (*)(const Save&, const Save&)> best(most, newer);
     for (std::size_t r = live.runs.size(); r-- > 0;) {
         const SaveRun& run = *live.runs[r];
         perKind.assign(run.kinds.size(), 0);
@@ -221,14 +221,7 @@ template <class Passes> Group groupOf(const Columns& live, std::size_t most, Pas
             if (!passes(r, save)) continue;
             ++group.count;
             ++perKind[save.kind];
-            if (best.size() < most) {
-                best.push_back(save);
-                std::push_heap(best.begin(), best.end(), newer);
-            } else if (most > 0 && newer(save, best.front())) {
-                std::pop_heap(best.begin(), best.end(), newer);
-                best.back() = save;
-                std::push_heap(best.begin(), best.end(), newer);
-            }
+            best.offer(save);
         }
         for (std::size_t k = 0; k < perKind.size(); ++k) {
             if (perKind[k] == 0) continue;
@@ -238,8 +231,7 @@ template <class Passes> Group groupOf(const Columns& live, std::size_t most, Pas
             kind->second += perKind[k];
         }
     }
-    std::sort_heap(best.begin(), best.end(), newer);
-    for (const Save& save : best) group.newest.push_back(save.item);
+    for (const Save& save : best.takeBestFirst()) group.newest.push_back(save.item);
     group.kinds = kindsText(std::move(counts));
     return group;
 }
