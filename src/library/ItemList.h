@@ -18,6 +18,7 @@
 // reference taken for writing must not be kept across a copy of its list, since the copy then
 // shares the item it points at.
 
+#include "base/PlaceIterator.h"
 #include "library/LibraryItem.h"
 
 #include <atomic>
@@ -47,112 +48,32 @@ public:
     static constexpr std::size_t kChunk = std::size_t(1) << kChunkBits;
 
     class iterator;
-    class const_iterator {
+    class const_iterator : public PlaceIterator<const_iterator, const ItemList, const LibraryItem> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = LibraryItem;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const LibraryItem*;
-        using reference = const LibraryItem&;
-
         const_iterator() = default;
-        reference operator*() const { return list_->kept(at_); }
-        pointer operator->() const { return &list_->kept(at_); }
-        reference operator[](difference_type n) const { return list_->kept(at_ + std::size_t(n)); }
-        const_iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            auto was = *this;
-            ++at_;
-            return was;
-        }
-        const_iterator& operator--() {
-            --at_;
-            return *this;
-        }
-        const_iterator operator--(int) {
-            auto was = *this;
-            --at_;
-            return was;
-        }
-        const_iterator& operator+=(difference_type n) {
-            at_ = std::size_t(difference_type(at_) + n);
-            return *this;
-        }
-        const_iterator& operator-=(difference_type n) { return *this += -n; }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return difference_type(a.at_) - difference_type(b.at_);
-        }
-        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-        auto operator<=>(const const_iterator& other) const { return at_ <=> other.at_; }
         // The shared item under the iterator.
-        Node node() const { return list_->node(at_); }
+        Node node() const { return owner()->node(place()); }
 
     private:
         friend class ItemList;
-        const_iterator(const ItemList* list, std::size_t at) : list_(list), at_(at) {}
-        const ItemList* list_ = nullptr;
-        std::size_t at_ = 0;
+        friend PlaceIterator;
+        const_iterator(const ItemList* list, std::size_t at) : PlaceIterator(list, at) {}
+        static const LibraryItem& read(const ItemList& list, std::size_t at) { return list.kept(at); }
     };
 
-    class iterator {
+    class iterator : public PlaceIterator<iterator, ItemList, LibraryItem> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = LibraryItem;
-        using difference_type = std::ptrdiff_t;
-        using pointer = LibraryItem*;
-        using reference = LibraryItem&;
-
         iterator() = default;
-        reference operator*() const { return list_->changing(at_); }
-        pointer operator->() const { return &list_->changing(at_); }
-        reference operator[](difference_type n) const { return list_->changing(at_ + std::size_t(n)); }
-        iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        iterator operator++(int) {
-            auto was = *this;
-            ++at_;
-            return was;
-        }
-        iterator& operator--() {
-            --at_;
-            return *this;
-        }
-        iterator operator--(int) {
-            auto was = *this;
-            --at_;
-            return was;
-        }
-        iterator& operator+=(difference_type n) {
-            at_ = std::size_t(difference_type(at_) + n);
-            return *this;
-        }
-        iterator& operator-=(difference_type n) { return *this += -n; }
-        friend iterator operator+(iterator it, difference_type n) { return it += n; }
-        friend iterator operator+(difference_type n, iterator it) { return it += n; }
-        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const iterator& a, const iterator& b) {
-            return difference_type(a.at_) - difference_type(b.at_);
-        }
-        bool operator==(const iterator& other) const { return at_ == other.at_; }
-        auto operator<=>(const iterator& other) const { return at_ <=> other.at_; }
-        operator const_iterator() const { return const_iterator(list_, at_); }
+        operator const_iterator() const { return const_iterator(owner(), place()); }
         // Swapping two places swaps their shared items; neither is copied.
         friend void iter_swap(iterator a, iterator b) { a.swapWith(b); }
 
     private:
         friend class ItemList;
-        iterator(ItemList* list, std::size_t at) : list_(list), at_(at) {}
-        void swapWith(const iterator& other) const { list_->swapPlaces(at_, other.at_); }
-        ItemList* list_ = nullptr;
-        std::size_t at_ = 0;
+        friend PlaceIterator;
+        iterator(ItemList* list, std::size_t at) : PlaceIterator(list, at) {}
+        static LibraryItem& read(ItemList& list, std::size_t at) { return list.changing(at); }
+        void swapWith(const iterator& other) const { owner()->swapPlaces(place(), other.place()); }
     };
 
     using reverse_iterator = std::reverse_iterator<iterator>;
@@ -180,8 +101,8 @@ public:
     ItemList(Iterator first, Iterator last) {
         for (; first != last; ++first) push_back(*first);
     }
-    ItemList(const_iterator first, const_iterator last) { appendPlaces(*first.list_, first.at_, last.at_); }
-    ItemList(iterator first, iterator last) { appendPlaces(*first.list_, first.at_, last.at_); }
+    ItemList(const_iterator first, const_iterator last) { appendPlaces(*first.owner(), first.place(), last.place()); }
+    ItemList(iterator first, iterator last) { appendPlaces(*first.owner(), first.place(), last.place()); }
 
     // The items as a plain list (a copy of each), for callers that keep a few items of their own.
     operator std::vector<LibraryItem>() const { return toVector(); }
@@ -253,7 +174,7 @@ public:
     };
     Changing changing() { return {iterator(this, 0), iterator(this, size_)}; }
     // The place of an iterator, for writing.
-    iterator writable(const_iterator at) { return iterator(this, at.at_); }
+    iterator writable(const_iterator at) { return iterator(this, at.place()); }
 
     void push_back(const LibraryItem& item) { pushKept(std::make_shared<LibraryItem>(item)); }
     void push_back(LibraryItem&& item) { pushKept(std::make_shared<LibraryItem>(std::move(item))); }
@@ -268,16 +189,18 @@ public:
     }
     iterator insert(const_iterator at, LibraryItem item) {
         std::vector<Kept> one{std::make_shared<LibraryItem>(std::move(item))};
-        return splice(at.at_, 0, std::move(one));
+        return splice(at.place(), 0, std::move(one));
     }
     iterator insert(const_iterator at, const_iterator first, const_iterator last) {
         std::vector<Kept> nodes;
-        nodes.reserve(last.at_ - first.at_);
-        for (std::size_t p = first.at_; p < last.at_; ++p) nodes.push_back(first.list_->slot(p));
-        return splice(at.at_, 0, std::move(nodes));
+        nodes.reserve(last.place() - first.place());
+        for (std::size_t p = first.place(); p < last.place(); ++p) nodes.push_back(first.owner()->slot(p));
+        return splice(at.place(), 0, std::move(nodes));
     }
-    iterator erase(const_iterator at) { return splice(at.at_, 1, {}); }
-    iterator erase(const_iterator first, const_iterator last) { return splice(first.at_, last.at_ - first.at_, {}); }
+    iterator erase(const_iterator at) { return splice(at.place(), 1, {}); }
+    iterator erase(const_iterator first, const_iterator last) {
+        return splice(first.place(), last.place() - first.place(), {});
+    }
 
     // Item by item, as LibraryItem::isEqual compares them; one shared item is equal to itself, and
     // a run two lists share holds equal items.

@@ -5,6 +5,7 @@
 // so a reading of a library of 1,000,000 items that shows 600,000 of them touches none of them; and
 // the place of an id is found through the index's map of ids, not a map made for each reading.
 
+#include "base/PlaceIterator.h"
 #include "library/LibraryQuery.h"
 
 #include <cstdint>
@@ -21,55 +22,15 @@ namespace roza {
 
 class ShownItems {
 public:
-    class const_iterator {
+    class const_iterator : public PlaceIterator<const_iterator, const ShownItems, const LibraryItem> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = LibraryItem;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const LibraryItem*;
-        using reference = const LibraryItem&;
-
         const_iterator() = default;
-        reference operator*() const { return (*shown_)[at_]; }
-        pointer operator->() const { return &(*shown_)[at_]; }
-        reference operator[](difference_type n) const { return (*shown_)[at_ + std::size_t(n)]; }
-        const_iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            auto was = *this;
-            ++at_;
-            return was;
-        }
-        const_iterator& operator--() {
-            --at_;
-            return *this;
-        }
-        const_iterator operator--(int) {
-            auto was = *this;
-            --at_;
-            return was;
-        }
-        const_iterator& operator+=(difference_type n) {
-            at_ = std::size_t(difference_type(at_) + n);
-            return *this;
-        }
-        const_iterator& operator-=(difference_type n) { return *this += -n; }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return difference_type(a.at_) - difference_type(b.at_);
-        }
-        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
-        auto operator<=>(const const_iterator& other) const { return at_ <=> other.at_; }
 
     private:
         friend class ShownItems;
-        const_iterator(const ShownItems* shown, std::size_t at) : shown_(shown), at_(at) {}
-        const ShownItems* shown_ = nullptr;
-        std::size_t at_ = 0;
+        friend PlaceIterator;
+        const_iterator(const ShownItems* shown, std::size_t at) : PlaceIterator(shown, at) {}
+        static const LibraryItem& read(const ShownItems& shown, std::size_t at) { return shown[at]; }
     };
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
     using value_type = LibraryItem;
