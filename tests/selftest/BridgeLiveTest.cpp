@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,9 +20,11 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path freshFolder(const std::string& name) {
+    // A parameterised test's name holds a "/", which would leave its folder inside one never removed.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '-');
     const fs::path folder =
-        fs::temp_directory_path() / ("bridgelive-test-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + name);
+        fs::temp_directory_path() / ("bridgelive-test-" + std::to_string(::getpid()) + "-" + test + "-" + name);
     fs::remove_all(folder);
     fs::create_directories(folder / "files");
     return folder;
