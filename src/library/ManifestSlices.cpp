@@ -1,0 +1,399 @@
+#include "library/ManifestSlices.h"
+
+#include "base/JSONParser.h"
+#include "base/ThreadPool.h"
+#include "library/Descriptor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace roza {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Appends [offset, offset + length) of the file to `into`; false when the file gives fewer bytes
+// (it was cut meanwhile) or cannot be read.
+bool readAt(int fd, std::uint64_t offset, std::size_t length, std::string& into) {
+    const std::size_t start = into.size();
+    into.resize(start + length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, into.data() + start + done, length - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
+
+// The first place in [from, to) where a `{`, blanks and `"id"` begin. In a valid text it lies
+// outside every string: were the `{` inside one, the `"` after it would close it and leave `id`
+// bare. Every item the list's writer writes begins so.
+std::uint64_t firstItemLike(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t size, std::string& buffer) {
+    constexpr std::size_t kBlock = std::size_t(64) << 10, kLook = 64;
+    for (std::uint64_t at = from; at < to; at += kBlock) {
+        buffer.clear();
+        if (!readAt(fd, at, std::size_t(std::min<std::uint64_t>(kBlock + kLook, size - at)), buffer)) return kNowhere;
+        const std::size_t ends = std::size_t(std::min<std::uint64_t>(kBlock, to - at));
+        for (std::size_t open = buffer.find('{'); open < ends; open = buffer.find('{', open + 1)) {
+            std::size_t next = open + 1;
+            while (next < buffer.size() && isBlank(buffer[next])) ++next;
+            if (std::string_view(buffer).substr(next, 4) == "\"id\"") return at + open;
+        }
+    }
+    return kNowhere;
+}
+
+// What the scan of a stretch notes, at a depth relative to the stretch's start.
+enum class Mark : std::uint8_t { objectOpen, arrayOpen, arrayClose, itemsName, oddName };
+
+struct Place {
+    std::uint64_t offset;
+    std::int32_t depth; // for an opening the depth it opens at, for a closing the depth it leaves
+    Mark mark;
+};
+
+// A stretch of the file between two places known to lie outside strings, scanned string-aware. It
+// notes the object openings at most `limit` deep (the items' level) and the lists' brackets and
+// member names above that (the document's own level).
+struct Stretch {
+    std::uint64_t from = 0, to = 0;
+    std::int32_t limit = 0;
+    std::vector<Place> places;
+    std::int64_t net = 0, lowest = 0;
+    bool sound = true;
+};
+
+class StretchScan {
+public:
+    explicit StretchScan(Stretch& stretch) : s_(stretch) {}
+
+    void block(const char* data, std::size_t size, std::uint64_t offset) {
+        std::size_t at = 0;
+        while (at < size) {
+            if (inString_) {
+                if (escaped_) {
+                    escaped_ = false;
+                    if (naming_ && name_.size() < kNameMost) name_.push_back(data[at]);
+                    ++at;
+                    continue;
+                }
+                // Straight to the string's next quote or backslash.
+                const char* from = data + at;
+                std::size_t stop = size - at;
+                if (const void* quote = std::memchr(from, '"', stop))
+                    stop = std::size_t(static_cast<const char*>(quote) - from);
+                if (const void* slash = std::memchr(from, '\\', stop))
+                    stop = std::size_t(static_cast<const char*>(slash) - from);
+                if (naming_ && name_.size() < kNameMost) name_.append(from, std::min(stop, kNameMost - name_.size()));
+                at += stop;
+                if (at == size) break;
+                if (data[at] == '\\') {
+                    escaped_ = true;
+                    nameOdd_ = true;
+                } else {
+                    inString_ = false;
+                    awaitingColon_ = naming_;
+                    naming_ = false;
+                }
+                ++at;
+                continue;
+            }
+            const char c = data[at];
+            if (awaitingColon_ && !isBlank(c)) {
+                awaitingColon_ = false;
+                if (c == ':') {
+                    if (nameOdd_)
+                        note(nameAt_, Mark::oddName);
+                    else if (name_ == "items")
+                        note(nameAt_, Mark::itemsName);
+                    ++at;
+                    continue;
+                }
+            }
+            switch (c) {
+            case '"':
+                inString_ = true;
+                if (depth_ < s_.limit) {
+                    naming_ = true;
+                    nameOdd_ = false;
+                    name_.clear();
+                    nameAt_ = offset + at;
+                }
+                break;
+            case '{':
+                if (depth_ <= s_.limit) note(offset + at, Mark::objectOpen);
+                ++depth_;
+                break;
+            case '[':
+                if (depth_ < s_.limit) note(offset + at, Mark::arrayOpen);
+                ++depth_;
+                break;
+            case '}':
+                s_.lowest = std::min(s_.lowest, --depth_);
+                break;
+            case ']':
+                s_.lowest = std::min(s_.lowest, --depth_);
+                if (depth_ < s_.limit) note(offset + at, Mark::arrayClose);
+                break;
+            default:
+                break;
+            }
+            ++at;
+        }
+    }
+
+    // A stretch ends where the next one starts, outside strings; a name read last was followed by
+    // that next `{` (or the end), not by a colon.
+    void finish() {
+        s_.net = depth_;
+        if (inString_) s_.sound = false;
+    }
+
+private:
+    static constexpr std::size_t kNameMost = 64; // longer than any spelling of "items"
+
+    void note(std::uint64_t offset, Mark mark) {
+        if (depth_ < -(std::int64_t(1) << 30) || depth_ > (std::int64_t(1) << 30)) {
+            s_.sound = false;
+            return;
+        }
+        s_.places.push_back({offset, std::int32_t(depth_), mark});
+    }
+
+    Stretch& s_;
+    std::int64_t depth_ = 0;
+    bool inString_ = false, escaped_ = false;
+    bool naming_ = false, nameOdd_ = false, awaitingColon_ = false;
+    std::string name_;
+    std::uint64_t nameAt_ = 0;
+};
+
+void scanStretch(int fd, Stretch& stretch, std::string& buffer) {
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    StretchScan scan(stretch);
+    for (std::uint64_t at = stretch.from; at < stretch.to && stretch.sound; at += kBlock) {
+        buffer.clear();
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(kBlock, stretch.to - at));
+        if (!readAt(fd, at, length, buffer)) {
+            stretch.sound = false;
+            return;
+        }
+        scan.block(buffer.data(), length, at);
+    }
+    scan.finish();
+}
+
+// Where the items list lies: its `[` and `]`, and the `{` of each of its objects.
+struct ItemsEdges {
+    std::uint64_t open = 0, close = 0;
+    std::vector<std::uint64_t> objects;
+};
+
+// The items' edges from the stretches' places, with their true depths (each stretch's start depth
+// the sum of the changes before it); nothing when the places do not make one "items" list at the
+// document's top.
+std::optional<ItemsEdges> itemsEdges(const std::vector<Stretch>& stretches) {
+    enum class Stage { before, named, inside, after } stage = Stage::before;
+    ItemsEdges edges;
+    std::int64_t start = 0;
+    for (std::size_t at = 0; at < stretches.size(); ++at) {
+        const Stretch& stretch = stretches[at];
+        if (!stretch.sound) return std::nullopt;
+        // A stretch after the first starts at an object at least as deep as the items: its limit
+        // then reaches their level.
+        if (at > 0 && start < 2) return std::nullopt;
+        if (start + stretch.lowest < 0) return std::nullopt;
+        for (const Place& place : stretch.places) {
+            const std::int64_t depth = start + place.depth;
+            if (depth > 2 || (depth == 2 && place.mark != Mark::objectOpen)) continue;
+            if (place.mark == Mark::oddName && depth == 1) return std::nullopt;
+            if (place.mark == Mark::itemsName && depth == 1) {
+                if (stage != Stage::before) return std::nullopt;
+                stage = Stage::named;
+                continue;
+            }
+            switch (stage) {
+            case Stage::named:
+                if (depth != 1 || place.mark != Mark::arrayOpen) return std::nullopt;
+                edges.open = place.offset;
+                stage = Stage::inside;
+                break;
+            case Stage::inside:
+                if (depth == 2) {
+                    edges.objects.push_back(place.offset);
+                } else if (depth == 1 && place.mark == Mark::arrayClose) {
+                    edges.close = place.offset;
+                    stage = Stage::after;
+                } else {
+                    return std::nullopt;
+                }
+                break;
+            case Stage::before:
+            case Stage::after:
+                break;
+            }
+        }
+        start += stretch.net;
+    }
+    if (stage != Stage::after || start != 0 || edges.objects.empty()) return std::nullopt;
+    return edges;
+}
+
+// A pool thread's parser and buffer, reused from slice to slice of one reading.
+struct SliceReader {
+    JSONParser parser{JSONShape::anyValues, 1}; // the entries of a list one level inside the document
+    std::string text;
+};
+
+class SliceReaders {
+public:
+    std::unique_ptr<SliceReader> take() {
+        std::lock_guard guard(lock_);
+        if (idle_.empty()) return std::make_unique<SliceReader>();
+        auto reader = std::move(idle_.back());
+        idle_.pop_back();
+        return reader;
+    }
+    void give(std::unique_ptr<SliceReader> reader) {
+        std::lock_guard guard(lock_);
+        idle_.push_back(std::move(reader));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<SliceReader>> idle_;
+};
+
+// One slice's entries, decoded as Manifest::readItems decodes them.
+struct SliceEntries {
+    std::vector<ItemList::Kept> items;
+    std::vector<JSONValue> raw;
+};
+
+// The entries of [from, to) of the items list, `last` the list's last slice: every other ends in
+// the comma before the next slice, which is dropped. False when the bytes are not a list's entries.
+bool readSlice(int fd, std::uint64_t from, std::uint64_t to, bool last, SliceReader& reader, SliceEntries& into) {
+    std::string& text = reader.text;
+    text.clear();
+    text.push_back('[');
+    if (!readAt(fd, from, std::size_t(to - from), text)) return false;
+    while (text.size() > 1 && isBlank(text.back())) text.pop_back();
+    if (!last) {
+        if (text.back() != ',') return false;
+        text.pop_back();
+    }
+    text.push_back(']');
+    const std::optional<JSONElement> list = reader.parser.parseInPlace(text);
+    if (!list || !list->isArray()) return false;
+    for (JSONElement entry : list->elements()) {
+        auto item = std::make_shared<LibraryItem>();
+        if (LibraryItem::decodeInto(entry, *item))
+            into.items.push_back(std::move(item));
+        else
+            into.raw.push_back(entry.value());
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing) {
+    const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = descriptor.fd;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const std::uint64_t size = std::uint64_t(info.st_size);
+    if (size < slicing.longFrom || size == 0) return std::nullopt;
+    ThreadPool& pool = ThreadPool::userInitiated();
+    SliceReaders readers;
+
+    // Chunks of some MB (a few dozen for a list of 100,000 items) each give a place outside strings.
+    constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 20;
+    const std::uint64_t chunk = std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>(slicing.chunkBytes, std::max(size / kChunksWanted, kLeastChunk)));
+    const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
+    std::vector<std::uint64_t> starts(chunks, kNowhere);
+    starts[0] = 0;
+    pool.parallelFor(chunks - 1, [&](std::size_t task) {
+        const std::uint64_t from = (task + 1) * chunk;
+        auto reader = readers.take();
+        starts[task + 1] = firstItemLike(fd, from, std::min(size, from + chunk), size, reader->text);
+        readers.give(std::move(reader));
+    });
+    std::vector<Stretch> stretches;
+    for (std::uint64_t start : starts) {
+        if (start == kNowhere) continue;
+        if (!stretches.empty()) stretches.back().to = start;
+        // The first stretch starts at the document's own depth, the items two levels in; every
+        // other at an object no shallower than an item.
+        Stretch& stretch = stretches.emplace_back();
+        stretch.from = start;
+        stretch.to = size;
+        stretch.limit = stretches.size() == 1 ? 2 : 0;
+    }
+    pool.parallelFor(stretches.size(), [&](std::size_t task) {
+        auto reader = readers.take();
+        scanStretch(fd, stretches[task], reader->text);
+        readers.give(std::move(reader));
+    });
+    std::optional<ItemsEdges> edges = itemsEdges(stretches);
+    std::vector<Stretch>().swap(stretches);
+    if (!edges) return std::nullopt;
+
+    // The document with its items list emptied, read as the whole parse reads the document.
+    std::string frame;
+    if (!readAt(fd, 0, std::size_t(edges->open + 1), frame) ||
+        !readAt(fd, edges->close, std::size_t(size - edges->close), frame))
+        return std::nullopt;
+    Manifest manifest = Manifest::parseInPlace(frame);
+    std::string().swap(frame);
+    if (manifest.fileUnreadable || !manifest.items.empty() || !manifest.unreadableItems.empty()) return std::nullopt;
+
+    // The list in slices of entries from one object's `{` to the next slice's: the first from just
+    // after the `[`, the last to the `]`.
+    const std::vector<std::uint64_t>& objects = edges->objects;
+    const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
+    const std::size_t slices = (objects.size() + sliceItems - 1) / sliceItems;
+    auto cut = [&](std::size_t slice) {
+        if (slice == 0) return edges->open + 1;
+        return slice == slices ? edges->close : objects[slice * sliceItems];
+    };
+    std::vector<SliceEntries> read(slices);
+    std::atomic<bool> failed = false;
+    pool.parallelFor(slices, [&](std::size_t slice) {
+        if (failed.load(std::memory_order_relaxed)) return;
+        auto reader = readers.take();
+        if (!readSlice(fd, cut(slice), cut(slice + 1), slice + 1 == slices, *reader, read[slice]))
+            failed.store(true, std::memory_order_relaxed);
+        readers.give(std::move(reader));
+    });
+    if (failed.load()) return std::nullopt;
+
+    std::size_t itemCount = 0;
+    for (const SliceEntries& entries : read) itemCount += entries.items.size();
+    manifest.items.reserve(itemCount);
+    for (SliceEntries& entries : read) {
+        for (ItemList::Kept& item : entries.items) manifest.items.pushNode(std::move(item));
+        for (JSONValue& raw : entries.raw) manifest.unreadableItems.push_back(std::move(raw));
+        entries = {};
+    }
+    return manifest;
+}
+
+} // namespace roza
