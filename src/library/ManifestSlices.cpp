@@ -93,15 +93,7 @@ public:
                     ++at;
                     continue;
                 }
-                // Straight to the string's next quote or backslash.
-                const char* from = data + at;
-                std::size_t stop = size - at;
-                if (const void* quote = std::memchr(from, '"', stop))
-                    stop = std::size_t(static_cast<const char*>(quote) - from);
-                if (const void* slash = std::memchr(from, '\\', stop))
-                    stop = std::size_t(static_cast<const char*>(slash) - from);
-                if (naming_ && name_.size() < kNameMost) name_.append(from, std::min(stop, kNameMost - name_.size()));
-                at += stop;
+                at = naming_ ? nameEnd(data, at, size) : stringEnd(data, at, size);
                 if (at == size) break;
                 if (data[at] == '\\') {
                     escaped_ = true;
@@ -114,6 +106,8 @@ public:
                 ++at;
                 continue;
             }
+            if (!awaitingColon_) at = nextStructural(data, at, size);
+            if (at == size) break;
             const char c = data[at];
             if (awaitingColon_ && !isBlank(c)) {
                 awaitingColon_ = false;
@@ -167,6 +161,41 @@ public:
 
 private:
     static constexpr std::size_t kNameMost = 64; // longer than any spelling of "items"
+
+    // Eight bytes at a time over what cannot change the scan's state: most of a list is short
+    // texts, where a call to memchr for each costs more than the bytes.
+    static std::uint64_t word(const char* at) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        return bytes;
+    }
+    static bool holds(std::uint64_t bytes, unsigned char c) {
+        constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+        const std::uint64_t v = bytes ^ (ones * c);
+        return ((v - ones) & ~v & highs) != 0;
+    }
+    // The first quote or backslash from `at` on, or `size`.
+    static std::size_t stringEnd(const char* data, std::size_t at, std::size_t size) {
+        while (at + 8 <= size && !holds(word(data + at), '"') && !holds(word(data + at), '\\')) at += 8;
+        while (at < size && data[at] != '"' && data[at] != '\\') ++at;
+        return at;
+    }
+    // The first quote or bracket from `at` on, or `size` (`[` and `]` differ from `{` and `}` by one bit).
+    static std::size_t nextStructural(const char* data, std::size_t at, std::size_t size) {
+        constexpr std::uint64_t caseBit = 0x2020202020202020;
+        while (at + 8 <= size) {
+            const std::uint64_t bytes = word(data + at), folded = bytes | caseBit;
+            if (holds(bytes, '"') || holds(folded, '{') || holds(folded, '}')) break;
+            at += 8;
+        }
+        return at;
+    }
+    // As stringEnd, keeping the text passed over as the name being read.
+    std::size_t nameEnd(const char* data, std::size_t at, std::size_t size) {
+        const std::size_t end = stringEnd(data, at, size);
+        if (name_.size() < kNameMost) name_.append(data + at, std::min(end - at, kNameMost - name_.size()));
+        return end;
+    }
 
     void note(std::uint64_t offset, Mark mark) {
         if (depth_ < -(std::int64_t(1) << 30) || depth_ > (std::int64_t(1) << 30)) {
