@@ -188,6 +188,7 @@ private:
             if (holds(bytes, '"') || holds(folded, '{') || holds(folded, '}')) break;
             at += 8;
         }
+        while (at < size && data[at] != '"' && (data[at] | 0x20) != '{' && (data[at] | 0x20) != '}') ++at;
         return at;
     }
     // As stringEnd, keeping the text passed over as the name being read.

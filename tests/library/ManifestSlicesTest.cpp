@@ -162,3 +162,24 @@ TEST(ManifestSlices, aShortFileIsLeftToTheWholeParse) {
     EXPECT_FALSE(readManifestInSlices(folder.root / "library.json").has_value());
     EXPECT_FALSE(readManifestInSlices("/no/such/library.json", {0, 64, 1}).has_value());
 }
+
+// A list long enough for the reading's own cutting (several chunks, slices of 1,024) reads in slices
+// as the whole parse reads it.
+TEST(ManifestSlices, aLongListReadsInSlicesAtTheReadingsOwnCutting) {
+    std::string entries;
+    for (int at = 0; at < 20000; ++at) {
+        const std::string n = std::to_string(at);
+        entries +=
+            (at ? ",\n" : "") + itemJSON("i" + n, R"("title": "picture )" + n + R"( {\"id\": \"\\\"}", "width": )" + n);
+        if (at % 1000 == 999) entries += R"(, {"id": "raw )" + n + R"("})";
+    }
+    const std::string text = framedList(entries);
+    ASSERT_GT(text.size(), ManifestSlicing().longFrom);
+    const TempLibrary folder;
+    folder.write("library.json", text);
+    const std::optional<Manifest> read = readManifestInSlices(folder.root / "library.json");
+    ASSERT_TRUE(read.has_value());
+    expectSameManifest(*read, Manifest::parse(text));
+    EXPECT_EQ(read->items.size(), 20000u);
+    EXPECT_EQ(read->unreadableItems.size(), 20u);
+}
