@@ -68,6 +68,12 @@ struct Place {
     Mark mark;
 };
 
+// Entries of the items list, decoded as Manifest::readItems decodes them.
+struct SliceEntries {
+    std::vector<ItemList::Kept> items;
+    std::vector<JSONValue> raw;
+};
+
 // A stretch of the file between two places known to lie outside strings, scanned string-aware. It
 // notes the object openings at most `limit` deep (the items' level) and the lists' brackets and
 // member names above that (the document's own level).
@@ -76,7 +82,11 @@ struct Stretch {
     std::int32_t limit = 0;
     std::vector<Place> places;
     std::int64_t net = 0, lowest = 0;
+    std::int64_t start = 0; // its true depth, once the stretches before are summed
     bool sound = true;
+    // The stretch's entries, parsed with its scan on the guess that it starts at an item and holds
+    // whole entries only (each ending in its comma): kept when the depths summed bear that out.
+    std::vector<SliceEntries> parsed;
 };
 
 class StretchScan {
@@ -238,12 +248,13 @@ struct ItemsEdges {
 // The items' edges from the stretches' places, with their true depths (each stretch's start depth
 // the sum of the changes before it); nothing when the places do not make one "items" list at the
 // document's top.
-std::optional<ItemsEdges> itemsEdges(const std::vector<Stretch>& stretches) {
+std::optional<ItemsEdges> itemsEdges(std::vector<Stretch>& stretches) {
     enum class Stage { before, named, inside, after } stage = Stage::before;
     ItemsEdges edges;
     std::int64_t start = 0;
     for (std::size_t at = 0; at < stretches.size(); ++at) {
-        const Stretch& stretch = stretches[at];
+        Stretch& stretch = stretches[at];
+        stretch.start = start;
         if (!stretch.sound) return std::nullopt;
         // A stretch after the first starts at an object at least as deep as the items: its limit
         // then reaches their level.
@@ -285,10 +296,11 @@ std::optional<ItemsEdges> itemsEdges(const std::vector<Stretch>& stretches) {
     return edges;
 }
 
-// A pool thread's parser and buffer, reused from slice to slice of one reading.
+// A pool thread's parser and buffers, reused from stretch to stretch and slice to slice of one reading.
 struct SliceReader {
     JSONParser parser{JSONShape::anyValues, 1}; // the entries of a list one level inside the document
     std::string text;
+    std::string stretch;
 };
 
 class SliceReaders {
@@ -310,23 +322,18 @@ private:
     std::vector<std::unique_ptr<SliceReader>> idle_;
 };
 
-// One slice's entries, decoded as Manifest::readItems decodes them.
-struct SliceEntries {
-    std::vector<ItemList::Kept> items;
-    std::vector<JSONValue> raw;
-};
-
-// The entries of [from, to) of the items list, `last` the list's last slice: every other ends in
-// the comma before the next slice, which is dropped. False when the bytes are not a list's entries.
-bool readSlice(int fd, std::uint64_t from, std::uint64_t to, bool last, SliceReader& reader, SliceEntries& into) {
-    std::string& text = reader.text;
-    text.clear();
-    text.push_back('[');
-    if (!readAt(fd, from, std::size_t(to - from), text)) return false;
+// The entries of the items list in `text`, a `[` and their bytes; `last` for the list's last slice:
+// every other ends in the comma before the next slice, which is dropped. The first slice, before the
+// first object, may hold nothing but blanks. False when the bytes are not a list's entries.
+bool parseEntries(std::string& text, bool last, bool first, SliceReader& reader, SliceEntries& into) {
     while (text.size() > 1 && isBlank(text.back())) text.pop_back();
+    if (first && !last && text.size() == 1) return true;
     if (!last) {
         if (text.back() != ',') return false;
         text.pop_back();
+        // A comma with no entry before it: `[]` would read.
+        while (text.size() > 1 && isBlank(text.back())) text.pop_back();
+        if (text.size() == 1) return false;
     }
     text.push_back(']');
     const std::optional<JSONElement> list = reader.parser.parseInPlace(text);
@@ -341,6 +348,46 @@ bool readSlice(int fd, std::uint64_t from, std::uint64_t to, bool last, SliceRea
     return true;
 }
 
+bool readSlice(int fd, std::uint64_t from, std::uint64_t to, bool last, bool first, SliceReader& reader,
+               SliceEntries& into) {
+    reader.text.assign(1, '[');
+    return readAt(fd, from, std::size_t(to - from), reader.text) &&
+           parseEntries(reader.text, last, first, reader, into);
+}
+
+// A stretch after the first, read whole (it is a chunk long), scanned, and when it holds whole entries
+// at its own depth (as a stretch inside the items list does), parsed in slices from its bytes at once,
+// so that the list is read from the file once.
+void scanAndParse(int fd, Stretch& stretch, std::size_t sliceItems, SliceReader& reader) {
+    constexpr std::uint64_t kWholeMost = std::uint64_t(16) << 20; // longer: many chunks without an item
+    if (stretch.to - stretch.from > kWholeMost) return scanStretch(fd, stretch, reader.text);
+    std::string& bytes = reader.stretch;
+    bytes.clear();
+    if (!readAt(fd, stretch.from, std::size_t(stretch.to - stretch.from), bytes)) {
+        stretch.sound = false;
+        return;
+    }
+    StretchScan scan(stretch);
+    scan.block(bytes.data(), bytes.size(), stretch.from);
+    scan.finish();
+    if (!stretch.sound || stretch.lowest != 0 || stretch.net != 0) return;
+    std::vector<std::uint64_t> cuts;
+    std::size_t objects = 0;
+    for (const Place& place : stretch.places)
+        if (place.depth == 0 && place.mark == Mark::objectOpen && objects++ % sliceItems == 0)
+            cuts.push_back(place.offset);
+    if (cuts.empty() || cuts.front() != stretch.from) return;
+    cuts.push_back(stretch.to);
+    for (std::size_t at = 0; at + 1 < cuts.size(); ++at) {
+        reader.text.assign(1, '[');
+        reader.text.append(bytes, std::size_t(cuts[at] - stretch.from), std::size_t(cuts[at + 1] - cuts[at]));
+        if (!parseEntries(reader.text, false, false, reader, stretch.parsed.emplace_back())) {
+            std::vector<SliceEntries>().swap(stretch.parsed);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing) {
@@ -353,7 +400,9 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
     ThreadPool& pool = ThreadPool::userInitiated();
     SliceReaders readers;
 
-    // Chunks of some MB (a few dozen for a list of 100,000 items) each give a place outside strings.
+    // Chunks of one to four MB (some 64 for a list of 100,000 items, 170 for a million) each give a
+    // place outside strings; the stretch from one to the next is read whole, so a pool thread holds
+    // about a chunk's bytes at a time.
     constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 20;
     const std::uint64_t chunk = std::max<std::uint64_t>(
         1, std::min<std::uint64_t>(slicing.chunkBytes, std::max(size / kChunksWanted, kLeastChunk)));
@@ -377,13 +426,16 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
         stretch.to = size;
         stretch.limit = stretches.size() == 1 ? 2 : 0;
     }
+    const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
     pool.parallelFor(stretches.size(), [&](std::size_t task) {
         auto reader = readers.take();
-        scanStretch(fd, stretches[task], reader->text);
+        if (task == 0)
+            scanStretch(fd, stretches[task], reader->text);
+        else
+            scanAndParse(fd, stretches[task], sliceItems, *reader);
         readers.give(std::move(reader));
     });
     std::optional<ItemsEdges> edges = itemsEdges(stretches);
-    std::vector<Stretch>().swap(stretches);
     if (!edges) return std::nullopt;
 
     // The document with its items list emptied, read as the whole parse reads the document.
@@ -395,25 +447,64 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
     std::string().swap(frame);
     if (manifest.fileUnreadable || !manifest.items.empty() || !manifest.unreadableItems.empty()) return std::nullopt;
 
-    // The list in slices of entries from one object's `{` to the next slice's: the first from just
-    // after the `[`, the last to the `]`.
-    const std::vector<std::uint64_t>& objects = edges->objects;
-    const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
-    const std::size_t slices = (objects.size() + sliceItems - 1) / sliceItems;
-    auto cut = [&](std::size_t slice) {
-        if (slice == 0) return edges->open + 1;
-        return slice == slices ? edges->close : objects[slice * sliceItems];
+    // The list in slices of entries from one object's `{` to the next slice's, the first from just
+    // after the `[`, the last to the `]`; a stretch parsed with its scan is its own run of slices when
+    // it did start at an item.
+    struct Slice {
+        std::uint64_t from, to;
+        Stretch* parsed;
+        SliceEntries entries;
     };
-    std::vector<SliceEntries> read(slices);
+    std::vector<Slice> slices;
+    const std::vector<std::uint64_t>& objects = edges->objects;
+    std::size_t nextObject = 0;
+    auto sliceUpTo = [&](std::uint64_t from, std::uint64_t to) {
+        std::size_t inSlice = 0;
+        for (; nextObject < objects.size() && objects[nextObject] < to; ++nextObject) {
+            if (objects[nextObject] > from && inSlice >= sliceItems) {
+                slices.push_back({from, objects[nextObject], nullptr, {}});
+                from = objects[nextObject];
+                inSlice = 0;
+            }
+            ++inSlice;
+        }
+        if (to > from) slices.push_back({from, to, nullptr, {}});
+    };
+    std::uint64_t cursor = edges->open + 1;
+    for (Stretch& stretch : stretches) {
+        if (stretch.parsed.empty()) continue;
+        if (stretch.start != 2 || stretch.from <= edges->open || stretch.to > edges->close) {
+            std::vector<SliceEntries>().swap(stretch.parsed);
+            continue;
+        }
+        sliceUpTo(cursor, stretch.from);
+        slices.push_back({stretch.from, stretch.to, &stretch, {}});
+        while (nextObject < objects.size() && objects[nextObject] < stretch.to) ++nextObject;
+        cursor = stretch.to;
+    }
+    sliceUpTo(cursor, edges->close);
     std::atomic<bool> failed = false;
-    pool.parallelFor(slices, [&](std::size_t slice) {
-        if (failed.load(std::memory_order_relaxed)) return;
+    pool.parallelFor(slices.size(), [&](std::size_t at) {
+        Slice& slice = slices[at];
+        if (slice.parsed || failed.load(std::memory_order_relaxed)) return;
         auto reader = readers.take();
-        if (!readSlice(fd, cut(slice), cut(slice + 1), slice + 1 == slices, *reader, read[slice]))
+        if (!readSlice(fd, slice.from, slice.to, at + 1 == slices.size(), slice.from == edges->open + 1, *reader,
+                       slice.entries))
             failed.store(true, std::memory_order_relaxed);
         readers.give(std::move(reader));
     });
     if (failed.load()) return std::nullopt;
+    std::vector<SliceEntries> read;
+    read.reserve(slices.size());
+    for (Slice& slice : slices) {
+        if (!slice.parsed) {
+            read.push_back(std::move(slice.entries));
+            continue;
+        }
+        for (SliceEntries& entries : slice.parsed->parsed) read.push_back(std::move(entries));
+    }
+    std::vector<Slice>().swap(slices);
+    std::vector<Stretch>().swap(stretches);
 
     std::size_t itemCount = 0;
     for (const SliceEntries& entries : read) itemCount += entries.items.size();

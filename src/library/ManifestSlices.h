@@ -17,7 +17,7 @@ namespace roza {
 // How a list is cut; the defaults are the reading's, smaller ones let a test cross many edges.
 struct ManifestSlicing {
     std::size_t longFrom = std::size_t(4) << 20; // files shorter than this are left to the whole parse
-    std::size_t chunkBytes = std::size_t(8) << 20;
+    std::size_t chunkBytes = std::size_t(4) << 20;
     std::size_t sliceItems = 1024;
 };
 

@@ -12,7 +12,8 @@ namespace {
 
 // Tiny chunks and slices, so that a short text crosses many of their edges.
 const ManifestSlicing kSlicings[] = {
-    {0, 1, 1}, {0, 7, 2}, {0, 31, 3}, {0, 64, 1}, {0, 100, 5}, {0, 257, 1024}, {0, 1000, 2}, {0, 1 << 20, 1},
+    {0, 1, 1},   {0, 7, 2},    {0, 31, 3},   {0, 64, 1},    {0, 100, 5},     {0, 257, 1024},
+    {0, 600, 1}, {0, 1000, 2}, {0, 3000, 2}, {0, 20000, 3}, {0, 1 << 20, 1},
 };
 
 void expectSameManifest(const Manifest& read, const Manifest& whole) {
