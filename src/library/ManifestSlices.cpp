@@ -316,6 +316,11 @@ public:
         std::lock_guard guard(lock_);
         idle_.push_back(std::move(reader));
     }
+    // Once every stretch is scanned: their bytes are not needed again.
+    void letGoOfStretches() {
+        std::lock_guard guard(lock_);
+        for (auto& reader : idle_) std::string().swap(reader->stretch);
+    }
 
 private:
     std::mutex lock_;
@@ -435,6 +440,7 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
             scanAndParse(fd, stretches[task], sliceItems, *reader);
         readers.give(std::move(reader));
     });
+    readers.letGoOfStretches();
     std::optional<ItemsEdges> edges = itemsEdges(stretches);
     if (!edges) return std::nullopt;
 
