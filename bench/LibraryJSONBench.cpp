@@ -10,6 +10,7 @@
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Manifest.h"
+#include "library/ManifestSlices.h"
 #include "library/ManifestText.h"
 #include "ScratchFolder.h"
 
@@ -121,8 +122,8 @@ void parseToManifest(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-// As the launch's first reading does: the list read from its file (in the page cache) with the
-// parser's padding, and parsed where it lies.
+// As the launch's first reading does: a long list read from its file (in the page cache) in slices,
+// a short one read with the parser's padding and parsed where it lies.
 void fileToManifest(benchmark::State& state) {
     const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
     const ScratchFolder folder("library-json", ScratchFolder::Kind::plain);
@@ -131,9 +132,13 @@ void fileToManifest(benchmark::State& state) {
     for (auto _ : state) {
         Manifest manifest;
         timeRound("file", state.range(0), [&] {
-            std::optional<std::string> read = roza::readFile(file, roza::JSONParser::padding());
-            if (!read) return state.SkipWithError("the list cannot be read");
-            manifest = Manifest::parseInPlace(*read);
+            if (auto sliced = roza::readManifestInSlices(file)) {
+                manifest = std::move(*sliced);
+            } else {
+                std::optional<std::string> read = roza::readFile(file, roza::JSONParser::padding());
+                if (!read) return state.SkipWithError("the list cannot be read");
+                manifest = Manifest::parseInPlace(*read);
+            }
             benchmark::DoNotOptimize(manifest);
         });
         state.PauseTiming();

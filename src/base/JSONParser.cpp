@@ -289,15 +289,16 @@ bool JSONElement::MemberIterator::operator==(const MemberIterator& other) const 
 }
 
 struct JSONParser::Impl {
-    explicit Impl(JSONShape shape) : shape(shape) {}
+    Impl(JSONShape shape, std::size_t maxDepth) : shape(shape), maxDepth(maxDepth) {}
     JSONShape shape;
+    std::size_t maxDepth;
     dom::parser parser;
 
     // Makes room for a text of this size; answers whether the buffers are new.
     bool makeRoom(std::size_t size, bool& fresh) {
         fresh = size > parser.capacity() || size > parser.doc.capacity();
         if (!fresh) return true;
-        return parser.allocate(size) == simdjson::SUCCESS && parser.doc.allocate(size) == simdjson::SUCCESS;
+        return parser.allocate(size, maxDepth) == simdjson::SUCCESS && parser.doc.allocate(size) == simdjson::SUCCESS;
     }
 
     // The part of each fresh buffer that a parse of a long text is likely to write, faulted in on
@@ -327,7 +328,10 @@ struct JSONParser::Impl {
     static constexpr std::size_t kLargeText = std::size_t(1) << 20;
 };
 
-JSONParser::JSONParser(JSONShape shape) : impl_(std::make_unique<Impl>(shape)) {}
+JSONParser::JSONParser(JSONShape shape) : impl_(std::make_unique<Impl>(shape, simdjson::DEFAULT_MAX_DEPTH)) {}
+JSONParser::JSONParser(JSONShape shape, std::size_t levelsLess)
+    : impl_(std::make_unique<Impl>(shape, simdjson::DEFAULT_MAX_DEPTH -
+                                              std::min<std::size_t>(levelsLess, simdjson::DEFAULT_MAX_DEPTH - 1))) {}
 JSONParser::~JSONParser() = default;
 
 std::size_t JSONParser::padding() { return simdjson::SIMDJSON_PADDING; }

@@ -128,6 +128,10 @@ enum class JSONShape { anyValues, manyValues };
 class JSONParser {
 public:
     explicit JSONParser(JSONShape shape = JSONShape::anyValues);
+    // A parser that allows `levelsLess` fewer levels of nesting than any other: for a part of a text
+    // cut out of its depth (the entries of a list inside a document), so that the part is accepted
+    // exactly when the whole text would be.
+    JSONParser(JSONShape shape, std::size_t levelsLess);
     ~JSONParser();
     JSONParser(const JSONParser&) = delete;
     JSONParser& operator=(const JSONParser&) = delete;

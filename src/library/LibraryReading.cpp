@@ -7,6 +7,7 @@
 #include "base/ThreadPool.h"
 #include "library/ItemRunScan.h"
 #include "library/ManifestRepair.h"
+#include "library/ManifestSlices.h"
 
 #include <algorithm>
 #include <array>
@@ -153,8 +154,12 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     std::shared_ptr<const Manifest> list = cached;
     if (!list) {
         auto before = ReadMemory::Stamp::read(file);
-        auto bytes = readFile(file, JSONParser::padding());
-        if (!bytes) {
+        // A long list is read in slices without holding its text; any other, or one the slices
+        // cannot read, whole.
+        if (auto sliced = readManifestInSlices(file)) {
+            list = std::make_shared<const Manifest>(std::move(*sliced));
+            memory.rememberManifest(list, file, before);
+        } else if (auto bytes = readFile(file, JSONParser::padding()); !bytes) {
             Manifest unreadable;
             unreadable.fileUnreadable = true;
             list = std::make_shared<const Manifest>(std::move(unreadable));

@@ -1,19 +1,13 @@
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
 
+#include "ItemJSON.h"
+
 #include <gtest/gtest.h>
 
 using namespace roza;
 
 namespace {
-
-std::string item(std::string_view id, std::string_view extra = "") {
-    std::string json = R"({"id": ")" + std::string(id) + R"(", "kind": "image", "title": "T", "file": "", "size": "",
-      "bytes": 0, "format": "", "source": "", "date": "", "addedAt": 1, "tags": [], "notes": [],
-      "starred": false, "deleted": false)";
-    if (!extra.empty()) json += ", " + std::string(extra);
-    return json + "}";
-}
 
 std::string list(std::string_view items, std::string_view top = "") {
     std::string json = R"({"version": 1, "items": [)" + std::string(items) + R"(], "tags": [], "folders": [])";
@@ -35,7 +29,8 @@ TEST(ManifestReading, emptyAndBlankFilesAreTheEmptyManifest) {
 }
 
 TEST(ManifestReading, anEntryWithoutNotesIsKeptRawAndWrittenLast) {
-    Manifest manifest = Manifest::parse(list(item("a") + "," + item("b", R"("notes": null)") + "," + item("c")));
+    Manifest manifest =
+        Manifest::parse(list(itemJSON("a") + "," + itemJSON("b", R"("notes": null)") + "," + itemJSON("c")));
     ASSERT_EQ(manifest.items.size(), 2u);
     EXPECT_EQ(manifest.items[1].id, "c");
     ASSERT_EQ(manifest.unreadableItems.size(), 1u);
@@ -75,7 +70,7 @@ TEST(ManifestReading, listsAndMapsOfTheWrongTypeReadAsEmpty) {
 
 TEST(ManifestReading, theItemsListKeepsLittleSpareRoom) {
     std::string entries;
-    for (int i = 0; i < 40; ++i) entries += (i ? "," : "") + (i % 2 ? item("i" + std::to_string(i)) : "\"raw\"");
+    for (int i = 0; i < 40; ++i) entries += (i ? "," : "") + (i % 2 ? itemJSON("i" + std::to_string(i)) : "\"raw\"");
     Manifest manifest = Manifest::parse(list(entries));
     ASSERT_EQ(manifest.items.size(), 20u);
     EXPECT_LE((manifest.items.capacity() - manifest.items.size()) * 8, manifest.items.size());
@@ -90,10 +85,10 @@ void expectOrderKeptAcrossSlices(int entryCount) {
     for (int i = 0; i < entryCount; ++i) {
         const std::string id = "i" + std::to_string(i);
         if (i % 997 == 0 || i == 1023 || i == 1024) {
-            entries += (i ? "," : "") + item(id, R"("bytes": -1)");
+            entries += (i ? "," : "") + itemJSON(id, R"("bytes": -1)");
             raw.push_back(id);
         } else {
-            entries += (i ? "," : "") + item(id);
+            entries += (i ? "," : "") + itemJSON(id);
             ids.push_back(id);
         }
     }
@@ -127,7 +122,7 @@ TEST(ManifestReading, aLongListReadsWholeAndSoDoesWhatLiesAroundIt) {
     constexpr int kCount = 50000;
     for (int i = 0; i < kCount; ++i) {
         const std::string n = std::to_string(i);
-        entries += (i ? "," : "") + item("i" + n, R"("tags": ["t)" + n + R"("], "width": )" + n);
+        entries += (i ? "," : "") + itemJSON("i" + n, R"("tags": ["t)" + n + R"("], "width": )" + n);
     }
     std::string bytes = R"({"tags": ["before"], "folder_icons": {"a": "b"}, "items": [)" + entries +
                         R"(], "folders": ["after"], "folder_colors": {"c": "d"}, "version": 1})";
@@ -147,9 +142,9 @@ TEST(ManifestReading, aLongListReadsWholeAndSoDoesWhatLiesAroundIt) {
 }
 
 TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem) {
-    std::string text = R"({"version": 1, "items": [)" + item("a", R"("title": "} { ] \" [")") + "," +
-                       item("b", R"("notes": [{"deep": {"x": "}"}}])") + ", 17, " + item("c", R"("bytes": -1)") + "," +
-                       item("d");
+    std::string text = R"({"version": 1, "items": [)" + itemJSON("a", R"("title": "} { ] \" [")") + "," +
+                       itemJSON("b", R"("notes": [{"deep": {"x": "}"}}])") + ", 17, " +
+                       itemJSON("c", R"("bytes": -1)") + "," + itemJSON("d");
     text.resize(text.size() - 5); // cut inside d
     Manifest manifest = Manifest::parse(text);
     EXPECT_TRUE(manifest.fileUnreadable);
@@ -157,9 +152,9 @@ TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem)
     EXPECT_EQ(manifest.items[0].title, "} { ] \" [");
     EXPECT_EQ(manifest.items[1].id, "b");
     // The walk ends at the list's closing bracket.
-    EXPECT_EQ(Manifest::salvageItems(R"("items": [], )" + item("z")).size(), 0u);
+    EXPECT_EQ(Manifest::salvageItems(R"("items": [], )" + itemJSON("z")).size(), 0u);
     EXPECT_EQ(Manifest::salvageItems(R"(no list here "items")").size(), 0u);
-    EXPECT_EQ(Manifest::salvageItems(R"("items" : [)" + item("y")).size(), 1u);
+    EXPECT_EQ(Manifest::salvageItems(R"("items" : [)" + itemJSON("y")).size(), 1u);
 }
 
 // A reading in place lets go of the text of a list that reads whole before it decodes the items,
@@ -167,8 +162,8 @@ TEST(ManifestReading, salvageWalksObjectsAndSkipsWhatInsideStringsLooksLikeThem)
 TEST(ManifestReading, aReadingInPlaceLetsGoOfAWholeListsTextButRescuesADamagedOne) {
     std::string entries;
     for (int i = 0; i < 3000; ++i)
-        entries +=
-            (i ? "," : "") + item("id-" + std::to_string(i), R"("ocr": "caf\u00e9 \"n\" )" + std::to_string(i) + "\"");
+        entries += (i ? "," : "") +
+                   itemJSON("id-" + std::to_string(i), R"("ocr": "caf\u00e9 \"n\" )" + std::to_string(i) + "\"");
     const std::string whole = list(entries, R"("board_groups": [{"name": "G", "boards": ["a"]}])");
     std::string bytes = whole;
     const Manifest inPlace = Manifest::parseInPlace(bytes);
@@ -178,7 +173,7 @@ TEST(ManifestReading, aReadingInPlaceLetsGoOfAWholeListsTextButRescuesADamagedOn
     EXPECT_EQ(manifestText(inPlace, true), manifestText(Manifest::parse(whole), true));
     EXPECT_EQ(inPlace.items[2999].ocr, std::optional<std::string>("caf\u00e9 \"n\" 2999"));
 
-    for (std::string damaged : {whole.substr(0, whole.size() - 40), R"({"items": {"a": 1}})" + item("x")}) {
+    for (std::string damaged : {whole.substr(0, whole.size() - 40), R"({"items": {"a": 1}})" + itemJSON("x")}) {
         const std::string text = damaged;
         const Manifest rescued = Manifest::parseInPlace(damaged);
         EXPECT_TRUE(rescued.fileUnreadable);
@@ -188,7 +183,7 @@ TEST(ManifestReading, aReadingInPlaceLetsGoOfAWholeListsTextButRescuesADamagedOn
 }
 
 TEST(ManifestReading, groupsAndImportsReadEntryByEntry) {
-    Manifest manifest = Manifest::parse(list(item("a"), R"("board_groups": [{"name": "G", "boards": ["a"]},
+    Manifest manifest = Manifest::parse(list(itemJSON("a"), R"("board_groups": [{"name": "G", "boards": ["a"]},
         {"name": "H"}, {"name": 1, "boards": []}], "board_imports": [{"id": "x"}])"));
     ASSERT_EQ(manifest.boardGroups.size(), 1u);
     EXPECT_EQ(manifest.boardGroups[0].boards, std::vector<std::string>{"a"});

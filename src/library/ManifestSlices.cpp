@@ -1,0 +1,526 @@
+#include "library/ManifestSlices.h"
+
+#include "base/JSONParser.h"
+#include "base/ThreadPool.h"
+#include "library/Descriptor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace roza {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Appends [offset, offset + length) of the file to `into`; false when the file gives fewer bytes
+// (it was cut meanwhile) or cannot be read.
+bool readAt(int fd, std::uint64_t offset, std::size_t length, std::string& into) {
+    const std::size_t start = into.size();
+    into.resize(start + length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, into.data() + start + done, length - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
+
+// The first place in [from, to) where a `{`, blanks and `"id"` begin. In a valid text it lies
+// outside every string: were the `{` inside one, the `"` after it would close it and leave `id`
+// bare. Every item the list's writer writes begins so.
+std::uint64_t firstItemLike(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t size, std::string& buffer) {
+    constexpr std::size_t kBlock = std::size_t(64) << 10, kLook = 64;
+    for (std::uint64_t at = from; at < to; at += kBlock) {
+        buffer.clear();
+        if (!readAt(fd, at, std::size_t(std::min<std::uint64_t>(kBlock + kLook, size - at)), buffer)) return kNowhere;
+        const std::size_t ends = std::size_t(std::min<std::uint64_t>(kBlock, to - at));
+        for (std::size_t open = buffer.find('{'); open < ends; open = buffer.find('{', open + 1)) {
+            std::size_t next = open + 1;
+            while (next < buffer.size() && isBlank(buffer[next])) ++next;
+            if (std::string_view(buffer).substr(next, 4) == "\"id\"") return at + open;
+        }
+    }
+    return kNowhere;
+}
+
+// What the scan of a stretch notes, at a depth relative to the stretch's start.
+enum class Mark : std::uint8_t { objectOpen, arrayOpen, arrayClose, itemsName, oddName };
+
+struct Place {
+    std::uint64_t offset;
+    std::int32_t depth; // for an opening the depth it opens at, for a closing the depth it leaves
+    Mark mark;
+};
+
+// Entries of the items list, decoded as Manifest::readItems decodes them.
+struct SliceEntries {
+    std::vector<ItemList::Kept> items;
+    std::vector<JSONValue> raw;
+};
+
+// A stretch of the file between two places known to lie outside strings, scanned string-aware. It
+// notes the object openings at most `limit` deep (the items' level) and the lists' brackets and
+// member names above that (the document's own level).
+struct Stretch {
+    std::uint64_t from = 0, to = 0;
+    std::int32_t limit = 0;
+    std::vector<Place> places;
+    std::int64_t net = 0, lowest = 0;
+    std::int64_t start = 0; // its true depth, once the stretches before are summed
+    bool sound = true;
+    // The stretch's entries, parsed with its scan on the guess that it starts at an item and holds
+    // whole entries only (each ending in its comma): kept when the depths summed bear that out.
+    std::vector<SliceEntries> parsed;
+};
+
+class StretchScan {
+public:
+    explicit StretchScan(Stretch& stretch) : s_(stretch) {}
+
+    void block(const char* data, std::size_t size, std::uint64_t offset) {
+        std::size_t at = 0;
+        while (at < size) {
+            if (inString_) {
+                if (escaped_) {
+                    escaped_ = false;
+                    if (naming_ && name_.size() < kNameMost) name_.push_back(data[at]);
+                    ++at;
+                    continue;
+                }
+                at = naming_ ? nameEnd(data, at, size) : stringEnd(data, at, size);
+                if (at == size) break;
+                if (data[at] == '\\') {
+                    escaped_ = true;
+                    nameOdd_ = true;
+                } else {
+                    inString_ = false;
+                    awaitingColon_ = naming_;
+                    naming_ = false;
+                }
+                ++at;
+                continue;
+            }
+            if (!awaitingColon_) at = nextStructural(data, at, size);
+            if (at == size) break;
+            const char c = data[at];
+            if (awaitingColon_ && !isBlank(c)) {
+                awaitingColon_ = false;
+                if (c == ':') {
+                    if (nameOdd_)
+                        note(nameAt_, Mark::oddName);
+                    else if (name_ == "items")
+                        note(nameAt_, Mark::itemsName);
+                    ++at;
+                    continue;
+                }
+            }
+            switch (c) {
+            case '"':
+                inString_ = true;
+                if (depth_ < s_.limit) {
+                    naming_ = true;
+                    nameOdd_ = false;
+                    name_.clear();
+                    nameAt_ = offset + at;
+                }
+                break;
+            case '{':
+                if (depth_ <= s_.limit) note(offset + at, Mark::objectOpen);
+                ++depth_;
+                break;
+            case '[':
+                if (depth_ < s_.limit) note(offset + at, Mark::arrayOpen);
+                ++depth_;
+                break;
+            case '}':
+                s_.lowest = std::min(s_.lowest, --depth_);
+                break;
+            case ']':
+                s_.lowest = std::min(s_.lowest, --depth_);
+                if (depth_ < s_.limit) note(offset + at, Mark::arrayClose);
+                break;
+            default:
+                break;
+            }
+            ++at;
+        }
+    }
+
+    // A stretch ends where the next one starts, outside strings; a name read last was followed by
+    // that next `{` (or the end), not by a colon.
+    void finish() {
+        s_.net = depth_;
+        if (inString_) s_.sound = false;
+    }
+
+private:
+    static constexpr std::size_t kNameMost = 64; // longer than any spelling of "items"
+
+    // Eight bytes at a time over what cannot change the scan's state: most of a list is short
+    // texts, where a call to memchr for each costs more than the bytes.
+    static std::uint64_t word(const char* at) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        return bytes;
+    }
+    static bool holds(std::uint64_t bytes, unsigned char c) {
+        constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+        const std::uint64_t v = bytes ^ (ones * c);
+        return ((v - ones) & ~v & highs) != 0;
+    }
+    // The first quote or backslash from `at` on, or `size`.
+    static std::size_t stringEnd(const char* data, std::size_t at, std::size_t size) {
+        while (at + 8 <= size && !holds(word(data + at), '"') && !holds(word(data + at), '\\')) at += 8;
+        while (at < size && data[at] != '"' && data[at] != '\\') ++at;
+        return at;
+    }
+    // The first quote or bracket from `at` on, or `size` (`[` and `]` differ from `{` and `}` by one bit).
+    static std::size_t nextStructural(const char* data, std::size_t at, std::size_t size) {
+        constexpr std::uint64_t caseBit = 0x2020202020202020;
+        while (at + 8 <= size) {
+            const std::uint64_t bytes = word(data + at), folded = bytes | caseBit;
+            if (holds(bytes, '"') || holds(folded, '{') || holds(folded, '}')) break;
+            at += 8;
+        }
+        while (at < size && data[at] != '"' && (data[at] | 0x20) != '{' && (data[at] | 0x20) != '}') ++at;
+        return at;
+    }
+    // As stringEnd, keeping the text passed over as the name being read.
+    std::size_t nameEnd(const char* data, std::size_t at, std::size_t size) {
+        const std::size_t end = stringEnd(data, at, size);
+        if (name_.size() < kNameMost) name_.append(data + at, std::min(end - at, kNameMost - name_.size()));
+        return end;
+    }
+
+    void note(std::uint64_t offset, Mark mark) {
+        if (depth_ < -(std::int64_t(1) << 30) || depth_ > (std::int64_t(1) << 30)) {
+            s_.sound = false;
+            return;
+        }
+        s_.places.push_back({offset, std::int32_t(depth_), mark});
+    }
+
+    Stretch& s_;
+    std::int64_t depth_ = 0;
+    bool inString_ = false, escaped_ = false;
+    bool naming_ = false, nameOdd_ = false, awaitingColon_ = false;
+    std::string name_;
+    std::uint64_t nameAt_ = 0;
+};
+
+void scanStretch(int fd, Stretch& stretch, std::string& buffer) {
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    StretchScan scan(stretch);
+    for (std::uint64_t at = stretch.from; at < stretch.to && stretch.sound; at += kBlock) {
+        buffer.clear();
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(kBlock, stretch.to - at));
+        if (!readAt(fd, at, length, buffer)) {
+            stretch.sound = false;
+            return;
+        }
+        scan.block(buffer.data(), length, at);
+    }
+    scan.finish();
+}
+
+// Where the items list lies: its `[` and `]`, and the `{` of each of its objects.
+struct ItemsEdges {
+    std::uint64_t open = 0, close = 0;
+    std::vector<std::uint64_t> objects;
+};
+
+// The items' edges from the stretches' places, with their true depths (each stretch's start depth
+// the sum of the changes before it); nothing when the places do not make one "items" list at the
+// document's top.
+std::optional<ItemsEdges> itemsEdges(std::vector<Stretch>& stretches) {
+    enum class Stage { before, named, inside, after } stage = Stage::before;
+    ItemsEdges edges;
+    std::int64_t start = 0;
+    for (std::size_t at = 0; at < stretches.size(); ++at) {
+        Stretch& stretch = stretches[at];
+        stretch.start = start;
+        if (!stretch.sound) return std::nullopt;
+        // A stretch after the first starts at an object at least as deep as the items: its limit
+        // then reaches their level.
+        if (at > 0 && start < 2) return std::nullopt;
+        if (start + stretch.lowest < 0) return std::nullopt;
+        for (const Place& place : stretch.places) {
+            const std::int64_t depth = start + place.depth;
+            if (depth > 2 || (depth == 2 && place.mark != Mark::objectOpen)) continue;
+            if (place.mark == Mark::oddName && depth == 1) return std::nullopt;
+            if (place.mark == Mark::itemsName && depth == 1) {
+                if (stage != Stage::before) return std::nullopt;
+                stage = Stage::named;
+                continue;
+            }
+            switch (stage) {
+            case Stage::named:
+                if (depth != 1 || place.mark != Mark::arrayOpen) return std::nullopt;
+                edges.open = place.offset;
+                stage = Stage::inside;
+                break;
+            case Stage::inside:
+                if (depth == 2) {
+                    edges.objects.push_back(place.offset);
+                } else if (depth == 1 && place.mark == Mark::arrayClose) {
+                    edges.close = place.offset;
+                    stage = Stage::after;
+                } else {
+                    return std::nullopt;
+                }
+                break;
+            case Stage::before:
+            case Stage::after:
+                break;
+            }
+        }
+        start += stretch.net;
+    }
+    if (stage != Stage::after || start != 0 || edges.objects.empty()) return std::nullopt;
+    return edges;
+}
+
+// A pool thread's parser and buffers, reused from stretch to stretch and slice to slice of one reading.
+struct SliceReader {
+    JSONParser parser{JSONShape::anyValues, 1}; // the entries of a list one level inside the document
+    std::string text;
+    std::string stretch;
+};
+
+class SliceReaders {
+public:
+    std::unique_ptr<SliceReader> take() {
+        std::lock_guard guard(lock_);
+        if (idle_.empty()) return std::make_unique<SliceReader>();
+        auto reader = std::move(idle_.back());
+        idle_.pop_back();
+        return reader;
+    }
+    void give(std::unique_ptr<SliceReader> reader) {
+        std::lock_guard guard(lock_);
+        idle_.push_back(std::move(reader));
+    }
+    // Once every stretch is scanned: their bytes are not needed again.
+    void letGoOfStretches() {
+        std::lock_guard guard(lock_);
+        for (auto& reader : idle_) std::string().swap(reader->stretch);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<SliceReader>> idle_;
+};
+
+// The entries of the items list in `text`, a `[` and their bytes; `last` for the list's last slice:
+// every other ends in the comma before the next slice, which is dropped. The first slice, before the
+// first object, may hold nothing but blanks. False when the bytes are not a list's entries.
+bool parseEntries(std::string& text, bool last, bool first, SliceReader& reader, SliceEntries& into) {
+    while (text.size() > 1 && isBlank(text.back())) text.pop_back();
+    if (first && !last && text.size() == 1) return true;
+    if (!last) {
+        if (text.back() != ',') return false;
+        text.pop_back();
+        // A comma with no entry before it: `[]` would read.
+        while (text.size() > 1 && isBlank(text.back())) text.pop_back();
+        if (text.size() == 1) return false;
+    }
+    text.push_back(']');
+    const std::optional<JSONElement> list = reader.parser.parseInPlace(text);
+    if (!list || !list->isArray()) return false;
+    for (JSONElement entry : list->elements()) {
+        auto item = std::make_shared<LibraryItem>();
+        if (LibraryItem::decodeInto(entry, *item))
+            into.items.push_back(std::move(item));
+        else
+            into.raw.push_back(entry.value());
+    }
+    return true;
+}
+
+bool readSlice(int fd, std::uint64_t from, std::uint64_t to, bool last, bool first, SliceReader& reader,
+               SliceEntries& into) {
+    reader.text.assign(1, '[');
+    return readAt(fd, from, std::size_t(to - from), reader.text) &&
+           parseEntries(reader.text, last, first, reader, into);
+}
+
+// A stretch after the first, read whole (it is a chunk long), scanned, and when it holds whole entries
+// at its own depth (as a stretch inside the items list does), parsed in slices from its bytes at once,
+// so that the list is read from the file once.
+void scanAndParse(int fd, Stretch& stretch, std::size_t sliceItems, SliceReader& reader) {
+    constexpr std::uint64_t kWholeMost = std::uint64_t(16) << 20; // longer: many chunks without an item
+    if (stretch.to - stretch.from > kWholeMost) return scanStretch(fd, stretch, reader.text);
+    std::string& bytes = reader.stretch;
+    bytes.clear();
+    if (!readAt(fd, stretch.from, std::size_t(stretch.to - stretch.from), bytes)) {
+        stretch.sound = false;
+        return;
+    }
+    StretchScan scan(stretch);
+    scan.block(bytes.data(), bytes.size(), stretch.from);
+    scan.finish();
+    if (!stretch.sound || stretch.lowest != 0 || stretch.net != 0) return;
+    std::vector<std::uint64_t> cuts;
+    std::size_t objects = 0;
+    for (const Place& place : stretch.places)
+        if (place.depth == 0 && place.mark == Mark::objectOpen && objects++ % sliceItems == 0)
+            cuts.push_back(place.offset);
+    if (cuts.empty() || cuts.front() != stretch.from) return;
+    cuts.push_back(stretch.to);
+    for (std::size_t at = 0; at + 1 < cuts.size(); ++at) {
+        reader.text.assign(1, '[');
+        reader.text.append(bytes, std::size_t(cuts[at] - stretch.from), std::size_t(cuts[at + 1] - cuts[at]));
+        if (!parseEntries(reader.text, false, false, reader, stretch.parsed.emplace_back())) {
+            std::vector<SliceEntries>().swap(stretch.parsed);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing) {
+    const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = descriptor.fd;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const std::uint64_t size = std::uint64_t(info.st_size);
+    if (size < slicing.longFrom || size == 0) return std::nullopt;
+    ThreadPool& pool = ThreadPool::userInitiated();
+    SliceReaders readers;
+
+    // Chunks of one to four MB (some 64 for a list of 100,000 items, 170 for a million) each give a
+    // place outside strings; the stretch from one to the next is read whole, so a pool thread holds
+    // about a chunk's bytes at a time.
+    constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 20;
+    const std::uint64_t chunk = std::max<std::uint64_t>(
+        1, std::min<std::uint64_t>(slicing.chunkBytes, std::max(size / kChunksWanted, kLeastChunk)));
+    const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
+    std::vector<std::uint64_t> starts(chunks, kNowhere);
+    starts[0] = 0;
+    pool.parallelFor(chunks - 1, [&](std::size_t task) {
+        const std::uint64_t from = (task + 1) * chunk;
+        auto reader = readers.take();
+        starts[task + 1] = firstItemLike(fd, from, std::min(size, from + chunk), size, reader->text);
+        readers.give(std::move(reader));
+    });
+    std::vector<Stretch> stretches;
+    for (std::uint64_t start : starts) {
+        if (start == kNowhere) continue;
+        if (!stretches.empty()) stretches.back().to = start;
+        // The first stretch starts at the document's own depth, the items two levels in; every
+        // other at an object no shallower than an item.
+        Stretch& stretch = stretches.emplace_back();
+        stretch.from = start;
+        stretch.to = size;
+        stretch.limit = stretches.size() == 1 ? 2 : 0;
+    }
+    const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
+    pool.parallelFor(stretches.size(), [&](std::size_t task) {
+        auto reader = readers.take();
+        if (task == 0)
+            scanStretch(fd, stretches[task], reader->text);
+        else
+            scanAndParse(fd, stretches[task], sliceItems, *reader);
+        readers.give(std::move(reader));
+    });
+    readers.letGoOfStretches();
+    std::optional<ItemsEdges> edges = itemsEdges(stretches);
+    if (!edges) return std::nullopt;
+
+    // The document with its items list emptied, read as the whole parse reads the document.
+    std::string frame;
+    if (!readAt(fd, 0, std::size_t(edges->open + 1), frame) ||
+        !readAt(fd, edges->close, std::size_t(size - edges->close), frame))
+        return std::nullopt;
+    Manifest manifest = Manifest::parseInPlace(frame);
+    std::string().swap(frame);
+    if (manifest.fileUnreadable || !manifest.items.empty() || !manifest.unreadableItems.empty()) return std::nullopt;
+
+    // The list in slices of entries from one object's `{` to the next slice's, the first from just
+    // after the `[`, the last to the `]`; a stretch parsed with its scan is its own run of slices when
+    // it did start at an item.
+    struct Slice {
+        std::uint64_t from, to;
+        Stretch* parsed;
+        SliceEntries entries;
+    };
+    std::vector<Slice> slices;
+    const std::vector<std::uint64_t>& objects = edges->objects;
+    std::size_t nextObject = 0;
+    auto sliceUpTo = [&](std::uint64_t from, std::uint64_t to) {
+        std::size_t inSlice = 0;
+        for (; nextObject < objects.size() && objects[nextObject] < to; ++nextObject) {
+            if (objects[nextObject] > from && inSlice >= sliceItems) {
+                slices.push_back({from, objects[nextObject], nullptr, {}});
+                from = objects[nextObject];
+                inSlice = 0;
+            }
+            ++inSlice;
+        }
+        if (to > from) slices.push_back({from, to, nullptr, {}});
+    };
+    std::uint64_t cursor = edges->open + 1;
+    for (Stretch& stretch : stretches) {
+        if (stretch.parsed.empty()) continue;
+        if (stretch.start != 2 || stretch.from <= edges->open || stretch.to > edges->close) {
+            std::vector<SliceEntries>().swap(stretch.parsed);
+            continue;
+        }
+        sliceUpTo(cursor, stretch.from);
+        slices.push_back({stretch.from, stretch.to, &stretch, {}});
+        while (nextObject < objects.size() && objects[nextObject] < stretch.to) ++nextObject;
+        cursor = stretch.to;
+    }
+    sliceUpTo(cursor, edges->close);
+    std::atomic<bool> failed = false;
+    pool.parallelFor(slices.size(), [&](std::size_t at) {
+        Slice& slice = slices[at];
+        if (slice.parsed || failed.load(std::memory_order_relaxed)) return;
+        auto reader = readers.take();
+        if (!readSlice(fd, slice.from, slice.to, at + 1 == slices.size(), slice.from == edges->open + 1, *reader,
+                       slice.entries))
+            failed.store(true, std::memory_order_relaxed);
+        readers.give(std::move(reader));
+    });
+    if (failed.load()) return std::nullopt;
+    std::vector<SliceEntries> read;
+    read.reserve(slices.size());
+    for (Slice& slice : slices) {
+        if (!slice.parsed) {
+            read.push_back(std::move(slice.entries));
+            continue;
+        }
+        for (SliceEntries& entries : slice.parsed->parsed) read.push_back(std::move(entries));
+    }
+    std::vector<Slice>().swap(slices);
+    std::vector<Stretch>().swap(stretches);
+
+    std::size_t itemCount = 0;
+    for (const SliceEntries& entries : read) itemCount += entries.items.size();
+    manifest.items.reserve(itemCount);
+    for (SliceEntries& entries : read) {
+        for (ItemList::Kept& item : entries.items) manifest.items.pushNode(std::move(item));
+        for (JSONValue& raw : entries.raw) manifest.unreadableItems.push_back(std::move(raw));
+        entries = {};
+    }
+    return manifest;
+}
+
+} // namespace roza

@@ -1,0 +1,186 @@
+#include "library/ManifestSlices.h"
+#include "library/ManifestText.h"
+
+#include "ItemJSON.h"
+#include "TempLibrary.h"
+
+#include <gtest/gtest.h>
+
+using namespace roza;
+
+namespace {
+
+// Tiny chunks and slices, so that a short text crosses many of their edges.
+const ManifestSlicing kSlicings[] = {
+    {0, 1, 1},   {0, 7, 2},    {0, 31, 3},   {0, 64, 1},    {0, 100, 5},     {0, 257, 1024},
+    {0, 600, 1}, {0, 1000, 2}, {0, 3000, 2}, {0, 20000, 3}, {0, 1 << 20, 1},
+};
+
+void expectSameManifest(const Manifest& read, const Manifest& whole) {
+    EXPECT_EQ(read.fileUnreadable, whole.fileUnreadable);
+    EXPECT_EQ(read.version, whole.version);
+    ASSERT_EQ(read.items.size(), whole.items.size());
+    for (std::size_t at = 0; at < whole.items.size(); ++at) EXPECT_EQ(read.items[at], whole.items[at]) << at;
+    EXPECT_EQ(read.unreadableItems, whole.unreadableItems);
+    EXPECT_EQ(read.tags, whole.tags);
+    EXPECT_EQ(read.folders, whole.folders);
+    EXPECT_EQ(read.folderColors, whole.folderColors);
+    EXPECT_EQ(read.folderIcons, whole.folderIcons);
+    EXPECT_EQ(read.boardGroups, whole.boardGroups);
+    EXPECT_EQ(read.unreadableGroups, whole.unreadableGroups);
+    EXPECT_EQ(read.boardImports, whole.boardImports);
+    EXPECT_EQ(read.unreadableImports, whole.unreadableImports);
+}
+
+enum class Expect { sliced, wholeParse, either };
+
+// The text read in slices at every cutting, against the whole parse of it. A text the slices do not
+// read (invalid, or not laid out as the writer lays a list out) is left to the whole parse.
+void expectReadAsWhole(const std::string& text, Expect expect) {
+    const TempLibrary folder;
+    folder.write("library.json", text);
+    const std::filesystem::path file = folder.root / "library.json";
+    const Manifest whole = Manifest::parse(text);
+    for (const ManifestSlicing& slicing : kSlicings) {
+        SCOPED_TRACE(::testing::Message() << "chunk " << slicing.chunkBytes << ", slice " << slicing.sliceItems);
+        const std::optional<Manifest> read = readManifestInSlices(file, slicing);
+        if (expect == Expect::sliced) {
+            ASSERT_TRUE(read.has_value());
+        } else if (expect == Expect::wholeParse) {
+            EXPECT_FALSE(read.has_value());
+        }
+        if (read) expectSameManifest(*read, whole);
+    }
+}
+
+// Items whose texts hold what a scan for the items' edges could take for structure.
+std::string trickyItems() {
+    const char* titles[] = {
+        R"({\"id\": \"x\"})",  R"(},{)",  "[", "]", R"(\"\\)",          R"(\\)", R"(a\"b{\"id\")", R"(\u007b\"id\")",
+        "\xc3\xa9t\xc3\xa9 {", R"(\\\")", "{", "}", R"( \"items\": [)",
+    };
+    std::string entries;
+    int at = 0;
+    for (const char* title : titles) {
+        for (int copy = 0; copy < 3; ++copy, ++at) {
+            std::string extra = std::string(R"("title": ")") + title + R"(", "tags": ["[{", "\"id\""])";
+            if (copy == 1)
+                extra += R"(, "notes": [{"id": "n1", "text": "{\"id\": 1}"}, {"id": {"id": [{"id": "deep"}]}}])";
+            entries += (at ? ",\n" : "") + itemJSON("i" + std::to_string(at), extra);
+            // Entries that are not items, between items.
+            if (at % 7 == 3) entries += R"(, {"id": "no notes"}, 5, "raw", null, [{"id": "x"}])";
+        }
+    }
+    return entries;
+}
+
+std::string framedList(std::string_view entries) {
+    return R"({"version": 3, "tags": ["a", "{\"id\""], "board_groups": [{"name": "G", "boards": ["a"]}, {"name": "H"},
+        {"id": "looks like an item", "notes": []}], "items": [)" +
+           std::string(entries) +
+           R"(], "folders": ["b", "]"], "folder_icons": {"b": "star"}, "board_imports": [{"id": "x"}, {"id": "y", "items": [{"id": "z"}]}]})";
+}
+
+} // namespace
+
+// The lists the writer makes, pretty and compact, read in slices as the whole parse reads them.
+TEST(ManifestSlices, theWritersListsReadAsTheWholeParseReadsThem) {
+    const Manifest source = Manifest::parse(framedList(trickyItems()));
+    ASSERT_FALSE(source.fileUnreadable);
+    ASSERT_GT(source.items.size(), 30u);
+    ASSERT_FALSE(source.unreadableItems.empty());
+    for (bool pretty : {true, false}) {
+        SCOPED_TRACE(pretty);
+        expectReadAsWhole(manifestText(source, pretty), Expect::sliced);
+    }
+}
+
+TEST(ManifestSlices, trickyTextsReadAsTheWholeParseReadsThemOrAreLeftToIt) {
+    const std::string entries = trickyItems();
+    const std::string two = itemJSON("a") + "," + itemJSON("b");
+    struct Case {
+        const char* what;
+        std::string text;
+        Expect expect;
+    } cases[] = {
+        {"hand-written, items in the middle", framedList(entries), Expect::sliced},
+        {"blanks around every comma and bracket",
+         "\n{ \"items\" :\n[\n  " + itemJSON("a") + "  ,\n\t " + itemJSON("b") + " \r\n]\n, \"version\" : 2 }\n",
+         Expect::sliced},
+        {"the items first", R"({"items": [)" + two + R"(], "board_groups": [{"name": "G", "boards": []}]})",
+         Expect::sliced},
+        {"the items last", R"({"board_imports": [{"id": "x"}], "tags": ["t"], "items": [)" + two + "]}",
+         Expect::sliced},
+        {"entries not objects first and last", R"({"items": [1, "x", )" + two + R"(, [], 2]})", Expect::either},
+        {"a board named id", R"({"folder_colors": {"id": "red"}, "items": [)" + two + "]}", Expect::either},
+        {"items twice", R"({"items": [)" + two + R"(], "items": [)" + itemJSON("c") + "]}", Expect::wholeParse},
+        {"items twice, one spelt with an escape", R"({"items": [)" + two + R"(], "\u0069tems": []})",
+         Expect::wholeParse},
+        {"items not a list", R"({"items": {"a": )" + itemJSON("a") + "}}", Expect::wholeParse},
+        {"no items", R"({"tags": [)" + two + "]}", Expect::wholeParse},
+        {"items inside another member", R"({"other": {"items": [)" + two + "]}}", Expect::wholeParse},
+        {"a list at the top", "[" + two + "]", Expect::wholeParse},
+        {"cut inside an item", framedList(entries).substr(0, framedList(entries).size() / 2), Expect::wholeParse},
+        {"an extra comma between items", R"({"items": [)" + itemJSON("a") + ",," + itemJSON("b") + "]}",
+         Expect::wholeParse},
+        {"no comma between items", R"({"items": [)" + itemJSON("a") + " " + itemJSON("b") + "]}", Expect::wholeParse},
+        {"a comma after the last item", R"({"items": [)" + two + ",]}", Expect::wholeParse},
+        {"a comma before the first item", R"({"items": [,)" + two + "]}", Expect::wholeParse},
+        {"invalid UTF-8 in an item",
+         R"({"items": [)" + itemJSON("a") + "," + itemJSON("b", "\"title\": \"\xff\xfe\"") + "," + itemJSON("c") + "]}",
+         Expect::wholeParse},
+        {"an unclosed string", R"({"items": [)" + itemJSON("a") + R"(, {"id": "b]}, {"id": "c"}]})",
+         Expect::wholeParse},
+        {"text after the document", R"({"items": [)" + two + "]} x", Expect::wholeParse},
+        {"a second document", R"({"items": [)" + two + R"(]} {"items": []})", Expect::wholeParse},
+        {"one closing too many", R"({"items": [)" + two + "]}}", Expect::wholeParse},
+        {"empty items", R"({"items": []})", Expect::wholeParse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectReadAsWhole(c.text, c.expect);
+    }
+}
+
+// A list nested as deep as the whole parse allows reads in slices; one level deeper is left to it.
+TEST(ManifestSlices, slicesAllowTheWholeParsesDepth) {
+    const auto nested = [](int levels) {
+        return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
+    };
+    for (int levels : {1019, 1020, 1021, 1022, 1023}) {
+        SCOPED_TRACE(levels);
+        const std::string text =
+            R"({"items": [)" + itemJSON("a") + "," + itemJSON("b", R"("notes": [)" + nested(levels) + "]") + "]}";
+        const bool wholeReads = !Manifest::parse(text).fileUnreadable;
+        expectReadAsWhole(text, wholeReads ? Expect::sliced : Expect::wholeParse);
+    }
+}
+
+// A short file is left to the whole parse at the reading's own cutting.
+TEST(ManifestSlices, aShortFileIsLeftToTheWholeParse) {
+    const TempLibrary folder;
+    folder.write("library.json", framedList(trickyItems()));
+    EXPECT_FALSE(readManifestInSlices(folder.root / "library.json").has_value());
+    EXPECT_FALSE(readManifestInSlices("/no/such/library.json", {0, 64, 1}).has_value());
+}
+
+// A list long enough for the reading's own cutting (several chunks, slices of 1,024) reads in slices
+// as the whole parse reads it.
+TEST(ManifestSlices, aLongListReadsInSlicesAtTheReadingsOwnCutting) {
+    std::string entries;
+    for (int at = 0; at < 20000; ++at) {
+        const std::string n = std::to_string(at);
+        entries +=
+            (at ? ",\n" : "") + itemJSON("i" + n, R"("title": "picture )" + n + R"( {\"id\": \"\\\"}", "width": )" + n);
+        if (at % 1000 == 999) entries += R"(, {"id": "raw )" + n + R"("})";
+    }
+    const std::string text = framedList(entries);
+    ASSERT_GT(text.size(), ManifestSlicing().longFrom);
+    const TempLibrary folder;
+    folder.write("library.json", text);
+    const std::optional<Manifest> read = readManifestInSlices(folder.root / "library.json");
+    ASSERT_TRUE(read.has_value());
+    expectSameManifest(*read, Manifest::parse(text));
+    EXPECT_EQ(read->items.size(), 20000u);
+    EXPECT_EQ(read->unreadableItems.size(), 20u);
+}
