@@ -83,10 +83,12 @@ private:
     void reported(QSize size, bool full);
     double fullOpacity() const;
     // The card with its shadow and content; the shadow and the card's fill only within `within`,
-    // when given (the area a paint event asks for), and never under `covered` (coveredArea()).
-    void paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within = nullptr);
+    // when given (the area a paint event asks for), and never under `covered` (coveredArea()); the
+    // picture not under `faced`, where the face draws it.
+    void paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within = nullptr,
+                   const QRect& faced = {});
     void paintSurface(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within);
-    void paintContent(QPainter& painter, const QRectF& card);
+    void paintContent(QPainter& painter, const QRectF& card, const QRect& faced = {});
     // The picture paintContent draws last and whole, if any.
     const QImage* topPicture() const;
     // The whole points of the card that picture hides, if it is opaque: nothing drawn under them
