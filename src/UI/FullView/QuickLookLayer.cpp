@@ -639,7 +639,8 @@ const QuickLookLayer::Caption& QuickLookLayer::caption() const {
         const QString text = words.empty() ? QString()
                                            : QFontMetricsF(TextStyle::caption.font())
                                                  .elidedText(QString::fromStdString(words), Qt::ElideRight, room);
-        caption_ = {std::move(words), room, text, text.isEmpty() ? 0.0 : TextStyle::caption.width(text)};
+        caption_ = {std::move(words), room, text, text.isEmpty() ? 0.0 : TextStyle::caption.width(text),
+                    text.isEmpty() ? std::nullopt : std::optional(TextStyle::Line(TextStyle::caption, text))};
     }
     return caption_;
 }
@@ -835,8 +836,8 @@ void QuickLookLayer::paintCaption(QPainter& painter) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colours::pictureScrim.color());
     painter.drawPath(Shapes::continuousRect(frame, frame.height() / 2));
-    TextStyle::caption.draw(painter, frame.adjusted(captionPadX, captionPadY, -captionPadX, -captionPadY),
-                            caption().text, Colours::onFill.color());
+    if (const Caption& shown = caption(); shown.line)
+        shown.line->draw(painter, frame.topLeft() + QPointF(captionPadX, captionPadY), Colours::onFill.color());
 }
 
 void QuickLookLayer::paintEvent(QPaintEvent* event) {

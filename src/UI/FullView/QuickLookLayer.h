@@ -10,6 +10,7 @@
 // looping through the one quick-look player. Main thread only.
 
 #include "kit/design/Appearance.h"
+#include "kit/design/TextStyle.h"
 #include "library/LibraryItem.h"
 #include "UI/FullView/plain/QuickLookRules.h"
 
@@ -108,6 +109,7 @@ private:
         double room = -1;  // the width it was cut to
         QString text;      // cut with an ellipsis to fit
         double textWidth = 0;
+        std::optional<TextStyle::Line> line; // the text laid out once, drawn at every paint
     };
     const Caption& caption() const;
     // The window's pixels under the layer as they are now, the layer hidden; none while it shows.
