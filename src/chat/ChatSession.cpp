@@ -1,6 +1,7 @@
 #include "chat/ChatSession.h"
 
 #include "base/Files.h"
+#include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
 #include "prefs/Channel.h"
@@ -14,25 +15,32 @@ namespace fs = std::filesystem;
 
 // ---- Records
 
-std::optional<ChatMessage> ChatMessage::fromJSON(const JSONValue& value) {
-    if (!value.objectValue()) return std::nullopt;
-    const JSONValue* role = value.valueForKey("role");
-    if (!role || !role->stringValue()) return std::nullopt;
+std::optional<ChatMessage> ChatMessage::fromJSON(const JSONElement& element) {
+    if (!element.isObject()) return std::nullopt;
+    // Keys matched by their bytes: no other text is canonically equal to a plain ASCII word.
+    static constexpr std::string_view keys[] = {"content", "error", "items", "lang", "role"};
+    std::optional<JSONElement> slots[std::size(keys)];
+    element.collectMembers(keys, std::size(keys), slots);
+    const auto& [content, error, items, lang, role] = slots;
+    const std::optional<std::string_view> roleText = role ? role->string() : std::nullopt;
+    if (!roleText) return std::nullopt;
     ChatMessage message;
-    if (*role->stringValue() == "user")
+    if (*roleText == "user")
         message.role = Role::user;
-    else if (*role->stringValue() == "assistant")
+    else if (*roleText == "assistant")
         message.role = Role::assistant;
     else
         return std::nullopt;
-    if (const JSONValue* content = value.valueForKey("content"); content && content->stringValue())
-        message.content = *content->stringValue();
-    if (const JSONValue* items = value.valueForKey("items"); items && items->arrayValue())
-        message.items = *items->arrayValue();
-    if (const JSONValue* lang = value.valueForKey("lang"); lang && lang->stringValue() && !lang->stringValue()->empty())
-        message.lang = *lang->stringValue();
-    if (const JSONValue* error = value.valueForKey("error"); error && error->boolValue())
-        message.error = *error->boolValue();
+    if (const auto text = content ? content->string() : std::nullopt) message.content = std::string(*text);
+    if (items && items->isArray()) {
+        std::vector<JSONValue> found;
+        found.reserve(items->count());
+        for (const JSONElement item : items->elements()) found.push_back(item.value());
+        message.items = std::move(found);
+    }
+    if (const auto text = lang ? lang->string() : std::nullopt; text && !text->empty())
+        message.lang = std::string(*text);
+    if (const auto flag = error ? error->boolean() : std::nullopt) message.error = *flag;
     return message;
 }
 
@@ -44,6 +52,19 @@ JSONValue ChatMessage::json() const {
     if (lang) object.set("lang", JSONValue::string(*lang));
     object.set("role", JSONValue::string(role == Role::user ? "user" : "assistant"));
     return JSONValue::object(std::move(object));
+}
+
+void ChatMessage::write(JSONWriter& writer) const {
+    writer.writeObject([&](ObjectWriter& object) {
+        object.key("content").writeString(content);
+        if (error) object.key("error").writeBool(true);
+        if (items)
+            object.key("items").writeArray([&](ArrayWriter& array) {
+                for (const JSONValue& item : *items) array.element().writeValue(item);
+            });
+        if (lang) object.key("lang").writeString(*lang);
+        object.key("role").writeString(role == Role::user ? "user" : "assistant");
+    });
 }
 
 std::vector<std::string> ChatMessage::foundIds() const {
@@ -64,22 +85,29 @@ bool ChatMessage::operator==(const ChatMessage& other) const {
     return true;
 }
 
-std::optional<ChatSession> ChatSession::fromJSON(const JSONValue& value) {
-    if (!value.objectValue()) return std::nullopt;
-    const JSONValue* id = value.valueForKey("id");
-    if (!id || !id->stringValue() || id->stringValue()->empty()) return std::nullopt;
+std::optional<ChatSession> ChatSession::fromJSON(const JSONElement& element) {
+    if (!element.isObject()) return std::nullopt;
+    static constexpr std::string_view keys[] = {"id", "messages", "title", "updatedAt"};
+    std::optional<JSONElement> slots[std::size(keys)];
+    element.collectMembers(keys, std::size(keys), slots);
+    const auto& [id, messages, title, updated] = slots;
+    const std::optional<std::string_view> idText = id ? id->string() : std::nullopt;
+    if (!idText || idText->empty()) return std::nullopt;
     ChatSession chat;
-    chat.id = *id->stringValue();
-    if (const JSONValue* title = value.valueForKey("title"); title && title->stringValue())
-        chat.title = *title->stringValue();
-    if (const JSONValue* messages = value.valueForKey("messages"); messages && messages->arrayValue())
-        for (const JSONValue& element : *messages->arrayValue())
-            if (auto message = ChatMessage::fromJSON(element)) chat.messages.push_back(std::move(*message));
-    if (const JSONValue* updated = value.valueForKey("updatedAt")) {
-        if (const auto whole = updated->integerValue())
+    chat.id = std::string(*idText);
+    if (const auto text = title ? title->string() : std::nullopt) chat.title = std::string(*text);
+    if (messages && messages->isArray()) {
+        chat.messages.reserve(messages->count());
+        for (const JSONElement message : messages->elements())
+            if (auto read = ChatMessage::fromJSON(message)) chat.messages.push_back(std::move(*read));
+    }
+    if (updated) {
+        // A whole number in the signed range as it is; any other number (a fraction, or a whole
+        // one beyond that range) as its double, when finite.
+        if (const auto whole = updated->signedInteger())
             chat.updated = static_cast<double>(*whole);
-        else if (const JSONValue::Number* number = updated->numberValue(); number && std::isfinite(number->value))
-            chat.updated = number->value;
+        else if (const auto number = updated->number(); number && std::isfinite(*number))
+            chat.updated = *number;
     }
     return chat;
 }
@@ -95,6 +123,18 @@ JSONValue ChatSession::json() const {
     if (updated && std::isfinite(*updated))
         object.set("updatedAt", JSONValue::integer(static_cast<std::int64_t>(std::round(*updated))));
     return JSONValue::object(std::move(object));
+}
+
+void ChatSession::write(JSONWriter& writer) const {
+    writer.writeObject([&](ObjectWriter& object) {
+        object.key("id").writeString(id);
+        object.key("messages").writeArray([&](ArrayWriter& array) {
+            for (const ChatMessage& message : messages) message.write(array.element());
+        });
+        object.key("title").writeString(title);
+        if (updated && std::isfinite(*updated))
+            object.key("updatedAt").writeInteger(static_cast<std::int64_t>(std::round(*updated)));
+    });
 }
 
 std::optional<std::string> ChatSession::preview() const {
@@ -371,16 +411,16 @@ ChatSessionStore ChatSessionStore::forChannel() {
 std::vector<ChatSession> ChatSessionStore::load() const {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file_, error))) return {};
-    const std::optional<std::string> bytes = readFile(file_);
-    const std::optional<JSONValue> value = bytes ? JSONValue::decode(*bytes) : std::nullopt;
-    const JSONValue::Array* elements = value ? value->arrayValue() : nullptr;
-    if (!elements) {
+    std::optional<std::string> bytes = readFile(file_, JSONParser::padding());
+    JSONParser parser;
+    const std::optional<JSONElement> root = bytes ? parser.parseInPlace(*bytes) : std::nullopt;
+    if (!root || !root->isArray()) {
         // Kept for the user instead of being replaced by the next save.
         fs::rename(file_, file_.parent_path() / std::string(kUnreadableName), error);
         return {};
     }
     std::vector<ChatSession> chats;
-    for (const JSONValue& element : *elements) {
+    for (const JSONElement element : root->elements()) {
         if (chats.size() == kMostChats) break;
         if (auto chat = ChatSession::fromJSON(element)) chats.push_back(std::move(*chat));
     }
@@ -391,7 +431,7 @@ std::string ChatSessionStore::encoded(const std::vector<ChatSession>& chats) {
     JSONWriter writer(true);
     writer.reserve(JSONWriter::kReserved);
     writer.writeArray([&](ArrayWriter& array) {
-        for (std::size_t k = 0; k < chats.size() && k < kMostChats; ++k) array.element().writeValue(chats[k].json());
+        for (std::size_t k = 0; k < chats.size() && k < kMostChats; ++k) chats[k].write(array.element());
     });
     return writer.takeBytes();
 }

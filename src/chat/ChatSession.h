@@ -15,6 +15,9 @@
 
 namespace roza {
 
+class JSONElement;
+class JSONWriter;
+
 struct ChatMessage {
     enum class Role { user, assistant };
 
@@ -24,8 +27,10 @@ struct ChatMessage {
     std::optional<std::string> lang;             // carried through the file, never set by the rail
     bool error = false;                          // a failure note in place of an answer
 
-    static std::optional<ChatMessage> fromJSON(const JSONValue& value);
+    static std::optional<ChatMessage> fromJSON(const JSONElement& element);
     JSONValue json() const;
+    // Writes json() as it stands, with no tree between.
+    void write(JSONWriter& writer) const;
     // The text "id" of each found item that has one, in order.
     std::vector<std::string> foundIds() const;
 
@@ -40,8 +45,10 @@ struct ChatSession {
     std::vector<ChatMessage> messages;
     std::optional<double> updated; // milliseconds since 1970
 
-    static std::optional<ChatSession> fromJSON(const JSONValue& value);
+    static std::optional<ChatSession> fromJSON(const JSONElement& element);
     JSONValue json() const;
+    // Writes json() as it stands, with no tree between.
+    void write(JSONWriter& writer) const;
     // The plain words of the first answer that is no failure note; nothing when it has none.
     std::optional<std::string> preview() const;
 

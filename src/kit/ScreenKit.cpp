@@ -316,7 +316,10 @@ void ScreenText::forgetMeasures() {
 }
 
 double ScreenText::advance() const {
-    if (advance_ < 0) advance_ = QFontMetricsF(font_).horizontalAdvance(text_);
+    if (advance_ < 0) {
+        if (laidOut_.empty()) laidOut_.resize(1);
+        advance_ = laidOut_.front().advance(font_, text_);
+    }
     return advance_;
 }
 

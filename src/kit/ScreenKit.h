@@ -140,7 +140,8 @@ private:
     double opacity_ = 1;
     QStringList lines_;
     int linesWidth_ = -1;
-    std::vector<CachedText> laidOut_;
+    // The first is also the one the text is measured by, and serves a text that fits one line.
+    mutable std::vector<CachedText> laidOut_;
     // The text's width on one line, measured once for it.
     double advance() const;
     // Whether the text takes one line at `width` without being wrapped to find out.

@@ -84,8 +84,9 @@ std::vector<SyncChange> joinChanges(const FolderSyncEngine& engine, const std::v
     const SyncView view = engine.replica.view();
     plan = SyncJoin::plan(backup, view.items);
     SyncAuthor author = engine.author;
-    return SyncJoin::changes(plan.add, view.items, view.boards, view.tags, SyncJoin::knownIDs(engine.replica.entities),
-                             author, static_cast<std::int64_t>(nowMillis()), engine.clocks.monotonicMillis());
+    return SyncJoin::plannedChanges(plan, view.items, view.boards, view.tags,
+                                    SyncJoin::knownIDs(engine.replica.entities), author,
+                                    static_cast<std::int64_t>(nowMillis()), engine.clocks.monotonicMillis());
 }
 
 // {"reason": count, ...} as a dictionary is written, "[:]" when empty.

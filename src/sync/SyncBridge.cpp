@@ -1180,12 +1180,12 @@ std::size_t SyncBridge::addExistingInTurn(const Path& from) {
     local.reserve(other.items.size());
     for (const LibraryItem& item : other.items) local.push_back(SyncJoin::localItem(item, files));
     const SyncView view = engine_->replica().view();
-    const SyncJoin::Plan plan = SyncJoin::plan(local, view.items);
+    const SyncJoin::Plan plan = SyncJoin::plan(std::move(local), view.items);
     SyncAuthor author = engine_->author();
     const auto known = SyncJoin::knownIDs(engine_->replica().entities);
     const std::vector<SyncChange> changes =
-        SyncJoin::changes(plan.add, view.items, view.boards, view.tags, known, author, wallMillis(),
-                          static_cast<std::int64_t>(rawMonotonicMillis()));
+        SyncJoin::plannedChanges(plan, view.items, view.boards, view.tags, known, author, wallMillis(),
+                                 static_cast<std::int64_t>(rawMonotonicMillis()));
     for (const SyncChange& change : changes)
         engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
                       rawMonotonicMillis());

@@ -72,14 +72,26 @@ class KeyMarks {
 public:
     enum class Mark : std::uint8_t { none, synced, adding };
 
-    Mark find(std::string_view key) const {
-        if (slots_.empty()) return Mark::none;
+    // A key's mark, and where the key goes when it has none.
+    struct Found {
+        Mark mark = Mark::none;
+        std::size_t place = 0;
+        std::uint32_t check = 0;
+    };
+    Found find(std::string_view key) const {
+        if (slots_.empty()) return {};
         const std::size_t hash = TextHash()(key);
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             const Slot& slot = slots_[at];
-            if (slot.mark == Mark::none) return Mark::none;
-            if (slot.check == check(hash) && slot.key == key) return slot.mark;
+            if (slot.mark == Mark::none) return {Mark::none, at, check(hash)};
+            if (slot.check == check(hash) && slot.key == key) return {slot.mark, at, check(hash)};
         }
+    }
+    // Marks a key `find` found unmarked, where it found it: nothing was marked since, and the table
+    // was reserved for every key, so the place is still free.
+    void markFound(std::string_view key, const Found& found, Mark mark) {
+        slots_[found.place] = {key, found.check, mark};
+        ++used_;
     }
     // Marks the key unless it is marked already.
     void mark(std::string_view key, Mark mark) {
@@ -226,26 +238,33 @@ Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced) {
         if (!keys) keys.emplace(synced, local.size() - i);
         // A key is marked by the synced library or by an item added, never both: an item holding a
         // synced key is left out.
-        const Mark print = item.fingerprint ? keys->prints.find(*item.fingerprint) : Mark::none;
-        const Mark address = item.address ? keys->addresses.find(*item.address) : Mark::none;
-        if (print == Mark::synced || address == Mark::synced) {
+        const KeyMarks::Found print = item.fingerprint ? keys->prints.find(*item.fingerprint) : KeyMarks::Found{};
+        const KeyMarks::Found address = item.address ? keys->addresses.find(*item.address) : KeyMarks::Found{};
+        if (print.mark == Mark::synced || address.mark == Mark::synced) {
             ++alreadySynced;
             continue;
         }
-        if (print == Mark::adding || address == Mark::adding) {
+        if (print.mark == Mark::adding || address.mark == Mark::adding) {
             ++copies;
             continue;
         }
         adding.push_back(i);
-        if (item.fingerprint) keys->prints.mark(*item.fingerprint, Mark::adding);
-        if (item.address) keys->addresses.mark(*item.address, Mark::adding);
+        if (item.fingerprint) keys->prints.markFound(*item.fingerprint, print, Mark::adding);
+        if (item.address) keys->addresses.markFound(*item.address, address, Mark::adding);
     }
     Plan out;
     out.add.reserve(adding.size());
-    for (const std::size_t i : adding) out.add.push_back(local[i]);
+    for (const std::size_t i : adding) out.add.emplace_back(local[i]);
     for (const auto& [reason, count] :
          {std::pair{kInTrash, inTrash}, std::pair{kAlreadySynced, alreadySynced}, std::pair{kCopyOfOneAdded, copies}})
         if (count > 0) out.leftOut.emplace(reason, count);
+    return out;
+}
+
+Plan plan(std::vector<LocalItem>&& local, const SyncView::Items& synced) {
+    auto kept = std::make_shared<const std::vector<LocalItem>>(std::move(local));
+    Plan out = plan(*kept, synced);
+    out.kept = std::move(kept);
     return out;
 }
 
@@ -254,9 +273,13 @@ KnownIDs knownIDs(const SyncEntities& entities) {
     return KnownIDs::of(entities, {Kind::item, Kind::board, Kind::tag});
 }
 
-std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncView::Items& items,
-                                const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
-                                const KnownIDs& known, SyncAuthor& author, std::int64_t now, std::int64_t mono) {
+namespace {
+
+// Of the items of `toAdd`, held or named.
+template <class Items>
+std::vector<SyncChange> changesOf(const Items& toAdd, const SyncView::Items& items, const SyncView::FieldsByID& boards,
+                                  const SyncView::FieldsByID& tags, const KnownIDs& known, SyncAuthor& author,
+                                  std::int64_t now, std::int64_t mono) {
     using Kind = SyncTarget::Kind;
     std::unordered_map<std::string, std::string> boardIDs = idsByName(boards);
     std::unordered_map<std::string, std::string> tagIDs = idsByName(tags);
@@ -336,6 +359,20 @@ std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncV
                 append(target, SyncOp{SyncOp::CommentAdd{commentID, Journal::commentValue(note)}});
     }
     return out;
+}
+
+} // namespace
+
+std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncView::Items& items,
+                                const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
+                                const KnownIDs& known, SyncAuthor& author, std::int64_t now, std::int64_t mono) {
+    return changesOf(toAdd, items, boards, tags, known, author, now, mono);
+}
+
+std::vector<SyncChange> plannedChanges(const Plan& plan, const SyncView::Items& items,
+                                       const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
+                                       const KnownIDs& known, SyncAuthor& author, std::int64_t now, std::int64_t mono) {
+    return changesOf(plan.add, items, boards, tags, known, author, now, mono);
 }
 
 fs::path newFolder(std::string_view name, const fs::path& parent) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,8 +48,12 @@ inline constexpr std::string_view kAlreadySynced = "already synced";
 inline constexpr std::string_view kCopyOfOneAdded = "a copy of one being added";
 
 struct Plan {
-    std::vector<LocalItem> add;                  // in library order
-    std::map<std::string, std::int64_t> leftOut; // reason to count; only reasons that occurred
+    // The items to add, in library order. They are named, not copied (copying and freeing them was a
+    // third of planning 100,000): they live in the list planned, which outlives the plan unless the
+    // plan keeps it.
+    std::vector<std::reference_wrapper<const LocalItem>> add;
+    std::map<std::string, std::int64_t> leftOut;        // reason to count; only reasons that occurred
+    std::shared_ptr<const std::vector<LocalItem>> kept; // the list planned, when it was handed over
 };
 
 // The join's view of a library item; its file is read (for a fingerprint it lacks) only below
@@ -57,6 +62,8 @@ LocalItem localItem(const LibraryItem& item, const std::optional<std::filesystem
 
 // Which local items to add to a synced library holding `synced`, and why the others are left out.
 Plan plan(const std::vector<LocalItem>& local, const SyncView::Items& synced);
+// The same for a list handed over, which the plan then keeps.
+Plan plan(std::vector<LocalItem>&& local, const SyncView::Items& synced);
 
 // Every id the replica holds an item, board or tag of, whatever the entity's state (in Trash, removed,
 // forgotten): a new one given such an id would take that entity's place, and its state.
@@ -69,6 +76,10 @@ KnownIDs knownIDs(const SyncEntities& entities);
 std::vector<SyncChange> changes(const std::vector<LocalItem>& toAdd, const SyncView::Items& items,
                                 const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
                                 const KnownIDs& known, SyncAuthor& author, std::int64_t now, std::int64_t mono);
+// The same for the items a plan adds.
+std::vector<SyncChange> plannedChanges(const Plan& plan, const SyncView::Items& items,
+                                       const SyncView::FieldsByID& boards, const SyncView::FieldsByID& tags,
+                                       const KnownIDs& known, SyncAuthor& author, std::int64_t now, std::int64_t mono);
 
 // A folder under `parent` that does not exist yet for a library called `name`: the name made safe
 // for a folder, then with " 2" up to " 999", then with a new UUID.

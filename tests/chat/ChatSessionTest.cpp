@@ -1,6 +1,7 @@
 #include "chat/ChatSession.h"
 
 #include "base/Files.h"
+#include "base/JSONWriter.h"
 #include "base/Text.h"
 #include "library/TempLibrary.h"
 
@@ -145,6 +146,48 @@ TEST(ChatSessionStore, readsTolerantly) {
   }
 ])");
     EXPECT_EQ(folder.store.load(), chats);
+}
+
+// The file is written straight from the records and read straight from the parse: the same bytes
+// as the records' JSON trees written out, and the same records back, over texts that need escapes,
+// found items of any shape and times of every kind.
+TEST(ChatSessionStore, streamedFileIsTheTreesFile) {
+    ChatMessage asked;
+    asked.content = "quote \" slash \\ tab \t line\n café \u00e9 😀 \x01";
+    ChatMessage answered;
+    answered.role = ChatMessage::Role::assistant;
+    answered.content = "";
+    answered.error = true;
+    answered.lang = "pt-BR";
+    answered.items = std::vector<JSONValue>{
+        *JSONValue::decode(R"({"id":"i1","kind":"image","n":18446744073709551615,"f":0.1,"list":[null,true,{}]})"),
+        JSONValue::string("plain"), JSONValue::array({})};
+    const std::vector<ChatSession> chats{{"a", "Ünïcode ✓", {asked, answered}, -1500.5},
+                                         {"b", "", {}, std::nullopt},
+                                         {"c", "big", {answered}, 9007199254740993.0}};
+    JSONWriter tree(true);
+    JSONValue::Array values;
+    for (const ChatSession& chat : chats) values.push_back(chat.json());
+    tree.writeValue(JSONValue::array(std::move(values)));
+    EXPECT_EQ(ChatSessionStore::encoded(chats), tree.takeBytes());
+
+    const StoreFolder folder;
+    folder.store.save(chats);
+    std::vector<ChatSession> expected = chats;
+    expected[0].updated = -1501;
+    expected[2].updated = 9007199254740992.0;
+    EXPECT_EQ(folder.store.load(), expected);
+
+    // Of repeated keys the last counts; a whole time beyond the signed range reads as its double.
+    folder.write(R"([{"id":"x","id":"y","updatedAt":18446744073709551615,
+                      "messages":[{"role":"user","role":"assistant","content":"a","content":"b"}]}])");
+    const std::vector<ChatSession> read = folder.store.load();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].id, "y");
+    EXPECT_EQ(read[0].updated, 18446744073709551615.0);
+    ASSERT_EQ(read[0].messages.size(), 1u);
+    EXPECT_EQ(read[0].messages[0].role, ChatMessage::Role::assistant);
+    EXPECT_EQ(read[0].messages[0].content, "b");
 }
 
 TEST(ChatSessionStore, updatedTimesRoundToWholeMilliseconds) {

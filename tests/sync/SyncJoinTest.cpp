@@ -57,9 +57,9 @@ SyncView::Item syncedPicture(const std::string& fingerprint) {
     return synced({}, {{"fingerprint", SyncValue::text(fingerprint)}});
 }
 
-std::vector<std::string> idsOf(const std::vector<LocalItem>& items) {
+std::vector<std::string> idsOf(const std::vector<std::reference_wrapper<const LocalItem>>& items) {
     std::vector<std::string> ids;
-    for (const auto& item : items) ids.push_back(item.id);
+    for (const LocalItem& item : items) ids.push_back(item.id);
     return ids;
 }
 

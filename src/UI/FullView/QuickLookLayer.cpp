@@ -80,8 +80,9 @@ QRectF fittedIn(QSizeF size, const QRectF& frame) {
 
 // A picture drawn fitted inside the card and cut to its rounded corners. An opaque picture is clipped
 // by rectangles, which cost the painter next to nothing, and only its four corners by their curve
-// (each corner reaches a point into the rectangles' part, so no seam shows where they meet).
-void drawInCard(QPainter& painter, const QImage& image, const QRectF& card) {
+// (each corner reaches a point into the rectangles' part, so no seam shows where they meet); what
+// lies under `faced`, whole points of its middle that the face draws over, is left out.
+void drawInCard(QPainter& painter, const QImage& image, const QRectF& card, const QRect& faced = {}) {
     if (image.isNull() || card.isEmpty()) return;
     const QRectF target = fittedIn(QSizeF(image.size()), card);
     const QPainterPath round = Shapes::continuousRect(card, cardRadius);
@@ -95,7 +96,19 @@ void drawInCard(QPainter& painter, const QImage& image, const QRectF& card) {
     };
     const double r = std::min({cardRadius, card.width() / 2, card.height() / 2});
     if (image.hasAlphaChannel() || r < 2) return piece(card, &round);
-    piece(card.adjusted(0, r, 0, -r), nullptr);
+    const QRectF middle = card.adjusted(0, r, 0, -r);
+    // A point short of the face on each side, so that no rounding of a fractional scale leaves a
+    // row of pixels neither draws.
+    const QRectF hole = QRectF(faced.adjusted(1, 1, -1, -1)) & middle;
+    if (hole.isEmpty()) {
+        piece(middle, nullptr);
+    } else {
+        // The middle around the hole: above and below it across, then beside it.
+        piece(QRectF(middle.left(), middle.top(), middle.width(), hole.top() - middle.top()), nullptr);
+        piece(QRectF(middle.left(), hole.bottom(), middle.width(), middle.bottom() - hole.bottom()), nullptr);
+        piece(QRectF(middle.left(), hole.top(), hole.left() - middle.left(), hole.height()), nullptr);
+        piece(QRectF(hole.right(), hole.top(), middle.right() - hole.right(), hole.height()), nullptr);
+    }
     piece(QRectF(card.left() + r, card.top(), card.width() - 2 * r, r), nullptr);
     piece(QRectF(card.left() + r, card.bottom() - r, card.width() - 2 * r, r), nullptr);
     const double reach = r + 1;
@@ -626,7 +639,8 @@ const QuickLookLayer::Caption& QuickLookLayer::caption() const {
         const QString text = words.empty() ? QString()
                                            : QFontMetricsF(TextStyle::caption.font())
                                                  .elidedText(QString::fromStdString(words), Qt::ElideRight, room);
-        caption_ = {std::move(words), room, text, text.isEmpty() ? 0.0 : TextStyle::caption.width(text)};
+        caption_ = {std::move(words), room, text, text.isEmpty() ? 0.0 : TextStyle::caption.width(text),
+                    text.isEmpty() ? std::nullopt : std::optional(TextStyle::Line(TextStyle::caption, text))};
     }
     return caption_;
 }
@@ -670,7 +684,7 @@ void QuickLookLayer::mousePressEvent(QMouseEvent* event) {
     if (!cardFrame().contains(event->position())) viewer_.endQuickLook();
 }
 
-void QuickLookLayer::paintContent(QPainter& p, const QRectF& card) {
+void QuickLookLayer::paintContent(QPainter& p, const QRectF& card, const QRect& faced) {
     switch (shown_.content) {
     case Content::message: {
         const TextStyle& style = TextStyle::body;
@@ -702,7 +716,7 @@ void QuickLookLayer::paintContent(QPainter& p, const QRectF& card) {
     auto picture = [&](const LibraryPicture* shown) {
         if (!shown) return;
         if (!shown->shownImage().isNull())
-            drawInCard(p, shown->shownImage(), card);
+            drawInCard(p, shown->shownImage(), card, faced);
         else
             shown->paint(p, card);
     };
@@ -710,13 +724,13 @@ void QuickLookLayer::paintContent(QPainter& p, const QRectF& card) {
         const QuickLookPlayer& player = QuickLookPlayer::shared();
         const VideoState* video = player.id() == item_->id ? player.video() : nullptr;
         if (video && !video->frame().isNull())
-            drawInCard(p, video->frame(), card);
+            drawInCard(p, video->frame(), card, faced);
         else
             picture(under_.get()); // the poster until the first frame
         return;
     }
     if (shown_.content == Content::movingPicture && moving_ && !moving_->frame().isNull()) {
-        drawInCard(p, moving_->frame(), card);
+        drawInCard(p, moving_->frame(), card, faced);
         return;
     }
     // The full picture over its thumbnail; without a thumbnail the one layer is the file itself.
@@ -808,10 +822,11 @@ QRegion QuickLookLayer::coveredArea(const QRectF& card) const {
     return covered;
 }
 
-void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within) {
+void QuickLookLayer::paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within,
+                               const QRect& faced) {
     paintSurface(painter, card, covered, within);
     painter.save();
-    paintContent(painter, card);
+    paintContent(painter, card, faced);
     painter.restore();
 }
 
@@ -821,8 +836,8 @@ void QuickLookLayer::paintCaption(QPainter& painter) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colours::pictureScrim.color());
     painter.drawPath(Shapes::continuousRect(frame, frame.height() / 2));
-    TextStyle::caption.draw(painter, frame.adjusted(captionPadX, captionPadY, -captionPadX, -captionPadY),
-                            caption().text, Colours::onFill.color());
+    if (const Caption& shown = caption(); shown.line)
+        shown.line->draw(painter, frame.topLeft() + QPointF(captionPadX, captionPadY), Colours::onFill.color());
 }
 
 void QuickLookLayer::paintEvent(QPaintEvent* event) {
@@ -854,7 +869,8 @@ void QuickLookLayer::paintEvent(QPaintEvent* event) {
     paintCaption(painter);
     if (card.isEmpty()) return;
     const QRegion asked = event->region();
-    paintCard(painter, card, covered, &asked);
+    // The face, an opaque child, draws the picture's middle over the layer.
+    paintCard(painter, card, covered, &asked, faceFrame());
 }
 
 QImage QuickLookLayer::cardPicture(const QRectF& area, const QRectF& card, double scale) {

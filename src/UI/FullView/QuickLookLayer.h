@@ -10,6 +10,7 @@
 // looping through the one quick-look player. Main thread only.
 
 #include "kit/design/Appearance.h"
+#include "kit/design/TextStyle.h"
 #include "library/LibraryItem.h"
 #include "UI/FullView/plain/QuickLookRules.h"
 
@@ -83,10 +84,12 @@ private:
     void reported(QSize size, bool full);
     double fullOpacity() const;
     // The card with its shadow and content; the shadow and the card's fill only within `within`,
-    // when given (the area a paint event asks for), and never under `covered` (coveredArea()).
-    void paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within = nullptr);
+    // when given (the area a paint event asks for), and never under `covered` (coveredArea()); the
+    // picture not under `faced`, where the face draws it.
+    void paintCard(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within = nullptr,
+                   const QRect& faced = {});
     void paintSurface(QPainter& painter, const QRectF& card, const QRegion& covered, const QRegion* within);
-    void paintContent(QPainter& painter, const QRectF& card);
+    void paintContent(QPainter& painter, const QRectF& card, const QRect& faced = {});
     // The picture paintContent draws last and whole, if any.
     const QImage* topPicture() const;
     // The whole points of the card that picture hides, if it is opaque: nothing drawn under them
@@ -106,6 +109,7 @@ private:
         double room = -1;  // the width it was cut to
         QString text;      // cut with an ellipsis to fit
         double textWidth = 0;
+        std::optional<TextStyle::Line> line; // the text laid out once, drawn at every paint
     };
     const Caption& caption() const;
     // The window's pixels under the layer as they are now, the layer hidden; none while it shows.

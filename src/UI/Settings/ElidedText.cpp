@@ -37,7 +37,7 @@ QString ElidedText::shownText() const {
 }
 
 QSize ElidedText::sizeHint() const {
-    if (advance_ < 0) advance_ = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
+    if (advance_ < 0) advance_ = int(std::ceil(drawn_.advance(font_, text_)));
     return {advance_, int(std::ceil(style_.lineHeight))};
 }
 

@@ -37,7 +37,8 @@ private:
     mutable int advance_ = -1;
     mutable QString shown_;
     mutable int shownWidth_ = -1;
-    CachedText drawn_;
+    // Measured by the layout it is drawn with.
+    mutable CachedText drawn_;
 };
 
 } // namespace roza

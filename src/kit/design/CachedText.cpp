@@ -1,8 +1,11 @@
 #include "kit/design/CachedText.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
+
+#include <cmath>
 
 namespace roza {
 
@@ -45,15 +48,15 @@ bool CachedText::covers(const QPainter& painter, int flags, const QString& text)
     return plainLine(text);
 }
 
-void CachedText::layOut(const QPainter& painter, const QString& text) {
+void CachedText::layOut(const QFont& font, int dpi, Qt::LayoutDirection direction, const QString& text) {
     text_ = text;
-    font_ = painter.font();
-    dpi_ = painter.device()->logicalDpiY();
-    direction_ = resolved(painter.layoutDirection(), text_);
-    // The painter's font already carries its device's resolution, as drawText lays it out.
+    font_ = font;
+    dpi_ = dpi;
+    direction_ = resolved(direction, text_);
+    // A painter's font already carries its device's resolution, as drawText lays it out.
     layout_ = std::make_unique<QTextLayout>(text_, font_);
     QTextOption option;
-    option.setTextDirection(painter.layoutDirection());
+    option.setTextDirection(direction);
     option.setAlignment(Qt::AlignLeft);
     layout_->setTextOption(option);
     layout_->setCacheEnabled(true);
@@ -75,7 +78,7 @@ void CachedText::draw(QPainter& painter, const QRectF& rect, int flags, const QS
     }
     if (!layout_ || text != text_ || painter.font() != font_ || painter.device()->logicalDpiY() != dpi_ ||
         resolved(painter.layoutDirection(), text) != direction_)
-        layOut(painter, text);
+        layOut(painter.font(), painter.device()->logicalDpiY(), painter.layoutDirection(), text);
     double top = 0;
     if (flags & Qt::AlignBottom)
         top = rect.height() - height_;
@@ -100,6 +103,19 @@ void CachedText::draw(QPainter& painter, const QRectF& rect, int flags, const QS
         lineLeft = (rect.width() - advance_) / 2;
     layout_->lineAt(0).draw(&painter, QPointF(rect.x() + lineLeft, rect.y() + top));
     if (cut) painter.restore();
+}
+
+double CachedText::advance(const QFont& font, const QString& text) {
+    const QFontMetricsF metrics(font);
+    if (!plainLine(text)) return metrics.horizontalAdvance(text);
+    // Measured with no device, the font is at the resolution its metrics give; a painter on a device
+    // of that resolution draws with the layout kept here. The direction is left open, as the text
+    // reads itself: a painter's own then serves when it resolves alike.
+    const int dpi = int(std::lround(metrics.fontDpi()));
+    if (!layout_ || text != text_ || font != font_ || dpi != dpi_ ||
+        resolved(Qt::LayoutDirectionAuto, text) != direction_)
+        layOut(font, dpi, Qt::LayoutDirectionAuto, text);
+    return advance_;
 }
 
 } // namespace roza

@@ -27,10 +27,13 @@ public:
 
     // As painter.drawText(rect, flags, text), in the painter's font and pen.
     void draw(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+    // As QFontMetricsF(font).horizontalAdvance(text), read from the layout `draw` then keeps for
+    // the same text in that font at that resolution: a text measured, then drawn, is shaped once.
+    double advance(const QFont& font, const QString& text);
 
 private:
     bool covers(const QPainter& painter, int flags, const QString& text) const;
-    void layOut(const QPainter& painter, const QString& text);
+    void layOut(const QFont& font, int dpi, Qt::LayoutDirection direction, const QString& text);
 
     std::unique_ptr<QTextLayout> layout_;
     QString text_;

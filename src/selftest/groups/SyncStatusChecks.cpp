@@ -323,7 +323,7 @@ void addPlanned(SyncReplica& replica, const SyncJoin::Plan& plan, const std::str
                 const SyncJoin::KnownIDs& known = {}) {
     const SyncView view = replica.view();
     SyncAuthor author = joinAuthor(mac);
-    applyAll(replica, SyncJoin::changes(plan.add, view.items, view.boards, view.tags, known, author, at, at));
+    applyAll(replica, SyncJoin::plannedChanges(plan, view.items, view.boards, view.tags, known, author, at, at));
 }
 
 std::int64_t countOf(const SyncJoin::Plan& plan, std::string_view reason) {
@@ -331,9 +331,9 @@ std::int64_t countOf(const SyncJoin::Plan& plan, std::string_view reason) {
     return found == plan.leftOut.end() ? 0 : found->second;
 }
 
-std::string joinedIDs(const std::vector<SyncJoin::LocalItem>& items) {
+std::string joinedIDs(const std::vector<std::reference_wrapper<const SyncJoin::LocalItem>>& items) {
     std::string out;
-    for (const auto& item : items) out += (out.empty() ? "" : ", ") + item.id;
+    for (const SyncJoin::LocalItem& item : items) out += (out.empty() ? "" : ", ") + item.id;
     return out;
 }
 
