@@ -7,6 +7,7 @@
 #include "prefs/Channel.h"
 
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace roza {
@@ -85,6 +86,20 @@ bool ChatMessage::operator==(const ChatMessage& other) const {
     return true;
 }
 
+namespace {
+
+// A finite time as the whole milliseconds the file keeps: rounded, and held to the signed range a
+// time read from an edited file can lie beyond (converting such a double would be undefined).
+std::int64_t wholeMilliseconds(double milliseconds) {
+    constexpr double twoTo63 = 9223372036854775808.0;
+    const double rounded = std::round(milliseconds);
+    if (rounded >= twoTo63) return std::numeric_limits<std::int64_t>::max();
+    if (rounded < -twoTo63) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(rounded);
+}
+
+} // namespace
+
 std::optional<ChatSession> ChatSession::fromJSON(const JSONElement& element) {
     if (!element.isObject()) return std::nullopt;
     static constexpr std::string_view keys[] = {"id", "messages", "title", "updatedAt"};
@@ -120,8 +135,7 @@ JSONValue ChatSession::json() const {
     for (const ChatMessage& message : messages) list.push_back(message.json());
     object.set("messages", JSONValue::array(std::move(list)));
     object.set("title", JSONValue::string(title));
-    if (updated && std::isfinite(*updated))
-        object.set("updatedAt", JSONValue::integer(static_cast<std::int64_t>(std::round(*updated))));
+    if (updated && std::isfinite(*updated)) object.set("updatedAt", JSONValue::integer(wholeMilliseconds(*updated)));
     return JSONValue::object(std::move(object));
 }
 
@@ -132,8 +146,7 @@ void ChatSession::write(JSONWriter& writer) const {
             for (const ChatMessage& message : messages) message.write(array.element());
         });
         object.key("title").writeString(title);
-        if (updated && std::isfinite(*updated))
-            object.key("updatedAt").writeInteger(static_cast<std::int64_t>(std::round(*updated)));
+        if (updated && std::isfinite(*updated)) object.key("updatedAt").writeInteger(wholeMilliseconds(*updated));
     });
 }
 

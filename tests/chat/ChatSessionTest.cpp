@@ -195,6 +195,11 @@ TEST(ChatSessionStore, updatedTimesRoundToWholeMilliseconds) {
     EXPECT_EQ(chat.json().valueForKey("updatedAt")->integerValue(), 1501);
     const ChatSession back{"r", "t", {}, -1500.5};
     EXPECT_EQ(back.json().valueForKey("updatedAt")->integerValue(), -1501);
+    // A time beyond the signed range (an edited file's) is written as the range's end.
+    const std::vector<ChatSession> far{{"f", "t", {}, 1e300}, {"n", "t", {}, -1e300}};
+    const std::string bytes = ChatSessionStore::encoded(far);
+    EXPECT_NE(bytes.find("9223372036854775807"), std::string::npos);
+    EXPECT_NE(bytes.find("-9223372036854775808"), std::string::npos);
 }
 
 TEST(ChatMessage, foundIdsSkipOtherShapes) {
