@@ -134,6 +134,8 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
 
 void GridCanvas::shapeItems() {
     const ShownItems& items = controller_->items;
+    if (AppModel* model = controller_->model.data())
+        if (std::optional<ItemShapes> ready = model->takeReadShapes()) itemShapes_ = std::move(*ready);
     const std::vector<CardShape>& byPlace = itemShapes_.of(items.index()->items());
     shapes_.clear();
     shapes_.reserve(items.size());
@@ -193,7 +195,9 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure) {
         ids.reserve(c->items.size());
         for (const auto& item : c->items) ids.push_back(item.id);
     }
-    layoutInfo_ = GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W);
+    // Made in the room of the layout before.
+    layoutInfo_ =
+        GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W, std::move(layoutInfo_));
     laidOutWidth_ = W;
 
     if (!widthMotion().moving()) {

@@ -78,9 +78,20 @@ int GridLayout::responsiveTileCount(double width, bool roomy) {
 
 GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
                             bool fixed, const std::unordered_map<std::string, double>& measured, double width) {
+    return make(shapes, ids, tiles, fixed, measured, width, GridLayout());
+}
+
+GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
+                            bool fixed, const std::unordered_map<std::string, double>& measured, double width,
+                            GridLayout&& replaced) {
     GridLayout layout;
+    // The room stays that of the longest list laid out, which a filter comes back to.
+    layout.frames = std::move(replaced.frames);
+    layout.bottomsSoFar = std::move(replaced.bottomsSoFar);
+    layout.topsFromHere = std::move(replaced.topsFromHere);
     const double W = std::max(width - 32, 0.0);
-    layout.frames.assign(shapes.size(), GridRect{});
+    // Every frame is written below, the icons' in their pass and the others' in the masonry's.
+    layout.frames.resize(shapes.size());
 
     std::size_t icons = 0;
     for (const auto& shape : shapes)

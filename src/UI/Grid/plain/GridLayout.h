@@ -97,6 +97,11 @@ struct GridLayout {
     // the items whose measured width-over-height ratio `measured` may hold.
     static GridLayout make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
                            bool fixed, const std::unordered_map<std::string, double>& measured, double width);
+    // The same, written into the room of the layout it replaces: a million frames and their bands
+    // are some 50 MB, which fresh pages would cost more to fault in than the masonry costs to make.
+    static GridLayout make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
+                           bool fixed, const std::unordered_map<std::string, double>& measured, double width,
+                           GridLayout&& replaced);
     // Masonry columns in an inner width for a tile setting.
     static int columnCount(int tiles, double innerWidth);
     // The tile cap the window's grid uses for a clip view `width` wide: one tile per 236 points, at
