@@ -209,20 +209,24 @@ void AppModel::reloadLibrary() {
         // The stamp the read took before it began, so a change made during it is seen by the next look.
         std::string stamp = prepared->stamp;
         std::optional<SidebarRules::Counter> counted;
-        std::optional<ItemShapes> shapes;
+        std::optional<FirstGrid> grid;
         if (first) {
             counted.emplace().count(prepared->reading.manifest().items);
-            shapes.emplace().of(prepared->reading.manifest().items);
+            grid.emplace().shapes.of(prepared->reading.manifest().items);
         }
-        // The index keeps a plain search's places: the window's first search finds them made.
-        if (plainSort)
-            prepared->query.runPlaces(scope, LibraryFilter(), *plainSort, {}, {}, {}, 0, Calendar::current());
+        // The index keeps a plain search's places: the window's first search finds them made, and
+        // the grid the room for as many cards.
+        if (plainSort) {
+            const auto places =
+                prepared->query.runPlaces(scope, LibraryFilter(), *plainSort, {}, {}, {}, 0, Calendar::current());
+            if (grid) grid->makeRoom(places->size());
+        }
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
                          setAside = std::move(setAside), counted = std::move(counted),
-                         shapes = std::move(shapes)]() mutable {
+                         grid = std::move(grid)]() mutable {
             if (AppModel* model = *alive)
                 model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside),
-                                      std::move(counted), std::move(shapes));
+                                      std::move(counted), std::move(grid));
         });
     });
 }
@@ -241,7 +245,7 @@ void AppModel::tellDamagedList(const std::filesystem::path& root,
 void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                               PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
                               std::optional<std::filesystem::path> setAside,
-                              std::optional<SidebarRules::Counter> counted, std::optional<ItemShapes> shapes) {
+                              std::optional<SidebarRules::Counter> counted, std::optional<FirstGrid> grid) {
     const bool sameLibrary = library_ && library_->path == read.path;
     const bool reached = sameLibrary && generations_.reach(generation);
     const Manifest& manifest = prepared.reading.manifest();
@@ -261,7 +265,7 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
     // The counts of the list read: the shown list's count brings them over the changes ahead of it.
     if (counted) counter_ = std::move(*counted);
-    readShapes_ = std::move(shapes);
+    firstGrid_ = std::move(grid);
     setReading(readingWithAhead(prepared.reading));
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
     if (library_) KeepOnMacState::shared().consider(*library_, this);

@@ -129,9 +129,9 @@ public:
     std::vector<std::string> folders() const;
     // The sidebar counts of the current reading, worked out once per reading.
     const Counts& counts();
-    // The card shapes a first reading's items were given off the main thread, for the grid to take
-    // once (it makes again the runs of a list changed since).
-    std::optional<ItemShapes> takeReadShapes() { return std::exchange(readShapes_, std::nullopt); }
+    // The card shapes and layout room a first reading was given off the main thread, for the grid to
+    // take once (it makes again the runs of a list changed since).
+    std::optional<FirstGrid> takeFirstGrid() { return std::exchange(firstGrid_, std::nullopt); }
     // The language the search index is built for: the user's first preferred one, or "en-US".
     static std::string searchLanguage();
 
@@ -332,12 +332,13 @@ private:
     void indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
                     std::shared_ptr<const LibraryQuery> prior);
     // `setAside` is the copy of a list that did not read whole, when one could be made; `counted` and
-    // `shapes`, the sidebar's counts and the card shapes of a first reading, made off the main thread.
+    // `grid`, the sidebar's counts and the grid's shapes and room of a first reading, made off the
+    // main thread.
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                         PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
                         std::optional<std::filesystem::path> setAside,
                         std::optional<SidebarRules::Counter> counted = std::nullopt,
-                        std::optional<ItemShapes> shapes = std::nullopt);
+                        std::optional<FirstGrid> grid = std::nullopt);
     // Says once per library and damage, as the library opens, that its list did not read whole.
     void tellDamagedList(const std::filesystem::path& root, const std::optional<std::filesystem::path>& setAside);
     template <class T> void assign(T& field, T value, Field which);
@@ -367,7 +368,7 @@ private:
     // The counts of the reading, brought from those of the reading before.
     SidebarRules::Counter counter_;
     bool countsCounted_ = false;
-    std::optional<ItemShapes> readShapes_;
+    std::optional<FirstGrid> firstGrid_;
 
     ToastTone lastErrorTone_ = ToastTone::error;
     std::vector<Ahead> ahead_;

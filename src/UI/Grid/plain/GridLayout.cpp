@@ -63,6 +63,14 @@ const std::vector<CardShape>& ItemShapes::of(const ItemList& items) {
     return shapes_;
 }
 
+void FirstGrid::makeRoom(std::size_t cards) {
+    // Resized to touch every page, then emptied: the pages stay with the room.
+    shownRoom.resize(cards, CardShape::unknownMedia());
+    shownRoom.clear();
+    framesRoom.resize(cards);
+    for (std::vector<double>& band : bandsRoom) band.resize(cards);
+}
+
 int GridLayout::columnCount(int tiles, double innerWidth) {
     double fit = std::floor((innerWidth + 16) / 136);
     int byWidth = fit >= 1 ? (fit > 1e6 ? 1000000 : int(fit)) : 1;

@@ -81,6 +81,8 @@ private:
 
 enum class GridMove { left, right, up, down };
 
+struct GridLayout;
+
 struct GridLayout {
     // The line heights the card faces reserve: "body-emphasis" under a link, "caption" under a font.
     static constexpr double kBodyEmphasisLine = 18;
@@ -123,6 +125,18 @@ struct GridLayout {
     std::vector<std::size_t> indicesHit(const GridRect& rect) const;
     // The position an arrow key moves to from `current`; none when there is no card that way.
     std::optional<std::size_t> neighbour(std::optional<std::size_t> current, GridMove move) const;
+};
+
+// What a library's first reading brings the grid, made with it off the main thread: the card shape
+// of every item and, when the count of cards first shown is known, room for their shapes in order
+// and their layout, its pages already touched (a million frames are some 50 MB, whose fresh pages
+// cost more than the masonry).
+struct FirstGrid {
+    ItemShapes shapes;
+    std::vector<CardShape> shownRoom; // empty, with room for the cards shown
+    std::vector<GridRect> framesRoom;
+    std::vector<double> bandsRoom[2];
+    void makeRoom(std::size_t cards);
 };
 
 // The item's lower-cased search text: title, tags, board, notes, source, format and read words.
