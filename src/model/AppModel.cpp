@@ -212,7 +212,7 @@ void AppModel::reloadLibrary() {
         std::optional<FirstGrid> grid;
         if (first) {
             counted.emplace().count(prepared->reading.manifest().items);
-            grid.emplace().shapes.of(prepared->reading.manifest().items);
+            grid.emplace().shapes.of(prepared->reading.manifest().items, true);
         }
         // The index keeps a plain search's places: the window's first search finds them made, and
         // the grid the room for as many cards.

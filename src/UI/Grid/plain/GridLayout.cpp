@@ -41,7 +41,7 @@ CardShape CardShape::forItem(const LibraryItem& item) {
     return unknownMedia();
 }
 
-const std::vector<CardShape>& ItemShapes::of(const ItemList& items) {
+const std::vector<CardShape>& ItemShapes::of(const ItemList& items, bool spread) {
     shapes_.resize(items.size(), CardShape::unknownMedia());
     std::vector<std::size_t> changed;
     for (std::size_t run = 0; run < items.chunkCount(); ++run)
@@ -55,7 +55,7 @@ const std::vector<CardShape>& ItemShapes::of(const ItemList& items) {
     // which the drawing threads share. Fewer runs are shaped on this thread in a few milliseconds,
     // with no wait on drawing threads that a busy machine may keep from running.
     constexpr std::size_t kRunsOnThisThread = 512;
-    if (changed.size() > kRunsOnThisThread)
+    if (changed.size() > kRunsOnThisThread || (spread && changed.size() > 1))
         ThreadPool::drawing().parallelFor(changed.size(), make);
     else
         for (std::size_t k = 0; k < changed.size(); ++k) make(k);

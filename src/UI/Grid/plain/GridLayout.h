@@ -72,7 +72,9 @@ private:
 // runs a change touched, the others spread over the drawing pool.
 class ItemShapes {
 public:
-    const std::vector<CardShape>& of(const ItemList& items);
+    // `spread`: the drawing threads share the runs of any list (off the main thread, where a wait
+    // on them holds no window back).
+    const std::vector<CardShape>& of(const ItemList& items, bool spread = false);
 
 private:
     ItemList items_; // the list the shapes were made for, sharing its runs
