@@ -41,6 +41,8 @@ struct State {
     std::deque<std::function<void()>> steps;
     bool draining = false;
     std::optional<double> shownAt;
+    std::optional<double> begunAt;
+    bool released = false;      // the deferred steps may run
     QTimer* observer = nullptr; // looks at the window on every turn of the main loop until the reveal
     bool revealed = false;
     std::optional<double> cardsSeenAt;
@@ -88,7 +90,7 @@ void runNext() {
 
 void drain() {
     State& s = state();
-    if (s.draining || s.steps.empty()) return;
+    if (!s.released || s.draining || s.steps.empty()) return;
     s.draining = true;
     const double t = now();
     later(std::max(0.0, s.shownAt.value_or(t) + firstStepDelay - t), runNext);
@@ -99,19 +101,32 @@ void markShown() {
     state().shownAt = now();
 }
 
-void reveal(QPointer<QWidget> window) {
+void stopObserving() {
+    State& s = state();
+    if (!s.observer) return;
+    s.observer->stop();
+    s.observer->deleteLater(); // it may be the caller
+    s.observer = nullptr;
+}
+
+// The steps' first wait counts from here, so that they follow the first cards as they follow a reveal.
+void release() {
+    State& s = state();
+    if (s.released) return;
+    s.released = true;
+    s.shownAt = now();
+    drain();
+}
+
+void reveal(QPointer<QWidget> window, bool ready) {
     State& s = state();
     if (s.revealed) return;
     s.revealed = true;
-    if (s.observer) {
-        s.observer->stop();
-        s.observer->deleteLater(); // it may be the caller
-        s.observer = nullptr;
-    }
+    if (ready) stopObserving();
     if (window) window->setWindowOpacity(1);
     LaunchClock::shared().mark("window-revealed");
     markShown();
-    drain();
+    if (ready) release();
 }
 
 // The first widget of the tree, depth first, that is the grid's canvas.
@@ -149,6 +164,8 @@ bool windowReady(QWidget* window) {
 
 } // namespace
 
+bool stepsReleased(bool windowReady, double sinceBegin) { return windowReady || sinceBegin >= stepsLatestSeconds; }
+
 bool isReady(const Look& look, std::optional<double>& cardsSeenAt, double at) {
     if (!look.hasLibrary) return true;
     if (!look.hasReading) return false;
@@ -169,7 +186,7 @@ void begin(QWidget* window) {
     UserActivityFilter::installOnce();
     if (Environment::value("ROZA_SNAPSHOT")) {
         markShown();
-        drain();
+        release();
         return;
     }
     QPointer<QWidget> held(window);
@@ -178,13 +195,24 @@ void begin(QWidget* window) {
     // dispatcher gives no signal before it waits.)
     auto* observer = new QTimer;
     observer->setInterval(8);
+    state().begunAt = now();
+    // After a fallback reveal it looks on until the window is ready, for the deferred steps.
     QObject::connect(observer, &QTimer::timeout, [held] {
-        if (!state().revealed && windowReady(held.data())) reveal(held);
+        State& s = state();
+        const bool ready = windowReady(held.data());
+        if (!s.revealed) {
+            if (ready) reveal(held, true);
+            return;
+        }
+        if (stepsReleased(ready, now() - s.begunAt.value_or(now()))) {
+            stopObserving();
+            release();
+        }
     });
     if (state().observer) state().observer->deleteLater();
     state().observer = observer;
     observer->start();
-    later(fallbackSeconds, [held] { reveal(held); });
+    later(fallbackSeconds, [held] { reveal(held, false); });
 }
 
 void afterReveal(std::function<void()> step) {

@@ -186,10 +186,15 @@ void AppModel::reloadLibrary() {
         watchOpening(read);
     }
     const std::uint64_t generation = generations_.begin();
-    // A first reading's sidebar counts walk every item: counted here, off the main thread. Later
-    // readings count the few runs of items a change touched.
+    // A first reading's sidebar counts and card shapes walk every item: made here, off the main
+    // thread, with the places of the window's search when it is a plain one. Later readings make
+    // again only the few runs of items a change touched.
     const bool first = !reading_;
-    ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first] {
+    const LibraryScope scope = scopeFor(route_);
+    const bool plain = scope != LibraryScope::saved && scope != LibraryScope::recent &&
+                       filterFor(route_, query_, view_) == LibraryFilter();
+    std::optional<LibrarySort> plainSort = first && plain ? std::optional(view_.sort) : std::nullopt;
+    ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first, scope, plainSort] {
         if (beforeRead) beforeRead(read.path);
         std::optional<PreparedReading> prepared;
         std::optional<std::filesystem::path> setAside;
@@ -204,12 +209,24 @@ void AppModel::reloadLibrary() {
         // The stamp the read took before it began, so a change made during it is seen by the next look.
         std::string stamp = prepared->stamp;
         std::optional<SidebarRules::Counter> counted;
-        if (first) counted.emplace().count(prepared->reading.manifest().items);
+        std::optional<FirstGrid> grid;
+        if (first) {
+            counted.emplace().count(prepared->reading.manifest().items);
+            grid.emplace().shapes.of(prepared->reading.manifest().items, true);
+        }
+        // The index keeps a plain search's places: the window's first search finds them made, and
+        // the grid the room for as many cards.
+        if (plainSort) {
+            const auto places =
+                prepared->query.runPlaces(scope, LibraryFilter(), *plainSort, {}, {}, {}, 0, Calendar::current());
+            if (grid) grid->makeRoom(places->size());
+        }
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
-                         setAside = std::move(setAside), counted = std::move(counted)]() mutable {
+                         setAside = std::move(setAside), counted = std::move(counted),
+                         grid = std::move(grid)]() mutable {
             if (AppModel* model = *alive)
                 model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside),
-                                      std::move(counted));
+                                      std::move(counted), std::move(grid));
         });
     });
 }
@@ -228,7 +245,7 @@ void AppModel::tellDamagedList(const std::filesystem::path& root,
 void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                               PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
                               std::optional<std::filesystem::path> setAside,
-                              std::optional<SidebarRules::Counter> counted) {
+                              std::optional<SidebarRules::Counter> counted, std::optional<FirstGrid> grid) {
     const bool sameLibrary = library_ && library_->path == read.path;
     const bool reached = sameLibrary && generations_.reach(generation);
     const Manifest& manifest = prepared.reading.manifest();
@@ -248,6 +265,7 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
     // The counts of the list read: the shown list's count brings them over the changes ahead of it.
     if (counted) counter_ = std::move(*counted);
+    firstGrid_ = std::move(grid);
     setReading(readingWithAhead(prepared.reading));
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
     if (library_) KeepOnMacState::shared().consider(*library_, this);

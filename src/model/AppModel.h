@@ -17,6 +17,7 @@
 #include "model/plain/Route.h"
 #include "model/plain/SearchChip.h"
 #include "prefs/Command.h"
+#include "UI/Grid/plain/GridLayout.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 #include "updates/Updater.h"
 
@@ -31,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace roza {
@@ -127,6 +129,9 @@ public:
     std::vector<std::string> folders() const;
     // The sidebar counts of the current reading, worked out once per reading.
     const Counts& counts();
+    // The card shapes and layout room a first reading was given off the main thread, for the grid to
+    // take once (it makes again the runs of a list changed since).
+    std::optional<FirstGrid> takeFirstGrid() { return std::exchange(firstGrid_, std::nullopt); }
     // The language the search index is built for: the user's first preferred one, or "en-US".
     static std::string searchLanguage();
 
@@ -326,12 +331,14 @@ private:
     // orders-only one the reading came with, unless the window moved on from it meanwhile.
     void indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
                     std::shared_ptr<const LibraryQuery> prior);
-    // `setAside` is the copy of a list that did not read whole, when one could be made; `counted`, the
-    // sidebar's counts of a first reading, counted off the main thread.
+    // `setAside` is the copy of a list that did not read whole, when one could be made; `counted` and
+    // `grid`, the sidebar's counts and the grid's shapes and room of a first reading, made off the
+    // main thread.
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                         PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
                         std::optional<std::filesystem::path> setAside,
-                        std::optional<SidebarRules::Counter> counted = std::nullopt);
+                        std::optional<SidebarRules::Counter> counted = std::nullopt,
+                        std::optional<FirstGrid> grid = std::nullopt);
     // Says once per library and damage, as the library opens, that its list did not read whole.
     void tellDamagedList(const std::filesystem::path& root, const std::optional<std::filesystem::path>& setAside);
     template <class T> void assign(T& field, T value, Field which);
@@ -361,6 +368,7 @@ private:
     // The counts of the reading, brought from those of the reading before.
     SidebarRules::Counter counter_;
     bool countsCounted_ = false;
+    std::optional<FirstGrid> firstGrid_;
 
     ToastTone lastErrorTone_ = ToastTone::error;
     std::vector<Ahead> ahead_;

@@ -134,6 +134,16 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
 
 void GridCanvas::shapeItems() {
     const ShownItems& items = controller_->items;
+    if (AppModel* model = controller_->model.data())
+        if (std::optional<FirstGrid> first = model->takeFirstGrid()) {
+            itemShapes_ = std::move(first->shapes);
+            if (shapes_.capacity() < first->shownRoom.capacity()) shapes_ = std::move(first->shownRoom);
+            if (layoutRoom_.frames.capacity() < first->framesRoom.capacity()) {
+                layoutRoom_.frames = std::move(first->framesRoom);
+                layoutRoom_.bottomsSoFar = std::move(first->bandsRoom[0]);
+                layoutRoom_.topsFromHere = std::move(first->bandsRoom[1]);
+            }
+        }
     const std::vector<CardShape>& byPlace = itemShapes_.of(items.index()->items());
     shapes_.clear();
     shapes_.reserve(items.size());
@@ -193,7 +203,10 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure) {
         ids.reserve(c->items.size());
         for (const auto& item : c->items) ids.push_back(item.id);
     }
-    layoutInfo_ = GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W);
+    // Made in the room of the layout before, or in that a first reading brought when larger.
+    GridLayout& room = layoutRoom_.frames.capacity() > layoutInfo_.frames.capacity() ? layoutRoom_ : layoutInfo_;
+    layoutInfo_ = GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W, std::move(room));
+    layoutRoom_ = GridLayout();
     laidOutWidth_ = W;
 
     if (!widthMotion().moving()) {

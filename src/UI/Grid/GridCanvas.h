@@ -248,6 +248,7 @@ private:
 
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
+    GridLayout layoutRoom_; // room a first reading brought for the next layout, when larger
     std::vector<CardShape> shapes_;
     ItemShapes itemShapes_; // of the shown items' index
     // What the layout was made for: the items, and the arrangement and the route's kind.

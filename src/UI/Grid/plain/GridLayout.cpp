@@ -41,7 +41,7 @@ CardShape CardShape::forItem(const LibraryItem& item) {
     return unknownMedia();
 }
 
-const std::vector<CardShape>& ItemShapes::of(const ItemList& items) {
+const std::vector<CardShape>& ItemShapes::of(const ItemList& items, bool spread) {
     shapes_.resize(items.size(), CardShape::unknownMedia());
     std::vector<std::size_t> changed;
     for (std::size_t run = 0; run < items.chunkCount(); ++run)
@@ -55,12 +55,20 @@ const std::vector<CardShape>& ItemShapes::of(const ItemList& items) {
     // which the drawing threads share. Fewer runs are shaped on this thread in a few milliseconds,
     // with no wait on drawing threads that a busy machine may keep from running.
     constexpr std::size_t kRunsOnThisThread = 512;
-    if (changed.size() > kRunsOnThisThread)
+    if (changed.size() > kRunsOnThisThread || (spread && changed.size() > 1))
         ThreadPool::drawing().parallelFor(changed.size(), make);
     else
         for (std::size_t k = 0; k < changed.size(); ++k) make(k);
     items_ = items;
     return shapes_;
+}
+
+void FirstGrid::makeRoom(std::size_t cards) {
+    // Resized to touch every page, then emptied: the pages stay with the room.
+    shownRoom.resize(cards, CardShape::unknownMedia());
+    shownRoom.clear();
+    framesRoom.resize(cards);
+    for (std::vector<double>& band : bandsRoom) band.resize(cards);
 }
 
 int GridLayout::columnCount(int tiles, double innerWidth) {
@@ -78,9 +86,20 @@ int GridLayout::responsiveTileCount(double width, bool roomy) {
 
 GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
                             bool fixed, const std::unordered_map<std::string, double>& measured, double width) {
+    return make(shapes, ids, tiles, fixed, measured, width, GridLayout());
+}
+
+GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
+                            bool fixed, const std::unordered_map<std::string, double>& measured, double width,
+                            GridLayout&& replaced) {
     GridLayout layout;
+    // The room stays that of the longest list laid out, which a filter comes back to.
+    layout.frames = std::move(replaced.frames);
+    layout.bottomsSoFar = std::move(replaced.bottomsSoFar);
+    layout.topsFromHere = std::move(replaced.topsFromHere);
     const double W = std::max(width - 32, 0.0);
-    layout.frames.assign(shapes.size(), GridRect{});
+    // Every frame is written below, the icons' in their pass and the others' in the masonry's.
+    layout.frames.resize(shapes.size());
 
     std::size_t icons = 0;
     for (const auto& shape : shapes)

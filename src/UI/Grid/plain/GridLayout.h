@@ -72,7 +72,9 @@ private:
 // runs a change touched, the others spread over the drawing pool.
 class ItemShapes {
 public:
-    const std::vector<CardShape>& of(const ItemList& items);
+    // `spread`: the drawing threads share the runs of any list (off the main thread, where a wait
+    // on them holds no window back).
+    const std::vector<CardShape>& of(const ItemList& items, bool spread = false);
 
 private:
     ItemList items_; // the list the shapes were made for, sharing its runs
@@ -80,6 +82,8 @@ private:
 };
 
 enum class GridMove { left, right, up, down };
+
+struct GridLayout;
 
 struct GridLayout {
     // The line heights the card faces reserve: "body-emphasis" under a link, "caption" under a font.
@@ -97,6 +101,11 @@ struct GridLayout {
     // the items whose measured width-over-height ratio `measured` may hold.
     static GridLayout make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
                            bool fixed, const std::unordered_map<std::string, double>& measured, double width);
+    // The same, written into the room of the layout it replaces: a million frames and their bands
+    // are some 50 MB, which fresh pages would cost more to fault in than the masonry costs to make.
+    static GridLayout make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
+                           bool fixed, const std::unordered_map<std::string, double>& measured, double width,
+                           GridLayout&& replaced);
     // Masonry columns in an inner width for a tile setting.
     static int columnCount(int tiles, double innerWidth);
     // The tile cap the window's grid uses for a clip view `width` wide: one tile per 236 points, at
@@ -118,6 +127,18 @@ struct GridLayout {
     std::vector<std::size_t> indicesHit(const GridRect& rect) const;
     // The position an arrow key moves to from `current`; none when there is no card that way.
     std::optional<std::size_t> neighbour(std::optional<std::size_t> current, GridMove move) const;
+};
+
+// What a library's first reading brings the grid, made with it off the main thread: the card shape
+// of every item and, when the count of cards first shown is known, room for their shapes in order
+// and their layout, its pages already touched (a million frames are some 50 MB, whose fresh pages
+// cost more than the masonry).
+struct FirstGrid {
+    ItemShapes shapes;
+    std::vector<CardShape> shownRoom; // empty, with room for the cards shown
+    std::vector<GridRect> framesRoom;
+    std::vector<double> bandsRoom[2];
+    void makeRoom(std::size_t cards);
 };
 
 // The item's lower-cased search text: title, tags, board, notes, source, format and read words.

@@ -202,6 +202,35 @@ TEST(GridLayoutTest, NoShapes) {
     EXPECT_FALSE(layout.neighbour(std::nullopt, GridMove::down).has_value());
 }
 
+TEST(GridLayoutTest, ALayoutMadeInTheRoomOfAnotherIsTheFreshOne) {
+    // Lists longer and shorter than the one before, icons or none, each laid out in the room the
+    // one before leaves: every frame, band and figure as a layout made afresh.
+    const CardShape kinds[] = {CardShape::ratio(0.7), CardShape::icon(),         CardShape::link(),
+                               CardShape::font(),     CardShape::unknownMedia(), CardShape::ratio(1.9)};
+    const auto shapesOf = [&](std::size_t count, std::size_t step) {
+        std::vector<CardShape> out;
+        for (std::size_t i = 0; i < count; ++i) out.push_back(kinds[(i * step) % std::size(kinds)]);
+        return out;
+    };
+    const std::vector<std::vector<CardShape>> lists = {
+        shapesOf(900, 1), shapesOf(40, 5),  shapesOf(1200, 2), std::vector<CardShape>(30, CardShape::icon()),
+        shapesOf(0, 1),   shapesOf(700, 3), shapesOf(901, 1)};
+    GridLayout room;
+    for (const bool fixed : {false, true}) {
+        for (const auto& shapes : lists) {
+            const GridLayout fresh = GridLayout::make(shapes, {}, 5, fixed, kNothingMeasured, 1036);
+            room = GridLayout::make(shapes, {}, 5, fixed, kNothingMeasured, 1036, std::move(room));
+            EXPECT_EQ(room.frames, fresh.frames) << shapes.size();
+            EXPECT_EQ(room.bottomsSoFar, fresh.bottomsSoFar) << shapes.size();
+            EXPECT_EQ(room.topsFromHere, fresh.topsFromHere) << shapes.size();
+            EXPECT_EQ(room.contentHeight, fresh.contentHeight);
+            EXPECT_EQ(room.columns, fresh.columns);
+            EXPECT_EQ(room.iconColumns, fresh.iconColumns);
+            EXPECT_EQ(room.masonryTop, fresh.masonryTop);
+        }
+    }
+}
+
 TEST(GridLayoutTest, HitsAndNearness) {
     GridLayout layout = lay(fiveCards());
     EXPECT_EQ(layout.indicesHit({312, 100, 20, 100}), (std::vector<std::size_t>{1, 3}));
