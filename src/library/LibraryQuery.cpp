@@ -188,21 +188,23 @@ int fieldScore(const LibraryQuery::Entry& entry, std::string_view bytes) {
 }
 
 // The rules of an asked word's score, whatever tells the field score of a needle: field(0, 0) for
-// the word itself, field(1, j) for its fix j, field(2, j) for its meaning j.
+// the word itself, field(1, j) for its fix j, field(2, j) for its meaning j. A tag word is scored
+// by the tags alone (`tagScore`), every other word by its texts and the entry's colour words.
 template <class Field>
-std::int64_t scoreWith(const LibraryQuery::Entry& entry, const LibraryQuery::Asked& asked, Field&& field) {
-    if (asked.tag) {
-        if (asked.word.empty()) return entry.tags.empty() ? 0 : 60;
-        for (const std::string& tag : entry.tags)
-            if (bytesContain(tag, asked.word)) return 60;
-        return 0;
-    }
+std::int64_t scoreWith(LibraryQuery::ColourSet families, const LibraryQuery::Asked& asked, Field&& field) {
     const int own = field(0, 0);
     std::int64_t s = 10 * own;
-    if (asked.colour && own < 41 && entry.families.contains(*asked.colour)) s = 400;
+    if (asked.colour && own < 41 && families.contains(*asked.colour)) s = 400;
     for (std::size_t j = 0; s == 0 && j < asked.fixes.size(); ++j) s = 6 * field(1, j);
     for (std::size_t j = 0; s == 0 && j < asked.meanings.size(); ++j) s = 3 * field(2, j);
     return s;
+}
+
+std::int64_t tagScore(const LibraryQuery::FoldedTags& tags, const LibraryQuery::Asked& asked) {
+    if (asked.word.empty()) return tags.empty() ? 0 : 60;
+    for (const std::string_view tag : tags)
+        if (bytesContain(tag, asked.word)) return 60;
+    return 0;
 }
 
 // Items in an order of `added` reversed: each run of equal times turned back to list order.
@@ -291,61 +293,139 @@ constexpr std::string_view kColourWordOfBit[] = {"black", "white", "grey",   "re
                                                  "green", "blue",  "purple", "pink", "brown"};
 
 // The colour words of an item's palette: all that the filters and orders ask of an entry.
-LibraryQuery::Entry coloursEntry(const LibraryItem& item) {
-    LibraryQuery::Entry entry;
+struct ItemColours {
+    LibraryQuery::Palette palette;
+    LibraryQuery::ColourSet families;
+};
+
+ItemColours coloursOf(const LibraryItem& item) {
+    ItemColours colours;
     for (const std::string& colour : item.palette) {
         const std::string word = colourWord(colour);
-        entry.palette.push(word);
-        entry.families.insert(word);
+        colours.palette.push(word);
+        colours.families.insert(word);
     }
-    return entry;
+    return colours;
 }
 
-// Adds a text to a run's joined texts, ended by a zero byte, and where it starts.
-void addText(EntryRun& run, std::string_view field) {
-    run.starts.push_back(static_cast<std::uint32_t>(run.text.size()));
-    run.text += field;
-    run.text.push_back('\0');
+// An entry of the colours alone, with empty texts.
+void addColoursEntry(EntryRun& run, const LibraryItem& item) {
+    const ItemColours colours = coloursOf(item);
+    run.add(0, colours.palette, colours.families, {{}, {}, {}, {}}, {});
 }
 
 // The entry of an item, its texts added to a run's joined texts.
-LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made, EntryRun& run) {
-    LibraryQuery::Entry entry = coloursEntry(item);
-    entry.made = made;
+void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, std::int64_t made) {
+    const ItemColours colours = coloursOf(item);
     std::vector<std::string> notes;
     notes.reserve(item.notes.size());
     for (const JSONValue& note : item.notes) notes.push_back(LibraryQuery::noteText(note));
     const std::vector<std::string> rest{
         joined(item.tags, ' '),   item.folder.value_or(""), joined(notes, ' '), item.source, item.format,
         item.family.value_or(""), item.foundry.value_or("")};
-    addText(run, LibraryQuery::folded(item.title));
-    addText(run, LibraryQuery::folded(joined(rest, ' ')));
-    addText(run, item.ocr ? LibraryQuery::folded(*item.ocr) : std::string());
-    addText(run, LibraryQuery::folded(labels));
-    entry.tags.reserve(item.tags.size());
-    for (const std::string& tag : item.tags) entry.tags.push_back(LibraryQuery::folded(tag));
-    return entry;
+    std::string tags;
+    for (const std::string& tag : item.tags) LibraryQuery::FoldedTags::pack(tags, LibraryQuery::folded(tag));
+    run.add(made, colours.palette, colours.families,
+            {LibraryQuery::folded(item.title), LibraryQuery::folded(joined(rest, ' ')),
+             item.ocr ? LibraryQuery::folded(*item.ocr) : std::string(), LibraryQuery::folded(labels)},
+            tags);
 }
 
 } // namespace
+
+// --- runs of entries -----------------------------------------------------------------------------
+
+void EntryRun::add(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
+                   std::initializer_list<std::string_view> texts, std::string_view packedTags) {
+    for (const std::string_view field : texts) {
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        text += field;
+        text.push_back('\0');
+    }
+    tagStarts.push_back(static_cast<std::uint32_t>(tags.size()));
+    tags += packedTags;
+    std::uint64_t word = palette.packed_;
+    if ((word & 15) == LibraryQuery::Palette::kMany) {
+        word = LibraryQuery::Palette::kMany | (std::uint64_t(longPalettes.size()) << 4);
+        longPalettes.push_back(palette);
+    }
+    kept.push_back({made, word, families});
+}
+
+void EntryRun::addFrom(const EntryRun& other, std::size_t i) {
+    const LibraryQuery::Entry entry = other.at(i);
+    add(entry.made, entry.palette, entry.families, {entry.title, entry.rest, entry.ocr, entry.seen},
+        entry.tags.packed());
+}
+
+void EntryRun::finish() {
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    tagStarts.push_back(static_cast<std::uint32_t>(tags.size()));
+    // Grown as it was filled, the text would keep up to as much room again as it holds.
+    text.shrink_to_fit();
+    tags.shrink_to_fit();
+    kept.shrink_to_fit();
+}
+
+// --- folded tags ---------------------------------------------------------------------------------
 
 namespace {
 
-// The entries' texts as views of their run's own text, once the run's text is whole.
-void pointEntriesAtText(EntryRun& run) {
-    const std::string_view text = run.text;
-    const auto field = [&](std::size_t f) { return text.substr(run.starts[f], run.starts[f + 1] - run.starts[f] - 1); };
-    run.starts.push_back(static_cast<std::uint32_t>(run.text.size()));
-    for (std::size_t i = 0; i < run.entries.size(); ++i) {
-        LibraryQuery::Entry& entry = run.entries[i];
-        entry.title = field(4 * i);
-        entry.rest = field(4 * i + 1);
-        entry.ocr = field(4 * i + 2);
-        entry.seen = field(4 * i + 3);
+// A packed tag's length and where its bytes start.
+std::pair<std::size_t, std::size_t> packedLength(std::string_view packed) {
+    std::size_t length = 0, at = 0;
+    for (int shift = 0; at < packed.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(packed[at++]);
+        length |= std::size_t(byte & 127) << shift;
+        if (!(byte & 128)) break;
     }
+    return {length, at};
 }
 
 } // namespace
+
+std::string_view LibraryQuery::FoldedTags::const_iterator::operator*() const {
+    const auto [length, at] = packedLength(rest_);
+    return rest_.substr(at, length);
+}
+
+LibraryQuery::FoldedTags::const_iterator& LibraryQuery::FoldedTags::const_iterator::operator++() {
+    const auto [length, at] = packedLength(rest_);
+    rest_ = rest_.substr(std::min(rest_.size(), at + length));
+    return *this;
+}
+
+LibraryQuery::FoldedTags::FoldedTags(std::initializer_list<std::string_view> tags) {
+    auto own = std::make_shared<std::string>();
+    for (const std::string_view tag : tags) pack(*own, tag);
+    packed_ = *own;
+    own_ = std::move(own);
+}
+
+LibraryQuery::FoldedTags LibraryQuery::FoldedTags::over(std::string_view packed) {
+    FoldedTags tags;
+    tags.packed_ = packed;
+    return tags;
+}
+
+void LibraryQuery::FoldedTags::pack(std::string& packed, std::string_view tag) {
+    std::size_t length = tag.size();
+    while (length >= 128) {
+        packed.push_back(static_cast<char>(0x80 | (length & 127)));
+        length >>= 7;
+    }
+    packed.push_back(static_cast<char>(length));
+    packed += tag;
+}
+
+bool LibraryQuery::FoldedTags::operator==(const std::vector<std::string>& tags) const {
+    auto at = begin();
+    for (const std::string& tag : tags) {
+        if (at == end() || *at != tag) return false;
+        ++at;
+    }
+    return at == end();
+}
 
 // --- colour sets ---------------------------------------------------------------------------------
 
@@ -566,11 +646,13 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
             for (std::size_t i = run * ItemList::kChunk; !moved && i < end; ++i)
                 moved = all.nodeAddress(i) != before->items.nodeAddress(i) && all[i].id != before->items[i].id;
         }
-    const Entries lender = before ? Entries(&before->runs, beforeCount) : Entries(nullptr, 0);
-    std::unordered_map<std::string_view, const Entry*> reuse;
+    // The earlier index's entry at a place: its run, and its place in the run.
+    const auto lenderAt = [&](std::size_t i) -> const EntryRun& { return *before->runs[i >> ItemList::kChunkBits]; };
+    const auto madeAt = [&](std::size_t i) { return lenderAt(i).kept[i & (ItemList::kChunk - 1)].made; };
+    std::unordered_map<std::string_view, std::size_t> reuse;
     if (moved) {
         reuse.reserve(beforeCount);
-        for (std::size_t i = 0; i < beforeCount; ++i) reuse[before->items[i].id] = &lender[i];
+        for (std::size_t i = 0; i < beforeCount; ++i) reuse[before->items[i].id] = i;
     }
 
     struct Built {
@@ -582,35 +664,36 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         if (shared[runAt]) return Built{before->runs[runAt], {}};
         Built out;
         auto run = std::make_shared<EntryRun>();
-        run->entries.reserve(end - start);
+        run->kept.reserve(end - start);
         run->starts.reserve(4 * (end - start) + 1);
+        run->tagStarts.reserve(end - start + 1);
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
         for (std::size_t i = start; i < end; ++i) {
             const LibraryItem& item = all[i];
-            const Entry* lent = nullptr;
+            std::size_t lent = kNone;
             const bool placed = i < beforeCount;
-            if (placed && sameLabels && all.nodeAddress(i) == before->items.nodeAddress(i)) lent = &lender[i];
+            if (placed && sameLabels && all.nodeAddress(i) == before->items.nodeAddress(i)) lent = i;
             std::string_view labelText;
             std::int64_t hash = 0;
-            if (!lent) {
+            if (lent == kNone) {
                 auto label = labels.find(item.id);
                 labelText = label == labels.end() ? std::string_view() : label->second;
                 hash = madeHash(item, labelText);
-                const Entry* earlier = nullptr;
+                std::size_t earlier = kNone;
                 if (placed && before->items[i].id == item.id && !moved)
-                    earlier = &lender[i];
+                    earlier = i;
                 else if (moved)
                     if (auto found = reuse.find(item.id); found != reuse.end()) earlier = found->second;
-                if (earlier && earlier->made == hash) lent = earlier;
+                if (earlier != kNone && madeAt(earlier) == hash) lent = earlier;
             }
-            if (lent) {
-                for (std::string_view text : {lent->title, lent->rest, lent->ocr, lent->seen}) addText(*run, text);
-                run->entries.push_back(*lent);
+            if (lent != kNone) {
+                run->addFrom(lenderAt(lent), lent & (ItemList::kChunk - 1));
             } else {
                 out.fresh.push_back(i);
-                run->entries.push_back(makeEntry(item, labelText, hash, *run));
+                addEntry(*run, item, labelText, hash);
             }
         }
-        pointEntriesAtText(*run);
+        run->finish();
         out.run = std::move(run);
         return out;
     });
@@ -632,13 +715,11 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             std::vector<std::shared_ptr<const EntryRun>> runs = SliceResults<std::shared_ptr<const EntryRun>>::collect(
                 all.size(), [&](std::size_t start, std::size_t end) {
                     auto run = std::make_shared<EntryRun>();
-                    run->entries.reserve(end - start);
+                    run->kept.reserve(end - start);
                     run->starts.reserve(4 * (end - start) + 1);
-                    for (std::size_t i = start; i < end; ++i) {
-                        run->entries.push_back(coloursEntry(all[i]));
-                        for (int field = 0; field < 4; ++field) addText(*run, {});
-                    }
-                    pointEntriesAtText(*run);
+                    run->tagStarts.reserve(end - start + 1);
+                    for (std::size_t i = start; i < end; ++i) addColoursEntry(*run, all[i]);
+                    run->finish();
                     return std::shared_ptr<const EntryRun>(std::move(run));
                 });
             own.runs = std::move(runs);
@@ -900,7 +981,8 @@ std::size_t LibraryQuery::Fixes::size() {
 // --- word matching -------------------------------------------------------------------------------
 
 std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
-    return scoreWith(entry, asked, [&](int kind, std::size_t j) {
+    if (asked.tag) return tagScore(entry.tags, asked);
+    return scoreWith(entry.families, asked, [&](int kind, std::size_t j) {
         const std::string& needle = kind == 0 ? asked.word : (kind == 1 ? asked.fixes[j] : asked.meanings[j]);
         return fieldScore(entry, needle);
     });
@@ -923,7 +1005,7 @@ std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std:
             if (needle.empty() || needle.find('\0') != std::string_view::npos) {
                 // Such a needle could run across the ends of texts: look in each one by itself.
                 for (std::size_t i = 0; i < last - first; ++i)
-                    own[i] = static_cast<std::uint8_t>(fieldScore(run.entries[i], needle));
+                    own[i] = static_cast<std::uint8_t>(fieldScore(run.at(i), needle));
                 continue;
             }
             const std::size_t end = starts.back();
@@ -992,7 +1074,7 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
             for (std::size_t w = 0; w < asked.size(); ++w) {
                 const std::int64_t s =
                     wide && !asked[w].tag
-                        ? scoreWith(entries[index], asked[w],
+                        ? scoreWith(entries.families(index), asked[w],
                                     [&](int kind, std::size_t j) { return (*widened[w][kind][j])[index]; })
                         : score(entries[index], asked[w]);
                 if (s <= 0) continue;
@@ -1170,10 +1252,14 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
     auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
     std::vector<std::size_t> out;
     // Items with every bit of `need` and none of `refuse`, not hidden.
+    // Written by place rather than pushed: the compiler may leave the push out of line, a call per
+    // item of the library.
     auto each = [&](std::uint8_t need, std::uint8_t refuse, auto&& keep) {
-        out.reserve(all.size());
+        out.resize(all.size());
+        std::size_t kept = 0;
         for (std::size_t i = 0; i < all.size(); ++i)
-            if ((traits[i] & need) == need && !(traits[i] & refuse) && keep(i)) out.push_back(i);
+            if ((traits[i] & need) == need && !(traits[i] & refuse) && keep(i)) out[kept++] = i;
+        out.resize(kept);
     };
     auto visible = [&](std::size_t i) { return !isHidden(i); };
     switch (scope) {
@@ -1296,7 +1382,7 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
             const double added = static_cast<double>(item.addedAt);
             if (item.addedAt == 0 || added < range->first || added >= range->second) return false;
         }
-        if (byColour && !entries[i].families.containsBit(colour)) return false;
+        if (byColour && !entries.families(i).containsBit(colour)) return false;
         return true;
     };
     if (byTag || byFolder || byKind || filter.untagged || range || byColour) {
@@ -1615,7 +1701,7 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     const auto score = [&](std::size_t start, std::size_t end) {
         for (std::size_t p = start; p < end; ++p) {
             const std::size_t i = list[p];
-            ranked[p] = {0.6 * paletteCloseness(entries[i].palette, bit) + 0.4 * (added[i] - low) / span, p};
+            ranked[p] = {0.6 * paletteCloseness(entries.palette(i), bit) + 0.4 * (added[i] - low) / span, p};
         }
         return true;
     };
