@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 namespace roza {
 
@@ -727,7 +728,7 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
     return data;
 }
 
-std::shared_ptr<const LibraryQuery::IdPlaces> LibraryQuery::idsKept(Data& data, const LibraryQuery& previous) {
+std::shared_ptr<const LibraryQuery::FirstPlaces> LibraryQuery::idsKept(Data& data, const LibraryQuery& previous) {
     const Data& before = *previous.data_;
     if (!before.ids || before.items.size() != data.items.size()) return nullptr;
     std::size_t changed = before.idsChanged;
@@ -748,19 +749,53 @@ std::shared_ptr<const LibraryQuery::IdPlaces> LibraryQuery::idsKept(Data& data, 
     return before.ids;
 }
 
-const std::unordered_map<std::string_view, std::size_t>& LibraryQuery::firstById() const {
+const LibraryQuery::FirstPlaces& LibraryQuery::firstById() const {
     const Data& data = *data_;
     std::lock_guard guard(data.idsLock);
     if (!data.ids) {
-        auto ids = std::make_shared<IdPlaces>();
-        ids->owner = data.items;
-        const ItemList& all = ids->owner;
-        ids->first.reserve(all.size());
-        for (std::size_t i = 0; i < all.size(); ++i) ids->first.emplace(all[i].id, i);
-        data.ids = std::move(ids);
+        data.ids = std::make_shared<const FirstPlaces>(data.items);
         const_cast<Data&>(data).idsChanged = 0;
     }
-    return data.ids->first;
+    return *data.ids;
+}
+
+// --- first places by id --------------------------------------------------------------------------
+
+LibraryQuery::FirstPlaces::FirstPlaces(ItemList items) : owner_(std::move(items)) {
+    // At most half the slots taken, so that a look passes few others.
+    std::size_t slots = 16;
+    while (slots < 2 * owner_.size()) slots *= 2;
+    slots_.assign(slots, 0);
+    for (std::size_t i = 0; i < owner_.size(); ++i) {
+        std::uint32_t& slot = slots_[slotOf(owner_[i].id)];
+        if (slot != 0) continue; // the first place of a repeated id stays
+        slot = static_cast<std::uint32_t>(i + 1);
+        ++distinct_;
+    }
+}
+
+std::size_t LibraryQuery::FirstPlaces::slotOf(std::string_view id) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t place = slots_[slot];
+        if (place == 0 || owner_[place - 1].id == id) return slot;
+    }
+}
+
+LibraryQuery::FirstPlaces::Found LibraryQuery::FirstPlaces::find(std::string_view id) const {
+    Found found;
+    if (slots_.empty()) return found;
+    const std::uint32_t place = slots_[slotOf(id)];
+    if (place == 0) return found;
+    found.pair_ = {owner_[place - 1].id, place - 1};
+    found.found_ = true;
+    return found;
+}
+
+std::size_t LibraryQuery::FirstPlaces::at(std::string_view id) const {
+    const Found found = find(id);
+    if (found == end()) throw std::out_of_range("no item of that id");
+    return found->second;
 }
 
 // --- the spelling dictionary ---------------------------------------------------------------------

@@ -130,6 +130,46 @@ public:
         std::vector<std::string> paletteFamilies() const { return palette.words(); }
     };
 
+    // Each item's first place by its id, in a flat table of places found by the id's hash (open
+    // addressing), four bytes a slot beside the list whose ids they are: a map of views would keep
+    // some 56 bytes an item. Found like a map's entries: `find(id)->second` or `end()`.
+    class FirstPlaces {
+    public:
+        class Found {
+        public:
+            const std::pair<std::string_view, std::size_t>* operator->() const { return &pair_; }
+            bool operator==(const Found& other) const {
+                return found_ == other.found_ && (!found_ || pair_.second == other.pair_.second);
+            }
+
+        private:
+            friend class FirstPlaces;
+            std::pair<std::string_view, std::size_t> pair_;
+            bool found_ = false;
+        };
+
+        FirstPlaces() = default;
+        explicit FirstPlaces(ItemList items);
+        Found find(std::string_view id) const;
+        Found end() const { return {}; }
+        bool contains(std::string_view id) const { return find(id) != end(); }
+        // The place of an id the table holds (std::out_of_range otherwise).
+        std::size_t at(std::string_view id) const;
+        // The distinct ids.
+        std::size_t size() const { return distinct_; }
+        bool empty() const { return distinct_ == 0; }
+        // The list the places were made from, which holds the ids.
+        const ItemList& owner() const { return owner_; }
+
+    private:
+        // The slot holding the id's place, or the empty one where it would go.
+        std::size_t slotOf(std::string_view id) const;
+
+        ItemList owner_;
+        std::vector<std::uint32_t> slots_; // a place plus one; 0 is an empty slot
+        std::size_t distinct_ = 0;
+    };
+
     // The entries of an index, one per item, read by place. They are kept in runs of
     // `ItemList::kChunk`, each run shared by the indices of one library that hold the same items
     // there, so that an index built after a change shares every run the change did not touch.
@@ -273,7 +313,7 @@ public:
     Entry entry(std::size_t at) const;
     // Each item's first place by its id; the ids are views of items the index holds or held. Made
     // on first use, or taken from the earlier index when the change kept every id in its place.
-    const std::unordered_map<std::string_view, std::size_t>& firstById() const;
+    const FirstPlaces& firstById() const;
     const Spelling& spelling() const { return *data_->spelling; }
     const std::string& locale() const { return data_->locale; }
     // How many entries the last build made anew (not lent by the earlier index).
@@ -361,14 +401,6 @@ private:
     };
     static Order orderOf(std::vector<std::uint32_t> items);
 
-    // Each item's first place by its id: views of the ids of `owner`, the list it was made from,
-    // which later indices of the same ids in the same places share (the old items of the places
-    // changed since are held by `owner`).
-    struct IdPlaces {
-        std::unordered_map<std::string_view, std::size_t> first;
-        ItemList owner;
-    };
-
     struct Data {
         ItemList items;
         // The entries in runs of `ItemList::kChunk` places (see `Entries`).
@@ -393,7 +425,7 @@ private:
         // The first places by id, made on first use under the lock (or shared with the earlier
         // index), and how many places changed their items since they were made.
         mutable std::mutex idsLock;
-        mutable std::shared_ptr<const IdPlaces> ids;
+        mutable std::shared_ptr<const FirstPlaces> ids;
         std::size_t idsChanged = 0;
         // The orders of every item, each made on first use (or lent by an earlier index of the same
         // times or titles), once per index, then read by every search: newest and oldest first by
@@ -416,7 +448,7 @@ private:
     // Builds the entries of the runs of `data`'s items, sharing or lending what `previous` holds.
     void buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const;
     // The first places by id of `previous`, when they hold for `data`'s items as they stand.
-    static std::shared_ptr<const IdPlaces> idsKept(Data& data, const LibraryQuery& previous);
+    static std::shared_ptr<const FirstPlaces> idsKept(Data& data, const LibraryQuery& previous);
 
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
     std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;

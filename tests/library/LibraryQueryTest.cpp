@@ -1039,6 +1039,30 @@ TEST(LibraryQuerySpelling, aDictionaryExtendedChangeAfterChangeCountsAsOneExtend
         EXPECT_EQ(layered.fixes(typo), flat.fixes(typo)) << typo;
 }
 
+// The flat table of first places answers as a map that keeps the first place of each id: repeated
+// ids, an empty id, ids that differ in one byte, and ids it does not hold.
+TEST(LibraryQueryIndex, theFirstPlacesByIdAnswerAsAMapOfTheFirstPlaces) {
+    ItemList items;
+    for (int i = 0; i < 3000; ++i) items.push_back(item("id" + std::to_string(i % 2100), "t"));
+    items.push_back(item("", "empty"));
+    items.push_back(item("id7", "again"));
+    const LibraryQuery query(items, "en-US");
+    std::unordered_map<std::string, std::size_t> plain;
+    for (std::size_t i = 0; i < items.size(); ++i) plain.emplace(items[i].id, i);
+    const LibraryQuery::FirstPlaces& first = query.firstById();
+    EXPECT_EQ(first.size(), plain.size());
+    for (const auto& [id, place] : plain) {
+        auto found = first.find(id);
+        ASSERT_NE(found, first.end()) << id;
+        EXPECT_EQ(found->second, place) << id;
+        EXPECT_EQ(found->first, id);
+    }
+    for (const char* absent : {"id2100", "id", "id07", "x"}) EXPECT_FALSE(first.contains(absent)) << absent;
+    EXPECT_THROW(first.at("id2100"), std::out_of_range);
+    EXPECT_TRUE(LibraryQuery().firstById().empty());
+    EXPECT_EQ(LibraryQuery().firstById().find("a"), LibraryQuery().firstById().end());
+}
+
 // The first places by id are taken from the earlier index while every id keeps its place, and
 // made again when one moves.
 TEST(LibraryQueryIndex, theFirstPlacesByIdFollowTheIdsPlaces) {
