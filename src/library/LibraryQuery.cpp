@@ -837,7 +837,7 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const Entries& entries, con
     }
     // Each length's list made to measure: grown word by word, it would keep up to half as much again.
     for (std::size_t length = kShortest; length <= kLongest; ++length)
-        spelling.byLength_[length].reserve(ofLength[length]);
+        spelling.byLength_[length].reserve(ofLength[length], length);
     spelling.makeRoom(distinct);
     for (const Counts& part : slices.front())
         for (const auto& [word, count] : part) spelling.add(word, count);
@@ -869,14 +869,28 @@ void LibraryQuery::Spelling::settle() {
     if (!shared_ || ownCount_ <= std::max(kMostLayerWords, shared_->known_ / 8)) return;
     Spelling whole;
     for (std::size_t length = kShortest; length <= kLongest; ++length)
-        whole.byLength_[length].reserve(shared_->byLength_[length].size() + byLength_[length].size());
+        whole.byLength_[length].reserve(shared_->byLength_[length].size() + byLength_[length].size(), length);
     whole.makeRoom(known_);
     for (std::size_t length = kShortest; length <= kLongest; ++length) {
-        for (const Word& word : shared_->byLength_[length]) whole.add(word.bytes, countOf(word));
-        for (const Word& word : byLength_[length])
+        for (const WordView word : shared_->byLength_[length]) whole.add(word.bytes, countOf(word));
+        for (const WordView word : byLength_[length])
             if (!shared_->contains(word.bytes)) whole.add(word.bytes, word.count);
     }
     *this = std::move(whole);
+}
+
+void LibraryQuery::Spelling::Words::reserve(std::size_t words, std::size_t length) {
+    length_ = length;
+    bytes_.reserve(words * length);
+    letters_.reserve(words);
+    counts_.reserve(words);
+}
+
+void LibraryQuery::Spelling::Words::push(std::string_view word, std::uint32_t letters, std::int32_t count) {
+    length_ = word.size();
+    bytes_ += word;
+    letters_.push_back(letters);
+    counts_.push_back(count);
 }
 
 std::size_t LibraryQuery::Spelling::slotOf(std::string_view word) const {
@@ -889,17 +903,16 @@ std::size_t LibraryQuery::Spelling::slotOf(std::string_view word) const {
     }
 }
 
-const LibraryQuery::Spelling::Word* LibraryQuery::Spelling::ownWord(std::string_view word) const {
-    if (where_.empty()) return nullptr;
-    const std::uint32_t place = where_[slotOf(word)];
-    if (place == 0) return nullptr;
-    return &byLength_[place & ((1u << kLengthBits) - 1)][place >> kLengthBits];
+std::uint32_t LibraryQuery::Spelling::ownPlace(std::string_view word) const {
+    if (where_.empty()) return 0;
+    return where_[slotOf(word)];
 }
 
-std::int32_t LibraryQuery::Spelling::countOf(const Word& shared) const {
-    const Word* added = ownWord(shared.bytes);
-    if (!added) return shared.count;
-    const std::int64_t sum = std::int64_t(shared.count) + added->count;
+std::int32_t LibraryQuery::Spelling::countOf(const WordView& shared) const {
+    const std::uint32_t place = ownPlace(shared.bytes);
+    if (place == 0) return shared.count;
+    const std::int64_t added = byLength_[place & ((1u << kLengthBits) - 1)][place >> kLengthBits].count;
+    const std::int64_t sum = std::int64_t(shared.count) + added;
     return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -919,21 +932,20 @@ void LibraryQuery::Spelling::makeRoom(std::size_t words) {
 
 void LibraryQuery::Spelling::add(std::string_view word, std::int32_t times) {
     if (word.size() < kShortest || word.size() > kLongest) return;
-    std::vector<Word>& list = byLength_[word.size()];
+    Words& list = byLength_[word.size()];
     makeRoom(ownCount_ + 1);
     std::uint32_t& place = where_[slotOf(word)];
     if (place != 0) {
-        Word& known = list[place >> kLengthBits];
+        std::int32_t& count = list.countAt(place >> kLengthBits);
         // Counts stop at the largest signed 32-bit number rather than wrap.
-        known.count = known.count > std::numeric_limits<std::int32_t>::max() - times
-                          ? std::numeric_limits<std::int32_t>::max()
-                          : known.count + times;
+        count = count > std::numeric_limits<std::int32_t>::max() - times ? std::numeric_limits<std::int32_t>::max()
+                                                                         : count + times;
         return;
     }
     place = static_cast<std::uint32_t>(list.size() << kLengthBits | word.size());
     ++ownCount_;
     if (!shared_ || !shared_->contains(word)) ++known_;
-    list.push_back({std::string(word), lettersOf(word), times});
+    list.push(word, lettersOf(word), times);
 }
 
 void LibraryQuery::Spelling::addWordsOf(const Entry& entry) {
@@ -941,16 +953,22 @@ void LibraryQuery::Spelling::addWordsOf(const Entry& entry) {
 }
 
 bool LibraryQuery::Spelling::contains(std::string_view word) const {
-    return ownWord(word) || (shared_ && shared_->contains(word));
+    return ownPlace(word) != 0 || (shared_ && shared_->contains(word));
 }
 
 std::vector<LibraryQuery::Spelling::Word> LibraryQuery::Spelling::ofLength(std::size_t length) const {
     if (length > kLongest) return {};
-    if (!shared_) return byLength_[length];
     std::vector<Word> out;
-    for (const Word& word : shared_->byLength_[length]) out.push_back({word.bytes, word.letters, countOf(word)});
-    for (const Word& word : byLength_[length])
-        if (!shared_->contains(word.bytes)) out.push_back(word);
+    if (!shared_) {
+        out.reserve(byLength_[length].size());
+        for (const WordView word : byLength_[length])
+            out.push_back({std::string(word.bytes), word.letters, word.count});
+        return out;
+    }
+    for (const WordView word : shared_->byLength_[length])
+        out.push_back({std::string(word.bytes), word.letters, countOf(word)});
+    for (const WordView word : byLength_[length])
+        if (!shared_->contains(word.bytes)) out.push_back({std::string(word.bytes), word.letters, word.count});
     return out;
 }
 
@@ -962,14 +980,14 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
     const int k = n < 8 ? 1 : 2;
     const std::uint32_t letters = lettersOf(w);
     struct Candidate {
-        const Word* word;
+        std::string_view word;
         int distance;
         std::int32_t count;
     };
     std::vector<Candidate> found;
     // The words of the shared layer first, each with the counts added over it, then the words
     // only this layer holds: the order they were counted in.
-    auto consider = [&](const Word& c, const Spelling* over) {
+    auto consider = [&](const WordView& c, const Spelling* over) {
         if (std::popcount(letters ^ c.letters) > 2 * k) return;
         const std::string_view bytes = c.bytes;
         const bool firstAgrees = bytes[0] == w[0];
@@ -978,15 +996,15 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
         if (!firstAgrees && !secondAgrees && !swapped) return;
         const int d = slipDistance(w, bytes, k);
         if (d < 1 || d > k) return;
-        found.push_back({&c, d, over ? over->countOf(c) : c.count});
+        found.push_back({bytes, d, over ? over->countOf(c) : c.count});
     };
     for (std::size_t length = n - k; length <= n + k && length <= kLongest; ++length) {
         if (shared_) {
-            for (const Word& c : shared_->byLength_[length]) consider(c, this);
-            for (const Word& c : byLength_[length])
+            for (const WordView c : shared_->byLength_[length]) consider(c, this);
+            for (const WordView c : byLength_[length])
                 if (!shared_->contains(c.bytes)) consider(c, nullptr);
         } else {
-            for (const Word& c : byLength_[length]) consider(c, nullptr);
+            for (const WordView c : byLength_[length]) consider(c, nullptr);
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
@@ -994,7 +1012,7 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
         return a.count > b.count;
     });
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < found.size() && i < 5; ++i) out.push_back(found[i].word->bytes);
+    for (std::size_t i = 0; i < found.size() && i < 5; ++i) out.emplace_back(found[i].word);
     return out;
 }
 

@@ -233,18 +233,59 @@ public:
         template <class Take> static void eachWord(const Entry& entry, Take&& take);
 
     private:
+        // A word as its length's list keeps it.
+        struct WordView {
+            std::string_view bytes;
+            std::uint32_t letters = 0;
+            std::int32_t count = 0;
+        };
+        // The words of one length: their bytes one after the other, each one's letters and count.
+        // Eight bytes a word beside its bytes, where a list of `Word`s would keep forty.
+        class Words {
+        public:
+            class const_iterator {
+            public:
+                const_iterator(const Words* words, std::size_t at) : words_(words), at_(at) {}
+                WordView operator*() const { return (*words_)[at_]; }
+                const_iterator& operator++() {
+                    ++at_;
+                    return *this;
+                }
+                bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+            private:
+                const Words* words_;
+                std::size_t at_;
+            };
+            std::size_t size() const { return counts_.size(); }
+            WordView operator[](std::size_t k) const {
+                return {std::string_view(bytes_).substr(k * length_, length_), letters_[k], counts_[k]};
+            }
+            std::int32_t& countAt(std::size_t k) { return counts_[k]; }
+            void reserve(std::size_t words, std::size_t length);
+            void push(std::string_view word, std::uint32_t letters, std::int32_t count);
+            const_iterator begin() const { return {this, 0}; }
+            const_iterator end() const { return {this, size()}; }
+
+        private:
+            std::string bytes_;
+            std::vector<std::uint32_t> letters_;
+            std::vector<std::int32_t> counts_;
+            std::size_t length_ = 0;
+        };
+
         // The slot of `where_` that holds the word, or the empty one where it would go.
         std::size_t slotOf(std::string_view word) const;
-        // This layer's word, or none.
-        const Word* ownWord(std::string_view word) const;
+        // This layer's place of a word (as `where_` keeps it), or 0.
+        std::uint32_t ownPlace(std::string_view word) const;
         // Room in `where_` for this many words in all.
         void makeRoom(std::size_t words);
         // This layer's count of a word, and the whole count of a word of the shared layer.
-        std::int32_t countOf(const Word& shared) const;
+        std::int32_t countOf(const WordView& shared) const;
 
         // This layer's words. Over a shared layer, a word the shared layer holds too counts what
         // was added to it here, and a word only here counts all of it.
-        std::vector<Word> byLength_[kLongest + 1];
+        Words byLength_[kLongest + 1];
         // Every word's place, found by the word's hash (open addressing, a power of two of slots):
         // its length in the low six bits, its place in its length's list above them; 0 is an empty
         // slot, no word being that short. Four bytes a slot instead of a map's copy of every word.
