@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 namespace roza {
 
@@ -188,21 +189,23 @@ int fieldScore(const LibraryQuery::Entry& entry, std::string_view bytes) {
 }
 
 // The rules of an asked word's score, whatever tells the field score of a needle: field(0, 0) for
-// the word itself, field(1, j) for its fix j, field(2, j) for its meaning j.
+// the word itself, field(1, j) for its fix j, field(2, j) for its meaning j. A tag word is scored
+// by the tags alone (`tagScore`), every other word by its texts and the entry's colour words.
 template <class Field>
-std::int64_t scoreWith(const LibraryQuery::Entry& entry, const LibraryQuery::Asked& asked, Field&& field) {
-    if (asked.tag) {
-        if (asked.word.empty()) return entry.tags.empty() ? 0 : 60;
-        for (const std::string& tag : entry.tags)
-            if (bytesContain(tag, asked.word)) return 60;
-        return 0;
-    }
+std::int64_t scoreWith(LibraryQuery::ColourSet families, const LibraryQuery::Asked& asked, Field&& field) {
     const int own = field(0, 0);
     std::int64_t s = 10 * own;
-    if (asked.colour && own < 41 && entry.families.contains(*asked.colour)) s = 400;
+    if (asked.colour && own < 41 && families.contains(*asked.colour)) s = 400;
     for (std::size_t j = 0; s == 0 && j < asked.fixes.size(); ++j) s = 6 * field(1, j);
     for (std::size_t j = 0; s == 0 && j < asked.meanings.size(); ++j) s = 3 * field(2, j);
     return s;
+}
+
+std::int64_t tagScore(const LibraryQuery::FoldedTags& tags, const LibraryQuery::Asked& asked) {
+    if (asked.word.empty()) return tags.empty() ? 0 : 60;
+    for (const std::string_view tag : tags)
+        if (bytesContain(tag, asked.word)) return 60;
+    return 0;
 }
 
 // Items in an order of `added` reversed: each run of equal times turned back to list order.
@@ -291,61 +294,139 @@ constexpr std::string_view kColourWordOfBit[] = {"black", "white", "grey",   "re
                                                  "green", "blue",  "purple", "pink", "brown"};
 
 // The colour words of an item's palette: all that the filters and orders ask of an entry.
-LibraryQuery::Entry coloursEntry(const LibraryItem& item) {
-    LibraryQuery::Entry entry;
+struct ItemColours {
+    LibraryQuery::Palette palette;
+    LibraryQuery::ColourSet families;
+};
+
+ItemColours coloursOf(const LibraryItem& item) {
+    ItemColours colours;
     for (const std::string& colour : item.palette) {
         const std::string word = colourWord(colour);
-        entry.palette.push(word);
-        entry.families.insert(word);
+        colours.palette.push(word);
+        colours.families.insert(word);
     }
-    return entry;
+    return colours;
 }
 
-// Adds a text to a run's joined texts, ended by a zero byte, and where it starts.
-void addText(EntryRun& run, std::string_view field) {
-    run.starts.push_back(static_cast<std::uint32_t>(run.text.size()));
-    run.text += field;
-    run.text.push_back('\0');
+// An entry of the colours alone, with empty texts.
+void addColoursEntry(EntryRun& run, const LibraryItem& item) {
+    const ItemColours colours = coloursOf(item);
+    run.add(0, colours.palette, colours.families, {{}, {}, {}, {}}, {});
 }
 
 // The entry of an item, its texts added to a run's joined texts.
-LibraryQuery::Entry makeEntry(const LibraryItem& item, std::string_view labels, std::int64_t made, EntryRun& run) {
-    LibraryQuery::Entry entry = coloursEntry(item);
-    entry.made = made;
+void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, std::int64_t made) {
+    const ItemColours colours = coloursOf(item);
     std::vector<std::string> notes;
     notes.reserve(item.notes.size());
     for (const JSONValue& note : item.notes) notes.push_back(LibraryQuery::noteText(note));
     const std::vector<std::string> rest{
         joined(item.tags, ' '),   item.folder.value_or(""), joined(notes, ' '), item.source, item.format,
         item.family.value_or(""), item.foundry.value_or("")};
-    addText(run, LibraryQuery::folded(item.title));
-    addText(run, LibraryQuery::folded(joined(rest, ' ')));
-    addText(run, item.ocr ? LibraryQuery::folded(*item.ocr) : std::string());
-    addText(run, LibraryQuery::folded(labels));
-    entry.tags.reserve(item.tags.size());
-    for (const std::string& tag : item.tags) entry.tags.push_back(LibraryQuery::folded(tag));
-    return entry;
+    std::string tags;
+    for (const std::string& tag : item.tags) LibraryQuery::FoldedTags::pack(tags, LibraryQuery::folded(tag));
+    run.add(made, colours.palette, colours.families,
+            {LibraryQuery::folded(item.title), LibraryQuery::folded(joined(rest, ' ')),
+             item.ocr ? LibraryQuery::folded(*item.ocr) : std::string(), LibraryQuery::folded(labels)},
+            tags);
 }
 
 } // namespace
+
+// --- runs of entries -----------------------------------------------------------------------------
+
+void EntryRun::add(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
+                   std::initializer_list<std::string_view> texts, std::string_view packedTags) {
+    for (const std::string_view field : texts) {
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+        text += field;
+        text.push_back('\0');
+    }
+    tagStarts.push_back(static_cast<std::uint32_t>(tags.size()));
+    tags += packedTags;
+    std::uint64_t word = palette.packed_;
+    if ((word & 15) == LibraryQuery::Palette::kMany) {
+        word = LibraryQuery::Palette::kMany | (std::uint64_t(longPalettes.size()) << 4);
+        longPalettes.push_back(palette);
+    }
+    kept.push_back({made, word, families});
+}
+
+void EntryRun::addFrom(const EntryRun& other, std::size_t i) {
+    const LibraryQuery::Entry entry = other.at(i);
+    add(entry.made, entry.palette, entry.families, {entry.title, entry.rest, entry.ocr, entry.seen},
+        entry.tags.packed());
+}
+
+void EntryRun::finish() {
+    starts.push_back(static_cast<std::uint32_t>(text.size()));
+    tagStarts.push_back(static_cast<std::uint32_t>(tags.size()));
+    // Grown as it was filled, the text would keep up to as much room again as it holds.
+    text.shrink_to_fit();
+    tags.shrink_to_fit();
+    kept.shrink_to_fit();
+}
+
+// --- folded tags ---------------------------------------------------------------------------------
 
 namespace {
 
-// The entries' texts as views of their run's own text, once the run's text is whole.
-void pointEntriesAtText(EntryRun& run) {
-    const std::string_view text = run.text;
-    const auto field = [&](std::size_t f) { return text.substr(run.starts[f], run.starts[f + 1] - run.starts[f] - 1); };
-    run.starts.push_back(static_cast<std::uint32_t>(run.text.size()));
-    for (std::size_t i = 0; i < run.entries.size(); ++i) {
-        LibraryQuery::Entry& entry = run.entries[i];
-        entry.title = field(4 * i);
-        entry.rest = field(4 * i + 1);
-        entry.ocr = field(4 * i + 2);
-        entry.seen = field(4 * i + 3);
+// A packed tag's length and where its bytes start.
+std::pair<std::size_t, std::size_t> packedLength(std::string_view packed) {
+    std::size_t length = 0, at = 0;
+    for (int shift = 0; at < packed.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(packed[at++]);
+        length |= std::size_t(byte & 127) << shift;
+        if (!(byte & 128)) break;
     }
+    return {length, at};
 }
 
 } // namespace
+
+std::string_view LibraryQuery::FoldedTags::const_iterator::operator*() const {
+    const auto [length, at] = packedLength(rest_);
+    return rest_.substr(at, length);
+}
+
+LibraryQuery::FoldedTags::const_iterator& LibraryQuery::FoldedTags::const_iterator::operator++() {
+    const auto [length, at] = packedLength(rest_);
+    rest_ = rest_.substr(std::min(rest_.size(), at + length));
+    return *this;
+}
+
+LibraryQuery::FoldedTags::FoldedTags(std::initializer_list<std::string_view> tags) {
+    auto own = std::make_shared<std::string>();
+    for (const std::string_view tag : tags) pack(*own, tag);
+    packed_ = *own;
+    own_ = std::move(own);
+}
+
+LibraryQuery::FoldedTags LibraryQuery::FoldedTags::over(std::string_view packed) {
+    FoldedTags tags;
+    tags.packed_ = packed;
+    return tags;
+}
+
+void LibraryQuery::FoldedTags::pack(std::string& packed, std::string_view tag) {
+    std::size_t length = tag.size();
+    while (length >= 128) {
+        packed.push_back(static_cast<char>(0x80 | (length & 127)));
+        length >>= 7;
+    }
+    packed.push_back(static_cast<char>(length));
+    packed += tag;
+}
+
+bool LibraryQuery::FoldedTags::operator==(const std::vector<std::string>& tags) const {
+    auto at = begin();
+    for (const std::string& tag : tags) {
+        if (at == end() || *at != tag) return false;
+        ++at;
+    }
+    return at == end();
+}
 
 // --- colour sets ---------------------------------------------------------------------------------
 
@@ -566,11 +647,13 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
             for (std::size_t i = run * ItemList::kChunk; !moved && i < end; ++i)
                 moved = all.nodeAddress(i) != before->items.nodeAddress(i) && all[i].id != before->items[i].id;
         }
-    const Entries lender = before ? Entries(&before->runs, beforeCount) : Entries(nullptr, 0);
-    std::unordered_map<std::string_view, const Entry*> reuse;
+    // The earlier index's entry at a place: its run, and its place in the run.
+    const auto lenderAt = [&](std::size_t i) -> const EntryRun& { return *before->runs[i >> ItemList::kChunkBits]; };
+    const auto madeAt = [&](std::size_t i) { return lenderAt(i).kept[i & (ItemList::kChunk - 1)].made; };
+    std::unordered_map<std::string_view, std::size_t> reuse;
     if (moved) {
         reuse.reserve(beforeCount);
-        for (std::size_t i = 0; i < beforeCount; ++i) reuse[before->items[i].id] = &lender[i];
+        for (std::size_t i = 0; i < beforeCount; ++i) reuse[before->items[i].id] = i;
     }
 
     struct Built {
@@ -582,35 +665,36 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         if (shared[runAt]) return Built{before->runs[runAt], {}};
         Built out;
         auto run = std::make_shared<EntryRun>();
-        run->entries.reserve(end - start);
+        run->kept.reserve(end - start);
         run->starts.reserve(4 * (end - start) + 1);
+        run->tagStarts.reserve(end - start + 1);
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
         for (std::size_t i = start; i < end; ++i) {
             const LibraryItem& item = all[i];
-            const Entry* lent = nullptr;
+            std::size_t lent = kNone;
             const bool placed = i < beforeCount;
-            if (placed && sameLabels && all.nodeAddress(i) == before->items.nodeAddress(i)) lent = &lender[i];
+            if (placed && sameLabels && all.nodeAddress(i) == before->items.nodeAddress(i)) lent = i;
             std::string_view labelText;
             std::int64_t hash = 0;
-            if (!lent) {
+            if (lent == kNone) {
                 auto label = labels.find(item.id);
                 labelText = label == labels.end() ? std::string_view() : label->second;
                 hash = madeHash(item, labelText);
-                const Entry* earlier = nullptr;
+                std::size_t earlier = kNone;
                 if (placed && before->items[i].id == item.id && !moved)
-                    earlier = &lender[i];
+                    earlier = i;
                 else if (moved)
                     if (auto found = reuse.find(item.id); found != reuse.end()) earlier = found->second;
-                if (earlier && earlier->made == hash) lent = earlier;
+                if (earlier != kNone && madeAt(earlier) == hash) lent = earlier;
             }
-            if (lent) {
-                for (std::string_view text : {lent->title, lent->rest, lent->ocr, lent->seen}) addText(*run, text);
-                run->entries.push_back(*lent);
+            if (lent != kNone) {
+                run->addFrom(lenderAt(lent), lent & (ItemList::kChunk - 1));
             } else {
                 out.fresh.push_back(i);
-                run->entries.push_back(makeEntry(item, labelText, hash, *run));
+                addEntry(*run, item, labelText, hash);
             }
         }
-        pointEntriesAtText(*run);
+        run->finish();
         out.run = std::move(run);
         return out;
     });
@@ -632,13 +716,11 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             std::vector<std::shared_ptr<const EntryRun>> runs = SliceResults<std::shared_ptr<const EntryRun>>::collect(
                 all.size(), [&](std::size_t start, std::size_t end) {
                     auto run = std::make_shared<EntryRun>();
-                    run->entries.reserve(end - start);
+                    run->kept.reserve(end - start);
                     run->starts.reserve(4 * (end - start) + 1);
-                    for (std::size_t i = start; i < end; ++i) {
-                        run->entries.push_back(coloursEntry(all[i]));
-                        for (int field = 0; field < 4; ++field) addText(*run, {});
-                    }
-                    pointEntriesAtText(*run);
+                    run->tagStarts.reserve(end - start + 1);
+                    for (std::size_t i = start; i < end; ++i) addColoursEntry(*run, all[i]);
+                    run->finish();
                     return std::shared_ptr<const EntryRun>(std::move(run));
                 });
             own.runs = std::move(runs);
@@ -646,7 +728,7 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
     return data;
 }
 
-std::shared_ptr<const LibraryQuery::IdPlaces> LibraryQuery::idsKept(Data& data, const LibraryQuery& previous) {
+std::shared_ptr<const LibraryQuery::FirstPlaces> LibraryQuery::idsKept(Data& data, const LibraryQuery& previous) {
     const Data& before = *previous.data_;
     if (!before.ids || before.items.size() != data.items.size()) return nullptr;
     std::size_t changed = before.idsChanged;
@@ -667,19 +749,53 @@ std::shared_ptr<const LibraryQuery::IdPlaces> LibraryQuery::idsKept(Data& data, 
     return before.ids;
 }
 
-const std::unordered_map<std::string_view, std::size_t>& LibraryQuery::firstById() const {
+const LibraryQuery::FirstPlaces& LibraryQuery::firstById() const {
     const Data& data = *data_;
     std::lock_guard guard(data.idsLock);
     if (!data.ids) {
-        auto ids = std::make_shared<IdPlaces>();
-        ids->owner = data.items;
-        const ItemList& all = ids->owner;
-        ids->first.reserve(all.size());
-        for (std::size_t i = 0; i < all.size(); ++i) ids->first.emplace(all[i].id, i);
-        data.ids = std::move(ids);
+        data.ids = std::make_shared<const FirstPlaces>(data.items);
         const_cast<Data&>(data).idsChanged = 0;
     }
-    return data.ids->first;
+    return *data.ids;
+}
+
+// --- first places by id --------------------------------------------------------------------------
+
+LibraryQuery::FirstPlaces::FirstPlaces(ItemList items) : owner_(std::move(items)) {
+    // At most half the slots taken, so that a look passes few others.
+    std::size_t slots = 16;
+    while (slots < 2 * owner_.size()) slots *= 2;
+    slots_.assign(slots, 0);
+    for (std::size_t i = 0; i < owner_.size(); ++i) {
+        std::uint32_t& slot = slots_[slotOf(owner_[i].id)];
+        if (slot != 0) continue; // the first place of a repeated id stays
+        slot = static_cast<std::uint32_t>(i + 1);
+        ++distinct_;
+    }
+}
+
+std::size_t LibraryQuery::FirstPlaces::slotOf(std::string_view id) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(id)&mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t place = slots_[slot];
+        if (place == 0 || owner_[place - 1].id == id) return slot;
+    }
+}
+
+LibraryQuery::FirstPlaces::Found LibraryQuery::FirstPlaces::find(std::string_view id) const {
+    Found found;
+    if (slots_.empty()) return found;
+    const std::uint32_t place = slots_[slotOf(id)];
+    if (place == 0) return found;
+    found.pair_ = {owner_[place - 1].id, place - 1};
+    found.found_ = true;
+    return found;
+}
+
+std::size_t LibraryQuery::FirstPlaces::at(std::string_view id) const {
+    const Found found = find(id);
+    if (found == end()) throw std::out_of_range("no item of that id");
+    return found->second;
 }
 
 // --- the spelling dictionary ---------------------------------------------------------------------
@@ -721,7 +837,7 @@ LibraryQuery::Spelling LibraryQuery::Spelling::build(const Entries& entries, con
     }
     // Each length's list made to measure: grown word by word, it would keep up to half as much again.
     for (std::size_t length = kShortest; length <= kLongest; ++length)
-        spelling.byLength_[length].reserve(ofLength[length]);
+        spelling.byLength_[length].reserve(ofLength[length], length);
     spelling.makeRoom(distinct);
     for (const Counts& part : slices.front())
         for (const auto& [word, count] : part) spelling.add(word, count);
@@ -753,14 +869,28 @@ void LibraryQuery::Spelling::settle() {
     if (!shared_ || ownCount_ <= std::max(kMostLayerWords, shared_->known_ / 8)) return;
     Spelling whole;
     for (std::size_t length = kShortest; length <= kLongest; ++length)
-        whole.byLength_[length].reserve(shared_->byLength_[length].size() + byLength_[length].size());
+        whole.byLength_[length].reserve(shared_->byLength_[length].size() + byLength_[length].size(), length);
     whole.makeRoom(known_);
     for (std::size_t length = kShortest; length <= kLongest; ++length) {
-        for (const Word& word : shared_->byLength_[length]) whole.add(word.bytes, countOf(word));
-        for (const Word& word : byLength_[length])
+        for (const WordView word : shared_->byLength_[length]) whole.add(word.bytes, countOf(word));
+        for (const WordView word : byLength_[length])
             if (!shared_->contains(word.bytes)) whole.add(word.bytes, word.count);
     }
     *this = std::move(whole);
+}
+
+void LibraryQuery::Spelling::Words::reserve(std::size_t words, std::size_t length) {
+    length_ = length;
+    bytes_.reserve(words * length);
+    letters_.reserve(words);
+    counts_.reserve(words);
+}
+
+void LibraryQuery::Spelling::Words::push(std::string_view word, std::uint32_t letters, std::int32_t count) {
+    length_ = word.size();
+    bytes_ += word;
+    letters_.push_back(letters);
+    counts_.push_back(count);
 }
 
 std::size_t LibraryQuery::Spelling::slotOf(std::string_view word) const {
@@ -773,17 +903,16 @@ std::size_t LibraryQuery::Spelling::slotOf(std::string_view word) const {
     }
 }
 
-const LibraryQuery::Spelling::Word* LibraryQuery::Spelling::ownWord(std::string_view word) const {
-    if (where_.empty()) return nullptr;
-    const std::uint32_t place = where_[slotOf(word)];
-    if (place == 0) return nullptr;
-    return &byLength_[place & ((1u << kLengthBits) - 1)][place >> kLengthBits];
+std::uint32_t LibraryQuery::Spelling::ownPlace(std::string_view word) const {
+    if (where_.empty()) return 0;
+    return where_[slotOf(word)];
 }
 
-std::int32_t LibraryQuery::Spelling::countOf(const Word& shared) const {
-    const Word* added = ownWord(shared.bytes);
-    if (!added) return shared.count;
-    const std::int64_t sum = std::int64_t(shared.count) + added->count;
+std::int32_t LibraryQuery::Spelling::countOf(const WordView& shared) const {
+    const std::uint32_t place = ownPlace(shared.bytes);
+    if (place == 0) return shared.count;
+    const std::int64_t added = byLength_[place & ((1u << kLengthBits) - 1)][place >> kLengthBits].count;
+    const std::int64_t sum = std::int64_t(shared.count) + added;
     return static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
 }
 
@@ -803,21 +932,20 @@ void LibraryQuery::Spelling::makeRoom(std::size_t words) {
 
 void LibraryQuery::Spelling::add(std::string_view word, std::int32_t times) {
     if (word.size() < kShortest || word.size() > kLongest) return;
-    std::vector<Word>& list = byLength_[word.size()];
+    Words& list = byLength_[word.size()];
     makeRoom(ownCount_ + 1);
     std::uint32_t& place = where_[slotOf(word)];
     if (place != 0) {
-        Word& known = list[place >> kLengthBits];
+        std::int32_t& count = list.countAt(place >> kLengthBits);
         // Counts stop at the largest signed 32-bit number rather than wrap.
-        known.count = known.count > std::numeric_limits<std::int32_t>::max() - times
-                          ? std::numeric_limits<std::int32_t>::max()
-                          : known.count + times;
+        count = count > std::numeric_limits<std::int32_t>::max() - times ? std::numeric_limits<std::int32_t>::max()
+                                                                         : count + times;
         return;
     }
     place = static_cast<std::uint32_t>(list.size() << kLengthBits | word.size());
     ++ownCount_;
     if (!shared_ || !shared_->contains(word)) ++known_;
-    list.push_back({std::string(word), lettersOf(word), times});
+    list.push(word, lettersOf(word), times);
 }
 
 void LibraryQuery::Spelling::addWordsOf(const Entry& entry) {
@@ -825,16 +953,22 @@ void LibraryQuery::Spelling::addWordsOf(const Entry& entry) {
 }
 
 bool LibraryQuery::Spelling::contains(std::string_view word) const {
-    return ownWord(word) || (shared_ && shared_->contains(word));
+    return ownPlace(word) != 0 || (shared_ && shared_->contains(word));
 }
 
 std::vector<LibraryQuery::Spelling::Word> LibraryQuery::Spelling::ofLength(std::size_t length) const {
     if (length > kLongest) return {};
-    if (!shared_) return byLength_[length];
     std::vector<Word> out;
-    for (const Word& word : shared_->byLength_[length]) out.push_back({word.bytes, word.letters, countOf(word)});
-    for (const Word& word : byLength_[length])
-        if (!shared_->contains(word.bytes)) out.push_back(word);
+    if (!shared_) {
+        out.reserve(byLength_[length].size());
+        for (const WordView word : byLength_[length])
+            out.push_back({std::string(word.bytes), word.letters, word.count});
+        return out;
+    }
+    for (const WordView word : shared_->byLength_[length])
+        out.push_back({std::string(word.bytes), word.letters, countOf(word)});
+    for (const WordView word : byLength_[length])
+        if (!shared_->contains(word.bytes)) out.push_back({std::string(word.bytes), word.letters, word.count});
     return out;
 }
 
@@ -846,14 +980,14 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
     const int k = n < 8 ? 1 : 2;
     const std::uint32_t letters = lettersOf(w);
     struct Candidate {
-        const Word* word;
+        std::string_view word;
         int distance;
         std::int32_t count;
     };
     std::vector<Candidate> found;
     // The words of the shared layer first, each with the counts added over it, then the words
     // only this layer holds: the order they were counted in.
-    auto consider = [&](const Word& c, const Spelling* over) {
+    auto consider = [&](const WordView& c, const Spelling* over) {
         if (std::popcount(letters ^ c.letters) > 2 * k) return;
         const std::string_view bytes = c.bytes;
         const bool firstAgrees = bytes[0] == w[0];
@@ -862,15 +996,15 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
         if (!firstAgrees && !secondAgrees && !swapped) return;
         const int d = slipDistance(w, bytes, k);
         if (d < 1 || d > k) return;
-        found.push_back({&c, d, over ? over->countOf(c) : c.count});
+        found.push_back({bytes, d, over ? over->countOf(c) : c.count});
     };
     for (std::size_t length = n - k; length <= n + k && length <= kLongest; ++length) {
         if (shared_) {
-            for (const Word& c : shared_->byLength_[length]) consider(c, this);
-            for (const Word& c : byLength_[length])
+            for (const WordView c : shared_->byLength_[length]) consider(c, this);
+            for (const WordView c : byLength_[length])
                 if (!shared_->contains(c.bytes)) consider(c, nullptr);
         } else {
-            for (const Word& c : byLength_[length]) consider(c, nullptr);
+            for (const WordView c : byLength_[length]) consider(c, nullptr);
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
@@ -878,7 +1012,7 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
         return a.count > b.count;
     });
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < found.size() && i < 5; ++i) out.push_back(found[i].word->bytes);
+    for (std::size_t i = 0; i < found.size() && i < 5; ++i) out.emplace_back(found[i].word);
     return out;
 }
 
@@ -900,7 +1034,8 @@ std::size_t LibraryQuery::Fixes::size() {
 // --- word matching -------------------------------------------------------------------------------
 
 std::int64_t LibraryQuery::score(const Entry& entry, const Asked& asked) {
-    return scoreWith(entry, asked, [&](int kind, std::size_t j) {
+    if (asked.tag) return tagScore(entry.tags, asked);
+    return scoreWith(entry.families, asked, [&](int kind, std::size_t j) {
         const std::string& needle = kind == 0 ? asked.word : (kind == 1 ? asked.fixes[j] : asked.meanings[j]);
         return fieldScore(entry, needle);
     });
@@ -923,7 +1058,7 @@ std::vector<std::vector<std::uint8_t>> LibraryQuery::scan(const std::vector<std:
             if (needle.empty() || needle.find('\0') != std::string_view::npos) {
                 // Such a needle could run across the ends of texts: look in each one by itself.
                 for (std::size_t i = 0; i < last - first; ++i)
-                    own[i] = static_cast<std::uint8_t>(fieldScore(run.entries[i], needle));
+                    own[i] = static_cast<std::uint8_t>(fieldScore(run.at(i), needle));
                 continue;
             }
             const std::size_t end = starts.back();
@@ -992,7 +1127,7 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
             for (std::size_t w = 0; w < asked.size(); ++w) {
                 const std::int64_t s =
                     wide && !asked[w].tag
-                        ? scoreWith(entries[index], asked[w],
+                        ? scoreWith(entries.families(index), asked[w],
                                     [&](int kind, std::size_t j) { return (*widened[w][kind][j])[index]; })
                         : score(entries[index], asked[w]);
                 if (s <= 0) continue;
@@ -1170,10 +1305,14 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
     auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
     std::vector<std::size_t> out;
     // Items with every bit of `need` and none of `refuse`, not hidden.
+    // Written by place rather than pushed: the compiler may leave the push out of line, a call per
+    // item of the library.
     auto each = [&](std::uint8_t need, std::uint8_t refuse, auto&& keep) {
-        out.reserve(all.size());
+        out.resize(all.size());
+        std::size_t kept = 0;
         for (std::size_t i = 0; i < all.size(); ++i)
-            if ((traits[i] & need) == need && !(traits[i] & refuse) && keep(i)) out.push_back(i);
+            if ((traits[i] & need) == need && !(traits[i] & refuse) && keep(i)) out[kept++] = i;
+        out.resize(kept);
     };
     auto visible = [&](std::size_t i) { return !isHidden(i); };
     switch (scope) {
@@ -1296,7 +1435,7 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
             const double added = static_cast<double>(item.addedAt);
             if (item.addedAt == 0 || added < range->first || added >= range->second) return false;
         }
-        if (byColour && !entries[i].families.containsBit(colour)) return false;
+        if (byColour && !entries.families(i).containsBit(colour)) return false;
         return true;
     };
     if (byTag || byFolder || byKind || filter.untagged || range || byColour) {
@@ -1615,7 +1754,7 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     const auto score = [&](std::size_t start, std::size_t end) {
         for (std::size_t p = start; p < end; ++p) {
             const std::size_t i = list[p];
-            ranked[p] = {0.6 * paletteCloseness(entries[i].palette, bit) + 0.4 * (added[i] - low) / span, p};
+            ranked[p] = {0.6 * paletteCloseness(entries.palette(i), bit) + 0.4 * (added[i] - low) / span, p};
         }
         return true;
     };

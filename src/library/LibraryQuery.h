@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,22 +67,107 @@ public:
         bool operator==(const Palette&) const = default;
 
     private:
+        friend struct ::roza::EntryRun;            // keeps the packed word alone where it says everything
         static constexpr std::uint64_t kMany = 15; // the count's value when the words are in `many_`
         std::uint64_t packed_ = 0;                 // the count in the low four bits, then each word's bit
         std::vector<std::uint8_t> many_;           // every word's bit, for a palette of fifteen or more
     };
 
+    // An entry's folded tags in the item's order, packed one after the other, each after its
+    // length (seven bits a byte, the last byte's top bit clear). A tag list read from an index is a
+    // view of its run's bytes; one made from a list holds its own.
+    class FoldedTags {
+    public:
+        class const_iterator {
+        public:
+            using value_type = std::string_view;
+            using difference_type = std::ptrdiff_t;
+            const_iterator() = default;
+            explicit const_iterator(std::string_view rest) : rest_(rest) {}
+            std::string_view operator*() const;
+            const_iterator& operator++();
+            const_iterator operator++(int) {
+                const_iterator before = *this;
+                ++*this;
+                return before;
+            }
+            bool operator==(const const_iterator& other) const { return rest_.data() == other.rest_.data(); }
+
+        private:
+            std::string_view rest_;
+        };
+        using iterator = const_iterator;
+        using value_type = std::string_view;
+
+        FoldedTags() = default;
+        FoldedTags(std::initializer_list<std::string_view> tags);
+        // The tags packed in these bytes, which outlive the view.
+        static FoldedTags over(std::string_view packed);
+        // Adds a tag to packed bytes.
+        static void pack(std::string& packed, std::string_view tag);
+        bool empty() const { return packed_.empty(); }
+        std::string_view packed() const { return packed_; }
+        const_iterator begin() const { return const_iterator(packed_); }
+        const_iterator end() const { return const_iterator(packed_.substr(packed_.size())); }
+        bool operator==(const std::vector<std::string>& tags) const;
+
+    private:
+        std::string_view packed_;
+        std::shared_ptr<const std::string> own_;
+    };
+
+    // One item's entry, as its run keeps it: views of the run's texts and tags.
     struct Entry {
         std::int64_t made = 0; // the item's reuse hash when the entry was built
         // The folded bytes of each text, in the index's joined text.
         std::string_view title;
         std::string_view rest; // tags, board, notes, source, format, family, foundry
         std::string_view ocr;
-        std::string_view seen;         // the picture's labels
-        std::vector<std::string> tags; // folded, in the item's order
-        Palette palette;               // the colour word of each palette colour
+        std::string_view seen; // the picture's labels
+        FoldedTags tags;
+        Palette palette; // the colour word of each palette colour
         ColourSet families;
         std::vector<std::string> paletteFamilies() const { return palette.words(); }
+    };
+
+    // Each item's first place by its id, in a flat table of places found by the id's hash (open
+    // addressing), four bytes a slot beside the list whose ids they are: a map of views would keep
+    // some 56 bytes an item. Found like a map's entries: `find(id)->second` or `end()`.
+    class FirstPlaces {
+    public:
+        class Found {
+        public:
+            const std::pair<std::string_view, std::size_t>* operator->() const { return &pair_; }
+            bool operator==(const Found& other) const {
+                return found_ == other.found_ && (!found_ || pair_.second == other.pair_.second);
+            }
+
+        private:
+            friend class FirstPlaces;
+            std::pair<std::string_view, std::size_t> pair_;
+            bool found_ = false;
+        };
+
+        FirstPlaces() = default;
+        explicit FirstPlaces(ItemList items);
+        Found find(std::string_view id) const;
+        Found end() const { return {}; }
+        bool contains(std::string_view id) const { return find(id) != end(); }
+        // The place of an id the table holds (std::out_of_range otherwise).
+        std::size_t at(std::string_view id) const;
+        // The distinct ids.
+        std::size_t size() const { return distinct_; }
+        bool empty() const { return distinct_ == 0; }
+        // The list the places were made from, which holds the ids.
+        const ItemList& owner() const { return owner_; }
+
+    private:
+        // The slot holding the id's place, or the empty one where it would go.
+        std::size_t slotOf(std::string_view id) const;
+
+        ItemList owner_;
+        std::vector<std::uint32_t> slots_; // a place plus one; 0 is an empty slot
+        std::size_t distinct_ = 0;
     };
 
     // The entries of an index, one per item, read by place. They are kept in runs of
@@ -91,7 +177,10 @@ public:
     public:
         std::size_t size() const { return count_; }
         bool empty() const { return count_ == 0; }
-        const Entry& operator[](std::size_t at) const;
+        Entry operator[](std::size_t at) const;
+        // An entry's colour words alone, for the passes over every item that ask nothing else.
+        ColourSet families(std::size_t at) const;
+        Palette palette(std::size_t at) const;
 
     private:
         friend class LibraryQuery;
@@ -144,18 +233,59 @@ public:
         template <class Take> static void eachWord(const Entry& entry, Take&& take);
 
     private:
+        // A word as its length's list keeps it.
+        struct WordView {
+            std::string_view bytes;
+            std::uint32_t letters = 0;
+            std::int32_t count = 0;
+        };
+        // The words of one length: their bytes one after the other, each one's letters and count.
+        // Eight bytes a word beside its bytes, where a list of `Word`s would keep forty.
+        class Words {
+        public:
+            class const_iterator {
+            public:
+                const_iterator(const Words* words, std::size_t at) : words_(words), at_(at) {}
+                WordView operator*() const { return (*words_)[at_]; }
+                const_iterator& operator++() {
+                    ++at_;
+                    return *this;
+                }
+                bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+            private:
+                const Words* words_;
+                std::size_t at_;
+            };
+            std::size_t size() const { return counts_.size(); }
+            WordView operator[](std::size_t k) const {
+                return {std::string_view(bytes_).substr(k * length_, length_), letters_[k], counts_[k]};
+            }
+            std::int32_t& countAt(std::size_t k) { return counts_[k]; }
+            void reserve(std::size_t words, std::size_t length);
+            void push(std::string_view word, std::uint32_t letters, std::int32_t count);
+            const_iterator begin() const { return {this, 0}; }
+            const_iterator end() const { return {this, size()}; }
+
+        private:
+            std::string bytes_;
+            std::vector<std::uint32_t> letters_;
+            std::vector<std::int32_t> counts_;
+            std::size_t length_ = 0;
+        };
+
         // The slot of `where_` that holds the word, or the empty one where it would go.
         std::size_t slotOf(std::string_view word) const;
-        // This layer's word, or none.
-        const Word* ownWord(std::string_view word) const;
+        // This layer's place of a word (as `where_` keeps it), or 0.
+        std::uint32_t ownPlace(std::string_view word) const;
         // Room in `where_` for this many words in all.
         void makeRoom(std::size_t words);
         // This layer's count of a word, and the whole count of a word of the shared layer.
-        std::int32_t countOf(const Word& shared) const;
+        std::int32_t countOf(const WordView& shared) const;
 
         // This layer's words. Over a shared layer, a word the shared layer holds too counts what
         // was added to it here, and a word only here counts all of it.
-        std::vector<Word> byLength_[kLongest + 1];
+        Words byLength_[kLongest + 1];
         // Every word's place, found by the word's hash (open addressing, a power of two of slots):
         // its length in the low six bits, its place in its length's list above them; 0 is an empty
         // slot, no word being that short. Four bytes a slot instead of a map's copy of every word.
@@ -221,10 +351,10 @@ public:
     // The labels the entries were made with.
     const std::shared_ptr<const ItemLabels>& labels() const { return data_->labels; }
     Entries entries() const { return Entries(&whole().runs, data_->items.size()); }
-    const Entry& entry(std::size_t at) const;
+    Entry entry(std::size_t at) const;
     // Each item's first place by its id; the ids are views of items the index holds or held. Made
     // on first use, or taken from the earlier index when the change kept every id in its place.
-    const std::unordered_map<std::string_view, std::size_t>& firstById() const;
+    const FirstPlaces& firstById() const;
     const Spelling& spelling() const { return *data_->spelling; }
     const std::string& locale() const { return data_->locale; }
     // How many entries the last build made anew (not lent by the earlier index).
@@ -312,14 +442,6 @@ private:
     };
     static Order orderOf(std::vector<std::uint32_t> items);
 
-    // Each item's first place by its id: views of the ids of `owner`, the list it was made from,
-    // which later indices of the same ids in the same places share (the old items of the places
-    // changed since are held by `owner`).
-    struct IdPlaces {
-        std::unordered_map<std::string_view, std::size_t> first;
-        ItemList owner;
-    };
-
     struct Data {
         ItemList items;
         // The entries in runs of `ItemList::kChunk` places (see `Entries`).
@@ -344,7 +466,7 @@ private:
         // The first places by id, made on first use under the lock (or shared with the earlier
         // index), and how many places changed their items since they were made.
         mutable std::mutex idsLock;
-        mutable std::shared_ptr<const IdPlaces> ids;
+        mutable std::shared_ptr<const FirstPlaces> ids;
         std::size_t idsChanged = 0;
         // The orders of every item, each made on first use (or lent by an earlier index of the same
         // times or titles), once per index, then read by every search: newest and oldest first by
@@ -367,7 +489,7 @@ private:
     // Builds the entries of the runs of `data`'s items, sharing or lending what `previous` holds.
     void buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const;
     // The first places by id of `previous`, when they hold for `data`'s items as they stand.
-    static std::shared_ptr<const IdPlaces> idsKept(Data& data, const LibraryQuery& previous);
+    static std::shared_ptr<const FirstPlaces> idsKept(Data& data, const LibraryQuery& previous);
 
     // The field score (0 to 100) of each needle in every entry, from passes over the whole text.
     std::vector<std::vector<std::uint8_t>> scan(const std::vector<std::string_view>& needles) const;
@@ -401,18 +523,76 @@ private:
 
 // A run of entries with their texts: each entry's title, rest, ocr and seen texts, each ended by a
 // zero byte, one entry after the other, and where each of those texts starts (four per entry, then
-// the end). A word is looked for in one pass over a run's text, and its entries' texts are views of it.
+// the end). A word is looked for in one pass over a run's text, and its entries' texts are views of
+// it. Its entries' tags are packed one entry after the other in the same way, out of the words' way.
+// A million entries are kept in a few hundred bytes each: the texts themselves, then 24 bytes.
 struct EntryRun {
-    std::vector<LibraryQuery::Entry> entries;
+    // What an entry holds beside its texts.
+    struct Kept {
+        std::int64_t made = 0;
+        // The palette's packed word; one of fifteen colours or more is kept in `longPalettes`, its
+        // place there above the word's count.
+        std::uint64_t palette = 0;
+        LibraryQuery::ColourSet families;
+    };
+    std::vector<Kept> kept;
     std::string text;
     std::vector<std::uint32_t> starts;
+    std::string tags;
+    std::vector<std::uint32_t> tagStarts; // one per entry, then the end
+    std::vector<LibraryQuery::Palette> longPalettes;
+
+    std::size_t size() const { return kept.size(); }
+    LibraryQuery::Entry at(std::size_t i) const;
+    LibraryQuery::Palette paletteAt(std::size_t i) const;
+    // Adds an entry: its four texts, its tags, and the rest.
+    void add(std::int64_t made, const LibraryQuery::Palette& palette, LibraryQuery::ColourSet families,
+             std::initializer_list<std::string_view> texts, std::string_view packedTags);
+    // Adds an entry of another run as it stands.
+    void addFrom(const EntryRun& other, std::size_t i);
+    // Ends the run: the last texts' ends, and no room kept beyond what it holds.
+    void finish();
 };
 
-inline const LibraryQuery::Entry& LibraryQuery::Entries::operator[](std::size_t at) const {
-    return (*runs_)[at >> ItemList::kChunkBits]->entries[at & (ItemList::kChunk - 1)];
+inline LibraryQuery::Palette EntryRun::paletteAt(std::size_t i) const {
+    const std::uint64_t packed = kept[i].palette;
+    if ((packed & 15) == LibraryQuery::Palette::kMany) return longPalettes[packed >> 4];
+    LibraryQuery::Palette palette;
+    palette.packed_ = packed;
+    return palette;
 }
 
-inline const LibraryQuery::Entry& LibraryQuery::entry(std::size_t at) const { return entries()[at]; }
+inline LibraryQuery::Entry EntryRun::at(std::size_t i) const {
+    const Kept& one = kept[i];
+    const std::string_view all = text;
+    const std::uint32_t* from = starts.data() + 4 * i;
+    const auto field = [&](std::size_t f) { return all.substr(from[f], from[f + 1] - from[f] - 1); };
+    LibraryQuery::Entry entry;
+    entry.made = one.made;
+    entry.title = field(0);
+    entry.rest = field(1);
+    entry.ocr = field(2);
+    entry.seen = field(3);
+    entry.tags =
+        LibraryQuery::FoldedTags::over(std::string_view(tags).substr(tagStarts[i], tagStarts[i + 1] - tagStarts[i]));
+    entry.palette = paletteAt(i);
+    entry.families = one.families;
+    return entry;
+}
+
+inline LibraryQuery::Entry LibraryQuery::Entries::operator[](std::size_t at) const {
+    return (*runs_)[at >> ItemList::kChunkBits]->at(at & (ItemList::kChunk - 1));
+}
+
+inline LibraryQuery::ColourSet LibraryQuery::Entries::families(std::size_t at) const {
+    return (*runs_)[at >> ItemList::kChunkBits]->kept[at & (ItemList::kChunk - 1)].families;
+}
+
+inline LibraryQuery::Palette LibraryQuery::Entries::palette(std::size_t at) const {
+    return (*runs_)[at >> ItemList::kChunkBits]->paletteAt(at & (ItemList::kChunk - 1));
+}
+
+inline LibraryQuery::Entry LibraryQuery::entry(std::size_t at) const { return entries()[at]; }
 
 template <class Take> void LibraryQuery::Spelling::eachWord(const Entry& entry, Take&& take) {
     for (const std::string_view bytes : {entry.title, entry.rest, entry.ocr, entry.seen}) {

@@ -114,6 +114,40 @@ TEST(LibraryQueryIndex, entriesHoldTheFoldedTexts) {
     EXPECT_FALSE(entry.families.contains("green"));
 }
 
+// Tags are packed in their run after their lengths: long ones, empty ones and ones holding a zero
+// byte come back whole, in order, and so do palettes of many colours, also in an index that lends
+// its entries to the next.
+TEST(LibraryQueryIndex, packedTagsAndLongPalettesComeBackAsTheyWere) {
+    const std::vector<std::string> tags = {
+        "", std::string(127, 'a'), std::string(128, 'b'), std::string(20000, 'c'), std::string("nul\0byte", 8), "été"};
+    std::vector<std::string> folded = tags;
+    folded.back() = "ete";
+    const std::vector<std::string> blue(15, "#0000ff"), red(20, "#ff0000");
+    ItemList items({item("a", "One", 1, "image", [&](LibraryItem& i) { i.tags = tags; }),
+                    item("b", "Two", 2, "image", [&](LibraryItem& i) { i.palette = blue; }),
+                    item("c", "Three", 3, "image", [&](LibraryItem& i) {
+                        i.palette = red;
+                        i.tags = {"x"};
+                    })});
+    const LibraryQuery first(items, "en-US");
+    ItemList changed = items;
+    changed.changing(0).title = "One again";
+    const LibraryQuery second(changed, "en-US", {}, &first);
+    for (const LibraryQuery* query : {&first, &second}) {
+        EXPECT_EQ(query->entries()[0].tags, folded);
+        EXPECT_EQ(query->entries()[1].tags, std::vector<std::string>());
+        EXPECT_EQ(query->entries()[2].tags, std::vector<std::string>{"x"});
+        EXPECT_EQ(query->entries()[1].paletteFamilies(), std::vector<std::string>(15, "blue"));
+        EXPECT_EQ(query->entries()[2].paletteFamilies(), std::vector<std::string>(20, "red"));
+        EXPECT_EQ(query->entries()[0].paletteFamilies(), std::vector<std::string>());
+    }
+    EXPECT_EQ(second.freshCount(), 1u);
+    const LibraryQuery::FoldedTags own = {"b", "", "cd"};
+    EXPECT_EQ(own, (std::vector<std::string>{"b", "", "cd"}));
+    EXPECT_FALSE(own == (std::vector<std::string>{"b", ""}));
+    EXPECT_TRUE(LibraryQuery::FoldedTags() == std::vector<std::string>());
+}
+
 TEST(LibraryQueryIndex, noteTexts) {
     auto object = [](JSONValue text) {
         JSONObject members;
@@ -933,8 +967,8 @@ TEST(LibraryQueryIndex, aChangeOfOneItemSharesTheRunsItLeftAlone) {
     const LibraryQuery second(changed, "en-US", {}, &first);
     EXPECT_EQ(second.freshCount(), 1u);
     for (std::size_t i : {std::size_t(0), 2 * ItemList::kChunk + 9})
-        EXPECT_EQ(&second.entries()[i], &first.entries()[i]) << i; // the same run, not a copy
-    EXPECT_NE(&second.entries()[ItemList::kChunk], &first.entries()[ItemList::kChunk]);
+        EXPECT_EQ(second.entries()[i].title.data(), first.entries()[i].title.data()) << i; // the same run, not a copy
+    EXPECT_NE(second.entries()[ItemList::kChunk].title.data(), first.entries()[ItemList::kChunk].title.data());
     EXPECT_EQ(second.entries()[ItemList::kChunk].title, first.entries()[ItemList::kChunk].title);
     EXPECT_EQ(search(second, "heading"), Ids{"i" + std::to_string(ItemList::kChunk + 5)});
     EXPECT_EQ(answers(second), answers(LibraryQuery(changed, "en-US")));
@@ -972,7 +1006,7 @@ TEST(LibraryQueryIndex, anIndexBuiltOverAChangedListAnswersAsAFreshOne) {
     // The very same labels again: every run shared.
     const LibraryQuery again(items, "en-US", LibraryQuery::SharedLabels(labels), &labelled);
     EXPECT_EQ(again.freshCount(), 0u);
-    EXPECT_EQ(&again.entries()[40], &labelled.entries()[40]);
+    EXPECT_EQ(again.entries()[40].title.data(), labelled.entries()[40].title.data());
 }
 
 // Changes one after another, each index built over the one before, keep a dictionary that holds
@@ -1003,6 +1037,30 @@ TEST(LibraryQuerySpelling, aDictionaryExtendedChangeAfterChangeCountsAsOneExtend
     }
     for (const char* typo : {"hedaing", "postre", "rounx5", "nubmer12"})
         EXPECT_EQ(layered.fixes(typo), flat.fixes(typo)) << typo;
+}
+
+// The flat table of first places answers as a map that keeps the first place of each id: repeated
+// ids, an empty id, ids that differ in one byte, and ids it does not hold.
+TEST(LibraryQueryIndex, theFirstPlacesByIdAnswerAsAMapOfTheFirstPlaces) {
+    ItemList items;
+    for (int i = 0; i < 3000; ++i) items.push_back(item("id" + std::to_string(i % 2100), "t"));
+    items.push_back(item("", "empty"));
+    items.push_back(item("id7", "again"));
+    const LibraryQuery query(items, "en-US");
+    std::unordered_map<std::string, std::size_t> plain;
+    for (std::size_t i = 0; i < items.size(); ++i) plain.emplace(items[i].id, i);
+    const LibraryQuery::FirstPlaces& first = query.firstById();
+    EXPECT_EQ(first.size(), plain.size());
+    for (const auto& [id, place] : plain) {
+        auto found = first.find(id);
+        ASSERT_NE(found, first.end()) << id;
+        EXPECT_EQ(found->second, place) << id;
+        EXPECT_EQ(found->first, id);
+    }
+    for (const char* absent : {"id2100", "id", "id07", "x"}) EXPECT_FALSE(first.contains(absent)) << absent;
+    EXPECT_THROW(first.at("id2100"), std::out_of_range);
+    EXPECT_TRUE(LibraryQuery().firstById().empty());
+    EXPECT_EQ(LibraryQuery().firstById().find("a"), LibraryQuery().firstById().end());
 }
 
 // The first places by id are taken from the earlier index while every id keeps its place, and
