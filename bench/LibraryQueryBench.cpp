@@ -235,9 +235,8 @@ void BM_IndexRebuildAfterOneChange(benchmark::State& state) {
                          [&] { query.emplace(std::move(items), "en-US", ItemLabels(), &previous); });
         benchmark::DoNotOptimize(query->entries().size());
     }
-    state.PauseTiming();
+    // After the loop the state's timing has ended: the whole build beside it is timed on its own.
     bench::timeRound("build", long(size), [&] { LibraryQuery whole(library(size).items, "en-US"); });
-    state.ResumeTiming();
     bench::printBeside("query", "the index after one change", "rebuild", "build", "a whole build", long(size), 0.05);
 }
 
