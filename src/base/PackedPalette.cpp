@@ -1,0 +1,138 @@
+#include "base/PackedPalette.h"
+
+#include <cstring>
+#include <utility>
+
+namespace roza {
+
+namespace {
+
+constexpr char kDigits[] = "0123456789abcdef";
+
+int lowerHexDigit(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+PackedPalette::PackedPalette(std::vector<std::string>&& colours) {
+    bool packs = colours.size() <= kPackedMost;
+    for (std::size_t k = 0; packs && k < colours.size(); ++k) packs = packable(colours[k]);
+    if (!packs) {
+        hold(std::move(colours));
+        return;
+    }
+    for (const std::string& colour : colours) pack(colour);
+}
+
+PackedPalette::PackedPalette(const PackedPalette& other) {
+    if (other.state_ == kHeld)
+        hold(*other.held());
+    else {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        state_ = other.state_;
+    }
+}
+
+PackedPalette::PackedPalette(PackedPalette&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    state_ = other.state_;
+    other.state_ = 0;
+}
+
+PackedPalette& PackedPalette::operator=(const PackedPalette& other) {
+    if (this != &other) *this = PackedPalette(other);
+    return *this;
+}
+
+PackedPalette& PackedPalette::operator=(PackedPalette&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    state_ = other.state_;
+    other.state_ = 0;
+    return *this;
+}
+
+bool PackedPalette::packable(std::string_view colour) noexcept {
+    if (colour.size() != 7 || colour[0] != '#') return false;
+    for (std::size_t k = 1; k < 7; ++k)
+        if (lowerHexDigit(colour[k]) < 0) return false;
+    return true;
+}
+
+void PackedPalette::pack(std::string_view colour) noexcept {
+    std::uint8_t* at = bytes_ + state_ * 3;
+    for (std::size_t k = 0; k < 3; ++k)
+        at[k] = static_cast<std::uint8_t>(lowerHexDigit(colour[1 + 2 * k]) * 16 + lowerHexDigit(colour[2 + 2 * k]));
+    ++state_;
+}
+
+void PackedPalette::hold(std::vector<std::string> colours) {
+    auto* texts = new std::vector<std::string>(std::move(colours));
+    std::memcpy(bytes_, &texts, sizeof texts);
+    state_ = kHeld;
+}
+
+void PackedPalette::release() noexcept {
+    if (state_ == kHeld) delete held();
+    state_ = 0;
+}
+
+std::vector<std::string>* PackedPalette::held() const noexcept {
+    std::vector<std::string>* texts = nullptr;
+    std::memcpy(&texts, bytes_, sizeof texts);
+    return texts;
+}
+
+std::vector<std::string> PackedPalette::texts() const {
+    if (state_ == kHeld) return *held();
+    std::vector<std::string> colours;
+    colours.reserve(state_);
+    for (std::size_t k = 0; k < state_; ++k) colours.push_back((*this)[k]);
+    return colours;
+}
+
+std::size_t PackedPalette::size() const noexcept { return state_ == kHeld ? held()->size() : state_; }
+
+std::string PackedPalette::operator[](std::size_t at) const {
+    if (state_ == kHeld) return (*held())[at];
+    std::string colour(7, '#');
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::uint8_t byte = bytes_[at * 3 + k];
+        colour[1 + 2 * k] = kDigits[byte >> 4];
+        colour[2 + 2 * k] = kDigits[byte & 15];
+    }
+    return colour;
+}
+
+void PackedPalette::clear() noexcept { release(); }
+
+void PackedPalette::push_back(std::string_view colour) {
+    if (state_ == kHeld) {
+        held()->emplace_back(colour);
+        return;
+    }
+    if (state_ < kPackedMost && packable(colour)) return pack(colour);
+    std::vector<std::string> colours = texts();
+    colours.emplace_back(colour);
+    hold(std::move(colours));
+}
+
+bool operator==(const PackedPalette& a, const PackedPalette& b) {
+    if (a.state_ != PackedPalette::kHeld && b.state_ != PackedPalette::kHeld)
+        return a.state_ == b.state_ && std::memcmp(a.bytes_, b.bytes_, a.state_ * 3u) == 0;
+    return a.texts() == b.texts();
+}
+
+bool operator==(const PackedPalette& a, const std::vector<std::string>& b) {
+    if (a.state_ == PackedPalette::kHeld) return *a.held() == b;
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < b.size(); ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
+} // namespace roza
