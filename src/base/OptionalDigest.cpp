@@ -23,47 +23,12 @@ bool packable(std::string_view text) noexcept {
 
 } // namespace
 
-OptionalDigest::OptionalDigest(const OptionalDigest& other) {
-    if (other.state_ == kHeld)
-        assign(*other.held());
-    else {
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        state_ = other.state_;
-    }
-}
-
-OptionalDigest::OptionalDigest(OptionalDigest&& other) noexcept {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    state_ = other.state_;
-    other.state_ = kAbsent;
-}
-
-OptionalDigest& OptionalDigest::operator=(const OptionalDigest& other) {
-    if (this != &other) *this = OptionalDigest(other);
-    return *this;
-}
-
-OptionalDigest& OptionalDigest::operator=(OptionalDigest&& other) noexcept {
-    if (this == &other) return *this;
-    reset();
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    state_ = other.state_;
-    other.state_ = kAbsent;
-    return *this;
-}
-
-void OptionalDigest::reset() noexcept {
-    if (state_ == kHeld) delete held();
-    state_ = kAbsent;
-}
-
 void OptionalDigest::assign(std::string_view text) {
     if (!packable(text)) {
-        auto* kept = new std::string(text);
-        std::memcpy(bytes_, &kept, sizeof kept);
-        state_ = kHeld;
+        hold(std::string(text));
         return;
     }
+    release();
     std::memset(bytes_, 0, sizeof bytes_);
     for (std::size_t k = 0; k < text.size(); ++k) {
         const auto digit = static_cast<std::uint8_t>(lowerHexDigit(text[k]));
@@ -72,14 +37,8 @@ void OptionalDigest::assign(std::string_view text) {
     state_ = static_cast<std::uint8_t>(text.size() + 1);
 }
 
-const std::string* OptionalDigest::held() const noexcept {
-    std::string* kept = nullptr;
-    std::memcpy(&kept, bytes_, sizeof kept);
-    return kept;
-}
-
 std::string OptionalDigest::text() const {
-    if (state_ == kHeld) return *held();
+    if (isHeld()) return *held();
     std::string text(state_ - 1u, '0');
     for (std::size_t k = 0; k < text.size(); ++k) {
         const std::uint8_t byte = bytes_[k / 2];
@@ -89,7 +48,7 @@ std::string OptionalDigest::text() const {
 }
 
 bool OptionalDigest::equals(std::string_view other) const {
-    if (state_ == kHeld) return *held() == other;
+    if (isHeld()) return *held() == other;
     if (other.size() + 1 != state_) return false;
     for (std::size_t k = 0; k < other.size(); ++k) {
         const std::uint8_t byte = bytes_[k / 2];
@@ -99,11 +58,13 @@ bool OptionalDigest::equals(std::string_view other) const {
 }
 
 bool operator==(const OptionalDigest& a, const OptionalDigest& b) {
-    if (a.state_ == OptionalDigest::kHeld || b.state_ == OptionalDigest::kHeld) {
+    if (a.isHeld() || b.isHeld()) {
         if (a.state_ != b.state_) return false; // a held text is never one that packs
         return *a.held() == *b.held();
     }
-    return a.state_ == b.state_ && std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0;
+    // Only the bytes the digits take: the rest may be left from an earlier value.
+    return a.state_ == b.state_ &&
+           (a.state_ == OptionalDigest::kAbsent || std::memcmp(a.bytes_, b.bytes_, a.state_ / 2u) == 0);
 }
 
 bool operator==(const OptionalDigest& a, const std::optional<std::string>& b) {

@@ -5,6 +5,8 @@
 // hex digits; any other text (upper case, longer, not hex) is kept as it is, so what is read is
 // what was put in, byte for byte. Reading gives a fresh std::string.
 
+#include "base/PackedOrHeld.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +14,7 @@
 
 namespace roza {
 
-class OptionalDigest {
+class OptionalDigest : private PackedOrHeld<32, std::string> {
 public:
     using value_type = std::string;
     static constexpr std::size_t kPackedMost = 64;
@@ -31,11 +33,6 @@ public:
     OptionalDigest(const std::optional<std::string>& text) {
         if (text) assign(*text);
     }
-    OptionalDigest(const OptionalDigest& other);
-    OptionalDigest(OptionalDigest&& other) noexcept;
-    OptionalDigest& operator=(const OptionalDigest& other);
-    OptionalDigest& operator=(OptionalDigest&& other) noexcept;
-    ~OptionalDigest() { reset(); }
 
     operator std::optional<std::string>() const {
         if (!has_value()) return std::nullopt;
@@ -51,11 +48,11 @@ public:
         return text();
     }
     std::string value_or(std::string_view otherwise) const { return has_value() ? text() : std::string(otherwise); }
-    void reset() noexcept;
+    void reset() noexcept { release(); }
     void emplace(std::string_view text) { *this = OptionalDigest(text); }
 
     // Whether the text is held packed (for tests: nothing a reader sees depends on it).
-    bool isPacked() const noexcept { return state_ != kAbsent && state_ != kHeld; }
+    bool isPacked() const noexcept { return state_ != kAbsent && !isHeld(); }
 
     friend bool operator==(const OptionalDigest& a, const OptionalDigest& b);
     friend bool operator==(const OptionalDigest& a, const std::optional<std::string>& b);
@@ -65,18 +62,13 @@ public:
     friend bool operator==(const OptionalDigest& a, const char* b) { return a.has_value() && a.equals(b); }
 
 private:
-    // Absent; packed: `state_` one more than the number of digits, two a byte; held: a pointer to
-    // the text in the first bytes.
+    // Absent; packed: `state_` one more than the number of digits, two a byte; else the text held.
     static constexpr std::uint8_t kAbsent = 0;
-    static constexpr std::uint8_t kHeld = 0xff;
+    static_assert(kPackedMost / 2 == 32);
 
     void assign(std::string_view text);
     std::string text() const;
     bool equals(std::string_view text) const;
-    const std::string* held() const noexcept;
-
-    std::uint8_t bytes_[kPackedMost / 2] = {};
-    std::uint8_t state_ = kAbsent;
 };
 
 } // namespace roza

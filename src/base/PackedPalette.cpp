@@ -27,35 +27,6 @@ PackedPalette::PackedPalette(std::vector<std::string>&& colours) {
     for (const std::string& colour : colours) pack(colour);
 }
 
-PackedPalette::PackedPalette(const PackedPalette& other) {
-    if (other.state_ == kHeld)
-        hold(*other.held());
-    else {
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        state_ = other.state_;
-    }
-}
-
-PackedPalette::PackedPalette(PackedPalette&& other) noexcept {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    state_ = other.state_;
-    other.state_ = 0;
-}
-
-PackedPalette& PackedPalette::operator=(const PackedPalette& other) {
-    if (this != &other) *this = PackedPalette(other);
-    return *this;
-}
-
-PackedPalette& PackedPalette::operator=(PackedPalette&& other) noexcept {
-    if (this == &other) return *this;
-    release();
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    state_ = other.state_;
-    other.state_ = 0;
-    return *this;
-}
-
 bool PackedPalette::packable(std::string_view colour) noexcept {
     if (colour.size() != 7 || colour[0] != '#') return false;
     for (std::size_t k = 1; k < 7; ++k)
@@ -70,35 +41,18 @@ void PackedPalette::pack(std::string_view colour) noexcept {
     ++state_;
 }
 
-void PackedPalette::hold(std::vector<std::string> colours) {
-    auto* texts = new std::vector<std::string>(std::move(colours));
-    std::memcpy(bytes_, &texts, sizeof texts);
-    state_ = kHeld;
-}
-
-void PackedPalette::release() noexcept {
-    if (state_ == kHeld) delete held();
-    state_ = 0;
-}
-
-std::vector<std::string>* PackedPalette::held() const noexcept {
-    std::vector<std::string>* texts = nullptr;
-    std::memcpy(&texts, bytes_, sizeof texts);
-    return texts;
-}
-
 std::vector<std::string> PackedPalette::texts() const {
-    if (state_ == kHeld) return *held();
+    if (isHeld()) return *held();
     std::vector<std::string> colours;
     colours.reserve(state_);
     for (std::size_t k = 0; k < state_; ++k) colours.push_back((*this)[k]);
     return colours;
 }
 
-std::size_t PackedPalette::size() const noexcept { return state_ == kHeld ? held()->size() : state_; }
+std::size_t PackedPalette::size() const noexcept { return isHeld() ? held()->size() : state_; }
 
 std::string PackedPalette::operator[](std::size_t at) const {
-    if (state_ == kHeld) return (*held())[at];
+    if (isHeld()) return (*held())[at];
     std::string colour(7, '#');
     for (std::size_t k = 0; k < 3; ++k) {
         const std::uint8_t byte = bytes_[at * 3 + k];
@@ -111,7 +65,7 @@ std::string PackedPalette::operator[](std::size_t at) const {
 void PackedPalette::clear() noexcept { release(); }
 
 void PackedPalette::push_back(std::string_view colour) {
-    if (state_ == kHeld) {
+    if (isHeld()) {
         held()->emplace_back(colour);
         return;
     }
@@ -122,13 +76,12 @@ void PackedPalette::push_back(std::string_view colour) {
 }
 
 bool operator==(const PackedPalette& a, const PackedPalette& b) {
-    if (a.state_ != PackedPalette::kHeld && b.state_ != PackedPalette::kHeld)
-        return a.state_ == b.state_ && std::memcmp(a.bytes_, b.bytes_, a.state_ * 3u) == 0;
+    if (!a.isHeld() && !b.isHeld()) return a.state_ == b.state_ && std::memcmp(a.bytes_, b.bytes_, a.state_ * 3u) == 0;
     return a.texts() == b.texts();
 }
 
 bool operator==(const PackedPalette& a, const std::vector<std::string>& b) {
-    if (a.state_ == PackedPalette::kHeld) return *a.held() == b;
+    if (a.isHeld()) return *a.held() == b;
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < b.size(); ++k)
         if (a[k] != b[k]) return false;

@@ -5,6 +5,8 @@
 // them (all the palettes this program makes); any other list (upper case, names, more colours) is
 // kept as its texts, so what is read is what was put in, byte for byte.
 
+#include "base/PackedOrHeld.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -15,7 +17,7 @@
 
 namespace roza {
 
-class PackedPalette {
+class PackedPalette : private PackedOrHeld<18, std::vector<std::string>> {
 public:
     using value_type = std::string;
     using size_type = std::size_t;
@@ -54,11 +56,6 @@ public:
     PackedPalette(const std::vector<std::string>& colours) { assign(colours.begin(), colours.end()); }
     PackedPalette(std::vector<std::string>&& colours);
     PackedPalette(std::initializer_list<std::string> colours) { assign(colours.begin(), colours.end()); }
-    PackedPalette(const PackedPalette& other);
-    PackedPalette(PackedPalette&& other) noexcept;
-    PackedPalette& operator=(const PackedPalette& other);
-    PackedPalette& operator=(PackedPalette&& other) noexcept;
-    ~PackedPalette() { release(); }
 
     operator std::vector<std::string>() const { return texts(); }
     std::vector<std::string> texts() const;
@@ -74,14 +71,12 @@ public:
     void push_back(std::string_view colour);
 
     // Whether the colours are held packed (for tests: nothing a reader sees depends on it).
-    bool isPacked() const noexcept { return state_ != kHeld; }
+    bool isPacked() const noexcept { return !isHeld(); }
 
     friend bool operator==(const PackedPalette& a, const PackedPalette& b);
     friend bool operator==(const PackedPalette& a, const std::vector<std::string>& b);
 
 private:
-    static constexpr std::uint8_t kHeld = 0xff;
-
     template <class Iterator> void assign(Iterator first, Iterator last) {
         std::size_t count = 0;
         for (Iterator at = first; at != last; ++at, ++count)
@@ -90,14 +85,8 @@ private:
     }
     static bool packable(std::string_view colour) noexcept;
     void pack(std::string_view colour) noexcept;
-    void hold(std::vector<std::string> colours);
-    void release() noexcept;
-    std::vector<std::string>* held() const noexcept;
-
-    // Packed: three bytes a colour and `state_` the count; held: a pointer to the texts in the
-    // first bytes and `state_` kHeld.
-    std::uint8_t bytes_[kPackedMost * 3] = {};
-    std::uint8_t state_ = 0;
+    // Packed: three bytes a colour and `state_` the count; else the texts held.
+    static_assert(kPackedMost * 3 == 18);
 };
 
 } // namespace roza

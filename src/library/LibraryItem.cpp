@@ -82,7 +82,7 @@ bool textsEqual(const std::vector<std::string>& a, const std::vector<std::string
                       [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });
 }
 
-bool textsEqual(const std::optional<std::vector<std::string>>& a, const std::optional<std::vector<std::string>>& b) {
+bool textsEqual(const OptionalBox<std::vector<std::string>>& a, const OptionalBox<std::vector<std::string>>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || textsEqual(*a, *b);
 }

@@ -3,12 +3,13 @@
 // One saved thing of a library (picture, video, link, font, icon; design files are pictures), as
 // `library.json` stores it. The record's order (that of comparing and of the members in the file) is
 // that of `itemKeys` in LibraryItem.cpp; the members here are grouped against padding. The texts
-// most items lack are `OptionalText`s, so a library of 100,000 items does not hold 40 bytes for each
-// of them in every item; the short texts many items share are `InternedText`s, one kept copy each;
-// the palette and the digest are packed when they are the usual hex texts.
+// most items lack are `OptionalText`s (and other rare members `OptionalBox`es), so a library of 100,000 items does not
+// hold 40 bytes for each of them in every item; the short texts many items share are `InternedText`s, one kept copy
+// each; the palette and the digest are packed when they are the usual hex texts.
 
 #include "base/InternedText.h"
 #include "base/JSONValue.h"
+#include "base/OptionalBox.h"
 #include "base/OptionalDigest.h"
 #include "base/OptionalText.h"
 #include "base/PackedPalette.h"
@@ -38,21 +39,21 @@ struct LibraryItem {
     InternedText date;         // the day of saving as shown: "Jan 5, 2025"; may be empty
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
     std::vector<std::string> tags;
-    OptionalInternedText folder;            // the board that holds it
-    std::vector<JSONValue> notes;           // notes and comments, kept raw
-    std::optional<std::uint64_t> deletedAt; // whole seconds since 1970
+    OptionalInternedText folder;          // the board that holds it
+    std::vector<JSONValue> notes;         // notes and comments, kept raw
+    OptionalBox<std::uint64_t> deletedAt; // whole seconds since 1970
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     OptionalText convertError;
-    OptionalText originalFile;                       // relative to "files": the file as it came in
-    OptionalText ocr;                                // the words read from the picture, once read
-    OptionalText path;                               // an icon's SVG markup
-    OptionalText originPath;                         // where the file was imported or dropped from
-    OptionalText viewBox;                            // an icon's SVG view box
-    std::optional<double> stroke;                    // an icon's stroke width
-    OptionalText color;                              // an icon's colour
-    std::optional<std::vector<std::string>> weights; // a font's weights
-    std::optional<std::uint32_t> styles;             // a font's number of styles
+    OptionalText originalFile;                     // relative to "files": the file as it came in
+    OptionalText ocr;                              // the words read from the picture, once read
+    OptionalText path;                             // an icon's SVG markup
+    OptionalText originPath;                       // where the file was imported or dropped from
+    OptionalText viewBox;                          // an icon's SVG view box
+    OptionalBox<double> stroke;                    // an icon's stroke width
+    OptionalText color;                            // an icon's colour
+    OptionalBox<std::vector<std::string>> weights; // a font's weights
+    std::optional<std::uint32_t> styles;           // a font's number of styles
     OptionalText family;
     OptionalText foundry;
     OptionalText url;

@@ -117,6 +117,27 @@ TEST(OptionalDigest, keepsWhatItIsGivenAndComparesAsTheStandardOptional) {
     }
 }
 
+// What a value leaves in its bytes when it is cleared, moved from or replaced does not make it
+// differ from the same value made fresh.
+TEST(OptionalDigest, clearedAndMovedFromEqualFreshOnes) {
+    OptionalDigest digest = std::string("abcdef0123");
+    OptionalDigest moved = std::move(digest);
+    EXPECT_TRUE(digest == OptionalDigest());
+    EXPECT_TRUE(moved == OptionalDigest("abcdef0123"));
+    moved.reset();
+    EXPECT_TRUE(moved == OptionalDigest());
+    OptionalDigest replaced = std::string("not hex, kept as text");
+    replaced = std::string("ab");
+    EXPECT_TRUE(replaced == OptionalDigest("ab"));
+    replaced = std::string("a");
+    EXPECT_TRUE(replaced == OptionalDigest("a"));
+    EXPECT_EQ(*replaced, "a");
+    PackedPalette palette = {"#010203", "#040506"};
+    palette.clear();
+    palette.push_back("#070809");
+    EXPECT_TRUE(palette == PackedPalette{"#070809"});
+}
+
 // One kept copy a distinct text, whichever thread asks: equal texts give the very same string.
 TEST(InternedText, keepsOneCopyOfEachTextAcrossThreads) {
     const InternedText none;
