@@ -32,10 +32,12 @@ Table& table() {
     return *kept;
 }
 
-// A thread's texts met last, by their hash: a hit costs a hash and one comparison, no lock.
+// A thread's texts met last, by their hash, two to a set so that two common texts whose hashes meet
+// do not keep putting each other out: a hit costs a hash and a comparison, no lock. 2,048 sets hold
+// the few hundred to few thousand texts a library repeats with room to spare (32 KB a thread).
 struct RecentTexts {
-    static constexpr std::size_t kSlots = 1024;
-    std::array<const std::string*, kSlots> slots{};
+    static constexpr std::size_t kSets = 2048;
+    std::array<std::array<const std::string*, 2>, kSets> sets{};
 };
 
 } // namespace
@@ -49,17 +51,26 @@ const std::string* InternedText::intern(std::string_view text) {
     if (text.empty()) return &emptyText();
     const std::size_t hash = TextHash()(text);
     thread_local RecentTexts recent;
-    const std::string*& slot = recent.slots[hash % RecentTexts::kSlots];
-    if (slot && *slot == text) return slot;
-    Shard& shard = table().shards[(hash / RecentTexts::kSlots) % kShards];
-    std::lock_guard hold(shard.lock);
-    auto found = shard.texts.find(text);
-    if (found == shard.texts.end()) {
-        found = shard.texts.emplace(text).first;
-        table().count.fetch_add(1, std::memory_order_relaxed);
+    auto& set = recent.sets[hash % RecentTexts::kSets];
+    if (set[0] && *set[0] == text) return set[0];
+    if (set[1] && *set[1] == text) {
+        std::swap(set[0], set[1]); // the last met first
+        return set[0];
     }
-    slot = &*found;
-    return slot;
+    Shard& shard = table().shards[(hash / RecentTexts::kSets) % kShards];
+    const std::string* kept = nullptr;
+    {
+        std::lock_guard hold(shard.lock);
+        auto found = shard.texts.find(text);
+        if (found == shard.texts.end()) {
+            found = shard.texts.emplace(text).first;
+            table().count.fetch_add(1, std::memory_order_relaxed);
+        }
+        kept = &*found;
+    }
+    set[1] = set[0];
+    set[0] = kept;
+    return kept;
 }
 
 std::size_t InternedText::keptCount() { return table().count.load(std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
 #include "base/PackedPalette.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -9,10 +10,26 @@ namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
 
-int lowerHexDigit(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+// Each byte's value as a lowercase hex digit, -1 for any other byte.
+constexpr std::array<signed char, 256> kDigitValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<signed char>(c - 'a' + 10);
+    return values;
+}();
+
+// The three bytes of "#rrggbb" in lower case, or false for any other text.
+bool colourBytes(std::string_view colour, std::uint8_t* bytes) noexcept {
+    if (colour.size() != 7 || colour[0] != '#') return false;
+    int any = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const int high = kDigitValues[static_cast<unsigned char>(colour[1 + 2 * k])];
+        const int low = kDigitValues[static_cast<unsigned char>(colour[2 + 2 * k])];
+        any |= high | low;
+        bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return any >= 0;
 }
 
 } // namespace
@@ -28,16 +45,12 @@ PackedPalette::PackedPalette(std::vector<std::string>&& colours) {
 }
 
 bool PackedPalette::packable(std::string_view colour) noexcept {
-    if (colour.size() != 7 || colour[0] != '#') return false;
-    for (std::size_t k = 1; k < 7; ++k)
-        if (lowerHexDigit(colour[k]) < 0) return false;
-    return true;
+    std::uint8_t bytes[3];
+    return colourBytes(colour, bytes);
 }
 
 void PackedPalette::pack(std::string_view colour) noexcept {
-    std::uint8_t* at = bytes_ + state_ * 3;
-    for (std::size_t k = 0; k < 3; ++k)
-        at[k] = static_cast<std::uint8_t>(lowerHexDigit(colour[1 + 2 * k]) * 16 + lowerHexDigit(colour[2 + 2 * k]));
+    colourBytes(colour, bytes_ + state_ * 3);
     ++state_;
 }
 
@@ -69,7 +82,10 @@ void PackedPalette::push_back(std::string_view colour) {
         held()->emplace_back(colour);
         return;
     }
-    if (state_ < kPackedMost && packable(colour)) return pack(colour);
+    if (state_ < kPackedMost && colourBytes(colour, bytes_ + state_ * 3)) {
+        ++state_;
+        return;
+    }
     std::vector<std::string> colours = texts();
     colours.emplace_back(colour);
     hold(std::move(colours));
