@@ -59,4 +59,41 @@ bool readValue(const JSONElement& element, std::vector<JSONValue>& out) {
     return true;
 }
 
+bool readValue(const JSONElement& element, InternedText& out) {
+    auto text = element.string();
+    if (!text) return false;
+    out = InternedText(*text);
+    return true;
+}
+
+bool readValue(const JSONElement& element, PackedPalette& out) {
+    if (!element.isArray()) return false;
+    out.clear();
+    for (JSONElement entry : element.elements()) {
+        auto text = entry.string();
+        if (!text) return false;
+        out.push_back(*text);
+    }
+    return true;
+}
+
+namespace {
+
+template <class Optional> bool readOptionalText(const JSONMemberSlot& member, Optional& out) {
+    if (!member || member->isNull()) {
+        out.reset();
+        return true;
+    }
+    auto text = member->string();
+    if (!text) return false;
+    out = Optional(*text);
+    return true;
+}
+
+} // namespace
+
+bool readOptional(const JSONMemberSlot& member, OptionalDigest& out) { return readOptionalText(member, out); }
+
+bool readOptional(const JSONMemberSlot& member, OptionalInternedText& out) { return readOptionalText(member, out); }
+
 } // namespace roza

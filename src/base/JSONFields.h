@@ -10,9 +10,12 @@
 // Integer fields take integers written without fraction or exponent, within the
 // field's range.
 
+#include "base/InternedText.h"
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
+#include "base/OptionalDigest.h"
 #include "base/OptionalText.h"
+#include "base/PackedPalette.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +37,9 @@ bool readValue(const JSONElement& element, bool& out);
 bool readValue(const JSONElement& element, double& out); // any number
 bool readValue(const JSONElement& element, std::vector<std::string>& out);
 bool readValue(const JSONElement& element, std::vector<JSONValue>& out);
+// The packed and shared forms, read from the parsed text without a string between.
+bool readValue(const JSONElement& element, InternedText& out);
+bool readValue(const JSONElement& element, PackedPalette& out);
 
 template <class T> bool readRequired(const JSONMemberSlot& member, T& out) {
     return member && !member->isNull() && readValue(*member, out);
@@ -50,6 +56,10 @@ template <class Optional> bool readOptional(const JSONMemberSlot& member, Option
     out = std::move(value);
     return true;
 }
+
+// The same for the packed and shared optional texts, read without a string between.
+bool readOptional(const JSONMemberSlot& member, OptionalDigest& out);
+bool readOptional(const JSONMemberSlot& member, OptionalInternedText& out);
 
 template <class T> bool readDefaulted(const JSONMemberSlot& member, T& out) {
     if (!member || member->isNull()) return true;

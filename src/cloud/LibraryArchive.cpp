@@ -138,7 +138,10 @@ KnownSets knownSetsOf(const Manifest& list, const fs::path& folder) {
     KnownSets known;
     known.hashes.reserve(list.items.size());
     for (const LibraryItem& item : list.items)
-        if (!item.deleted) noteKnown(known, folder, viewOf(item.url), viewOf(item.hash), item.file, item.id);
+        // The digest reads as a fresh text: kept here for the call, which views it.
+        if (!item.deleted)
+            noteKnown(known, folder, viewOf(item.url), viewOf(std::optional<std::string>(item.hash)), item.file,
+                      item.id);
     return known;
 }
 

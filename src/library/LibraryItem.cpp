@@ -52,14 +52,29 @@ constexpr std::array<std::string_view, 39> itemKeys = {"id",
 
 bool textsEqual(const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }
 
-bool textsEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+bool textsEqual(const OptionalText& a, const OptionalText& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || canonicallyEqual(*a, *b);
 }
 
-bool textsEqual(const OptionalText& a, const OptionalText& b) {
+// Equal handles are one kept text; unequal ones may still be canonically equivalent.
+bool textsEqual(const InternedText& a, const InternedText& b) { return a == b || canonicallyEqual(a, b); }
+
+bool textsEqual(const OptionalInternedText& a, const OptionalInternedText& b) {
     if (a.has_value() != b.has_value()) return false;
-    return !a || canonicallyEqual(*a, *b);
+    return !a || a == b || canonicallyEqual(*a, *b);
+}
+
+bool textsEqual(const OptionalDigest& a, const OptionalDigest& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || a == b || canonicallyEqual(*a, *b);
+}
+
+bool textsEqual(const PackedPalette& a, const PackedPalette& b) {
+    if (a.size() != b.size()) return false;
+    if (a.isPacked() && b.isPacked()) return a == b; // hex digits are equivalent only when equal
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });
 }
 
 bool textsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -67,7 +82,7 @@ bool textsEqual(const std::vector<std::string>& a, const std::vector<std::string
                       [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });
 }
 
-bool textsEqual(const std::optional<std::vector<std::string>>& a, const std::optional<std::vector<std::string>>& b) {
+bool textsEqual(const OptionalBox<std::vector<std::string>>& a, const OptionalBox<std::vector<std::string>>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || textsEqual(*a, *b);
 }

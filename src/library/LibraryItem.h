@@ -1,12 +1,18 @@
 #pragma once
 
 // One saved thing of a library (picture, video, link, font, icon; design files are pictures), as
-// `library.json` stores it. The field order is the record's order, the order in which items compare
-// and the order of their members in the file. The texts most items lack are `OptionalText`s, so a
-// library of 100,000 items does not hold 40 bytes for each of them in every item.
+// `library.json` stores it. The record's order (that of comparing and of the members in the file) is
+// that of `itemKeys` in LibraryItem.cpp; the members here are grouped against padding. The texts
+// most items lack are `OptionalText`s (and other rare members `OptionalBox`es), so a library of 100,000 items does not
+// hold 40 bytes for each of them in every item; the short texts many items share are `InternedText`s, one kept copy
+// each; the palette and the digest are packed when they are the usual hex texts.
 
+#include "base/InternedText.h"
 #include "base/JSONValue.h"
+#include "base/OptionalBox.h"
+#include "base/OptionalDigest.h"
 #include "base/OptionalText.h"
+#include "base/PackedPalette.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,46 +27,47 @@ class JSONElement;
 
 struct LibraryItem {
     std::string id;
-    std::string kind; // "image", "video", "link", "font" or "icon"
+    InternedText kind; // "image", "video", "link", "font" or "icon"
     std::string title;
     // Relative to the library's "files" folder ("/" between sub-folders); absolute only for a font;
     // empty when the item has no file.
     std::string file;
-    std::string size;          // as shown: "1 KB"
+    InternedText size;         // as shown: "1 KB"
     std::uint64_t bytes = 0;   // 0: unknown
-    std::string format;        // as shown: "JPG"
-    std::string source;        // how it came in: "Pasted"; may be empty
-    std::string date;          // the day of saving as shown: "Jan 5, 2025"; may be empty
+    InternedText format;       // as shown: "JPG"
+    InternedText source;       // how it came in: "Pasted"; may be empty
+    InternedText date;         // the day of saving as shown: "Jan 5, 2025"; may be empty
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
     std::vector<std::string> tags;
-    std::optional<std::string> folder; // the board that holds it
-    std::vector<JSONValue> notes;      // notes and comments, kept raw
-    bool starred = false;
-    bool deleted = false;                   // in the trash
-    std::optional<std::uint64_t> deletedAt; // whole seconds since 1970
+    OptionalInternedText folder;          // the board that holds it
+    std::vector<JSONValue> notes;         // notes and comments, kept raw
+    OptionalBox<std::uint64_t> deletedAt; // whole seconds since 1970
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::vector<std::string> palette; // "#rrggbb"
-    bool animated = false;
-    bool converting = false;
     OptionalText convertError;
-    OptionalText originalFile;                       // relative to "files": the file as it came in
-    OptionalText ocr;                                // the words read from the picture, once read
-    OptionalText path;                               // an icon's SVG markup
-    OptionalText originPath;                         // where the file was imported or dropped from
-    OptionalText viewBox;                            // an icon's SVG view box
-    std::optional<double> stroke;                    // an icon's stroke width
-    OptionalText color;                              // an icon's colour
-    std::optional<std::vector<std::string>> weights; // a font's weights
-    std::optional<std::uint32_t> styles;             // a font's number of styles
+    OptionalText originalFile;                     // relative to "files": the file as it came in
+    OptionalText ocr;                              // the words read from the picture, once read
+    OptionalText path;                             // an icon's SVG markup
+    OptionalText originPath;                       // where the file was imported or dropped from
+    OptionalText viewBox;                          // an icon's SVG view box
+    OptionalBox<double> stroke;                    // an icon's stroke width
+    OptionalText color;                            // an icon's colour
+    OptionalBox<std::vector<std::string>> weights; // a font's weights
+    std::optional<std::uint32_t> styles;           // a font's number of styles
     OptionalText family;
     OptionalText foundry;
     OptionalText url;
     OptionalText setId;
     OptionalText previewTitle;
     OptionalText previewDescription;
-    OptionalText previewImage;       // a link's preview picture, in "thumbs"
-    std::optional<std::string> hash; // the digest of the file's content
+    OptionalText previewImage; // a link's preview picture, in "thumbs"
+    // The members of one byte's alignment together, so that none leaves padding behind it.
+    PackedPalette palette; // "#rrggbb"
+    OptionalDigest hash;   // the digest of the file's content
+    bool starred = false;
+    bool deleted = false; // in the trash
+    bool animated = false;
+    bool converting = false;
 
     // Reads one item from one JSON object, or nothing when the object cannot be an item: a required
     // member missing, null or of another type, an optional one of another type, or a file name that

@@ -23,7 +23,7 @@ namespace {
 
 void writeItem(JSONWriter& writer, const LibraryItem& item) {
     writer.writeObject([&](ObjectWriter& o) {
-        // `hash` and `folder` are standard optionals, the rarer texts OptionalText.
+        // The rarer texts are OptionalTexts, `hash` an OptionalDigest: each reads as an optional text.
         auto text = [&](std::string_view key, const auto& value) {
             if (value) o.key(key).writeString(*value);
         };
@@ -50,7 +50,9 @@ void writeItem(JSONWriter& writer, const LibraryItem& item) {
         if (item.deletedAt) o.key("deletedAt").writeUnsigned(*item.deletedAt);
         o.key("width").writeUnsigned(item.width);
         o.key("height").writeUnsigned(item.height);
-        o.key("palette").writeStringArray(item.palette);
+        o.key("palette").writeArray([&](ArrayWriter& colours) {
+            for (const std::string& colour : item.palette) colours.element().writeString(colour);
+        });
         if (item.animated) o.key("animated").writeBool(true);
         if (item.converting) o.key("converting").writeBool(true);
         text("convertError", item.convertError);

@@ -49,7 +49,7 @@ std::optional<std::string> optionalTextIn(const SyncValue* value) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-void keepText(const SyncValue* value, std::string& into) {
+template <class Text> void keepText(const SyncValue* value, Text& into) {
     if (const std::string* text = textIn(value)) into = *text;
 }
 

@@ -205,3 +205,83 @@ TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
     const WrittenList fromCutWriting(second, true, &fromCut);
     EXPECT_TRUE(sameBytes(fromCutWriting.text(), manifestText(second, true)));
 }
+
+// Items with every member filled, and with the values the packed and shared forms cannot pack
+// (upper case, names, short and long colour lists, digests of odd lengths or letters, texts that
+// are canonically equivalent but not equal), come back from their text as they were, and are
+// written again byte for byte, compact and pretty.
+TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
+    const std::vector<std::vector<std::string>> palettes = {
+        {},
+        {"#a1b2c3"},
+        {"#A1B2C3"},
+        {"#abc", "red", ""},
+        {"#000000", "#111111", "#222222", "#333333", "#444444", "#555555"},
+        {"#000000", "#111111", "#222222", "#333333", "#444444", "#555555", "#666666"}};
+    const std::string sha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const std::vector<std::optional<std::string>> hashes = {std::nullopt, sha, sha.substr(1), "9F86D081",
+                                                            "not hex",    "",  sha + "00"};
+    const std::vector<std::string> shortTexts = {"", "image", "Caf\u00e9", "Cafe\u0301", "1,2 Mo", "Jan 5, 2025"};
+    Manifest manifest;
+    for (std::size_t i = 0; i < 42; ++i) {
+        LibraryItem item;
+        item.id = "item-" + std::to_string(i);
+        item.kind = shortTexts[i % shortTexts.size()];
+        item.title = "Title " + std::to_string(i);
+        item.file = i % 2 ? "" : "f" + std::to_string(i) + ".png";
+        item.size = shortTexts[(i + 1) % shortTexts.size()];
+        item.bytes = i * 1000;
+        item.format = shortTexts[(i + 2) % shortTexts.size()];
+        item.source = shortTexts[(i + 3) % shortTexts.size()];
+        item.date = shortTexts[(i + 4) % shortTexts.size()];
+        item.addedAt = 1736035200000ULL + i;
+        item.tags = {"t", "T\u00e9"};
+        if (i % 3 == 0) item.folder = i % 2 ? "" : "Board \u00e9";
+        item.notes = {JSONValue::string("a note")};
+        item.starred = i % 2;
+        item.deleted = i % 3 == 1;
+        if (item.deleted) item.deletedAt = 1736035200 + i;
+        item.width = 1 + i;
+        item.height = 2 + i;
+        item.palette = palettes[i % palettes.size()];
+        item.animated = i % 4 == 0;
+        item.converting = i % 5 == 0;
+        item.convertError = "error";
+        item.originalFile = "o.heic";
+        item.ocr = "words";
+        item.path = "<path d=\"M0 0\"/>";
+        item.originPath = "/home/someone/Pictures/a.png";
+        item.viewBox = "0 0 24 24";
+        item.stroke = 1.5;
+        item.color = "#FF0000";
+        item.weights = std::vector<std::string>{"400", "700"};
+        item.styles = 2;
+        item.family = "Family";
+        item.foundry = "Foundry";
+        item.url = "https://example.com/" + std::to_string(i);
+        item.setId = "set";
+        item.previewTitle = "Preview";
+        item.previewDescription = "Description";
+        item.previewImage = "preview.png";
+        const auto& hash = hashes[i % hashes.size()];
+        if (hash) item.hash = *hash;
+        manifest.items.push_back(std::move(item));
+    }
+    for (bool pretty : {false, true}) {
+        const std::string first = manifestText(manifest, pretty);
+        const Manifest read = Manifest::parse(first);
+        ASSERT_EQ(read.items.size(), manifest.items.size());
+        for (std::size_t i = 0; i < read.items.size(); ++i) {
+            const LibraryItem& was = manifest.items[i];
+            const LibraryItem& item = read.items[i];
+            EXPECT_TRUE(item == was) << i;
+            EXPECT_EQ(item.palette.texts(), palettes[i % palettes.size()]) << i;
+            EXPECT_EQ(std::optional<std::string>(item.hash), hashes[i % hashes.size()]) << i;
+            EXPECT_EQ(item.kind.str(), shortTexts[i % shortTexts.size()]) << i;
+            EXPECT_EQ(std::optional<std::string>(item.folder), std::optional<std::string>(was.folder)) << i;
+        }
+        EXPECT_EQ(manifestText(read, pretty), first) << (pretty ? "pretty" : "compact");
+    }
+    EXPECT_NE(manifestText(manifest, false).find(R"("palette":["#abc","red",""])"), std::string::npos);
+    EXPECT_NE(manifestText(manifest, false).find(R"("hash":"9F86D081")"), std::string::npos);
+}

@@ -325,7 +325,7 @@ void CardView::layoutLayers(double x) {
     linkMark.hidden = true;
     previewRing.hidden = true;
     playDisc.hidden = true;
-    const std::string kind = item ? item->kind : std::string();
+    const std::string kind = item ? item->kind.str() : std::string();
     iconSurface.hidden = kind != "icon";
 
     if (kind == "link") {

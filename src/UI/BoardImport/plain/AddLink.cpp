@@ -104,7 +104,7 @@ void fileSavedLink(const std::optional<LibraryItem>& item, const std::optional<s
         return;
     }
     const std::optional<std::string> on =
-        item->folder && !item->folder->empty() ? item->folder : std::optional<std::string>();
+        item->folder && !item->folder->empty() ? std::optional<std::string>(item->folder) : std::nullopt;
     if (!board || on) {
         result.already.push_back(on);
         return;

@@ -29,7 +29,7 @@ std::string titleOf(const JSONValue& stored, const LibraryItem* item) {
 }
 
 std::string kindOf(const JSONValue& stored, const LibraryItem* item) {
-    return item ? item->kind : member(stored, "kind");
+    return item ? item->kind.str() : member(stored, "kind");
 }
 
 std::string glyphOf(const std::string& title, const std::string& kind) {

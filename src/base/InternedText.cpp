@@ -1,0 +1,78 @@
+#include "base/InternedText.h"
+
+#include "base/Text.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <unordered_set>
+
+namespace roza {
+
+namespace {
+
+// The kept texts in shards, each under its own lock, so that threads decoding a list at once
+// rarely wait for one another; in front of them each thread keeps the texts it met last.
+constexpr std::size_t kShards = 16;
+
+struct Shard {
+    std::mutex lock;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
+};
+
+struct Table {
+    std::array<Shard, kShards> shards;
+    std::atomic<std::size_t> count{0};
+};
+
+// Never destroyed: handles stay readable in other objects' destructors at exit.
+Table& table() {
+    static Table* const kept = new Table;
+    return *kept;
+}
+
+// A thread's texts met last, by their hash, two to a set so that two common texts whose hashes meet
+// do not keep putting each other out: a hit costs a hash and a comparison, no lock. 2,048 sets hold
+// the few hundred to few thousand texts a library repeats with room to spare (32 KB a thread).
+struct RecentTexts {
+    static constexpr std::size_t kSets = 2048;
+    std::array<std::array<const std::string*, 2>, kSets> sets{};
+};
+
+} // namespace
+
+const std::string& InternedText::emptyText() noexcept {
+    static const std::string* const empty = new std::string;
+    return *empty;
+}
+
+const std::string* InternedText::intern(std::string_view text) {
+    if (text.empty()) return &emptyText();
+    const std::size_t hash = TextHash()(text);
+    thread_local RecentTexts recent;
+    auto& set = recent.sets[hash % RecentTexts::kSets];
+    if (set[0] && *set[0] == text) return set[0];
+    if (set[1] && *set[1] == text) {
+        std::swap(set[0], set[1]); // the last met first
+        return set[0];
+    }
+    Shard& shard = table().shards[(hash / RecentTexts::kSets) % kShards];
+    const std::string* kept = nullptr;
+    {
+        std::lock_guard hold(shard.lock);
+        auto found = shard.texts.find(text);
+        if (found == shard.texts.end()) {
+            found = shard.texts.emplace(text).first;
+            table().count.fetch_add(1, std::memory_order_relaxed);
+        }
+        kept = &*found;
+    }
+    set[1] = set[0];
+    set[0] = kept;
+    return kept;
+}
+
+std::size_t InternedText::keptCount() { return table().count.load(std::memory_order_relaxed); }
+
+} // namespace roza

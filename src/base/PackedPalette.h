@@ -1,0 +1,92 @@
+#pragma once
+
+// A picture's colours as texts ("#rrggbb"), reading like std::vector<std::string>, in 19 bytes and
+// no allocation when every entry is "#" and six lowercase hex digits and there are at most six of
+// them (all the palettes this program makes); any other list (upper case, names, more colours) is
+// kept as its texts, so what is read is what was put in, byte for byte.
+
+#include "base/PackedOrHeld.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace roza {
+
+class PackedPalette : private PackedOrHeld<18, std::vector<std::string>> {
+public:
+    using value_type = std::string;
+    using size_type = std::size_t;
+    static constexpr std::size_t kPackedMost = 6;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string;
+
+        const_iterator() = default;
+        std::string operator*() const { return (*palette_)[at_]; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++at_;
+            return was;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        friend class PackedPalette;
+        const_iterator(const PackedPalette* palette, std::size_t at) : palette_(palette), at_(at) {}
+        const PackedPalette* palette_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    using iterator = const_iterator;
+
+    PackedPalette() noexcept = default;
+    PackedPalette(const std::vector<std::string>& colours) { assign(colours.begin(), colours.end()); }
+    PackedPalette(std::vector<std::string>&& colours);
+    PackedPalette(std::initializer_list<std::string> colours) { assign(colours.begin(), colours.end()); }
+
+    operator std::vector<std::string>() const { return texts(); }
+    std::vector<std::string> texts() const;
+
+    std::size_t size() const noexcept;
+    bool empty() const noexcept { return size() == 0; }
+    std::string operator[](std::size_t at) const;
+    std::string front() const { return (*this)[0]; }
+    std::string back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const noexcept { return {this, 0}; }
+    const_iterator end() const noexcept { return {this, size()}; }
+    void clear() noexcept;
+    void push_back(std::string_view colour);
+
+    // Whether the colours are held packed (for tests: nothing a reader sees depends on it).
+    bool isPacked() const noexcept { return !isHeld(); }
+
+    friend bool operator==(const PackedPalette& a, const PackedPalette& b);
+    friend bool operator==(const PackedPalette& a, const std::vector<std::string>& b);
+
+private:
+    template <class Iterator> void assign(Iterator first, Iterator last) {
+        std::size_t count = 0;
+        for (Iterator at = first; at != last; ++at, ++count)
+            if (count == kPackedMost || !packable(*at)) return hold(std::vector<std::string>(first, last));
+        for (Iterator at = first; at != last; ++at) pack(*at);
+    }
+    static bool packable(std::string_view colour) noexcept;
+    void pack(std::string_view colour) noexcept;
+    // Packed: three bytes a colour and `state_` the count; else the texts held.
+    static_assert(kPackedMost * 3 == 18);
+};
+
+} // namespace roza

@@ -1,0 +1,180 @@
+#include "base/InternedText.h"
+#include "base/OptionalDigest.h"
+#include "base/PackedPalette.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace roza;
+
+// Every list reads back as it was put in, packed or not; only lists of at most six "#rrggbb" in
+// lower case pack.
+TEST(PackedPalette, keepsWhatItIsGivenAndPacksOnlyWhatItCan) {
+    struct Case {
+        std::vector<std::string> colours;
+        bool packs;
+    };
+    const std::vector<Case> cases = {
+        {{}, true},
+        {{"#a1b2c3"}, true},
+        {{"#000000", "#ffffff", "#0a0b0c", "#123456", "#abcdef", "#fedcba"}, true},
+        {{"#A1B2C3"}, false},
+        {{"#abc"}, false},
+        {{"red"}, false},
+        {{""}, false},
+        {{"#a1b2c3", "#a1b2c3 "}, false},
+        {{"#a1b2cg"}, false},
+        {{"a1b2c3d"}, false},
+        {{"#000000", "#111111", "#222222", "#333333", "#444444", "#555555", "#666666"}, false},
+    };
+    for (const Case& c : cases) {
+        const PackedPalette copied(c.colours);
+        PackedPalette moved(std::vector<std::string>(c.colours));
+        PackedPalette pushed;
+        for (const std::string& colour : c.colours) pushed.push_back(colour);
+        for (const PackedPalette* palette : std::array<const PackedPalette*, 3>{&copied, &moved, &pushed}) {
+            EXPECT_EQ(palette->isPacked(), c.packs) << ::testing::PrintToString(c.colours);
+            EXPECT_EQ(palette->texts(), c.colours);
+            EXPECT_TRUE(*palette == c.colours);
+            EXPECT_EQ(palette->size(), c.colours.size());
+            EXPECT_EQ(palette->empty(), c.colours.empty());
+            std::vector<std::string> walked;
+            for (const std::string& colour : *palette) walked.push_back(colour);
+            EXPECT_EQ(walked, c.colours);
+        }
+        EXPECT_TRUE(copied == moved);
+        EXPECT_TRUE(moved == pushed);
+        PackedPalette again = copied;
+        EXPECT_TRUE(again == copied);
+        again.clear();
+        EXPECT_TRUE(again.empty());
+        EXPECT_EQ(copied.texts(), c.colours); // a copy owns its colours
+    }
+    // Lists that differ compare unequal, packed or not.
+    const std::vector<std::vector<std::string>> distinct = {
+        {}, {"#a1b2c3"}, {"#a1b2c4"}, {"#A1B2C3"}, {"#a1b2c3", "#a1b2c3"}};
+    for (std::size_t i = 0; i < distinct.size(); ++i)
+        for (std::size_t j = 0; j < distinct.size(); ++j) {
+            EXPECT_EQ(PackedPalette(distinct[i]) == PackedPalette(distinct[j]), i == j);
+            EXPECT_EQ(PackedPalette(distinct[i]) == distinct[j], i == j);
+        }
+}
+
+// A seventh colour, or one that does not pack, turns a packed list into kept texts without losing any.
+TEST(PackedPalette, growsPastWhatPacks) {
+    PackedPalette palette = {"#010203", "#040506"};
+    palette.push_back("Teal");
+    palette.push_back("#070809");
+    EXPECT_FALSE(palette.isPacked());
+    EXPECT_EQ(palette.texts(), (std::vector<std::string>{"#010203", "#040506", "Teal", "#070809"}));
+    PackedPalette moved = std::move(palette);
+    EXPECT_EQ(moved.back(), "#070809");
+    moved = PackedPalette{"#ffffff"};
+    EXPECT_TRUE(moved.isPacked());
+    EXPECT_EQ(moved.front(), "#ffffff");
+}
+
+// Texts of up to 64 lowercase hex digits pack; every other text is kept as it is; absent, empty and
+// texts compare as std::optional<std::string> does.
+TEST(OptionalDigest, keepsWhatItIsGivenAndComparesAsTheStandardOptional) {
+    const std::string sha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
+        {std::nullopt, false},
+        {std::string(), true},
+        {sha, true},
+        {sha.substr(0, 63), true},
+        {"3f786850e387550fdab836ed7e6dc881de23001b7", true},
+        {"0", true},
+        {sha + "0", false},
+        {"9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08", false},
+        {"not hex at all", false},
+        {"sha256:" + sha, false},
+    };
+    for (const auto& [text, packs] : cases) {
+        const OptionalDigest digest = text;
+        EXPECT_EQ(digest.isPacked(), packs) << text.value_or("(none)");
+        EXPECT_EQ(std::optional<std::string>(digest), text);
+        EXPECT_EQ(digest.has_value(), text.has_value());
+        if (text) {
+            EXPECT_EQ(*digest, *text);
+            EXPECT_EQ(digest->size(), text->size());
+        }
+        OptionalDigest copy = digest, moved;
+        moved = std::move(copy);
+        EXPECT_TRUE(moved == digest);
+        for (const auto& [other, ignored] : cases) {
+            EXPECT_EQ(digest == other, text == other) << text.value_or("(none)") << " " << other.value_or("(none)");
+            EXPECT_EQ(digest == OptionalDigest(other), text == other);
+            if (other) {
+                EXPECT_EQ(digest == *other, text == other);
+            }
+        }
+    }
+}
+
+// What a value leaves in its bytes when it is cleared, moved from or replaced does not make it
+// differ from the same value made fresh.
+TEST(OptionalDigest, clearedAndMovedFromEqualFreshOnes) {
+    OptionalDigest digest = std::string("abcdef0123");
+    OptionalDigest moved = std::move(digest);
+    EXPECT_TRUE(digest == OptionalDigest());
+    EXPECT_TRUE(moved == OptionalDigest("abcdef0123"));
+    moved.reset();
+    EXPECT_TRUE(moved == OptionalDigest());
+    OptionalDigest replaced = std::string("not hex, kept as text");
+    replaced = std::string("ab");
+    EXPECT_TRUE(replaced == OptionalDigest("ab"));
+    replaced = std::string("a");
+    EXPECT_TRUE(replaced == OptionalDigest("a"));
+    EXPECT_EQ(*replaced, "a");
+    PackedPalette palette = {"#010203", "#040506"};
+    palette.clear();
+    palette.push_back("#070809");
+    EXPECT_TRUE(palette == PackedPalette{"#070809"});
+}
+
+// One kept copy a distinct text, whichever thread asks: equal texts give the very same string.
+TEST(InternedText, keepsOneCopyOfEachTextAcrossThreads) {
+    const InternedText none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(none == InternedText(""));
+    EXPECT_EQ(&none.str(), &InternedText(std::string()).str());
+
+    std::vector<std::vector<const std::string*>> seen(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < seen.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (int n = 0; n < 2000; ++n) {
+                    const InternedText text("interned text " + std::to_string(n));
+                    if (round == 0)
+                        seen[t].push_back(&text.str());
+                    else if (seen[t][n] != &text.str())
+                        seen[t][n] = nullptr;
+                }
+        });
+    for (auto& thread : threads) thread.join();
+    for (std::size_t t = 1; t < seen.size(); ++t) EXPECT_EQ(seen[t], seen[0]);
+    for (int n = 0; n < 2000; ++n) ASSERT_EQ(*seen[0][n], "interned text " + std::to_string(n));
+
+    const InternedText kind = "image";
+    EXPECT_TRUE(kind == "image");
+    EXPECT_TRUE(kind == std::string("image"));
+    EXPECT_FALSE(kind == "Image");
+    EXPECT_TRUE(kind < InternedText("link"));
+    EXPECT_EQ(kind + "s", "images");
+
+    OptionalInternedText board;
+    EXPECT_TRUE(board == std::nullopt);
+    EXPECT_FALSE(board == "");
+    board = std::string("Board 1");
+    EXPECT_EQ(*board, "Board 1");
+    EXPECT_TRUE(board == std::optional<std::string>("Board 1"));
+    EXPECT_FALSE(board == std::optional<std::string>());
+    EXPECT_TRUE(OptionalInternedText(std::string()) == "");
+}
