@@ -1,5 +1,7 @@
 #include "base/OptionalDigest.h"
 
+#include "base/LowerHex.h"
+
 #include <array>
 #include <cstring>
 
@@ -7,29 +9,18 @@ namespace roza {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-
-// Each byte's value as a lowercase hex digit, -1 for any other byte.
-constexpr std::array<signed char, 256> kDigitValues = [] {
-    std::array<signed char, 256> values{};
-    values.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<signed char>(c - 'a' + 10);
-    return values;
-}();
-
-int digitValue(char c) noexcept { return kDigitValues[static_cast<unsigned char>(c)]; }
+using LowerHex::kDigits;
 
 // The digits two a byte into `packed` (zeroed), or false when the text is not all lowercase hex.
 bool packDigits(std::string_view text, std::uint8_t* packed) noexcept {
     const std::size_t pairs = text.size() / 2;
     for (std::size_t k = 0; k < pairs; ++k) {
-        const int high = digitValue(text[2 * k]), low = digitValue(text[2 * k + 1]);
+        const int high = LowerHex::value(text[2 * k]), low = LowerHex::value(text[2 * k + 1]);
         if ((high | low) < 0) return false;
         packed[k] = static_cast<std::uint8_t>(high << 4 | low);
     }
     if (text.size() % 2) {
-        const int high = digitValue(text.back());
+        const int high = LowerHex::value(text.back());
         if (high < 0) return false;
         packed[pairs] = static_cast<std::uint8_t>(high << 4);
     }

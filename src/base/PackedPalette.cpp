@@ -1,5 +1,7 @@
 #include "base/PackedPalette.h"
 
+#include "base/LowerHex.h"
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -8,24 +10,15 @@ namespace roza {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-
-// Each byte's value as a lowercase hex digit, -1 for any other byte.
-constexpr std::array<signed char, 256> kDigitValues = [] {
-    std::array<signed char, 256> values{};
-    values.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<signed char>(c - 'a' + 10);
-    return values;
-}();
+using LowerHex::kDigits;
 
 // The three bytes of "#rrggbb" in lower case, or false for any other text.
 bool colourBytes(std::string_view colour, std::uint8_t* bytes) noexcept {
     if (colour.size() != 7 || colour[0] != '#') return false;
     int any = 0;
     for (std::size_t k = 0; k < 3; ++k) {
-        const int high = kDigitValues[static_cast<unsigned char>(colour[1 + 2 * k])];
-        const int low = kDigitValues[static_cast<unsigned char>(colour[2 + 2 * k])];
+        const int high = LowerHex::value(colour[1 + 2 * k]);
+        const int low = LowerHex::value(colour[2 + 2 * k]);
         any |= high | low;
         bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
     }
