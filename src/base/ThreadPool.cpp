@@ -33,7 +33,9 @@ ThreadPool::~ThreadPool() {
 }
 
 ThreadPool& ThreadPool::userInitiated() {
-    static ThreadPool* pool = new ThreadPool(hardwareThreads()); // lives as long as the process
+    // One processor fewer than there are: the window's thread, which the work a person waits for
+    // serves, keeps one while the pool is busy. Lives as long as the process.
+    static ThreadPool* pool = new ThreadPool(std::max<std::size_t>(1, hardwareThreads() - 1));
     return *pool;
 }
 
