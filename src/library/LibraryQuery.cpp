@@ -8,6 +8,8 @@
 #include "library/ColourWords.h"
 #include "library/TagSuggest.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -800,47 +802,220 @@ std::size_t LibraryQuery::FirstPlaces::at(std::string_view id) const {
 
 // --- the spelling dictionary ---------------------------------------------------------------------
 
-std::size_t LibraryQuery::Spelling::partOf(std::string_view word) {
-    std::uint32_t h = static_cast<std::uint32_t>(word.size()) * 0x9E3779B1u;
-    for (std::size_t i = 0; i < word.size() && i < 4; ++i) h = (h ^ static_cast<unsigned char>(word[i])) * 0x01000193u;
-    h ^= static_cast<unsigned char>(word.back());
-    return (h ^ (h >> 15)) % kParts;
+namespace {
+
+// The words of a build are counted slice by slice, each slice's words spread over parts by their
+// hash and sorted there, and the slices' sorted parts merged part by part in parallel.
+constexpr std::size_t kWordParts = 16;
+constexpr unsigned kCountBits = 26;
+constexpr std::uint32_t kMostInOneCount = (1u << kCountBits) - 1;
+static_assert(LibraryQuery::Spelling::kLongest < (1u << (32 - kCountBits)));
+
+// A distinct word of a slice and how often the slice holds it: where the word starts in its run's
+// text, then its length above the count. A word held more often than the count can say is counted
+// again in one more.
+struct SliceWord {
+    std::uint32_t at = 0;
+    std::uint32_t lengthAndCount = 0;
+    std::uint32_t length() const { return lengthAndCount >> kCountBits; }
+    std::uint32_t count() const { return lengthAndCount & kMostInOneCount; }
+};
+
+// A slice's distinct words, the words of each part together and sorted by length, then bytes.
+struct SliceWords {
+    const char* text = nullptr; // the run's text, which the words are places in
+    std::vector<SliceWord> words;
+    std::array<std::uint32_t, kWordParts + 1> partStarts{};
+};
+
+std::uint64_t wordHash(const char* bytes, std::size_t length) {
+    std::uint64_t h = length * 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < length; i += 8) {
+        std::uint64_t chunk = 0;
+        std::memcpy(&chunk, bytes + i, std::min<std::size_t>(8, length - i));
+        h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
 }
 
-std::vector<LibraryQuery::Spelling::Counts>
-LibraryQuery::Spelling::countWords(const Entries& entries, const ItemList& items, std::size_t start, std::size_t end) {
-    std::vector<Counts> parts(kParts);
+// Words in the order of their parts' runs: the shorter first, then by their bytes.
+bool wordBefore(const char* a, std::uint32_t aLength, const char* b, std::uint32_t bLength) {
+    if (aLength != bLength) return aLength < bLength;
+    return std::memcmp(a, b, aLength) < 0;
+}
+
+// Counts the words of a run's entries in [start, end) of the list (the run's places from 0) whose
+// items are not deleted.
+SliceWords countSlice(const EntryRun& run, const ItemList& items, std::size_t start, std::size_t end) {
+    SliceWords out;
+    out.text = run.text.data();
+    const char* const text = run.text.data();
+    std::vector<SliceWord> words;
+    std::vector<std::uint8_t> partOf;
+    // A word's place in `words` plus one, by its hash; grown to stay at most half full.
+    std::vector<std::uint32_t> slots(1024, 0);
+    std::size_t mask = slots.size() - 1;
+    const auto count = [&](std::uint32_t at, std::uint32_t length) {
+        const std::uint64_t hash = wordHash(text + at, length);
+        std::size_t slot = hash & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t place = slots[slot];
+            if (place == 0) break;
+            SliceWord& word = words[place - 1];
+            if (word.length() != length || std::memcmp(text + word.at, text + at, length) != 0) continue;
+            if (word.count() < kMostInOneCount) {
+                ++word.lengthAndCount;
+                return;
+            }
+            break; // counted on in a new word of its own, which this slot finds from now on
+        }
+        words.push_back({at, length << kCountBits | 1});
+        partOf.push_back(static_cast<std::uint8_t>(hash >> 60));
+        slots[slot] = static_cast<std::uint32_t>(words.size());
+        if (words.size() * 2 <= slots.size()) return;
+        slots.assign(slots.size() * 2, 0);
+        mask = slots.size() - 1;
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            std::size_t s = wordHash(text + words[k].at, words[k].length()) & mask;
+            while (slots[s] != 0) s = (s + 1) & mask;
+            slots[s] = static_cast<std::uint32_t>(k + 1);
+        }
+    };
     for (std::size_t i = start; i < end; ++i) {
         if (items[i].deleted) continue;
-        eachWord(entries[i], [&](std::string_view word) { ++parts[partOf(word)][word]; });
+        // The entry's four texts, each ended by a byte no word holds.
+        const std::size_t first = run.starts[4 * (i - start)], last = run.starts[4 * (i - start) + 4];
+        std::size_t at = first;
+        while (at < last) {
+            while (at < last && !isWordByte(static_cast<unsigned char>(text[at]))) ++at;
+            const std::size_t from = at;
+            while (at < last && isWordByte(static_cast<unsigned char>(text[at]))) ++at;
+            const std::size_t length = at - from;
+            if (length >= LibraryQuery::Spelling::kShortest && length <= LibraryQuery::Spelling::kLongest)
+                count(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(length));
+        }
     }
-    return parts;
+    // The words put in their parts, then each part sorted.
+    for (const std::uint8_t part : partOf) ++out.partStarts[part + 1];
+    for (std::size_t part = 0; part < kWordParts; ++part) out.partStarts[part + 1] += out.partStarts[part];
+    out.words.resize(words.size());
+    std::array<std::uint32_t, kWordParts> next{};
+    std::copy_n(out.partStarts.begin(), kWordParts, next.begin());
+    for (std::size_t k = 0; k < words.size(); ++k) out.words[next[partOf[k]]++] = words[k];
+    for (std::size_t part = 0; part < kWordParts; ++part)
+        std::sort(out.words.begin() + out.partStarts[part], out.words.begin() + out.partStarts[part + 1],
+                  [text](const SliceWord& a, const SliceWord& b) {
+                      return wordBefore(text + a.at, a.length(), text + b.at, b.length());
+                  });
+    return out;
 }
 
+// A distinct word of a part of the whole build, a view of the run's text that holds it.
+struct PartWord {
+    const char* bytes = nullptr;
+    std::int32_t count = 0;
+    std::uint32_t length = 0;
+};
+
+// Merges one part of every slice's words (each sorted) into the part's distinct words with their
+// counts summed, which stop at the largest signed 32-bit number.
+std::vector<PartWord> mergePart(const std::vector<SliceWords>& slices, std::size_t part) {
+    struct Cursor {
+        const char* bytes;
+        std::uint32_t length;
+        std::uint32_t count;
+        const SliceWords* slice;
+        std::uint32_t at, end;
+    };
+    const auto load = [](Cursor& c) {
+        const SliceWord& word = c.slice->words[c.at];
+        c.bytes = c.slice->text + word.at;
+        c.length = word.length();
+        c.count = word.count();
+    };
+    // A heap of the slices' next words, the least on top.
+    std::vector<Cursor> heap;
+    std::size_t total = 0;
+    for (const SliceWords& slice : slices) {
+        const std::uint32_t from = slice.partStarts[part], to = slice.partStarts[part + 1];
+        if (from == to) continue;
+        Cursor cursor{nullptr, 0, 0, &slice, from, to};
+        load(cursor);
+        heap.push_back(cursor);
+        total += to - from;
+    }
+    const auto after = [](const Cursor& a, const Cursor& b) {
+        return wordBefore(b.bytes, b.length, a.bytes, a.length);
+    };
+    std::make_heap(heap.begin(), heap.end(), after);
+    const auto siftTop = [&] {
+        const std::size_t n = heap.size();
+        std::size_t at = 0;
+        const Cursor moving = heap[0];
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= n) break;
+            if (child + 1 < n && after(heap[child], heap[child + 1])) ++child;
+            if (!after(moving, heap[child])) break;
+            heap[at] = heap[child];
+            at = child;
+        }
+        heap[at] = moving;
+    };
+    std::vector<PartWord> out;
+    out.reserve(total);
+    while (!heap.empty()) {
+        Cursor& top = heap.front();
+        if (!out.empty() && out.back().length == top.length &&
+            std::memcmp(out.back().bytes, top.bytes, top.length) == 0) {
+            const std::int64_t sum = std::int64_t(out.back().count) + top.count;
+            out.back().count =
+                static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
+        } else {
+            out.push_back({top.bytes, static_cast<std::int32_t>(top.count), top.length});
+        }
+        if (++top.at < top.end) {
+            load(top);
+        } else {
+            heap.front() = heap.back();
+            heap.pop_back();
+            if (heap.empty()) break;
+        }
+        siftTop();
+    }
+    out.shrink_to_fit();
+    return out;
+}
+
+} // namespace
+
 LibraryQuery::Spelling LibraryQuery::Spelling::build(const Entries& entries, const ItemList& items) {
-    std::vector<std::vector<Counts>> slices = SliceResults<std::vector<Counts>>::collect(
-        entries.size(), [&](std::size_t start, std::size_t end) { return countWords(entries, items, start, end); });
+    std::vector<SliceWords> slices =
+        SliceResults<SliceWords>::collect(entries.size(), [&](std::size_t start, std::size_t end) {
+            return countSlice(*(*entries.runs_)[start >> ItemList::kChunkBits], items, start, end);
+        });
     Spelling spelling;
     if (slices.empty()) return spelling;
-    // Each part merges the slices' maps of that part, in slice order, into the first slice's.
-    ThreadPool::userInitiated().parallelFor(kParts, [&](std::size_t part) {
-        Counts& merged = slices.front()[part];
-        for (std::size_t i = 1; i < slices.size(); ++i)
-            for (const auto& [word, count] : slices[i][part]) merged[word] += count;
-    });
+    std::vector<std::vector<PartWord>> parts(kWordParts);
+    ThreadPool::userInitiated().parallelFor(kWordParts,
+                                            [&](std::size_t part) { parts[part] = mergePart(slices, part); });
+    slices = {};
     std::size_t distinct = 0;
     std::size_t ofLength[kLongest + 1] = {};
-    for (const Counts& part : slices.front()) {
+    for (const std::vector<PartWord>& part : parts) {
         distinct += part.size();
-        for (const auto& entry : part)
-            if (entry.first.size() <= kLongest) ++ofLength[entry.first.size()];
+        for (const PartWord& word : part) ++ofLength[word.length];
     }
     // Each length's list made to measure: grown word by word, it would keep up to half as much again.
     for (std::size_t length = kShortest; length <= kLongest; ++length)
         spelling.byLength_[length].reserve(ofLength[length], length);
     spelling.makeRoom(distinct);
-    for (const Counts& part : slices.front())
-        for (const auto& [word, count] : part) spelling.add(word, count);
+    for (std::vector<PartWord>& part : parts) {
+        for (const PartWord& word : part) spelling.add(std::string_view(word.bytes, word.length), word.count);
+        part = {};
+    }
     return spelling;
 }
 
@@ -1009,7 +1184,10 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
-        return a.count > b.count;
+        if (a.count != b.count) return a.count > b.count;
+        // Words of equal standing by their bytes, so that the fixes do not hang on the order the
+        // dictionary keeps its words in, which a whole build and a layered one keep apart.
+        return a.word < b.word;
     });
     std::vector<std::string> out;
     for (std::size_t i = 0; i < found.size() && i < 5; ++i) out.emplace_back(found[i].word);

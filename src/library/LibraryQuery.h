@@ -206,13 +206,6 @@ public:
         Spelling() = default;
         // Counts the words of the entries of items that are not deleted, in parallel slices.
         static Spelling build(const Entries& entries, const ItemList& items);
-        // The word counts of one slice, spread over `kParts` maps by a cheap hash of the word, so that
-        // the slices' counts merge part by part in parallel.
-        static constexpr std::size_t kParts = 16;
-        using Counts = std::unordered_map<std::string_view, std::int32_t>;
-        static std::vector<Counts> countWords(const Entries& entries, const ItemList& items, std::size_t start,
-                                              std::size_t end);
-        static std::size_t partOf(std::string_view word);
         // A dictionary to extend: `earlier`'s words, sharing what it can of it.
         static Spelling extending(const std::shared_ptr<const Spelling>& earlier);
         // Counts the word once more (adding it when new).
@@ -223,7 +216,7 @@ public:
         void settle();
 
         bool contains(std::string_view word) const;
-        // The words of a length with their counts, in the order they were first counted.
+        // The words of a length with their counts, in the dictionary's own order.
         std::vector<Word> ofLength(std::size_t length) const;
         std::size_t size() const { return known_; }
         // Up to five words one or two edits from the word, nearest and commonest first.

@@ -1039,6 +1039,43 @@ TEST(LibraryQuerySpelling, aDictionaryExtendedChangeAfterChangeCountsAsOneExtend
         EXPECT_EQ(layered.fixes(typo), flat.fixes(typo)) << typo;
 }
 
+// A whole build counts the words of the live items as a plain count over their entries does:
+// words repeated in an entry, in each of its texts and across the slices of 512, the shortest and
+// longest words, deleted items. Its fixes of equal standing come by their bytes, and a dictionary
+// extended change by change gives the fixes a whole build of the same items gives.
+TEST(LibraryQuerySpelling, aWholeBuildCountsTheWordsOfTheLiveItemsAsAPlainCount) {
+    const char* const titles[] = {"card care cars carp cary cart", "Café-Bar abc ab poster poster", "carl zebra", ""};
+    ItemList items;
+    for (int i = 0; i < 1700; ++i)
+        items.push_back(item("i" + std::to_string(i), std::string(titles[i % 4]) + " n" + std::to_string(i % 700), 1000,
+                             "image", [&](LibraryItem& one) {
+                                 if (i % 7 == 3) one.ocr = "abc zebra " + std::string(40, 'y');
+                                 if (i % 11 == 5) one.deleted = true;
+                                 if (i % 13 == 0) one.tags = {"carl", std::string(41, 'x')};
+                             }));
+    auto query = std::make_unique<LibraryQuery>(items, "en-US");
+    std::map<std::string, std::int32_t> plain, counted;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i].deleted)
+            LibraryQuery::Spelling::eachWord(query->entries()[i],
+                                             [&](std::string_view word) { ++plain[std::string(word)]; });
+    for (std::size_t length = 0; length <= LibraryQuery::Spelling::kLongest + 1; ++length)
+        for (const auto& word : query->spelling().ofLength(length)) counted[word.bytes] += word.count;
+    EXPECT_EQ(counted, plain);
+    EXPECT_EQ(query->spelling().size(), plain.size());
+    EXPECT_EQ(query->spelling().fixes("carx"), (std::vector<std::string>{"carl", "card", "care", "carp", "cars"}));
+
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 12; ++k)
+            items.changing(std::size_t(round * 500 + k)).title = "carb carc cars zebrb n" + std::to_string(round);
+        query = std::make_unique<LibraryQuery>(items, "en-US", ItemLabels(), query.get());
+        ASSERT_TRUE(query->spellingWasExtended()) << round;
+    }
+    const LibraryQuery whole(items, "en-US");
+    for (const char* typo : {"carx", "cary", "zebrc", "postre", "nubmer"})
+        EXPECT_EQ(query->spelling().fixes(typo), whole.spelling().fixes(typo)) << typo;
+}
+
 // The flat table of first places answers as a map that keeps the first place of each id: repeated
 // ids, an empty id, ids that differ in one byte, and ids it does not hold.
 TEST(LibraryQueryIndex, theFirstPlacesByIdAnswerAsAMapOfTheFirstPlaces) {
