@@ -823,48 +823,85 @@ struct SliceWord {
 
 // A slice's distinct words, the words of each part together and sorted by length, then bytes.
 struct SliceWords {
-    const char* text = nullptr; // the run's text, which the words are places in
+    std::string_view text; // the run's text, which the words are places in
     std::vector<SliceWord> words;
     std::array<std::uint32_t, kWordParts + 1> partStarts{};
 };
 
-std::uint64_t wordHash(const char* bytes, std::size_t length) {
-    std::uint64_t h = length * 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = 0; i < length; i += 8) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, bytes + i, std::min<std::size_t>(8, length - i));
-        h = (h ^ chunk) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    h *= 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 29);
-}
+// A word of a run's text as it is compared: its length, and its first eight bytes (zero beyond a
+// shorter word) as a number that orders as the bytes do, so that most words are told apart without
+// a look at their bytes.
+struct WordKey {
+    const char* bytes = nullptr;
+    std::uint32_t length = 0;
+    std::uint64_t leading = 0;
 
-// Words in the order of their parts' runs: the shorter first, then by their bytes.
-bool wordBefore(const char* a, std::uint32_t aLength, const char* b, std::uint32_t bLength) {
-    if (aLength != bLength) return aLength < bLength;
-    return std::memcmp(a, b, aLength) < 0;
-}
+    WordKey() = default;
+    WordKey(std::string_view text, std::size_t at, std::uint32_t size) : bytes(text.data() + at), length(size) {
+        // Eight bytes read at once wherever the text holds them.
+        if (text.size() - at >= 8)
+            std::memcpy(&leading, bytes, 8);
+        else
+            std::memcpy(&leading, bytes, std::min<std::size_t>(size, 8));
+        if constexpr (std::endian::native == std::endian::little) {
+            if (size < 8) leading &= (std::uint64_t(1) << (8 * size)) - 1;
+            leading = __builtin_bswap64(leading);
+        } else if (size < 8) {
+            leading &= ~(~std::uint64_t(0) >> (8 * size));
+        }
+    }
+    bool operator==(const WordKey& other) const {
+        return length == other.length && leading == other.leading && tailOrder(bytes, other.bytes, length) == 0;
+    }
+    // The shorter first, then by their bytes.
+    bool operator<(const WordKey& other) const {
+        if (length != other.length) return length < other.length;
+        if (leading != other.leading) return leading < other.leading;
+        return tailOrder(bytes, other.bytes, length) < 0;
+    }
+    // The order of the bytes after the eighth of two words of one length: few, and seldom many
+    // alike, so compared here rather than by a call.
+    static int tailOrder(const char* a, const char* b, std::uint32_t length) {
+        for (std::uint32_t i = 8; i < length; ++i)
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+        return 0;
+    }
+    std::uint64_t hash() const {
+        std::uint64_t h = (leading ^ length * 0x9E3779B97F4A7C15ull) * 0xFF51AFD7ED558CCDull;
+        for (std::size_t i = 8; i < length; i += 8) {
+            std::uint64_t chunk = 0;
+            std::memcpy(&chunk, bytes + i, std::min<std::size_t>(8, length - i));
+            h = ((h ^ (h >> 32)) ^ chunk) * 0xFF51AFD7ED558CCDull;
+        }
+        h ^= h >> 32;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 29);
+    }
+};
 
 // Counts the words of a run's entries in [start, end) of the list (the run's places from 0) whose
 // items are not deleted.
 SliceWords countSlice(const EntryRun& run, const ItemList& items, std::size_t start, std::size_t end) {
     SliceWords out;
-    out.text = run.text.data();
-    const char* const text = run.text.data();
+    out.text = run.text;
+    const std::string_view text = run.text;
     std::vector<SliceWord> words;
+    std::vector<std::uint64_t> leading; // each word's, beside it
     std::vector<std::uint8_t> partOf;
     // A word's place in `words` plus one, by its hash; grown to stay at most half full.
     std::vector<std::uint32_t> slots(1024, 0);
     std::size_t mask = slots.size() - 1;
     const auto count = [&](std::uint32_t at, std::uint32_t length) {
-        const std::uint64_t hash = wordHash(text + at, length);
+        const WordKey key(text, at, length);
+        const std::uint64_t hash = key.hash();
         std::size_t slot = hash & mask;
         for (;; slot = (slot + 1) & mask) {
             const std::uint32_t place = slots[slot];
             if (place == 0) break;
             SliceWord& word = words[place - 1];
-            if (word.length() != length || std::memcmp(text + word.at, text + at, length) != 0) continue;
+            if (word.length() != length || leading[place - 1] != key.leading ||
+                WordKey::tailOrder(text.data() + word.at, key.bytes, length) != 0)
+                continue;
             if (word.count() < kMostInOneCount) {
                 ++word.lengthAndCount;
                 return;
@@ -872,13 +909,14 @@ SliceWords countSlice(const EntryRun& run, const ItemList& items, std::size_t st
             break; // counted on in a new word of its own, which this slot finds from now on
         }
         words.push_back({at, length << kCountBits | 1});
+        leading.push_back(key.leading);
         partOf.push_back(static_cast<std::uint8_t>(hash >> 60));
         slots[slot] = static_cast<std::uint32_t>(words.size());
         if (words.size() * 2 <= slots.size()) return;
         slots.assign(slots.size() * 2, 0);
         mask = slots.size() - 1;
         for (std::size_t k = 0; k < words.size(); ++k) {
-            std::size_t s = wordHash(text + words[k].at, words[k].length()) & mask;
+            std::size_t s = WordKey(text, words[k].at, words[k].length()).hash() & mask;
             while (slots[s] != 0) s = (s + 1) & mask;
             slots[s] = static_cast<std::uint32_t>(k + 1);
         }
@@ -897,18 +935,27 @@ SliceWords countSlice(const EntryRun& run, const ItemList& items, std::size_t st
                 count(static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(length));
         }
     }
-    // The words put in their parts, then each part sorted.
+    // The words put in their parts, each with its leading bytes, then each part sorted.
     for (const std::uint8_t part : partOf) ++out.partStarts[part + 1];
     for (std::size_t part = 0; part < kWordParts; ++part) out.partStarts[part + 1] += out.partStarts[part];
-    out.words.resize(words.size());
+    struct Sorted {
+        std::uint64_t leading;
+        SliceWord word;
+    };
+    std::vector<Sorted> sorted(words.size());
     std::array<std::uint32_t, kWordParts> next{};
     std::copy_n(out.partStarts.begin(), kWordParts, next.begin());
-    for (std::size_t k = 0; k < words.size(); ++k) out.words[next[partOf[k]]++] = words[k];
+    for (std::size_t k = 0; k < words.size(); ++k) sorted[next[partOf[k]]++] = {leading[k], words[k]};
+    const auto before = [&text](const Sorted& a, const Sorted& b) {
+        const std::uint32_t aLength = a.word.length(), bLength = b.word.length();
+        if (aLength != bLength) return aLength < bLength;
+        if (a.leading != b.leading) return a.leading < b.leading;
+        return WordKey::tailOrder(text.data() + a.word.at, text.data() + b.word.at, aLength) < 0;
+    };
     for (std::size_t part = 0; part < kWordParts; ++part)
-        std::sort(out.words.begin() + out.partStarts[part], out.words.begin() + out.partStarts[part + 1],
-                  [text](const SliceWord& a, const SliceWord& b) {
-                      return wordBefore(text + a.at, a.length(), text + b.at, b.length());
-                  });
+        std::sort(sorted.begin() + out.partStarts[part], sorted.begin() + out.partStarts[part + 1], before);
+    out.words.reserve(sorted.size());
+    for (const Sorted& one : sorted) out.words.push_back(one.word);
     return out;
 }
 
@@ -923,16 +970,14 @@ struct PartWord {
 // counts summed, which stop at the largest signed 32-bit number.
 std::vector<PartWord> mergePart(const std::vector<SliceWords>& slices, std::size_t part) {
     struct Cursor {
-        const char* bytes;
-        std::uint32_t length;
+        WordKey key;
         std::uint32_t count;
         const SliceWords* slice;
         std::uint32_t at, end;
     };
     const auto load = [](Cursor& c) {
         const SliceWord& word = c.slice->words[c.at];
-        c.bytes = c.slice->text + word.at;
-        c.length = word.length();
+        c.key = WordKey(c.slice->text, word.at, word.length());
         c.count = word.count();
     };
     // A heap of the slices' next words, the least on top.
@@ -941,15 +986,14 @@ std::vector<PartWord> mergePart(const std::vector<SliceWords>& slices, std::size
     for (const SliceWords& slice : slices) {
         const std::uint32_t from = slice.partStarts[part], to = slice.partStarts[part + 1];
         if (from == to) continue;
-        Cursor cursor{nullptr, 0, 0, &slice, from, to};
+        Cursor cursor{{}, 0, &slice, from, to};
         load(cursor);
         heap.push_back(cursor);
         total += to - from;
     }
-    const auto after = [](const Cursor& a, const Cursor& b) {
-        return wordBefore(b.bytes, b.length, a.bytes, a.length);
-    };
+    const auto after = [](const Cursor& a, const Cursor& b) { return b.key < a.key; };
     std::make_heap(heap.begin(), heap.end(), after);
+    // The top cursor moved down to its place after its word changed.
     const auto siftTop = [&] {
         const std::size_t n = heap.size();
         std::size_t at = 0;
@@ -966,15 +1010,16 @@ std::vector<PartWord> mergePart(const std::vector<SliceWords>& slices, std::size
     };
     std::vector<PartWord> out;
     out.reserve(total);
+    WordKey last;
     while (!heap.empty()) {
         Cursor& top = heap.front();
-        if (!out.empty() && out.back().length == top.length &&
-            std::memcmp(out.back().bytes, top.bytes, top.length) == 0) {
+        if (!out.empty() && last == top.key) {
             const std::int64_t sum = std::int64_t(out.back().count) + top.count;
             out.back().count =
                 static_cast<std::int32_t>(std::min<std::int64_t>(sum, std::numeric_limits<std::int32_t>::max()));
         } else {
-            out.push_back({top.bytes, static_cast<std::int32_t>(top.count), top.length});
+            last = top.key;
+            out.push_back({top.key.bytes, static_cast<std::int32_t>(top.count), top.key.length});
         }
         if (++top.at < top.end) {
             load(top);

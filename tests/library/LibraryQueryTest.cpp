@@ -1044,10 +1044,11 @@ TEST(LibraryQuerySpelling, aDictionaryExtendedChangeAfterChangeCountsAsOneExtend
 // longest words, deleted items. Its fixes of equal standing come by their bytes, and a dictionary
 // extended change by change gives the fixes a whole build of the same items gives.
 TEST(LibraryQuerySpelling, aWholeBuildCountsTheWordsOfTheLiveItemsAsAPlainCount) {
-    const char* const titles[] = {"card care cars carp cary cart", "Café-Bar abc ab poster poster", "carl zebra", ""};
+    const char* const titles[] = {"card care cars carp cary cart", "Café-Bar abc ab poster poster",
+                                  "carl zebra postcards", "postcardz postcards abcdefgh abcdefgz", ""};
     ItemList items;
     for (int i = 0; i < 1700; ++i)
-        items.push_back(item("i" + std::to_string(i), std::string(titles[i % 4]) + " n" + std::to_string(i % 700), 1000,
+        items.push_back(item("i" + std::to_string(i), std::string(titles[i % 5]) + " n" + std::to_string(i % 700), 1000,
                              "image", [&](LibraryItem& one) {
                                  if (i % 7 == 3) one.ocr = "abc zebra " + std::string(40, 'y');
                                  if (i % 11 == 5) one.deleted = true;
