@@ -219,7 +219,7 @@ public:
         // The words of a length with their counts, in the dictionary's own order.
         std::vector<Word> ofLength(std::size_t length) const;
         std::size_t size() const { return known_; }
-        // Up to five words one or two edits from the word, nearest and commonest first.
+        // Up to five words one or two edits from the word, nearest and commonest first, then by their bytes.
         std::vector<std::string> fixes(std::string_view word) const;
 
         // Calls `take` for every word of the entry's title, rest, ocr and seen texts, in order.
