@@ -63,7 +63,7 @@ LibraryItem savedLink() {
     item.id = "bench-link";
     item.kind = "link";
     item.title = "Page A";
-    item.url = std::string("http://") + kHost + "/a";
+    item.makeRare().url = std::string("http://") + kHost + "/a";
     return item;
 }
 

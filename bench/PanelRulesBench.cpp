@@ -73,9 +73,9 @@ void CommentToThreePicked(benchmark::State& state) {
     for (LibraryItem& item : manifest.items.changing()) {
         if (item.kind == "link") {
             item.kind = "image";
-            item.url.reset();
+            item.makeRare().url.reset();
         }
-        if (!item.ocr) item.ocr = "";
+        if (!item.rare().ocr) item.makeRare().ocr = "";
     }
     store.save(manifest);
     AppModel model(Prefs::open(home / "prefs.json"));

@@ -57,7 +57,7 @@ struct Synced {
                     writeReplacing(root / "files" / item.file, bytes);
                 } else {
                     item.kind = "link";
-                    item.url = "https://example.com/page/" + std::to_string(n);
+                    item.makeRare().url = "https://example.com/page/" + std::to_string(n);
                 }
                 manifest.items.push_back(item);
             }

@@ -54,7 +54,7 @@ BoardImportJob* findJob(Manifest& manifest, std::string_view jobId) {
 
 bool hasBoardLink(const Manifest& manifest, const std::string& board, const std::string& link) {
     return std::any_of(manifest.items.begin(), manifest.items.end(), [&](const LibraryItem& item) {
-        return item.folder && *item.folder == board && item.url && *item.url == link;
+        return item.folder && *item.folder == board && item.rare().url && *item.rare().url == link;
     });
 }
 
@@ -237,7 +237,7 @@ std::optional<std::string> BoardLibrary::place(std::string_view jobId, const Boa
             }
         }
         item.folder = job->board;
-        item.url = link;
+        item.makeRare().url = link;
         converting = item.converting;
         newId = item.id;
         manifest.items.push_back(std::move(item));
@@ -273,7 +273,7 @@ std::vector<std::string> BoardLibrary::useExisting(std::string_view jobId) const
         LibraryItem& item = *manifest.items.writable(found);
         item.folder = job->board;
         item.source = boardSiteWord(job->provider);
-        item.url = match.sourceUrl;
+        item.makeRare().url = match.sourceUrl;
         moved.push_back(item.id);
     }
     job->usedExisting += moved.size();

@@ -340,11 +340,11 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
     if (!item.format.empty()) summary.set("format", text(name(item.format)));
     if (!item.tags.empty()) summary.set("tags", names(item.tags));
     if (item.folder && !item.folder->empty()) summary.set("board", text(name(*item.folder)));
-    if (item.url)
-        summary.set("url", text(cut(*item.url, kMostAddressCharacters)));
+    if (item.rare().url)
+        summary.set("url", text(cut(*item.rare().url, kMostAddressCharacters)));
     else if (item.source.starts_with("http"))
         summary.set("url", text(cut(item.source, kMostAddressCharacters)));
-    if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));
+    if (item.rare().ocr && !item.rare().ocr->empty()) summary.set("words", text(cut(*item.rare().ocr, 160)));
     if (const auto shows = labels.find(item.id); shows != labels.end() && !shows->second.empty())
         summary.set("shows", text(name(shows->second)));
     if (item.starred) summary.set("starred", JSONValue::boolean(true));
@@ -361,7 +361,7 @@ JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& 
         members.set("pixels", text(std::to_string(item.width) + " \u00d7 " + std::to_string(item.height)));
     // Colours read from a file that is a link out of the library are not the library's to tell.
     if (!item.palette.empty() && !item.fileLeavesLibrary(reading.root())) members.set("colours", names(item.palette));
-    if (item.ocr && !item.ocr->empty()) members.set("words", text(cut(*item.ocr, 4000)));
+    if (item.rare().ocr && !item.rare().ocr->empty()) members.set("words", text(cut(*item.rare().ocr, 4000)));
     std::vector<std::string> notes;
     for (const JSONValue& note : item.notes) {
         const std::string* value = note.stringValue();
@@ -372,12 +372,13 @@ JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& 
         notes.push_back(cut(*value, 1000));
     }
     if (!notes.empty()) members.set("notes", texts(notes));
-    if (item.previewTitle && !item.previewTitle->empty()) members.set("pageTitle", text(name(*item.previewTitle)));
-    if (item.previewDescription && !item.previewDescription->empty())
-        members.set("pageDescription", text(cut(*item.previewDescription, 600)));
-    if (item.family && !item.family->empty()) members.set("family", text(name(*item.family)));
-    if (item.foundry && !item.foundry->empty()) members.set("foundry", text(name(*item.foundry)));
-    if (item.weights && !item.weights->empty()) members.set("weights", names(*item.weights));
+    if (item.rare().previewTitle && !item.rare().previewTitle->empty())
+        members.set("pageTitle", text(name(*item.rare().previewTitle)));
+    if (item.rare().previewDescription && !item.rare().previewDescription->empty())
+        members.set("pageDescription", text(cut(*item.rare().previewDescription, 600)));
+    if (item.rare().family && !item.rare().family->empty()) members.set("family", text(name(*item.rare().family)));
+    if (item.rare().foundry && !item.rare().foundry->empty()) members.set("foundry", text(name(*item.rare().foundry)));
+    if (item.rare().weights && !item.rare().weights->empty()) members.set("weights", names(*item.rare().weights));
     if (item.animated) members.set("animated", JSONValue::boolean(true));
     return details;
 }
@@ -427,7 +428,7 @@ JSONValue MCPServer::viewItem(const LibraryItem& item, const LibraryReading& rea
         }
     }
     std::optional<std::string> chosen = reading.thumbPath(item);
-    if (!chosen && item.previewImage) chosen = reading.thumbFilePath(*item.previewImage);
+    if (!chosen && item.rare().previewImage) chosen = reading.thumbFilePath(*item.rare().previewImage);
     if (!chosen && item.kind == "image" && !item.file.empty()) chosen = item.filePath(root);
     if (chosen)
         if (const auto file = fileInLibrary(root, *chosen))

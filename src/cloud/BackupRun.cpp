@@ -312,9 +312,9 @@ Listing filesToCopy(const Listing& wanted, const Listing& backup) {
 std::set<std::string> copyCovers(const Manifest& manifest, const fs::path& library, const fs::path& backup) {
     std::vector<std::string> names;
     for (const LibraryItem& item : manifest.items)
-        if (item.kind == "link" && !item.deleted && item.previewImage && !item.previewImage->empty() &&
-            item.previewImage->find('/') == std::string::npos)
-            names.push_back(*item.previewImage);
+        if (item.kind == "link" && !item.deleted && item.rare().previewImage && !item.rare().previewImage->empty() &&
+            item.rare().previewImage->find('/') == std::string::npos)
+            names.push_back(*item.rare().previewImage);
     std::set<std::string> present;
     if (names.empty()) return present;
     const fs::path covers = backup / "covers";

@@ -140,7 +140,7 @@ KnownSets knownSetsOf(const Manifest& list, const fs::path& folder) {
     for (const LibraryItem& item : list.items)
         // The digest reads as a fresh text: kept here for the call, which views it.
         if (!item.deleted)
-            noteKnown(known, folder, viewOf(item.url), viewOf(std::optional<std::string>(item.hash)), item.file,
+            noteKnown(known, folder, viewOf(item.rare().url), viewOf(std::optional<std::string>(item.hash)), item.file,
                       item.id);
     return known;
 }
@@ -267,7 +267,7 @@ void bringCopied(std::vector<CopiedPair>& pairs, const LibraryStore& library, Im
                                   icons ? first.setId : std::nullopt, library, thumbnails);
             for (const LibraryItem& saved : result.items) {
                 std::optional<ArchivedItem> item;
-                if (saved.originPath) item = take(lastComponent(*saved.originPath));
+                if (saved.rare().originPath) item = take(lastComponent(*saved.rare().originPath));
                 if (!item && saved.hash) item = takeByHash(buckets, *saved.hash);
                 if (!item) continue;
                 patches.emplace_back(saved.id, item->patch());
@@ -599,7 +599,7 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         std::unordered_map<std::string, std::string> byHash, byLink;
         for (const LibraryItem* item : reading.liveItems()) {
             if (item->hash) byHash.emplace(*item->hash, item->id);
-            if (item->url) byLink.emplace(normalisedLinkKey(*item->url), item->id);
+            if (item->rare().url) byLink.emplace(normalisedLinkKey(*item->rare().url), item->id);
         }
         auto pointAt = [&](const std::optional<std::string>& id, const std::optional<std::string>& hash,
                            const std::optional<std::string>& url) {

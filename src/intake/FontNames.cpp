@@ -14,10 +14,10 @@ std::optional<FontNames> readFontNames(const std::filesystem::path& file) {
 bool fillFontFields(LibraryItem& item, const std::filesystem::path& file) {
     const auto names = FontFile::readNames(file);
     if (!names) return false;
-    item.family = names->family;
-    if (!names->foundry.empty()) item.foundry = names->foundry;
-    item.weights = names->faceStyles;
-    item.styles = std::uint32_t(names->faceStyles.size());
+    item.makeRare().family = names->family;
+    if (!names->foundry.empty()) item.makeRare().foundry = names->foundry;
+    item.makeRare().weights = names->faceStyles;
+    item.makeRare().styles = std::uint32_t(names->faceStyles.size());
     return true;
 }
 

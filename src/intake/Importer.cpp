@@ -129,8 +129,8 @@ bool fillIcon(LibraryItem& item, const fs::path& file) {
     if (!parsed) return false;
     // An SVG whose root names no fill paints its shapes black by the format's own rule, but an icon
     // is drawn under a root that fills nothing: the drawing says the fill itself, in the ink.
-    item.path = parsed->rootFills ? parsed->drawing : "<g fill=\"currentColor\">" + parsed->drawing + "</g>";
-    item.viewBox = parsed->viewBox;
+    item.makeRare().path = parsed->rootFills ? parsed->drawing : "<g fill=\"currentColor\">" + parsed->drawing + "</g>";
+    item.makeRare().viewBox = parsed->viewBox;
     return true;
 }
 
@@ -156,7 +156,7 @@ DuplicateHit hitFor(const std::string& token, const std::string& title, const Li
     const fs::path thumb = SaveThumbnails::bigThumbPath(root, existing->file);
     std::error_code error;
     if (!existing->file.empty() && fs::exists(thumb, error)) hit.existingThumbPath = thumb.string();
-    hit.existingUrl = existing->url.value_or("");
+    hit.existingUrl = existing->rare().url.value_or("");
     return hit;
 }
 
@@ -347,9 +347,9 @@ Importer::ImportResult Importer::importFiles(const std::vector<std::string>& pat
         undo.paths.push_back(destination);
         LibraryItem item = makeItem(fileName, ending, title, kImported, hash);
         item.kind = kind;
-        item.originPath = path;
+        item.makeRare().originPath = path;
         item.folder = options.board;
-        item.setId = options.setId;
+        item.makeRare().setId = options.setId;
         item.addedAt = std::max(item.addedAt, lastAdded + 1); // path order, also within one millisecond
         lastAdded = item.addedAt;
         if (kind == "icon" && !fillIcon(item, destination)) {
@@ -532,13 +532,13 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
                     if (save->existingId.empty() || read.id != save->existingId || read.deleted) continue;
                     LibraryItem& existing = manifest.items.changing(at);
                     existing.deleted = true;
-                    existing.deletedAt = LibraryStore::nowSeconds();
+                    existing.makeRare().deletedAt = LibraryStore::nowSeconds();
                 }
                 LibraryItem item = makeItem(fileName, ending, title, save->source.value_or(""), std::nullopt);
                 item.kind = kind;
                 item.folder = save->folder;
-                item.setId = save->setId;
-                item.originPath = save->originPath;
+                item.makeRare().setId = save->setId;
+                item.makeRare().originPath = save->originPath;
                 if (kind == "icon") fillIcon(item, destination);
                 fillFacts(item, destination, ending);
                 manifest.items.push_back(item);
@@ -719,7 +719,7 @@ Importer::AddLinkResult Importer::addLink(std::string_view title, std::string_vi
     item.id = newItemIdInLibrary(root);
     item.kind = "link";
     item.title = std::string(title);
-    item.url = url;
+    item.makeRare().url = url;
     item.source = std::string(source);
     item.folder = board;
     item.tags = tags;
@@ -923,9 +923,9 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
                     if (error) failure = "The converted video could not be kept";
                 }
                 if (failure) {
-                    item->convertError = *failure;
+                    item->makeRare().convertError = *failure;
                 } else {
-                    item->originalFile = item->file;
+                    item->makeRare().originalFile = item->file;
                     item->file = converted;
                     item->format = "MP4";
                     std::error_code error;
@@ -936,7 +936,7 @@ void Importer::convertVideoInBackground(const fs::path& root, std::function<void
                         item->width = facts->width;
                         item->height = facts->height;
                     }
-                    item->convertError.reset();
+                    item->makeRare().convertError.reset();
                 }
                 item->converting = false;
                 store.save(manifest);

@@ -120,7 +120,8 @@ std::vector<std::string> LinkCovers::cover(const ItemList& items, const fs::path
     uncovered_.each(
         items, standardised(library),
         [](const LibraryItem& item) -> std::optional<Uncovered> {
-            if (item.kind != "link" || item.deleted || item.previewImage || !item.url || !item.url->starts_with("http"))
+            if (item.kind != "link" || item.deleted || item.rare().previewImage || !item.rare().url ||
+                !item.rare().url->starts_with("http"))
                 return std::nullopt;
             return Uncovered{item.id, item.addedAt};
         },
@@ -190,7 +191,7 @@ void LinkCovers::pass(fs::path library, Progress progress, Callback changed, Cal
         {
             LibraryReading reading(library);
             for (const auto& item : reading.manifest().items)
-                if (item.id == id) gotCover = item.previewImage.has_value();
+                if (item.id == id) gotCover = item.rare().previewImage.has_value();
         }
         {
             std::lock_guard guard(lock_);

@@ -125,7 +125,7 @@ LibraryItem newLink(std::string id, std::string_view title, std::string_view add
         static_cast<std::uint64_t>(LibraryStore::nowSeconds()) * 1000 + static_cast<std::uint64_t>(wallMillis() % 1000);
     item.date = itemDateText(static_cast<double>(LibraryStore::nowSeconds()));
     item.folder = board;
-    item.url = trimmed(address);
+    item.makeRare().url = trimmed(address);
     return item;
 }
 
@@ -243,18 +243,19 @@ void applyPageText(std::string_view html, LibraryItem& item, std::string_view pa
     if (title && *title == "Figma")
         if (auto figma = figmaLinkInfo(pageAddress); figma && figma->name) title = figma->name;
     if (title) {
-        if (isGuessedTitle(item.title, item.url.value_or(std::string(pageAddress)))) item.title = *title;
-        item.previewTitle = *title;
+        if (isGuessedTitle(item.title, item.rare().url.value_or(std::string(pageAddress)))) item.title = *title;
+        item.makeRare().previewTitle = *title;
     }
     for (const char* key : {"og:description", "twitter:description", "description"})
         if (auto content = htmlMetaContent(html, key)) {
             std::string description = trimmed(decodeHTMLEntities(*content));
             if (!description.empty()) {
-                item.previewDescription = description;
+                item.makeRare().previewDescription = description;
                 break;
             }
         }
-    if ((!item.previewImage || item.previewImage->empty()) && fallbackPicture) item.previewImage = fallbackPicture;
+    if ((!item.rare().previewImage || item.rare().previewImage->empty()) && fallbackPicture)
+        item.makeRare().previewImage = fallbackPicture;
 }
 
 std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& material, std::string_view address,
@@ -276,7 +277,7 @@ std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& ma
     if (material.html)
         applyPageText(*material.html, item, trimmedAddress, material.previewImage);
     else
-        item.previewImage = material.previewImage;
+        item.makeRare().previewImage = material.previewImage;
 
     if (const auto& media = material.media) {
         // What the address really is: a picture or video of its own (no address), or the page's clip
@@ -292,8 +293,8 @@ std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& ma
         item.height = media->height;
         item.animated = media->animated;
         if (!pageClip) {
-            item.url.reset();
-            item.previewImage.reset();
+            item.makeRare().url.reset();
+            item.makeRare().previewImage.reset();
             if (isGuessedTitle(item.title, trimmedAddress) || item.title == siteName(trimmedAddress))
                 item.title = webImageTitle(trimmedAddress);
         }
@@ -441,7 +442,8 @@ void fetchCoverAgain(const fs::path& root, const std::string& id) {
     // a parse of a large list each time held a second copy of it for as long as the pass ran.
     const std::shared_ptr<const Manifest> list = LibraryReading::sharedList(root);
     for (const auto& item : list->items)
-        if (item.id == id && item.kind == "link" && !item.deleted && !item.previewImage) address = item.url;
+        if (item.id == id && item.kind == "link" && !item.deleted && !item.rare().previewImage)
+            address = item.rare().url;
     if (!address || !isWeb(*address)) return;
     auto page = LiveWeb::get(*address, {{"User-Agent", std::string(LiveWeb::kBrowserUserAgent)}}, LiveWeb::kPageBytes,
                              LiveWeb::kPageSeconds);
@@ -465,8 +467,8 @@ void completeFromPage(const fs::path& root, const std::string& id) {
     {
         LibraryReading reading(root);
         for (const auto& item : reading.manifest().items)
-            if (item.id == id && item.kind == "link" && !item.deleted && item.url && isWeb(*item.url)) {
-                address = item.url;
+            if (item.id == id && item.kind == "link" && !item.deleted && item.rare().url && isWeb(*item.rare().url)) {
+                address = item.rare().url;
                 title = item.title;
             }
     }
@@ -545,8 +547,8 @@ void completeFromPage(const fs::path& root, const std::string& id) {
         item->height = media->height;
         item->animated = media->animated;
         if (!pageClip) {
-            item->url.reset();
-            item->previewImage.reset();
+            item->makeRare().url.reset();
+            item->makeRare().previewImage.reset();
             if (isGuessedTitle(item->title, pageAddress)) item->title = webImageTitle(pageAddress);
         }
     }

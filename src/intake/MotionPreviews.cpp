@@ -66,7 +66,7 @@ bool MotionPreviews::switchedOn() { return Environment::value("ROZA_MOTION_PREVI
 bool MotionPreviews::wants(const LibraryItem& item) {
     if (!switchedOn() || item.file.empty() || item.deleted) return false;
     if (item.kind == "video")
-        return !item.converting && !item.convertError && !(item.width >= 1 && item.width <= kPlaysOwnFileWidth);
+        return !item.converting && !item.rare().convertError && !(item.width >= 1 && item.width <= kPlaysOwnFileWidth);
     return item.kind == "image" && (item.animated || upper(item.format) == "GIF");
 }
 

@@ -161,7 +161,7 @@ std::vector<std::string> deleteBoard(Manifest& manifest, std::string_view board,
         item.folder.reset();
         if (trash && !item.deleted) {
             item.deleted = true;
-            item.deletedAt = now;
+            item.makeRare().deletedAt = now;
         }
     }
     return emptied;
@@ -210,7 +210,7 @@ std::optional<std::string> restoreBoard(Manifest& manifest, std::string_view boa
         LibraryItem& item = manifest.items.changing(at);
         item.folder = std::string(board);
         item.deleted = false;
-        item.deletedAt.reset();
+        item.makeRare().deletedAt.reset();
     }
 
     for (BoardImportJob& job : manifest.boardImports) {

@@ -105,12 +105,13 @@ struct Side {
 bool sameMachineMembers(const LibraryItem& a, const LibraryItem& b) {
     return a.file == b.file && a.kind == b.kind && a.format == b.format && a.size == b.size && a.bytes == b.bytes &&
            a.width == b.width && a.height == b.height && a.hash == b.hash && a.animated == b.animated &&
-           a.palette == b.palette && a.ocr == b.ocr && a.converting == b.converting &&
-           a.convertError == b.convertError && a.previewTitle == b.previewTitle &&
-           a.previewDescription == b.previewDescription && a.source == b.source && a.date == b.date &&
-           a.family == b.family && a.foundry == b.foundry && a.weights == b.weights && a.styles == b.styles &&
-           a.setId == b.setId && a.path == b.path && a.viewBox == b.viewBox && a.stroke == b.stroke &&
-           a.color == b.color;
+           a.palette == b.palette && a.rare().ocr == b.rare().ocr && a.converting == b.converting &&
+           a.rare().convertError == b.rare().convertError && a.rare().previewTitle == b.rare().previewTitle &&
+           a.rare().previewDescription == b.rare().previewDescription && a.source == b.source && a.date == b.date &&
+           a.rare().family == b.rare().family && a.rare().foundry == b.rare().foundry &&
+           a.rare().weights == b.rare().weights && a.rare().styles == b.rare().styles &&
+           a.rare().setId == b.rare().setId && a.rare().path == b.rare().path && a.rare().viewBox == b.rare().viewBox &&
+           a.rare().stroke == b.rare().stroke && a.rare().color == b.rare().color;
 }
 
 class Runner {
@@ -441,8 +442,8 @@ SyncFields Diff::itemFields(const LibraryItem& item, const std::optional<std::st
     fields["title"] = SyncValue::text(item.title);
     fields["starred"] = SyncValue::flag(item.starred);
     fields["trash"] = SyncValue::flag(item.deleted);
-    fields["trashedAt"] = item.deletedAt ? unsignedNumber(*item.deletedAt) : SyncValue::none();
-    fields["url"] = optionalText(item.url);
+    fields["trashedAt"] = item.rare().deletedAt ? unsignedNumber(*item.rare().deletedAt) : SyncValue::none();
+    fields["url"] = optionalText(item.rare().url);
     fields["board"] = optionalText(boardId);
     fields["addedAt"] = unsignedNumber(item.addedAt);
     return fields;
@@ -460,22 +461,22 @@ SyncFields Diff::machineFields(const LibraryItem& item) {
     fields["fingerprint"] = optionalText(item.hash);
     fields["animated"] = SyncValue::flag(item.animated);
     fields["palette"] = SyncValue::text(joined(item.palette));
-    fields["words"] = optionalText(item.ocr);
+    fields["words"] = optionalText(item.rare().ocr);
     fields["converting"] = SyncValue::flag(item.converting);
-    fields["convertError"] = optionalText(item.convertError);
-    fields["linkTitle"] = optionalText(item.previewTitle);
-    fields["linkDescription"] = optionalText(item.previewDescription);
+    fields["convertError"] = optionalText(item.rare().convertError);
+    fields["linkTitle"] = optionalText(item.rare().previewTitle);
+    fields["linkDescription"] = optionalText(item.rare().previewDescription);
     fields["source"] = SyncValue::text(item.source);
     fields["date"] = SyncValue::text(item.date);
-    fields["family"] = optionalText(item.family);
-    fields["foundry"] = optionalText(item.foundry);
-    fields["weights"] = item.weights ? SyncValue::text(joined(*item.weights)) : SyncValue::none();
-    fields["styles"] = item.styles ? unsignedNumber(*item.styles) : SyncValue::none();
-    fields["set"] = optionalText(item.setId);
-    fields["drawing"] = optionalText(item.path);
-    fields["viewBox"] = optionalText(item.viewBox);
-    fields["stroke"] = item.stroke ? SyncValue::number(*item.stroke) : SyncValue::none();
-    fields["color"] = optionalText(item.color);
+    fields["family"] = optionalText(item.rare().family);
+    fields["foundry"] = optionalText(item.rare().foundry);
+    fields["weights"] = item.rare().weights ? SyncValue::text(joined(*item.rare().weights)) : SyncValue::none();
+    fields["styles"] = item.rare().styles ? unsignedNumber(*item.rare().styles) : SyncValue::none();
+    fields["set"] = optionalText(item.rare().setId);
+    fields["drawing"] = optionalText(item.rare().path);
+    fields["viewBox"] = optionalText(item.rare().viewBox);
+    fields["stroke"] = item.rare().stroke ? SyncValue::number(*item.rare().stroke) : SyncValue::none();
+    fields["color"] = optionalText(item.rare().color);
     return fields;
 }
 

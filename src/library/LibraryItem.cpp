@@ -104,21 +104,30 @@ bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
         readRequired(m[6], item.format) && readRequired(m[7], item.source) && readRequired(m[8], item.date) &&
         readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) && readOptional(m[11], item.folder) &&
         readRequired(m[12], item.notes) && readRequired(m[13], item.starred) && readRequired(m[14], item.deleted) &&
-        readOptional(m[15], item.deletedAt) && readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) &&
-        readDefaulted(m[18], item.palette) && readDefaulted(m[19], item.animated) &&
-        readDefaulted(m[20], item.converting) && readOptional(m[21], item.convertError) &&
-        readOptional(m[22], item.originalFile) && readOptional(m[23], item.ocr) && readOptional(m[24], item.path) &&
-        readOptional(m[25], item.originPath) && readOptional(m[26], item.viewBox) && readOptional(m[27], item.stroke) &&
-        readOptional(m[28], item.color) && readOptional(m[29], item.weights) && readOptional(m[30], item.styles) &&
-        readOptional(m[31], item.family) && readOptional(m[32], item.foundry) && readOptional(m[33], item.url) &&
-        readOptional(m[34], item.setId) && readOptional(m[35], item.previewTitle) &&
-        readOptional(m[36], item.previewDescription) && readOptional(m[37], item.previewImage) &&
-        readOptional(m[38], item.hash);
+        readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) && readDefaulted(m[18], item.palette) &&
+        readDefaulted(m[19], item.animated) && readDefaulted(m[20], item.converting) && readOptional(m[38], item.hash);
+    if (!ok) return false;
+    // The rare block is made only when the object names one of its members (and let go again when each was null).
+    const bool anyRare = m[15] || std::any_of(m.begin() + 21, m.begin() + 38,
+                                              [](const JSONMemberSlot& member) { return member.has_value(); });
+    if (anyRare) {
+        Rare& r = item.makeRare();
+        ok = readOptional(m[15], r.deletedAt) && readOptional(m[21], r.convertError) &&
+             readOptional(m[22], r.originalFile) && readOptional(m[23], r.ocr) && readOptional(m[24], r.path) &&
+             readOptional(m[25], r.originPath) && readOptional(m[26], r.viewBox) && readOptional(m[27], r.stroke) &&
+             readOptional(m[28], r.color) && readOptional(m[29], r.weights) && readOptional(m[30], r.styles) &&
+             readOptional(m[31], r.family) && readOptional(m[32], r.foundry) && readOptional(m[33], r.url) &&
+             readOptional(m[34], r.setId) && readOptional(m[35], r.previewTitle) &&
+             readOptional(m[36], r.previewDescription) && readOptional(m[37], r.previewImage);
+        if (!ok) return false;
+        item.dropRareIfEmpty();
+    }
     if (!ok) return false;
     // A file name that leaves the library folder makes the entry unreadable.
     if (!fileNameStaysInside(item.file, item.kind)) return false;
-    if (item.previewImage && !fileNameStaysInside(*item.previewImage, item.kind)) return false;
-    if (item.originalFile && !fileNameStaysInside(*item.originalFile, item.kind)) return false;
+    const Rare& rare = item.rare();
+    if (rare.previewImage && !fileNameStaysInside(*rare.previewImage, item.kind)) return false;
+    if (rare.originalFile && !fileNameStaysInside(*rare.originalFile, item.kind)) return false;
     return true;
 }
 
@@ -144,20 +153,30 @@ bool LibraryItem::fileNameStaysInside(std::string_view name, std::string_view ki
     return true;
 }
 
+bool LibraryItem::Rare::empty() const {
+    return !deletedAt && !convertError && !originalFile && !ocr && !path && !originPath && !viewBox && !stroke &&
+           !color && !weights && !styles && !family && !foundry && !url && !setId && !previewTitle &&
+           !previewDescription && !previewImage;
+}
+
+const LibraryItem::Rare LibraryItem::noRare{};
+
 bool LibraryItem::isEqual(const LibraryItem& o) const {
+    const Rare& r = rare();
+    const Rare& q = o.rare();
     return textsEqual(id, o.id) && textsEqual(kind, o.kind) && textsEqual(title, o.title) && textsEqual(file, o.file) &&
            textsEqual(size, o.size) && bytes == o.bytes && textsEqual(format, o.format) &&
            textsEqual(source, o.source) && textsEqual(date, o.date) && addedAt == o.addedAt &&
            textsEqual(tags, o.tags) && textsEqual(folder, o.folder) && notes == o.notes && starred == o.starred &&
-           deleted == o.deleted && deletedAt == o.deletedAt && width == o.width && height == o.height &&
+           deleted == o.deleted && r.deletedAt == q.deletedAt && width == o.width && height == o.height &&
            textsEqual(palette, o.palette) && animated == o.animated && converting == o.converting &&
-           textsEqual(convertError, o.convertError) && textsEqual(originalFile, o.originalFile) &&
-           textsEqual(ocr, o.ocr) && textsEqual(path, o.path) && textsEqual(originPath, o.originPath) &&
-           textsEqual(viewBox, o.viewBox) && stroke == o.stroke && textsEqual(color, o.color) &&
-           textsEqual(weights, o.weights) && styles == o.styles && textsEqual(family, o.family) &&
-           textsEqual(foundry, o.foundry) && textsEqual(url, o.url) && textsEqual(setId, o.setId) &&
-           textsEqual(previewTitle, o.previewTitle) && textsEqual(previewDescription, o.previewDescription) &&
-           textsEqual(previewImage, o.previewImage) && textsEqual(hash, o.hash);
+           textsEqual(r.convertError, q.convertError) && textsEqual(r.originalFile, q.originalFile) &&
+           textsEqual(r.ocr, q.ocr) && textsEqual(r.path, q.path) && textsEqual(r.originPath, q.originPath) &&
+           textsEqual(r.viewBox, q.viewBox) && r.stroke == q.stroke && textsEqual(r.color, q.color) &&
+           textsEqual(r.weights, q.weights) && r.styles == q.styles && textsEqual(r.family, q.family) &&
+           textsEqual(r.foundry, q.foundry) && textsEqual(r.url, q.url) && textsEqual(r.setId, q.setId) &&
+           textsEqual(r.previewTitle, q.previewTitle) && textsEqual(r.previewDescription, q.previewDescription) &&
+           textsEqual(r.previewImage, q.previewImage) && textsEqual(hash, o.hash);
 }
 
 bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {

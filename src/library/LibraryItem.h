@@ -2,9 +2,9 @@
 
 // One saved thing of a library (picture, video, link, font, icon; design files are pictures), as
 // `library.json` stores it. The record's order (that of comparing and of the members in the file) is
-// that of `itemKeys` in LibraryItem.cpp; the members here are grouped against padding. The texts
-// most items lack are `OptionalText`s (and other rare members `OptionalBox`es), so a library of 100,000 items does not
-// hold 40 bytes for each of them in every item; the short texts many items share are `InternedText`s, one kept copy
+// that of `itemKeys` in LibraryItem.cpp; the members here are grouped against padding. The members
+// most items lack are in one side block (`rare()`), made only for an item that has one of them, so a library of
+// 100,000 items does not hold them in every item; the short texts many items share are `InternedText`s, one kept copy
 // each; the palette and the digest are packed when they are the usual hex texts.
 
 #include "base/InternedText.h"
@@ -26,6 +26,32 @@ namespace roza {
 class JSONElement;
 
 struct LibraryItem {
+    // The members most items lack, in one block that an item without any of them does not have: 8 bytes
+    // in the item instead of 8 or more for each. In the record's order.
+    struct Rare {
+        OptionalBox<std::uint64_t> deletedAt; // whole seconds since 1970
+        OptionalText convertError;
+        OptionalText originalFile;                     // relative to "files": the file as it came in
+        OptionalText ocr;                              // the words read from the picture, once read
+        OptionalText path;                             // an icon's SVG markup
+        OptionalText originPath;                       // where the file was imported or dropped from
+        OptionalText viewBox;                          // an icon's SVG view box
+        OptionalBox<double> stroke;                    // an icon's stroke width
+        OptionalText color;                            // an icon's colour
+        OptionalBox<std::vector<std::string>> weights; // a font's weights
+        std::optional<std::uint32_t> styles;           // a font's number of styles
+        OptionalText family;
+        OptionalText foundry;
+        OptionalText url;
+        OptionalText setId;
+        OptionalText previewTitle;
+        OptionalText previewDescription;
+        OptionalText previewImage; // a link's preview picture, in "thumbs"
+
+        // Whether every member is absent.
+        bool empty() const;
+    };
+
     std::string id;
     InternedText kind; // "image", "video", "link", "font" or "icon"
     std::string title;
@@ -39,28 +65,15 @@ struct LibraryItem {
     InternedText date;         // the day of saving as shown: "Jan 5, 2025"; may be empty
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
     std::vector<std::string> tags;
-    OptionalInternedText folder;          // the board that holds it
-    std::vector<JSONValue> notes;         // notes and comments, kept raw
-    OptionalBox<std::uint64_t> deletedAt; // whole seconds since 1970
+    OptionalInternedText folder;  // the board that holds it
+    std::vector<JSONValue> notes; // notes and comments, kept raw
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    OptionalText convertError;
-    OptionalText originalFile;                     // relative to "files": the file as it came in
-    OptionalText ocr;                              // the words read from the picture, once read
-    OptionalText path;                             // an icon's SVG markup
-    OptionalText originPath;                       // where the file was imported or dropped from
-    OptionalText viewBox;                          // an icon's SVG view box
-    OptionalBox<double> stroke;                    // an icon's stroke width
-    OptionalText color;                            // an icon's colour
-    OptionalBox<std::vector<std::string>> weights; // a font's weights
-    std::optional<std::uint32_t> styles;           // a font's number of styles
-    OptionalText family;
-    OptionalText foundry;
-    OptionalText url;
-    OptionalText setId;
-    OptionalText previewTitle;
-    OptionalText previewDescription;
-    OptionalText previewImage; // a link's preview picture, in "thumbs"
+
+private:
+    OptionalBox<Rare> rare_; // copied with the item (deep), as its members were
+
+public:
     // The members of one byte's alignment together, so that none leaves padding behind it.
     PackedPalette palette; // "#rrggbb"
     OptionalDigest hash;   // the digest of the file's content
@@ -68,6 +81,17 @@ struct LibraryItem {
     bool deleted = false; // in the trash
     bool animated = false;
     bool converting = false;
+
+    // The rare members to read; an item without its block reads a shared empty one (nothing is made).
+    const Rare& rare() const { return rare_ ? *rare_ : noRare; }
+    // The rare members to write into: makes the item's block when it has none.
+    Rare& makeRare() { return rare_ ? *rare_ : rare_.emplace(); }
+    // Lets the block go when nothing is left in it.
+    void dropRareIfEmpty() {
+        if (rare_ && rare_->empty()) rare_.reset();
+    }
+    // Whether the item holds a block of its own (made by makeRare or a read that found a rare member).
+    bool hasRareBlock() const { return rare_.has_value(); }
 
     // Reads one item from one JSON object, or nothing when the object cannot be an item: a required
     // member missing, null or of another type, an optional one of another type, or a file name that
@@ -89,6 +113,9 @@ struct LibraryItem {
     // that does not lead to a regular file inside root's "files". Such an item is never read, nor
     // is anything drawn from it shown. A file that is simply missing does not leave.
     bool fileLeavesLibrary(const std::filesystem::path& root) const;
+
+private:
+    static const Rare noRare;
 };
 
 } // namespace roza

@@ -324,13 +324,13 @@ void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, s
     notes.reserve(item.notes.size());
     for (const JSONValue& note : item.notes) notes.push_back(LibraryQuery::noteText(note));
     const std::vector<std::string> rest{
-        joined(item.tags, ' '),   item.folder.value_or(""), joined(notes, ' '), item.source, item.format,
-        item.family.value_or(""), item.foundry.value_or("")};
+        joined(item.tags, ' '),          item.folder.value_or(""),        joined(notes, ' '), item.source, item.format,
+        item.rare().family.value_or(""), item.rare().foundry.value_or("")};
     std::string tags;
     for (const std::string& tag : item.tags) LibraryQuery::FoldedTags::pack(tags, LibraryQuery::folded(tag));
     run.add(made, colours.palette, colours.families,
             {LibraryQuery::folded(item.title), LibraryQuery::folded(joined(rest, ' ')),
-             item.ocr ? LibraryQuery::folded(*item.ocr) : std::string(), LibraryQuery::folded(labels)},
+             item.rare().ocr ? LibraryQuery::folded(*item.rare().ocr) : std::string(), LibraryQuery::folded(labels)},
             tags);
 }
 
@@ -493,9 +493,9 @@ std::int64_t LibraryQuery::madeHash(const LibraryItem& item, std::string_view la
     for (const JSONValue& note : item.notes) hasher.text(noteText(note));
     hasher.text(item.source);
     hasher.text(item.format);
-    hasher.optionalText(item.family);
-    hasher.optionalText(item.foundry);
-    hasher.optionalText(item.ocr);
+    hasher.optionalText(item.rare().family);
+    hasher.optionalText(item.rare().foundry);
+    hasher.optionalText(item.rare().ocr);
     hasher.number(item.palette.size());
     for (const std::string& colour : item.palette) hasher.text(colour);
     hasher.text(labels);

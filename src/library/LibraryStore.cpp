@@ -411,18 +411,18 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
         if (auto value = deleted->boolValue()) {
             item.deleted = *value;
             if (*value)
-                item.deletedAt = nowSeconds();
+                item.makeRare().deletedAt = nowSeconds();
             else
-                item.deletedAt.reset();
+                item.makeRare().deletedAt.reset();
         }
     }
     if (const JSONValue* deletedAt = members->find("deletedAt"))
         if (auto value = deletedAt->integerValue(); value && *value >= 0)
-            item.deletedAt = static_cast<std::uint64_t>(*value);
+            item.makeRare().deletedAt = static_cast<std::uint64_t>(*value);
     if (const JSONValue* title = members->find("title"))
         if (const std::string* text = title->stringValue()) item.title = *text;
     if (const JSONValue* url = members->find("url"))
-        if (const std::string* text = url->stringValue()) item.url = *text;
+        if (const std::string* text = url->stringValue()) item.makeRare().url = *text;
     if (const JSONValue* hash = members->find("hash"))
         if (const std::string* text = hash->stringValue()) item.hash = *text;
     if (const JSONValue* folder = members->find("folder")) {
@@ -569,9 +569,9 @@ bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<st
     if (!link) return false;
     Journal::noteListsBefore(manifest, root);
     LibraryItem before = *link;
-    if (!link->previewTitle && title) link->previewTitle = title;
-    if (!link->previewDescription && description) link->previewDescription = description;
-    if (!link->previewImage && image) link->previewImage = image;
+    if (!link->rare().previewTitle && title) link->makeRare().previewTitle = title;
+    if (!link->rare().previewDescription && description) link->makeRare().previewDescription = description;
+    if (!link->rare().previewImage && image) link->makeRare().previewImage = image;
     if (link->isEqual(before)) return false;
     Journal::notePair(before, *link, root);
     save(manifest, true);
@@ -610,8 +610,8 @@ void LibraryStore::dropRemovedFiles(const std::vector<LibraryItem>& removed, con
     std::unordered_set<std::string> kept;
     for (const LibraryItem& item : after.items) {
         if (!item.file.empty()) kept.insert(nameKey(item.file));
-        if (item.originalFile) kept.insert(nameKey(*item.originalFile));
-        if (item.previewImage) kept.insert(nameKey(*item.previewImage));
+        if (item.rare().originalFile) kept.insert(nameKey(*item.rare().originalFile));
+        if (item.rare().previewImage) kept.insert(nameKey(*item.rare().previewImage));
     }
     for (const JSONValue& raw : after.unreadableItems)
         for (const char* member : {"file", "originalFile", "previewImage"})
@@ -633,7 +633,8 @@ void LibraryStore::dropRemovedFiles(const std::vector<LibraryItem>& removed, con
     fs::path files = root / "files";
     fs::path thumbs = root / "thumbs";
     for (const LibraryItem& item : removed) {
-        if (item.originalFile && !isKept(*item.originalFile)) removeBelow(files, *item.originalFile);
+        if (item.rare().originalFile && !isKept(*item.rare().originalFile))
+            removeBelow(files, *item.rare().originalFile);
         if (item.kind != "link" && !item.file.empty() && !isKept(item.file) &&
             !(item.hash && neededHashes.count(*item.hash))) {
             if (!item.file.starts_with("/")) {
@@ -643,7 +644,8 @@ void LibraryStore::dropRemovedFiles(const std::vector<LibraryItem>& removed, con
             }
             if (const auto& removedFile = LibraryStoreHooks::installed().itemFileRemoved) removedFile(item.file, root);
         }
-        if (item.previewImage && !isKept(*item.previewImage)) removeBelow(thumbs, *item.previewImage);
+        if (item.rare().previewImage && !isKept(*item.rare().previewImage))
+            removeBelow(thumbs, *item.rare().previewImage);
     }
 }
 

@@ -110,12 +110,12 @@ std::optional<LibraryItem> ItemRepair::repairedAlone(const LibraryItem& item, st
     if (item.bytes == 0)
         if (std::uint64_t bytes = Manifest::parseSize(item.size); bytes > 0) edit().bytes = bytes;
 
-    if (item.deleted && !item.deletedAt) edit().deletedAt = addedAt > 1 ? addedAt : 1;
+    if (item.deleted && !item.rare().deletedAt) edit().makeRare().deletedAt = addedAt > 1 ? addedAt : 1;
 
-    if (item.kind == "icon" && item.path) {
+    if (item.kind == "icon" && item.rare().path) {
         bool unread = false;
-        if (auto paint = IconPaint::svgPaint(*item.path, item.file, root_, IconPaint::sharedMemo(), &unread))
-            edit().path = "<g" + *paint + ">" + *item.path + "</g>";
+        if (auto paint = IconPaint::svgPaint(*item.rare().path, item.file, root_, IconPaint::sharedMemo(), &unread))
+            edit().makeRare().path = "<g" + *paint + ">" + *item.rare().path + "</g>";
         if (unread) unsettled_.store(true, std::memory_order_relaxed);
     }
 

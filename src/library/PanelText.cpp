@@ -143,8 +143,8 @@ std::string badge(const LibraryItem& item) {
     if (format.starts_with('.')) format.erase(0, 1);
     if (const std::size_t slash = format.rfind('/'); slash != std::string::npos) format.erase(0, slash + 1);
     if (!format.empty()) return fullUppercased(format);
-    const std::string_view names[] = {item.file, item.previewImage ? std::string_view(*item.previewImage) : "",
-                                      item.title};
+    const std::string_view names[] = {
+        item.file, item.rare().previewImage ? std::string_view(*item.rare().previewImage) : "", item.title};
     for (std::string_view name : names)
         if (auto extension = extensionOf(name)) return fullUppercased(*extension);
     return fullUppercased(item.kind);

@@ -81,7 +81,7 @@ std::optional<std::string> fileDigest(const fs::path& library, const std::option
 LibraryItem linkItem(std::string id, std::string title, std::uint64_t addedAt, std::string address) {
     LibraryItem item = fixtureLink(std::move(id), std::move(title), std::nullopt);
     item.addedAt = addedAt;
-    item.url = std::move(address);
+    item.makeRare().url = std::move(address);
     return item;
 }
 
@@ -330,7 +330,8 @@ bool BridgeLive::sameLibraries(const Path& a, const Path& b) {
             }
         if (!y) return false;
         if (x.title != y->title || x.starred != y->starred || x.deleted != y->deleted || x.folder != y->folder ||
-            x.tags != y->tags || x.hash != y->hash || x.url != y->url || x.notes.size() != y->notes.size())
+            x.tags != y->tags || x.hash != y->hash || x.rare().url != y->rare().url ||
+            x.notes.size() != y->notes.size())
             return false;
         for (std::size_t n = 0; n < x.notes.size(); ++n)
             if (!x.notes[n].equals(y->notes[n])) return false;

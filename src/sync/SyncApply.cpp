@@ -240,8 +240,8 @@ void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const T
     keepText(fields[kTitle], item.title);
     keepFlag(fields[kStarred], item.starred);
     keepFlag(fields[kTrash], item.deleted);
-    item.deletedAt = wholeIn<std::uint64_t>(fields[kTrashedAt]);
-    item.url = optionalTextIn(fields[kUrl]);
+    item.makeRare().deletedAt = wholeIn<std::uint64_t>(fields[kTrashedAt]);
+    item.makeRare().url = optionalTextIn(fields[kUrl]);
     item.folder.reset();
     if (const std::string* board = textIn(fields[kBoard]))
         if (auto name = boardNames.find(*board); name != boardNames.end()) item.folder = name->second;
@@ -289,23 +289,23 @@ void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const T
     item.hash = optionalTextIn(machine[kFingerprint]);
     keepFlag(machine[kAnimated], item.animated);
     item.palette = machine[kPalette] ? commaList(*machine[kPalette]) : std::vector<std::string>{};
-    item.ocr = optionalTextIn(machine[kWords]);
+    item.makeRare().ocr = optionalTextIn(machine[kWords]);
     keepFlag(machine[kConverting], item.converting);
-    item.convertError = optionalTextIn(machine[kConvertError]);
-    item.previewTitle = optionalTextIn(machine[kLinkTitle]);
-    item.previewDescription = optionalTextIn(machine[kLinkDescription]);
+    item.makeRare().convertError = optionalTextIn(machine[kConvertError]);
+    item.makeRare().previewTitle = optionalTextIn(machine[kLinkTitle]);
+    item.makeRare().previewDescription = optionalTextIn(machine[kLinkDescription]);
     keepText(machine[kSource], item.source);
     keepText(machine[kDate], item.date);
-    item.family = optionalTextIn(machine[kFamily]);
-    item.foundry = optionalTextIn(machine[kFoundry]);
-    item.weights.reset();
-    if (textIn(machine[kWeights])) item.weights = commaList(*machine[kWeights]);
-    item.styles = wholeIn<std::uint32_t>(machine[kStyles]);
-    item.setId = optionalTextIn(machine[kSet]);
-    item.path = optionalTextIn(machine[kDrawing]);
-    item.viewBox = optionalTextIn(machine[kViewBox]);
-    item.stroke = numberIn(machine[kStroke]);
-    item.color = optionalTextIn(machine[kColor]);
+    item.makeRare().family = optionalTextIn(machine[kFamily]);
+    item.makeRare().foundry = optionalTextIn(machine[kFoundry]);
+    item.makeRare().weights.reset();
+    if (textIn(machine[kWeights])) item.makeRare().weights = commaList(*machine[kWeights]);
+    item.makeRare().styles = wholeIn<std::uint32_t>(machine[kStyles]);
+    item.makeRare().setId = optionalTextIn(machine[kSet]);
+    item.makeRare().path = optionalTextIn(machine[kDrawing]);
+    item.makeRare().viewBox = optionalTextIn(machine[kViewBox]);
+    item.makeRare().stroke = numberIn(machine[kStroke]);
+    item.makeRare().color = optionalTextIn(machine[kColor]);
 }
 
 SyncApply::Known SyncApply::known(const SyncEntities& entities, NameIds::Catalogue catalogue) {

@@ -976,10 +976,10 @@ bool SyncBridge::applyCovers(const LibraryStore& store, const std::map<std::stri
     Manifest manifest = store.readManifest();
     bool changed = false;
     for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at) {
-        if (at->previewImage) continue;
+        if (at->rare().previewImage) continue;
         auto name = names.find(at->id);
         if (name == names.end()) continue;
-        manifest.items.writable(at)->previewImage = name->second;
+        manifest.items.writable(at)->makeRare().previewImage = name->second;
         changed = true;
     }
     if (changed) store.save(manifest);
@@ -997,9 +997,9 @@ void SyncBridge::fetchCovers() {
     std::vector<std::pair<std::string, std::string>> candidates;
     for (const LibraryItem& item : manifest.items) {
         if (candidates.size() == kCoversPerPass) break;
-        if (item.kind == "link" && item.url && !item.previewImage && !item.deleted &&
+        if (item.kind == "link" && item.rare().url && !item.rare().previewImage && !item.deleted &&
             !kept_.coversTried.contains(item.id))
-            candidates.emplace_back(item.id, *item.url);
+            candidates.emplace_back(item.id, *item.rare().url);
     }
     if (candidates.empty()) {
         coversSettledStamp_ = std::move(stamp);

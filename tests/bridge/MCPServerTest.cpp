@@ -340,7 +340,7 @@ TEST_F(MCP, searchAndRecentFilterCountAndCutTheirLists) {
     edit([&](Manifest& manifest) {
         for (LibraryItem& item : manifest.items.changing()) {
             if (item.title == "Blue poster")
-                item.addedAt = 3000, item.tags = {"Print"}, item.ocr = std::string(161, 'w');
+                item.addedAt = 3000, item.tags = {"Print"}, item.makeRare().ocr = std::string(161, 'w');
             if (item.title == "Invoice") item.addedAt = 2000, item.starred = true;
             if (item.title == "Old poster") item.addedAt = 1000;
         }
@@ -401,7 +401,7 @@ TEST_F(MCP, detailsListBoardsAndTheTrash) {
                 item.tags = {"b", "a"};
                 item.notes = {JSONValue::string("plain note"), JSONValue::string("   "),
                               *JSONValue::decode(R"({"text":"object note"})"), JSONValue::integer(3)};
-                item.ocr = std::string(4001, 'o');
+                item.makeRare().ocr = std::string(4001, 'o');
                 item.source = "https://example.com/p";
             }
             if (item.id == gone) item.deleted = true, item.tags = {"hidden"};
@@ -482,7 +482,7 @@ TEST_F(MCP, safetyFilesOutsideTheLibraryAreNeverReadOut) {
             item.kind = std::move(kind);
             item.title = item.id;
             item.file = std::move(file);
-            item.previewImage = std::move(cover);
+            item.makeRare().previewImage = std::move(cover);
             manifest.items.push_back(item);
         };
         add("icon", "icon", "link.svg", std::nullopt);
@@ -615,7 +615,7 @@ TEST_F(MCP, saveLinkSavesOnceAndSaysSoTheSecondTime) {
     EXPECT_EQ(items[0].kind, "link");
     // No title given: the address is the title, and the page's name its preview title.
     EXPECT_EQ(items[0].title, "https://page.example/article");
-    EXPECT_EQ(items[0].previewTitle, std::optional<std::string>("An article"));
+    EXPECT_EQ(items[0].rare().previewTitle, std::optional<std::string>("An article"));
     EXPECT_EQ(textAt(first, {"id"}), items[0].id);
     EXPECT_EQ(resultText(call("save_link", R"({"url":"https://page.example/article"})")),
               "Roza already has this save. Nothing was added.");

@@ -263,15 +263,15 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
     add(record("d", "image", "missing.png"));                      // nothing
     add(record("e", "image", "gone.png")).deleted = true;          // in the Trash: nothing
     add(record("f", "font", (folder.root / "font.ttf").string())); // fingerprinted where it lies
-    add(record("g", "link", "")).url = "https://A.example/x/#top";
+    add(record("g", "link", "")).makeRare().url = "https://A.example/x/#top";
     {
         LibraryItem& link = add(record("h", "link", ""));
-        link.url = "https://gone.example";
+        link.makeRare().url = "https://gone.example";
         link.deleted = true;
     }
     {
         LibraryItem& both = add(record("i", "image", "i.png"));
-        both.url = "https://i.example/page";
+        both.makeRare().url = "https://i.example/page";
         both.hash = "h\"2\u00e9";
     }
     add(record("j", "image", "")).hash = "h3";
@@ -472,11 +472,11 @@ TEST(LibraryArchive, LinksComeWithTheirPreviews) {
     std::map<std::string, LibraryItem> byTitle;
     for (const auto& item : library.live()) byTitle[item.title] = item;
     ASSERT_EQ(byTitle.size(), 3u);
-    EXPECT_EQ(byTitle["One"].previewImage, byTitle["One"].id + ".preview.jpg");
-    EXPECT_EQ(readFile(library.root / "thumbs" / *byTitle["One"].previewImage), std::string("cover"));
-    EXPECT_EQ(byTitle["Two"].previewImage, byTitle["Two"].id + ".jpg");
-    EXPECT_FALSE(byTitle["Three"].previewImage);
-    EXPECT_EQ(byTitle["Three"].previewTitle, std::string("Preview title"));
+    EXPECT_EQ(byTitle["One"].rare().previewImage, byTitle["One"].id + ".preview.jpg");
+    EXPECT_EQ(readFile(library.root / "thumbs" / *byTitle["One"].rare().previewImage), std::string("cover"));
+    EXPECT_EQ(byTitle["Two"].rare().previewImage, byTitle["Two"].id + ".jpg");
+    EXPECT_FALSE(byTitle["Three"].rare().previewImage);
+    EXPECT_EQ(byTitle["Three"].rare().previewTitle, std::string("Preview title"));
     EXPECT_EQ(byTitle["One"].source, "Imported");
 }
 
@@ -620,7 +620,7 @@ TEST(LibraryArchive, AHostileSourceReadsNothingOutside) {
     EXPECT_EQ(summary.failed, 2);
     EXPECT_EQ(summary.added, 1);
     for (const auto& item : library.live()) {
-        EXPECT_FALSE(item.previewImage) << item.title;
+        EXPECT_FALSE(item.rare().previewImage) << item.title;
         EXPECT_NE(item.title, "Linked");
     }
 }

@@ -158,12 +158,12 @@ TEST_F(ImporterTest, ImportSavesKindsHoldsRepeatsAndTurnsAwayTheRest) {
     EXPECT_EQ(result.items[0].source, "Imported");
     EXPECT_EQ(result.items[0].folder, std::optional<std::string>("Moodboard"));
     EXPECT_EQ(result.items[1].kind, "font");
-    EXPECT_EQ(result.items[1].family, std::optional<std::string>("DejaVu Sans"));
+    EXPECT_EQ(result.items[1].rare().family, std::optional<std::string>("DejaVu Sans"));
     EXPECT_LT(result.items[0].addedAt, result.items[1].addedAt);
     // An SVG is an icon whether or not the caller asks for one; its root names no fill, so the
     // format's own black fill is kept, in the ink.
     EXPECT_EQ(result.items[2].kind, "icon");
-    EXPECT_EQ(result.items[2].path,
+    EXPECT_EQ(result.items[2].rare().path,
               std::optional<std::string>(R"(<g fill="currentColor"><g stroke="red"><path d="M1 1"/></g></g>)"));
     EXPECT_EQ(result.turnedAway, (std::vector<std::string>{"notes.txt", "gone.png"}));
     ASSERT_EQ(result.duplicates.size(), 1u);
@@ -183,8 +183,9 @@ TEST_F(ImporterTest, ImportSavesKindsHoldsRepeatsAndTurnsAwayTheRest) {
         {put("line.svg", R"(<svg viewBox="0 0 24 24" fill="none" stroke="red"><path d="M1 1"/></svg>)")}, asIcons);
     ASSERT_EQ(icons.items.size(), 1u);
     EXPECT_EQ(icons.items[0].kind, "icon");
-    EXPECT_EQ(icons.items[0].setId, std::optional<std::string>("set-1"));
-    EXPECT_EQ(icons.items[0].path, std::optional<std::string>(R"(<g fill="none" stroke="red"><path d="M1 1"/></g>)"));
+    EXPECT_EQ(icons.items[0].rare().setId, std::optional<std::string>("set-1"));
+    EXPECT_EQ(icons.items[0].rare().path,
+              std::optional<std::string>(R"(<g fill="none" stroke="red"><path d="M1 1"/></g>)"));
 }
 
 TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
@@ -201,7 +202,7 @@ TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
                                              "svg", std::nullopt);
     ASSERT_TRUE(icon.item);
     EXPECT_EQ(icon.item->kind, "icon");
-    EXPECT_EQ(icon.item->path, std::optional<std::string>(R"(<g fill="#00f"><rect width="4" height="4"/></g>)"));
+    EXPECT_EQ(icon.item->rare().path, std::optional<std::string>(R"(<g fill="#00f"><rect width="4" height="4"/></g>)"));
     EXPECT_FALSE(importer.saveMediaData("no markup", "Junk", "Web", "svg", std::nullopt).item);
     EXPECT_FALSE(fs::exists(library.root / "files" / "Junk.svg"));
 

@@ -121,11 +121,11 @@ TEST_F(LinkSaveFixture, aLinkSaveFetchesItsTitleAndCover) {
     auto stored = item(saved.item->id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->title, "A & B");
-    EXPECT_EQ(stored->previewTitle, "A & B");
+    EXPECT_EQ(stored->rare().previewTitle, "A & B");
     EXPECT_EQ(stored->folder, "Links");
     EXPECT_EQ(stored->kind, "link");
-    EXPECT_EQ(stored->url, kHost + "/page");
-    EXPECT_EQ(stored->previewImage, material.previewImage);
+    EXPECT_EQ(stored->rare().url, kHost + "/page");
+    EXPECT_EQ(stored->rare().previewImage, material.previewImage);
     EXPECT_EQ(stored->tags, std::vector<std::string>{"a"});
     ASSERT_EQ(stored->notes.size(), 1u);
     EXPECT_EQ(*stored->notes[0].valueForKey("text")->stringValue(), "hi");
@@ -143,7 +143,7 @@ TEST_F(LinkSaveFixture, aLinkSaveFetchesItsTitleAndCover) {
     auto typed = LinkSaves::saveLinkAddress(library_.root, "My pick", kHost + "/bare", "Pasted");
     ASSERT_TRUE(typed.item);
     EXPECT_EQ(typed.item->title, "My pick");
-    EXPECT_EQ(typed.item->previewTitle, "Only a name");
+    EXPECT_EQ(typed.item->rare().previewTitle, "Only a name");
 }
 
 TEST_F(LinkSaveFixture, aRedirectToTheLocalNetworkGivesNoPage) {
@@ -170,8 +170,8 @@ TEST_F(LinkSaveFixture, titlesGuessedAndTyped) {
 
     LibraryItem link;
     link.title = "www.figma.com";
-    link.url = "https://www.figma.com/design/Rk4mTq8VzPw2NcYd7HsLx3/Roza---V2";
-    LinkSaves::applyPageText(R"(<meta property="og:title" content="Figma">)", link, *link.url);
+    link.makeRare().url = "https://www.figma.com/design/Rk4mTq8VzPw2NcYd7HsLx3/Roza---V2";
+    LinkSaves::applyPageText(R"(<meta property="og:title" content="Figma">)", link, *link.rare().url);
     EXPECT_EQ(link.title, "Roza - V2");
 }
 
@@ -181,7 +181,7 @@ TEST_F(LinkSaveFixture, linkFirstCardsFillWhenTheirPagesAnswer) {
     EXPECT_EQ(full.item->kind, "link");
     EXPECT_EQ(full.item->title, "pages.example");
     EXPECT_EQ(full.item->source, "Pasted");
-    EXPECT_FALSE(full.item->previewImage);
+    EXPECT_FALSE(full.item->rare().previewImage);
     auto again = Capture::saveAddress(kHost + "/full", library_.root);
     EXPECT_FALSE(again.item);
     EXPECT_TRUE(again.heldBack);
@@ -196,28 +196,28 @@ TEST_F(LinkSaveFixture, linkFirstCardsFillWhenTheirPagesAnswer) {
     auto filled = item(full.item->id);
     ASSERT_TRUE(filled);
     EXPECT_EQ(filled->title, "The name");
-    EXPECT_EQ(filled->previewTitle, "The name");
-    EXPECT_EQ(filled->previewDescription, "The words");
-    ASSERT_TRUE(filled->previewImage);
-    EXPECT_TRUE(filled->previewImage->ends_with(".preview.png.thumb.v2.jpg"));
+    EXPECT_EQ(filled->rare().previewTitle, "The name");
+    EXPECT_EQ(filled->rare().previewDescription, "The words");
+    ASSERT_TRUE(filled->rare().previewImage);
+    EXPECT_TRUE(filled->rare().previewImage->ends_with(".preview.png.thumb.v2.jpg"));
     EXPECT_FALSE(LinkPreviews::shared().isReading(full.item->id));
 
     auto picture = item(photo.item->id);
     EXPECT_EQ(picture->kind, "image");
     EXPECT_EQ(picture->folder, "Links");
     EXPECT_FALSE(picture->file.empty());
-    EXPECT_FALSE(picture->url);
+    EXPECT_FALSE(picture->rare().url);
     EXPECT_EQ(picture->width, 40u);
     EXPECT_TRUE(std::filesystem::exists(library_.root / "thumbs" / (picture->file + ".thumb.v2.jpg")));
 
     auto film = item(clip.item->id);
     EXPECT_EQ(film->kind, "video");
-    EXPECT_EQ(film->url, kHost + "/clip");
+    EXPECT_EQ(film->rare().url, kHost + "/clip");
 
     EXPECT_EQ(item(bare.item->id)->title, "Only a name");
-    EXPECT_FALSE(item(bare.item->id)->previewImage);
+    EXPECT_FALSE(item(bare.item->id)->rare().previewImage);
     EXPECT_EQ(item(deadpic.item->id)->title, "Gone picture");
-    EXPECT_FALSE(item(deadpic.item->id)->previewImage);
+    EXPECT_FALSE(item(deadpic.item->id)->rare().previewImage);
     EXPECT_EQ(item(dead.item->id)->title, "dead.pages.example");
     EXPECT_EQ(item(dead.item->id)->kind, "link");
 }
@@ -234,7 +234,7 @@ TEST_F(LinkSaveFixture, aLinkWithAPortIsFoundByAWordOfItsPagesTitle) {
     const auto read = item(saved.item->id);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->title, "Kestrel field notes");
-    EXPECT_EQ(read->previewTitle, "Kestrel field notes");
+    EXPECT_EQ(read->rare().previewTitle, "Kestrel field notes");
 
     ReadMemory::shared().clear();
     const LibraryQuery query(LibraryReading(library_.root).manifest().items, "en-US");
@@ -339,10 +339,10 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
         link.title = name;
         link.size = "\u2014";
         link.format = "LINK";
-        link.url = "https://docs.example/" + name;
+        link.makeRare().url = "https://docs.example/" + name;
         manifest.items.push_back(link);
     }
-    manifest.items.changing(2).previewImage = "link-c.preview.jpg";
+    manifest.items.changing(2).makeRare().previewImage = "link-c.preview.jpg";
     manifest.items.changing(3).deleted = true;
     manifest.items.changing(4).addedAt = static_cast<std::uint64_t>(wallMillis()); // saved just now: not yet due
     store.save(manifest);
@@ -389,7 +389,7 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
     }
     ReadMemory::shared().clear();
     const auto items = LibraryReading(library.root).manifest().items;
-    EXPECT_EQ(items[0].previewImage, "link-a.preview.jpg");
+    EXPECT_EQ(items[0].rare().previewImage, "link-a.preview.jpg");
     EXPECT_TRUE(covers.cover(items, library.root).empty());
     EXPECT_TRUE(LinkCovers().cover(items, library.root).empty()); // a later launch remembers them too
     EXPECT_EQ(calls, 2);

@@ -199,7 +199,7 @@ TEST(MotionPreviews, whichItemsWantAPreview) {
     converting.converting = true;
     EXPECT_FALSE(MotionPreviews::wants(converting));
     LibraryItem failed = item("video", "MKV", 2000);
-    failed.convertError = "no";
+    failed.makeRare().convertError = "no";
     EXPECT_FALSE(MotionPreviews::wants(failed));
     LibraryItem deleted = item("video", "MP4", 2000);
     deleted.deleted = true;

@@ -172,7 +172,7 @@ TEST(BoardEdits, DeletingABoardTakesItsNameOutEverywhere) {
     manifest.folderIcons["B"] = "star";
     manifest.items = {item("1", "B"), item("2", "B"), item("3", "A")};
     manifest.items.changing(1).deleted = true;
-    manifest.items.changing(1).deletedAt = 5;
+    manifest.items.changing(1).makeRare().deletedAt = 5;
     BoardImportJob job;
     job.board = "B";
     job.status = "completed";
@@ -188,8 +188,8 @@ TEST(BoardEdits, DeletingABoardTakesItsNameOutEverywhere) {
     EXPECT_EQ(manifest.boardImports[0].status, "removed");
     EXPECT_EQ(manifest.boardImports[0].error, std::string(BoardEdits::kDeletedToTrash));
     EXPECT_FALSE(manifest.items[0].folder);
-    EXPECT_EQ(manifest.items[0].deletedAt, 1000u);
-    EXPECT_EQ(manifest.items[1].deletedAt, 5u); // already in Trash: keeps its time
+    EXPECT_EQ(manifest.items[0].rare().deletedAt, 1000u);
+    EXPECT_EQ(manifest.items[1].rare().deletedAt, 5u); // already in Trash: keeps its time
     EXPECT_EQ(manifest.items[2].folder, "A");
     EXPECT_FALSE(manifest.items[2].deleted);
 

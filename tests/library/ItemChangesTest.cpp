@@ -31,7 +31,7 @@ TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
     base.folder = "Board";
     base.tags = {"old"};
     base.deleted = true;
-    base.deletedAt = 5;
+    base.makeRare().deletedAt = 5;
     struct Case {
         const char* patch;
         std::function<void(LibraryItem&)> expect;
@@ -44,20 +44,20 @@ TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
              i.tags = {"a", "b", "a"};
          }},
         {R"({"tags": "a"})", [](LibraryItem&) {}},
-        {R"({"deleted": true})", [](LibraryItem& i) { i.deletedAt = 1700000000; }},
+        {R"({"deleted": true})", [](LibraryItem& i) { i.makeRare().deletedAt = 1700000000; }},
         {R"({"deleted": false})",
          [](LibraryItem& i) {
              i.deleted = false;
-             i.deletedAt.reset();
+             i.makeRare().deletedAt.reset();
          }},
         {R"({"deletedAt": -1})", [](LibraryItem&) {}},
-        {R"({"deletedAt": 42})", [](LibraryItem& i) { i.deletedAt = 42; }},
-        {R"({"deleted": true, "deletedAt": 7})", [](LibraryItem& i) { i.deletedAt = 7; }},
+        {R"({"deletedAt": 42})", [](LibraryItem& i) { i.makeRare().deletedAt = 42; }},
+        {R"({"deleted": true, "deletedAt": 7})", [](LibraryItem& i) { i.makeRare().deletedAt = 7; }},
         {R"({"starred": true, "title": "T", "url": "https://a.example/"})",
          [](LibraryItem& i) {
              i.starred = true;
              i.title = "T";
-             i.url = "https://a.example/";
+             i.makeRare().url = "https://a.example/";
          }},
         {R"({"starred": 1, "title": 2, "id": "x", "file": "y"})", [](LibraryItem&) {}},
         {R"({"notes": [{"text": "hi"}, 3]})",
@@ -168,19 +168,19 @@ TEST_F(ItemChanges, ChosenIdsAreFoundAcrossTheSlicesOfALongList) {
 TEST_F(ItemChanges, LinkPreviewsFillOnlyWhatIsMissing) {
     Manifest manifest;
     manifest.items = {item("p1"), item("l1", "link"), item("l2", "link")};
-    manifest.items.changing(2).previewTitle = "T";
-    manifest.items.changing(2).previewDescription = "D";
-    manifest.items.changing(2).previewImage = "l2.png";
+    manifest.items.changing(2).makeRare().previewTitle = "T";
+    manifest.items.changing(2).makeRare().previewDescription = "D";
+    manifest.items.changing(2).makeRare().previewImage = "l2.png";
     writeList(manifest);
     EXPECT_FALSE(store.fillLinkPreview("p1", "T", "D", "x.png"));
     EXPECT_FALSE(store.fillLinkPreview("l2", "New", "New", "new.png"));
     EXPECT_FALSE(store.fillLinkPreview("missing", "T", std::nullopt, std::nullopt));
     EXPECT_TRUE(store.fillLinkPreview("l1", "Title", std::nullopt, "l1.png"));
     Manifest after = onDisk();
-    EXPECT_EQ(after.items[1].previewTitle, "Title");
-    EXPECT_EQ(after.items[1].previewDescription, std::nullopt);
-    EXPECT_EQ(after.items[1].previewImage, "l1.png");
-    EXPECT_EQ(after.items[2].previewTitle, "T");
+    EXPECT_EQ(after.items[1].rare().previewTitle, "Title");
+    EXPECT_EQ(after.items[1].rare().previewDescription, std::nullopt);
+    EXPECT_EQ(after.items[1].rare().previewImage, "l1.png");
+    EXPECT_EQ(after.items[2].rare().previewTitle, "T");
     EXPECT_FALSE(store.fillLinkPreview("l1", "Other", std::nullopt, std::nullopt));
 }
 
@@ -200,12 +200,12 @@ TEST_F(ItemChanges, RemovingItemsDeletesOnlyWhatNothingElseUses) {
                       item("g", "link", "link.html"),
                       item("h", "link"),
                       item("k", "link")};
-    manifest.items.changing(3).originalFile = "own.orig.png";
+    manifest.items.changing(3).makeRare().originalFile = "own.orig.png";
     manifest.items.changing(4).hash = "same";
     manifest.items.changing(5).hash = "same"; // its file is gone, so the twin's file is still needed
-    manifest.items.changing(6).previewImage = "link.png";
-    manifest.items.changing(7).previewImage = "kept.png";
-    manifest.items.changing(8).previewImage = "kept.png";
+    manifest.items.changing(6).makeRare().previewImage = "link.png";
+    manifest.items.changing(7).makeRare().previewImage = "kept.png";
+    manifest.items.changing(8).makeRare().previewImage = "kept.png";
     manifest.unreadableItems = {*JSONValue::decode(R"({"id": 3, "file": "raw.jpg"})")};
     manifest.items.push_back(item("r", "image", "raw.jpg"));
     writeList(manifest);
@@ -333,7 +333,8 @@ TEST_F(ItemChanges, RemovalsAndPreviewsFromManyThreadsLoseNothingEither) {
     for (auto& thread : threads) thread.join();
     Manifest after = onDisk();
     ASSERT_EQ(after.items.size(), 20u);
-    for (const LibraryItem& link : after.items) EXPECT_EQ(link.previewTitle, "title " + link.id.substr(1)) << link.id;
+    for (const LibraryItem& link : after.items)
+        EXPECT_EQ(link.rare().previewTitle, "title " + link.id.substr(1)) << link.id;
 }
 
 // Changes of the list written together: one read, each change in turn on what the one before left,

@@ -344,7 +344,7 @@ TEST(JournalDiff, itemChangesTable) {
          [&](Case& c) {
              one(c, [](LibraryItem& i) {
                  i.deleted = true;
-                 i.deletedAt = 1700000000;
+                 i.makeRare().deletedAt = 1700000000;
              });
          },
          {"item:i1! set trash=true", "item:i1 set trashedAt=1700000000"},
@@ -353,7 +353,7 @@ TEST(JournalDiff, itemChangesTable) {
          [&](Case& c) {
              c.before.items = {item("i1")};
              c.before.items.changing(0).deleted = true;
-             c.before.items.changing(0).deletedAt = 1700000000;
+             c.before.items.changing(0).makeRare().deletedAt = 1700000000;
              c.after.items = {item("i1")};
          },
          {"item:i1 set trash=false", "item:i1 set trashedAt=none"},
@@ -476,7 +476,7 @@ TEST(JournalDiff, itemChangesTable) {
          {"item:i1 commentAdd " + noteB + "='{\"at\":1,\"text\":\"hello!\"}'", "item:i1 commentRemove " + noteA},
          ""},
         {"a machine field",
-         [&](Case& c) { one(c, [](LibraryItem& i) { i.ocr = "words"; }); },
+         [&](Case& c) { one(c, [](LibraryItem& i) { i.makeRare().ocr = "words"; }); },
          {"item:i1 machine(26)"},
          ""},
         {"touching names: an unchanged item whose board id differs",
@@ -516,10 +516,10 @@ TEST(JournalDiff, itemChangesTable) {
 TEST(JournalDiff, machineFieldsCarryAll26Entries) {
     LibraryItem font = item("f1");
     font.kind = "font";
-    font.weights = std::vector<std::string>{"400", "700"};
-    font.styles = 2;
+    font.makeRare().weights = std::vector<std::string>{"400", "700"};
+    font.makeRare().styles = 2;
     font.palette = {"#ffffff", "#000000"};
-    font.stroke = 1.5;
+    font.makeRare().stroke = 1.5;
     auto fields = Diff::machineFields(font);
     EXPECT_EQ(fields.size(), 26u);
     EXPECT_EQ(fields.at("weights"), SyncValue::text("400,700"));
@@ -547,22 +547,22 @@ TEST(JournalDiff, everyMachineMemberChangedAloneSendsTheMachineFields) {
         {"hash", [](LibraryItem& i) { i.hash = "f00"; }},
         {"animated", [](LibraryItem& i) { i.animated = true; }},
         {"palette", [](LibraryItem& i) { i.palette = {"#010203"}; }},
-        {"ocr", [](LibraryItem& i) { i.ocr = "words"; }},
+        {"ocr", [](LibraryItem& i) { i.makeRare().ocr = "words"; }},
         {"converting", [](LibraryItem& i) { i.converting = true; }},
-        {"convertError", [](LibraryItem& i) { i.convertError = "no"; }},
-        {"previewTitle", [](LibraryItem& i) { i.previewTitle = "A page"; }},
-        {"previewDescription", [](LibraryItem& i) { i.previewDescription = "About it"; }},
+        {"convertError", [](LibraryItem& i) { i.makeRare().convertError = "no"; }},
+        {"previewTitle", [](LibraryItem& i) { i.makeRare().previewTitle = "A page"; }},
+        {"previewDescription", [](LibraryItem& i) { i.makeRare().previewDescription = "About it"; }},
         {"source", [](LibraryItem& i) { i.source = "Camera"; }},
         {"date", [](LibraryItem& i) { i.date = "Jan 6, 2025"; }},
-        {"family", [](LibraryItem& i) { i.family = "Serif"; }},
-        {"foundry", [](LibraryItem& i) { i.foundry = "Type Co"; }},
-        {"weights", [](LibraryItem& i) { i.weights = std::vector<std::string>{"400"}; }},
-        {"styles", [](LibraryItem& i) { i.styles = 2; }},
-        {"setId", [](LibraryItem& i) { i.setId = "s1"; }},
-        {"path", [](LibraryItem& i) { i.path = "<path/>"; }},
-        {"viewBox", [](LibraryItem& i) { i.viewBox = "0 0 1 1"; }},
-        {"stroke", [](LibraryItem& i) { i.stroke = 1.5; }},
-        {"color", [](LibraryItem& i) { i.color = "#fff"; }},
+        {"family", [](LibraryItem& i) { i.makeRare().family = "Serif"; }},
+        {"foundry", [](LibraryItem& i) { i.makeRare().foundry = "Type Co"; }},
+        {"weights", [](LibraryItem& i) { i.makeRare().weights = std::vector<std::string>{"400"}; }},
+        {"styles", [](LibraryItem& i) { i.makeRare().styles = 2; }},
+        {"setId", [](LibraryItem& i) { i.makeRare().setId = "s1"; }},
+        {"path", [](LibraryItem& i) { i.makeRare().path = "<path/>"; }},
+        {"viewBox", [](LibraryItem& i) { i.makeRare().viewBox = "0 0 1 1"; }},
+        {"stroke", [](LibraryItem& i) { i.makeRare().stroke = 1.5; }},
+        {"color", [](LibraryItem& i) { i.makeRare().color = "#fff"; }},
     };
     auto changes = [](const Edit& edit) {
         Case c;
@@ -572,7 +572,7 @@ TEST(JournalDiff, everyMachineMemberChangedAloneSendsTheMachineFields) {
         return describe(c.run());
     };
     for (const auto& [member, edit] : machine) EXPECT_EQ(changes(edit), Lines{"item:i1 machine(26)"}) << member;
-    EXPECT_EQ(changes([](LibraryItem& i) { i.originalFile = "a.heic"; }), Lines{});
+    EXPECT_EQ(changes([](LibraryItem& i) { i.makeRare().originalFile = "a.heic"; }), Lines{});
     EXPECT_EQ(changes([](LibraryItem& i) { i.title = "U"; }), Lines{"item:i1 set title='U'"});
 }
 

@@ -37,9 +37,9 @@ TEST(LibraryItem, readsAMinimalItemWithDefaults) {
     EXPECT_TRUE(item->palette.empty());
     EXPECT_EQ(item->width, 0u);
     EXPECT_FALSE(item->animated);
-    EXPECT_FALSE(item->weights);
-    EXPECT_FALSE(item->styles);
-    EXPECT_FALSE(item->stroke);
+    EXPECT_FALSE(item->rare().weights);
+    EXPECT_FALSE(item->rare().styles);
+    EXPECT_FALSE(item->rare().stroke);
 }
 
 TEST(LibraryItem, optionalMembersReadAsTheirDefaultsWhenNull) {
@@ -49,7 +49,7 @@ TEST(LibraryItem, optionalMembersReadAsTheirDefaultsWhenNull) {
     EXPECT_EQ(item->width, 0u);
     EXPECT_FALSE(item->folder);
     EXPECT_TRUE(item->palette.empty());
-    EXPECT_FALSE(item->deletedAt);
+    EXPECT_FALSE(item->rare().deletedAt);
 }
 
 TEST(LibraryItem, readsEveryField) {
@@ -62,12 +62,12 @@ TEST(LibraryItem, readsEveryField) {
     ASSERT_TRUE(item);
     EXPECT_EQ(item->folder, "Inspo");
     EXPECT_EQ(item->notes.size(), 2u);
-    EXPECT_EQ(item->deletedAt, 1700000000u);
+    EXPECT_EQ(item->rare().deletedAt, 1700000000u);
     EXPECT_EQ(item->width, 4294967295u);
-    EXPECT_EQ(item->stroke, 2.0);
-    EXPECT_EQ(item->weights, std::vector<std::string>{});
-    EXPECT_EQ(item->styles, 4u);
-    EXPECT_EQ(item->convertError, "");
+    EXPECT_EQ(item->rare().stroke, 2.0);
+    EXPECT_EQ(item->rare().weights, std::vector<std::string>{});
+    EXPECT_EQ(item->rare().styles, 4u);
+    EXPECT_EQ(item->rare().convertError, "");
     EXPECT_EQ(item->hash, "h");
 }
 
@@ -152,4 +152,70 @@ TEST(LibraryItem, filePath) {
     EXPECT_EQ(item.filePath("/lib/"), "/lib/files/sub/a.png");
     item.file = "/Library/Fonts/A.otf";
     EXPECT_EQ(item.filePath("/lib"), "/Library/Fonts/A.otf");
+}
+
+TEST(LibraryItem, rareMembersLiveInABlockMadeOnlyWhenOneIsThere) {
+    struct Case {
+        std::string_view extra;
+        bool block;
+    };
+    const Case cases[] = {
+        {"", false},
+        {R"("deletedAt": null, "ocr": null, "url": null, "weights": null, "styles": null)", false},
+        {R"("folder": "B", "palette": ["#000000"], "hash": "ab")", false},
+        {R"("deletedAt": 5)", true},
+        {R"("ocr": "")", true},
+        {R"("previewImage": "p.jpg")", true},
+        {R"("stroke": 0)", true},
+        {R"("ocr": null, "url": "https://x")", true},
+    };
+    for (const Case& c : cases) {
+        auto item = readItem(itemJSON(c.extra));
+        ASSERT_TRUE(item) << c.extra;
+        EXPECT_EQ(item->hasRareBlock(), c.block) << c.extra;
+        EXPECT_EQ(item->rare().empty(), !c.block) << c.extra;
+        // Reading through a changeable item makes nothing.
+        LibraryItem& changeable = *item;
+        EXPECT_FALSE(changeable.rare().path);
+        EXPECT_EQ(changeable.hasRareBlock(), c.block) << c.extra;
+    }
+}
+
+TEST(LibraryItem, aCopyHoldsItsOwnRareBlockAndAnEmptiedOneEqualsNone) {
+    LibraryItem plain;
+    plain.id = "i1";
+    LibraryItem item = plain;
+    item.makeRare().ocr = "Caf\u00e9";
+    item.makeRare().weights = std::vector<std::string>{"400"};
+    EXPECT_TRUE(item.hasRareBlock());
+    EXPECT_FALSE(plain.hasRareBlock());
+    EXPECT_NE(item, plain);
+
+    LibraryItem copy = item;
+    copy.makeRare().ocr = "other";
+    copy.makeRare().weights->push_back("700");
+    EXPECT_EQ(item.rare().ocr, "Caf\u00e9");
+    EXPECT_EQ(item.rare().weights, std::vector<std::string>{"400"});
+    copy = item;
+    EXPECT_EQ(copy, item);
+    copy.makeRare().ocr = "Cafe\u0301"; // canonically the same text
+    EXPECT_EQ(copy, item);
+
+    LibraryItem assigned;
+    assigned = copy;
+    copy.makeRare().ocr.reset();
+    EXPECT_EQ(assigned.rare().ocr, "Cafe\u0301");
+
+    // A block whose members are all gone compares as no block, and is let go on request.
+    copy.makeRare().weights.reset();
+    EXPECT_TRUE(copy.hasRareBlock());
+    EXPECT_EQ(copy, plain);
+    copy.dropRareIfEmpty();
+    EXPECT_FALSE(copy.hasRareBlock());
+    EXPECT_EQ(copy, plain);
+    item.dropRareIfEmpty();
+    EXPECT_TRUE(item.hasRareBlock());
+
+    LibraryItem moved = std::move(item);
+    EXPECT_EQ(moved.rare().ocr, "Caf\u00e9");
 }

@@ -210,14 +210,14 @@ TEST_F(LibraryReadingTest, anIconWithoutItsFileIsRepairedAgainOnceTheFileComes) 
     icon.kind = "icon";
     icon.file = "dot.svg";
     icon.addedAt = 1;
-    icon.path = R"(<path d="M1 1"/>)";
+    icon.makeRare().path = R"(<path d="M1 1"/>)";
     old.items = {icon};
     library.write("library.json", manifestText(old, true));
     settle();
-    EXPECT_EQ(*LibraryReading(library.root).manifest().items[0].path, *icon.path);
+    EXPECT_EQ(*LibraryReading(library.root).manifest().items[0].rare().path, *icon.rare().path);
     library.write("files/dot.svg", R"(<svg viewBox="0 0 24 24" fill="red"><path d="M1 1"/></svg>)");
     const LibraryReading painted(library.root);
-    EXPECT_EQ(*painted.manifest().items[0].path, R"(<g fill="red"><path d="M1 1"/></g>)");
+    EXPECT_EQ(*painted.manifest().items[0].rare().path, R"(<g fill="red"><path d="M1 1"/></g>)");
     EXPECT_EQ(LibraryReading(library.root).sharedManifest(), painted.sharedManifest());
 }
 
@@ -407,13 +407,13 @@ TEST_F(LibraryReadingTest, liveItemsAndItemsWaitingForWords) {
         return item;
     };
     LibraryItem readImage = make("image", "read.png");
-    readImage.ocr = "";
+    readImage.makeRare().ocr = "";
     LibraryItem trashed = make("image", "gone.png");
     trashed.deleted = true;
     LibraryItem link = make("link", "");
-    link.previewImage = "cover.WEBP";
+    link.makeRare().previewImage = "cover.WEBP";
     LibraryItem linkWithoutThumb = make("link", "");
-    linkWithoutThumb.previewImage = "absent.png";
+    linkWithoutThumb.makeRare().previewImage = "absent.png";
     Manifest manifest;
     manifest.items = {make("image", "a.PDF"), make("image", "sub/b.JPG"), readImage, trashed,
                       make("video", "v.mp4"), make("video", "w.mp4"),     link,      linkWithoutThumb,

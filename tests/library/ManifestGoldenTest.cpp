@@ -57,10 +57,10 @@ TEST(ManifestGolden, everyFieldOfTheCanonicalFileIsRead) {
     EXPECT_EQ(full.title, "Caf\x1B\xC3\xA9 \"Lumi\xC3\xA8re\" \\ one/two\nline");
     EXPECT_EQ(full.notes.size(), 10u);
     EXPECT_EQ(full.notes[4].numberValue()->integerText, "18446744073709551615");
-    EXPECT_EQ(full.stroke, 1.5);
-    EXPECT_EQ(full.styles, 2u);
+    EXPECT_EQ(full.rare().stroke, 1.5);
+    EXPECT_EQ(full.rare().styles, 2u);
     EXPECT_TRUE(full.animated && full.converting);
-    EXPECT_EQ(manifest.items[5].deletedAt, 1743600000u);
+    EXPECT_EQ(manifest.items[5].rare().deletedAt, 1743600000u);
     EXPECT_EQ(manifest.folderColors.size(), 4u);
     EXPECT_EQ(manifest.boardImports[0].pending[0].id, 18446744073709551615u);
     EXPECT_EQ(manifest.boardImports[0].failed[0].id, 9007199254740993u);

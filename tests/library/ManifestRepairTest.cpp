@@ -60,12 +60,12 @@ TEST(ManifestRepair, saveTimesBytesAndTrashTimes) {
     EXPECT_TRUE(Manifest::repair(manifest, "/nowhere"));
     const auto& items = manifest.items;
     EXPECT_EQ(items[0].addedAt, 0u);
-    EXPECT_EQ(items[0].deletedAt, 1u);
+    EXPECT_EQ(items[0].rare().deletedAt, 1u);
     EXPECT_EQ(items[1].addedAt, 1736035200000u);
     EXPECT_EQ(items[2].addedAt, 2u);
     EXPECT_EQ(items[3].addedAt, 1736035200000u);
     EXPECT_EQ(items[4].bytes, 1572864u);
-    EXPECT_EQ(items[5].deletedAt, 1700000000000u);
+    EXPECT_EQ(items[5].rare().deletedAt, 1700000000000u);
 }
 
 TEST(ManifestRepair, anItemThatNeedsNothingIsLeftAlone) {
@@ -74,7 +74,7 @@ TEST(ManifestRepair, anItemThatNeedsNothingIsLeftAlone) {
     item.bytes = 0;
     item.size = "3 TB";
     item.deleted = true;
-    item.deletedAt = 9;
+    item.makeRare().deletedAt = 9;
     manifest.items = {item};
     EXPECT_FALSE(Manifest::repair(manifest, "/nowhere"));
     EXPECT_EQ(manifest.items[0], item);
@@ -136,10 +136,10 @@ TEST(ManifestRepair, anIconGetsThePaintOfItsFile) {
     LibraryItem star = itemWith("star");
     star.kind = "icon";
     star.file = "star.svg";
-    star.path = bareStar;
+    star.makeRare().path = bareStar;
     LibraryItem painted = star;
     painted.id = "painted";
-    painted.path = R"(<path fill="red" d="M1 1"/>)";
+    painted.makeRare().path = R"(<path fill="red" d="M1 1"/>)";
     LibraryItem blank = star;
     blank.id = "blank";
     blank.file = "blank.svg";
@@ -148,9 +148,9 @@ TEST(ManifestRepair, anIconGetsThePaintOfItsFile) {
     missing.file = "missing.svg";
     manifest.items = {star, painted, blank, missing};
     Manifest::repair(manifest, library.root);
-    EXPECT_EQ(manifest.items[0].path,
+    EXPECT_EQ(manifest.items[0].rare().path,
               R"(<g fill="none" stroke="currentColor" stroke-width="1.5">)" + bareStar + "</g>");
-    EXPECT_EQ(manifest.items[1].path, painted.path);
-    EXPECT_EQ(manifest.items[2].path, blank.path);
-    EXPECT_EQ(manifest.items[3].path, missing.path);
+    EXPECT_EQ(manifest.items[1].rare().path, painted.rare().path);
+    EXPECT_EQ(manifest.items[2].rare().path, blank.rare().path);
+    EXPECT_EQ(manifest.items[3].rare().path, missing.rare().path);
 }

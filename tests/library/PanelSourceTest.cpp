@@ -13,9 +13,9 @@ LibraryItem item(std::optional<std::string> url, std::string source, std::option
     LibraryItem made;
     made.id = "x";
     made.kind = "image";
-    made.url = std::move(url);
+    made.makeRare().url = std::move(url);
     made.source = std::move(source);
-    made.originPath = std::move(origin);
+    made.makeRare().originPath = std::move(origin);
     made.title = std::move(title);
     return made;
 }

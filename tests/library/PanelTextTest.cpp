@@ -109,7 +109,7 @@ TEST(PanelText, badges) {
         made.kind = c.kind;
         made.format = c.format;
         made.file = c.file;
-        made.previewImage = c.preview;
+        made.makeRare().previewImage = c.preview;
         made.title = c.title;
         EXPECT_EQ(PanelText::badge(made), c.badge) << c.format << " " << c.file;
     }

@@ -45,7 +45,7 @@ Manifest twoItems() {
     link.id = "link1";
     link.kind = "link";
     link.title = "A link";
-    link.url = "https://example.com/";
+    link.makeRare().url = "https://example.com/";
     JSONObject note;
     note.set("text", JSONValue::string("From B"));
     link.notes.push_back(JSONValue::object(std::move(note)));
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                      itemNamed(m, "link1").notes = {JSONValue::object(std::move(note))};
                  },
                  true, true, false},
-        SameCase{"another link address", [](Manifest& m) { itemNamed(m, "link1").url = "https://example.org/"; }, true,
-                 true, false},
+        SameCase{"another link address",
+                 [](Manifest& m) { itemNamed(m, "link1").makeRare().url = "https://example.org/"; }, true, true, false},
         SameCase{"an id twice",
                  [](Manifest& m) {
                      LibraryItem copy = itemNamed(m, "link1");
@@ -312,7 +312,7 @@ TEST(BridgeLiveAway, TheAwayLinksFollowTheItemsAlreadyThere) {
     const LibraryItem& last = *std::next(list.items.begin(), 3001);
     EXPECT_EQ(last.id, "away2999");
     EXPECT_EQ(last.title, "While B was away 2999");
-    EXPECT_EQ(last.url, "https://example.com/away/2999");
+    EXPECT_EQ(last.rare().url, "https://example.com/away/2999");
     fs::remove_all(library);
 }
 

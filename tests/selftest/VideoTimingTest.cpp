@@ -109,7 +109,7 @@ TEST(VideoTimingTest, theWordsSayWhatASaveLeft) {
               "video MP4 · 10 KB · no shape · thumb 48×27 · waiting to convert");
 
     LibraryItem failed = film("gone.webm");
-    failed.convertError = "ffmpeg failed";
+    failed.makeRare().convertError = "ffmpeg failed";
     EXPECT_EQ(VideoTiming::outcomeWords(DropOutcome::saved({failed}), library.path),
               "video MP4 · 10 KB · 160×90 · no thumbnail · error: ffmpeg failed · the Mac can't open it");
 
@@ -121,7 +121,7 @@ TEST(VideoTimingTest, theWordsSayWhatASaveLeft) {
     link.kind = "link";
     link.title = "A film";
     EXPECT_EQ(VideoTiming::linkWords(link, library.path), "saved as a link · \"A film\" · no cover picture");
-    link.previewImage = "film.mp4.thumb.v2.jpg";
+    link.makeRare().previewImage = "film.mp4.thumb.v2.jpg";
     EXPECT_EQ(VideoTiming::linkWords(link, library.path), "saved as a link · \"A film\" · cover 48×27");
 }
 

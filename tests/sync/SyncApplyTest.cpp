@@ -29,19 +29,19 @@ LibraryItem picture(std::string id) {
     item.date = "Jan 5, 2025";
     item.addedAt = 5;
     item.starred = true;
-    item.deletedAt = 77;
-    item.url = "https://example.com";
+    item.makeRare().deletedAt = 77;
+    item.makeRare().url = "https://example.com";
     item.folder = "Old board";
     item.width = 10;
     item.height = 20;
     item.palette = {"#ffffff"};
-    item.ocr = "words";
+    item.makeRare().ocr = "words";
     item.hash = std::string(64, 'a');
-    item.family = "Family";
-    item.weights = std::vector<std::string>{"400"};
-    item.styles = 2;
-    item.stroke = 1.5;
-    item.color = "#000";
+    item.makeRare().family = "Family";
+    item.makeRare().weights = std::vector<std::string>{"400"};
+    item.makeRare().styles = 2;
+    item.makeRare().stroke = 1.5;
+    item.makeRare().color = "#000";
     return item;
 }
 
@@ -69,8 +69,8 @@ TEST(SyncApplyItem, personsFieldsKeepOrClearWhenAbsent) {
         {"an empty field map clears the time in Trash, the address and the board, keeps the rest",
          {},
          [](const LibraryItem& item) {
-             EXPECT_FALSE(item.deletedAt);
-             EXPECT_FALSE(item.url);
+             EXPECT_FALSE(item.rare().deletedAt);
+             EXPECT_FALSE(item.rare().url);
              EXPECT_FALSE(item.folder);
              EXPECT_EQ(item.title, "Old title");
              EXPECT_TRUE(item.starred);
@@ -81,7 +81,7 @@ TEST(SyncApplyItem, personsFieldsKeepOrClearWhenAbsent) {
          {{"trash", flag(true)}},
          [](const LibraryItem& item) {
              EXPECT_TRUE(item.deleted);
-             EXPECT_FALSE(item.deletedAt);
+             EXPECT_FALSE(item.rare().deletedAt);
          }},
         {"a restore",
          {{"trash", flag(false)}, {"title", text("New")}},
@@ -100,19 +100,19 @@ TEST(SyncApplyItem, personsFieldsKeepOrClearWhenAbsent) {
          [](const LibraryItem& item) {
              EXPECT_EQ(item.title, "Old title");
              EXPECT_TRUE(item.starred);
-             EXPECT_FALSE(item.url);
+             EXPECT_FALSE(item.rare().url);
          }},
         {"numbers are truncated toward zero",
          {{"addedAt", number(1.9)}, {"trashedAt", number(-0.5)}},
          [](const LibraryItem& item) {
              EXPECT_EQ(item.addedAt, 1u);
-             EXPECT_EQ(item.deletedAt, 0u);
+             EXPECT_EQ(item.rare().deletedAt, 0u);
          }},
         {"a number the field cannot hold is absent",
          {{"addedAt", number(-1)}, {"trashedAt", number(std::ldexp(1.0, 64))}},
          [](const LibraryItem& item) {
              EXPECT_EQ(item.addedAt, 5u);
-             EXPECT_FALSE(item.deletedAt);
+             EXPECT_FALSE(item.rare().deletedAt);
          }},
         {"a number that is not finite is absent",
          {{"addedAt", number(std::numeric_limits<double>::infinity())}},
@@ -143,7 +143,7 @@ TEST(SyncApplyItem, machineWork) {
              EXPECT_EQ(item.kind, was.kind);
              EXPECT_EQ(item.file, was.file);
              EXPECT_EQ(item.hash, was.hash);
-             EXPECT_EQ(item.ocr, was.ocr);
+             EXPECT_EQ(item.rare().ocr, was.rare().ocr);
              EXPECT_EQ(item.palette, was.palette);
          }},
         {"only a kind: the clearing fields empty, the keeping ones stay",
@@ -152,12 +152,12 @@ TEST(SyncApplyItem, machineWork) {
          [](const LibraryItem& item, const LibraryItem& was) {
              EXPECT_EQ(item.kind, "icon");
              EXPECT_FALSE(item.hash);
-             EXPECT_FALSE(item.ocr);
-             EXPECT_FALSE(item.family);
-             EXPECT_FALSE(item.weights);
-             EXPECT_FALSE(item.styles);
-             EXPECT_FALSE(item.stroke);
-             EXPECT_FALSE(item.color);
+             EXPECT_FALSE(item.rare().ocr);
+             EXPECT_FALSE(item.rare().family);
+             EXPECT_FALSE(item.rare().weights);
+             EXPECT_FALSE(item.rare().styles);
+             EXPECT_FALSE(item.rare().stroke);
+             EXPECT_FALSE(item.rare().color);
              EXPECT_TRUE(item.palette.empty());
              EXPECT_EQ(item.file, was.file);
              EXPECT_EQ(item.format, was.format);
@@ -188,8 +188,8 @@ TEST(SyncApplyItem, machineWork) {
          [](const LibraryItem& item, const LibraryItem&) {
              EXPECT_EQ(joined(item.palette), "a,,b");
              EXPECT_EQ(item.palette.size(), 3u);
-             ASSERT_TRUE(item.weights);
-             EXPECT_TRUE(item.weights->empty());
+             ASSERT_TRUE(item.rare().weights);
+             EXPECT_TRUE(item.rare().weights->empty());
          }},
         {"sizes, flags and words",
          {{"bytes", number(2048.7)},
@@ -209,13 +209,13 @@ TEST(SyncApplyItem, machineWork) {
              EXPECT_EQ(item.width, 640u);
              EXPECT_EQ(item.height, was.height);
              EXPECT_TRUE(item.animated);
-             EXPECT_EQ(item.ocr, "hello");
-             EXPECT_EQ(item.previewTitle, "Page");
-             EXPECT_EQ(item.styles, 4u);
-             EXPECT_EQ(item.stroke, 2.25);
-             EXPECT_EQ(item.setId, "s1");
-             EXPECT_EQ(item.path, "M0 0");
-             EXPECT_EQ(item.viewBox, "0 0 24 24");
+             EXPECT_EQ(item.rare().ocr, "hello");
+             EXPECT_EQ(item.rare().previewTitle, "Page");
+             EXPECT_EQ(item.rare().styles, 4u);
+             EXPECT_EQ(item.rare().stroke, 2.25);
+             EXPECT_EQ(item.rare().setId, "s1");
+             EXPECT_EQ(item.rare().path, "M0 0");
+             EXPECT_EQ(item.rare().viewBox, "0 0 24 24");
          }},
     };
     for (const auto& c : cases) {

@@ -584,7 +584,7 @@ TEST_F(SyncBridgeTest, anotherMachinesSaveLandsAndIsNotSentBack) {
         link.id = "i1";
         link.kind = "link";
         link.title = "A page";
-        link.url = "https://example.com/page";
+        link.makeRare().url = "https://example.com/page";
         link.tags = {"found"};
         link.folder = "Moodboard";
         link.addedAt = 1736035200000ULL;
@@ -599,7 +599,7 @@ TEST_F(SyncBridgeTest, anotherMachinesSaveLandsAndIsNotSentBack) {
     const Manifest landed = b->manifest();
     ASSERT_EQ(landed.items.size(), 1u);
     EXPECT_EQ(landed.items[0].title, "A page");
-    EXPECT_EQ(landed.items[0].url, "https://example.com/page");
+    EXPECT_EQ(landed.items[0].rare().url, "https://example.com/page");
     EXPECT_EQ(landed.items[0].folder, "Moodboard");
     EXPECT_EQ(landed.items[0].tags, std::vector<std::string>{"found"});
     EXPECT_EQ(landed.folders, std::vector<std::string>{"Moodboard"});
@@ -1276,7 +1276,7 @@ LibraryItem linkItem(const std::string& id, std::optional<std::string> url) {
     item.id = id;
     item.kind = "link";
     item.title = "Page " + id;
-    item.url = std::move(url);
+    item.makeRare().url = std::move(url);
     return item;
 }
 
@@ -1305,8 +1305,8 @@ TEST_F(SyncBridgeTest, aLinkSavedElsewhereGetsItsCoverHere) {
     b->bridge->look();
     const Manifest landed = b->manifest();
     ASSERT_EQ(landed.items.size(), 1u);
-    ASSERT_TRUE(landed.items[0].previewImage);
-    EXPECT_TRUE(fs::exists(b->root() / "thumbs" / *landed.items[0].previewImage));
+    ASSERT_TRUE(landed.items[0].rare().previewImage);
+    EXPECT_TRUE(fs::exists(b->root() / "thumbs" / *landed.items[0].rare().previewImage));
     EXPECT_EQ(b->reloads, 2) << "once for the link, once for its cover";
     EXPECT_TRUE(b->bridge->readJournal().send.empty()) << "the cover's write is no change of this machine";
     EXPECT_TRUE(b->bridge->kept().coversTried.contains("l1"));
@@ -1325,7 +1325,7 @@ TEST_F(SyncBridgeTest, coversAreTriedTenAPassAndEachOnce) {
         for (int n = 0; n < 25; ++n)
             manifest.items.push_back(linkItem("l" + std::to_string(100 + n), "https://a.example/"));
         LibraryItem covered = linkItem("covered", "https://a.example/");
-        covered.previewImage = "covered.jpg";
+        covered.makeRare().previewImage = "covered.jpg";
         LibraryItem trashed = linkItem("trashed", "https://a.example/");
         trashed.deleted = true;
         manifest.items.push_back(covered);

@@ -145,16 +145,17 @@ QPainterPath arrowHead(QPointF a, QPointF b) {
 }
 
 std::optional<std::string> iconDocument(const LibraryItem& item, Appearance appearance, double size) {
-    if (!item.path || !std::isfinite(size)) return std::nullopt;
+    if (!item.rare().path || !std::isfinite(size)) return std::nullopt;
     const std::string ink = SavedIcon::inkText(appearance);
     std::string viewBox = "0 0 24 24";
-    if (item.viewBox && item.viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
-        viewBox = *item.viewBox;
-    std::optional<std::string> markup = SvgMarkup::cleaned(*item.path);
+    if (item.rare().viewBox && item.rare().viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
+        viewBox = *item.rare().viewBox;
+    std::optional<std::string> markup = SvgMarkup::cleaned(*item.rare().path);
     if (!markup) return std::nullopt;
     // Only a colour value may stand in for currentColor: any other text could close the attribute.
-    const bool ownColour = item.color && *item.color != "currentColor" && SavedIcon::isColourValue(*item.color);
-    *markup = SvgMarkup::replaceAll(std::move(*markup), "currentColor", ownColour ? *item.color : ink);
+    const bool ownColour =
+        item.rare().color && *item.rare().color != "currentColor" && SavedIcon::isColourValue(*item.rare().color);
+    *markup = SvgMarkup::replaceAll(std::move(*markup), "currentColor", ownColour ? *item.rare().color : ink);
     return SavedIcon::wrapped(viewBox, ink, std::llround(size), *markup);
 }
 
@@ -186,8 +187,8 @@ Card cardPart(const LibraryItem& item, const LibraryReading& reading, const QRec
     } else if (item.kind == "link") {
         const QRectF band(frame.x(), frame.y(), frame.width(), std::round(frame.width() / 1.91));
         card.pictureRect = band;
-        if (item.previewImage)
-            if (auto found = existing(reading.thumbFilePath(*item.previewImage)))
+        if (item.rare().previewImage)
+            if (auto found = existing(reading.thumbFilePath(*item.rare().previewImage)))
                 card.picture = request({*found}, band.size(), Thumbnails::Crop::none());
         card.words =
             words(TextStyle::bodyEmphasis, CardView::linkTitle(item), false, Colours::textPrimary.color(appearance));

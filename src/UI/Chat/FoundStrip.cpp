@@ -123,8 +123,8 @@ void FoundTile::loadPicture() {
         if (kind_ == "image")
             if (const std::string own = item_->filePath(reading_->root()); exists(own)) sources.push_back(own);
     } else if (kind_ == "link") {
-        if (item_->previewImage)
-            if (auto path = reading_->thumbFilePath(*item_->previewImage)) sources.push_back(*path);
+        if (item_->rare().previewImage)
+            if (auto path = reading_->thumbFilePath(*item_->rare().previewImage)) sources.push_back(*path);
     } else if (kind_ == "icon") {
         picture_ = SavedIcon::render(*item_, Appearances::current(), kIconPixels);
         face_.reset();

@@ -174,13 +174,13 @@ std::optional<Entry> entry(const std::string& id, const std::unordered_map<std::
     std::vector<std::string> pictures;
     if (auto path = reading.gridThumbPath(item)) pictures.push_back(*path);
     if (auto path = reading.thumbPath(item)) pictures.push_back(*path);
-    if (item.previewImage)
-        if (auto path = reading.thumbFilePath(*item.previewImage)) pictures.push_back(*path);
+    if (item.rare().previewImage)
+        if (auto path = reading.thumbFilePath(*item.rare().previewImage)) pictures.push_back(*path);
     if (item.kind == "image") pictures.push_back(item.filePath(reading.root()));
 
     Entry out{item.id, item.title, std::nullopt, std::nullopt, std::move(pictures)};
     if (item.kind == "link") {
-        const std::string address = trimmed(item.url.value_or(""));
+        const std::string address = trimmed(item.rare().url.value_or(""));
         if (address.empty()) return std::nullopt;
         const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;

@@ -129,7 +129,7 @@ std::vector<DropOutcome> DropImporter::saveEachFile(const std::vector<std::strin
     std::vector<DropOutcome> outcomes;
     for (const auto& path : paths) {
         const auto item = std::find_if(imported.items.begin(), imported.items.end(),
-                                       [&](const LibraryItem& saved) { return saved.originPath == path; });
+                                       [&](const LibraryItem& saved) { return saved.rare().originPath == path; });
         if (item != imported.items.end()) {
             outcomes.push_back(DropOutcome::saved({*item}));
             continue;

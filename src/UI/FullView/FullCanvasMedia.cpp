@@ -126,7 +126,7 @@ void FullCanvasView::load() {
     if (item_.width > 0 && item_.height > 0) model_.setNatural(QSizeF(item_.width, item_.height));
     QPointer<FullCanvasView> self(this);
     if (item_.kind == "video") {
-        if (item_.converting || item_.convertError) {
+        if (item_.converting || item_.rare().convertError) {
             note_ =
                 item_.converting ? QStringLiteral("Converting video…") : QStringLiteral("This video can't play here");
             relayout(true);
@@ -153,8 +153,8 @@ void FullCanvasView::load() {
     }
     std::string path;
     if (item_.kind == "link") {
-        if (item_.previewImage)
-            if (const auto cover = reading_.thumbFilePath(*item_.previewImage)) path = *cover;
+        if (item_.rare().previewImage)
+            if (const auto cover = reading_.thumbFilePath(*item_.rare().previewImage)) path = *cover;
     } else if (!item_.file.empty()) {
         path = item_.filePath(reading_.root());
     }

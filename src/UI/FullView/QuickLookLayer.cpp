@@ -319,8 +319,8 @@ void QuickLookLayer::lookChanged() {
             file_ = item_->filePath(reading->root());
             state = FileHere::state(file_);
         }
-        if (item_->previewImage) {
-            const auto cover = reading->thumbFilePath(*item_->previewImage);
+        if (item_->rare().previewImage) {
+            const auto cover = reading->thumbFilePath(*item_->rare().previewImage);
             coverListed = cover.has_value();
             if (item_->kind == "link" && cover) thumbs_.push_back(*cover);
         }
@@ -539,7 +539,8 @@ QRectF QuickLookLayer::cardFrame() const {
     case Content::linkTitle: {
         const TextStyle style = titleStyle();
         const QString title =
-            QString::fromStdString(item_->previewTitle ? *item_->previewTitle : item_->title).simplified();
+            QString::fromStdString(item_->rare().previewTitle ? *item_->rare().previewTitle : item_->title)
+                .simplified();
         const double wide = std::min(style.width(title) + 2 * messagePadding, room.width);
         const int lines = std::max(1, style.lineCount(title, wide - 2 * messagePadding));
         size = {wide, std::min(style.heightOf(lines) + 2 * messagePadding, room.height)};
@@ -698,7 +699,8 @@ void QuickLookLayer::paintContent(QPainter& p, const QRectF& card, const QRect& 
     case Content::linkTitle: {
         const TextStyle style = titleStyle();
         const QString title =
-            QString::fromStdString(item_->previewTitle ? *item_->previewTitle : item_->title).simplified();
+            QString::fromStdString(item_->rare().previewTitle ? *item_->rare().previewTitle : item_->title)
+                .simplified();
         style.draw(p, card.adjusted(messagePadding, messagePadding, -messagePadding, -messagePadding), title,
                    Colours::textPrimary.color(), true);
         return;

@@ -31,9 +31,9 @@ std::string SavedIcon::inkText(Appearance appearance) {
 namespace {
 
 std::string viewBoxOf(const LibraryItem& item) {
-    if (item.viewBox && !item.viewBox->empty() &&
-        item.viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
-        return *item.viewBox;
+    if (item.rare().viewBox && !item.rare().viewBox->empty() &&
+        item.rare().viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
+        return *item.rare().viewBox;
     return "0 0 24 24";
 }
 
@@ -83,7 +83,9 @@ SavedIcon::SavedIcon(LibraryItem item, double side, QWidget* parent)
     setFixedSize(int(side), int(side));
 }
 
-double SavedIcon::strokeWidth(const LibraryItem& item) { return std::clamp(item.stroke.value_or(1.5), 0.5, 4.0); }
+double SavedIcon::strokeWidth(const LibraryItem& item) {
+    return std::clamp(item.rare().stroke.value_or(1.5), 0.5, 4.0);
+}
 
 std::string SavedIcon::strokeText(double width) {
     char text[32];
@@ -94,11 +96,11 @@ std::string SavedIcon::strokeText(double width) {
 }
 
 std::optional<std::string> SavedIcon::document(const LibraryItem& item, Appearance appearance, double side) {
-    if (!item.path || !std::isfinite(side)) return std::nullopt;
+    if (!item.rare().path || !std::isfinite(side)) return std::nullopt;
     const std::string ink = inkText(appearance);
-    std::string mode = item.color.value_or("currentColor");
+    std::string mode = item.rare().color.value_or("currentColor");
     if (!isColourValue(mode)) mode = "currentColor";
-    const auto inner = cleaned(*item.path, strokeText(strokeWidth(item)), mode == "currentColor" ? ink : mode);
+    const auto inner = cleaned(*item.rare().path, strokeText(strokeWidth(item)), mode == "currentColor" ? ink : mode);
     if (!inner) return std::nullopt;
     return wrapped(viewBoxOf(item), ink, static_cast<long long>(side), *inner);
 }

@@ -345,9 +345,9 @@ void CardView::layoutLayers(double x) {
         specimen.hidden = false;
         specimen.frame = QRectF(0, (wellHeight - 40) / 2, R.width(), 40);
         double Q = 0;
-        if (item->styles)
+        if (item->rare().styles)
             Q = std::ceil(QFontMetricsF(monoDigitCaption())
-                              .horizontalAdvance(QString::fromStdString(fontStylesText(*item->styles))));
+                              .horizontalAdvance(QString::fromStdString(fontStylesText(*item->rare().styles))));
         fontStyles.hidden = Q == 0;
         fontStyles.frame = QRectF(R.right() - 8 - Q, well.frame.bottom() + 8, Q, kCaptionLine);
         fontName.hidden = false;
@@ -515,9 +515,10 @@ void CardView::restyleFace() {
             fitAttributedText(1, fontName.frame.width(), kCaptionLine,
                               attributed(TextStyle::caption, QString::fromStdString(item->title),
                                          resolvedCGColor(Colours::textPrimary, a), captionFont(QFont::Medium)));
-        if (item->styles)
-            fontStyles.text = attributed(TextStyle::caption, QString::fromStdString(fontStylesText(*item->styles)),
-                                         resolvedCGColor(Colours::textTertiary, a), monoDigitCaption());
+        if (item->rare().styles)
+            fontStyles.text =
+                attributed(TextStyle::caption, QString::fromStdString(fontStylesText(*item->rare().styles)),
+                           resolvedCGColor(Colours::textTertiary, a), monoDigitCaption());
     } else if (kind == "icon") {
         iconSurface.background = resolvedCGColor(state.selected  ? Colours::fillSelected
                                                  : state.hovered ? Colours::fillHover
@@ -622,7 +623,7 @@ void CardView::loadPicture() {
         if (kind == "image" && !item->file.empty()) request.sources.push_back(item->filePath(reading->root()));
     } else if (kind == "link") {
         std::optional<std::string> source;
-        if (item->previewImage) source = reading->thumbFilePath(*item->previewImage);
+        if (item->rare().previewImage) source = reading->thumbFilePath(*item->rare().previewImage);
         request.crop = Thumbnails::Crop::none();
         request.pixelWidth = int(scale * w);
         request.pixelHeight = int(scale * h);
@@ -715,7 +716,7 @@ void CardView::checkFile() {
 }
 
 void CardView::drawIcon() {
-    if (!iconContents.isNull() || !item || !item->path) return;
+    if (!iconContents.isNull() || !item || !item->rare().path) return;
     const double scale = backingScale();
     if (auto image = SavedIcon::render(*item, appearance(), 48 * scale)) {
         image->setDevicePixelRatio(scale);
@@ -729,12 +730,12 @@ void CardView::drawIcon() {
 // --- the faces' rules ----------------------------------------------------------------------------
 
 std::string CardView::linkHost(const LibraryItem& item) {
-    if (item.url) {
-        const QUrl url(QString::fromStdString(*item.url), QUrl::StrictMode);
+    if (item.rare().url) {
+        const QUrl url(QString::fromStdString(*item.rare().url), QUrl::StrictMode);
         if (url.isValid() && !url.host().isEmpty()) {
             std::string host = url.host(QUrl::FullyDecoded).toStdString();
             // The host as written: QUrl lower-cases it, so take the written spelling back from the text.
-            const std::string& text = *item.url;
+            const std::string& text = *item.rare().url;
             const std::string lowered = fullLowercased(text);
             if (auto at = lowered.find(host); at != std::string::npos) host = text.substr(at, host.size());
             if (host.compare(0, 4, "www.") == 0) host = host.substr(4);
@@ -746,8 +747,8 @@ std::string CardView::linkHost(const LibraryItem& item) {
 
 std::string CardView::linkTitle(const LibraryItem& item) {
     const std::string host = linkHost(item);
-    if (item.previewTitle) {
-        const std::string preview = trimmedBlank(*item.previewTitle);
+    if (item.rare().previewTitle) {
+        const std::string preview = trimmedBlank(*item.rare().previewTitle);
         if (!preview.empty()) return preview;
     }
     const std::string T = trimmedBlank(item.title);
@@ -765,7 +766,7 @@ std::string CardView::linkTitle(const LibraryItem& item) {
 std::string CardView::badgeWords(const LibraryItem& item) {
     if (item.kind == "link" || item.kind == "icon") return "";
     if (item.converting) return "Converting…";
-    if (item.convertError) return fullUppercased(item.format) + " · can't play";
+    if (item.rare().convertError) return fullUppercased(item.format) + " · can't play";
     return item.format;
 }
 
@@ -774,7 +775,7 @@ std::string CardView::fontStylesText(std::uint32_t styles) {
 }
 
 bool CardView::isPlayableVideo(const LibraryItem& item) {
-    return item.kind == "video" && !item.converting && !item.convertError;
+    return item.kind == "video" && !item.converting && !item.rare().convertError;
 }
 
 bool CardView::isAnimatedPicture(const LibraryItem& item) {

@@ -257,7 +257,7 @@ LinkBody::LinkBody(LinkViewModel& link, QWidget* parent) : QWidget(parent), link
         title_ = styledLabel(QString::fromStdString(link.title()), TextStyle::headline, Colours::gray12, content);
         title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         words->addWidget(title_);
-        if (const auto& about = link.item().previewDescription; about && !about->empty()) {
+        if (const auto& about = link.item().rare().previewDescription; about && !about->empty()) {
             description_ = styledLabel(QString::fromStdString(*about), TextStyle::body, Colours::gray10, content);
             description_->setTextInteractionFlags(Qt::TextSelectableByMouse);
             words->addWidget(description_);

@@ -398,8 +398,8 @@ void CommandPaletteCard::loadPicture(const LibraryItem& item) {
         if (auto thumb = reading->thumbPath(item)) sources.push_back(*thumb);
         if (item.kind == "image") sources.push_back(item.filePath(reading->root()));
     } else if (item.kind == "link") {
-        if (item.previewImage)
-            if (auto cover = reading->thumbFilePath(*item.previewImage)) sources.push_back(*cover);
+        if (item.rare().previewImage)
+            if (auto cover = reading->thumbFilePath(*item.rare().previewImage)) sources.push_back(*cover);
     } else if (item.kind == "icon") {
         if (auto picture = SavedIcon::render(item, Appearances::current(), 2 * kBox)) pictures_[item.id] = *picture;
         return;

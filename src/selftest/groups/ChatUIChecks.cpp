@@ -346,11 +346,11 @@ LibraryReading posterReading(int count) {
     icon.id = "hostile";
     icon.kind = "icon";
     icon.title = "Clock";
-    icon.path = R"(<circle cx="12" cy="12" r="9" stroke="currentColor"/><script>alert(1)</script>)";
-    icon.color = R"~(red" onload="alert(1))~";
+    icon.makeRare().path = R"(<circle cx="12" cy="12" r="9" stroke="currentColor"/><script>alert(1)</script>)";
+    icon.makeRare().color = R"~(red" onload="alert(1))~";
     manifest.items.push_back(icon);
     icon.id = "huge";
-    icon.path = "<path d=\"" + std::string(1024 * 1024, '1') + "\"/>";
+    icon.makeRare().path = "<path d=\"" + std::string(1024 * 1024, '1') + "\"/>";
     manifest.items.push_back(icon);
     return LibraryReading(Places::temporary() / "roza-chatui-no-library", std::move(manifest), {});
 }

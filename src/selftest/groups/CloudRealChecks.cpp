@@ -249,8 +249,8 @@ void restoreAndVerify(const fs::path& source, const fs::path& into) {
     const auto icon =
         std::find_if(live.begin(), live.end(), [](const LibraryItem& item) { return item.kind == "icon"; });
     check("cloudreal: the icon keeps its set and drawing",
-          icon != live.end() && icon->setId == std::optional<std::string>("set-1") && icon->path &&
-              icon->path->find("stroke") != std::string::npos &&
+          icon != live.end() && icon->rare().setId == std::optional<std::string>("set-1") && icon->rare().path &&
+              icon->rare().path->find("stroke") != std::string::npos &&
               icon->folder == std::optional<std::string>("Interfaces"));
     const auto colour = manifest.folderColors.find("Later");
     check("cloudreal: the empty board Later comes back, red",

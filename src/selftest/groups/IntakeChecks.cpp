@@ -220,7 +220,7 @@ void intakeIconPaint() {
     }
     const auto saved = id ? itemWithId(library, *id) : std::nullopt;
     check("an icon styled on <svg> is saved with its stroke",
-          saved && saved->kind == "icon" && saved->path == std::string(kStyledStar));
+          saved && saved->kind == "icon" && saved->rare().path == std::string(kStyledStar));
     check("the saved star draws on its card", opaquePixels(saved) > 40);
 
     // An icon saved by an older build, without the styling of its <svg> tag.
@@ -231,7 +231,8 @@ void intakeIconPaint() {
         Manifest manifest = store.readManifest();
         for (auto& item : manifest.items.changing())
             if (id && item.id == *id) {
-                item.path = R"(<path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/>)";
+                item.makeRare().path =
+                    R"(<path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/>)";
                 blank = item;
             }
         try {
@@ -248,7 +249,7 @@ void intakeIconPaint() {
         check("an old blank icon is the blank one", opaquePixels(blank) == 0);
         const auto reopened = itemWithId(library, *id);
         check("an old blank icon gets its stroke back on open",
-              reopened && reopened->path == std::string(kStyledStar) && opaquePixels(reopened) > 40);
+              reopened && reopened->rare().path == std::string(kStyledStar) && opaquePixels(reopened) > 40);
     }
     removeQuietly(library);
 }
@@ -272,7 +273,7 @@ void intakeDrops(IntakeRun& run) {
     const LibraryItem* picture = first.items.empty() ? nullptr : &first.items.front();
     check("a picture is saved with its size, fingerprint and origin",
           picture && picture->width == 40 && picture->height == 30 && picture->hash &&
-              picture->originPath.value_or("").ends_with("shot.png"));
+              picture->rare().originPath.value_or("").ends_with("shot.png"));
     check("both thumbnails are made",
           thumbExists(run.library, "shot.png.thumb.v2.jpg") && thumbExists(run.library, "shot.png.grid.v1.jpg"));
     check("a file Roza does not keep is named, not saved", first.turnedAway == std::vector<std::string>{"notes.txt"});
@@ -469,20 +470,20 @@ void convertChecks() {
         std::error_code error;
         const auto facts = VideoProbe::probe(library / "files" / item.file);
         return item.format == "MP4" && item.width == 160 && item.height == 90 && facts && facts->plays &&
-               thumbExists(library, item.file + ".thumb.v2.jpg") && item.originalFile &&
-               fs::exists(library / "files" / *item.originalFile, error);
+               thumbExists(library, item.file + ".thumb.v2.jpg") && item.rare().originalFile &&
+               fs::exists(library / "files" / *item.rare().originalFile, error);
     };
     bool bothWell = true;
     for (const char* name : {"vp9-opus.webm", "hevc-hev1.mp4"}) {
         const auto found = std::find_if(items.begin(), items.end(),
-                                        [&](const LibraryItem& item) { return item.originalFile == name; });
+                                        [&](const LibraryItem& item) { return item.rare().originalFile == name; });
         bothWell = bothWell && found != items.end() && convertedWell(*found);
     }
     check("each becomes an MP4 that plays, with its shape, picture and original, without a relaunch", bothWell);
     const auto damaged =
         std::find_if(items.begin(), items.end(), [](const LibraryItem& item) { return item.file == "damaged.mp4"; });
     check("a damaged film is kept and says it can't play",
-          damaged != items.end() && damaged->convertError && !damaged->converting);
+          damaged != items.end() && damaged->rare().convertError && !damaged->converting);
     removeQuietly(library);
 }
 

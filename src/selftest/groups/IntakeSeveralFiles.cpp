@@ -80,7 +80,7 @@ void intakeSeveralFiles(const fs::path& library) {
 
     check("several files at once: saved in drop order, two of one name apart",
           added.size() == 2 && added[0].file == "pic.png" && added[1].file == "pic-2.png" &&
-              added[0].originPath == first.string() && added[1].originPath == second.string() &&
+              added[0].rare().originPath == first.string() && added[1].rare().originPath == second.string() &&
               added[1].addedAt >= added[0].addedAt);
 
     bool prints = added.size() == 2;

@@ -180,7 +180,7 @@ fs::path LinkChecks::run(const std::function<fs::path()>& makeIntakeLibrary) {
         try {
             auto saved = LinkSaves::saveLinkWithMaterial(library, kExampleHost, page, "Pasted", std::string("Links"),
                                                          {"a"}, std::string(" hi "), state_->material);
-            ok = saved.item && saved.item->title == "A & B" && saved.item->previewTitle == "A & B" &&
+            ok = saved.item && saved.item->title == "A & B" && saved.item->rare().previewTitle == "A & B" &&
                  saved.item->folder == "Links";
         } catch (...) {
         }
@@ -303,7 +303,7 @@ void linkPreviews() {
     }
     check("link first: a page's address is saved with the site not yet answering, named for its site",
           full.item->kind == "link" && full.item->title == host && full.item->folder == "Links" &&
-              !full.item->previewImage);
+              !full.item->rare().previewImage);
     check("link first: its card says it is waiting", previews.isReading(full.item->id));
     {
         auto again = save(at(host, "/full"), std::nullopt);
@@ -353,36 +353,36 @@ void linkPreviews() {
     {
         auto item = itemOf(full);
         check("link first: the page's picture, name and words fill the same card",
-              item && item->previewImage && item->previewImage->ends_with(".preview.png.thumb.v2.jpg") &&
-                  item->previewTitle == "The name" && item->previewDescription == "The words" &&
+              item && item->rare().previewImage && item->rare().previewImage->ends_with(".preview.png.thumb.v2.jpg") &&
+                  item->rare().previewTitle == "The name" && item->rare().previewDescription == "The words" &&
                   item->title == "The name" && item->folder == "Links");
         check("link first: the wait is over", !previews.isReading(full.item->id));
     }
     {
         auto item = itemOf(dead);
         check("link first: a site that never answers leaves a plain link, not waiting",
-              item && item->kind == "link" && !item->previewImage && item->title == "dead." + host &&
+              item && item->kind == "link" && !item->rare().previewImage && item->title == "dead." + host &&
                   !previews.isReading(item->id));
     }
     {
         auto item = itemOf(bare);
         check("link first: a page with no picture keeps its name and no cover",
-              item && item->title == "Only a name" && !item->previewImage);
+              item && item->title == "Only a name" && !item->rare().previewImage);
     }
     {
         auto item = itemOf(deadpic);
         check("link first: a page whose picture is gone keeps its name and no cover",
-              item && item->title == "Gone picture" && !item->previewImage);
+              item && item->title == "Gone picture" && !item->rare().previewImage);
     }
     {
         auto item = itemOf(photo);
         check("link first: an address that was a picture becomes the picture, same id and board",
-              item && item->kind == "image" && item->folder == "Links" && !item->file.empty() && !item->url);
+              item && item->kind == "image" && item->folder == "Links" && !item->file.empty() && !item->rare().url);
     }
     {
         auto item = itemOf(clip);
         check("link first: a page carrying a clip becomes the clip, same id, keeping the page",
-              item && item->kind == "video" && item->url == at(host, "/clip"));
+              item && item->kind == "video" && item->rare().url == at(host, "/clip"));
     }
     {
         auto item = itemOf(trashed);

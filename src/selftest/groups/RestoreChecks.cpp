@@ -111,7 +111,7 @@ LibraryItem linkItem(const std::string& name) {
     item.source = "Imported";
     item.date = "Oct 1, 2026";
     item.addedAt = 0;
-    item.url = "https://example.com/" + name;
+    item.makeRare().url = "https://example.com/" + name;
     return item;
 }
 
@@ -126,7 +126,7 @@ void linkCovers(const fs::path& root) {
     list.items.push_back(linkItem("a"));
     list.items.push_back(linkItem("b"));
     LibraryItem c = linkItem("c");
-    c.previewImage = "link-c.preview.jpg";
+    c.makeRare().previewImage = "link-c.preview.jpg";
     list.items.push_back(c);
     saveList(covers, list);
 
@@ -182,7 +182,7 @@ void linkCovers(const fs::path& root) {
     {
         std::lock_guard guard(box->lock);
         check("covers: the page that gives one fills it, counted 2 of 2",
-              box->finished && a && a->previewImage == "link-a.preview.jpg" &&
+              box->finished && a && a->rare().previewImage == "link-a.preview.jpg" &&
                   box->last == std::pair<std::size_t, std::size_t>(2, 2) && box->changed == 1);
     }
     LinkCovers later;
@@ -388,7 +388,7 @@ void restoreGroup() {
     LibraryItem c = fileItem("c.png", "image", old);
     c.starred = true;
     LibraryItem mark = fileItem("mark.svg", "icon", old);
-    mark.setId = "set-1";
+    mark.makeRare().setId = "set-1";
     LibraryItem link;
     link.id = "old-link";
     link.kind = "link";
@@ -397,9 +397,9 @@ void restoreGroup() {
     link.format = "LINK";
     link.source = "Imported";
     link.date = "Oct 1, 2026";
-    link.url = "https://example.com/roza-selftest";
-    link.previewTitle = "A page's own name";
-    link.previewImage = kCoverName;
+    link.makeRare().url = "https://example.com/roza-selftest";
+    link.makeRare().previewTitle = "A page's own name";
+    link.makeRare().previewImage = kCoverName;
     for (const LibraryItem& item : {a, b, c, fileItem("copy-of-a.png", "image", old), mark, link})
         list.items.push_back(item);
     saveList(old, list);
@@ -470,7 +470,7 @@ void restoreGroup() {
     };
     check("restore: each keeps its board, tags, star and icon set",
           at("a.png").folder == "Moodboard" && at("b.png").tags == std::vector<std::string>{"blue"} &&
-              at("c.png").starred && at("mark.svg").kind == "icon" && at("mark.svg").setId == "set-1");
+              at("c.png").starred && at("mark.svg").kind == "icon" && at("mark.svg").rare().setId == "set-1");
 
     bool thumbs = !fs::exists(target / "thumbs" / "mark.svg.thumb.v2.jpg", ignored);
     for (const char* name : {"a.png", "b.png", "c.png"})
@@ -493,9 +493,9 @@ void restoreGroup() {
     // The merge run names a brought cover by the new id and the old name's last extension.
     const LibraryItem* restoredLink = firstLink(restored);
     check("restore: a link gets its cover back under its new name, and its page's name",
-          restoredLink && restoredLink->previewImage == restoredLink->id + ".jpg" &&
-              restoredLink->previewTitle == "A page's own name" &&
-              readFile(target / "thumbs" / *restoredLink->previewImage) == cover);
+          restoredLink && restoredLink->rare().previewImage == restoredLink->id + ".jpg" &&
+              restoredLink->rare().previewTitle == "A page's own name" &&
+              readFile(target / "thumbs" / *restoredLink->rare().previewImage) == cover);
 
     const fs::path merged = root / "Merged";
     fs::create_directories(merged / "files", ignored);
@@ -507,7 +507,8 @@ void restoreGroup() {
     const LibraryReading mergedReading(merged);
     const LibraryItem* mergedLink = firstLink(mergedReading.manifest());
     check("restore: a merged library's link keeps its cover too",
-          mergedLink && mergedLink->previewImage && fs::exists(merged / "thumbs" / *mergedLink->previewImage, ignored));
+          mergedLink && mergedLink->rare().previewImage &&
+              fs::exists(merged / "thumbs" / *mergedLink->rare().previewImage, ignored));
 
     const auto again = restoreInto(backup, target);
     bool pendingEmpty = true;

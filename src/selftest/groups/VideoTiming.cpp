@@ -150,7 +150,7 @@ std::string outcomeWords(const DropOutcome& outcome, const fs::path& root) {
         parts.push_back("no thumbnail");
     }
     if (item.converting) parts.push_back("waiting to convert");
-    if (item.convertError) parts.push_back("error: " + *item.convertError);
+    if (item.rare().convertError) parts.push_back("error: " + *item.rare().convertError);
     if (item.kind == "video" && !item.converting) parts.push_back(playWords(root / "files" / item.file));
     std::string words;
     for (std::size_t i = 0; i < parts.size(); ++i) words += (i ? std::string(kMiddleDot) : std::string()) + parts[i];
@@ -159,8 +159,8 @@ std::string outcomeWords(const DropOutcome& outcome, const fs::path& root) {
 
 std::string linkWords(const LibraryItem& item, const fs::path& root) {
     std::optional<PixelSize> cover;
-    if (item.previewImage) {
-        const fs::path file = root / "thumbs" / *item.previewImage;
+    if (item.rare().previewImage) {
+        const fs::path file = root / "thumbs" / *item.rare().previewImage;
         std::string extension;
         if (const auto last = safeLastPathComponent(file.string()))
             if (const auto parts = splitNameExtension(*last); parts.extension)
@@ -248,7 +248,8 @@ void watchConversion(const LibraryItem& saved, const fs::path& library) {
     const auto item = watchUntilConverted(library, saved.id, 1800);
     if (!item) return;
     std::error_code error;
-    const bool originalKept = item->originalFile && fs::exists(library / "files" / *item->originalFile, error);
+    const bool originalKept =
+        item->rare().originalFile && fs::exists(library / "files" / *item->rare().originalFile, error);
     const std::string words =
         outcomeWords(DropOutcome::saved({*item}), library) +
         (originalKept ? std::string(kMiddleDot) + "original kept" : std::string(kMiddleDot) + "no original");

@@ -198,10 +198,10 @@ TEST_F(CanvasExportTest, AnIconsColourCountsOnlyWhenItIsAColour) {
     LibraryItem icon;
     icon.id = "i";
     icon.kind = "icon";
-    icon.path = R"x(<path stroke="currentColor" d="M0 0"/><script>x</script>)x";
+    icon.makeRare().path = R"x(<path stroke="currentColor" d="M0 0"/><script>x</script>)x";
     const std::string ink = SavedIcon::inkText(Appearance::light);
     auto document = [&](std::optional<std::string> colour) {
-        icon.color = std::move(colour);
+        icon.makeRare().color = std::move(colour);
         return CanvasExport::iconDocument(icon, Appearance::light, 48).value_or("");
     };
     EXPECT_EQ(document(std::nullopt), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
@@ -214,15 +214,15 @@ TEST_F(CanvasExportTest, AnIconsColourCountsOnlyWhenItIsAColour) {
     EXPECT_EQ(injected.find("image"), std::string::npos);
     EXPECT_NE(injected.find("<path stroke=\"" + ink + "\""), std::string::npos);
     // The ink follows the appearance; the stored view box only when it is numbers.
-    icon.color.reset();
+    icon.makeRare().color.reset();
     EXPECT_NE(CanvasExport::iconDocument(icon, Appearance::dark, 48),
               CanvasExport::iconDocument(icon, Appearance::light, 48));
-    icon.viewBox = "0 0 48 48";
+    icon.makeRare().viewBox = "0 0 48 48";
     EXPECT_NE(document(std::nullopt).find("viewBox=\"0 0 48 48\""), std::string::npos);
-    icon.viewBox = "0,0,48,48";
+    icon.makeRare().viewBox = "0,0,48,48";
     EXPECT_NE(document(std::nullopt).find("viewBox=\"0 0 24 24\""), std::string::npos);
     EXPECT_TRUE(CanvasExport::iconImage(icon, Appearance::light, 48));
-    icon.path.reset();
+    icon.makeRare().path.reset();
     EXPECT_FALSE(CanvasExport::iconImage(icon, Appearance::light, 48));
 }
 

@@ -70,7 +70,7 @@ protected:
     }
     static LibraryItem link(const std::string& id, std::optional<std::string> url, const std::string& title) {
         LibraryItem out = item(id, "link", "");
-        out.url = std::move(url);
+        out.makeRare().url = std::move(url);
         out.title = title;
         return out;
     }
@@ -136,9 +136,9 @@ TEST_F(DragOutTest, AnEntrysPicturesComeBestFirst) {
     bytes(root / "files" / "a.jpg");
     bytes(root / "files" / "v.mp4");
     LibraryItem withPreview = link("l", std::string("https://example.org"), "L");
-    withPreview.previewImage = "l-cover.jpg";
+    withPreview.makeRare().previewImage = "l-cover.jpg";
     LibraryItem unlisted = link("u", std::string("https://example.org"), "U");
-    unlisted.previewImage = "not-listed.jpg";
+    unlisted.makeRare().previewImage = "not-listed.jpg";
     const LibraryReading read =
         reading({item("a", "image", "a.jpg"), item("v", "video", "v.mp4"), withPreview, unlisted},
                 {"a.jpg.grid.v1.jpg", "a.jpg.thumb.v2.jpg", "v.mp4.thumb.v2.jpg", "l-cover.jpg"});

@@ -245,8 +245,8 @@ TEST_F(DropImporterTest, ADroppedSVGIsAnIconDrawnSafely) {
     const LibraryItem saved = items().back();
     EXPECT_EQ(saved.kind, "icon");
     EXPECT_EQ(saved.title, "shapes");
-    EXPECT_EQ(saved.viewBox, "0 0 100 100");
-    ASSERT_TRUE(saved.path);
+    EXPECT_EQ(saved.rare().viewBox, "0 0 100 100");
+    ASSERT_TRUE(saved.rare().path);
     EXPECT_TRUE(fs::exists(library_.root / "files" / saved.file));
 
     const auto document = SavedIcon::document(saved, Appearance::light, 100);

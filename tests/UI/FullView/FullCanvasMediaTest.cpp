@@ -134,7 +134,7 @@ TEST_F(MediaTest, EachKindShowsItsMediaOrItsNote) {
     EXPECT_TRUE(queued_.empty()); // no look at the file
 
     LibraryItem failed = item("video", "v.mp4", 640, 360);
-    failed.convertError = "codec";
+    failed.makeRare().convertError = "codec";
     FullCanvasView& second = canvas(failed);
     EXPECT_EQ(second.note(), QStringLiteral("This video can't play here"));
     EXPECT_FALSE(second.video());
@@ -203,7 +203,7 @@ TEST_F(MediaTest, AGifMovesWhateverTheCaseOfItsFormat) {
 TEST_F(MediaTest, ALinksCoverTakesItsOwnSizeAndNoCoverIsMissing) {
     writePicture("thumbs/cover.jpg", 1200, 630);
     LibraryItem link = item("link", "", 600, 315);
-    link.previewImage = "cover.jpg";
+    link.makeRare().previewImage = "cover.jpg";
     FullCanvasView& covered = canvas(link);
     runWork();
     EXPECT_EQ(covered.model().natural(), QSizeF(1200, 630));

@@ -62,9 +62,9 @@ TEST(CardFaces, LinkTitles) {
              {"https://site.org/page", "Site.ORG/", std::nullopt, "site.org"},
          }) {
         LibraryItem item = itemOf("link");
-        item.url = c.url;
+        item.makeRare().url = c.url;
         item.title = c.title;
-        item.previewTitle = c.preview;
+        item.makeRare().previewTitle = c.preview;
         EXPECT_EQ(CardView::linkTitle(item), c.shown) << c.title;
     }
 }
@@ -74,7 +74,7 @@ TEST(CardFaces, BadgesAndStyles) {
     video.format = "mov";
     EXPECT_EQ(CardView::badgeWords(video), "mov");
     EXPECT_TRUE(CardView::isPlayableVideo(video));
-    video.convertError = "broken";
+    video.makeRare().convertError = "broken";
     EXPECT_EQ(CardView::badgeWords(video), "MOV · can't play");
     EXPECT_FALSE(CardView::isPlayableVideo(video));
     video.converting = true;
@@ -160,11 +160,11 @@ TEST_F(CardViewTest, GeometryOfTheChrome) {
     EXPECT_EQ(tile->well.frame, QRectF(8, 8, 184, 184));
 
     LibraryItem font = itemOf("font");
-    font.styles = 3;
+    font.makeRare().styles = 3;
     auto f = card(font, {}, {}, QRectF(0, 0, 200, 110));
     EXPECT_EQ(f->well.frame.height(), 80);
     EXPECT_FALSE(f->fontStyles.hidden);
-    font.styles.reset();
+    font.makeRare().styles.reset();
     auto g = card(font, {}, {}, QRectF(0, 0, 200, 300));
     EXPECT_EQ(g->well.frame.height(), 80); // the responsive fit: 80 whatever the height
     EXPECT_TRUE(g->fontStyles.hidden);
@@ -177,13 +177,13 @@ TEST_F(CardViewTest, GeometryOfTheChrome) {
 
 TEST_F(CardViewTest, AReusedCardShowsItsNewIcon) {
     LibraryItem first = itemOf("icon");
-    first.path = "<path d=\"M2 2h20v20H2z\" stroke=\"currentColor\"/>";
+    first.makeRare().path = "<path d=\"M2 2h20v20H2z\" stroke=\"currentColor\"/>";
     auto c = card(first, {}, {}, QRectF(0, 0, 64, 64));
     ASSERT_FALSE(c->iconContents.isNull());
     const qint64 firstKey = c->iconContents.cacheKey();
     LibraryItem second = first;
     second.id = "other";
-    second.path = "<circle cx=\"12\" cy=\"12\" r=\"8\" fill=\"currentColor\"/>";
+    second.makeRare().path = "<circle cx=\"12\" cy=\"12\" r=\"8\" fill=\"currentColor\"/>";
     c->reset();
     EXPECT_TRUE(c->iconContents.isNull());
     c->configure(second, reading, {}, {});
@@ -194,7 +194,7 @@ TEST_F(CardViewTest, AReusedCardShowsItsNewIcon) {
 
 TEST_F(CardViewTest, PaintsWithoutAWindow) {
     LibraryItem link = itemOf("link");
-    link.url = "https://example.com";
+    link.makeRare().url = "https://example.com";
     CardState state;
     state.selected = state.hovered = true;
     auto c = card(link, {}, state, QRectF(10, 10, 200, 150));
@@ -278,7 +278,7 @@ TEST_F(CardViewTest, LayerGivesThePixelsOfItsParts) {
              {"link", hovered, QRectF(12.5, 14, 180, 170), 2},
          }) {
         LibraryItem item = itemOf(c.kind);
-        item.url = "https://example.com/a";
+        item.makeRare().url = "https://example.com/a";
         auto made = card(item, {}, c.state, c.frame);
         made->pictureContents = stripes();
         const QImage direct = painted(*made, QSize(260, 220), c.scale, true);

@@ -57,7 +57,7 @@ public: // the table cases reach the fixture through a reference
     static LibraryItem link(const std::string& id, std::optional<std::string> url) {
         LibraryItem item = picture(id, 10, 10, 5);
         item.kind = "link";
-        item.url = std::move(url);
+        item.makeRare().url = std::move(url);
         return item;
     }
     // The items written to a library on disk, which the window then opens and the grid shows.
@@ -83,7 +83,7 @@ public: // the table cases reach the fixture through a reference
         if (trashed)
             for (int i : {0, 4}) {
                 items[i].deleted = true;
-                items[i].deletedAt = 5;
+                items[i].makeRare().deletedAt = 5;
             }
         openLibrary(std::move(items));
     }
@@ -138,7 +138,7 @@ TEST_F(GridActionsTest, EachChangeWritesItsFieldsAndThenShowsItsToast) {
         {"trash one", [](GridController& c) { c.moveToTrash({"p2"}); }, "Moved to Trash", "Undo", true,
          [](GridActionsTest& t) {
              EXPECT_TRUE(t.onDisk("p2")->deleted);
-             EXPECT_TRUE(t.onDisk("p2")->deletedAt);
+             EXPECT_TRUE(t.onDisk("p2")->rare().deletedAt);
              EXPECT_FALSE(t.onDisk("p3")->deleted);
          }},
         {"trash counts the ids given",
@@ -153,7 +153,7 @@ TEST_F(GridActionsTest, EachChangeWritesItsFieldsAndThenShowsItsToast) {
          "Restored 2", "Got it", true,
          [](GridActionsTest& t) {
              EXPECT_FALSE(t.onDisk("p4")->deleted);
-             EXPECT_FALSE(t.onDisk("p4")->deletedAt);
+             EXPECT_FALSE(t.onDisk("p4")->rare().deletedAt);
          }},
         {"restore one", [](GridController& c) { c.restore({"p4"}); }, "Restored", "Got it", true,
          [](GridActionsTest& t) {
@@ -228,7 +228,7 @@ TEST_F(GridActionsTest, UndoBringsTheTrashedItemsBackWithoutASecondToast) {
     ASSERT_TRUE(spinUntil([&] { return !onDisk("p3")->deleted; }));
     for (const char* id : {"p0", "p2", "p3"}) {
         EXPECT_FALSE(onDisk(id)->deleted) << id;
-        EXPECT_FALSE(onDisk(id)->deletedAt) << id;
+        EXPECT_FALSE(onDisk(id)->rare().deletedAt) << id;
     }
     ASSERT_TRUE(spinUntil([&] { return model->selection().empty(); }));
     ASSERT_TRUE(spinUntil([&] { return controller.items.size() == 5; }));

@@ -115,7 +115,7 @@ TEST_F(GridCanvasMotionTest, onlyAnimatedPicturesAndReadyVideosQualify) {
     });
     add("failed", [&video](LibraryItem& item) {
         video(item);
-        item.convertError = "could not convert";
+        item.makeRare().convertError = "could not convert";
     });
     add("link", [](LibraryItem& item) {
         item.kind = "link";

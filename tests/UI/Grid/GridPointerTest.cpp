@@ -111,15 +111,16 @@ LibraryItem kindOf(const std::string& id, const std::string& kind, std::uint64_t
     item.addedAt = addedAt;
     item.width = 400;
     item.height = 400;
-    if (kind == "link") item.url = "https://example.org/" + id;
+    if (kind == "link") item.makeRare().url = "https://example.org/" + id;
     if (kind == "font") {
         item.file = id + ".otf";
-        item.family = "Family";
+        item.makeRare().family = "Family";
     }
     if (kind == "icon") {
         item.file = id + ".svg";
-        item.path = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='M2 2h20v20H2z'/></svg>";
-        item.viewBox = "0 0 24 24";
+        item.makeRare().path =
+            "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'><path d='M2 2h20v20H2z'/></svg>";
+        item.makeRare().viewBox = "0 0 24 24";
     }
     if (kind == "image") {
         item.file = id + ".jpg";

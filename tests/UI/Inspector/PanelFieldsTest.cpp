@@ -452,7 +452,7 @@ TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
     LibraryItem item;
     item.id = "w";
     item.kind = "image";
-    item.url = "https://dribbble.com/shots/1";
+    item.makeRare().url = "https://dribbble.com/shots/1";
     facts.setItem(item, reading());
     ASSERT_EQ(facts.source().kind, PanelSource::Kind::link);
     ASSERT_NE(facts.sourceButton(), nullptr);
@@ -460,7 +460,7 @@ TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://dribbble.com/shots/1"});
     EXPECT_TRUE(Toasts::shared().stack().empty());
 
-    item.url = "https://exa mple.com/a";
+    item.makeRare().url = "https://exa mple.com/a";
     facts.setItem(item, reading());
     ASSERT_EQ(facts.source().kind, PanelSource::Kind::link);
     facts.pressSource();
@@ -474,7 +474,7 @@ TEST_F(FactsTest, aFolderSourceAndTheFinderButtonShowTheItemsOwnFileOrSayItIsMis
     item.id = "d";
     item.kind = "image";
     item.file = "d.png";
-    item.originPath = "/home/s/Desktop/Refs/a.png";
+    item.makeRare().originPath = "/home/s/Desktop/Refs/a.png";
     facts.setItem(item, reading());
     ASSERT_EQ(facts.source().kind, PanelSource::Kind::file);
     EXPECT_EQ(facts.source().label, "Refs");

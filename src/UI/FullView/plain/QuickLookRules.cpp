@@ -33,13 +33,14 @@ Shown shown(const LibraryItem& item, bool reading, FileHere::State fileState, bo
     const bool here = fileState == FileHere::State::here;
     if (item.kind == "video") {
         if (item.converting) return {Content::message, "Converting video…"};
-        if (item.convertError) return {Content::message, "This video can't play here"};
+        if (item.rare().convertError) return {Content::message, "This video can't play here"};
         if (!here) return {Content::message, "Not here yet"};
         return {Content::video, {}};
     }
     if (item.kind == "image")
         return {(item.animated || isGIF(item.format)) && here ? Content::movingPicture : Content::picture, {}};
-    if (item.kind == "link") return {item.previewImage && coverListed ? Content::linkCover : Content::linkTitle, {}};
+    if (item.kind == "link")
+        return {item.rare().previewImage && coverListed ? Content::linkCover : Content::linkTitle, {}};
     if (item.kind == "icon") return {Content::icon, {}};
     return {};
 }

@@ -78,7 +78,7 @@ bool snapshotMatches(const LibraryItem& item, std::string_view word) {
     if (word == "portrait") return item.kind == "image" && h > 1.3 * w && h < ZoomMath::tallRatio * w;
     if (word == "wide") return item.kind == "image" && 1.3 * h < w;
     if (word == "square") return item.kind == "image" && item.width == item.height && item.width != 0;
-    if (word == "link") return item.kind == "link" && item.previewImage.has_value();
+    if (word == "link") return item.kind == "link" && item.rare().previewImage.has_value();
     return item.kind == word;
 }
 

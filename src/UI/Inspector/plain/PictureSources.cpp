@@ -17,7 +17,7 @@ std::vector<std::string> pictureSources(const LibraryItem& item, const LibraryRe
         add(reading.thumbPath(item));
         add(reading.gridThumbPath(item));
     } else if (item.kind == "link") {
-        if (item.previewImage) add(reading.thumbFilePath(*item.previewImage));
+        if (item.rare().previewImage) add(reading.thumbFilePath(*item.rare().previewImage));
     }
     return sources;
 }

@@ -18,7 +18,7 @@ bool isSpaceOrTab(Scalar c) { return c == ' ' || c == '\t'; }
 
 Target target(const LibraryItem& item) {
     Target target;
-    target.url = trimmedWhere(item.url.value_or(""), isSpaceOrTab);
+    target.url = trimmedWhere(item.rare().url.value_or(""), isSpaceOrTab);
     if (!target.url.empty()) {
         target.video = WebPageRules::youTubeId(target.url);
         return target;
@@ -31,7 +31,7 @@ Target target(const LibraryItem& item) {
 }
 
 std::string title(const LibraryItem& item) {
-    if (item.previewTitle && !item.previewTitle->empty()) return *item.previewTitle;
+    if (item.rare().previewTitle && !item.rare().previewTitle->empty()) return *item.rare().previewTitle;
     if (!item.title.empty()) return item.title;
     return "Untitled";
 }

@@ -80,7 +80,8 @@ std::vector<fs::path> thumbCandidates(const LibraryItem& item, const fs::path& r
     std::vector<fs::path> candidates;
     if ((item.kind == "image" || item.kind == "video") && !item.file.empty())
         candidates.push_back(root / "thumbs" / (item.file + ".thumb.v2.jpg"));
-    if (item.previewImage && !item.previewImage->empty()) candidates.push_back(root / *item.previewImage);
+    if (item.rare().previewImage && !item.rare().previewImage->empty())
+        candidates.push_back(root / *item.rare().previewImage);
     if (item.kind == "image" && !item.file.empty()) candidates.push_back(root / "files" / item.file);
     return candidates;
 }

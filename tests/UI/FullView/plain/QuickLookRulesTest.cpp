@@ -39,15 +39,15 @@ TEST(QuickLookRulesTest, ChoosesTheContentByKind) {
     };
     LibraryItem converting = item("video");
     converting.converting = true;
-    converting.convertError = "broken";
+    converting.makeRare().convertError = "broken";
     LibraryItem failed = item("video");
-    failed.convertError = "broken";
+    failed.makeRare().convertError = "broken";
     LibraryItem gif = item("image");
     gif.format = "gif";
     LibraryItem animated = item("image");
     animated.animated = true;
     LibraryItem cover = item("link");
-    cover.previewImage = "cover.jpg";
+    cover.makeRare().previewImage = "cover.jpg";
     struct Case {
         const char* name;
         LibraryItem item;

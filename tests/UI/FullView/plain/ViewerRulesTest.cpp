@@ -63,7 +63,7 @@ TEST(ViewerRulesTest, SnapshotWordsIndicesAndZoomCounts) {
     EXPECT_FALSE(ViewerRules::snapshotMatches(made("s", "image", 0, 0), "square"));
     LibraryItem link = made("l", "link");
     EXPECT_FALSE(ViewerRules::snapshotMatches(link, "link"));
-    link.previewImage = "l.jpg";
+    link.makeRare().previewImage = "l.jpg";
     EXPECT_TRUE(ViewerRules::snapshotMatches(link, "link"));
     EXPECT_TRUE(ViewerRules::snapshotMatches(made("v", "video"), "video"));
 

@@ -39,7 +39,7 @@ TEST(PictureSources, VideoGivesThumbnailsLargeFirstNeverTheVideo) {
 TEST(PictureSources, LinkGivesItsListedCoverOnly) {
     LibraryItem link = itemOf("link", "", "");
     EXPECT_TRUE(pictureSources(link, readingWith({"cover.jpg"})).empty());
-    link.previewImage = "cover.jpg";
+    link.makeRare().previewImage = "cover.jpg";
     EXPECT_EQ(pictureSources(link, readingWith({"cover.jpg"})), (std::vector<std::string>{"/lib/thumbs/cover.jpg"}));
     EXPECT_TRUE(pictureSources(link, readingWith({})).empty());
 }

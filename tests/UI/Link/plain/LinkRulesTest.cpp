@@ -14,7 +14,7 @@ LibraryItem link(std::optional<std::string> url, std::string source) {
     LibraryItem item;
     item.id = "i1";
     item.kind = "link";
-    item.url = std::move(url);
+    item.makeRare().url = std::move(url);
     item.source = std::move(source);
     return item;
 }
@@ -47,12 +47,12 @@ TEST(LinkRules, whatALinkOpens) {
 TEST(LinkRules, titles) {
     LibraryItem item = link("https://example.com", "");
     EXPECT_EQ(LinkRules::title(item), "Untitled");
-    item.previewTitle = "";
+    item.makeRare().previewTitle = "";
     item.title = "B";
     EXPECT_EQ(LinkRules::title(item), "B");
-    item.previewTitle = "A";
+    item.makeRare().previewTitle = "A";
     EXPECT_EQ(LinkRules::title(item), "A");
-    item.previewTitle = " ";
+    item.makeRare().previewTitle = " ";
     EXPECT_EQ(LinkRules::title(item), " "); // as stored, not trimmed
 }
 

@@ -156,7 +156,7 @@ TEST(NotchRulesTest, ThePictureIsTheFirstCandidateThatExists) {
 
     LibraryItem link;
     link.kind = "link";
-    link.previewImage = "thumbs/cover.png";
+    link.makeRare().previewImage = "thumbs/cover.png";
     EXPECT_EQ(NotchRules::thumbCandidates(link, root), std::vector<fs::path>{root / "thumbs/cover.png"});
     touch(root / "thumbs" / "cover.png");
     EXPECT_EQ(NotchRules::thumbFor(link, root), root / "thumbs/cover.png");
