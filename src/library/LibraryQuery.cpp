@@ -1783,9 +1783,13 @@ std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size
             }
             runFor[k].push_back(std::uint8_t(run + 1));
         }
-    inParts(n, [&](std::size_t k, std::size_t start, std::size_t end) {
-        for (std::size_t p = start; p < end; ++p) runOf[list[p]] = runFor[k][runOf[list[p]] - 1];
-    });
+    bool renumbered = false;
+    for (const std::vector<std::uint8_t>& to : runFor)
+        for (std::size_t own = 0; own < to.size(); ++own) renumbered = renumbered || to[own] != own + 1;
+    if (renumbered)
+        inParts(n, [&](std::size_t k, std::size_t start, std::size_t end) {
+            for (std::size_t p = start; p < end; ++p) runOf[list[p]] = runFor[k][runOf[list[p]] - 1];
+        });
     const std::size_t runs = closeness.size();
     const auto keyOf = [&](std::size_t run, std::size_t i) {
         return Ranked{0.6 * closeness[run] + 0.4 * (added[i] - low) / span, i};
@@ -1806,25 +1810,33 @@ std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size
         for (std::size_t k = 0; k < parts; ++k) at += std::exchange(counts[k * runs + r], at);
     }
     runStart[runs] = at;
+    // Two times whose scores come out equal rank by place, which the newest order need not keep:
+    // each item is checked against the one before it in its run as it is written (and the first of
+    // each part's share against the share before, below), and a run where that happens is sorted.
     std::vector<std::size_t> byRun(n);
+    std::atomic<bool> tied{false};
     inParts(all, [&](std::size_t k, std::size_t start, std::size_t end) {
         std::size_t* next = &counts[k * runs];
+        std::vector<std::optional<Ranked>> last(runs);
+        bool partTied = false;
         for (std::size_t q = start; q < end; ++q)
-            if (const std::uint8_t run = runOf[newest[q]]) byRun[next[run - 1]++] = newest[q];
-    });
-
-    // Two times whose scores come out equal rank by place, which the newest order need not keep:
-    // a run where that happens is sorted.
-    std::atomic<bool> tied{false};
-    inParts(n, [&](std::size_t, std::size_t start, std::size_t end) {
-        for (std::size_t k = start; k < end && k + 1 < n; ++k) {
-            const std::size_t run = runOf[byRun[k]] - 1;
-            if (k + 1 < runStart[run + 1] && !ranksBefore(keyOf(run, byRun[k]), keyOf(run, byRun[k + 1]))) {
-                tied = true;
-                return;
+            if (const std::uint8_t run = runOf[newest[q]]) {
+                const Ranked key = keyOf(run - 1, newest[q]);
+                std::optional<Ranked>& before = last[run - 1];
+                partTied = partTied || (before && !ranksBefore(*before, key));
+                before = key;
+                byRun[next[run - 1]++] = newest[q];
             }
-        }
+        if (partTied) tied = true;
     });
+    for (std::size_t r = 0; r < runs && !tied; ++r)
+        for (std::size_t k = 0; k + 1 < parts; ++k) {
+            // Where part k + 1's share of the run starts: where part k's ends.
+            const std::size_t at = counts[k * runs + r];
+            if (at > runStart[r] && at < counts[(k + 1) * runs + r] &&
+                !ranksBefore(keyOf(r, byRun[at - 1]), keyOf(r, byRun[at])))
+                tied = true;
+        }
     if (tied)
         for (std::size_t r = 0; r < runs; ++r)
             std::sort(byRun.begin() + std::ptrdiff_t(runStart[r]), byRun.begin() + std::ptrdiff_t(runStart[r + 1]),
