@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace roza {
 
@@ -58,28 +60,6 @@ private:
 
 // From this many places on, a filter's pass and a colour's ranking are spread over the pool.
 constexpr std::size_t kParallelFrom = 65536;
-
-// Sorts in parts on the pool, then merges the parts pairwise, each round's merges on the pool too.
-template <class T, class Less> void sortedInParts(std::vector<T>& values, Less less) {
-    ThreadPool& pool = ThreadPool::userInitiated();
-    const std::size_t parts = std::clamp<std::size_t>(pool.threadCount() + 1, 1, 16);
-    std::vector<std::size_t> bounds(parts + 1);
-    for (std::size_t k = 0; k <= parts; ++k) bounds[k] = values.size() * k / parts;
-    pool.parallelFor(parts, [&](std::size_t k) {
-        std::sort(values.begin() + std::ptrdiff_t(bounds[k]), values.begin() + std::ptrdiff_t(bounds[k + 1]), less);
-    });
-    for (std::size_t width = 1; width < parts; width *= 2) {
-        const std::size_t merges = (parts + 2 * width - 1) / (2 * width);
-        pool.parallelFor(merges, [&](std::size_t m) {
-            const std::size_t first = 2 * width * m, middle = std::min(first + width, parts),
-                              last = std::min(first + 2 * width, parts);
-            if (middle >= last) return;
-            std::inplace_merge(values.begin() + std::ptrdiff_t(bounds[first]),
-                               values.begin() + std::ptrdiff_t(bounds[middle]),
-                               values.begin() + std::ptrdiff_t(bounds[last]), less);
-        });
-    }
-}
 
 // The eleven colour words `colourWord` gives, one bit each (asked for once per item in a search).
 int colourBit(std::string_view word) {
@@ -1958,43 +1938,293 @@ double LibraryQuery::paletteCloseness(const Palette& palette, int bit) {
     return (1 - static_cast<double>(*first) / static_cast<double>(n)) * 0.6 + (count / static_cast<double>(n)) * 0.4;
 }
 
+namespace {
+
+// A place of a colour ranking: its score, and its place in the list, which breaks ties as a stable
+// sort would. Left unset when made in bulk: every one is written before it is read.
+struct Ranked {
+    double score;
+    std::size_t place;
+};
+
+bool ranksBefore(const Ranked& a, const Ranked& b) {
+    return a.score > b.score || (a.score == b.score && a.place < b.place);
+}
+
+// A long ascending list ranked by closeness runs: items of one closeness rank by their time alone,
+// so the newest order (made once per index) brings each closeness's items already in rank, and
+// only the runs are merged, each part of the merge on the pool. Nothing when the list is not
+// ascending or its closenesses are too many for runs to pay. Places are the items' indices here,
+// which in an ascending list break ties as the list's places do.
+template <class Closeness>
+std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size_t>& list,
+                                                     const std::vector<std::uint32_t>& newest,
+                                                     const std::vector<double>& added, double low, double span,
+                                                     Closeness closenessAt, ThreadPool& pool, std::size_t parts) {
+    constexpr std::size_t kMostRuns = 64;
+    const std::size_t n = list.size(), all = newest.size();
+    const auto inParts = [&](std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& job) {
+        pool.parallelFor(parts, [&](std::size_t k) { job(k, count * k / parts, count * (k + 1) / parts); });
+    };
+
+    // Each listed item's run plus one (0 for an item not listed), numbered first within its part.
+    std::vector<std::uint8_t> runOf(all, 0);
+    std::vector<std::vector<double>> partValues(parts);
+    std::atomic<bool> fits{true};
+    inParts(n, [&](std::size_t k, std::size_t start, std::size_t end) {
+        std::vector<double>& values = partValues[k];
+        std::size_t last = 0;
+        for (std::size_t p = start; p < end; ++p) {
+            const std::size_t i = list[p];
+            if ((p > 0 && list[p - 1] >= i) || i >= all) {
+                fits = false;
+                return;
+            }
+            const double closeness = closenessAt(i);
+            if (values.empty() || values[last] != closeness) {
+                last = std::size_t(std::find(values.begin(), values.end(), closeness) - values.begin());
+                if (last == values.size()) {
+                    if (values.size() == kMostRuns) {
+                        fits = false;
+                        return;
+                    }
+                    values.push_back(closeness);
+                }
+            }
+            runOf[i] = std::uint8_t(last + 1);
+        }
+    });
+    if (!fits) return std::nullopt;
+    std::vector<double> closeness;
+    std::vector<std::vector<std::uint8_t>> runFor(parts); // a part's own number plus one, to the run plus one
+    for (std::size_t k = 0; k < parts; ++k)
+        for (const double value : partValues[k]) {
+            std::size_t run = std::size_t(std::find(closeness.begin(), closeness.end(), value) - closeness.begin());
+            if (run == closeness.size()) {
+                if (closeness.size() == kMostRuns) return std::nullopt;
+                closeness.push_back(value);
+            }
+            runFor[k].push_back(std::uint8_t(run + 1));
+        }
+    bool renumbered = false;
+    for (const std::vector<std::uint8_t>& to : runFor)
+        for (std::size_t own = 0; own < to.size(); ++own) renumbered = renumbered || to[own] != own + 1;
+    if (renumbered)
+        inParts(n, [&](std::size_t k, std::size_t start, std::size_t end) {
+            for (std::size_t p = start; p < end; ++p) runOf[list[p]] = runFor[k][runOf[list[p]] - 1];
+        });
+    const std::size_t runs = closeness.size();
+    const auto keyOf = [&](std::size_t run, std::size_t i) {
+        return Ranked{0.6 * closeness[run] + 0.4 * (added[i] - low) / span, i};
+    };
+
+    // The newest order's items in their runs, one run after another: each part of that order
+    // counts its share of each run, then writes it where the counts say.
+    std::vector<std::size_t> counts(parts * runs, 0);
+    inParts(all, [&](std::size_t k, std::size_t start, std::size_t end) {
+        std::size_t* count = &counts[k * runs];
+        for (std::size_t q = start; q < end; ++q)
+            if (const std::uint8_t run = runOf[newest[q]]) ++count[run - 1];
+    });
+    std::vector<std::size_t> runStart(runs + 1);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < runs; ++r) {
+        runStart[r] = at;
+        for (std::size_t k = 0; k < parts; ++k) at += std::exchange(counts[k * runs + r], at);
+    }
+    runStart[runs] = at;
+    // Two times whose scores come out equal rank by place, which the newest order need not keep:
+    // each item is checked against the one before it in its run as it is written (and the first of
+    // each part's share against the share before, below), and a run where that happens is sorted.
+    std::vector<std::size_t> byRun(n);
+    std::atomic<bool> tied{false};
+    inParts(all, [&](std::size_t k, std::size_t start, std::size_t end) {
+        std::size_t* next = &counts[k * runs];
+        std::vector<std::optional<Ranked>> last(runs);
+        bool partTied = false;
+        for (std::size_t q = start; q < end; ++q)
+            if (const std::uint8_t run = runOf[newest[q]]) {
+                const Ranked key = keyOf(run - 1, newest[q]);
+                std::optional<Ranked>& before = last[run - 1];
+                partTied = partTied || (before && !ranksBefore(*before, key));
+                before = key;
+                byRun[next[run - 1]++] = newest[q];
+            }
+        if (partTied) tied = true;
+    });
+    for (std::size_t r = 0; r < runs && !tied; ++r)
+        for (std::size_t k = 0; k + 1 < parts; ++k) {
+            // Where part k + 1's share of the run starts: where part k's ends.
+            const std::size_t at = counts[k * runs + r];
+            if (at > runStart[r] && at < counts[(k + 1) * runs + r] &&
+                !ranksBefore(keyOf(r, byRun[at - 1]), keyOf(r, byRun[at])))
+                tied = true;
+        }
+    if (tied)
+        for (std::size_t r = 0; r < runs; ++r)
+            std::sort(byRun.begin() + std::ptrdiff_t(runStart[r]), byRun.begin() + std::ptrdiff_t(runStart[r + 1]),
+                      [&](std::size_t a, std::size_t b) { return ranksBefore(keyOf(r, a), keyOf(r, b)); });
+    if (runs == 1) return byRun;
+
+    // Splitters from an even sample cut the merge into parts of about one size; each part takes
+    // from every run the stretch between its splitters, found by halving.
+    constexpr std::size_t kSamplesEach = 16;
+    std::vector<Ranked> sample(parts * kSamplesEach);
+    for (std::size_t s = 0; s < sample.size(); ++s) {
+        const std::size_t i = byRun[n * s / sample.size()];
+        sample[s] = keyOf(runOf[i] - 1, i);
+    }
+    std::sort(sample.begin(), sample.end(), ranksBefore);
+    std::vector<std::size_t> cuts((parts + 1) * runs);
+    for (std::size_t r = 0; r < runs; ++r) {
+        cuts[r] = runStart[r];
+        cuts[parts * runs + r] = runStart[r + 1];
+    }
+    for (std::size_t q = 1; q < parts; ++q)
+        for (std::size_t r = 0; r < runs; ++r) {
+            const Ranked& splitter = sample[q * kSamplesEach];
+            cuts[q * runs + r] =
+                std::size_t(std::partition_point(byRun.begin() + std::ptrdiff_t(runStart[r]),
+                                                 byRun.begin() + std::ptrdiff_t(runStart[r + 1]),
+                                                 [&](std::size_t i) { return ranksBefore(keyOf(r, i), splitter); }) -
+                            byRun.begin());
+        }
+    std::vector<std::size_t> out(n);
+    pool.parallelFor(parts, [&](std::size_t q) {
+        struct Head {
+            Ranked key;
+            std::size_t run, next, end;
+        };
+        std::vector<Head> heads;
+        std::size_t to = 0;
+        for (std::size_t r = 0; r < runs; ++r) {
+            const std::size_t from = cuts[q * runs + r], end = cuts[(q + 1) * runs + r];
+            to += from - runStart[r];
+            if (from < end) heads.push_back({keyOf(r, byRun[from]), r, from, end});
+        }
+        const auto after = [](const Head& a, const Head& b) { return ranksBefore(b.key, a.key); };
+        std::make_heap(heads.begin(), heads.end(), after);
+        while (!heads.empty()) {
+            std::pop_heap(heads.begin(), heads.end(), after);
+            Head& head = heads.back();
+            out[to++] = head.key.place;
+            if (++head.next < head.end) {
+                head.key = keyOf(head.run, byRun[head.next]);
+                std::push_heap(heads.begin(), heads.end(), after);
+            } else {
+                heads.pop_back();
+            }
+        }
+    });
+    return out;
+}
+
+} // namespace
+
 std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>& list, std::string_view colour) const {
     const std::vector<double>& added = data_->added();
+    const std::size_t n = list.size();
+    ThreadPool& pool = ThreadPool::userInitiated();
+    // A long list is worked in parts on the pool, a short one here.
+    const std::size_t parts = n < kParallelFrom ? 1 : std::min<std::size_t>(4 * (pool.threadCount() + 1), 64);
+    const auto inParts = [&](const std::function<void(std::size_t, std::size_t, std::size_t)>& job) {
+        const auto part = [&](std::size_t k) { job(k, n * k / parts, n * (k + 1) / parts); };
+        if (parts == 1)
+            part(0);
+        else
+            pool.parallelFor(parts, part);
+    };
+
+    struct Times {
+        double newest = 0;
+        std::optional<double> oldest;
+    };
+    std::vector<Times> times(parts);
+    inParts([&](std::size_t k, std::size_t start, std::size_t end) {
+        Times& part = times[k];
+        for (std::size_t p = start; p < end; ++p) {
+            const double t = added[list[p]];
+            part.newest = std::max(part.newest, t);
+            if (t != 0) part.oldest = part.oldest ? std::min(*part.oldest, t) : t;
+        }
+    });
     double newest = 0;
     std::optional<double> oldest;
-    for (std::size_t i : list) {
-        const double t = added[i];
-        newest = std::max(newest, t);
-        if (t != 0) oldest = oldest ? std::min(*oldest, t) : t;
+    for (const Times& part : times) {
+        newest = std::max(newest, part.newest);
+        if (part.oldest) oldest = oldest ? std::min(*oldest, *part.oldest) : *part.oldest;
     }
     const double low = oldest.value_or(newest);
     const double span = std::max(newest - low, 1.0);
-    // Each item's score is worked out once and sorted next to its place in the list, which breaks
-    // ties as a stable sort would (at a third of its time over 100,000 items).
     const int bit = colourBit(colour);
     const Entries entries = this->entries();
-    std::vector<std::pair<double, std::size_t>> ranked(list.size());
-    const auto score = [&](std::size_t start, std::size_t end) {
-        for (std::size_t p = start; p < end; ++p) {
-            const std::size_t i = list[p];
-            ranked[p] = {0.6 * paletteCloseness(entries.palette(i), bit) + 0.4 * (added[i] - low) / span, p};
-        }
-        return true;
+    const auto scoreAt = [&](std::size_t p) {
+        const std::size_t i = list[p];
+        return 0.6 * paletteCloseness(entries.palette(i), bit) + 0.4 * (added[i] - low) / span;
     };
-    const auto better = [](const std::pair<double, std::size_t>& a, const std::pair<double, std::size_t>& b) {
-        return a.first > b.first || (a.first == b.first && a.second < b.second);
-    };
-    if (list.size() < kParallelFrom) {
-        score(0, list.size());
-        std::sort(ranked.begin(), ranked.end(), better);
-    } else {
-        // A long list is scored in slices on the pool, sorted in parts there and the parts merged.
-        SliceResults<bool>::collect(list.size(), score);
-        sortedInParts(ranked, better);
+
+    if (parts > 1 && 4 * n >= data_->items.size())
+        if (auto ranked = rankedByRuns(
+                list, newestOrder().items, added, low, span,
+                [&](std::size_t i) { return paletteCloseness(entries.palette(i), bit); }, pool, parts))
+            return std::move(*ranked);
+    std::vector<std::size_t> out(n);
+    if (parts == 1) {
+        const auto ranked = std::make_unique_for_overwrite<Ranked[]>(n);
+        for (std::size_t p = 0; p < n; ++p) ranked[p] = {scoreAt(p), p};
+        std::sort(ranked.get(), ranked.get() + n, ranksBefore);
+        for (std::size_t r = 0; r < n; ++r) out[r] = list[ranked[r].place];
+        return out;
     }
-    std::vector<std::size_t> out;
-    out.reserve(ranked.size());
-    for (const auto& pair : ranked) out.push_back(list[pair.second]);
+
+    // Splitters from an even sample cut the order into buckets of about one size (ties are cut by
+    // their places too). Each score is counted into its bucket, then moved there, and the buckets
+    // are sorted, every step on the pool: no merge of the whole list waits on one thread.
+    constexpr std::size_t kBuckets = 64, kSamplesEach = 32;
+    std::vector<Ranked> sample(kBuckets * kSamplesEach);
+    for (std::size_t s = 0; s < sample.size(); ++s) {
+        const std::size_t p = n * s / sample.size();
+        sample[s] = {scoreAt(p), p};
+    }
+    std::sort(sample.begin(), sample.end(), ranksBefore);
+    std::vector<Ranked> splitters;
+    for (std::size_t b = 1; b < kBuckets; ++b) splitters.push_back(sample[b * kSamplesEach]);
+    const auto bucketOf = [&](const Ranked& ranked) {
+        return std::size_t(std::partition_point(splitters.begin(), splitters.end(),
+                                                [&](const Ranked& splitter) { return ranksBefore(splitter, ranked); }) -
+                           splitters.begin());
+    };
+
+    const auto scores = std::make_unique_for_overwrite<double[]>(n);
+    const auto buckets = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    std::vector<std::size_t> counts(parts * kBuckets, 0);
+    inParts([&](std::size_t k, std::size_t start, std::size_t end) {
+        std::size_t* count = &counts[k * kBuckets];
+        for (std::size_t p = start; p < end; ++p) {
+            scores[p] = scoreAt(p);
+            const std::size_t b = bucketOf({scores[p], p});
+            buckets[p] = std::uint8_t(b);
+            ++count[b];
+        }
+    });
+    // Where each part's share of each bucket starts: the buckets in order, a bucket's shares in the
+    // parts' order.
+    std::vector<std::size_t> bucketStart(kBuckets + 1);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) {
+        bucketStart[b] = at;
+        for (std::size_t k = 0; k < parts; ++k) at += std::exchange(counts[k * kBuckets + b], at);
+    }
+    bucketStart[kBuckets] = at;
+    const auto ranked = std::make_unique_for_overwrite<Ranked[]>(n);
+    inParts([&](std::size_t k, std::size_t start, std::size_t end) {
+        std::size_t* next = &counts[k * kBuckets];
+        for (std::size_t p = start; p < end; ++p) ranked[next[buckets[p]]++] = {scores[p], p};
+    });
+    pool.parallelFor(kBuckets, [&](std::size_t b) {
+        std::sort(ranked.get() + bucketStart[b], ranked.get() + bucketStart[b + 1], ranksBefore);
+        for (std::size_t r = bucketStart[b]; r < bucketStart[b + 1]; ++r) out[r] = list[ranked[r].place];
+    });
     return out;
 }
 

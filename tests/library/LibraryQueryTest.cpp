@@ -670,37 +670,98 @@ TEST(LibraryQueryOrder, colourSearchesOrderByCloseness) {
     EXPECT_NEAR(many.colourCloseness(1, "blue"), 0.6 + (15.0 / 16) * 0.4, 1e-12);
 }
 
-// A long list is filtered in slices and ranked in parts merged on the pool: the order is the one a
-// plain stable sort of the scores gives, ties (many here) in the list's order.
-TEST(LibraryQueryOrder, aLongListRanksByColourAsAStableSortWould) {
-    const std::vector<std::vector<std::string>> palettes{
-        {"#ff0000"}, {"#0000ff", "#ff0000"}, {"#0000ff"}, {"#ff0000", "#ff0000", "#00ff00"}, {"#00ff00", "#ff0000"}};
-    std::vector<LibraryItem> items;
-    for (std::size_t n = 0; n < 90000; ++n)
-        items.push_back(item("i" + std::to_string(n), "thing", 1000 + (n * 7919) % 13, "image",
-                             [&](LibraryItem& i) { i.palette = palettes[(n * 31) % palettes.size()]; }));
-    const LibraryQuery query(items, "en-US");
-    LibraryFilter colour;
-    colour.color = "red";
-    const Ids ranked = run(query, colour);
+namespace {
 
-    std::vector<std::size_t> expected;
-    for (std::size_t n = 0; n < items.size(); ++n)
-        if (query.colourCloseness(n, "red") > 0) expected.push_back(n);
-    double newest = 0, oldest = 1e18;
-    for (std::size_t n : expected) {
-        newest = std::max(newest, double(items[n].addedAt));
-        oldest = std::min(oldest, double(items[n].addedAt));
+// The colour ranking worked out the plain way: a stable sort of the list by score, best first.
+std::vector<std::size_t> plainColourRank(const LibraryQuery& query, const std::vector<LibraryItem>& items,
+                                         std::vector<std::size_t> list, const std::string& colour) {
+    double newest = 0;
+    std::optional<double> oldest;
+    for (std::size_t n : list) {
+        const double at = double(items[n].addedAt);
+        newest = std::max(newest, at);
+        if (at != 0) oldest = std::min(oldest.value_or(at), at);
     }
-    const auto score = [&](std::size_t n) {
-        return 0.6 * query.colourCloseness(n, "red") + 0.4 * (double(items[n].addedAt) - oldest) / (newest - oldest);
+    const double low = oldest.value_or(newest), span = std::max(newest - low, 1.0);
+    std::vector<double> score(items.size());
+    for (std::size_t n : list)
+        score[n] = 0.6 * query.colourCloseness(n, colour) + 0.4 * (double(items[n].addedAt) - low) / span;
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) { return score[a] > score[b]; });
+    return list;
+}
+
+} // namespace
+
+// A long list is filtered in slices on the pool and ranked there, by runs of one closeness taken
+// from the newest order or by a sort in buckets: either way the order is the one a plain stable
+// sort of the scores gives, ties in the list's order.
+TEST(LibraryQueryOrder, aLongListRanksByColourAsAStableSortWould) {
+    const std::string red = "#ff0000", blue = "#0000ff", green = "#00ff00";
+    const std::vector<std::vector<std::string>> few{{red}, {blue, red}, {blue}, {red, red, green}, {green, red}};
+    constexpr std::size_t kCount = 90000;
+    constexpr std::uint64_t kFar = std::uint64_t(1) << 60; // a time whose neighbours a score cannot tell apart
+    enum class Asked { filter, everyPlace, shuffled };
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>(std::size_t)> palette;
+        std::function<std::uint64_t(std::size_t)> time;
+        std::string colour;
+        Asked asked;
     };
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](std::size_t a, std::size_t b) { return score(a) > score(b); });
-    ASSERT_GT(expected.size(), 65536u);
-    Ids expectedIds;
-    for (std::size_t n : expected) expectedIds.push_back(items[n].id);
-    EXPECT_EQ(ranked, expectedIds);
+    const std::vector<Case> cases{
+        {"few closenesses, many ties, some times unset", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
+         [](std::size_t n) { return n % 97 == 0 ? 0 : 1000 + (n * 7919) % 13; }, "red", Asked::filter},
+        {"one closeness, every time its own",
+         [&](std::size_t) {
+             return std::vector<std::string>{red, blue};
+         },
+         [](std::size_t n) { return 1000 + (n * 7919) % kCount * 3; }, "red", Asked::filter},
+        {"more closenesses than runs pay",
+         [&](std::size_t n) {
+             std::vector<std::string> palette(1 + n % 16, blue);
+             palette[(n / 16) % palette.size()] = red;
+             if ((n / 256) % 2) palette.back() = red;
+             return palette;
+         },
+         [](std::size_t n) { return 1000 + (n * 7919) % 101; }, "red", Asked::filter},
+        {"times whose scores come out equal", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
+         [&](std::size_t n) { return n % 1000 == 0 ? 1 : kFar + 256 * ((n * 7919) % 13); }, "red", Asked::filter},
+        {"no item of the colour", [&](std::size_t n) { return few[(n * 31) % 3]; },
+         [](std::size_t n) { return 1000 + n; }, "purple", Asked::filter},
+        {"every place asked, closeness or none", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
+         [](std::size_t n) { return 1000 + (n * 7919) % 13; }, "green", Asked::everyPlace},
+        {"a list out of order", [&](std::size_t n) { return few[(n * 31) % few.size()]; },
+         [](std::size_t n) { return 1000 + (n * 7919) % 13; }, "red", Asked::shuffled},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        std::vector<LibraryItem> items;
+        for (std::size_t n = 0; n < kCount; ++n)
+            items.push_back(item("i" + std::to_string(n), "thing", one.time(n), "image",
+                                 [&](LibraryItem& i) { i.palette = one.palette(n); }));
+        const LibraryQuery query(items, "en-US");
+        std::vector<std::size_t> list;
+        for (std::size_t n = 0; n < kCount; ++n)
+            if (one.asked != Asked::filter || query.colourCloseness(n, one.colour) > 0) list.push_back(n);
+        if (one.asked == Asked::shuffled)
+            for (std::size_t n = 0; n < list.size(); ++n) std::swap(list[n], list[(n * 7919 + 13) % list.size()]);
+        const std::vector<std::size_t> expected = plainColourRank(query, items, list, one.colour);
+        if (one.asked != Asked::filter) {
+            EXPECT_EQ(query.colourRank(list, one.colour), expected);
+            continue;
+        }
+        Ids expectedIds;
+        for (std::size_t n : expected) expectedIds.push_back(items[n].id);
+        LibraryFilter colour;
+        colour.color = one.colour;
+        EXPECT_EQ(run(query, colour), expectedIds);
+        if (one.colour != "purple") {
+            EXPECT_GT(expected.size(), 65536u);
+        }
+    }
+    // An empty list ranks as nothing.
+    const LibraryQuery none(std::vector<LibraryItem>{}, "en-US");
+    EXPECT_EQ(none.colourRank({}, "red"), std::vector<std::size_t>{});
 }
 
 TEST(LibraryQueryOrder, namesSortInTheLanguagesOrder) {

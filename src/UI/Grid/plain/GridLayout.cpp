@@ -98,40 +98,45 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
     layout.bottomsSoFar = std::move(replaced.bottomsSoFar);
     layout.topsFromHere = std::move(replaced.topsFromHere);
     const double W = std::max(width - 32, 0.0);
-    // Every frame is written below, the icons' in their pass and the others' in the masonry's.
-    layout.frames.resize(shapes.size());
+    // Every frame and band is written below, in one pass over the shapes but for the count of icons.
+    const std::size_t count = shapes.size();
+    layout.frames.resize(count);
+    layout.bottomsSoFar.resize(count);
+    layout.topsFromHere.resize(count);
 
-    std::size_t icons = 0;
-    for (const auto& shape : shapes)
-        if (shape.kind() == CardShape::Case::icon) ++icons;
-
+    const std::size_t icons = std::size_t(std::count_if(
+        shapes.begin(), shapes.end(), [](const CardShape& shape) { return shape.kind() == CardShape::Case::icon; }));
+    // The icons stand in rows of K above the masonry, X apart.
+    int K = 1;
+    double X = 0;
     layout.iconColumns = 1;
     layout.masonryTop = 16;
     if (icons > 0) {
         const double C = std::max(W - 8, 64.0);
-        const int K = std::max(int(std::floor((C + 12) / 76)), 1);
-        const double X = (C - (K - 1) * 12) / K + 12;
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < shapes.size(); ++i) {
-            if (shapes[i].kind() != CardShape::Case::icon) continue;
-            layout.frames[i] = {20 + double(n % K) * X, 20 + double(n / K) * 76, 64, 64};
-            ++n;
-        }
+        K = std::max(int(std::floor((C + 12) / 76)), 1);
+        X = (C - (K - 1) * 12) / K + 12;
         const double R = double((icons + K - 1) / K);
         layout.iconColumns = K;
         layout.masonryTop = R * 64 + 8 + (R - 1) * 12 + 16;
     }
-
-    double bottom = layout.masonryTop;
-    if (icons < shapes.size()) {
-        const int N = columnCount(tiles, W);
-        const double c = std::max((W - (N - 1) * 16) / N, 0.0);
-        layout.columns = N;
+    layout.columns = 1;
+    layout.columnWidth = 0;
+    double c = 0;
+    if (icons < count) {
+        layout.columns = columnCount(tiles, W);
+        c = std::max((W - (layout.columns - 1) * 16) / layout.columns, 0.0);
         layout.columnWidth = c;
-        std::vector<double> heights(std::size_t(N), 0.0);
-        for (std::size_t i = 0; i < shapes.size(); ++i) {
-            const CardShape& shape = shapes[i];
-            if (shape.kind() == CardShape::Case::icon) continue;
+    }
+
+    std::vector<double> heights(std::size_t(layout.columns), 0.0);
+    std::size_t icon = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const CardShape& shape = shapes[i];
+        GridRect& frame = layout.frames[i];
+        if (shape.kind() == CardShape::Case::icon) {
+            frame = {20 + double(icon % std::size_t(K)) * X, 20 + double(icon / std::size_t(K)) * 76, 64, 64};
+            ++icon;
+        } else {
             std::size_t t = 0;
             for (std::size_t j = 1; j < heights.size(); ++j)
                 if (heights[j] < heights[t] - 0.5) t = j;
@@ -159,28 +164,22 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
                     break;
                 }
             }
-            layout.frames[i] = {(c + 16) * double(t) + 16, layout.masonryTop + heights[t], c, h};
+            frame = {(c + 16) * double(t) + 16, layout.masonryTop + heights[t], c, h};
             heights[t] += h + 16;
         }
+        layout.bottomsSoFar[i] = std::max(frame.maxY(), i ? layout.bottomsSoFar[i - 1] : frame.maxY());
+    }
+    for (std::size_t i = count; i-- > 0;)
+        layout.topsFromHere[i] =
+            std::min(layout.frames[i].minY(), i + 1 < count ? layout.topsFromHere[i + 1] : layout.frames[i].minY());
+
+    double bottom = layout.masonryTop;
+    if (icons < count) {
         const double tallest = *std::max_element(heights.begin(), heights.end());
         bottom = layout.masonryTop + std::max(tallest - 16, 0.0) + 16;
-    } else {
-        layout.columns = 1;
-        layout.columnWidth = 0;
     }
     layout.contentHeight = bottom + 16;
-    layout.noteBands();
     return layout;
-}
-
-void GridLayout::noteBands() {
-    const std::size_t n = frames.size();
-    bottomsSoFar.resize(n);
-    topsFromHere.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        bottomsSoFar[i] = std::max(frames[i].maxY(), i ? bottomsSoFar[i - 1] : frames[i].maxY());
-    for (std::size_t i = n; i-- > 0;)
-        topsFromHere[i] = std::min(frames[i].minY(), i + 1 < n ? topsFromHere[i + 1] : frames[i].minY());
 }
 
 namespace {

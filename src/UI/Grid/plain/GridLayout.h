@@ -118,8 +118,6 @@ struct GridLayout {
     // looked at.
     std::vector<double> bottomsSoFar;
     std::vector<double> topsFromHere;
-    // Makes `bottomsSoFar` and `topsFromHere` for the frames as they stand.
-    void noteBands();
 
     // The frames that meet the rectangle, edges included, ascending.
     std::vector<std::size_t> indicesNear(const GridRect& rect) const;
