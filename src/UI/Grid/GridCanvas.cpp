@@ -1,6 +1,5 @@
 #include "UI/Grid/GridCanvas.h"
 
-#include "base/LetGo.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "intake/MotionPreviews.h"
@@ -16,7 +15,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace roza {
@@ -139,45 +137,17 @@ void GridCanvas::shapeItems() {
     if (AppModel* model = controller_->model.data())
         if (std::optional<FirstGrid> first = model->takeFirstGrid()) {
             itemShapes_ = std::move(first->shapes);
-            takeRoom(*first);
+            if (shapes_.capacity() < first->shownRoom.capacity()) shapes_ = std::move(first->shownRoom);
+            if (layoutRoom_.frames.capacity() < first->framesRoom.capacity()) {
+                layoutRoom_.frames = std::move(first->framesRoom);
+                layoutRoom_.bottomsSoFar = std::move(first->bandsRoom[0]);
+                layoutRoom_.topsFromHere = std::move(first->bandsRoom[1]);
+            }
         }
-    if (roomAhead_.valid() && roomAhead_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        FirstGrid room = roomAhead_.get();
-        takeRoom(room);
-    }
     const std::vector<CardShape>& byPlace = itemShapes_.of(items.index()->items());
     shapes_.clear();
     shapes_.reserve(items.size());
     for (const std::uint32_t place : items.places()) shapes_.push_back(byPlace[place]);
-}
-
-void GridCanvas::takeRoom(FirstGrid& room) {
-    if (shapes_.capacity() < room.shownRoom.capacity()) std::swap(shapes_, room.shownRoom);
-    if (std::max(layoutRoom_.frames.capacity(), layoutInfo_.frames.capacity()) < room.framesRoom.capacity()) {
-        layoutRoom_.frames = std::move(room.framesRoom);
-        layoutRoom_.bottomsSoFar = std::move(room.bandsRoom[0]);
-        layoutRoom_.topsFromHere = std::move(room.bandsRoom[1]);
-    }
-    // What is not taken (or was the smaller) is freed on the pool.
-    letGoOnPool(room);
-}
-
-void GridCanvas::keepRoomAhead() {
-    // Below this many cards the fresh pages of a longer list cost a few milliseconds.
-    constexpr std::size_t kRoomAheadFrom = 65536;
-    GridController* c = controller_.data();
-    if (!c || !c->items.index() || roomAhead_.valid()) return;
-    const std::size_t most = c->items.index()->items().size();
-    if (most < kRoomAheadFrom || std::max(layoutInfo_.frames.capacity(), layoutRoom_.frames.capacity()) >= most) return;
-    // A sixteenth more, so that a library growing by a few items makes no new room each time.
-    const std::size_t cards = most + most / 16;
-    auto task = std::make_shared<std::packaged_task<FirstGrid()>>([cards] {
-        FirstGrid room;
-        room.makeRoom(cards);
-        return room;
-    });
-    roomAhead_ = task->get_future();
-    ThreadPool::utility().async([task] { (*task)(); });
 }
 
 bool GridCanvas::keepsLayout() const {
@@ -235,13 +205,8 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure) {
     }
     // Made in the room of the layout before, or in that a first reading brought when larger.
     GridLayout& room = layoutRoom_.frames.capacity() > layoutInfo_.frames.capacity() ? layoutRoom_ : layoutInfo_;
-    const bool intoRoom = &room == &layoutRoom_;
-    GridLayout before = intoRoom ? std::move(layoutInfo_) : GridLayout();
     layoutInfo_ = GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W, std::move(room));
-    // The layout before, smaller than the room, goes on the pool, which frees it there.
-    if (intoRoom) letGoOnPool(before);
     layoutRoom_ = GridLayout();
-    keepRoomAhead();
     laidOutWidth_ = W;
 
     if (!widthMotion().moving()) {

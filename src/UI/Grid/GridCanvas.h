@@ -20,7 +20,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -243,10 +242,6 @@ private:
     bool keepsLayout() const;
     // The card shapes of the items shown, made anew.
     void shapeItems();
-    // Takes the room for shapes in order, frames and bands that `room` holds, where larger.
-    void takeRoom(FirstGrid& room);
-    // Starts room for every card of the index off the main thread, when the layout's is smaller.
-    void keepRoomAhead();
     // Lays the cards out; with `reconfigure`, those it keeps are configured again with their items.
     // Whether the cards of the window were built.
     bool layOut(bool lazy, bool reconfigure);
@@ -254,10 +249,6 @@ private:
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
     GridLayout layoutRoom_; // room a first reading brought for the next layout, when larger
-    // Room for as many cards as the index holds, its pages touched off the main thread: a filter
-    // that shows more cards than any layout before (fonts and icons come in with a colour) then
-    // writes a million frames into pages already there, not fresh ones.
-    std::future<FirstGrid> roomAhead_;
     std::vector<CardShape> shapes_;
     ItemShapes itemShapes_; // of the shown items' index
     // What the layout was made for: the items, and the arrangement and the route's kind.
