@@ -728,6 +728,9 @@ struct AppModel::ListWrite {
     std::uint64_t number = 0;  // its place on the queue of edits
     std::uint64_t hurried = 0; // the asks to write what is held before it was queued
     bool written = false;
+    // Whether its landing reads the list again: of a run written in one save, only the last does,
+    // once the others have landed, so ten changes written together make one reading, not ten.
+    bool reloads = true;
     std::exception_ptr error;
 };
 
@@ -792,11 +795,18 @@ public:
             std::lock_guard guard(lock_);
             for (const auto& write : taken) {
                 write->written = true;
+                write->reloads = write == taken.back();
                 write->error = error;
             }
         }
         std::lock_guard guard(lock_);
         if (mine->error) std::rethrow_exception(mine->error);
+    }
+
+    // Whether `write`, landed, reads the list again for its run.
+    bool reloads(const ListWrite& write) {
+        std::lock_guard guard(lock_);
+        return write.reloads;
     }
 
 private:
@@ -858,13 +868,14 @@ void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::
                          std::shared_ptr<ListWrite> list) {
     editLine().queue(
         [alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
-         onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit)] {
+         onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit), list] {
             const std::exception_ptr error = runEdit(author, edit, folder);
             if (!error) {
-                MainActor::post([alive, onLanded] {
+                const bool reloads = !list || editLine().reloads(*list);
+                MainActor::post([alive, onLanded, reloads] {
                     AppModel* model = *alive;
                     if (!model) return;
-                    model->reloadLibrary();
+                    if (reloads) model->reloadLibrary();
                     if (onLanded) onLanded();
                 });
                 return;

@@ -261,9 +261,9 @@ public:
     // in one save with the list changes of the same library queued right behind it, none other
     // between: changes that follow closely (each within `timings.listQuiet` of the one before, for
     // at most `timings.listLongest`, or while the one before is being written) are written as one.
-    // Another edit queued behind them has them written at once, before it. On success reloads and
-    // calls onLanded, on failure (of the one save, so of every change it held) sets the error line
-    // and calls onFailed, as writeLibrary does.
+    // Another edit queued behind them has them written at once, before it. On success calls onLanded
+    // (the last change of a save reloads, once, for all it held), on failure (of the one save, so of
+    // every change it held) sets the error line and calls onFailed, as writeLibrary does.
     void changeList(std::optional<std::string> failText, std::function<bool(Manifest&)> ahead,
                     std::function<bool(Manifest&)> list, std::function<void()> onLanded = {},
                     std::function<void()> onFailed = {});

@@ -286,6 +286,22 @@ TEST_F(ListChangeTest, aBurstShowsAtOnceAndIsWrittenInOneSave) {
     EXPECT_EQ(saves.count(), 1);
 }
 
+// The changes one save wrote are read back once, after the last of them landed: the reading then
+// holds them all, with none left to show over it.
+TEST_F(ListChangeTest, aRunWrittenInOneSaveIsReadBackOnce) {
+    int landed = 0;
+    const std::vector<std::string> ids{"a", "b", "c", "d"};
+    for (const std::string& id : ids)
+        model->changeList(std::nullopt, titling(id, "Run " + id, "", nullptr, nullptr),
+                          titling(id, "Run " + id, "", nullptr, nullptr), [&] { ++landed; });
+    reads = 0;
+    ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(10)));
+    settle();
+    EXPECT_EQ(reads, 1);
+    EXPECT_TRUE(model->ahead().empty());
+    for (const std::string& id : ids) EXPECT_EQ(shownTitle(id), "Run " + id);
+}
+
 // A panel edit between changes of the list is written between them: those before it in one save,
 // then it, then those after; the last of an item's titles is the one kept.
 TEST_F(ListChangeTest, aPanelEditBetweenChangesOfTheListLandsBetweenThem) {
