@@ -2,6 +2,7 @@
 
 #include "base/Collator.h"
 #include "base/JSONValue.h"
+#include "base/PagePrefault.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 
@@ -100,6 +101,18 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
     const double W = std::max(width - 32, 0.0);
     // Every frame and band is written below, in one pass over the shapes but for the count of icons.
     const std::size_t count = shapes.size();
+    // A list longer than any laid out before writes into fresh pages: a million frames and bands are
+    // some 50 MB, whose 12,000 faults, taken one by one as the loop below first writes each page, cost
+    // the window's thread tens of milliseconds. The pool's threads fault them in ahead of it.
+    std::optional<PagePrefault> prefault;
+    if (count > layout.frames.capacity()) {
+        layout.frames.reserve(count);
+        layout.bottomsSoFar.reserve(count);
+        layout.topsFromHere.reserve(count);
+        prefault.emplace(std::vector<PagePrefault::Range>{{layout.frames.data(), count * sizeof(GridRect)},
+                                                          {layout.bottomsSoFar.data(), count * sizeof(double)},
+                                                          {layout.topsFromHere.data(), count * sizeof(double)}});
+    }
     layout.frames.resize(count);
     layout.bottomsSoFar.resize(count);
     layout.topsFromHere.resize(count);
