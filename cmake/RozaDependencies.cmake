@@ -19,6 +19,8 @@ pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavut
 # animated WebP, which this FFmpeg cannot decode
 pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# the faces the desktop's font configuration already knows (fontconfig, which Qt reads fonts through)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 # words in pictures (Tesseract over Leptonica)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 # keys in the desktop's keyring (the Secret Service)

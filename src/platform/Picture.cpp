@@ -333,6 +333,10 @@ std::string typeOfData(std::string_view bytes) {
 }
 
 std::optional<Size> pixelSize(const fs::path& file) {
+    // A file that is not there has no size: the decoders (libvips starts in tens of milliseconds) are
+    // not started for it, so the grid's first cards of missing files are answered at once.
+    std::error_code error;
+    if (fs::status(file, error).type() == fs::file_type::not_found) return std::nullopt;
     if (std::optional<Size> size = JpegReader::size(&file, {})) return size;
     Image image = openFile(file);
     if (image) return sizeOf(image.get());

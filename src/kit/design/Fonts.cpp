@@ -3,9 +3,14 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace roza::Fonts {
 
@@ -19,14 +24,69 @@ struct Loaded {
 
 Loaded loaded;
 
-QStringList addFiles(const QStringList& files) {
+// How many faces a font file holds: a collection says so in its header, any other file is one face.
+int facesIn(const QString& file) {
+    QFile font(file);
+    if (!font.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray head = font.read(12);
+    if (head.size() < 12 || !head.startsWith("ttcf")) return 1;
+    const auto byte = [&](int at) { return std::uint32_t(static_cast<unsigned char>(head[at])); };
+    return int(byte(8) << 24 | byte(9) << 16 | byte(10) << 8 | byte(11));
+}
+
+// The family of each face of `file`, in the order of its faces, as the desktop's font configuration
+// already holds them from its caches; nothing unless it holds every face of the file.
+std::optional<QStringList> knownFamiliesOf(const QString& file) {
+    const int faces = facesIn(file);
+    if (faces <= 0) return std::nullopt;
+    const QByteArray path = QFile::encodeName(file);
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(path.constData()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_INDEX, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::vector<std::optional<QString>> byFace(static_cast<std::size_t>(faces));
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            int index = -1;
+            FcChar8* family = nullptr;
+            if (FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) != FcResultMatch) continue;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+            if (index >= 0 && index < faces)
+                byFace[std::size_t(index)] = QString::fromUtf8(reinterpret_cast<const char*>(family));
+        }
+        FcFontSetDestroy(set);
+    }
     QStringList families;
+    for (const std::optional<QString>& family : byFace) {
+        if (!family) return std::nullopt;
+        families << *family;
+    }
+    return families;
+}
+
+// The families of `files`, each added to the program's own faces. With `knownFirst`, a file whose
+// every face the desktop's font configuration already holds is not added again: its faces are in
+// Qt's database from fontconfig's caches, and adding them would query every character of every face
+// once more (tens of milliseconds for a CJK collection).
+QStringList addFiles(const QStringList& files, bool knownFirst = false) {
+    QStringList families;
+    const auto take = [&](const QStringList& more) {
+        for (const QString& family : more)
+            if (!families.contains(family)) families << family;
+    };
     for (const QString& file : files) {
         if (!QFile::exists(file)) continue;
+        if (knownFirst) {
+            if (const std::optional<QStringList> known = knownFamiliesOf(file)) {
+                take(*known);
+                continue;
+            }
+        }
         const int id = QFontDatabase::addApplicationFont(file);
         if (id < 0) continue;
-        for (const QString& family : QFontDatabase::applicationFontFamilies(id))
-            if (!families.contains(family)) families << family;
+        take(QFontDatabase::applicationFontFamilies(id));
     }
     return families;
 }
@@ -53,7 +113,8 @@ void load() {
         }
         loaded.system = firstOf(addFiles(interFiles), "Inter");
         loaded.monospaced = firstOf(addFiles(monoFiles), "JetBrains Mono");
-        for (const QString& family : addFiles({noto + "NotoSansCJK-Regular.ttc", noto + "NotoSansCJK-Bold.ttc"}))
+        const QStringList cjkFiles{noto + "NotoSansCJK-Regular.ttc", noto + "NotoSansCJK-Bold.ttc"};
+        for (const QString& family : addFiles(cjkFiles, true))
             if (family.contains("JP") || family.contains("SC") || family.contains("TC") || family.contains("KR"))
                 loaded.cjk << family;
     });

@@ -2,7 +2,9 @@
 
 // The program's faces: Inter for the system face, JetBrains Mono for the monospaced one and Noto CJK
 // for the scripts neither covers. They are loaded by file from the system's font folders, so text
-// measures the same on every machine whatever the desktop's own font settings say.
+// measures the same on every machine whatever the desktop's own font settings say. A Noto CJK
+// collection that the desktop's font configuration already holds face for face (the very same file)
+// is taken from there rather than read a second time.
 
 #include <QFont>
 #include <QString>
