@@ -71,7 +71,7 @@ Generated generate(std::size_t size) {
         if (percent(random) < 40) item.folder = "Board " + std::to_string(i % 50);
         std::string ocr;
         for (int n = ocrWords(random); n > 0; --n) ocr += (ocr.empty() ? "" : " ") + out.vocabulary[word(random)];
-        if (!ocr.empty()) item.makeRare().ocr = ocr;
+        if (!ocr.empty()) item.ocr = ocr;
         for (int n = colours(random); n > 0; --n) item.palette.push_back(kPalette[colour(random)]);
         item.source = percent(random) < 50 ? "Pasted" : "pinterest.com";
         item.format = "JPG";
@@ -128,7 +128,7 @@ public:
             sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i));
             sqlite3_bind_text(insert, 2, item.title.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 3, rest.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 4, item.rare().ocr.value_or("").c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, item.ocr.value_or("").c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 5, colours.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_step(insert);
             sqlite3_reset(insert);

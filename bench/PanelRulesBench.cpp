@@ -75,7 +75,7 @@ void CommentToThreePicked(benchmark::State& state) {
             item.kind = "image";
             item.makeRare().url.reset();
         }
-        if (!item.rare().ocr) item.makeRare().ocr = "";
+        if (!item.ocr) item.ocr = "";
     }
     store.save(manifest);
     AppModel model(Prefs::open(home / "prefs.json"));

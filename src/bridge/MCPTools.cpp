@@ -344,7 +344,7 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
         summary.set("url", text(cut(*item.rare().url, kMostAddressCharacters)));
     else if (item.source.starts_with("http"))
         summary.set("url", text(cut(item.source, kMostAddressCharacters)));
-    if (item.rare().ocr && !item.rare().ocr->empty()) summary.set("words", text(cut(*item.rare().ocr, 160)));
+    if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));
     if (const auto shows = labels.find(item.id); shows != labels.end() && !shows->second.empty())
         summary.set("shows", text(name(shows->second)));
     if (item.starred) summary.set("starred", JSONValue::boolean(true));
@@ -361,7 +361,7 @@ JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& 
         members.set("pixels", text(std::to_string(item.width) + " \u00d7 " + std::to_string(item.height)));
     // Colours read from a file that is a link out of the library are not the library's to tell.
     if (!item.palette.empty() && !item.fileLeavesLibrary(reading.root())) members.set("colours", names(item.palette));
-    if (item.rare().ocr && !item.rare().ocr->empty()) members.set("words", text(cut(*item.rare().ocr, 4000)));
+    if (item.ocr && !item.ocr->empty()) members.set("words", text(cut(*item.ocr, 4000)));
     std::vector<std::string> notes;
     for (const JSONValue& note : item.notes) {
         const std::string* value = note.stringValue();

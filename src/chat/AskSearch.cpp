@@ -210,11 +210,11 @@ std::string AskSearch::itemLine(const LibraryItem& item, const ItemLabels& label
     if (!item.tags.empty()) parts.push_back("tags: " + joined(item.tags, ", "));
     if (item.folder && !item.folder->empty()) parts.push_back("folder: " + *item.folder);
     if (item.rare().foundry && !item.rare().foundry->empty()) parts.push_back("foundry: " + *item.rare().foundry);
-    if (item.rare().ocr && !item.rare().ocr->empty()) {
+    if (item.ocr && !item.ocr->empty()) {
         std::string words;
         std::size_t at = 0, taken = 0;
-        while (at < item.rare().ocr->size() && taken < 90) {
-            const Scalar c = decodeUtf8At(*item.rare().ocr, at);
+        while (at < item.ocr->size() && taken < 90) {
+            const Scalar c = decodeUtf8At(*item.ocr, at);
             appendUtf8(words, c == U'\n' ? U' ' : c);
             ++taken;
         }

@@ -77,7 +77,7 @@ std::vector<TextReader::Waiting> TextReader::wordsWaiting(const fs::path& root, 
     const std::set<std::string> done = idsInProgressFile(root / TextReader::kProgressName);
     for (const LibraryItem* item : reading.liveItems()) {
         if (waiting.size() >= limit) break;
-        if (!item->rare().ocr || done.count(item->id)) continue;
+        if (!item->ocr || done.count(item->id)) continue;
         if (auto picture = pictureOf(*item, reading)) waiting.push_back({item->id, std::move(*picture), true});
     }
     return waiting;
@@ -110,8 +110,8 @@ TextReader::Batch TextReader::readWordsBatch(const fs::path& root) {
             const LibraryItem& item = std::as_const(manifest.items)[at];
             const auto words = found.find(item.id);
             if (words == found.end() || item.deleted) continue;
-            if (item.rare().ocr && (words->second.empty() || *item.rare().ocr == words->second)) continue;
-            manifest.items.changing(at).makeRare().ocr = words->second;
+            if (item.ocr && (words->second.empty() || *item.ocr == words->second)) continue;
+            manifest.items.changing(at).ocr = words->second;
             changed = true;
         }
         if (changed) {

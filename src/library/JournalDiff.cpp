@@ -105,7 +105,7 @@ struct Side {
 bool sameMachineMembers(const LibraryItem& a, const LibraryItem& b) {
     return a.file == b.file && a.kind == b.kind && a.format == b.format && a.size == b.size && a.bytes == b.bytes &&
            a.width == b.width && a.height == b.height && a.hash == b.hash && a.animated == b.animated &&
-           a.palette == b.palette && a.rare().ocr == b.rare().ocr && a.converting == b.converting &&
+           a.palette == b.palette && a.ocr == b.ocr && a.converting == b.converting &&
            a.rare().convertError == b.rare().convertError && a.rare().previewTitle == b.rare().previewTitle &&
            a.rare().previewDescription == b.rare().previewDescription && a.source == b.source && a.date == b.date &&
            a.rare().family == b.rare().family && a.rare().foundry == b.rare().foundry &&
@@ -461,7 +461,7 @@ SyncFields Diff::machineFields(const LibraryItem& item) {
     fields["fingerprint"] = optionalText(item.hash);
     fields["animated"] = SyncValue::flag(item.animated);
     fields["palette"] = SyncValue::text(joined(item.palette));
-    fields["words"] = optionalText(item.rare().ocr);
+    fields["words"] = optionalText(item.ocr);
     fields["converting"] = SyncValue::flag(item.converting);
     fields["convertError"] = optionalText(item.rare().convertError);
     fields["linkTitle"] = optionalText(item.rare().previewTitle);

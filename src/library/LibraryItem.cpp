@@ -98,27 +98,29 @@ std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
 bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
     if (!object.isObject()) return false;
     auto m = collectMembers(object, itemKeys);
-    bool ok =
-        readRequired(m[0], item.id) && readRequired(m[1], item.kind) && readRequired(m[2], item.title) &&
-        readRequired(m[3], item.file) && readRequired(m[4], item.size) && readRequired(m[5], item.bytes) &&
-        readRequired(m[6], item.format) && readRequired(m[7], item.source) && readRequired(m[8], item.date) &&
-        readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) && readOptional(m[11], item.folder) &&
-        readRequired(m[12], item.notes) && readRequired(m[13], item.starred) && readRequired(m[14], item.deleted) &&
-        readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) && readDefaulted(m[18], item.palette) &&
-        readDefaulted(m[19], item.animated) && readDefaulted(m[20], item.converting) && readOptional(m[38], item.hash);
+    bool ok = readRequired(m[0], item.id) && readRequired(m[1], item.kind) && readRequired(m[2], item.title) &&
+              readRequired(m[3], item.file) && readRequired(m[4], item.size) && readRequired(m[5], item.bytes) &&
+              readRequired(m[6], item.format) && readRequired(m[7], item.source) && readRequired(m[8], item.date) &&
+              readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) && readOptional(m[11], item.folder) &&
+              readRequired(m[12], item.notes) && readRequired(m[13], item.starred) &&
+              readRequired(m[14], item.deleted) && readDefaulted(m[16], item.width) &&
+              readDefaulted(m[17], item.height) && readDefaulted(m[18], item.palette) &&
+              readDefaulted(m[19], item.animated) && readDefaulted(m[20], item.converting) &&
+              readOptional(m[23], item.ocr) && readOptional(m[38], item.hash);
     if (!ok) return false;
     // The rare block is made only when the object names one of its members (and let go again when each was null).
-    const bool anyRare = m[15] || std::any_of(m.begin() + 21, m.begin() + 38,
-                                              [](const JSONMemberSlot& member) { return member.has_value(); });
+    const bool anyRare =
+        m[15] || m[21] || m[22] ||
+        std::any_of(m.begin() + 24, m.begin() + 38, [](const JSONMemberSlot& member) { return member.has_value(); });
     if (anyRare) {
         Rare& r = item.makeRare();
         ok = readOptional(m[15], r.deletedAt) && readOptional(m[21], r.convertError) &&
-             readOptional(m[22], r.originalFile) && readOptional(m[23], r.ocr) && readOptional(m[24], r.path) &&
-             readOptional(m[25], r.originPath) && readOptional(m[26], r.viewBox) && readOptional(m[27], r.stroke) &&
-             readOptional(m[28], r.color) && readOptional(m[29], r.weights) && readOptional(m[30], r.styles) &&
-             readOptional(m[31], r.family) && readOptional(m[32], r.foundry) && readOptional(m[33], r.url) &&
-             readOptional(m[34], r.setId) && readOptional(m[35], r.previewTitle) &&
-             readOptional(m[36], r.previewDescription) && readOptional(m[37], r.previewImage);
+             readOptional(m[22], r.originalFile) && readOptional(m[24], r.path) && readOptional(m[25], r.originPath) &&
+             readOptional(m[26], r.viewBox) && readOptional(m[27], r.stroke) && readOptional(m[28], r.color) &&
+             readOptional(m[29], r.weights) && readOptional(m[30], r.styles) && readOptional(m[31], r.family) &&
+             readOptional(m[32], r.foundry) && readOptional(m[33], r.url) && readOptional(m[34], r.setId) &&
+             readOptional(m[35], r.previewTitle) && readOptional(m[36], r.previewDescription) &&
+             readOptional(m[37], r.previewImage);
         if (!ok) return false;
         item.dropRareIfEmpty();
     }
@@ -154,9 +156,9 @@ bool LibraryItem::fileNameStaysInside(std::string_view name, std::string_view ki
 }
 
 bool LibraryItem::Rare::empty() const {
-    return !deletedAt && !convertError && !originalFile && !ocr && !path && !originPath && !viewBox && !stroke &&
-           !color && !weights && !styles && !family && !foundry && !url && !setId && !previewTitle &&
-           !previewDescription && !previewImage;
+    return !deletedAt && !convertError && !originalFile && !path && !originPath && !viewBox && !stroke && !color &&
+           !weights && !styles && !family && !foundry && !url && !setId && !previewTitle && !previewDescription &&
+           !previewImage;
 }
 
 const LibraryItem::Rare LibraryItem::noRare{};
@@ -171,7 +173,7 @@ bool LibraryItem::isEqual(const LibraryItem& o) const {
            deleted == o.deleted && r.deletedAt == q.deletedAt && width == o.width && height == o.height &&
            textsEqual(palette, o.palette) && animated == o.animated && converting == o.converting &&
            textsEqual(r.convertError, q.convertError) && textsEqual(r.originalFile, q.originalFile) &&
-           textsEqual(r.ocr, q.ocr) && textsEqual(r.path, q.path) && textsEqual(r.originPath, q.originPath) &&
+           textsEqual(ocr, o.ocr) && textsEqual(r.path, q.path) && textsEqual(r.originPath, q.originPath) &&
            textsEqual(r.viewBox, q.viewBox) && r.stroke == q.stroke && textsEqual(r.color, q.color) &&
            textsEqual(r.weights, q.weights) && r.styles == q.styles && textsEqual(r.family, q.family) &&
            textsEqual(r.foundry, q.foundry) && textsEqual(r.url, q.url) && textsEqual(r.setId, q.setId) &&

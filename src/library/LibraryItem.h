@@ -32,7 +32,6 @@ struct LibraryItem {
         OptionalBox<std::uint64_t> deletedAt; // whole seconds since 1970
         OptionalText convertError;
         OptionalText originalFile;                     // relative to "files": the file as it came in
-        OptionalText ocr;                              // the words read from the picture, once read
         OptionalText path;                             // an icon's SVG markup
         OptionalText originPath;                       // where the file was imported or dropped from
         OptionalText viewBox;                          // an icon's SVG view box
@@ -65,7 +64,10 @@ struct LibraryItem {
     InternedText date;         // the day of saving as shown: "Jan 5, 2025"; may be empty
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
     std::vector<std::string> tags;
-    OptionalInternedText folder;  // the board that holds it
+    OptionalInternedText folder; // the board that holds it
+    // The words read from the picture, once read: nearly every picture has them after its reading pass,
+    // so they stay in the item rather than making the side block for nearly every item.
+    OptionalText ocr;
     std::vector<JSONValue> notes; // notes and comments, kept raw
     std::uint32_t width = 0;
     std::uint32_t height = 0;

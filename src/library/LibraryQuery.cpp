@@ -310,7 +310,7 @@ void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, s
     for (const std::string& tag : item.tags) LibraryQuery::FoldedTags::pack(tags, LibraryQuery::folded(tag));
     run.add(made, colours.palette, colours.families,
             {LibraryQuery::folded(item.title), LibraryQuery::folded(joined(rest, ' ')),
-             item.rare().ocr ? LibraryQuery::folded(*item.rare().ocr) : std::string(), LibraryQuery::folded(labels)},
+             item.ocr ? LibraryQuery::folded(*item.ocr) : std::string(), LibraryQuery::folded(labels)},
             tags);
 }
 
@@ -475,7 +475,7 @@ std::int64_t LibraryQuery::madeHash(const LibraryItem& item, std::string_view la
     hasher.text(item.format);
     hasher.optionalText(item.rare().family);
     hasher.optionalText(item.rare().foundry);
-    hasher.optionalText(item.rare().ocr);
+    hasher.optionalText(item.ocr);
     hasher.number(item.palette.size());
     for (const std::string& colour : item.palette) hasher.text(colour);
     hasher.text(labels);

@@ -243,7 +243,7 @@ std::optional<std::string> LibraryReading::gridThumbPath(const LibraryItem& item
 }
 
 bool LibraryReading::waitsForWords(const LibraryItem& item) const {
-    if (item.deleted || item.rare().ocr) return false;
+    if (item.deleted || item.ocr) return false;
     if (item.kind == "image") return !item.file.empty() && isPictureName(item.file);
     if (item.kind == "video") return !item.file.empty() && thumbs_->count(item.file + std::string(kThumbSuffix)) > 0;
     if (item.kind == "link")

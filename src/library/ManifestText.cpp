@@ -57,7 +57,7 @@ void writeItem(JSONWriter& writer, const LibraryItem& item) {
         if (item.converting) o.key("converting").writeBool(true);
         text("convertError", item.rare().convertError);
         text("originalFile", item.rare().originalFile);
-        text("ocr", item.rare().ocr);
+        text("ocr", item.ocr);
         text("path", item.rare().path);
         text("originPath", item.rare().originPath);
         text("viewBox", item.rare().viewBox);

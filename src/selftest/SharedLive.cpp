@@ -114,7 +114,7 @@ bool SharedLive::boardArrived(const Path& library) {
 
 bool SharedLive::wordsArrived(const Path& library) {
     const auto fromA = findItem(library, "From A");
-    return fromA && fromA->rare().ocr && *fromA->rare().ocr == "Read on B";
+    return fromA && fromA->ocr && *fromA->ocr == "Read on B";
 }
 
 void SharedLive::readWordsOnFromA(const Path& library) {
@@ -123,7 +123,7 @@ void SharedLive::readWordsOnFromA(const Path& library) {
         Manifest manifest = store.readManifest(true);
         for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at)
             if (at->title == "From A") {
-                manifest.items.writable(at)->makeRare().ocr = std::string("Read on B");
+                manifest.items.writable(at)->ocr = std::string("Read on B");
                 store.writeManifest(manifest, true);
                 return;
             }

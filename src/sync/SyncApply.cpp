@@ -289,7 +289,7 @@ void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const T
     item.hash = optionalTextIn(machine[kFingerprint]);
     keepFlag(machine[kAnimated], item.animated);
     item.palette = machine[kPalette] ? commaList(*machine[kPalette]) : std::vector<std::string>{};
-    item.makeRare().ocr = optionalTextIn(machine[kWords]);
+    item.ocr = optionalTextIn(machine[kWords]);
     keepFlag(machine[kConverting], item.converting);
     item.makeRare().convertError = optionalTextIn(machine[kConvertError]);
     item.makeRare().previewTitle = optionalTextIn(machine[kLinkTitle]);

@@ -340,7 +340,7 @@ TEST_F(MCP, searchAndRecentFilterCountAndCutTheirLists) {
     edit([&](Manifest& manifest) {
         for (LibraryItem& item : manifest.items.changing()) {
             if (item.title == "Blue poster")
-                item.addedAt = 3000, item.tags = {"Print"}, item.makeRare().ocr = std::string(161, 'w');
+                item.addedAt = 3000, item.tags = {"Print"}, item.ocr = std::string(161, 'w');
             if (item.title == "Invoice") item.addedAt = 2000, item.starred = true;
             if (item.title == "Old poster") item.addedAt = 1000;
         }
@@ -401,7 +401,7 @@ TEST_F(MCP, detailsListBoardsAndTheTrash) {
                 item.tags = {"b", "a"};
                 item.notes = {JSONValue::string("plain note"), JSONValue::string("   "),
                               *JSONValue::decode(R"({"text":"object note"})"), JSONValue::integer(3)};
-                item.makeRare().ocr = std::string(4001, 'o');
+                item.ocr = std::string(4001, 'o');
                 item.source = "https://example.com/p";
             }
             if (item.id == gone) item.deleted = true, item.tags = {"hidden"};

@@ -131,7 +131,7 @@ TEST(AskSearch, anItemLineSaysWhatTheModelNeeds) {
     full.tags = {"ui", "dark"};
     full.folder = "Refs";
     full.makeRare().foundry = "Klim";
-    full.makeRare().ocr = "line one\nline two " + std::string(100, 'w');
+    full.ocr = "line one\nline two " + std::string(100, 'w');
     const std::string line = AskSearch::itemLine(full, ItemLabels{{"x", "document screenshot"}});
     const std::string words = "line one line two " + std::string(90 - 18, 'w');
     EXPECT_EQ(line, "Screen 4 \u2014 image; PNG; tags: ui, dark; folder: Refs; foundry: Klim; words in it: " + words +
@@ -139,7 +139,7 @@ TEST(AskSearch, anItemLineSaysWhatTheModelNeeds) {
     // The 90 letters are scalars, not bytes.
     std::string accents;
     for (int k = 0; k < 95; ++k) accents += "é";
-    full.makeRare().ocr = accents;
+    full.ocr = accents;
     const std::string cut = AskSearch::itemLine(full, ItemLabels{});
     EXPECT_TRUE(cut.ends_with("words in it: " + accents.substr(0, 90 * 2))) << cut;
 }

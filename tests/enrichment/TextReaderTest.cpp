@@ -45,7 +45,7 @@ struct WordsLibrary : TempLibrary {
     std::map<std::string, std::optional<std::string>> words() const {
         std::map<std::string, std::optional<std::string>> out;
         const LibraryReading reading(root);
-        for (const LibraryItem& item : reading.manifest().items) out[item.id] = item.rare().ocr;
+        for (const LibraryItem& item : reading.manifest().items) out[item.id] = item.ocr;
         return out;
     }
 };

@@ -164,7 +164,8 @@ TEST(LibraryItem, rareMembersLiveInABlockMadeOnlyWhenOneIsThere) {
         {R"("deletedAt": null, "ocr": null, "url": null, "weights": null, "styles": null)", false},
         {R"("folder": "B", "palette": ["#000000"], "hash": "ab")", false},
         {R"("deletedAt": 5)", true},
-        {R"("ocr": "")", true},
+        {R"("ocr": "words")", false},
+        {R"("originPath": "")", true},
         {R"("previewImage": "p.jpg")", true},
         {R"("stroke": 0)", true},
         {R"("ocr": null, "url": "https://x")", true},
@@ -185,26 +186,26 @@ TEST(LibraryItem, aCopyHoldsItsOwnRareBlockAndAnEmptiedOneEqualsNone) {
     LibraryItem plain;
     plain.id = "i1";
     LibraryItem item = plain;
-    item.makeRare().ocr = "Caf\u00e9";
+    item.makeRare().originPath = "Caf\u00e9";
     item.makeRare().weights = std::vector<std::string>{"400"};
     EXPECT_TRUE(item.hasRareBlock());
     EXPECT_FALSE(plain.hasRareBlock());
     EXPECT_NE(item, plain);
 
     LibraryItem copy = item;
-    copy.makeRare().ocr = "other";
+    copy.makeRare().originPath = "other";
     copy.makeRare().weights->push_back("700");
-    EXPECT_EQ(item.rare().ocr, "Caf\u00e9");
+    EXPECT_EQ(item.rare().originPath, "Caf\u00e9");
     EXPECT_EQ(item.rare().weights, std::vector<std::string>{"400"});
     copy = item;
     EXPECT_EQ(copy, item);
-    copy.makeRare().ocr = "Cafe\u0301"; // canonically the same text
+    copy.makeRare().originPath = "Cafe\u0301"; // canonically the same text
     EXPECT_EQ(copy, item);
 
     LibraryItem assigned;
     assigned = copy;
-    copy.makeRare().ocr.reset();
-    EXPECT_EQ(assigned.rare().ocr, "Cafe\u0301");
+    copy.makeRare().originPath.reset();
+    EXPECT_EQ(assigned.rare().originPath, "Cafe\u0301");
 
     // A block whose members are all gone compares as no block, and is let go on request.
     copy.makeRare().weights.reset();
@@ -217,5 +218,5 @@ TEST(LibraryItem, aCopyHoldsItsOwnRareBlockAndAnEmptiedOneEqualsNone) {
     EXPECT_TRUE(item.hasRareBlock());
 
     LibraryItem moved = std::move(item);
-    EXPECT_EQ(moved.rare().ocr, "Caf\u00e9");
+    EXPECT_EQ(moved.rare().originPath, "Caf\u00e9");
 }

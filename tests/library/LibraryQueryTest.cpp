@@ -97,7 +97,7 @@ TEST(LibraryQueryIndex, entriesHoldTheFoldedTexts) {
         i.format = "OTF";
         i.makeRare().family = "Inter";
         i.makeRare().foundry = "Rasmus";
-        i.makeRare().ocr = "ＦＵＬＬ width";
+        i.ocr = "ＦＵＬＬ width";
         i.palette = {"#ff0000", "#0000ff", "#ff0000"};
         i.notes = {JSONValue::string("Plain note")};
     });
@@ -239,7 +239,7 @@ TEST(LibraryQuerySpelling, wordsAreRunsOfThreeToFortyWordBytesOfLiveItems) {
     const std::string longest(40, 'y');
     LibraryQuery query({item("a", "ab abc " + longWord + " " + longest + " café-bar"),
                         item("b", "gone", 1, "image", [](LibraryItem& i) { i.deleted = true; }),
-                        item("c", "abc", 1, "image", [](LibraryItem& i) { i.makeRare().ocr = "abc words"; })},
+                        item("c", "abc", 1, "image", [](LibraryItem& i) { i.ocr = "abc words"; })},
                        "en-US");
     const LibraryQuery::Spelling& spelling = query.spelling();
     EXPECT_FALSE(spelling.contains("ab"));
@@ -810,7 +810,7 @@ TEST(LibraryQueryWide, aSearchOverALargeLibraryFindsWhatAPlainLookFinds) {
     ItemLabels labels;
     for (int i = 0; i < 3000; ++i) {
         items.push_back(item("i" + std::to_string(i), text(), 1 + i % 97, "image", [&](LibraryItem& one) {
-            one.makeRare().ocr = text();
+            one.ocr = text();
             one.source = text();
         }));
         if (i % 3 == 0) labels["i" + std::to_string(i)] = text();
@@ -997,7 +997,7 @@ ItemList numberedItems(int count) {
         items.push_back(item("i" + std::to_string(i), "Poster number" + std::to_string(i) + " café", 1000 + i, "image",
                              [&](LibraryItem& one) {
                                  one.tags = {"tag" + std::to_string(i % 7)};
-                                 if (i % 3 == 0) one.makeRare().ocr = "words read " + std::to_string(i);
+                                 if (i % 3 == 0) one.ocr = "words read " + std::to_string(i);
                                  one.palette = {i % 2 ? "#d23c2a" : "#2f6fd6"};
                              }));
     return items;
@@ -1111,7 +1111,7 @@ TEST(LibraryQuerySpelling, aWholeBuildCountsTheWordsOfTheLiveItemsAsAPlainCount)
     for (int i = 0; i < 1700; ++i)
         items.push_back(item("i" + std::to_string(i), std::string(titles[i % 5]) + " n" + std::to_string(i % 700), 1000,
                              "image", [&](LibraryItem& one) {
-                                 if (i % 7 == 3) one.makeRare().ocr = "abc zebra " + std::string(40, 'y');
+                                 if (i % 7 == 3) one.ocr = "abc zebra " + std::string(40, 'y');
                                  if (i % 11 == 5) one.deleted = true;
                                  if (i % 13 == 0) one.tags = {"carl", std::string(41, 'x')};
                              }));

@@ -407,7 +407,7 @@ TEST_F(LibraryReadingTest, liveItemsAndItemsWaitingForWords) {
         return item;
     };
     LibraryItem readImage = make("image", "read.png");
-    readImage.makeRare().ocr = "";
+    readImage.ocr = "";
     LibraryItem trashed = make("image", "gone.png");
     trashed.deleted = true;
     LibraryItem link = make("link", "");

@@ -171,7 +171,7 @@ TEST(ManifestReading, aReadingInPlaceLetsGoOfAWholeListsTextButRescuesADamagedOn
     EXPECT_EQ(bytes.capacity(), std::string().capacity());
     ASSERT_FALSE(inPlace.fileUnreadable);
     EXPECT_EQ(manifestText(inPlace, true), manifestText(Manifest::parse(whole), true));
-    EXPECT_EQ(inPlace.items[2999].rare().ocr, std::optional<std::string>("caf\u00e9 \"n\" 2999"));
+    EXPECT_EQ(inPlace.items[2999].ocr, std::optional<std::string>("caf\u00e9 \"n\" 2999"));
 
     for (std::string damaged : {whole.substr(0, whole.size() - 40), R"({"items": {"a": 1}})" + itemJSON("x")}) {
         const std::string text = damaged;

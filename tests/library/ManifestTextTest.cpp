@@ -172,7 +172,7 @@ TEST(ManifestText, aWritingCopyingUnchangedItemsMakesTheBytesOfAWholeEncoding) {
 TEST(ManifestText, aListOfManyMegabytesIsTheWholeEncoding) {
     Manifest first = manyItems(6000);
     for (std::size_t at = 0; at < first.items.size(); ++at)
-        first.items.changing(at).makeRare().ocr = std::string(3000, char('a' + at % 26));
+        first.items.changing(at).ocr = std::string(3000, char('a' + at % 26));
     const WrittenList firstWriting(first, true, nullptr);
     ASSERT_GT(firstWriting.text().size(), std::size_t(16) << 20);
     ASSERT_TRUE(sameBytes(firstWriting.text(), manifestText(first, true)));
@@ -248,7 +248,7 @@ TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
         item.converting = i % 5 == 0;
         item.makeRare().convertError = "error";
         item.makeRare().originalFile = "o.heic";
-        item.makeRare().ocr = "words";
+        item.ocr = "words";
         item.makeRare().path = "<path d=\"M0 0\"/>";
         item.makeRare().originPath = "/home/someone/Pictures/a.png";
         item.makeRare().viewBox = "0 0 24 24";

@@ -21,7 +21,7 @@ inline roza::Manifest state(int k) {
         item.size = "1 KB";
         item.format = "JPG";
         item.tags = {"t" + std::to_string(k % 5)};
-        item.makeRare().ocr = std::string(4000, static_cast<char>('a' + k % 26)); // big enough to be written in pieces
+        item.ocr = std::string(4000, static_cast<char>('a' + k % 26)); // big enough to be written in pieces
         manifest.items.push_back(std::move(item));
     }
     manifest.tags = {"t" + std::to_string(k % 5)};

@@ -35,7 +35,7 @@ LibraryItem picture(std::string id) {
     item.width = 10;
     item.height = 20;
     item.palette = {"#ffffff"};
-    item.makeRare().ocr = "words";
+    item.ocr = "words";
     item.hash = std::string(64, 'a');
     item.makeRare().family = "Family";
     item.makeRare().weights = std::vector<std::string>{"400"};
@@ -143,7 +143,7 @@ TEST(SyncApplyItem, machineWork) {
              EXPECT_EQ(item.kind, was.kind);
              EXPECT_EQ(item.file, was.file);
              EXPECT_EQ(item.hash, was.hash);
-             EXPECT_EQ(item.rare().ocr, was.rare().ocr);
+             EXPECT_EQ(item.ocr, was.ocr);
              EXPECT_EQ(item.palette, was.palette);
          }},
         {"only a kind: the clearing fields empty, the keeping ones stay",
@@ -152,7 +152,7 @@ TEST(SyncApplyItem, machineWork) {
          [](const LibraryItem& item, const LibraryItem& was) {
              EXPECT_EQ(item.kind, "icon");
              EXPECT_FALSE(item.hash);
-             EXPECT_FALSE(item.rare().ocr);
+             EXPECT_FALSE(item.ocr);
              EXPECT_FALSE(item.rare().family);
              EXPECT_FALSE(item.rare().weights);
              EXPECT_FALSE(item.rare().styles);
@@ -209,7 +209,7 @@ TEST(SyncApplyItem, machineWork) {
              EXPECT_EQ(item.width, 640u);
              EXPECT_EQ(item.height, was.height);
              EXPECT_TRUE(item.animated);
-             EXPECT_EQ(item.rare().ocr, "hello");
+             EXPECT_EQ(item.ocr, "hello");
              EXPECT_EQ(item.rare().previewTitle, "Page");
              EXPECT_EQ(item.rare().styles, 4u);
              EXPECT_EQ(item.rare().stroke, 2.25);

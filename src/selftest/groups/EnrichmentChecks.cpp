@@ -478,7 +478,7 @@ void intakeWords() {
     const auto wordsById = [](const fs::path& root) {
         std::map<std::string, std::string> words;
         const LibraryReading reading(root);
-        for (const LibraryItem& item : reading.manifest().items) words[item.id] = item.rare().ocr.value_or("");
+        for (const LibraryItem& item : reading.manifest().items) words[item.id] = item.ocr.value_or("");
         return words;
     };
     const auto lower = [](std::string text) {

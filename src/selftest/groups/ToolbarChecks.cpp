@@ -380,7 +380,7 @@ void routeChecks() {
     check("toolbar: a kept matcher answers as a fresh one",
           sameMatches({"", "poster", "#post", "clip", "red", "zzz"}, q2, items, q1));
     items[2].title = "Poster article";
-    items[1].makeRare().ocr = "SALE \u039F\u0394\u039F\u03A3";
+    items[1].ocr = "SALE \u039F\u0394\u039F\u03A3";
     const LibraryQuery q3(items, language, {}, &q1);
     check("toolbar: a changed title is searched by its new words", idsForText(q3, items, "poster") == Ids{"p1", "p3"});
     check("toolbar: new picture words are searched too", idsForText(q3, items, "sale") == Ids{"p2"});

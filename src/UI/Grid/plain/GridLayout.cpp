@@ -300,8 +300,8 @@ std::string gridSearchText(const LibraryItem& item) {
     std::vector<std::string> notes;
     notes.reserve(item.notes.size());
     for (const auto& note : item.notes) notes.push_back(noteText(note));
-    std::vector<std::string> parts = {item.title,  joined(item.tags), item.folder.value_or(""),    joined(notes),
-                                      item.source, item.format,       item.rare().ocr.value_or("")};
+    std::vector<std::string> parts = {item.title,  joined(item.tags), item.folder.value_or(""), joined(notes),
+                                      item.source, item.format,       item.ocr.value_or("")};
     return fullLowercased(joined(parts));
 }
 

@@ -306,7 +306,7 @@ TEST(GridLayoutTest, SearchTextGathersEveryPart) {
                 *JSONValue::decode(R"({"text":3})"), JSONValue::integer(5)};
     it.source = "Pasted";
     it.format = "JPG";
-    it.makeRare().ocr = "OPEN";
+    it.ocr = "OPEN";
     EXPECT_EQ(gridSearchText(it), "blue door porto doors trips morning light   pasted jpg open");
 }
 
