@@ -1947,6 +1947,20 @@ struct Ranked {
     std::size_t place;
 };
 
+// Each part's counts of each group (`counts[part * groups + group]`) become where that part writes its
+// share of the group: the groups one after another, a group's shares in the parts' order. Gives where
+// each group starts, and the end.
+std::vector<std::size_t> groupStarts(std::vector<std::size_t>& counts, std::size_t parts, std::size_t groups) {
+    std::vector<std::size_t> start(groups + 1);
+    std::size_t at = 0;
+    for (std::size_t g = 0; g < groups; ++g) {
+        start[g] = at;
+        for (std::size_t k = 0; k < parts; ++k) at += std::exchange(counts[k * groups + g], at);
+    }
+    start[groups] = at;
+    return start;
+}
+
 bool ranksBefore(const Ranked& a, const Ranked& b) {
     return a.score > b.score || (a.score == b.score && a.place < b.place);
 }
@@ -2026,13 +2040,7 @@ std::optional<std::vector<std::size_t>> rankedByRuns(const std::vector<std::size
         for (std::size_t q = start; q < end; ++q)
             if (const std::uint8_t run = runOf[newest[q]]) ++count[run - 1];
     });
-    std::vector<std::size_t> runStart(runs + 1);
-    std::size_t at = 0;
-    for (std::size_t r = 0; r < runs; ++r) {
-        runStart[r] = at;
-        for (std::size_t k = 0; k < parts; ++k) at += std::exchange(counts[k * runs + r], at);
-    }
-    runStart[runs] = at;
+    const std::vector<std::size_t> runStart = groupStarts(counts, parts, runs);
     // Two times whose scores come out equal rank by place, which the newest order need not keep:
     // each item is checked against the one before it in its run as it is written (and the first of
     // each part's share against the share before, below), and a run where that happens is sorted.
@@ -2209,13 +2217,7 @@ std::vector<std::size_t> LibraryQuery::colourRank(const std::vector<std::size_t>
     });
     // Where each part's share of each bucket starts: the buckets in order, a bucket's shares in the
     // parts' order.
-    std::vector<std::size_t> bucketStart(kBuckets + 1);
-    std::size_t at = 0;
-    for (std::size_t b = 0; b < kBuckets; ++b) {
-        bucketStart[b] = at;
-        for (std::size_t k = 0; k < parts; ++k) at += std::exchange(counts[k * kBuckets + b], at);
-    }
-    bucketStart[kBuckets] = at;
+    const std::vector<std::size_t> bucketStart = groupStarts(counts, parts, kBuckets);
     const auto ranked = std::make_unique_for_overwrite<Ranked[]>(n);
     inParts([&](std::size_t k, std::size_t start, std::size_t end) {
         std::size_t* next = &counts[k * kBuckets];
