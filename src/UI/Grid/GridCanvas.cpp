@@ -1,6 +1,7 @@
 #include "UI/Grid/GridCanvas.h"
 
 #include "base/MainActor.h"
+#include "base/PagePrefault.h"
 #include "base/ThreadPool.h"
 #include "intake/MotionPreviews.h"
 #include "kit/Kit.h"
@@ -146,7 +147,12 @@ void GridCanvas::shapeItems() {
         }
     const std::vector<CardShape>& byPlace = itemShapes_.of(items.index()->items());
     shapes_.clear();
-    shapes_.reserve(items.size());
+    // More shapes than ever before are written into fresh pages, faulted in by the pool ahead of them.
+    std::optional<PagePrefault> prefault;
+    if (items.size() > shapes_.capacity()) {
+        shapes_.reserve(items.size());
+        prefault.emplace(std::vector<PagePrefault::Range>{{shapes_.data(), items.size() * sizeof(CardShape)}});
+    }
     for (const std::uint32_t place : items.places()) shapes_.push_back(byPlace[place]);
 }
 
