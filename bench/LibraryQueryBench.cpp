@@ -121,7 +121,7 @@ public:
         for (std::size_t i = 0; i < generated.items.size(); ++i) {
             const LibraryItem& item = generated.items[i];
             std::string rest;
-            for (const std::string& tag : item.tags) rest += tag + " ";
+            for (std::string_view tag : item.tags) (rest += tag) += " ";
             rest += item.folder.value_or("") + " " + item.source + " " + item.format;
             std::string colours;
             for (const std::string& colour : item.palette) colours += colourWordOfPalette(colour) + " ";

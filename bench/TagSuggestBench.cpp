@@ -56,7 +56,7 @@ const Library& library(long count) {
         library.items.push_back(std::move(item));
     }
     std::vector<std::vector<std::string>> alikes;
-    for (std::size_t j = 1; j <= 24; ++j) alikes.push_back(library.items[j].tags);
+    for (std::size_t j = 1; j <= 24; ++j) alikes.push_back(library.items[j].tags.texts());
     library.hints.lookAlikes = {alikes};
     library.hints.labels = {{"dog", "sky"}};
     library.hints.recent = {"tag 3", "tag 9"};

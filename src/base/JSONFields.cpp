@@ -77,6 +77,23 @@ bool readValue(const JSONElement& element, PackedPalette& out) {
     return true;
 }
 
+// Two walks over the parsed array: the first sizes the block, the second fills it.
+bool readValue(const JSONElement& element, PackedTags& out) {
+    if (!element.isArray()) return false;
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (JSONElement entry : element.elements()) {
+        auto text = entry.string();
+        if (!text) return false;
+        ++count;
+        bytes += text->size();
+    }
+    PackedTags::Builder builder(count, bytes);
+    for (JSONElement entry : element.elements()) builder.add(*entry.string());
+    out.adopt(builder.take());
+    return true;
+}
+
 namespace {
 
 template <class Optional> bool readOptionalText(const JSONMemberSlot& member, Optional& out) {

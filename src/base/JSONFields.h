@@ -16,6 +16,7 @@
 #include "base/OptionalDigest.h"
 #include "base/OptionalText.h"
 #include "base/PackedPalette.h"
+#include "base/PackedTags.h"
 
 #include <array>
 #include <cstdint>
@@ -40,6 +41,7 @@ bool readValue(const JSONElement& element, std::vector<JSONValue>& out);
 // The packed and shared forms, read from the parsed text without a string between.
 bool readValue(const JSONElement& element, InternedText& out);
 bool readValue(const JSONElement& element, PackedPalette& out);
+bool readValue(const JSONElement& element, PackedTags& out);
 
 template <class T> bool readRequired(const JSONMemberSlot& member, T& out) {
     return member && !member->isNull() && readValue(*member, out);

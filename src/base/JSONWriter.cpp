@@ -171,6 +171,12 @@ void JSONWriter::writeStringArray(const std::vector<std::string>& texts) {
     });
 }
 
+void JSONWriter::writeStringArray(const PackedTags& texts) {
+    writeArray([&](ArrayWriter& array) {
+        for (std::string_view text : texts) array.element().writeString(text);
+    });
+}
+
 std::string JSONWriter::takeBytes() {
     std::string out = std::move(bytes_);
     bytes_.clear();

@@ -6,6 +6,7 @@
 // line breaks). It never fails and never adds a byte-order mark or a final line feed.
 
 #include "base/JSONValue.h"
+#include "base/PackedTags.h"
 #include "base/Text.h"
 
 #include <cstdint>
@@ -59,6 +60,7 @@ public:
     void writeNull();
     void writeValue(const JSONValue& value);
     void writeStringArray(const std::vector<std::string>& texts);
+    void writeStringArray(const PackedTags& texts);
     // The shortest digits that read back as the same double, as appendShortestNumber writes them (a
     // whole value without a point); not finite gives null.
     void writeShortestNumber(double value);

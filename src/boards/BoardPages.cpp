@@ -69,7 +69,7 @@ BoardPage pinterestPage(const BoardNet& net, std::string_view slug, std::string_
         top.key("context").writeObject([](ObjectWriter&) {});
         top.key("options").writeObject([&](ObjectWriter& options) {
             options.key("board_id").writeString(place->boardId);
-            options.key("bookmarks").writeStringArray({place->bookmark});
+            options.key("bookmarks").writeStringArray(std::vector<std::string>{place->bookmark});
             options.key("field_set_key").writeString("react_grid_pin");
             options.key("page_size").writeInteger(25);
         });

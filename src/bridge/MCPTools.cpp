@@ -82,7 +82,7 @@ struct Filters {
         if (kind && item.kind != *kind) return false;
         if (board && !(item.folder && sameIgnoringCase(*item.folder, *board))) return false;
         if (tag && std::none_of(item.tags.begin(), item.tags.end(),
-                                [&](const std::string& own) { return sameIgnoringCase(own, *tag); }))
+                                [&](std::string_view own) { return sameIgnoringCase(own, *tag); }))
             return false;
         return true;
     }
@@ -300,7 +300,7 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
             if (item.deleted) continue;
             ++live;
             if (item.folder && !item.folder->empty()) ++boards[*item.folder];
-            for (const std::string& tag : item.tags) ++tags[tag];
+            for (std::string_view tag : item.tags) ++tags[std::string(tag)];
         }
         const Manifest& manifest = library.manifest();
         std::vector<std::string> tagList = manifest.tags;
@@ -338,7 +338,7 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
                                                   {"kind", text(name(item.kind))},
                                                   {"saved", text(name(item.date))}});
     if (!item.format.empty()) summary.set("format", text(name(item.format)));
-    if (!item.tags.empty()) summary.set("tags", names(item.tags));
+    if (!item.tags.empty()) summary.set("tags", names(item.tags.texts()));
     if (item.folder && !item.folder->empty()) summary.set("board", text(name(*item.folder)));
     if (item.rare().url)
         summary.set("url", text(cut(*item.rare().url, kMostAddressCharacters)));

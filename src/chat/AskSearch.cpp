@@ -207,7 +207,7 @@ std::string AskSearch::itemLine(const LibraryItem& item, const ItemLabels& label
     std::vector<std::string> parts;
     parts.push_back(trimmed(item.title) + " \u2014 " + item.kind);
     if (!item.format.empty()) parts.push_back(item.format);
-    if (!item.tags.empty()) parts.push_back("tags: " + joined(item.tags, ", "));
+    if (!item.tags.empty()) parts.push_back("tags: " + joined(item.tags.texts(), ", "));
     if (item.folder && !item.folder->empty()) parts.push_back("folder: " + *item.folder);
     if (item.rare().foundry && !item.rare().foundry->empty()) parts.push_back("foundry: " + *item.rare().foundry);
     if (item.ocr && !item.ocr->empty()) {

@@ -323,7 +323,7 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
         std::map<std::string, std::size_t> tagCounts;
         eachSave(live, [&](std::size_t r, const Save& save) {
             if (onBoard(r, save))
-                for (const std::string& tag : save.item->tags) ++tagCounts[tag];
+                for (std::string_view tag : save.item->tags) ++tagCounts[std::string(tag)];
         });
         Counts tags(tagCounts.begin(), tagCounts.end());
         sortCounts(tags);

@@ -73,7 +73,7 @@ TagSuggest::Hints read(const std::vector<LibraryItem>& picks, const LibraryReadi
             if (alikes.size() == kLookAlikesKept) break;
             auto found = byId.find(id);
             if (found == byId.end() || found->second->deleted || pickIds.contains(id)) continue;
-            alikes.push_back(found->second->tags);
+            alikes.push_back(found->second->tags.texts());
         }
         hints.lookAlikes.push_back(std::move(alikes));
         auto own = words.find(pick.id);

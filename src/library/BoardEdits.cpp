@@ -171,8 +171,11 @@ void deleteTag(Manifest& manifest, std::string_view tag) {
     removeAll(manifest.tags, tag);
     for (std::size_t at = 0; at < manifest.items.size(); ++at) {
         const auto& tags = std::as_const(manifest.items)[at].tags;
-        if (std::any_of(tags.begin(), tags.end(), [&](const std::string& each) { return same(each, tag); }))
-            removeAll(manifest.items.changing(at).tags, tag);
+        if (std::any_of(tags.begin(), tags.end(), [&](std::string_view each) { return same(each, tag); })) {
+            std::vector<std::string> kept = tags.texts();
+            removeAll(kept, tag);
+            manifest.items.changing(at).tags = kept;
+        }
     }
 }
 
@@ -253,7 +256,7 @@ std::optional<Renamed> rename(Manifest& manifest, std::string_view newRawName, s
     // Every item's tags come out sorted and without repeats; only the items whose tags that changes
     // are taken for writing.
     for (std::size_t at = 0; at < manifest.items.size(); ++at) {
-        std::vector<std::string> tags = std::as_const(manifest.items)[at].tags;
+        std::vector<std::string> tags = std::as_const(manifest.items)[at].tags.texts();
         for (std::string& tag : tags) {
             if (same(tag, oldName)) tag = to;
         }

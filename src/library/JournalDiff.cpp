@@ -59,7 +59,8 @@ bool fieldsEqual(const SyncFields& a, const SyncFields& b) {
     return true;
 }
 
-bool textListsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+// Of texts or of items' tags.
+template <class Texts> bool textListsEqual(const Texts& a, const Texts& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                               [](const auto& x, const auto& y) { return canonicallyEqual(x, y); });
 }
@@ -373,11 +374,11 @@ private:
 
         if (!textListsEqual(a.tags, b.tags)) {
             IdSet beforeIds, afterIds;
-            for (const auto& tag : a.tags) {
+            for (const std::string& tag : a.tags.texts()) {
                 if (declaresRemoved(Kind::tag, tag)) continue;
                 if (auto id = idBefore(Kind::tag, tag)) beforeIds.insert(*id);
             }
-            for (const auto& tag : b.tags)
+            for (const std::string& tag : b.tags.texts())
                 if (auto id = tagIdAfter(tag)) afterIds.insert(*id);
             for (const auto& id : afterIds)
                 if (!beforeIds.count(id)) append(target, SyncOp{SyncOp::TagAdd{id}});
@@ -407,7 +408,7 @@ private:
         std::optional<std::string> board = b.folder ? idOrMint(Kind::board, *b.folder) : std::nullopt;
         append(target, SyncOp{SyncOp::Create{Diff::itemFields(b, board)}});
         append(target, SyncOp{SyncOp::Machine{Diff::machineFields(b)}});
-        for (const auto& tag : b.tags)
+        for (const std::string& tag : b.tags.texts())
             if (auto id = tagIdAfter(tag)) append(target, SyncOp{SyncOp::TagAdd{*id}});
         for (const auto& [id, note] : commentIds(b.notes))
             append(target, SyncOp{SyncOp::CommentAdd{id, commentValue(note)}});

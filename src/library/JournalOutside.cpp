@@ -35,7 +35,7 @@ NameStats nameStats(const Manifest& list, const std::unordered_set<std::string>&
     };
     for (const LibraryItem& item : list.items) {
         if (tags) {
-            for (const std::string& tag : item.tags) note(tag, item);
+            for (std::string_view tag : item.tags) note(std::string(tag), item);
         } else if (item.folder) {
             note(*item.folder, item);
         }

@@ -82,6 +82,11 @@ bool textsEqual(const std::vector<std::string>& a, const std::vector<std::string
                       [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });
 }
 
+bool textsEqual(const PackedTags& a, const PackedTags& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](std::string_view x, std::string_view y) { return canonicallyEqual(x, y); });
+}
+
 bool textsEqual(const OptionalBox<std::vector<std::string>>& a, const OptionalBox<std::vector<std::string>>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || textsEqual(*a, *b);

@@ -13,6 +13,7 @@
 #include "base/OptionalDigest.h"
 #include "base/OptionalText.h"
 #include "base/PackedPalette.h"
+#include "base/PackedTags.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -63,7 +64,7 @@ struct LibraryItem {
     InternedText source;       // how it came in: "Pasted"; may be empty
     InternedText date;         // the day of saving as shown: "Jan 5, 2025"; may be empty
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
-    std::vector<std::string> tags;
+    PackedTags tags;
     OptionalInternedText folder; // the board that holds it
     // The words read from the picture, once read: nearly every picture has them after its reading pass,
     // so they stay in the item rather than making the side block for nearly every item.

@@ -262,7 +262,8 @@ private:
     std::uint64_t state_ = 0x243F6A8885A308D3ull;
 };
 
-std::string joined(const std::vector<std::string>& parts, char between) {
+// Of texts or of an item's tags (views into its block).
+template <class Texts> std::string joined(const Texts& parts, char between) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out.push_back(between);
@@ -307,7 +308,7 @@ void addEntry(EntryRun& run, const LibraryItem& item, std::string_view labels, s
         joined(item.tags, ' '),          item.folder.value_or(""),        joined(notes, ' '), item.source, item.format,
         item.rare().family.value_or(""), item.rare().foundry.value_or("")};
     std::string tags;
-    for (const std::string& tag : item.tags) LibraryQuery::FoldedTags::pack(tags, LibraryQuery::folded(tag));
+    for (std::string_view tag : item.tags) LibraryQuery::FoldedTags::pack(tags, LibraryQuery::folded(tag));
     run.add(made, colours.palette, colours.families,
             {LibraryQuery::folded(item.title), LibraryQuery::folded(joined(rest, ' ')),
              item.ocr ? LibraryQuery::folded(*item.ocr) : std::string(), LibraryQuery::folded(labels)},
@@ -467,7 +468,7 @@ std::int64_t LibraryQuery::madeHash(const LibraryItem& item, std::string_view la
     Hasher hasher;
     hasher.text(item.title);
     hasher.number(item.tags.size());
-    for (const std::string& tag : item.tags) hasher.text(tag);
+    for (std::string_view tag : item.tags) hasher.text(tag);
     hasher.optionalText(item.folder);
     hasher.number(item.notes.size());
     for (const JSONValue& note : item.notes) hasher.text(noteText(note));
@@ -1629,7 +1630,7 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
     auto passes = [&](std::size_t i) {
         const LibraryItem& item = all[i];
         if (byTag && std::none_of(item.tags.begin(), item.tags.end(),
-                                  [&](const std::string& tag) { return utf8Equals(tag, *filter.tag); }))
+                                  [&](std::string_view tag) { return utf8Equals(tag, *filter.tag); }))
             return false;
         if (byFolder && !(item.folder && utf8Equals(*item.folder, *filter.folder))) return false;
         if (byKind && item.kind != filter.kind) return false;

@@ -433,9 +433,10 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
     }
     if (const JSONValue* tags = members->find("tags")) {
         if (const JSONValue::Array* elements = tags->arrayValue()) {
-            item.tags.clear();
+            std::vector<std::string_view> texts;
             for (const JSONValue& element : *elements)
-                if (const std::string* text = element.stringValue()) item.tags.push_back(*text);
+                if (const std::string* text = element.stringValue()) texts.push_back(*text);
+            item.tags.assign(texts.begin(), texts.end(), texts.size());
         }
     }
     if (const JSONValue* notes = members->find("notes"))
@@ -486,8 +487,8 @@ int LibraryStore::patchPlaces(Manifest& manifest, const std::vector<std::size_t>
         auto after = std::make_shared<LibraryItem>(applyPatch(*patch, before));
         if (changed) changed(before, *after);
         ++count;
-        for (const std::string& tag : after->tags)
-            if (seenTags.insert(nameKey(tag)).second) tags.push_back(tag);
+        for (std::string_view tag : after->tags)
+            if (seenTags.insert(nameKey(tag)).second) tags.emplace_back(tag);
         if (after->folder && seenBoards.insert(nameKey(*after->folder)).second) boards.push_back(*after->folder);
         manifest.items.setNode(at, std::move(after));
     }

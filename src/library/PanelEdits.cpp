@@ -26,8 +26,8 @@ JSONValue patchAddingNote(const LibraryItem& item, const std::string& text, std:
 std::optional<JSONValue> patchRemovingTag(const LibraryItem& item, const std::string& tag) {
     if (std::find(item.tags.begin(), item.tags.end(), tag) == item.tags.end()) return std::nullopt;
     JSONValue::Array kept;
-    for (const std::string& each : item.tags)
-        if (each != tag) kept.push_back(JSONValue::string(each));
+    for (std::string_view each : item.tags)
+        if (each != tag) kept.push_back(JSONValue::string(std::string(each)));
     JSONObject patch;
     patch.set("tags", JSONValue::array(std::move(kept)));
     return JSONValue::object(std::move(patch));

@@ -16,7 +16,8 @@ std::string trimmedBlanks(std::string_view text) {
     return trimmedWhere(text, [](Scalar c) { return c == ' ' || c == '\t'; });
 }
 
-bool contains(const std::vector<std::string>& list, std::string_view text) {
+// Of texts or of an item's tags.
+template <class Texts> bool contains(const Texts& list, std::string_view text) {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
@@ -77,9 +78,9 @@ std::optional<std::string> newTag(std::string_view typed, const std::vector<std:
 std::vector<std::string> sharedTags(const std::vector<LibraryItem>& items) {
     std::vector<std::string> shared;
     if (items.empty()) return shared;
-    for (const std::string& tag : items.front().tags)
+    for (std::string_view tag : items.front().tags)
         if (std::all_of(items.begin(), items.end(), [&](const LibraryItem& item) { return contains(item.tags, tag); }))
-            shared.push_back(tag);
+            shared.emplace_back(tag);
     return shared;
 }
 
@@ -87,7 +88,7 @@ std::vector<TagPatch> addingTag(const std::string& tag, const std::vector<Librar
     std::vector<TagPatch> patches;
     for (const LibraryItem& item : items) {
         if (contains(item.tags, tag)) continue;
-        std::vector<std::string> tags = item.tags;
+        std::vector<std::string> tags = item.tags.texts();
         tags.push_back(tag);
         patches.emplace_back(item.id, tagsValue(tags));
     }
@@ -98,7 +99,7 @@ std::vector<TagPatch> removingTag(const std::string& tag, const std::vector<Libr
     std::vector<TagPatch> patches;
     for (const LibraryItem& item : items) {
         if (!contains(item.tags, tag)) continue;
-        std::vector<std::string> tags = item.tags;
+        std::vector<std::string> tags = item.tags.texts();
         std::erase(tags, tag);
         patches.emplace_back(item.id, tagsValue(tags));
     }

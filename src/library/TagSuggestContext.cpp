@@ -19,14 +19,13 @@ namespace fs = std::filesystem;
 constexpr std::size_t kConsidered = 8;
 constexpr std::size_t kRecentKept = 20;
 
-// The distinct non-empty tags of an item, in their order.
-std::vector<const std::string*> distinctTags(const std::vector<std::string>& tags) {
-    std::vector<const std::string*> out;
+// The distinct non-empty tags of an item (or of a list of texts), in their order, as views into it.
+template <class Texts> std::vector<std::string_view> distinctTags(const Texts& tags) {
+    std::vector<std::string_view> out;
     out.reserve(tags.size());
-    for (const std::string& tag : tags) {
+    for (std::string_view tag : tags) {
         if (tag.empty()) continue;
-        if (std::none_of(out.begin(), out.end(), [&](const std::string* seen) { return *seen == tag; }))
-            out.push_back(&tag);
+        if (std::find(out.begin(), out.end(), tag) == out.end()) out.push_back(tag);
     }
     return out;
 }
@@ -39,9 +38,9 @@ TagSuggest::Context makeContext(const std::vector<LibraryItem>& picks, const std
     std::vector<std::string> met;
     for (const LibraryItem* item : items) {
         if (item->deleted) continue;
-        for (const std::string* tag : distinctTags(item->tags)) {
-            auto [at, added] = context.counts.try_emplace(*tag, 0);
-            if (added) met.push_back(*tag);
+        for (std::string_view tag : distinctTags(item->tags)) {
+            auto [at, added] = context.counts.try_emplace(std::string(tag), 0);
+            if (added) met.emplace_back(tag);
             ++at->second;
         }
     }
@@ -60,7 +59,7 @@ TagSuggest::Context makeContext(const std::vector<LibraryItem>& picks, const std
 
     TagSuggest::Counts onPicks;
     for (const LibraryItem& pick : picks)
-        for (const std::string* tag : distinctTags(pick.tags)) ++onPicks[*tag];
+        for (std::string_view tag : distinctTags(pick.tags)) ++onPicks[std::string(tag)];
     context.picks = static_cast<int>(picks.size());
     for (const auto& [tag, count] : onPicks) {
         if (count == context.picks)
@@ -125,9 +124,10 @@ TagSuggest::Suggestions TagSuggest::suggest(const std::vector<LibraryItem>& pick
         std::unordered_map<std::string, std::pair<int, double>> seen; // count, weight
         const auto& alikes = hints.lookAlikes[p];
         for (std::size_t j = 0; j < std::min(alikes.size(), read); ++j)
-            for (const std::string* tag : distinctTags(alikes[j])) {
-                if (!known.contains(*tag)) continue;
-                auto& [count, weight] = seen[*tag];
+            for (std::string_view view : distinctTags(alikes[j])) {
+                std::string tag(view);
+                if (!known.contains(tag)) continue;
+                auto& [count, weight] = seen[tag];
                 ++count;
                 weight += 1.0 - static_cast<double>(j) / static_cast<double>(read);
             }
@@ -202,7 +202,7 @@ TagSuggest::Suggestions TagSuggest::suggest(const std::vector<LibraryItem>& pick
             auto count = [&](const std::string& group, Counts& others, std::unordered_map<std::string, Counts>& tags) {
                 ++others[group];
                 Counts& into = tags[group];
-                for (const std::string* tag : distinctTags(item->tags)) ++into[*tag];
+                for (std::string_view tag : distinctTags(item->tags)) ++into[std::string(tag)];
             };
             if (item->folder && picksPerBoard.contains(*item->folder)) count(*item->folder, boardOthers, boardTags);
             if (!picksPerSite.empty())

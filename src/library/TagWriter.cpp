@@ -40,11 +40,11 @@ int TagWriter::addNow(const std::string& tag, const std::vector<std::string>& id
 
 std::optional<JSONValue> TagWriter::patchAddingTag(const LibraryItem& item, const std::string& tag) {
     if (std::any_of(item.tags.begin(), item.tags.end(),
-                    [&](const std::string& held) { return canonicallyEqual(held, tag); }))
+                    [&](std::string_view held) { return canonicallyEqual(held, tag); }))
         return std::nullopt;
     JSONValue::Array tags;
     tags.reserve(item.tags.size() + 1);
-    for (const std::string& held : item.tags) tags.push_back(JSONValue::string(held));
+    for (std::string_view held : item.tags) tags.push_back(JSONValue::string(std::string(held)));
     tags.push_back(JSONValue::string(tag));
     JSONObject patch;
     patch.set("tags", JSONValue::array(std::move(tags)));

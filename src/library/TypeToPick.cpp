@@ -78,7 +78,7 @@ std::pair<std::vector<std::string>, Counts> tagsAndCounts(const std::vector<std:
             if (tag.empty()) continue;
             std::string key = countKey(tag);
             if (!seen.insert(key).second) continue;
-            if (counts[key]++ == 0) onItems.push_back(tag);
+            if (counts[key]++ == 0) onItems.emplace_back(tag);
         }
     }
     std::vector<std::string> names;

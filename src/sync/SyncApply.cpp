@@ -148,9 +148,9 @@ struct ItemValues {
     const SyncValue* operator[](ItemKey key) const { return slots[key]; }
 };
 
-bool containsCanonically(const std::vector<std::string>& list, std::string_view name) {
-    return std::any_of(list.begin(), list.end(),
-                       [&](const std::string& entry) { return canonicallyEqual(entry, name); });
+// Of texts or of an item's tags.
+template <class Texts> bool containsCanonically(const Texts& list, std::string_view name) {
+    return std::any_of(list.begin(), list.end(), [&](std::string_view entry) { return canonicallyEqual(entry, name); });
 }
 
 using Ordered = std::vector<std::string>;
@@ -250,8 +250,8 @@ void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const T
     // Tags: those the item has that still count, in its order, then the new ones ascending.
     std::vector<std::string> tags;
     tags.reserve(from.tags.size());
-    for (const std::string& tag : item.tags)
-        if (from.tags.contains(tag)) tags.push_back(tag);
+    for (std::string_view tag : item.tags)
+        if (from.tags.contains(tag)) tags.emplace_back(tag);
     for (const std::string& tag : from.tags)
         if (!containsCanonically(item.tags, tag)) tags.push_back(tag);
     item.tags = std::move(tags);

@@ -1034,16 +1034,16 @@ namespace {
 std::vector<std::pair<NameIds::Kind, std::string>> namesWithoutIds(const Manifest& manifest,
                                                                    const NameIds::Catalogue& ids) {
     std::vector<std::pair<NameIds::Kind, std::string>> missing;
-    const auto note = [&](NameIds::Kind kind, const std::string& name) {
+    const auto note = [&](NameIds::Kind kind, std::string_view name) {
         const TextMap& known = ids.ids(kind);
-        if (known.find(name) == known.end()) missing.emplace_back(kind, name);
+        if (known.find(name) == known.end()) missing.emplace_back(kind, std::string(name));
     };
     for (const std::string& board : manifest.folders) note(NameIds::Kind::board, board);
     for (const std::string& tag : manifest.tags) note(NameIds::Kind::tag, tag);
     for (const BoardGroup& group : manifest.boardGroups) note(NameIds::Kind::group, group.name);
     for (const LibraryItem& item : manifest.items) {
         if (item.folder) note(NameIds::Kind::board, *item.folder);
-        for (const std::string& tag : item.tags) note(NameIds::Kind::tag, tag);
+        for (std::string_view tag : item.tags) note(NameIds::Kind::tag, tag);
     }
     return missing;
 }

@@ -198,7 +198,7 @@ LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& file
     LocalItem local;
     local.id = item.id;
     local.title = item.title;
-    local.tags = item.tags;
+    local.tags = item.tags.texts();
     local.starred = item.starred;
     local.inTrash = item.deleted;
     local.board = item.folder;

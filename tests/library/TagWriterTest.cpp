@@ -24,7 +24,7 @@ struct TagWriterTest : StoreFixture {
         manifest.tags = std::move(listTags);
         writeList(manifest);
     }
-    std::vector<std::string> tagsOn(std::size_t index) const { return onDisk().items[index].tags; }
+    std::vector<std::string> tagsOn(std::size_t index) const { return onDisk().items[index].tags.texts(); }
 
     // Every file of the library folder with its bytes: a write or a journal line changes it.
     std::map<std::string, std::string> folderBytes() const {

@@ -235,7 +235,7 @@ TEST(SyncApplyItem, tagsKeepTheirOrderAndNewOnesFollowAscending) {
     SyncView::Item synced;
     synced.tags = {"a", "b", "c", "d"};
     SyncApply::applyItem(synced, item, {}, false);
-    EXPECT_EQ(joined(item.tags), "b,a,c,d");
+    EXPECT_EQ(joined(item.tags.texts()), "b,a,c,d");
 }
 
 TEST(SyncApplyItem, commentsFollowTheirIds) {

@@ -13,9 +13,10 @@ namespace roza {
 
 namespace {
 
-bool holds(const std::vector<std::string>& names, std::string_view name) {
+// Of texts or of an item's tags.
+template <class Names> bool holds(const Names& names, std::string_view name) {
     return std::any_of(names.begin(), names.end(),
-                       [&](const std::string& other) { return canonicallyEqual(other, name); });
+                       [&](std::string_view other) { return canonicallyEqual(other, name); });
 }
 
 // Drops every later copy of a name, counting from `seen` on; the first copy keeps its place.
@@ -127,9 +128,11 @@ std::optional<LibraryChange> tagRename(const std::string& old, std::string_view 
         for (std::size_t at = 0; at < manifest.items.size(); ++at) {
             if (!holds(std::as_const(manifest.items)[at].tags, old)) continue;
             LibraryItem& item = manifest.items.changing(at);
-            replaceName(item.tags, old, tidy);
-            std::sort(item.tags.begin(), item.tags.end());
-            item.tags.erase(std::unique(item.tags.begin(), item.tags.end()), item.tags.end());
+            std::vector<std::string> tags = item.tags.texts();
+            replaceName(tags, old, tidy);
+            std::sort(tags.begin(), tags.end());
+            tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+            item.tags = tags;
         }
     };
     change.landed = [old, tidy](const Manifest& manifest) {

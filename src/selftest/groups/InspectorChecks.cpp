@@ -154,7 +154,7 @@ bool notesRoundTrip() {
         check("several picked: one comment goes to each", eachGotOne);
 
         std::map<std::string, std::vector<std::string>> tagsBefore;
-        for (const LibraryItem& item : picked) tagsBefore[item.id] = item.tags;
+        for (const LibraryItem& item : picked) tagsBefore[item.id] = item.tags.texts();
         store.updateItemsByPatch(PanelText::addingTag("moodboard", picked));
         std::vector<LibraryItem> tagged;
         const LibraryReading withTag(*copy);

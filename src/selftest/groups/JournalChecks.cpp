@@ -953,7 +953,11 @@ void journalRenamedOutside() {
     std::size_t mark = journalCount(library);
     outsideWrite(library, [](Manifest& manifest) {
         renameIn(manifest.tags, "blue", "navy");
-        eachItem(manifest, [](LibraryItem& item) { renameIn(item.tags, "blue", "navy"); });
+        eachItem(manifest, [](LibraryItem& item) {
+            std::vector<std::string> tags = item.tags.texts();
+            renameIn(tags, "blue", "navy");
+            item.tags = tags;
+        });
         renameIn(manifest.folders, "Empty", "Vacant");
         renameIn(manifest.folders, "Pair", "Duo");
         if (auto colour = manifest.folderColors.find("Empty"); colour != manifest.folderColors.end()) {

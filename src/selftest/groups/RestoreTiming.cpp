@@ -458,7 +458,7 @@ void writeDump(const fs::path& library, const fs::path& file) {
     const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
     for (const LibraryItem& item : reading.manifest().items) {
         std::string tags;
-        for (const std::string& tag : item.tags) tags += (tags.empty() ? "" : ",") + tag;
+        for (std::string_view tag : item.tags) (tags += tags.empty() ? "" : ",") += tag;
         const std::vector<std::string> fields = {
             item.kind,
             item.title,

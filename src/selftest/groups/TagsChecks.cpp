@@ -137,7 +137,7 @@ void tags() {
     const LibraryItem& p = a.front();
     TagSuggest::Hints hintsA;
     std::vector<std::vector<std::string>> near;
-    for (const char* id : {"n1", "n2", "n3", "n4", "n5", "n6"}) near.push_back(byId(a, id).tags);
+    for (const char* id : {"n1", "n2", "n3", "n4", "n5", "n6"}) near.push_back(byId(a, id).tags.texts());
     hintsA.lookAlikes = {near};
     hintsA.labels = {{"outdoor", "dog", "beach"}};
     hintsA.labelCounts = {{"outdoor", 30}, {"dog", 3}, {"beach", 1}};
@@ -373,7 +373,7 @@ void tags() {
         } else {
             TagSuggest::Hints hints;
             std::vector<std::vector<std::string>> alikes;
-            for (int i = 1; i <= 24; ++i) alikes.push_back(big[static_cast<std::size_t>(i)].tags);
+            for (int i = 1; i <= 24; ++i) alikes.push_back(big[static_cast<std::size_t>(i)].tags.texts());
             hints.lookAlikes = {alikes};
             hints.labels = {{"dog", "sky"}};
             auto started = Clock::now();
@@ -436,7 +436,7 @@ void tags() {
             if (std::find(ids.begin(), ids.end(), item.id) != ids.end()) later.push_back(&item);
         bool kept = later.size() == before.size() && !before.empty();
         for (std::size_t i = 0; kept && i < later.size(); ++i) {
-            std::vector<std::string> expected = before[i].tags;
+            std::vector<std::string> expected = before[i].tags.texts();
             expected.push_back("first");
             expected.push_back("second");
             kept = later[i]->tags == expected;

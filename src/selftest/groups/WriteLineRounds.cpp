@@ -179,7 +179,8 @@ std::vector<std::string> commentTexts(const LibraryItem* item) {
     return texts;
 }
 
-bool holds(const std::vector<std::string>& list, const std::string& text) {
+// Of texts or of an item's tags.
+template <class Texts> bool holds(const Texts& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 

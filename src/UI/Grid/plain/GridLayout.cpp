@@ -281,7 +281,8 @@ std::string noteText(const JSONValue& note) {
     return {};
 }
 
-std::string joined(const std::vector<std::string>& parts) {
+// Of texts or of an item's tags (views into its block).
+template <class Texts> std::string joined(const Texts& parts) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i) out += ' ';
@@ -360,7 +361,7 @@ std::vector<LibraryItem> filterGridItems(const std::vector<LibraryItem>& items, 
         for (const auto& item : items) {
             if (item.deleted) continue;
             if (std::any_of(item.tags.begin(), item.tags.end(),
-                            [&](const std::string& tag) { return canonicallyEqual(tag, route.name()); }))
+                            [&](std::string_view tag) { return canonicallyEqual(tag, route.name()); }))
                 scoped.push_back(item);
         }
         break;
@@ -400,9 +401,8 @@ std::vector<LibraryItem> filterGridItems(const std::vector<LibraryItem>& items, 
             for (const auto& word : words) {
                 if (word.front() == '#') {
                     const std::string_view rest = std::string_view(word).substr(1);
-                    passes = std::any_of(item.tags.begin(), item.tags.end(), [&](const std::string& tag) {
-                        return bytesContain(fullLowercased(tag), rest);
-                    });
+                    passes = std::any_of(item.tags.begin(), item.tags.end(),
+                                         [&](std::string_view tag) { return bytesContain(fullLowercased(tag), rest); });
                 } else {
                     if (!textMade) {
                         text = gridSearchText(item);

@@ -185,7 +185,7 @@ std::map<std::string, std::size_t> SidebarRules::tagCounts(const ItemList& items
     std::map<std::string, std::size_t> counts;
     for (const LibraryItem& item : items)
         if (!item.deleted)
-            for (const std::string& tag : item.tags) ++counts[tag];
+            for (std::string_view tag : item.tags) ++counts[std::string(tag)];
     return counts;
 }
 
