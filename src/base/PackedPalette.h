@@ -6,6 +6,7 @@
 // kept as its texts, so what is read is what was put in, byte for byte.
 
 #include "base/PackedOrHeld.h"
+#include "base/PlaceIterator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,32 +24,15 @@ public:
     using size_type = std::size_t;
     static constexpr std::size_t kPackedMost = 6;
 
-    class const_iterator {
+    class const_iterator : public PlaceIterator<const_iterator, const PackedPalette, const std::string, std::string> {
     public:
-        using iterator_category = std::input_iterator_tag;
-        using value_type = std::string;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = std::string;
-
         const_iterator() = default;
-        std::string operator*() const { return (*palette_)[at_]; }
-        const_iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator was = *this;
-            ++at_;
-            return was;
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
 
     private:
         friend class PackedPalette;
-        const_iterator(const PackedPalette* palette, std::size_t at) : palette_(palette), at_(at) {}
-        const PackedPalette* palette_ = nullptr;
-        std::size_t at_ = 0;
+        friend PlaceIterator;
+        const_iterator(const PackedPalette* palette, std::size_t at) : PlaceIterator(palette, at) {}
+        static std::string read(const PackedPalette& palette, std::size_t at) { return palette[at]; }
     };
     using iterator = const_iterator;
 

@@ -74,7 +74,7 @@ std::string_view PackedTags::operator[](std::size_t at) const noexcept {
 }
 
 PackedTags::const_iterator PackedTags::insert(const_iterator at, std::string_view text) {
-    const std::size_t index = at.at_;
+    const std::size_t index = at.place();
     const std::size_t count = size();
     std::size_t bytes = text.size();
     for (std::string_view kept : *this) bytes += kept.size();
@@ -87,8 +87,8 @@ PackedTags::const_iterator PackedTags::insert(const_iterator at, std::string_vie
 }
 
 PackedTags::const_iterator PackedTags::erase(const_iterator first, const_iterator last) {
-    const std::size_t from = first.at_;
-    const std::size_t to = last.at_;
+    const std::size_t from = first.place();
+    const std::size_t to = last.place();
     if (from == to) return {this, from};
     const std::size_t count = size();
     std::size_t bytes = 0;

@@ -5,6 +5,8 @@
 // (push_back, insert, erase, assignment) builds the block again, which suits lists that are read far more
 // often than changed and hold a few short texts. An empty list holds no block.
 
+#include "base/PlaceIterator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -21,57 +23,16 @@ public:
     using value_type = std::string_view;
     using size_type = std::size_t;
 
-    class const_iterator {
+    class const_iterator
+        : public PlaceIterator<const_iterator, const PackedTags, const std::string_view, std::string_view> {
     public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = std::string_view;
-
         const_iterator() = default;
-        std::string_view operator*() const { return (*tags_)[at_]; }
-        std::string_view operator[](difference_type offset) const { return (*tags_)[at_ + offset]; }
-        const_iterator& operator++() {
-            ++at_;
-            return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator was = *this;
-            ++at_;
-            return was;
-        }
-        const_iterator& operator--() {
-            --at_;
-            return *this;
-        }
-        const_iterator operator--(int) {
-            const_iterator was = *this;
-            --at_;
-            return was;
-        }
-        const_iterator& operator+=(difference_type offset) {
-            at_ += static_cast<std::size_t>(offset);
-            return *this;
-        }
-        const_iterator& operator-=(difference_type offset) {
-            at_ -= static_cast<std::size_t>(offset);
-            return *this;
-        }
-        friend const_iterator operator+(const_iterator a, difference_type offset) { return a += offset; }
-        friend const_iterator operator+(difference_type offset, const_iterator a) { return a += offset; }
-        friend const_iterator operator-(const_iterator a, difference_type offset) { return a -= offset; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.at_ <=> b.at_; }
 
     private:
         friend class PackedTags;
-        const_iterator(const PackedTags* tags, std::size_t at) : tags_(tags), at_(at) {}
-        const PackedTags* tags_ = nullptr;
-        std::size_t at_ = 0;
+        friend PlaceIterator;
+        const_iterator(const PackedTags* tags, std::size_t at) : PlaceIterator(tags, at) {}
+        static std::string_view read(const PackedTags& tags, std::size_t at) { return tags[at]; }
     };
     using iterator = const_iterator;
 

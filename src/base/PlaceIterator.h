@@ -3,7 +3,9 @@
 // A random-access iterator over a container read by place, for containers whose elements do not lie
 // side by side (runs shared between lists, places read through an index). It holds the container and
 // a place; `Self`, the container's own iterator, derives from it and says how an element is read:
-// `static reference read(Owner&, std::size_t)`, reachable by this base.
+// `static Reference read(Owner&, std::size_t)`, reachable by this base. `Reference` is `Value&` for
+// elements that are kept, or a value (a view, a fresh text) for containers that make each one as it
+// is read; such an iterator has no `->`.
 
 #include <compare>
 #include <cstddef>
@@ -12,17 +14,17 @@
 
 namespace roza {
 
-template <class Self, class Owner, class Value> class PlaceIterator {
+template <class Self, class Owner, class Value, class Reference = Value&> class PlaceIterator {
 public:
     using iterator_category = std::random_access_iterator_tag;
     using value_type = std::remove_const_t<Value>;
     using difference_type = std::ptrdiff_t;
-    using pointer = Value*;
-    using reference = Value&;
+    using pointer = std::conditional_t<std::is_reference_v<Reference>, Value*, void>;
+    using reference = Reference;
 
     PlaceIterator() = default;
     reference operator*() const { return Self::read(*owner_, at_); }
-    pointer operator->() const { return &Self::read(*owner_, at_); }
+    pointer operator->() const requires std::is_reference_v<Reference> { return &Self::read(*owner_, at_); }
     reference operator[](difference_type n) const { return Self::read(*owner_, at_ + std::size_t(n)); }
     Self& operator++() {
         ++at_;
