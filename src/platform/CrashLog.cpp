@@ -1,6 +1,6 @@
 #include "platform/CrashLog.h"
 
-#include "base/Clock.h"
+#include "base/Calendar.h"
 #include "base/Files.h"
 #include "base/Text.h"
 #include "platform/Places.h"
