@@ -272,13 +272,15 @@ inline void judgeUnder(const char* tag, const std::string& what, double ms, doub
 // The fastest round of a step judged against its aim.
 inline void judgeStep(const char* tag, const std::string& what, const std::string& step, long count, double aimMs,
                       const char* counted = "items") {
-    judgeUnder(tag, what, figure(step, count), aimMs, count, {}, counted);
+    judgeUnder(tag, what, figure(step, count), aimMs, count,
+               std::string(tag) + ": " + step + " " + std::to_string(count), counted);
 }
 
 // The first round of a step, what a person meets cold, against its own aim (one frame, 16 ms).
 inline void judgeFirstRound(const char* tag, const std::string& what, const std::string& step, long count,
                             double aimMs = 16) {
-    judgeUnder(tag, what + " in the first round", firstFigure(step, count), aimMs, count);
+    judgeUnder(tag, what + " in the first round", firstFigure(step, count), aimMs, count,
+               std::string(tag) + ": " + step + " " + std::to_string(count) + " first");
 }
 
 // Any other figure against a most or a least, the line given whole.
@@ -304,7 +306,7 @@ inline void printBeside(const char* tag, const std::string& figureName, const st
     const double processor = processorFigure(step, count), processorRef = processorFigure(reference, count);
     if (processor < 0 || processorRef <= 0) return;
     judge(start + " / " + referenceName + " (processor)", processor / processorRef <= processorMostTimes,
-          "%s %s of processor time (every thread's), %.2fx %s's (%s); aim at most %gx", start.c_str(),
+          "%s %s of processor time (every thread's), %.2fx that of %s (%s); aim at most %gx", start.c_str(),
           duration(processor).c_str(), processor / processorRef, referenceName.c_str(), duration(processorRef).c_str(),
           processorMostTimes);
 }
