@@ -111,7 +111,8 @@ void MoveItems(benchmark::State& state) {
         });
         state.ResumeTiming();
     }
-    bench::printBeside("sidebar drops", "moving 1,000 items", "move", "write", "one read and save", count, 2);
+    bench::printBeside("sidebar drops", "moving 1,000 items", "move", "write", "one read and save", count, 2, 3);
+    if (count == 100000) bench::judgeStep("sidebar drops", "moving 1,000 items", "move", count, 150);
     state.SetLabel(count == 100000 ? "1,000 items, one library write; aim under 150 ms"
                                    : "1,000 items, one library write");
 }
