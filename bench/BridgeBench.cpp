@@ -113,8 +113,8 @@ void capture(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["ms"] = best;
-    std::printf("[bridge] a %.1f MB data address saved in %.1f ms; aim at most 300 ms%s\n", body.size() / 1e6, best,
-                best <= 300 ? "" : "  <- above the aim");
+    bench::judge("bridge: data address", best <= 300,
+                 "[bridge] a %.1f MB data address saved in %.1f ms; aim at most 300 ms", body.size() / 1e6, best);
 }
 
 void capturePeak(benchmark::State& state) {
@@ -143,8 +143,9 @@ void capturePeak(benchmark::State& state) {
         fs::remove_all(root);
     }
     state.counters["peak_MiB"] = peakMiB;
-    std::printf("[bridge] one %.0f MiB capture: peak %.0f MiB, %.2fx its body; aim at most 3x%s\n", bodyMiB, peakMiB,
-                peakMiB / bodyMiB, peakMiB <= 3 * bodyMiB ? "" : "  <- above the aim");
+    bench::judge("bridge: capture peak", peakMiB <= 3 * bodyMiB,
+                 "[bridge] one %.0f MiB capture: peak %.0f MiB, %.2fx its body; aim at most 3x", bodyMiB, peakMiB,
+                 peakMiB / bodyMiB);
 }
 
 } // namespace
