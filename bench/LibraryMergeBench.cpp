@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     for (long count : {10000L, 100000L, 1000000L}) {
         if (count == 100000) judgeStep("library-merge", "the already-here pass", "pass", count, 200);
-        printBeside("library-merge", "the already-here pass", "pass", "bare", "one bare parse of both lists", count, 7);
+        printBeside("library-merge", "the already-here pass", "pass", "bare", "one bare parse of both lists", count, 7,
+                    7);
     }
     printBeside("library-merge", "a restore of pictures from a folder", "restore", "ingest",
                 "the intake's batch import of the same files", kPictures, 1.1);
