@@ -9,6 +9,7 @@
 #include "support/QtApp.h"
 
 #include "base/Files.h"
+#include "kit/design/TextStyle.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -17,6 +18,7 @@
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -60,12 +62,17 @@ void LibraryPane(benchmark::State& state) {
     LibrarySwitcher::folderExists = [](const fs::path&) { return true; };
     const long count = state.range(0);
     std::size_t rows = 0;
-    // The pane opens from a window that has drawn its text already: the fonts are loaded.
+    // The pane opens from a window that has drawn its text already: the faces of the type scale are
+    // loaded (what is cold is the pane's own making).
     {
         QWidget shown;
         auto* lines = new QVBoxLayout(&shown);
         lines->addWidget(new QLabel(QStringLiteral("Library")));
         layOut(shown);
+        for (const auto& [name, style] : TextStyle::catalogue()) {
+            benchmark::DoNotOptimize(QFontMetricsF(style->font()).horizontalAdvance(QStringLiteral("Library")));
+            benchmark::DoNotOptimize(style->naturalLineHeight());
+        }
     }
     for (auto _ : state) {
         bench::timeRound("pane", count, [&] {
