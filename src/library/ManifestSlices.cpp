@@ -536,10 +536,12 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     ThreadPool& pool = ThreadPool::userInitiated();
     SliceReaders readers;
 
-    // Chunks of one to four MB (some 64 for a list of 100,000 items, 170 for a million) each give a
-    // place outside strings; the stretch from one to the next is read whole, so a pool thread holds
-    // about a chunk's bytes at a time.
-    constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 20;
+    // Chunks of a quarter of a MB to four MB (some 28 for a list of 10,000 items, 64 for 100,000, 170
+    // for a million) each give a place outside strings; the stretch from one to the next is read
+    // whole, so a pool thread holds about a chunk's bytes at a time. The first stretch's items are
+    // read only once every stretch is scanned, after the rest (with chunks of a MB, a seventh of a
+    // list of 10,000 items waited so).
+    constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 18;
     const std::uint64_t chunk = std::max<std::uint64_t>(
         1, std::min<std::uint64_t>(slicing.chunkBytes, std::max(size / kChunksWanted, kLeastChunk)));
     const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
