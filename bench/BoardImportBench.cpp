@@ -83,10 +83,11 @@ void ApplyPage(benchmark::State& state) {
         state.PauseTiming();
         BoardImportJob job = seenMany;
         state.ResumeTiming();
-        job.applyPage(page);
+        timeRound("page", 0, [&] { job.applyPage(page); });
         benchmark::DoNotOptimize(job.pending.size());
     }
     state.SetLabel("100 entries onto 50,000 seen keys; aim under 2 ms");
+    judgeStep("board import", "a page of 100 entries onto 50,000 seen keys", "page", 0, 2);
 }
 
 // 500 pictures served from memory, answered at once.
