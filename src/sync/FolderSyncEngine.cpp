@@ -107,8 +107,9 @@ void FolderSyncEngine::noteTaken(const SyncChange& change) {
 
 void FolderSyncEngine::rebuildCounters() {
     counters.clear();
-    unbrokenUpTo_.clear();
-    for (const auto& id : replica.seen) counters[id.mac][id.incarnation].insert(id.counter);
+    replica.seen.forEachGroup([&](const std::string& other, std::uint64_t incarnation, const CounterRuns& runs) {
+        if (!runs.empty()) counters[MacID(other)][incarnation].insert(runs);
+    });
 }
 
 void FolderSyncEngine::addChanges(const std::vector<SyncChange>& changes, bool fromOthers) {
@@ -409,7 +410,8 @@ void FolderSyncEngine::loadState() {
     NewestStamp newestInBase{author.clock().mac()};
     if (baseThere)
         if (auto baseBytes = readFile(base))
-            baseReplica = SyncSnapshot::decode(*baseBytes, replica.rules, &newestInBase);
+            baseReplica =
+                SyncSnapshot::decode(*baseBytes, replica.rules, &newestInBase, nullptr, SyncSnapshot::kAnyIDs);
     std::optional<std::uint64_t> baseState;
     if (baseReplica) {
         replica = std::move(*baseReplica);
@@ -603,7 +605,10 @@ std::size_t FolderSyncEngine::readOthers() {
             try {
                 auto bytes = readCloudFile(file, kLargestNote);
                 if (!bytes) continue;
-                changes = SyncNotes::read(*bytes);
+                std::string refusal;
+                changes = SyncNotes::read(*bytes, &refusal);
+                // One cut or changed on its way may yet arrive whole; a sealed one reads as it is.
+                if (!changes && !refusal.empty()) putAside(key, "note", refusal);
             } catch (const std::bad_alloc&) {
                 putAside(key, "note", "it could not be read in the memory there was");
                 continue;
@@ -690,7 +695,7 @@ void FolderSyncEngine::writeBase(const std::string& data) {
 }
 
 void FolderSyncEngine::mergeSnapshots() {
-    bool merged = false;
+    std::vector<std::string> merged;
     const fs::path snapshotsRoot = mailbox.root / "snapshots";
     for (const std::string& folder : listed(snapshotsRoot)) {
         if (!SyncIdentity::isPathSafe(folder)) continue;
@@ -715,21 +720,47 @@ void FolderSyncEngine::mergeSnapshots() {
                 putAside(key, "snapshot", "it could not be read in the memory there was");
             }
             if (!snapshot) continue;
-            readSnapshots.insert(std::move(key));
-            stateChanged_ = true;
-            const bool nothingNew = std::all_of(snapshot->seen.begin(), snapshot->seen.end(),
-                                                [&](const ChangeID& id) { return replica.seen.contains(id); });
-            if (nothingNew) break;
-            replica.merge(snapshot->entities, snapshot->seen);
+            if (replica.seen.containsAll(snapshot->seen)) {
+                readSnapshots.insert(std::move(key));
+                stateChanged_ = true;
+                break;
+            }
+            // However the claims are spread over files and machines, the replica holds no more than one
+            // snapshot may name.
+            if (!SyncSnapshot::mergeFits(replica.seen, snapshot->seen)) {
+                putAside(key, "snapshot", SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld));
+                continue;
+            }
+            try {
+                replica.merge(snapshot->entities, snapshot->seen);
+            } catch (const std::bad_alloc&) {
+                // Merging it again, at the next start, changes nothing of what was merged.
+                putAside(key, "snapshot", "it could not be merged in the memory there was");
+                continue;
+            }
             if (auto newest = SyncReplica::newestOtherStamp(mac, snapshot->entities))
                 author.clock().observe(*newest, clocks.monotonicMillis());
-            merged = true;
+            merged.push_back(key);
+            readSnapshots.insert(std::move(key));
+            stateChanged_ = true;
             break;
         }
     }
-    if (!merged) return;
-    rebuildCounters();
-    writeBase(SyncSnapshot::encode(replica.entities, replica.seen, mac));
+    if (merged.empty()) return;
+    // Without a base that holds them, the snapshots merged are read again at the next start.
+    const auto readAgain = [&] {
+        for (const std::string& key : merged) readSnapshots.erase(key);
+    };
+    try {
+        rebuildCounters();
+        writeBase(SyncSnapshot::encode(replica.entities, replica.seen, mac));
+    } catch (const std::bad_alloc&) {
+        readAgain();
+        for (const std::string& key : merged) putAside(key, "snapshot", "it could not be kept in the memory there was");
+    } catch (...) {
+        readAgain();
+        throw;
+    }
 }
 
 // MARK: - cards, confirmation and clean-up
@@ -738,13 +769,10 @@ MacCard::ReadMap FolderSyncEngine::readMap() const {
     MacCard::ReadMap map;
     for (const auto& [other, incarnations] : counters) {
         if (other == mac) continue;
-        for (const auto& [incarnation, held] : incarnations) {
+        for (const auto& [incarnation, held] : incarnations)
             // A run that does not begin at 1 counts for nothing, whatever follows.
-            if (held.empty() || *held.begin() != 1) continue;
-            std::uint64_t& k = unbrokenUpTo_[other][incarnation];
-            for (auto at = held.upper_bound(k); at != held.end() && *at == k + 1; ++at) ++k;
-            map[other.str()][std::to_string(incarnation)] = k;
-        }
+            if (!held.empty() && held.runs().front().first == 1)
+                map[other.str()][std::to_string(incarnation)] = held.runs().front().last;
     }
     return map;
 }

@@ -207,7 +207,8 @@ public:
     std::vector<SyncChange> outbox;
     std::vector<SyncChange> applied;
     std::set<std::string> readNotes;
-    std::map<MacID, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
+    // The ids of replica.seen by machine and incarnation, as runs of counters, for the card's read map.
+    std::map<MacID, std::map<std::uint64_t, CounterRuns>> counters;
     std::map<std::string, MacCard> cards;
     std::map<std::string, std::string> localNames;
     std::map<std::string, Original> ownOriginals;
@@ -273,10 +274,6 @@ private:
     // ownOriginals, rootSeen, readSnapshots, lastSnapshot, snapshotCovers), cleared once it is written
     // whole: a pass that changed none of it writes nothing.
     bool stateChanged_ = true;
-    // For each other machine and incarnation, how far its counters run unbroken from 1 as last
-    // counted: counters only grow between rebuilds, so the card's read map goes on from there instead
-    // of walking every counter held again.
-    mutable std::map<MacID, std::map<std::uint64_t, std::uint64_t>> unbrokenUpTo_;
     // A save has failed and been said; cleared by the next save that holds.
     bool saveFailed_ = false;
     JournalState journal = JournalState::unknown;
