@@ -448,13 +448,25 @@ void FolderSyncEngine::setStateAside(std::vector<SyncChange> kept) {
     resumeClock(author, replica, outbox);
 }
 
+fs::path FolderSyncEngine::ownFolder(std::string_view under) {
+    const std::string relative = std::string(under) + "/" + mac;
+    try {
+        makeFoldersBelow(mailbox.root, relative);
+    } catch (const FileError& error) {
+        if (error.code() == ELOOP && saidLinks_.insert(error.path().string()).second)
+            std::fprintf(stderr, "✗ [sync] %s; nothing of this computer's is written or removed there\n", error.what());
+        throw;
+    }
+    return mailbox.root / relative;
+}
+
 void FolderSyncEngine::checkRoot() {
     if (mailbox.unconfirmed && !mailbox.confirm()) throw ProblemError(Problem::notSetUp);
     if (somethingAt(mailbox.root)) {
         if (rootSeen) return;
         rootSeen = true;
         stateChanged_ = true;
-        makeFolders(mailbox.notesFolder(mac));
+        ownFolder("notes");
         writeCard(std::nullopt);
         saveState();
         return;
@@ -467,7 +479,7 @@ void FolderSyncEngine::setUp() {
     mailbox.makeRoot();
     rootSeen = true;
     stateChanged_ = true;
-    makeFolders(mailbox.notesFolder(mac));
+    ownFolder("notes");
     writeCard(std::nullopt);
     saveState();
 }
@@ -523,7 +535,8 @@ bool FolderSyncEngine::noteNeedsPostingAgain(const std::string& noteName,
 
 std::size_t FolderSyncEngine::postChanges() {
     checkRoot();
-    const fs::path notesFolder = mailbox.notesFolder(mac);
+    const fs::path notesFolder = ownFolder("notes");
+    ownFolder("snapshots");
     std::vector<std::string> existing = listed(notesFolder);
 
     std::map<std::uint64_t, std::vector<std::uint64_t>> outboxCounters;
@@ -533,8 +546,8 @@ std::size_t FolderSyncEngine::postChanges() {
     std::erase_if(existing,
                   [&](const std::string& note) { return noteNeedsPostingAgain(note, outboxCounters, notesFolder); });
     // What a write killed half way left, under names no later write takes again.
-    removeStalePartFiles(notesFolder);
-    removeStalePartFiles(mailbox.snapshotsFolder(mac));
+    removeStalePartFiles(mailbox.root, "notes/" + mac);
+    removeStalePartFiles(mailbox.root, "snapshots/" + mac);
 
     if (lastSnapshot && endingIn(listed(mailbox.snapshotsFolder(mac)), ".snap").empty())
         postSnapshot(double(clocks.wallMillis()) / 1000.0);
@@ -590,6 +603,12 @@ std::size_t FolderSyncEngine::readOthers() {
     for (const std::string& folder : listed(notesRoot)) {
         if (!SyncIdentity::isPathSafe(folder)) continue;
         const bool own = folder == mac;
+        if (own) {
+            // Nothing of this computer's is read through a link in the place of its folder.
+            const int opened = openFolderBelow(mailbox.root, "notes/" + mac);
+            if (opened < 0) continue;
+            ::close(opened);
+        }
         for (const std::string& noteName : endingIn(listed(notesRoot / folder), ".note")) {
             std::string key = folder + "/" + noteName;
             if (readNotes.contains(key)) continue;
@@ -658,7 +677,7 @@ void FolderSyncEngine::postSnapshot(double nowSeconds) {
     const std::string bytes = SyncSnapshot::encode(replica.entities, replica.seen, mac);
     const std::string snapshotName = std::to_string(replica.seen.size()) + "-" + std::to_string(author.incarnation()) +
                                      "-" + SyncMailbox::randomPart() + ".snap";
-    const fs::path folder = mailbox.snapshotsFolder(mac);
+    const fs::path folder = ownFolder("snapshots");
     writeFileInPieces(bytes, folder / snapshotName);
     readSnapshots.insert(mac + "/" + snapshotName);
     stateChanged_ = true;
@@ -669,10 +688,7 @@ void FolderSyncEngine::postSnapshot(double nowSeconds) {
 
     std::vector<std::string> names = endingIn(listed(folder), ".snap");
     SyncMailbox::orderSnapshots(names);
-    for (std::size_t i = 2; i < names.size(); ++i) {
-        std::error_code error;
-        fs::remove(folder / names[i], error);
-    }
+    for (std::size_t i = 2; i < names.size(); ++i) removeBelow(mailbox.root, "snapshots/" + mac + "/" + names[i]);
     names.resize(std::min<std::size_t>(names.size(), 2));
     std::erase_if(snapshotCovers,
                   [&](const auto& entry) { return std::find(names.begin(), names.end(), entry.first) == names.end(); });
@@ -893,12 +909,9 @@ std::vector<std::string> FolderSyncEngine::notesNoMachineNeeds() const {
 }
 
 std::size_t FolderSyncEngine::removeReadNotes() {
-    const fs::path notesFolder = mailbox.notesFolder(mac);
     std::size_t removed = 0;
-    for (const std::string& noteName : notesNoMachineNeeds()) {
-        std::error_code error;
-        if (fs::remove(notesFolder / noteName, error)) ++removed;
-    }
+    for (const std::string& noteName : notesNoMachineNeeds())
+        if (removeBelow(mailbox.root, "notes/" + mac + "/" + noteName)) ++removed;
     notesRemoved += removed;
     return removed;
 }
@@ -1088,6 +1101,7 @@ fs::path FolderSyncEngine::fetchStoredOriginal(std::string_view fingerprint, std
 
 std::size_t FolderSyncEngine::postPacks(const std::vector<Preview>& previews) {
     const auto packs = makePreviewPacks(previews);
+    if (!packs.empty()) ownFolder("packs");
     for (std::size_t i = 0; i < packs.size(); ++i) {
         const std::string packName =
             std::to_string(clocks.wallMillis()) + "-" + std::to_string(i) + "-" + SyncMailbox::randomPart() + ".pack";

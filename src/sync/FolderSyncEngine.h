@@ -263,6 +263,10 @@ private:
     void setStateAside(std::vector<SyncChange> kept);
     // Passes a mailbox file over from now on, saying why once.
     void putAside(const std::string& key, const char* what, std::string_view why);
+    // This machine's own folder under `under` ("notes", "snapshots", "packs") of the mailbox, made
+    // where missing, it and the folder above it real folders: a symbolic link in the place of one is
+    // refused (FileError, "... is a link, not a folder"), said once, and never followed.
+    std::filesystem::path ownFolder(std::string_view under);
     void rotateOffer();
     void writeSealedCard(const MacCard& card, const std::filesystem::path& file);
     std::filesystem::path fetchInto(std::string_view fingerprint, std::string_view ext,
@@ -276,6 +280,8 @@ private:
     bool stateChanged_ = true;
     // A save has failed and been said; cleared by the next save that holds.
     bool saveFailed_ = false;
+    // The links found in the place of this machine's own folders (or the folders above them), said.
+    std::set<std::string> saidLinks_;
     JournalState journal = JournalState::unknown;
     std::size_t wholeBytes = 0;
     std::size_t journalBytes = 0;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -1173,4 +1174,73 @@ TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEdits
     EXPECT_EQ(reopened->replica.seen, a->replica.seen);
     EXPECT_GT(reopened->replica.seen.size(), SyncSnapshot::kMostSeenIDs);
     EXPECT_EQ(titleOf(*reopened, "i1"), SyncValue::text("Later from C"));
+}
+
+// With this computer's own notes and snapshots folders, or the folder above them, links to a folder
+// elsewhere, the engine writes nothing there and removes nothing there: it refuses the link and says
+// so once. Once they are real folders again, posting goes on.
+TEST(FolderSyncEngineTest, ownFoldersThatAreLinksAreRefusedAndNothingGoesThroughThem) {
+    using namespace std::chrono_literals;
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    a->postSnapshot(1);
+    const fs::path outside = box.root / "outside";
+    fs::create_directories(outside / "A");
+    for (const char* name : {"5-1-a.snap", "6-1-b.snap", "7-1-c.snap", "1-1-1-ab.note"})
+        writeFresh(outside / "A" / name, "someone else's");
+    leftPartFile(outside / "A", "1-9-9-zz.note", 1h);
+    const auto everything = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            names.push_back(fs::relative(entry.path(), outside).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = everything();
+    const auto linkInPlace = [&](const fs::path& place, const fs::path& to) {
+        fs::remove_all(place);
+        fs::create_directory_symlink(to, place);
+    };
+    const fs::path root = box.mailbox.root;
+    const struct {
+        const char* what;
+        std::function<void()> link;
+        std::string said;
+        bool snapshotsRefused;
+    } cases[] = {
+        {"the notes folder", [&] { linkInPlace(root / "notes" / "A", outside / "A"); },
+         (root / "notes" / "A").string() + " is a link, not a folder", false},
+        {"the snapshots folder", [&] { linkInPlace(root / "snapshots" / "A", outside / "A"); },
+         (root / "snapshots" / "A").string() + " is a link, not a folder", true},
+        {"the folder above the notes", [&] { linkInPlace(root / "notes", outside); },
+         (root / "notes").string() + " is a link, not a folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path saved = box.root / "saved";
+        fs::remove_all(saved);
+        fs::copy(root, saved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        c.link();
+        make(*a, "i" + std::to_string(a->author.counter() + 1));
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(a->postChanges(), FileError);
+        if (c.snapshotsRefused) {
+            EXPECT_THROW(a->postSnapshot(2), FileError);
+        }
+        EXPECT_THROW(a->postChanges(), FileError);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(everything(), before) << "nothing written or removed there";
+        const std::size_t at = said.find(c.said);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(c.said, at + 1), std::string::npos) << "said once";
+
+        // Real folders again.
+        fs::remove_all(root);
+        fs::rename(saved, root);
+        EXPECT_GE(a->postChanges(), 1u);
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(root / "notes" / "A")));
 }
