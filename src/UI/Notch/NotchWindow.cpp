@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <memory>
 
 namespace roza::NotchWindow {
@@ -67,6 +68,11 @@ void install() {
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return std::nullopt;
         return frameOf(screen->geometry());
+    };
+    center.services().topInset = [](const NotchRules::Frame& frame) {
+        for (QScreen* screen : QGuiApplication::screens())
+            if (frameOf(screen->geometry()) == frame) return menuBarHeight(*screen);
+        return 0.0;
     };
     center.setWindow({
         [](const std::optional<NotchCenter::Placement>& placement) {
@@ -162,8 +168,8 @@ std::optional<NotchRules::Frame> screenFrameContaining(const NotchRules::Frame& 
 }
 
 double menuBarHeight(const QScreen& screen) {
-    const int height = screen.availableGeometry().top() - screen.geometry().top();
-    return height > 0 ? double(height) : NotchRules::defaultBarHeight;
+    // The work area is what the window manager leaves beside its panels (_NET_WORKAREA).
+    return std::max(0, screen.availableGeometry().top() - screen.geometry().top());
 }
 
 NotchRules::Frame notchAnchorRect(const QScreen& screen) {
