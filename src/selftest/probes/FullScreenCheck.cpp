@@ -9,6 +9,7 @@
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/Snapshot.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace roza::FullScreenCheck {
@@ -135,15 +137,19 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
         rectText(window.frameGeometry(), screen));
     say("window button: none (the desktop draws them)");
 
+    // The window's own buttons, in the bar that comes down in full screen: each one's frame where it
+    // stands, whether it shows, and what it does.
     const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
     if (groups.isEmpty()) say("roza buttons: none");
+    std::optional<QRect> closeOnScreen;
     for (const FullScreenWindowButtons* group : groups) {
-        for (int i = 0; i < FullScreenWindowButtons::count; ++i) {
-            const QRect frame = FullScreenWindowButtons::buttonFrame(i, group->height());
-            const QRect onScreen(group->mapToGlobal(frame.topLeft()), frame.size());
-            const bool enabled = i != int(FullScreenWindowButtons::Button::minimize);
-            say("roza button: " + rectText(onScreen, screen) + " hidden=" + flag(!group->isVisible()) +
-                " enabled=" + flag(enabled));
+        for (std::size_t i = 0; i < group->order().buttons.size(); ++i) {
+            const FullScreenWindowButtons::Button role = group->order().buttons[i];
+            const QAbstractButton* button = group->button(role);
+            const QRect onScreen(button->mapToGlobal(QPoint()), button->size());
+            if (role == FullScreenWindowButtons::Button::close && button->isVisible()) closeOnScreen = onScreen;
+            say("roza button: " + rectText(onScreen, screen) + " hidden=" + flag(!button->isVisible()) +
+                " enabled=" + flag(button->isEnabled()) + " does=" + FullScreenWindowButtons::actionName(role));
         }
     }
     say("menu bar on screen: false");
@@ -152,7 +158,9 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
     const QRect content = window.geometry();
     const double barTop = model.fullScreen() ? model.menuBarDrop() : content.top() - screen.top();
     const int row = screen.top() + int(barTop) + 32;
-    const std::pair<const char*, int> targets[] = {{"close", 31}, {"search", 600}, {"bar", 1000}};
+    // The close target is where the bar's close button stands across the window while it shows.
+    const int closeX = closeOnScreen ? closeOnScreen->center().x() - content.left() : 31;
+    const std::pair<const char*, int> targets[] = {{"close", closeX}, {"search", 600}, {"bar", 1000}};
     for (const auto& [name, x] : targets)
         say(std::string("click on ") + name + " lands in " + clickTarget(window, QPoint(content.left() + x, row)));
     say("bar middle expected at top" + std::to_string(int(barTop + 32)));
