@@ -2,6 +2,7 @@
 
 #include "app/CommandTarget.h"
 #include "base/Text.h"
+#include "kit/FirstClickWindow.h"
 #include "kit/Toasts.h"
 #include "prefs/Command.h"
 
@@ -59,11 +60,10 @@ void onWindow(const std::function<void(QWidget*)>& act) {
     if (QWidget* window = targetWindow()) act(window);
 }
 
-// The undo a notice on screen offers, while the main window (whose notices they are) is the one
+// The undo a notice on screen offers, while the library window (whose notices they are) is the one
 // the keys go to; none else.
 std::optional<std::string> noticeUndo() {
-    const QWidget* window = targetWindow();
-    if (!window || !window->inherits("QMainWindow")) return std::nullopt;
+    if (!qobject_cast<const FirstClickWindow*>(targetWindow())) return std::nullopt;
     return Toasts::shared().offeredUndo();
 }
 

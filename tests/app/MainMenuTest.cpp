@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "prefs/Command.h"
 
+#include "kit/FirstClickWindow.h"
 #include "kit/Toasts.h"
 
 #include <QAction>
@@ -108,9 +109,9 @@ void pressKeyIn(QWidget& window, int key, Qt::KeyboardModifiers modifiers, const
     QApplication::sendEvent(target, &release);
 }
 
-// The main window with the program's menu bar in it, active.
+// The library window with the program's menu bar in it, active.
 struct MenuBarWindow {
-    QMainWindow window;
+    FirstClickWindow window;
     MenuBarWindow() {
         window.setMenuBar(MainMenu::build("Roza"));
         window.show();
