@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDrag>
 #include <QElapsedTimer>
@@ -222,6 +223,55 @@ private:
     xcb_window_t window_ = 0;
 };
 
+// Tells when the program has handled everything the server sent it before a moment: a message the
+// program sends itself then comes back after all of it, as the server keeps each connection's order.
+class ServerOrder : public QAbstractNativeEventFilter {
+public:
+    ServerOrder() {
+        if (!toolkitConnection()) return; // not on X: the fixture says so
+        type_ = atomNamed(toolkitConnection(), "ROZA_REPAINT_TEST_MARK");
+        target_.winId(); // a window of the program's own, never shown, to send the mark to
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ServerOrder() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    // Runs the events until all the server sent before now has been handled (and then once more, for
+    // what handling them queued).
+    bool handledUpToNow() {
+        xcb_connection_t* toolkit = toolkitConnection();
+        if (!toolkit) return false;
+        xcb_client_message_event_t mark{};
+        mark.response_type = XCB_CLIENT_MESSAGE;
+        mark.format = 32;
+        mark.window = xcb_window_t(target_.winId());
+        mark.type = type_;
+        mark.data.data32[0] = std::uint32_t(++sent_);
+        xcb_send_event(toolkit, 0, mark.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
+        xcb_flush(toolkit);
+        if (!repaintPumpUntil([&] { return back_ >= sent_; })) return false;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        roundTrip(toolkit); // what was drawn in answer has reached the server
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* mark = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (mark->type != type_) return false;
+        back_ = long(mark->data.data32[0]);
+        return true;
+    }
+
+private:
+    xcb_atom_t type_ = XCB_ATOM_NONE;
+    QWidget target_;
+    long sent_ = 0;
+    long back_ = 0;
+};
+
 // Counts what the window system tells a window it exposed (an expose, or a paint for it).
 class ExposeCounter : public QObject {
 public:
@@ -254,6 +304,7 @@ protected:
     Environment::Override config{"XDG_CONFIG_HOME", (home / "config").string()};
     Environment::Override libraryVar{"ROZA_LIBRARY", library.string()};
     Desktop desktop;
+    ServerOrder serverOrder;
 
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
@@ -267,22 +318,13 @@ protected:
     }
 
     // A frame or two: the events the server sent so far handled, and what was drawn in answer on
-    // the server.
-    static void aFrameOrTwo() {
-        xcb_connection_t* toolkit = toolkitConnection();
-        roundTrip(toolkit);
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents();
-        }
-        roundTrip(toolkit);
-    }
-    // Once the window has been told of what a change exposed of it, a frame or two: then the screen
-    // must show what it draws there (a window that repaints late, or never, shows what was over it).
-    static bool answeredExpose(const ExposeCounter& exposes, long before) {
+    // the server. Then the screen must show what each window draws (a window that repaints late, or
+    // never, shows what was over it).
+    void aFrameOrTwo() { ASSERT_TRUE(serverOrder.handledUpToNow()) << "the program never heard its own mark"; }
+    // Once the window has been told of what a change exposed of it, a frame or two.
+    bool answeredExpose(const ExposeCounter& exposes, long before) {
         if (!repaintPumpUntil([&] { return exposes.seen() > before; })) return false;
-        aFrameOrTwo();
-        return true;
+        return serverOrder.handledUpToNow();
     }
     // The window's client area on the screen, as the server has it.
     QRect placeOf(const QWidget& window) const { return desktop.placeOf(xcb_window_t(window.winId())); }

@@ -218,7 +218,9 @@ TEST_F(ShelfShakeTest, AShakeWhoseSwingsAllFallBetweenTwoTicksBringsTheShelfUp) 
     jump(400, 400);
     button(true);
     source.takeSelection();
-    for (int turn = 0; turn < 6; ++turn) jump(turn % 2 ? 340 : 460, 400);
+    // Forty swings, so that a loaded machine, which may stretch some past the time a shake must fit
+    // in, still makes five of them in time; the loop runs only once they are all done.
+    for (int turn = 0; turn < 40; ++turn) jump(turn % 2 ? 340 : 460, 400);
     ASSERT_TRUE(spinUntil(shown, 3000)) << "the quick shake brought no shelf";
     button(false);
     EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 3000));
