@@ -57,10 +57,22 @@ OverlayPanel::OverlayPanel(const QSize& size)
 void OverlayPanel::takeMouse(bool take) {
     takesMouse_ = take;
     setAttribute(Qt::WA_TransparentForMouseEvents, !take);
+    // A panel inside a window has no window flags to change (changing them would hide it).
+    if (!isWindow()) return;
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, !take);
     else
         setWindowFlag(Qt::WindowTransparentForInput, !take);
+}
+
+bool OverlayPanel::desktopPlacesWindows() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+void OverlayPanel::hostIn(QWidget* window) {
+    const bool shown = isVisible();
+    setParent(window, Qt::Widget);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !takesMouse_);
+    if (shown) show();
 }
 
 bool OverlayPanel::desktopComposites() {
@@ -125,7 +137,7 @@ std::optional<QPoint> OverlayPanel::placeOnServer() const {
 }
 
 void OverlayPanel::keepPlaceTrue() {
-    if (!isVisible()) return;
+    if (!isVisible() || !isWindow()) return; // a panel inside a window stands where the window has it
     const std::optional<QPoint> place = placeOnServer();
     // Moving it where it is makes the window manager tell the toolkit so.
     if (place && *place != geometry().topLeft()) move(*place);

@@ -15,6 +15,10 @@
 // asked the server where the window is, and tell it nothing (openbox does, now and then): the toolkit
 // then has the window at the screen's corner, and maps every drop and click on it there. So once the
 // window is mapped its place is read from the server, and given to the toolkit again when they differ.
+//
+// A Wayland compositor places every window itself and gives the keyboard to each one that opens
+// (sway centres a small one over the screen and types into it): there a panel is no window of its
+// own but lives inside the program's main window, hung from its top, where it takes no keys.
 
 #include <QImage>
 #include <QRegion>
@@ -31,6 +35,13 @@ public:
     // Lets the pointer reach the window, or pass through it (changed in place once the window
     // exists, so it never leaves the screen).
     void takeMouse(bool take);
+
+    // Whether the desktop places windows itself, so that a panel cannot stand where it belongs:
+    // the Wayland platform.
+    static bool desktopPlacesWindows();
+    // Makes the panel a part of `window` instead of a window of its own; its position is then in
+    // the window's coordinates.
+    void hostIn(QWidget* window);
     bool takesMouse() const { return takesMouse_; }
 
     // Whether this window is drawn opaque with a shaped outline (an X desktop without a compositor).
