@@ -175,6 +175,51 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
 
 void stripProbe() { say("strip probe: no strip window on this desktop"); }
 
+// Keeps the window open while the check asks it to close, and tells whether it was asked.
+class CloseCatcher : public QObject {
+public:
+    explicit CloseCatcher(QWidget& window) : window_(&window) { window.installEventFilter(this); }
+    ~CloseCatcher() override {
+        if (window_) window_->removeEventFilter(this);
+    }
+    bool asked() const { return asked_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        asked_ = true;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool asked_ = false;
+};
+
+// A click of the left button at the middle of the bar's button that does `role`, through whatever
+// widget stands there on the screen (so a button drawn elsewhere than its frame misses); what it
+// reached is said.
+void clickBarButton(MainWindow& window, FullScreenWindowButtons::Button role) {
+    const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
+    const QAbstractButton* button = groups.isEmpty() ? nullptr : groups.front()->button(role);
+    const std::string name = FullScreenWindowButtons::actionName(role);
+    if (!button || !button->isVisible()) {
+        say("click on the " + name + " button: no such button shows");
+        return;
+    }
+    const QPoint middle = button->mapToGlobal(button->rect().center());
+    QWidget* under = QApplication::widgetAt(middle);
+    say("click on the " + name + " button lands on " + (under == button ? "it" : "something else"));
+    if (!under) return;
+    const QPointF local = under->mapFromGlobal(QPointF(middle));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, local, QPointF(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &click);
+    }
+}
+
 CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) {
     auto pictures = std::make_shared<ScreenPictures>();
     if (window) {
@@ -200,6 +245,12 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     }
     if (at("3-full-menubar")) {
         stripProbe();
+        // Close, with the bar down, asks the window to close (kept open here, so the check goes on).
+        {
+            CloseCatcher catcher(*window);
+            clickBarButton(*window, FullScreenWindowButtons::Button::close);
+            say(std::string("close button asks the window to close: ") + flag(catcher.asked()));
+        }
         auto middle = movePointer(window, false);
         co_await std::move(middle);
     }
@@ -219,6 +270,12 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     }
     if (at("7-full-menubar-again")) {
         stripProbe();
+        // Leave full screen, with the bar down, takes the window out of full screen.
+        clickBarButton(*window, FullScreenWindowButtons::Button::leaveFullScreen);
+        auto left = waitUntil(60, 0.1, [window] { return !window || !window->isFullScreen(); });
+        co_await std::move(left);
+        if (!window) co_return;
+        say(std::string("leave full screen button left full screen: ") + flag(!window->isFullScreen()));
         auto middle = movePointer(window, false);
         co_await std::move(middle);
         auto windowed = setFullScreen(window, false);
