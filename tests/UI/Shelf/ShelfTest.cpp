@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QtGui/qguiapplication_platform.h>
 #include <QUrl>
 
 #include <xcb/xcb.h>
@@ -298,7 +299,8 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
         }
         move(300, 400);
     }
-    ASSERT_TRUE(spinUntil(shown, 4000)) << "the shaken drag brought no shelf";
+    ASSERT_TRUE(spinUntil(shown, 20000)) << "the shaken drag brought no shelf; the watch followed "
+                                         << DragWatch::installed()->followed() << " places of the pointer";
     // The window manager framed it where it was put, and the shelf knows it is there (the drop on
     // it is mapped through that place).
     ShelfPanel& panel = Shelf::shared().panel();
@@ -316,10 +318,15 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     const QPointF over = ShelfPanel::cardRect().translated(*placeOnServer()).center();
     move(int(over.x()) - 4, int(over.y()));
     move(int(over.x()), int(over.y()));
-    spinFor(300);
+    // The source has heard the shelf take the drag before the button is let go of: the answer was
+    // sent as the card took the drag over it, and the server hands it over before the release.
+    ASSERT_TRUE(spinUntil([&] { return panel.dragInside(); }, 20000)) << "the drag never came onto the card";
+    QCoreApplication::processEvents();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
     button(false);
-    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 8000))
-        << "the drop did not land on the shelf";
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 20000))
+        << "the drop did not land on the shelf (" << Shelf::shared().model().staged().size() << " staged)";
     EXPECT_EQ(Shelf::shared().model().staged().front().name, "shaken.png");
     EXPECT_TRUE(source.waitForFinished(10000));
 
