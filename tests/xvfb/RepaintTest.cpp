@@ -14,12 +14,13 @@
 #include "UI/Shelf/Shelf.h"
 #include "UI/Shelf/ShelfPanel.h"
 
+#include "support/QtApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDrag>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPointer>
@@ -59,15 +60,7 @@ void roundTrip(xcb_connection_t* connection) {
 }
 
 // Runs the events until `done` holds, 20 s at most (a busy machine maps and draws late).
-bool repaintPumpUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 20000); }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
     auto* reply = xcb_intern_atom_reply(
