@@ -106,8 +106,8 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     // The desktop draws the title bar and its buttons; only the full-screen buttons are ours.
     const auto* buttons = window->findChild<FullScreenWindowButtons*>();
     if (buttons && buttons->isVisible()) {
-        for (int i = 0; i < FullScreenWindowButtons::count; ++i) {
-            const QRect frame = FullScreenWindowButtons::buttonFrame(i, buttons->height());
+        for (std::size_t i = 0; i < buttons->order().buttons.size(); ++i) {
+            const QRect frame = buttons->buttonFrame(i);
             const QPoint at = buttons->mapTo(window, frame.topLeft());
             std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
                         decimal(frame.width()).c_str(), decimal(frame.height()).c_str());

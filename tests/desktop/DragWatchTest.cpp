@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace roza {
@@ -180,6 +182,73 @@ TEST_F(DragWatchTest, ASourceThatNamesNoTypesIsAskedForEachWantedOne) {
     EXPECT_EQ(source.asked(), 4); // its types, then each wanted one
     // Giving none of them, it offers nothing.
     EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/html"}, 150ms));
+}
+
+// Waits, without running the main loop, until the watch's own thread has followed `count` places.
+bool watchFollowed(const DragWatch& watch, long count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (watch.followed() < count)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+// The main thread samples the pointer seldom (and not at all while it is busy); the watch's own
+// thread follows every move, so a drag's track has each place it went through, whoever samples.
+TEST_F(DragWatchTest, TheTrackHasEveryPlaceAPressWentThroughWithoutTheMainLoop) {
+    DragWatch watch(server->display(), nullptr);
+    OtherClient other(server->display());
+    other.moveTo(50, 60);
+    other.moveTo(80, 60); // a move without the button is no part of a track
+    other.press(1);
+    ASSERT_TRUE(watchFollowed(watch, 1));
+    const std::vector<int> xs{300, 100, 300, 100, 300, 100, 300};
+    for (std::size_t at = 0; at < xs.size(); ++at) {
+        other.moveTo(xs[at], 60);
+        ASSERT_TRUE(watchFollowed(watch, long(at) + 2)) << "move " << at;
+    }
+    const std::vector<DragWatch::TrackPoint> track = watch.takeTrack();
+    std::vector<int> seen;
+    for (const DragWatch::TrackPoint& point : track) {
+        seen.push_back(int(point.x));
+        EXPECT_EQ(point.y, 60);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{80, 300, 100, 300, 100, 300, 100, 300}));
+    for (std::size_t at = 1; at < track.size(); ++at) EXPECT_GE(track[at].at, track[at - 1].at);
+    EXPECT_TRUE(watch.takeTrack().empty()); // taken once
+    other.release(1);
+    other.moveTo(200, 60);
+    other.press(1); // a new press begins a new track
+    ASSERT_TRUE(watchFollowed(watch, long(xs.size()) + 2));
+    ASSERT_EQ(watch.takeTrack().size(), 1u);
+    other.release(1);
+}
+
+// A source that gives its drag only to a request of the time of its latest position message (Qt's,
+// once its drag passed over a window that takes drops) is asked again at the times of the moves.
+TEST_F(DragWatchTest, ASourceThatKeepsToItsOwnTimesIsAskedAtTheTimesOfTheMoves) {
+    using namespace std::chrono_literals;
+    DragWatch watch(server->display(), nullptr);
+    OtherClient other(server->display());
+    FakeDragSource source(server->display(), {{"text/uri-list", "file:///desk/a.png\r\n"}});
+    source.nameNoTypes();
+    source.keepToItsOwnTimes();
+    other.moveTo(100, 100);
+    other.press(1);
+    ASSERT_TRUE(watchFollowed(watch, 1));
+    source.takeSelection();
+    other.moveTo(140, 100);
+    ASSERT_TRUE(watchFollowed(watch, 2));
+    other.moveTo(180, 110);
+    ASSERT_TRUE(watchFollowed(watch, 3));
+    // Asked at the current time only, it gives nothing.
+    EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/uri-list"}, 150ms));
+    const auto offered = watch.readDrag({"text/uri-list", "text/plain"}, 150ms);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->data, (std::map<std::string, std::string>{{"text/uri-list", "file:///desk/a.png\r\n"}}));
+    other.release(1);
 }
 
 TEST_F(DragWatchTest, ASourceThatDoesNotAnswerInTimeOffersNothing) {

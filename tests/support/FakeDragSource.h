@@ -3,8 +3,10 @@
 // Another program's drag source on an X display: it takes "XdndSelection" as a source does when its
 // drag starts, and answers what is asked of it on a thread of its own, as a drag source keeps
 // answering while the drag runs: its types for TARGETS, the bytes it was given for each of them.
-// A silent source takes the selection and answers nothing. Header-only, for the programs that
-// speak to X themselves.
+// A silent source takes the selection and answers nothing; a source that keeps to its own times
+// holds the pointer, as a source holds it while its drag runs, and gives its data only to a request
+// of the time of the latest move it heard of (as Qt's drags do once they passed over a window that
+// takes drops). Header-only, for the programs that speak to X themselves.
 
 #include <xcb/xcb.h>
 
@@ -49,6 +51,20 @@ public:
     int asked() const { return asked_.load(); }
     // From now on it refuses to name its types (TARGETS), as Qt's drags do, but gives each one asked for.
     void nameNoTypes() { namesTypes_ = false; }
+    // From now on it holds the pointer (its window shows as a speck at the screen's top-left corner)
+    // and answers only requests of the time of the latest move of the pointer it heard of.
+    void keepToItsOwnTimes() {
+        const std::uint32_t above = 1;
+        xcb_change_window_attributes(connection_, window_, XCB_CW_OVERRIDE_REDIRECT, &above);
+        xcb_map_window(connection_, window_);
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        std::free(xcb_grab_pointer_reply(
+            connection_,
+            xcb_grab_pointer(connection_, 0, window_, XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_RELEASE,
+                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr));
+        ownTimes_ = true;
+    }
 
 private:
     xcb_atom_t atom(const std::string& name) {
@@ -72,6 +88,8 @@ private:
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
                 if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST)
                     reply(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+                if ((event->response_type & 0x7f) == XCB_MOTION_NOTIFY)
+                    latestMove_ = reinterpret_cast<const xcb_motion_notify_event_t*>(event)->time;
                 std::free(event);
             }
             poll(&watched, 1, 20);
@@ -82,7 +100,10 @@ private:
         ++asked_;
         if (silent_) return;
         xcb_atom_t property = XCB_ATOM_NONE;
-        if (request.target == targets_ && namesTypes_) {
+        const bool inTime = !ownTimes_ || (latestMove_ != XCB_CURRENT_TIME && request.time == latestMove_);
+        if (!inTime) {
+            // refused: the notice below names no property
+        } else if (request.target == targets_ && namesTypes_) {
             std::vector<xcb_atom_t> list{targets_};
             for (const auto& [type, bytes] : offered_) list.push_back(atomOf(type));
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, request.requestor, request.property, XCB_ATOM_ATOM,
@@ -111,6 +132,8 @@ private:
     std::map<xcb_atom_t, std::string> atoms_;
     bool silent_;
     std::atomic<bool> namesTypes_{true};
+    std::atomic<bool> ownTimes_{false};
+    xcb_timestamp_t latestMove_ = XCB_CURRENT_TIME; // the answering thread's alone
     xcb_window_t window_ = 0;
     xcb_atom_t targets_ = 0;
     std::atomic<bool> stop_{false};

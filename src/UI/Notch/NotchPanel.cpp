@@ -5,6 +5,7 @@
 #include "kit/MainWindowSlot.h"
 #include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPill.h"
+#include "UI/Notch/NotchWindow.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -47,7 +48,8 @@ void NotchPanel::place() {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return; // no screen at all: the window keeps its frame
     const QRect g = screen->geometry();
-    const auto frame = NotchRules::notchFrame({double(g.x()), double(g.y()), double(g.width()), double(g.height())});
+    const auto frame = NotchRules::notchFrame({double(g.x()), double(g.y()), double(g.width()), double(g.height())},
+                                              NotchWindow::menuBarHeight(*screen));
     move(int(std::lround(frame.x)), int(std::lround(frame.y)));
 }
 

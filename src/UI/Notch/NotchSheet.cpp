@@ -151,8 +151,9 @@ NotchMessage sampleMessage(Kind kind, std::string title, std::string subtitle, b
 }
 
 double menuBarThickness() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) return NotchWindow::menuBarHeight(*screen);
-    return NotchRules::defaultBarHeight;
+    const double height =
+        QGuiApplication::primaryScreen() ? NotchWindow::menuBarHeight(*QGuiApplication::primaryScreen()) : 0;
+    return height > 0 ? height : NotchRules::defaultBarHeight;
 }
 
 void paintTrayPicture(QPainter& painter, const QPointF& centre, const QColor& tint) {

@@ -400,6 +400,15 @@ CheckTask<void> check(WindowPointer run, QString out) {
     {
         auto scene = dragCards(run, 10000, Route::board(boards[0]), 0.0, boards[1]);
         const Dragged dragged = co_await std::move(scene);
+        // The move is written and the open board's grid told of it a moment after the drop (longer on
+        // a loaded machine): it is judged once both are done, or after 20 s.
+        const auto emptied = [run, dragged, board = boards[1]] {
+            GridController* grid = GridController::current();
+            return !dragged.picks.empty() && run->model && allOn(*run->model, dragged.picks, board) && grid &&
+                   grid->items.empty();
+        };
+        auto settled = waitUntil(200, 0.1, emptied);
+        co_await std::move(settled);
         GridController* grid = GridController::current();
         run->log.note("a whole board dropped on another: it ends empty and still shows",
                       !dragged.picks.empty() && run->model && allOn(*run->model, dragged.picks, boards[1]) && grid &&

@@ -161,7 +161,7 @@ Frame holdArea(const Frame& anchor, const Frame& screen, double width, double he
 
 Frame notchAnchorRectFor(const std::optional<Frame>& item, const std::optional<Frame>& itemScreen, double distance,
                          bool remembered, const Frame& screen, double barHeight) {
-    const double height = barHeight > 0 ? barHeight : defaultBarHeight;
+    const double height = std::max(barHeight, 0.0);
     const double width = std::max(height, 24.0);
     const double right = screen.x + screen.width;
     double middle = 0;
