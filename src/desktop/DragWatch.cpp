@@ -249,6 +249,9 @@ public:
         incr_ = internAtom(connection, "INCR");
     }
 
+    // Whether a request went unanswered until the deadline: the source is asked nothing more.
+    bool outOfTime() const { return outOfTime_; }
+
     bool owned() {
         auto* owner =
             xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
@@ -281,7 +284,7 @@ public:
         // source (Qt's) gives its drag's data only to a request of the time it noted when it took the
         // selection (which may be the current time), or to the window it is dropping on.
         bool given = ask(target, XCB_CURRENT_TIME);
-        if (!given && ownedSince_ != XCB_CURRENT_TIME && std::chrono::steady_clock::now() < deadline_)
+        if (!given && !outOfTime_ && ownedSince_ != XCB_CURRENT_TIME && std::chrono::steady_clock::now() < deadline_)
             given = ask(target, ownedSince_);
         if (!given) return std::nullopt;
         const auto words = static_cast<std::uint32_t>((maxBytes + 3) / 4);
@@ -322,9 +325,13 @@ private:
                 if (ours) return given;
             }
             if (xcb_connection_has_error(connection_)) return false;
+            // Rounded up: a wait cut to whole milliseconds would end before the deadline.
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
+                std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                outOfTime_ = true;
+                return false;
+            }
             poll(&watched, 1, int(left.count()));
         }
     }
@@ -337,6 +344,7 @@ private:
     xcb_atom_t incr_ = 0;
     xcb_window_t owner_ = XCB_NONE;
     std::uint32_t ownedSince_ = XCB_CURRENT_TIME;
+    bool outOfTime_ = false;
 };
 
 } // namespace
@@ -375,7 +383,7 @@ std::optional<DragWatch::Offered> DragWatch::readDrag(const std::string& display
                 if (auto answer = asker.convert(found->second, maxBytes))
                     offered->data.emplace(type, std::move(answer->second));
             }
-        } else if (std::chrono::steady_clock::now() < deadline && asker.owned()) {
+        } else if (!asker.outOfTime() && std::chrono::steady_clock::now() < deadline && asker.owned()) {
             // Many drag sources (Qt's among them, so this program's own grid too) refuse TARGETS for
             // a drag's selection (one that did not answer in time is not asked again): their types are on their
             // window's list when they have more than three, and otherwise only in the messages to the window under the
