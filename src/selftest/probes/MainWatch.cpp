@@ -2,9 +2,13 @@
 
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace roza {
@@ -14,6 +18,15 @@ constexpr std::chrono::milliseconds kPeriod{10};
 }
 
 MainWatch::MainWatch() : lastBeat_(Clock::now()) {}
+
+double MainWatch::mainThreadWaitedForCpu() {
+    // The main thread's task is the process's own id; its schedstat reads "<ran ns> <waited ns> <slices>".
+    static const std::string path = "/proc/self/task/" + std::to_string(::getpid()) + "/schedstat";
+    std::ifstream in(path);
+    unsigned long long ran = 0, waited = 0;
+    if (!(in >> ran >> waited)) return 0;
+    return double(waited) / 1e9;
+}
 
 MainWatch::~MainWatch() {
     // The watcher thread may let go of the watch last; the timer belongs to the main thread.
@@ -31,7 +44,7 @@ void MainWatch::start() {
     std::weak_ptr<MainWatch> weak = weak_from_this();
     // A Qt timer also fires while a menu tracks the pointer or a modal dialog runs its own loop.
     QObject::connect(timer_.get(), &QTimer::timeout, [weak] {
-        if (auto self = weak.lock()) self->beat(Clock::now());
+        if (auto self = weak.lock()) self->beat(Clock::now(), mainThreadWaitedForCpu());
     });
     timer_->start();
     std::thread([weak] {
@@ -40,7 +53,7 @@ void MainWatch::start() {
                 std::lock_guard guard(self->lock_);
                 if (!self->running_) return;
             }
-            self->check(Clock::now());
+            self->check(Clock::now(), mainThreadWaitedForCpu());
             self.reset();
             std::this_thread::sleep_for(kPeriod);
         }
@@ -56,9 +69,11 @@ void MainWatch::stop() {
 }
 
 void MainWatch::reset() {
+    const double waited = mainThreadWaitedForCpu();
     std::lock_guard guard(lock_);
     worst_ = 0;
     lastBeat_ = Clock::now();
+    waitedAtLastBeat_ = waited;
 }
 
 double MainWatch::longestPause() const {
@@ -68,22 +83,28 @@ double MainWatch::longestPause() const {
 
 int MainWatch::longestPauseMs() const { return static_cast<int>(longestPause() * 1000); }
 
-void MainWatch::beat(Clock::time_point now) {
+void MainWatch::beat(Clock::time_point now, double waitedForCpu) {
     std::lock_guard guard(lock_);
     // The beat that ends a pause knows its whole length; the watcher, looking every 10 ms, may have
     // last seen it up to 10 ms short.
-    worst_ = std::max(worst_, std::chrono::duration<double>(now - lastBeat_).count());
+    worst_ = std::max(worst_, ownGap(now, waitedForCpu));
     lastBeat_ = now;
+    waitedAtLastBeat_ = waitedForCpu;
+}
+
+double MainWatch::ownGap(Clock::time_point now, double waitedForCpu) const {
+    const double gap = std::chrono::duration<double>(now - lastBeat_).count();
+    return waitedAtLastBeat_ ? gap - (waitedForCpu - *waitedAtLastBeat_) : gap;
 }
 
 bool MainWatch::saysStall(double oldWorst, double gap) { return gap >= 1 && std::floor(oldWorst) < std::floor(gap); }
 
-void MainWatch::check(Clock::time_point now) {
+void MainWatch::check(Clock::time_point now, double waitedForCpu) {
     double gap = 0;
     double oldWorst = 0;
     {
         std::lock_guard guard(lock_);
-        gap = std::chrono::duration<double>(now - lastBeat_).count();
+        gap = ownGap(now, waitedForCpu);
         oldWorst = worst_;
         if (gap > worst_) worst_ = gap;
     }

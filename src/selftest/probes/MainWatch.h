@@ -5,10 +5,13 @@
 // grows past the longest one so far says so once at each new whole second, while it lasts.
 //
 // Both sides time with the steady clock, so a step of the wall clock neither fakes nor hides a stall.
+// A gap is the program's own: the time the main thread stood ready to run while a busy machine gave
+// every CPU to other programs (as the kernel counts it, in the thread's schedstat) is not its stall.
 
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class QTimer;
 
@@ -33,10 +36,14 @@ public:
     double longestPause() const;
     int longestPauseMs() const;
 
-    // One heartbeat, and one look of the watcher, at a given time (the timer and the thread call
-    // them with now).
-    void beat(Clock::time_point now);
-    void check(Clock::time_point now);
+    // One heartbeat, and one look of the watcher, at a given time and with the seconds the main
+    // thread had waited for a CPU by then (the timer and the thread call them with now and the
+    // kernel's count).
+    void beat(Clock::time_point now, double waitedForCpu = 0);
+    void check(Clock::time_point now, double waitedForCpu = 0);
+    // The seconds the main thread has stood ready to run without a CPU since it began; 0 where the
+    // kernel keeps no such count.
+    static double mainThreadWaitedForCpu();
 
     // Whether a gap, seen after an earlier longest gap, passes a new whole second worth a line.
     static bool saysStall(double oldWorst, double gap);
@@ -45,7 +52,11 @@ private:
     void watch();
 
     mutable std::mutex lock_;
+    // A gap less what the main thread waited for a CPU since the last beat (none before the first).
+    double ownGap(Clock::time_point now, double waitedForCpu) const;
+
     Clock::time_point lastBeat_;
+    std::optional<double> waitedAtLastBeat_;
     double worst_ = 0;
     bool running_ = false;
     std::unique_ptr<QTimer> timer_;
