@@ -22,6 +22,10 @@ void printLine(std::string_view text);
 
 // Waits on the runner's thread until `done` holds on the main thread, at most `seconds`; whether it held.
 bool waitOnMain(const std::function<bool()>& done, double seconds);
+// Waits on the runner's thread until `done` holds there, at most `seconds`; whether it held. Work of
+// other threads or processes is given a deadline a loaded machine meets (kPatience).
+bool waitFor(const std::function<bool()>& done, double seconds);
+constexpr double kPatience = 60;
 
 // Removes a throw-away folder (or file) and everything in it, ignoring every failure.
 void removeFolder(const std::filesystem::path& url);

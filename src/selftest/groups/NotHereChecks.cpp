@@ -109,10 +109,9 @@ void notHere() {
         } catch (...) {
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool landed = waitFor([&] { return FileHere::state(at("p4.png")) == FileHere::State::here; }, kPatience);
     check("not here: a file asked for lands, and only that one",
-          FileHere::state(at("p4.png")) == FileHere::State::here &&
-              FileHere::state(at("p5.png")) != FileHere::State::here);
+          landed && FileHere::state(at("p5.png")) != FileHere::State::here);
 
     const auto start = std::chrono::steady_clock::now();
     int hereCount = 0;

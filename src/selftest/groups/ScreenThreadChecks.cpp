@@ -137,7 +137,7 @@ void openingFlow() {
         model->switchLibrary(KnownLibrary{"Here", here, "Roza"});
     });
     bool noCard = false;
-    const bool hereCame = waitUntil(3, [&] {
+    const bool hereCame = waitUntil(kPatience, [&] {
         if (!model->reading() || KnownLibrary::standardised(model->reading()->root()) != here) return false;
         noCard = !model->opening();
         return true;
@@ -147,18 +147,22 @@ void openingFlow() {
     auto beat = std::make_shared<MainBeat>();
     beat->start();
     MainActor::run([&] { model->switchLibrary(KnownLibrary{"Away", away, "Roza"}); });
-    check("screen thread: a list that doesn't come shows the opening card, with Cancel", waitUntil(2, [&] {
+    check("screen thread: a list that doesn't come shows the opening card, with Cancel", waitUntil(kPatience, [&] {
               return model->opening() && model->opening()->title() == "Opening Away\u2026" &&
                      model->opening()->canGoBack;
           }));
     check("screen thread: then says it hasn't arrived, with Try again",
-          waitUntil(2, [&] { return model->opening() && model->opening()->stalled; }));
-    MainActor::run([&] { model->retryOpening(); });
-    check("screen thread: Try again starts over",
-          waitUntil(1, [&] { return !model->opening() || !model->opening()->stalled; }));
+          waitUntil(kPatience, [&] { return model->opening() && model->opening()->stalled; }));
+    // Read in the same turn: the new reading stalls again 0.4 s later.
+    bool startedOver = false;
+    MainActor::run([&] {
+        model->retryOpening();
+        startedOver = !model->opening() || !model->opening()->stalled;
+    });
+    check("screen thread: Try again starts over", startedOver);
     MainActor::run([&] { model->goBackFromOpening(); });
     check("screen thread: Cancel goes back to the library open before",
-          waitUntil(3, [&] { return isBackOnLibrary(*model, here); }));
+          waitUntil(kPatience, [&] { return isBackOnLibrary(*model, here); }));
     const double longest = beat->stop();
     check("screen thread: the window never stopped answering (longest pause " +
               std::to_string(static_cast<long long>(longest * 1000)) + " ms)",
