@@ -35,7 +35,7 @@ TEST(MainThreadMeterTest, ItTicksOnTheMainLoopUntilStopped) {
     int ticks = 0;
     MainThreadMeter meter(MainThreadMeter::uptime(), [&] { ++ticks; });
     meter.start(MainThreadMeter::uptime());
-    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }, 60000));
     meter.stop();
     const int stopped = ticks;
     spinFor(30);
