@@ -1,5 +1,7 @@
 #include "selftest/probes/MainWatch.h"
 
+#include "selftest/SelfTest.h"
+
 #include <QTimer>
 
 #include <unistd.h>
@@ -7,9 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <string>
 #include <thread>
+#include <utility>
 
 namespace roza {
 
@@ -17,15 +18,12 @@ namespace {
 constexpr std::chrono::milliseconds kPeriod{10};
 }
 
-MainWatch::MainWatch() : lastBeat_(Clock::now()) {}
+MainWatch::MainWatch(std::string name) : name_(std::move(name)), lastBeat_(Clock::now()) {}
 
 double MainWatch::mainThreadWaitedForCpu() {
-    // The main thread's task is the process's own id; its schedstat reads "<ran ns> <waited ns> <slices>".
-    static const std::string path = "/proc/self/task/" + std::to_string(::getpid()) + "/schedstat";
-    std::ifstream in(path);
-    unsigned long long ran = 0, waited = 0;
-    if (!(in >> ran >> waited)) return 0;
-    return double(waited) / 1e9;
+    // The main thread's task is the process's own id.
+    static const long mainTask = long(::getpid());
+    return SelfTest::secondsWaitedForCpu(mainTask);
 }
 
 MainWatch::~MainWatch() {
@@ -109,7 +107,7 @@ void MainWatch::check(Clock::time_point now, double waitedForCpu) {
         if (gap > worst_) worst_ = gap;
     }
     if (saysStall(oldWorst, gap)) {
-        std::printf("[restore-flow] the window has not answered for %.0f s\n", gap);
+        std::printf("[%s] the window has not answered for %.0f s\n", name_.c_str(), gap);
         std::fflush(stdout);
     }
 }

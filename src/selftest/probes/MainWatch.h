@@ -2,7 +2,8 @@
 
 // How long the main thread goes without answering: a 10 ms heartbeat on the main loop and a watcher
 // thread that looks at it every 10 ms and keeps the longest gap since the last reset. A stall that
-// grows past the longest one so far says so once at each new whole second, while it lasts.
+// grows past the longest one so far says so once at each new whole second, while it lasts, on a line
+// that begins with the watcher's name ("[restore-flow] the window has not answered for 1 s").
 //
 // Both sides time with the steady clock, so a step of the wall clock neither fakes nor hides a stall.
 // A gap is the program's own: the time the main thread stood ready to run while a busy machine gave
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class QTimer;
 
@@ -21,7 +23,7 @@ class MainWatch : public std::enable_shared_from_this<MainWatch> {
 public:
     using Clock = std::chrono::steady_clock;
 
-    MainWatch();
+    explicit MainWatch(std::string name);
     ~MainWatch();
     MainWatch(const MainWatch&) = delete;
     MainWatch& operator=(const MainWatch&) = delete;
@@ -55,6 +57,7 @@ private:
     // A gap less what the main thread waited for a CPU since the last beat (none before the first).
     double ownGap(Clock::time_point now, double waitedForCpu) const;
 
+    const std::string name_;
     Clock::time_point lastBeat_;
     std::optional<double> waitedAtLastBeat_;
     double worst_ = 0;

@@ -405,7 +405,7 @@ CheckTask<void> runCheck(std::shared_ptr<Run> run) {
     auto reading = waitUntil(600, [model] { return model->reading().has_value(); });
     co_await std::move(reading);
     co_await pauseFor(2);
-    run->watch = std::make_shared<MainWatch>();
+    run->watch = std::make_shared<MainWatch>("restore-flow");
     run->watch->start();
     run->settings = SettingsWindow::open(SettingsTab::library);
     if (run->settings) {
