@@ -95,6 +95,18 @@ TEST(MainWatch, timeWaitingForACpuIsNoStall) {
     EXPECT_NEAR(watch->longestPause(), 0.3, 1e-6);
 }
 
+// A look that read the kernel's count before the last beat read its own is older than that beat,
+// however its clock reads: a watcher stopped between its two reads sees no gap.
+TEST(MainWatch, aLookOlderThanTheLastBeatSeesNoGap) {
+    auto watch = std::make_shared<MainWatch>("restore-flow");
+    const auto start = Clock::now();
+    watch->beat(start, 1.0);
+    ::testing::internal::CaptureStdout();
+    watch->check(start + 2s, 0.5);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_LT(watch->longestPause(), 0.001);
+}
+
 TEST(MainWatch, aBlockedMainThreadIsSeenByTheWatcher) {
     auto watch = std::make_shared<MainWatch>("restore-flow");
     const auto start = Clock::now();

@@ -8,11 +8,13 @@
 // Both sides time with the steady clock, so a step of the wall clock neither fakes nor hides a stall.
 // A gap is the program's own: the time the main thread stood ready to run while a busy machine gave
 // every CPU to other programs (as the kernel counts it, in the thread's schedstat) is not its stall.
+// The heartbeat never waits for the watcher: a watcher a loaded machine stops while it looks holds
+// no lock the main thread needs, and reads the last beat whole (a sequence count around its writes).
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 class QTimer;
@@ -32,15 +34,15 @@ public:
     void start();
     // The watcher ends at its next pass; the heartbeat stops.
     void stop();
-    // Right before the action whose smoothness is judged.
+    // Main thread, right before the action whose smoothness is judged.
     void reset();
     // The longest gap seen since the last reset, in seconds, and in whole milliseconds for a label.
     double longestPause() const;
     int longestPauseMs() const;
 
-    // One heartbeat, and one look of the watcher, at a given time and with the seconds the main
-    // thread had waited for a CPU by then (the timer and the thread call them with now and the
-    // kernel's count).
+    // One heartbeat (on the main thread), and one look of the watcher, at a given time and with the
+    // seconds the main thread had waited for a CPU by then (the timer and the thread call them with
+    // now and then the kernel's count, read in that order).
     void beat(Clock::time_point now, double waitedForCpu = 0);
     void check(Clock::time_point now, double waitedForCpu = 0);
     // The seconds the main thread has stood ready to run without a CPU since it began; 0 where the
@@ -51,17 +53,25 @@ public:
     static bool saysStall(double oldWorst, double gap);
 
 private:
-    void watch();
-
-    mutable std::mutex lock_;
-    // A gap less what the main thread waited for a CPU since the last beat (none before the first).
-    double ownGap(Clock::time_point now, double waitedForCpu) const;
+    // The last beat: its time and the main thread's wait for a CPU by then (NaN before the first).
+    struct Beat {
+        Clock::time_point at;
+        double waitedForCpu;
+    };
+    Beat lastBeat() const;
+    void setLastBeat(Clock::time_point at, double waitedForCpu);
+    // Raises the longest gap to `gap` if it is longer; the longest before.
+    double raiseWorst(double gap);
+    // A gap less what the main thread waited for a CPU since the beat (the whole gap before the first).
+    static double ownGap(const Beat& last, Clock::time_point now, double waitedForCpu);
 
     const std::string name_;
-    Clock::time_point lastBeat_;
-    std::optional<double> waitedAtLastBeat_;
-    double worst_ = 0;
-    bool running_ = false;
+    // Odd while the main thread writes the last beat.
+    std::atomic<std::uint64_t> beatWrites_ = 0;
+    std::atomic<Clock::rep> lastBeatAt_;
+    std::atomic<double> waitedAtLastBeat_;
+    std::atomic<double> worst_ = 0;
+    std::atomic<bool> running_ = false;
     std::unique_ptr<QTimer> timer_;
 };
 
