@@ -304,6 +304,9 @@ public:
         incr_ = internAtom(connection, "INCR");
     }
 
+    // Whether a request went unanswered until the deadline: the source is asked nothing more.
+    bool outOfTime() const { return outOfTime_; }
+
     bool owned() {
         auto* owner =
             xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr);
@@ -342,7 +345,7 @@ public:
         // a source that does not answer in time is not asked again.
         bool given = false;
         const std::size_t tries = everyTime ? times_.size() : std::min<std::size_t>(times_.size(), 2);
-        for (std::size_t tried = 0; tried < tries && !given && !silent_; ++tried) {
+        for (std::size_t tried = 0; tried < tries && !given && !outOfTime_; ++tried) {
             if (std::chrono::steady_clock::now() >= deadline_) break;
             const std::size_t at = tried == 0 ? worked_ : (tried <= worked_ ? tried - 1 : tried);
             if (ask(target, times_[at])) {
@@ -389,10 +392,11 @@ private:
                 std::free(event);
                 if (ours) return given;
             }
+            // Rounded up: a wait cut to whole milliseconds would end before the deadline.
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+                std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
             if (xcb_connection_has_error(connection_) || left.count() <= 0) {
-                silent_ = true;
+                outOfTime_ = true;
                 return false;
             }
             poll(&watched, 1, int(left.count()));
@@ -409,7 +413,7 @@ private:
     // The times a request may bear, the current time first, and the one that was last given.
     std::vector<std::uint32_t> times_{XCB_CURRENT_TIME};
     std::size_t worked_ = 0;
-    bool silent_ = false;
+    bool outOfTime_ = false;
 };
 
 } // namespace
@@ -453,7 +457,7 @@ std::optional<DragWatch::Offered> DragWatch::readDrag(const std::string& display
                 if (auto answer = asker.convert(found->second, maxBytes))
                     offered->data.emplace(type, std::move(answer->second));
             }
-        } else if (std::chrono::steady_clock::now() < deadline && asker.owned()) {
+        } else if (!asker.outOfTime() && std::chrono::steady_clock::now() < deadline && asker.owned()) {
             // Many drag sources (Qt's among them, so this program's own grid too) refuse TARGETS for
             // a drag's selection (one that did not answer in time is not asked again): their types are on their
             // window's list when they have more than three, and otherwise only in the messages to the window under the

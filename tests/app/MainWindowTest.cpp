@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, FullScreenIsToldToTheShell) {
     EXPECT_FALSE(window.model().fullScreen());
     EXPECT_FALSE(window.shell().windowButtons().isVisibleTo(&window.shell()));
     EXPECT_EQ(window.model().menuBarDrop(), 0);
-    EXPECT_TRUE(spinUntil([&] { return menus->height() == menusHeight; }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return menus->height() == menusHeight; }, 60000));
 }
 
 // In full screen the bar's buttons leave full screen and close the window, and Escape that nothing

@@ -264,7 +264,7 @@ TEST_F(FilesTest, aRenameHoldsTheFileItReplacesUntilLetGo) {
         EXPECT_TRUE(holdsRemoved(target));
     }
     // Let go on a queue of its own, soon after.
-    for (int wait = 0; wait < 500 && holdsRemoved(target); ++wait)
+    for (int wait = 0; wait < 6000 && holdsRemoved(target); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(holdsRemoved(target));
 }

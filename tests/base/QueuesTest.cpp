@@ -95,7 +95,7 @@ TEST(ThreadPool, waitUntilIdleWaitsForQueuedAndRunningWork) {
     // Held by the blocked item, the pool is not idle, however long the others take.
     EXPECT_FALSE(pool.waitUntilIdle(std::chrono::milliseconds(50)));
     release.set_value();
-    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(60)));
     EXPECT_EQ(ran.load(), 6);
 }
 

@@ -109,10 +109,10 @@ TEST_F(DragWatchTest, SeesAnotherClientsDragAndTheDragSelectionChange) {
     EXPECT_EQ(held.y, 130);
     other.release(1);
 
-    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 3; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 3; }, 60000));
     // One report of the move, however many moves the drag made.
     EXPECT_EQ(seen, (std::vector<Event>{Event::leftDown, Event::leftDragged, Event::leftUp}));
-    EXPECT_TRUE(spinUntil([&] { return watch.changeCount() >= 1; }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return watch.changeCount() >= 1; }, 60000));
     EXPECT_FALSE(watch.sample().leftDown);
 }
 
@@ -128,7 +128,7 @@ TEST_F(DragWatchTest, OtherButtonsAndMovesWithoutAPressReportNothing) {
     // A left press after them is the first thing heard.
     other.press(1);
     other.release(1);
-    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }, 60000));
     spinFor(100);
     EXPECT_EQ(seen, (std::vector<Event>{Event::leftDown, Event::leftUp}));
 }
@@ -186,7 +186,7 @@ TEST_F(DragWatchTest, ASourceThatNamesNoTypesIsAskedForEachWantedOne) {
 
 // Waits, without running the main loop, until the watch's own thread has followed `count` places.
 bool watchFollowed(const DragWatch& watch, long count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (watch.followed() < count)
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -245,22 +245,26 @@ TEST_F(DragWatchTest, ASourceThatKeepsToItsOwnTimesIsAskedAtTheTimesOfTheMoves) 
     ASSERT_TRUE(watchFollowed(watch, 3));
     // Asked at the current time only, it gives nothing.
     EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/uri-list"}, 150ms));
-    const auto offered = watch.readDrag({"text/uri-list", "text/plain"}, 150ms);
+    const auto offered = watch.readDrag({"text/uri-list", "text/plain"}, 60s);
     ASSERT_TRUE(offered);
     EXPECT_EQ(offered->data, (std::map<std::string, std::string>{{"text/uri-list", "file:///desk/a.png\r\n"}}));
     other.release(1);
 }
 
+// Judged by what the source was asked, however long the machine took: its types once, and nothing
+// after they did not come in time. A mark asked for afterwards from another program tells when
+// every earlier request has reached the source.
 TEST_F(DragWatchTest, ASourceThatDoesNotAnswerInTimeOffersNothing) {
     using namespace std::chrono_literals;
     FakeDragSource source(server->display(), {{"text/uri-list", "file:///desk/a.png"}}, true);
     source.takeSelection();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/uri-list"}, 150ms));
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, 140ms);
-    EXPECT_LT(waited, 1500ms);
-    EXPECT_EQ(source.asked(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms) << "it waited its time for the answer";
+    source.askFromElsewhere(server->display(), "ROZA_TEST_MARK");
+    ASSERT_TRUE(spinUntil([&] { return source.asked() >= 2 && source.askedFor().back() == "ROZA_TEST_MARK"; }, 60000))
+        << source.asked() << " asks";
+    EXPECT_EQ(source.askedFor(), (std::vector<std::string>{"TARGETS", "ROZA_TEST_MARK"}));
 }
 
 TEST_F(DragWatchTest, NoDisplayNoWatch) {

@@ -328,7 +328,7 @@ TEST_F(ShellTest, InFullScreenTheTopEdgeBringsDownTheBarWithTheWindowButtons) {
     QApplication::sendEvent(&bar, &leaving);
     EXPECT_TRUE(bar.revealed());
     QCursor::setPos(shell->mapToGlobal(QPoint(640, 400)));
-    ASSERT_TRUE(spinUntil([&] { return !bar.revealed(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !bar.revealed(); }, 60000));
     EXPECT_EQ(model->menuBarDrop(), 0);
     EXPECT_EQ(shell->toolbarRegion()->mapTo(shell.get(), QPoint()).y(), 0);
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -49,6 +50,43 @@ public:
     }
     // How many requests reached the source.
     int asked() const { return asked_.load(); }
+    // The names of the targets asked for, in the order they were asked.
+    std::vector<std::string> askedFor() const {
+        std::vector<xcb_atom_t> atoms;
+        {
+            std::lock_guard guard(askedLock_);
+            atoms = askedFor_;
+        }
+        std::vector<std::string> names;
+        for (const xcb_atom_t one : atoms) {
+            auto* reply = xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, one), nullptr);
+            names.emplace_back(
+                reply ? std::string(xcb_get_atom_name_name(reply), std::size_t(xcb_get_atom_name_name_length(reply)))
+                      : std::string());
+            std::free(reply);
+        }
+        return names;
+    }
+    // Asks the source for `target` from a connection of its own, as another program would: every
+    // request made before this one reached the source once it has seen this one.
+    void askFromElsewhere(const std::string& display, const std::string& target) {
+        xcb_connection_t* other = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+        const xcb_window_t window = xcb_generate_id(other);
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        const auto intern = [other](const std::string& name) {
+            auto* reply = xcb_intern_atom_reply(
+                other, xcb_intern_atom(other, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr);
+            const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            return found;
+        };
+        xcb_convert_selection(other, window, intern("XdndSelection"), intern(target), intern("ROZA_MARK"),
+                              XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        xcb_disconnect(other);
+    }
     // From now on it refuses to name its types (TARGETS), as Qt's drags do, but gives each one asked for.
     void nameNoTypes() { namesTypes_ = false; }
     // From now on it holds the pointer (its window shows as a speck at the screen's top-left corner)
@@ -97,6 +135,10 @@ private:
     }
 
     void reply(const xcb_selection_request_event_t& request) {
+        {
+            std::lock_guard guard(askedLock_);
+            askedFor_.push_back(request.target);
+        }
         ++asked_;
         if (silent_) return;
         xcb_atom_t property = XCB_ATOM_NONE;
@@ -138,6 +180,8 @@ private:
     xcb_atom_t targets_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> asked_{0};
+    mutable std::mutex askedLock_;
+    std::vector<xcb_atom_t> askedFor_;
     std::thread thread_;
 };
 

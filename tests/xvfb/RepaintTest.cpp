@@ -60,7 +60,7 @@ void roundTrip(xcb_connection_t* connection) {
 }
 
 // Runs the events until `done` holds, 20 s at most (a busy machine maps and draws late).
-bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 20000); }
+bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 60000); }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
     auto* reply = xcb_intern_atom_reply(

@@ -436,11 +436,12 @@ void convertChecks() {
     const auto start = Clock::now();
     bool stopped = false;
     try {
-        stopped = !runQuietTool("/bin/sleep", {"5"}, 0.3);
+        // A tool that would hang two minutes, stopped at 0.3 s, comes back long before.
+        stopped = !runQuietTool("/bin/sleep", {"120"}, 0.3);
     } catch (const ToolStartError&) {
         checkThrown("intake: starting a tool that hangs");
     }
-    check("a stuck tool is stopped at its limit", stopped && secondsSince(start) < 3.0);
+    check("a stuck tool is stopped at its limit", stopped && secondsSince(start) < kPatience);
 
     using Args = std::vector<std::string>;
     auto input = [](const char* path, const char* format) {

@@ -410,8 +410,8 @@ void linkPreviews() {
         std::map<std::string, WebResponse>{{at("slow." + host, "/"), html("<title>Late</title>")}});
     LiveWeb::setShared(slowWeb);
     auto slow = save(at("slow." + host, "/"), std::nullopt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    check("link first: past the patience the card stops waiting", slow.item && !previews.isReading(slow.item->id));
+    check("link first: past the patience the card stops waiting",
+          slow.item && waitFor([&] { return !previews.isReading(slow.item->id); }, kPatience));
     slowWeb->open();
     previews.waitUntilAllOperationsAreFinished();
     {

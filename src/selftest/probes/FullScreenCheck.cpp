@@ -90,11 +90,27 @@ void warpPointer(QPoint point) {
                                                        QPointF(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier));
 }
 
+// How long the window manager is given to put a frame where it was asked: on a loaded machine it
+// answers late, and a step read before it answered would report the frame on its way.
+constexpr double kDesktopSeconds = 60;
+
+// Waits until the frame settled as `settled` says, at most kDesktopSeconds; when it did not, says
+// where the window stood then.
+CheckTask<> waitForFrame(QPointer<MainWindow> window, const char* wanted, std::function<bool()> settled) {
+    auto there = waitUntil(int(kDesktopSeconds * 10), 0.1, std::move(settled));
+    const bool inTime = co_await std::move(there);
+    if (inTime || !window) co_return;
+    say(std::string("after ") + std::to_string(int(kDesktopSeconds)) + " s the window manager has not " + wanted +
+        ": fullScreen=" + flag(window->isFullScreen()) + " window " +
+        rectText(window->frameGeometry(), screenOf(*window)));
+}
+
 CheckTask<> setFullScreen(QPointer<MainWindow> window, bool on) {
     if (window && window->isFullScreen() != on) MainMenu::toggleFullScreen(window);
-    auto there = waitUntil(60, 0.1, [window, on] {
+    auto there = waitForFrame(window, on ? "put the window over the screen" : "put the window back", [window, on] {
         if (!window) return true;
-        return on ? coversScreen(*window) : !window->isFullScreen() && !coversScreen(*window);
+        // Out of full screen the state turns at the asking; the frame only once the window manager moved it.
+        return on ? coversScreen(*window) : !window->isFullScreen() && window->frameGeometry() != screenOf(*window);
     });
     co_await std::move(there);
     co_await pauseFor(1.5);
@@ -110,9 +126,10 @@ CheckTask<> movePointer(QPointer<MainWindow> window, bool topEdge) {
     }
     co_await pauseFor(2);
     // A loaded window manager may still be moving the frame then (its title bar's margins come and
-    // go with full screen): a window in full screen is given up to 6 s more to cover the screen
-    // again before the step is reported, which then shows where it stayed.
-    auto covered = waitUntil(60, 0.1, [window] { return !window || !window->isFullScreen() || coversScreen(*window); });
+    // go with full screen): a window in full screen is waited for until it covers the screen again
+    // before the step is reported, which then shows where it stayed.
+    auto covered = waitForFrame(window, "put the window back over the screen",
+                                [window] { return !window || !window->isFullScreen() || coversScreen(*window); });
     co_await std::move(covered);
 }
 

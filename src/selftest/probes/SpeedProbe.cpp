@@ -412,7 +412,7 @@ CheckTask<void> openBoard(Run* run) {
     model.setRoute(Route::board(*board));
     co_await pauseFor(1);
     if (BoardCanvasLink* link = model.boardCanvas()) link->setMode(BoardCanvas::Mode::canvas);
-    auto shown = waitUntil(500, 0.02, [run] { return canvasShown(*run->model); });
+    auto shown = waitUntil(3000, 0.02, [run] { return canvasShown(*run->model); });
     const bool appeared = co_await std::move(shown);
     BoardCanvasView* view = appeared ? canvasViewOf(model) : nullptr;
     if (!view) {

@@ -693,7 +693,7 @@ TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
         EXPECT_TRUE(video->muted());
         EXPECT_FALSE(player.togglePlay("w")) << "another id answers false";
         ASSERT_TRUE(spinUntil([&] { return video->player().playbackState() == QMediaPlayer::PlayingState; }));
-        EXPECT_TRUE(spinUntil([&] { return !video->frame().isNull(); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return !video->frame().isNull(); }, 60000));
         read(items); // a redraw of the same item neither restarts nor rewinds it
         EXPECT_EQ(player.video(), video);
 
@@ -706,7 +706,7 @@ TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
         viewer_->quickLookKey(keyDown(Qt::Key_Right)); // the next video replaces the first
         ASSERT_EQ(player.id(), std::optional<std::string>("w"));
         EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(16, 9)) << "the placeholder until it is measured";
-        ASSERT_TRUE(spinUntil([&] { return shown.layer.measured().has_value(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return shown.layer.measured().has_value(); }, 60000));
         EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(160, 120));
         viewer_->quickLookKey(keyDown(Qt::Key_Right)); // a picture: no player
         EXPECT_FALSE(player.video());

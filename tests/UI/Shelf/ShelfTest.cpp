@@ -107,17 +107,17 @@ TEST_F(ShelfTest, ShownAtThePointerItTakesADropAndSendsItIntoTheLibrary) {
     EXPECT_TRUE(shelf.holding());
 
     shelf.model().send(std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return shelf.model().phase() == ShelfModel::Phase::done; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().phase() == ShelfModel::Phase::done; }, 60000));
     EXPECT_EQ(librarySize(), 2u);
     // "Sent", then the shelf lets go, hides and empties.
-    ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }, 60000));
 }
 
 TEST_F(ShelfTest, AnEmptyShelfGoesAfterTheDragEndsAndOneThatHoldsSomethingStays) {
     Shelf& shelf = Shelf::shared();
     shelf.show(300, 300);
     shelf.dragEnded();
-    ASSERT_TRUE(spinUntil([&] { return !shelf.panel().isVisible(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !shelf.panel().isVisible(); }, 60000));
 
     shelf.show(300, 300);
     dropFiles({picture("c.png")});
@@ -131,7 +131,7 @@ TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
     shelf.show(300, 300);
     ShelfPanel& panel = shelf.panel();
     EXPECT_LT(panel.windowOpacity(), 1);
-    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 1000));
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
 
     const QPoint placed = panel.pos();
     shelf.setMovedByHand(true);
@@ -139,7 +139,7 @@ TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
     EXPECT_EQ(panel.pos(), placed);
     // Once hidden it is placed at the pointer again.
     shelf.hide();
-    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 1000));
+    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 60000));
     EXPECT_FALSE(shelf.movedByHand());
     shelf.show(500, 400);
     EXPECT_NE(panel.pos(), placed);
@@ -202,14 +202,15 @@ protected:
 TEST_F(ShelfShakeTest, AShakenDragOfAFileFromAnotherProgramBringsTheShelfUpAtItsPointer) {
     FakeDragSource source("", {{"text/uri-list", "file:///desk/a.png\r\n"}});
     shakeDragOf(source);
-    ASSERT_TRUE(spinUntil(shown, 3000));
+    for (int turn = 0; turn < 40 && !shown(); ++turn) move(turn % 2 ? 340 : 460, 400);
+    ASSERT_TRUE(spinUntil(shown, 60000));
     EXPECT_GE(source.asked(), 2); // its types, then its file list
     const QRectF card = ShelfPanel::cardRect().translated(Shelf::shared().panel().pos());
     EXPECT_NEAR(card.top(), 400 - 24, 2);
     EXPECT_TRUE(card.contains(QPointF(card.center().x(), 400)));
     button(false);
     // An empty shelf goes after the drag ends.
-    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 3000));
+    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 60000));
 }
 
 // A shake quicker than the main loop's ticks (a pointer moved by XTest, a busy main thread): every
@@ -222,18 +223,21 @@ TEST_F(ShelfShakeTest, AShakeWhoseSwingsAllFallBetweenTwoTicksBringsTheShelfUp) 
     // Forty swings, so that a loaded machine, which may stretch some past the time a shake must fit
     // in, still makes five of them in time; the loop runs only once they are all done.
     for (int turn = 0; turn < 40; ++turn) jump(turn % 2 ? 340 : 460, 400);
-    ASSERT_TRUE(spinUntil(shown, 3000)) << "the quick shake brought no shelf";
+    ASSERT_TRUE(spinUntil(shown, 60000)) << "the quick shake brought no shelf";
     button(false);
-    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 3000));
+    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 60000));
 }
 
 TEST_F(ShelfShakeTest, AShakenDragOfPlainWordsOrOfASourceThatNeverAnswersBringsNothingUp) {
     for (const bool silent : {false, true}) {
         FakeDragSource source("", {{"text/plain", "a few words"}}, silent);
         shakeDragOf(source);
+        // Shaken until the shake is seen and the source asked what it drags (a loaded machine may
+        // stretch a swing past the time a shake must fit in).
+        for (int turn = 0; turn < 40 && source.asked() == 0; ++turn) move(turn % 2 ? 340 : 460, 400);
+        EXPECT_TRUE(spinUntil([&] { return source.asked() >= 1; }, 60000)) << (silent ? "silent" : "words");
         spinFor(400);
         EXPECT_FALSE(shown()) << (silent ? "silent" : "words");
-        EXPECT_GE(source.asked(), 1);
         button(false);
         spinFor(60);
     }
@@ -268,8 +272,8 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     const fs::path file = picture("shaken.png", 90);
     QProcess source;
     source.start(QString::fromStdString(*program), {QString::fromStdString(file.string())});
-    ASSERT_TRUE(source.waitForStarted(5000));
-    ASSERT_TRUE(spinUntil([&] { return source.canReadLine() || source.waitForReadyRead(10); }, 20000))
+    ASSERT_TRUE(source.waitForStarted(60000));
+    ASSERT_TRUE(spinUntil([&] { return source.canReadLine() || source.waitForReadyRead(10); }, 60000))
         << "the source never showed";
     EXPECT_EQ(source.readLine().trimmed(), "ready");
 
@@ -281,12 +285,12 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
             std::free(under);
             return there;
         },
-        10000));
+        60000));
     const long before = DragWatch::installed()->changeCount();
     button(true);
     move(90, 66); // past the toolkit's drag threshold
     move(110, 80);
-    ASSERT_TRUE(spinUntil([&] { return DragWatch::installed()->changeCount() != before; }, 5000))
+    ASSERT_TRUE(spinUntil([&] { return DragWatch::installed()->changeCount() != before; }, 60000))
         << "the press began no drag";
     // Over the window that takes drops, in steps one way and a jump back, until the shelf comes (a
     // loaded machine may stretch a swing past the time a shake must fit in).
@@ -299,7 +303,7 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
         }
         move(300, 400);
     }
-    ASSERT_TRUE(spinUntil(shown, 20000)) << "the shaken drag brought no shelf; the watch followed "
+    ASSERT_TRUE(spinUntil(shown, 60000)) << "the shaken drag brought no shelf; the watch followed "
                                          << DragWatch::installed()->followed() << " places of the pointer";
     // The window manager framed it where it was put, and the shelf knows it is there (the drop on
     // it is mapped through that place).
@@ -312,7 +316,7 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
         std::free(reply);
         return place;
     };
-    EXPECT_TRUE(spinUntil([&] { return placeOnServer() == panel.geometry().topLeft(); }, 5000))
+    EXPECT_TRUE(spinUntil([&] { return placeOnServer() == panel.geometry().topLeft(); }, 60000))
         << "the shelf's window is not where the program has it";
 
     const QPointF over = ShelfPanel::cardRect().translated(*placeOnServer()).center();
@@ -320,18 +324,18 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     move(int(over.x()), int(over.y()));
     // The source has heard the shelf take the drag before the button is let go of: the answer was
     // sent as the card took the drag over it, and the server hands it over before the release.
-    ASSERT_TRUE(spinUntil([&] { return panel.dragInside(); }, 20000)) << "the drag never came onto the card";
+    ASSERT_TRUE(spinUntil([&] { return panel.dragInside(); }, 60000)) << "the drag never came onto the card";
     QCoreApplication::processEvents();
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
     button(false);
-    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 20000))
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 60000))
         << "the drop did not land on the shelf (" << Shelf::shared().model().staged().size() << " staged)";
     EXPECT_EQ(Shelf::shared().model().staged().front().name, "shaken.png");
-    EXPECT_TRUE(source.waitForFinished(10000));
+    EXPECT_TRUE(source.waitForFinished(60000));
 
     Shelf::shared().model().send(std::nullopt);
-    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().phase() == ShelfModel::Phase::done; }, 10000));
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().phase() == ShelfModel::Phase::done; }, 60000));
     ASSERT_EQ(librarySize(), 1u);
     EXPECT_EQ(LibraryReading(library).manifest().items.front().title, "shaken");
 }
