@@ -127,6 +127,12 @@ protected:
                             .first;
             out.push_back(QAccessible::accessibleInterface(found->second));
         }
+        // Then the widgets it holds that show, as any widget's element lists them.
+        for (QObject* held : widget_->children()) {
+            auto* child = qobject_cast<QWidget*>(held);
+            if (!child || child->isWindow() || !child->isVisible()) continue;
+            if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(child)) out.push_back(element);
+        }
         for (auto at = elements_.begin(); at != elements_.end();) {
             const bool listed =
                 std::any_of(parts.begin(), parts.end(), [&](const PaintedPart& part) { return part.id == at->first; });
@@ -157,6 +163,11 @@ void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read) 
     installAccessibleFactory(&make);
     if (Source* old = sourceOf(widget)) delete old;
     new Source(widget, role, std::move(name), std::move(read));
+    // Naming a widget makes its element, whether a screen reader runs or not: one made before the
+    // widget told its parts gives way to the container that lists them.
+    QAccessibleInterface* now = QAccessible::queryAccessibleInterface(widget);
+    if (now && !dynamic_cast<ContainerElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
 }
 
 } // namespace roza::PaintedParts
