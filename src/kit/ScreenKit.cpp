@@ -500,6 +500,7 @@ FillField::FillField(const QString& placeholder, double height, const TextStyle&
         row->addWidget(glyph);
     }
     field_ = new PlaceholderField(placeholder, style, this);
+    field_->setAccessibleName(placeholder); // what the field asks for is its name
     row->addWidget(field_, 1);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::returnPressed, this, [onSubmit = std::move(onSubmit)] {
