@@ -79,7 +79,7 @@ public:
         }
         state.disabled = !part->enabled;
         state.selected = part->selected;
-        state.selectable = part->selected;
+        state.selectable = part->selected || bool(part->toggle);
         if (!widget()->isVisible()) state.invisible = true;
         return state;
     }
@@ -88,12 +88,17 @@ public:
     }
     QStringList actionNames() const override {
         const auto part = now();
-        return part && part->press && part->enabled ? QStringList{pressAction()} : QStringList{};
+        QStringList names;
+        if (!part || !part->enabled) return names;
+        if (part->press) names << pressAction();
+        if (part->toggle) names << toggleAction();
+        return names;
     }
     void doAction(const QString& name) override {
-        if (name != pressAction()) return;
         const auto part = now();
-        if (part && part->press && part->enabled) part->press();
+        if (!part || !part->enabled) return;
+        if (name == pressAction() && part->press) part->press();
+        if (name == toggleAction() && part->toggle) part->toggle();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
