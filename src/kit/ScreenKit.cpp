@@ -470,6 +470,7 @@ void LinkedLine::mouseReleaseEvent(QMouseEvent* event) {
 PlaceholderField::PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent)
     : QLineEdit(parent) {
     setPlaceholderText(placeholder);
+    setAccessibleName(placeholder); // what the field asks for is its name
     setFrame(false);
     setFont(style.font());
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -502,7 +503,6 @@ FillField::FillField(const QString& placeholder, double height, const TextStyle&
         row->addWidget(glyph);
     }
     field_ = new PlaceholderField(placeholder, style, this);
-    field_->setAccessibleName(placeholder); // what the field asks for is its name
     row->addWidget(field_, 1);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::returnPressed, this, [onSubmit = std::move(onSubmit)] {
