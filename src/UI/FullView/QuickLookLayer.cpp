@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace roza {
 
@@ -173,19 +174,57 @@ private:
     QPointer<QuickLookLayer> layer_;
 };
 
+// The caption under the card ("Picture 24 · PNG · 37 KB"), as assistive technologies hear of it: a
+// text where it is drawn. It stands for a plain object of the layer's own, made for it, which the
+// registry lets go with the layer.
+class CaptionElement : public QAccessibleObject {
+public:
+    CaptionElement(QObject* stand, QuickLookLayer* layer) : QAccessibleObject(stand), layer_(layer) {}
+
+    QAccessibleInterface* parent() const override {
+        return layer_ ? QAccessible::queryAccessibleInterface(layer_.data()) : nullptr;
+    }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!layer_ || !layer_->isVisible()) state.invisible = true;
+        return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && layer_ ? layer_->captionText() : QString();
+    }
+    QRect rect() const override {
+        if (!layer_) return {};
+        const QRect frame = layer_->captionFrame().toAlignedRect();
+        return QRect(layer_->mapToGlobal(frame.topLeft()), frame.size());
+    }
+
+private:
+    QPointer<QuickLookLayer> layer_;
+};
+
 // What assistive technologies hear of quick look: a dialog named by the item's title ("Preview"
-// without one), modal while the look is pinned, holding the moving picture when one shows.
+// without one), modal while the look is pinned, holding the moving picture when one shows and the
+// caption when there is one.
 class QuickLookElement : public QAccessibleWidget {
 public:
     explicit QuickLookElement(QuickLookLayer* layer) : QAccessibleWidget(layer, QAccessible::Dialog), layer_(layer) {}
 
-    int childCount() const override { return QAccessibleWidget::childCount() + (moving() ? 1 : 0); }
+    int childCount() const override { return QAccessibleWidget::childCount() + int(drawn().size()); }
     QAccessibleInterface* child(int index) const override {
         const int widgets = QAccessibleWidget::childCount();
-        return index < widgets ? QAccessibleWidget::child(index) : index == widgets ? moving() : nullptr;
+        if (index < widgets) return QAccessibleWidget::child(index);
+        const auto parts = drawn();
+        const auto at = std::size_t(index - widgets);
+        return at < parts.size() ? parts[at] : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (child && child == moving()) return QAccessibleWidget::childCount();
+        const auto parts = drawn();
+        for (std::size_t at = 0; at < parts.size(); ++at)
+            if (child && parts[at] == child) return QAccessibleWidget::childCount() + int(at);
         return QAccessibleWidget::indexOfChild(child);
     }
 
@@ -202,6 +241,27 @@ public:
     }
 
 private:
+    // What the layer draws that has an element: the moving picture, then the caption.
+    std::vector<QAccessibleInterface*> drawn() const {
+        std::vector<QAccessibleInterface*> parts;
+        if (QAccessibleInterface* picture = moving()) parts.push_back(picture);
+        if (!layer_->captionText().isEmpty()) parts.push_back(caption());
+        return parts;
+    }
+    QAccessibleInterface* caption() const {
+        static const char* const name = "quickLookCaption";
+        QObject* stand = layer_->findChild<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        if (!stand) {
+            stand = new QObject(layer_);
+            stand->setObjectName(QLatin1String(name));
+        }
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(stand)) {
+            if (dynamic_cast<CaptionElement*>(known)) return known;
+        }
+        auto* made = new CaptionElement(stand, layer_);
+        QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
     // The moving picture's element, made once for each picture; the registry lets it go with it.
     QAccessibleInterface* moving() const {
         auto* picture = const_cast<MovingPicture*>(layer_->movingPicture());
