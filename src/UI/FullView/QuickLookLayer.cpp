@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace roza {
@@ -147,11 +148,15 @@ void drop(std::unique_ptr<MovingPicture>& held) {
     held.release()->deleteLater();
 }
 
-// A moving picture in the card, as assistive technologies hear of it: a picture named "Picture",
-// where the card stands.
-class MovingPictureElement : public QAccessibleObject {
+// A part the layer draws, as assistive technologies hear of it: the moving picture in the card (a
+// picture named "Picture" where the card stands) or the caption under it ("Picture 24 · PNG ·
+// 37 KB", a text where it is drawn). It stands for an object of its own (the moving picture, a
+// plain object made for the caption), which the registry lets it go with.
+class DrawnPartElement : public QAccessibleObject {
 public:
-    MovingPictureElement(MovingPicture* picture, QuickLookLayer* layer) : QAccessibleObject(picture), layer_(layer) {}
+    DrawnPartElement(QObject* stand, QuickLookLayer* layer, QAccessible::Role role, std::function<QString()> name,
+                     std::function<QRectF()> frame)
+        : QAccessibleObject(stand), layer_(layer), role_(role), name_(std::move(name)), frame_(std::move(frame)) {}
 
     QAccessibleInterface* parent() const override {
         return layer_ ? QAccessible::queryAccessibleInterface(layer_.data()) : nullptr;
@@ -159,51 +164,26 @@ public:
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::Graphic; }
-    QAccessible::State state() const override { return {}; }
-    QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name ? QStringLiteral("Picture") : QString();
-    }
-    QRect rect() const override {
-        if (!layer_) return {};
-        const QRect card = layer_->cardFrame().toAlignedRect();
-        return QRect(layer_->mapToGlobal(card.topLeft()), card.size());
-    }
-
-private:
-    QPointer<QuickLookLayer> layer_;
-};
-
-// The caption under the card ("Picture 24 · PNG · 37 KB"), as assistive technologies hear of it: a
-// text where it is drawn. It stands for a plain object of the layer's own, made for it, which the
-// registry lets go with the layer.
-class CaptionElement : public QAccessibleObject {
-public:
-    CaptionElement(QObject* stand, QuickLookLayer* layer) : QAccessibleObject(stand), layer_(layer) {}
-
-    QAccessibleInterface* parent() const override {
-        return layer_ ? QAccessible::queryAccessibleInterface(layer_.data()) : nullptr;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::Role role() const override { return role_; }
     QAccessible::State state() const override {
         QAccessible::State state;
         if (!layer_ || !layer_->isVisible()) state.invisible = true;
         return state;
     }
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name && layer_ ? layer_->captionText() : QString();
+        return kind == QAccessible::Name && layer_ ? name_() : QString();
     }
     QRect rect() const override {
         if (!layer_) return {};
-        const QRect frame = layer_->captionFrame().toAlignedRect();
+        const QRect frame = frame_().toAlignedRect();
         return QRect(layer_->mapToGlobal(frame.topLeft()), frame.size());
     }
 
 private:
     QPointer<QuickLookLayer> layer_;
+    QAccessible::Role role_;
+    std::function<QString()> name_;
+    std::function<QRectF()> frame_;
 };
 
 // What assistive technologies hear of quick look: a dialog named by the item's title ("Preview"
@@ -255,10 +235,10 @@ private:
             stand = new QObject(layer_);
             stand->setObjectName(QLatin1String(name));
         }
-        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(stand)) {
-            if (dynamic_cast<CaptionElement*>(known)) return known;
-        }
-        auto* made = new CaptionElement(stand, layer_);
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(stand)) return known;
+        auto* made = new DrawnPartElement(
+            stand, layer_, QAccessible::StaticText, [layer = layer_] { return layer->captionText(); },
+            [layer = layer_] { return layer->captionFrame(); });
         QAccessible::registerAccessibleInterface(made);
         return made;
     }
@@ -267,7 +247,9 @@ private:
         auto* picture = const_cast<MovingPicture*>(layer_->movingPicture());
         if (!picture) return nullptr;
         if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(picture)) return known;
-        auto* made = new MovingPictureElement(picture, layer_);
+        auto* made = new DrawnPartElement(
+            picture, layer_, QAccessible::Graphic, [] { return QStringLiteral("Picture"); },
+            [layer = layer_] { return layer->cardFrame(); });
         QAccessible::registerAccessibleInterface(made);
         return made;
     }
