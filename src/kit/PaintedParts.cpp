@@ -168,6 +168,11 @@ void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read) 
     installAccessibleFactory(&make);
     if (Source* old = sourceOf(widget)) delete old;
     new Source(widget, role, std::move(name), std::move(read));
+    // Naming a widget makes its element, whether a screen reader runs or not: one made before the
+    // widget told its parts gives way to the container that lists them.
+    QAccessibleInterface* now = QAccessible::queryAccessibleInterface(widget);
+    if (now && !dynamic_cast<ContainerElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
 }
 
 } // namespace roza::PaintedParts

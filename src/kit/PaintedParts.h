@@ -36,8 +36,8 @@ namespace PaintedParts {
 using Reader = std::function<std::vector<PaintedPart>()>;
 
 // Makes `widget`'s element a `role` container named `name` (empty: no name of its own) whose
-// children are what `read` lists. Call it before anything asks for the widget's element, in the
-// widget's constructor.
+// children are what `read` lists. Call it in the widget's constructor; an element made for the widget
+// before (naming it makes one) is let go, so the next reader finds the container.
 void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read);
 
 } // namespace PaintedParts

@@ -470,6 +470,7 @@ void LinkedLine::mouseReleaseEvent(QMouseEvent* event) {
 PlaceholderField::PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent)
     : QLineEdit(parent) {
     setPlaceholderText(placeholder);
+    setAccessibleName(placeholder); // what the field asks for is its name
     setFrame(false);
     setFont(style.font());
     setAttribute(Qt::WA_MacShowFocusRect, false);

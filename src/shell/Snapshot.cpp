@@ -6,6 +6,7 @@
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/SnapshotShows.h"
 #include "shell/FullScreenWindowButtons.h"
 
 #include <QByteArray>
@@ -85,6 +86,7 @@ QImage captureCompositedWindow(QWidget& window) {
 }
 
 QImage windowPicture(QWidget& window) {
+    SnapshotShows::look(&window);
     if (Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
         if (QImage composited = captureCompositedWindow(window); !composited.isNull()) return composited;
     const QRect bounds(QPoint(), window.size());

@@ -3,6 +3,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/PaintedParts.h"
 #include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchWindow.h"
@@ -33,7 +34,36 @@ NotchPanel::NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)
     center_.observe([self = QPointer<NotchPanel>(this)](NotchCenter::Motion motion) {
         if (self) self->follow(motion);
     });
+    PaintedParts::expose(this, QAccessible::Window, QString(), [this] { return accessibleParts(); });
     place();
+}
+
+std::vector<PaintedPart> NotchPanel::accessibleParts() {
+    if (!drawn_ || leaving_) return {};
+    std::vector<PaintedPart> parts = partsOf(*drawn_, drawnShape_, pillTop(), width_.target());
+    for (PaintedPart& part : parts)
+        if (part.id == "undo") part.press = [this] { center_.undo(); };
+    return parts;
+}
+
+std::vector<PaintedPart> NotchPanel::partsOf(const NotchMessage& message, NotchShape shape, QPointF topCentre,
+                                             double width) {
+    PaintedPart notice;
+    notice.id = "notice";
+    notice.name = QString::fromStdString(message.spokenText());
+    notice.role = QAccessible::Notification;
+    const bool box = shape == NotchShape::box;
+    notice.frame = box ? DropBoxView::boxRect(topCentre) : NotchPill::pillFrame(topCentre, shape, width);
+    std::vector<PaintedPart> parts{notice};
+    const QRectF undo = box ? QRectF() : NotchPill::undoRect(topCentre, message, shape, width);
+    if (!undo.isEmpty()) {
+        PaintedPart button;
+        button.id = "undo";
+        button.name = QStringLiteral("Undo");
+        button.frame = undo;
+        parts.push_back(button);
+    }
+    return parts;
 }
 
 void NotchPanel::place() {

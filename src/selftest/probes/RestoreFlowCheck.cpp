@@ -7,6 +7,7 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/ScreenSheet.h"
+#include "kit/SnapshotShows.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
@@ -152,6 +153,7 @@ void menuPicture(const Run& run, const std::string& name, std::size_t depth) {
         return;
     }
     panel->render(&shot, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SnapshotShows::look(panel);
     QFile file(run.prefix + "-" + QString::fromStdString(name) + ".png");
     if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
 }

@@ -5,6 +5,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
+#include "kit/SnapshotShows.h"
 #include "model/AppModel.h"
 #include "prefs/Channel.h"
 #include "prefs/Command.h"
@@ -96,6 +97,7 @@ void captureWindow(QWidget* window, const QString& path) {
         // The cards are layers inside the window, so the window's drawing holds the open one.
         window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
+    SnapshotShows::look(window); // with the open card, a layer of the window
     const auto& levels = MenuController::shared().levels();
     if (!levels.empty() && levels.front()->panel) {
         MenuPanel* panel = levels.front()->panel;

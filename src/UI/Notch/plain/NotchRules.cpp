@@ -54,6 +54,11 @@ std::optional<std::string> NotchMessage::secondText() const {
     return text;
 }
 
+std::string NotchMessage::spokenText() const {
+    const auto second = secondText();
+    return second ? firstText() + ", " + *second : firstText();
+}
+
 namespace NotchRules {
 
 double pillSize(NotchShape shape, double contentWidth) {

@@ -70,6 +70,8 @@ struct NotchMessage {
     // The dimmer second text of a notice or the offer ("Undone" once undone, else the subtitle);
     // none for a save, or when that text is empty.
     std::optional<std::string> secondText() const;
+    // What a screen reader says of the pill: its first text, then its second after a comma.
+    std::string spokenText() const;
 };
 
 namespace NotchRules {

@@ -177,6 +177,8 @@ TEST(NotchRulesTest, TheContentIsKnownByKindTextsAndUndone) {
     EXPECT_EQ(notice.secondText(), std::nullopt); // an empty subtitle shows one text only
     notice.subtitle = "Allow Screen Recording in Settings › Capture";
     EXPECT_EQ(notice.secondText(), notice.subtitle);
+    EXPECT_EQ(notice.spokenText(), "Couldn't capture, Allow Screen Recording in Settings › Capture");
+    EXPECT_EQ(saved.spokenText(), "Undone");
     EXPECT_EQ(notchShapeFromText("glass"), NotchShape::glass);
     EXPECT_EQ(notchShapeFromText("Glass"), std::nullopt);
 }
