@@ -31,11 +31,23 @@ constexpr std::size_t kSlice = 512;
 static_assert(kSlice == ItemList::kChunk);
 // Spelling fixes are the dictionary's business only while few entries changed.
 constexpr std::size_t kMostFreshForExtending = 200;
+// An index over an earlier one with at most this many runs to build builds them on its own thread.
+constexpr std::size_t kFewRunsHere = 4;
 
 // The per-slice results of a job over [0, count) in slices of 512, run in parallel on the shared
 // pool; each slice stores its own slot under the lock, and the slots come back in slice order.
 template <class Result> class SliceResults {
 public:
+    // The same results made on the calling thread, for a job with little to do in all but a few
+    // slices: the caller (the main thread, showing an edit) waits for no worker of the pool.
+    template <class Job> static std::vector<Result> collectHere(std::size_t count, Job&& job) {
+        std::vector<Result> out;
+        out.reserve((count + kSlice - 1) / kSlice);
+        for (std::size_t start = 0; start < count; start += kSlice)
+            out.push_back(job(start, std::min(start + kSlice, count)));
+        return out;
+    }
+
     template <class Job> static std::vector<Result> collect(std::size_t count, Job&& job) {
         const std::size_t slices = (count + kSlice - 1) / kSlice;
         SliceResults results;
@@ -643,7 +655,10 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         std::shared_ptr<const EntryRun> run;
         std::vector<std::size_t> fresh;
     };
-    std::vector<Built> built = SliceResults<Built>::collect(count, [&](std::size_t start, std::size_t end) {
+    // A change of a few items (an edit shown ahead of its save) builds its few runs where it is
+    // asked; the others come from the earlier index as they are.
+    const std::size_t toBuild = runs - static_cast<std::size_t>(std::count(shared.begin(), shared.end(), 1));
+    const auto build = [&](std::size_t start, std::size_t end) {
         const std::size_t runAt = start / ItemList::kChunk;
         if (shared[runAt]) return Built{before->runs[runAt], {}};
         Built out;
@@ -680,7 +695,9 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         run->finish();
         out.run = std::move(run);
         return out;
-    });
+    };
+    std::vector<Built> built = toBuild <= kFewRunsHere ? SliceResults<Built>::collectHere(count, build)
+                                                       : SliceResults<Built>::collect(count, build);
     data.runs.reserve(built.size());
     for (Built& one : built) {
         data.runs.push_back(std::move(one.run));
