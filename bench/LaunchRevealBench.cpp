@@ -234,11 +234,21 @@ Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
     return rounds;
 }
 
+// The main thread's longest stall of a launch, as a line prints it.
+std::string stallText(const Launch& worst) {
+    if (worst.longestStall <= 0) return "no stall of the main thread over 50 ms";
+    char text[160];
+    std::snprintf(text, sizeof text, "the main thread's longest stall %.0f ms (it worked %.1f ms of it), %s",
+                  worst.longestStall, worst.stallWorked,
+                  worst.stallPhase.empty() ? "before the first mark" : ("after \"" + worst.stallPhase + "\"").c_str());
+    return text;
+}
+
 void BM_LaunchToWindowRevealed(benchmark::State& state) {
     const LaunchHome home(state.range(0));
     const Rounds rounds = launchRounds(state, home);
-    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms)\n",
-                static_cast<long>(state.range(0)), rounds.shown);
+    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms); %s\n",
+                static_cast<long>(state.range(0)), rounds.shown, stallText(rounds.worst).c_str());
 }
 
 // The launch beside a load of every processor: its longest stall over the rounds, the one a person
@@ -250,16 +260,10 @@ void BM_LaunchBesideLoad(benchmark::State& state) {
     if (!rounds.complete) return;
     const Launch& worst = rounds.worst;
     state.counters["stall_ms"] = worst.longestStall;
-    if (worst.longestStall <= 0)
-        std::printf("[launch beside a load] %ld items, %zu spinners: no stall of the main thread over 50 ms (aim "
-                    "under 100 ms); start to first cards %.0f ms\n",
-                    static_cast<long>(state.range(0)), load.spinners(), rounds.shown);
-    else
-        std::printf("[launch beside a load] %ld items, %zu spinners: the main thread's longest stall %.0f ms (aim "
-                    "under 100 ms; it worked %.1f ms of it), %s; start to first cards %.0f ms%s\n",
-                    static_cast<long>(state.range(0)), load.spinners(), worst.longestStall, worst.stallWorked,
-                    worst.stallPhase.empty() ? "before the first mark" : ("after \"" + worst.stallPhase + "\"").c_str(),
-                    rounds.shown, worst.longestStall >= 100 ? "  <- above the aim" : "");
+    std::printf(
+        "[launch beside a load] %ld items, %zu spinners: %s (aim under 100 ms); start to first cards %.0f ms%s\n",
+        static_cast<long>(state.range(0)), load.spinners(), stallText(worst).c_str(), rounds.shown,
+        worst.longestStall >= 100 ? "  <- above the aim" : "");
 }
 
 } // namespace
