@@ -240,7 +240,7 @@ void AppDelegate::buildLaunch() {
     });
     launch_.add("memory-trim", [] { MemoryTrimSystem::start(); });
     launch_.add("scroll-probe", [this] {
-        if (scrollProbe) scrollProbe(window_.get());
+        if (launchedProbe) launchedProbe(window_.get());
     });
     launch_.add("launched", [this, &clock] {
         clock.mark("launched");

@@ -77,9 +77,10 @@ public:
     // The main window of the process, while there is one.
     static QWidget* currentWindow();
 
-    // The scroll probe, installed at start by the self-tests' probes when ROZA_SCROLL_REPORT asks for
-    // it; the launch's last step starts it with the main window.
-    static inline std::function<void(MainWindow* window)> scrollProbe;
+    // The live probe the environment asks for (the scroll probe for ROZA_SCROLL_REPORT, the Wayland
+    // check for ROZA_WAYLAND_CHECK), installed at start by the self-tests' probes; the launch's
+    // last step starts it with the main window.
+    static inline std::function<void(MainWindow* window)> launchedProbe;
     // The web view memory probe (ROZA_WEBPAGE_MEMORY), installed at start by the self-tests' probes.
     static inline std::function<void(MainWindow* window)> webPageMemoryProbe;
 

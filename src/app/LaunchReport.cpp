@@ -1,5 +1,6 @@
 #include "app/LaunchReport.h"
 
+#include "base/Clock.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,21 +21,11 @@ namespace roza::LaunchReport {
 
 namespace {
 
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 // Milliseconds since the process started.
-double sinceStart() { return (nowSeconds() - LaunchClock::shared().started()) * 1000.0; }
+double sinceStart() { return (wallSeconds() - LaunchClock::shared().started()) * 1000.0; }
 
 // Everything below is touched on the main thread only.
-struct Meter {
-    QTimer timer;
-    double last = 0; // seconds since 1970 at the last pass
-    std::vector<Stall> stalls;
-    std::string phase;
-};
-std::unique_ptr<Meter> meter;
+std::unique_ptr<MainThreadMeter> meter;
 Watched watched;
 QPointer<QWidget> watchedWindow;
 bool written = false;
@@ -64,22 +54,15 @@ const std::vector<std::string>& awaitedMarks() {
     return marks;
 }
 
+std::unique_ptr<MainThreadMeter> meterFromProcessStart(std::function<void()> onTick) {
+    // The meter runs on the monotonic clock; the process start is placed on it once, here.
+    return std::make_unique<MainThreadMeter>(monotonicSeconds() - sinceStart() / 1000.0, std::move(onTick));
+}
+
 void startMeter() {
     if (!path() || meter) return;
-    meter = std::make_unique<Meter>();
-    meter->last = nowSeconds();
-    meter->timer.setTimerType(Qt::PreciseTimer);
-    meter->timer.setInterval(4);
-    QObject::connect(&meter->timer, &QTimer::timeout, [] {
-        if (!meter) return;
-        const double now = nowSeconds();
-        const double gap = (now - meter->last) * 1000.0;
-        if (gap > 50)
-            meter->stalls.push_back({(meter->last - LaunchClock::shared().started()) * 1000.0, gap, meter->phase});
-        meter->last = now;
-        tick();
-    });
-    meter->timer.start();
+    meter = meterFromProcessStart([] { tick(); });
+    meter->start(monotonicSeconds());
 }
 
 void watch(Watched next) {
@@ -143,9 +126,9 @@ void write() {
     written = true;
     Contents contents;
     if (meter) {
-        meter->timer.stop();
-        contents.stalls = std::move(meter->stalls);
-        meter.reset();
+        contents.stalls = meter->takeStalls();
+        // The meter goes once this pass is over: it may be the one calling.
+        QTimer::singleShot(0, [] { meter.reset(); });
     }
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3)

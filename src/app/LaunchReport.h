@@ -5,9 +5,12 @@
 // there once the launch has settled (or 40 s after the window showed), prints where it went and
 // quits.
 
+#include "desktop/MainThreadMeter.h"
+
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,9 @@ const std::optional<std::string>& path();
 
 // Starts the main-thread stall meter (a launch-report run only).
 void startMeter();
+// A main-thread stall meter whose stalls are timed in milliseconds from the process start, as the
+// launch marks are; not started.
+std::unique_ptr<MainThreadMeter> meterFromProcessStart(std::function<void()> onTick);
 
 // What the report reads of the main window. The window's parts hand in what they know as they
 // land: the model's reading and the grid's visible cards.
@@ -41,11 +47,7 @@ void write();
 
 // One stall of the main thread: when it began and how long it took, in milliseconds from the
 // process start, and the launch stage it fell in.
-struct Stall {
-    double at = 0;
-    double ms = 0;
-    std::string phase;
-};
+using Stall = MainThreadMeter::Stall;
 struct Contents {
     std::map<std::string, double> marks;
     std::vector<Stall> stalls;

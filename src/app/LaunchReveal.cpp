@@ -11,6 +11,7 @@
 #include "UI/Grid/GridController.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -109,6 +110,10 @@ void stopObserving() {
     s.observer = nullptr;
 }
 
+// Whether the window can be held see-through until it is ready: Qt's Wayland platform sets no
+// window's opacity (and says so on standard error at every try), so there it shows as it fills in.
+bool hidesByOpacity() { return QGuiApplication::platformName() != QLatin1String("wayland"); }
+
 // The steps' first wait counts from here, so that they follow the first cards as they follow a reveal.
 void release() {
     State& s = state();
@@ -123,7 +128,7 @@ void reveal(QPointer<QWidget> window, bool ready) {
     if (s.revealed) return;
     s.revealed = true;
     if (ready) stopObserving();
-    if (window) window->setWindowOpacity(1);
+    if (window && hidesByOpacity()) window->setWindowOpacity(1);
     LaunchClock::shared().mark("window-revealed");
     markShown();
     if (ready) release();
@@ -190,7 +195,7 @@ void begin(QWidget* window) {
         return;
     }
     QPointer<QWidget> held(window);
-    if (window) window->setWindowOpacity(0);
+    if (window && hidesByOpacity()) window->setWindowOpacity(0);
     // The window is looked at on every turn of the main loop, at most once a frame. (Qt's GLib event
     // dispatcher gives no signal before it waits.)
     auto* observer = new QTimer;

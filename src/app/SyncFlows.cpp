@@ -246,12 +246,13 @@ void uploadAgain(SyncSettingsState& state) {
 
 void askForget(SyncSettingsState& state, const SyncFacts::OtherMac& mac, QWidget* window) {
     Held held(&state);
-    const std::string id = mac.id;
-    ask(SyncRules::forgetQuestion(mac.name), "Forget", true, window, [held, id] {
+    ask(SyncRules::forgetQuestion(mac.name), "Forget", true, window, [held, mac] {
         if (!held) return;
-        held->dropOther(id);
-        if (std::shared_ptr<SyncBridge> bridge = held->bridge())
-            onBridge(std::move(bridge), [id](SyncBridge& running) { running.forget(id); });
+        held->dropOther(mac);
+        // A computer known by no id has nothing for the bridge to forget.
+        std::shared_ptr<SyncBridge> bridge = held->bridge();
+        if (bridge && !mac.id.empty())
+            onBridge(std::move(bridge), [id = mac.id](SyncBridge& running) { running.forget(id); });
     });
 }
 

@@ -19,6 +19,10 @@ std::string localTimestampText(double seconds, const std::string& timeZone) {
     return formattedDate(seconds, "yyyy-MM-dd HH:mm:ss", timeZone);
 }
 
+std::string iso8601(std::time_t seconds) {
+    return formattedDate(static_cast<double>(seconds), "yyyy-MM-dd'T'HH:mm:ss'Z'", "UTC");
+}
+
 namespace {
 
 // The formats this thread made, by what they write; none where ICU could make none.

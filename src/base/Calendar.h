@@ -7,6 +7,7 @@
 // thread. A format is costly to make and keeps state while it formats, so each thread makes the ones
 // it uses once.
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ std::optional<double> readDate(std::string_view text, const char* pattern);
 // "2025-01-05 14:03:22": a time (seconds since 1970) as a title shows it, in the "en_US_POSIX"
 // locale and `timeZone` (the machine's when empty).
 std::string localTimestampText(double seconds, const std::string& timeZone = "");
+// ISO 8601 in UTC to the second, e.g. "2025-01-31T12:34:56Z".
+std::string iso8601(std::time_t seconds);
 // Now in seconds since 1970, cut to whole milliseconds.
 double nowToTheMillisecond();
 

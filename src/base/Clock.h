@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <string>
 
 namespace roza {
 
@@ -18,8 +17,5 @@ double monotonicSeconds();
 double bootSeconds();
 // Whole milliseconds on the clock that keeps counting through suspend.
 std::int64_t bootMillis();
-
-// ISO 8601 in UTC to the second, e.g. "2025-01-31T12:34:56Z".
-std::string iso8601(std::time_t seconds);
 
 } // namespace roza

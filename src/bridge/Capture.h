@@ -37,6 +37,11 @@ inline constexpr std::string_view kNoScreenHere = "There is no screen to capture
 inline constexpr std::string_view kNoCaptureTool = "Screenshots here need scrot, which isn't installed";
 inline constexpr std::string_view kNoScreenshotService = "The desktop offers no screenshot service";
 inline constexpr std::string_view kDesktopRefused = "The desktop didn't allow the screenshot";
+// The desktop lets the person pick an area or a window with a picker of its own; a session without
+// one (no pointer to pick with, or no picker installed) answers Capture Area and Capture Window so.
+// Short enough for the save notice's one line.
+inline constexpr std::string_view kNoAreaPicker = "The area picker didn't open";
+inline constexpr std::string_view kNoWindowPicker = "The window picker didn't open";
 inline constexpr std::string_view kPictureUnreadable = "The desktop's picture couldn't be read";
 
 // The capture tool and the shutter sound and its player.

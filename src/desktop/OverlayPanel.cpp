@@ -55,10 +55,22 @@ OverlayPanel::OverlayPanel(const QSize& size)
 void OverlayPanel::takeMouse(bool take) {
     takesMouse_ = take;
     setAttribute(Qt::WA_TransparentForMouseEvents, !take);
+    // A panel inside a window has no window flags to change (changing them would hide it).
+    if (!isWindow()) return;
     if (QWindow* window = windowHandle())
         window->setFlag(Qt::WindowTransparentForInput, !take);
     else
         setWindowFlag(Qt::WindowTransparentForInput, !take);
+}
+
+bool OverlayPanel::desktopPlacesWindows() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+void OverlayPanel::hostIn(QWidget* window) {
+    const bool shown = isVisible();
+    setParent(window, Qt::Widget);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !takesMouse_);
+    if (shown) show();
 }
 
 bool OverlayPanel::desktopComposites() {

@@ -10,6 +10,10 @@
 // shaped instead: before each repaint its drawing is rendered aside and the window's outline becomes
 // the pixels that drawing covers, so its corners and everything it does not draw show what is under
 // it. A window that draws nothing has an empty outline and covers nothing.
+//
+// A Wayland compositor places every window itself and gives the keyboard to each one that opens
+// (sway centres a small one over the screen and types into it): there a panel is no window of its
+// own but lives inside the program's main window, hung from its top, where it takes no keys.
 
 #include <QImage>
 #include <QRegion>
@@ -24,6 +28,13 @@ public:
     // Lets the pointer reach the window, or pass through it (changed in place once the window
     // exists, so it never leaves the screen).
     void takeMouse(bool take);
+
+    // Whether the desktop places windows itself, so that a panel cannot stand where it belongs:
+    // the Wayland platform.
+    static bool desktopPlacesWindows();
+    // Makes the panel a part of `window` instead of a window of its own; its position is then in
+    // the window's coordinates.
+    void hostIn(QWidget* window);
     bool takesMouse() const { return takesMouse_; }
 
     // Whether this window is drawn opaque with a shaped outline (an X desktop without a compositor).

@@ -55,6 +55,21 @@ Capture::Shot pictureAt(const QVariantMap& results) {
     return {std::move(png), std::nullopt};
 }
 
+// Why the portal answered a failure: the whole screen is the desktop's to allow; an area or a window
+// is picked with the desktop's own picker, and its failure is what the portal reports for them (it
+// asks no permission before opening one).
+std::string_view refusalOf(Capture::Mode mode) {
+    switch (mode) {
+    case Capture::Mode::area:
+        return Capture::kNoAreaPicker;
+    case Capture::Mode::window:
+        return Capture::kNoWindowPicker;
+    case Capture::Mode::screen:
+        break;
+    }
+    return Capture::kDesktopRefused;
+}
+
 } // namespace
 
 QString requestPath(const QString& uniqueName, const QString& token) {
@@ -113,7 +128,7 @@ Capture::Shot take(Capture::Mode mode, const std::optional<QString>& busAddress)
                 else if (*wait.response == kTaken)
                     shot = pictureAt(wait.results);
                 else if (*wait.response != kCancelled)
-                    shot = refused(Capture::kDesktopRefused);
+                    shot = refused(refusalOf(mode));
             }
         }
     }

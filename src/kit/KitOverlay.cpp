@@ -158,11 +158,12 @@ void CardEffect::draw(QPainter* painter) {
     if (surface_ == Surface::drawn) painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setOpacity(painter->opacity() * now.opacity);
+    painter->translate(0, now.shiftY);
     if (now.scale != 1) {
-        const QPointF centre = bounds.center();
-        painter->translate(centre);
+        const QPointF pivot = now.pivot.value_or(bounds.center());
+        painter->translate(pivot);
         painter->scale(now.scale, now.scale);
-        painter->translate(-centre);
+        painter->translate(-pivot);
     }
     if (surface_ == Surface::drawn)
         paintCardSurface(*painter, bounds, [&](QPainter& p) { p.drawPixmap(offset, content); });
@@ -202,7 +203,12 @@ KitOverlay::KitOverlay(std::shared_ptr<OverlaySession> session, QWidget* card, C
     }
     QPointer<KitOverlay> self(this);
     effect->follow([self] {
-        return self ? CardEffect::Look{self->veilOpacity(), self->cardScale()} : CardEffect::Look{};
+        CardEffect::Look look;
+        if (self) {
+            look.opacity = self->veilOpacity();
+            look.scale = self->cardScale();
+        }
+        return look;
     });
     session_->observe([self](const std::optional<OverlaySession::Motion>& motion) {
         // Told before the change: the session is about to turn the other way.

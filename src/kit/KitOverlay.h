@@ -107,13 +107,16 @@ private:
     std::weak_ptr<OverlaySession> session_;
 };
 
-// Draws a card with an opacity and a scale about its centre, read at each drawing; with `drawn`, on the
-// card surface (`paintCardSurface`) too, for a card that paints none of its own.
+// Draws a card with an opacity, a scale about a point of it (its centre unless the look names one)
+// and a shift, read at each drawing; with `drawn`, on the card surface (`paintCardSurface`) too, for
+// a card that paints none of its own.
 class CardEffect : public QGraphicsEffect {
 public:
     struct Look {
         double opacity = 1;
         double scale = 1;
+        std::optional<QPointF> pivot; // in the card's own coordinates
+        double shiftY = 0;            // points down (up when negative)
     };
     enum class Surface { drawn, cardsOwn };
     explicit CardEffect(Surface surface, QObject* parent = nullptr);

@@ -547,6 +547,12 @@ struct EntryRun {
     void finish();
 };
 
+inline LibraryQuery::FoldedTags LibraryQuery::FoldedTags::over(std::string_view packed) {
+    FoldedTags tags;
+    tags.packed_ = packed;
+    return tags;
+}
+
 inline LibraryQuery::Palette EntryRun::paletteAt(std::size_t i) const {
     const std::uint64_t packed = kept[i].palette;
     if ((packed & 15) == LibraryQuery::Palette::kMany) return longPalettes[packed >> 4];

@@ -1,5 +1,6 @@
 #include "platform/CloudBackup.h"
 
+#include "base/Calendar.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -119,21 +120,8 @@ std::optional<std::string> latestDay(const fs::path& folder) {
     return *day->stringValue();
 }
 
-namespace {
-
-std::string dayOf(std::tm local) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return text;
-}
-
-} // namespace
-
-std::string dayText(double seconds) {
-    std::time_t whole = static_cast<std::time_t>(std::floor(seconds));
-    std::tm local{};
-    localtime_r(&whole, &local);
-    return dayOf(local);
+std::string dayText(double seconds, const std::string& timeZone) {
+    return formattedDate(std::floor(seconds), "yyyy-MM-dd", timeZone);
 }
 
 bool isDay(std::string_view text) {
@@ -158,16 +146,11 @@ std::vector<std::string> historyDays(const fs::path& folder) {
     return days;
 }
 
-std::string keepCutoff(Keep keep, double now) {
-    std::time_t whole = static_cast<std::time_t>(std::floor(now));
-    std::tm local{};
-    localtime_r(&whole, &local);
-    if (keep == Keep::latest) return dayOf(local);
-    local.tm_mday -= keep == Keep::week ? 7 : 30;
-    local.tm_isdst = -1;
-    std::time_t moved = std::mktime(&local);
-    if (moved == static_cast<std::time_t>(-1)) return dayText(now);
-    return dayText(static_cast<double>(moved));
+std::string keepCutoff(Keep keep, double now, const std::string& timeZone) {
+    if (keep == Keep::latest) return dayText(now, timeZone);
+    // Whole days back on the zone's calendar, so a change to or from summer time moves no day.
+    const std::optional<double> moved = Calendar(timeZone).addingDays(now * 1000, keep == Keep::week ? -7 : -30);
+    return dayText(moved ? *moved / 1000 : now, timeZone);
 }
 
 std::string macName() {

@@ -63,8 +63,8 @@ void writeMark(const std::string& libraryPath, const std::string& mac, const std
 // The mark's "latestDay" when it is a day.
 std::optional<std::string> latestDay(const std::filesystem::path& folder);
 
-// "yyyy-MM-dd" of a time (seconds since 1970) in this machine's time zone.
-std::string dayText(double seconds);
+// "yyyy-MM-dd" of a time (seconds since 1970) in a named time zone, this machine's when empty.
+std::string dayText(double seconds, const std::string& timeZone = "");
 // Ten characters, "-" at the 5th and 8th, ASCII digits elsewhere; no calendar test.
 bool isDay(std::string_view text);
 // The days of the backup's "history" folder, newest first.
@@ -73,8 +73,8 @@ std::vector<std::string> historyDays(const std::filesystem::path& folder);
 // How much history a backup keeps.
 enum class Keep { latest, week, month };
 // The day before which history and removed files go: `now` moved back 7 (week) or 30 (month)
-// calendar days. For `latest`, today.
-std::string keepCutoff(Keep keep, double now);
+// calendar days of the time zone (this machine's when empty). For `latest`, today.
+std::string keepCutoff(Keep keep, double now, const std::string& timeZone = "");
 
 // One backup found in a place.
 struct Found {

@@ -1,5 +1,6 @@
 #include "platform/Trash.h"
 
+#include "base/Calendar.h"
 #include "base/Files.h"
 #include "platform/Places.h"
 
@@ -106,12 +107,9 @@ std::string claimInfo(const fs::path& trash, const std::string& name, const std:
 Setup Setup::standard() { return Setup{Places::homeTrash(), sameDevice, topOfDisk}; }
 
 std::string infoText(const std::string& path, long long seconds) {
-    const std::time_t when = std::time_t(seconds);
-    std::tm local{};
-    ::localtime_r(&when, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    // The path escaped as a URL path is: a file URL without its "file://".
+    // The deletion date in local time, as the freedesktop Trash writes it; the path escaped as a URL
+    // path is: a file URL without its "file://".
+    const std::string date = formattedDate(static_cast<double>(seconds), "yyyy-MM-dd'T'HH:mm:ss");
     return "[Trash Info]\nPath=" + fileURLText(path, false).substr(7) + "\nDeletionDate=" + date + "\n";
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "platform/CrashLog.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,10 @@ void check(std::string_view label, bool ok) {
     line.append(label);
     printLine(line);
     if (!ok) failureCount.fetch_add(1);
+}
+
+void checkThrown(std::string_view label) {
+    check(std::string(label) + " threw: " + CrashLog::currentExceptionReason(), false);
 }
 
 std::int64_t failures() { return failureCount.load(); }

@@ -15,6 +15,9 @@ namespace roza::SelfTest {
 
 // Writes "✓ label" or "✗ label" as one whole, flushed line; counts a failed check.
 void check(std::string_view label, bool ok);
+// A failing check for a step whose exception the group caught, naming what was thrown:
+// "✗ <label> threw: <what it said>". Call it only inside a catch block.
+void checkThrown(std::string_view label);
 // The number of checks that failed since the process started.
 std::int64_t failures();
 // Writes a line of a group's own (not a check), whole and flushed.

@@ -1,6 +1,15 @@
 #include "app/LaunchReport.h"
 
+#include "base/Clock.h"
 #include "base/JSONValue.h"
+#include "prefs/LaunchClock.h"
+
+#include "support/QtApp.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -51,4 +60,23 @@ TEST(LaunchReport, writesSortedKeysRoundedMarksWholeStallsAndTheLoad) {
     EXPECT_DOUBLE_EQ(number(&(*load)[2]), 2.0);
     EXPECT_EQ(report->valueForKey("items")->encoded(), "3");
     EXPECT_EQ(report->valueForKey("pictures")->encoded(), "1");
+}
+
+// The launch's stalls are timed from the process start, as its marks are: a block of the main thread
+// is booked when it began on the launch clock, however the meter's own clock counts.
+TEST(LaunchReport, AStallIsBookedFromTheProcessStartAsTheMarksAre) {
+    qtApp();
+    const auto sinceStartMs = [] { return (wallSeconds() - LaunchClock::shared().started()) * 1000.0; };
+    std::unique_ptr<MainThreadMeter> meter = LaunchReport::meterFromProcessStart({});
+    const double before = sinceStartMs();
+    meter->start(monotonicSeconds());
+    std::this_thread::sleep_for(std::chrono::milliseconds(120)); // the block to be measured, not a wait
+    const double after = sinceStartMs();
+    ASSERT_TRUE(spinUntil([&] { return !meter->stalls().empty(); }, 20000));
+    const auto blocked = std::find_if(meter->stalls().begin(), meter->stalls().end(),
+                                      [](const LaunchReport::Stall& stall) { return stall.ms >= 120; });
+    ASSERT_NE(blocked, meter->stalls().end());
+    EXPECT_GE(blocked->at, before - 2);
+    EXPECT_LE(blocked->at, after - 115);
+    meter->stop();
 }

@@ -168,11 +168,22 @@ TEST_F(ScreenshotPortalTest, ThePortalsPictureComesBackAsPNGAndItsFileGoes) {
     EXPECT_TRUE(portalFolderEmpty());
 }
 
+// A failure of the whole screen is the desktop's refusal; of an area or a window, its picker's failure
+// to open (a session with no pointer, or no picker installed, answers so).
 TEST_F(ScreenshotPortalTest, ARefusalIsSaidACancelIsSilentAndNoPortalIsSaid) {
     portal_->answerWith(StandInPortal::Answer::refusal);
-    Capture::Shot shot = take(Capture::Mode::area);
-    EXPECT_FALSE(shot.png);
-    EXPECT_EQ(shot.refusal, std::string(Capture::kDesktopRefused));
+    struct Refusal {
+        Capture::Mode mode;
+        std::string_view said;
+    };
+    for (const Refusal r : {Refusal{Capture::Mode::screen, Capture::kDesktopRefused},
+                            Refusal{Capture::Mode::area, Capture::kNoAreaPicker},
+                            Refusal{Capture::Mode::window, Capture::kNoWindowPicker}}) {
+        const Capture::Shot refused = take(r.mode);
+        EXPECT_FALSE(refused.png);
+        EXPECT_EQ(refused.refusal, std::string(r.said));
+    }
+    Capture::Shot shot;
 
     portal_->answerWith(StandInPortal::Answer::cancel);
     shot = take(Capture::Mode::window);
@@ -220,7 +231,7 @@ TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) 
     portal_->answerWith(StandInPortal::Answer::refusal);
     CaptureCommands::capture(Capture::Mode::window);
     ASSERT_TRUE(spinUntil([&] { return said.size() == 2; }, 10000));
-    EXPECT_EQ(said[1], "Couldn't capture · " + std::string(Capture::kDesktopRefused));
+    EXPECT_EQ(said[1], "Couldn't capture · " + std::string(Capture::kNoWindowPicker));
     EXPECT_EQ(savedFiles(), saved);
     EXPECT_TRUE(portalFolderEmpty());
 

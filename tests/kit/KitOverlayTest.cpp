@@ -5,7 +5,12 @@
 #include "kit/ScreenSheet.h"
 #include "support/KitClock.h"
 
+#include <QImage>
 #include <QMainWindow>
+#include <QPalette>
+
+#include <optional>
+#include <utility>
 
 namespace roza {
 namespace {
@@ -122,5 +127,51 @@ TEST_F(KitOverlayTest, AnOverlayGoneWhileOpenLosesItsSession) {
     EXPECT_TRUE(Dialogs::openSessions().empty());
 }
 
+// A card on its own surface is drawn faded, scaled about the point its look names and shifted; at rest
+// it is drawn as it stands.
+TEST_F(KitOverlayTest, ACardIsScaledAboutItsPivotAndShifted) {
+    QWidget ground;
+    ground.resize(200, 200);
+    const auto filled = [](QWidget& widget, const QColor& colour) {
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Window, colour);
+        widget.setPalette(palette);
+        widget.setAutoFillBackground(true);
+    };
+    filled(ground, Qt::white);
+    auto* card = new QWidget(&ground);
+    card->setGeometry(40, 40, 100, 100);
+    filled(*card, Qt::red);
+    auto* effect = new CardEffect(CardEffect::Surface::cardsOwn, card);
+    card->setGraphicsEffect(effect);
+    CardEffect::Look look;
+    effect->follow([&look] { return look; });
+    // The red columns and rows of the middle of the card's place, as the ground draws it.
+    const auto redSpan = [&](bool across) {
+        QImage picture(ground.size(), QImage::Format_ARGB32_Premultiplied);
+        ground.render(&picture);
+        int first = -1, last = -1;
+        for (int at = 0; at < 200; ++at) {
+            const QColor colour(across ? picture.pixel(at, 70) : picture.pixel(70, at));
+            if (colour.red() > 200 && colour.green() < 60) {
+                if (first < 0) first = at;
+                last = at;
+            }
+        }
+        return std::pair{first, last};
+    };
+    EXPECT_EQ(redSpan(true), std::pair(40, 139));
+    EXPECT_EQ(redSpan(false), std::pair(40, 139));
+    look.scale = 0.5;
+    look.pivot = QPointF(0, 0);
+    look.shiftY = 10;
+    effect->update();
+    EXPECT_EQ(redSpan(true), std::pair(40, 89)) << "half as wide from its left edge";
+    EXPECT_EQ(redSpan(false), std::pair(50, 99)) << "half as tall from its top, 10 points down";
+    look.pivot.reset();
+    look.shiftY = 0;
+    effect->update();
+    EXPECT_EQ(redSpan(false), std::pair(65, 114)) << "about its centre without a pivot";
+}
 } // namespace
 } // namespace roza

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <ctime>
 #include <unistd.h>
 
@@ -34,14 +33,6 @@ struct TempLibrary {
     void write(const std::string& relative, const std::string& bytes) const {
         fs::create_directories((root / relative).parent_path());
         writeReplacing(root / relative, bytes);
-    }
-};
-
-// Days are told in this computer's time zone: the tests fix it.
-struct UtcZone {
-    UtcZone() {
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
     }
 };
 
@@ -93,11 +84,20 @@ TEST(CloudBackupDays, DayTest) {
 }
 
 TEST(CloudBackupDays, DayTextAndCutoffs) {
-    UtcZone utc;
-    EXPECT_EQ(dayText(kMarch9), "2025-03-09");
-    EXPECT_EQ(keepCutoff(Keep::week, kMarch9), "2025-03-02");
-    EXPECT_EQ(keepCutoff(Keep::month, kMarch9), "2025-02-07");
-    EXPECT_EQ(keepCutoff(Keep::latest, kMarch9), "2025-03-09");
+    EXPECT_EQ(dayText(kMarch9, "UTC"), "2025-03-09");
+    EXPECT_EQ(keepCutoff(Keep::week, kMarch9, "UTC"), "2025-03-02");
+    EXPECT_EQ(keepCutoff(Keep::month, kMarch9, "UTC"), "2025-02-07");
+    EXPECT_EQ(keepCutoff(Keep::latest, kMarch9, "UTC"), "2025-03-09");
+    // The day is the zone's: 23:30 in Paris on 1 April is the 1st there and the 1st in UTC, 00:30 on the
+    // 2nd is the 2nd there and still the 1st in UTC.
+    constexpr double april1Late = 1743543000; // 2025-04-01 21:30 UTC, 23:30 in Paris
+    constexpr double april2Early = april1Late + 3600;
+    EXPECT_EQ(dayText(april1Late, "Europe/Paris"), "2025-04-01");
+    EXPECT_EQ(dayText(april2Early, "Europe/Paris"), "2025-04-02");
+    EXPECT_EQ(dayText(april2Early, "UTC"), "2025-04-01");
+    // A week back over the start of summer time (30 March) is seven days on the calendar, not
+    // 7 × 24 hours, which would end on the 25th at 23:30.
+    EXPECT_EQ(keepCutoff(Keep::week, april2Early, "Europe/Paris"), "2025-03-26");
 }
 
 TEST(CloudBackupMarks, ReadingTable) {

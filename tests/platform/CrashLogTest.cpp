@@ -120,3 +120,26 @@ TEST_F(CrashLogTest, aCrashWaitsABoundedTimeForAWriterThatNeverFinishes) {
     ::close(holder);
     EXPECT_NE(readFile(crashLog).value_or("").find("crash at here: it broke\n"), std::string::npos);
 }
+
+namespace {
+
+struct WordlessError : std::exception {
+    const char* what() const noexcept override { return ""; }
+};
+
+template <class Thrown> std::string reasonOfThrown(Thrown thrown) {
+    try {
+        throw thrown;
+    } catch (...) {
+        return CrashLog::currentExceptionReason();
+    }
+}
+
+} // namespace
+
+TEST(CrashLogReasonTest, theReasonIsTheWordsElseTheTypeElseUnknown) {
+    EXPECT_EQ(reasonOfThrown(std::runtime_error("disk full")), "disk full");
+    EXPECT_EQ(reasonOfThrown(WordlessError()), "(anonymous namespace)::WordlessError");
+    EXPECT_EQ(reasonOfThrown(42), "unknown exception");
+    EXPECT_EQ(CrashLog::currentExceptionReason(), "terminate called without an exception");
+}

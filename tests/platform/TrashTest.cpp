@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
+
 namespace roza {
 namespace {
 
@@ -71,6 +73,13 @@ TEST_F(TrashTest, NothingThereOrNoTrashOnTheDiskIsRefusedAndNothingChanges) {
 
 TEST(TrashInfoTest, PathsAreEscapedAsURLPaths) {
     EXPECT_NE(Trash::infoText("/a b/ü%", 0).find("Path=/a%20b/%C3%BC%25\n"), std::string::npos);
+}
+
+// The deletion date is the local time to the second, with no zone, as the Trash specification has it.
+TEST(TrashInfoTest, TheDeletionDateIsTheLocalTimeToTheSecond) {
+    const std::string info = Trash::infoText("/a", 1738326896);
+    EXPECT_TRUE(std::regex_search(info, std::regex("\nDeletionDate=\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\n$")))
+        << info;
 }
 
 } // namespace

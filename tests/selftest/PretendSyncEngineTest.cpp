@@ -14,7 +14,7 @@ using roza::SelfTest::PretendSyncEngine;
 
 namespace {
 
-const std::string kZone = "Library \u00b7 l1";
+const std::string kEngineZone = "Library \u00b7 l1";
 const std::string kFiles = "Files \u00b7 l1";
 
 // A delegate that hands out the records it is given and keeps every event.
@@ -78,7 +78,7 @@ TEST(PretendSyncEngineTest, queuesKeepEachIdOnceAndANothingSendReportsNothing) {
     layer.delegate = &recorder;
     layer.sendChanges();
     EXPECT_TRUE(recorder.events.empty());
-    layer.addPendingSaves({{kZone, "n"}, {kZone, "n"}});
+    layer.addPendingSaves({{kEngineZone, "n"}, {kEngineZone, "n"}});
     layer.addPendingSaves({});
     EXPECT_EQ(layer.pendingSaves().size(), 1u);
     EXPECT_EQ(recorder.all<CloudEvent::StateUpdate>().size(), 2u);
@@ -95,7 +95,7 @@ TEST(PretendSyncEngineTest, queuesKeepEachIdOnceAndANothingSendReportsNothing) {
 TEST(PretendSyncEngineTest, signedOutOrOfflineEveryCallThrowsAndNothingMoves) {
     PretendCloudKit server;
     PretendSyncEngine layer(server, "Mac A", std::nullopt);
-    layer.addPendingSaves({{kZone, "n"}});
+    layer.addPendingSaves({{kEngineZone, "n"}});
     const auto failureOf = [&](auto&& call) -> std::optional<CloudFailure::Kind> {
         try {
             call();
@@ -108,7 +108,7 @@ TEST(PretendSyncEngineTest, signedOutOrOfflineEveryCallThrowsAndNothingMoves) {
     layer.offline = true;
     EXPECT_EQ(failureOf([&] { layer.fetchChanges(); }), CloudFailure::Kind::notAuthenticated);
     layer.signedIn = "account";
-    EXPECT_EQ(failureOf([&] { layer.makeZone(kZone); }), CloudFailure::Kind::networkUnavailable);
+    EXPECT_EQ(failureOf([&] { layer.makeZone(kEngineZone); }), CloudFailure::Kind::networkUnavailable);
     EXPECT_EQ(layer.saves.size(), 1u);
     EXPECT_TRUE(server.database("account").zones.empty());
 }
@@ -119,16 +119,16 @@ TEST(PretendSyncEngineTest, fetchesBringEachChangedRecordOnceAtItsNewestPlace) {
     Recorder writes, reads;
     writer.delegate = &writes;
     reader.delegate = &reads;
-    writer.makeZone(kZone);
+    writer.makeZone(kEngineZone);
     writer.makeZone(kFiles);
-    for (const char* name : {"a", "b", "gone"}) writes.records[{kZone, name}] = recordIn(kZone, name);
+    for (const char* name : {"a", "b", "gone"}) writes.records[{kEngineZone, name}] = recordIn(kEngineZone, name);
     writes.records[{kFiles, "file-x"}] = recordIn(kFiles, "file-x");
-    writer.addPendingSaves({{kZone, "a"}, {kZone, "b"}, {kZone, "gone"}, {kFiles, "file-x"}});
+    writer.addPendingSaves({{kEngineZone, "a"}, {kEngineZone, "b"}, {kEngineZone, "gone"}, {kFiles, "file-x"}});
     writer.sendChanges();
     // "a" saved again over its tag, "gone" deleted.
-    writes.records[{kZone, "a"}].tag = writes.all<CloudEvent::Sent>().back().saved[0].tag;
-    writer.addPendingSaves({{kZone, "a"}});
-    writer.addPendingDeletes({{kZone, "gone"}});
+    writes.records[{kEngineZone, "a"}].tag = writes.all<CloudEvent::Sent>().back().saved[0].tag;
+    writer.addPendingSaves({{kEngineZone, "a"}});
+    writer.addPendingDeletes({{kEngineZone, "gone"}});
     writer.sendChanges();
     ASSERT_TRUE(writes.all<CloudEvent::Sent>().back().failed.empty());
 
@@ -138,7 +138,7 @@ TEST(PretendSyncEngineTest, fetchesBringEachChangedRecordOnceAtItsNewestPlace) {
     ASSERT_EQ(fetched[0].modified.size(), 2u);
     EXPECT_EQ(fetched[0].modified[0].id.name, "b");
     EXPECT_EQ(fetched[0].modified[1].id.name, "a");
-    EXPECT_EQ(fetched[0].deleted, (std::vector<CloudRecord::ID>{{kZone, "gone"}}));
+    EXPECT_EQ(fetched[0].deleted, (std::vector<CloudRecord::ID>{{kEngineZone, "gone"}}));
     EXPECT_FALSE(server.fetched["Mac B"].empty());
     // The left-out zone never comes through a fetch, only by hand, and only the fields asked for.
     auto byHand = reader.fetchRecords({{kFiles, "file-x"}, {kFiles, "missing"}}, std::vector<std::string>{"mac"});
@@ -153,7 +153,7 @@ TEST(PretendSyncEngineTest, fetchesBringEachChangedRecordOnceAtItsNewestPlace) {
     EXPECT_EQ(reads.all<CloudEvent::Fetched>().size(), 1u);
     EXPECT_EQ(reads.all<CloudEvent::StateUpdate>().size(), updates + 1);
 
-    server.deleteZone(kZone, "account");
+    server.deleteZone(kEngineZone, "account");
     reader.fetchChanges();
     reader.fetchChanges();
     EXPECT_EQ(reads.all<CloudEvent::ZoneDeleted>().size(), 1u);
@@ -216,7 +216,7 @@ TEST(PretendSyncEngineTest, aRestartedMachineCarriesOnAndSavesOverItsCardAfterLo
     EXPECT_TRUE(a->tags.contains("card-aa"));
     a->sendNow();
     EXPECT_TRUE(a->outgoing.empty());
-    EXPECT_EQ(server.database("account").zones[kZone].at("card-aa").tag, a->tags.at("card-aa"));
+    EXPECT_EQ(server.database("account").zones[kEngineZone].at("card-aa").tag, a->tags.at("card-aa"));
 }
 
 TEST(PretendSyncEngineTest, offlineChangesWaitAndGoOnceTheNetworkIsBack) {

@@ -16,7 +16,8 @@ QImage DotGround::tile(const QColor& dots, double ratio) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(dots);
-        painter.drawEllipse(QRectF(side / 2.0 - ratio, side / 2.0 - ratio, 2 * ratio, 2 * ratio));
+        const double across = dotDiameter * ratio;
+        painter.drawEllipse(QRectF((side - across) / 2, (side - across) / 2, across, across));
     }
     image.setDevicePixelRatio(ratio);
     return image;
@@ -34,20 +35,6 @@ void DotGround::paint(QPainter& painter, const QRectF& rect, Appearance appearan
     // The tiles start at the canvas's corner whatever part of it is painted.
     brush.setTransform(QTransform::fromTranslate(0, 0));
     painter.fillRect(rect, brush);
-}
-
-void DotGround::paintDirect(QPainter& painter, const QRectF& bounds, const QRectF& dirty, Appearance appearance) {
-    painter.fillRect(dirty, Colours::stageBackground.color(appearance));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Colours::backdropDots.color(appearance));
-    for (double y = 7; y < bounds.bottom(); y += tileSide)
-        for (double x = 7; x < bounds.right(); x += tileSide) {
-            const QRectF square(x, y, dotDiameter, dotDiameter);
-            if (dirty.intersects(square)) painter.drawEllipse(square);
-        }
-    painter.restore();
 }
 
 } // namespace roza

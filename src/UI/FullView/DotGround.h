@@ -21,10 +21,9 @@ public:
     // The tile of the dot colour at a pixel ratio: round(16 × ratio) pixels a side (at least 1),
     // a disc of 2 points across at its centre.
     static QImage tile(const QColor& dots, double ratio);
-    // Fills `rect` (the canvas's whole bounds) with the ground of the appearance at the ratio.
+    // Fills `rect` (the canvas's whole bounds) with the ground of the appearance at the ratio: on
+    // screen and in a picture of the view alike, the tiles repeated from the canvas's corner.
     void paint(QPainter& painter, const QRectF& rect, Appearance appearance, double ratio);
-    // The same ground drawn dot by dot, only the dots that meet `dirty`.
-    static void paintDirect(QPainter& painter, const QRectF& bounds, const QRectF& dirty, Appearance appearance);
     // How many times a tile has been made (a change of appearance or ratio makes one).
     int tilesMade() const { return made_; }
 

@@ -1,5 +1,6 @@
 #include "UI/Grid/ScrollRecorder.h"
 
+#include "base/Calendar.h"
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "kit/design/Appearance.h"
@@ -20,7 +21,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace roza {
 
@@ -37,14 +37,7 @@ std::string twoPlaces(double value) {
 }
 
 // The date as the log's header writes it: "2025-01-05 14:03:09 +0000".
-std::string dateText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
-    return text;
-}
+std::string dateText() { return formattedDate(std::floor(wallSeconds()), "yyyy-MM-dd HH:mm:ss '+0000'", "UTC"); }
 
 // The platform's wheel phases as the log writes them: none 0, began 1, changed 4, ended 8; a
 // momentum scroll is the momentum phase's "changed".

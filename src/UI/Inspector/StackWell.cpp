@@ -131,12 +131,12 @@ void StackWell::paint(QPainter& painter, QPointF origin) const {
     // The pill: the count, its bottom 8 above the well's bottom, over every card.
     const TextStyle& style = TextStyle::caption;
     const QString text = QString::fromStdString(StackWellRules::pill(count_));
-    const double textWidth = std::ceil(style.width(text));
+    // Its digits are of equal width, so the pill keeps its size while the count changes.
+    const double textWidth = std::ceil(style.widthWithEqualDigits(text));
     const QRectF pill(width_ / 2 - (textWidth + 20) / 2, height() - 8 - (style.lineHeight + 4), textWidth + 20,
                       style.lineHeight + 4);
     painter.fillPath(Shapes::continuousRect(pill, pill.height() / 2), Colours::stackCardFill.color());
-    style.draw(painter, QRectF(pill.left() + 10, pill.top() + 2, textWidth + 1, style.lineHeight), text,
-               Colours::textSecondary.color());
+    style.drawWithEqualDigits(painter, QPointF(pill.left() + 10, pill.top() + 2), text, Colours::textSecondary.color());
     painter.restore();
 }
 

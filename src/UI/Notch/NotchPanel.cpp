@@ -28,11 +28,20 @@ NotchPanel::NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)
     setAcceptDrops(true);
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] { tick(); });
-    center_.observe([this](NotchCenter::Motion motion) { follow(motion); });
+    // A panel inside the main window goes with it; the centre outlives it.
+    center_.observe([self = QPointer<NotchPanel>(this)](NotchCenter::Motion motion) {
+        if (self) self->follow(motion);
+    });
     place();
 }
 
 void NotchPanel::place() {
+    if (!isWindow()) {
+        const QRect g = parentWidget()->rect();
+        const auto frame = NotchRules::notchFrame({0, 0, double(g.width()), double(g.height())});
+        move(int(std::lround(frame.x)), int(std::lround(frame.y)));
+        return;
+    }
     QScreen* screen = nullptr;
     if (QWidget* main = MainWindowSlot::window(); main && main->screen()) screen = main->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();

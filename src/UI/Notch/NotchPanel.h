@@ -26,8 +26,9 @@ public:
     // `onDrop` takes a drop's data while a notice shows.
     NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)> onDrop);
 
-    // Centres the window at the top of the screen the program's window is on (else the primary one);
-    // a desktop screen has no cutout, so it hangs from the top edge.
+    // Centres the window at the top of the screen the program's window is on (else the primary one),
+    // or of the main window that holds it; a desktop screen has no cutout, so it hangs from the top
+    // edge.
     void place();
     // Gives the window the frame the centre chose (none: it keeps its frame).
     void place(const std::optional<NotchCenter::Placement>& placement);

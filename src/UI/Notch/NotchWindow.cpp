@@ -15,6 +15,7 @@
 #include "UI/Notch/NotchPill.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include <memory>
@@ -23,11 +24,15 @@ namespace roza::NotchWindow {
 
 namespace {
 
-// The notch window, made on the first notice and kept for the process.
-NotchPanel*& panelSlot() {
-    static NotchPanel* panel = nullptr;
+// The notch window, made on the first notice and kept for the process; where the desktop places
+// windows itself, a part of the main window, gone with it (the next notice makes another).
+QPointer<NotchPanel>& panelSlot() {
+    static QPointer<NotchPanel> panel;
     return panel;
 }
+
+// The main window that holds the notch, where the desktop places windows itself; none elsewhere.
+QWidget* hostWindow() { return OverlayPanel::desktopPlacesWindows() ? MainWindowSlot::window() : nullptr; }
 
 void readOnlyToast(const std::string& text) {
     Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
@@ -42,8 +47,14 @@ NotchRules::Frame frameOf(const QRect& rect) {
 } // namespace
 
 NotchPanel& panel() {
-    NotchPanel*& slot = panelSlot();
-    if (!slot) slot = new NotchPanel(NotchCenter::shared(), [](const QMimeData& data) { catchDrop(data); });
+    QPointer<NotchPanel>& slot = panelSlot();
+    if (!slot) {
+        slot = new NotchPanel(NotchCenter::shared(), [](const QMimeData& data) { catchDrop(data); });
+        if (QWidget* host = hostWindow()) {
+            slot->hostIn(host);
+            slot->place();
+        }
+    }
     return *slot;
 }
 
@@ -62,6 +73,8 @@ void install() {
         return frameOf(*rect);
     };
     center.services().mainScreen = []() -> std::optional<NotchRules::Frame> {
+        // Inside the main window, the notch hangs from the window's top as from a screen's.
+        if (QWidget* host = hostWindow()) return frameOf(host->rect());
         QScreen* screen = nullptr;
         if (QWidget* main = MainWindowSlot::window(); main && main->screen()) screen = main->screen();
         if (!screen) screen = QGuiApplication::primaryScreen();
@@ -79,6 +92,8 @@ void install() {
                 shown.show();
             else if (QGuiApplication::platformName() != QLatin1String("offscreen"))
                 shown.raise();
+            // Inside the main window it stays over the window's other parts.
+            if (!shown.isWindow()) shown.raise();
         },
         [] {
             if (NotchPanel* shown = panelSlot()) shown->takeMouse(false);

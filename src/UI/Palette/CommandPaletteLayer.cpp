@@ -10,6 +10,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/FieldCommands.h"
 #include "kit/Kit.h"
+#include "kit/KitOverlay.h"
 #include "kit/PaintedElement.h"
 #include "model/AppModel.h"
 #include "UI/FullView/SavedIcon.h"
@@ -19,7 +20,6 @@
 #include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetricsF>
-#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -201,44 +201,6 @@ void announce(CommandPaletteCard* card, QAccessible::Event event) {
 }
 
 } // namespace
-
-// The card's fade, scale about its top centre and lift, all from the one shown look.
-class CardLookEffect : public QGraphicsEffect {
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-    void setLook(double look) {
-        if (look == look_) return;
-        look_ = look;
-        // At rest the card paints itself: no picture of it is taken, and still renders place it exactly.
-        setEnabled(look_ < 1);
-        update();
-    }
-
-protected:
-    void draw(QPainter* painter) override {
-        if (look_ >= 1) {
-            drawSource(painter);
-            return;
-        }
-        if (look_ <= 0) return;
-        QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
-        const double scale = 0.97 + 0.03 * look_;
-        const QPointF top(bounds.center().x(), bounds.top() + CommandPaletteCard::kShadowRoom);
-        painter->save();
-        painter->setOpacity(look_);
-        painter->translate(top.x(), top.y() - 4 * (1 - look_));
-        painter->scale(scale, scale);
-        painter->translate(-top);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawPixmap(offset, picture);
-        painter->restore();
-    }
-
-private:
-    double look_ = 0;
-};
 
 // --- the field ------------------------------------------------------------------------------------
 
@@ -548,9 +510,21 @@ void CommandPaletteLayer::openChanged() {
         if (!mounted_) {
             mounted_ = true;
             card_ = new CommandPaletteCard(model_, palette_, this);
-            effect_ = new CardLookEffect(card_);
-            effect_->setLook(look());
+            effect_ = new CardEffect(CardEffect::Surface::cardsOwn, card_);
+            // The card fades in, grows from 97 % about the top middle of its face and comes down 4
+            // points, all on the one shown look.
+            effect_->follow([this] {
+                const double shown = look();
+                const QRectF face = card_ ? card_->face() : QRectF();
+                CardEffect::Look moving;
+                moving.opacity = shown;
+                moving.scale = 0.97 + 0.03 * shown;
+                moving.pivot = QPointF(face.center().x(), face.top());
+                moving.shiftY = -4 * (1 - shown);
+                return moving;
+            });
             card_->setGraphicsEffect(effect_);
+            lookChanged();
             placeCard();
             card_->show();
             show();
@@ -592,9 +566,14 @@ void CommandPaletteLayer::setShown(bool shown) {
 
 void CommandPaletteLayer::step() {
     const double now = FrameClock::now();
-    if (effect_) effect_->setLook(look_.value(now));
+    if (effect_) lookChanged();
     if (!look_.isMoving(now)) tick_.stop();
     update();
+}
+
+void CommandPaletteLayer::lookChanged() {
+    effect_->setEnabled(look() < 1);
+    effect_->update();
 }
 
 void CommandPaletteLayer::placeCard() {

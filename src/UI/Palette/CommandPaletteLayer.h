@@ -21,7 +21,7 @@
 namespace roza {
 
 class AppModel;
-class CardLookEffect;
+class CardEffect;
 
 // The palette's text field: a plain one-line field whose Down, Up, Return and Escape reach the
 // palette through the shared field-command table (and count as handled); every other key, Tab
@@ -131,6 +131,9 @@ private:
     void setShown(bool shown);
     void placeCard();
     void step();
+    // The card's effect draws the new look; at rest the card paints itself, with no picture of it
+    // taken, so still renders place it exactly.
+    void lookChanged();
 
     AppModel& model_;
     CommandPalette& palette_;
@@ -139,7 +142,7 @@ private:
     MotionValue look_{0};
     QTimer tick_;
     CommandPaletteCard* card_ = nullptr;
-    CardLookEffect* effect_ = nullptr;
+    CardEffect* effect_ = nullptr;
     KitTimers::Handle showStep_;
     KitTimers::Handle unmountStep_;
 };

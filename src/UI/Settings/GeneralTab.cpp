@@ -1,5 +1,7 @@
 #include "UI/Settings/GeneralTab.h"
 
+#include "desktop/OverlayPanel.h"
+#include "desktop/Permissions.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/dialogs/RozaSwitch.h"
@@ -52,8 +54,9 @@ SettingsRow* row(SettingsModel& settings, const QString& title, const QString& s
     return new SettingsRow(&settings, title, options, control);
 }
 
-QWidget* section(const QString& title, const IconDrawing& icon, SettingsCard* card) {
-    return new SettingsSection(title, &icon, std::nullopt, card);
+QWidget* section(const QString& title, const IconDrawing& icon, SettingsCard* card,
+                 std::optional<QString> sub = std::nullopt) {
+    return new SettingsSection(title, &icon, std::move(sub), card);
 }
 
 bool dark() { return Appearances::current() == Appearance::dark; }
@@ -227,7 +230,7 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     shelfCard->addRow(dropRow_);
     shelfCard->addRow(
         row(settings, "Drop style", "How the drop spot looks", "dropStyle", false, dropHolder_, false, true));
-    stack->addWidget(section("Shelf", IconDrawing::box(), shelfCard));
+    stack->addWidget(section("Shelf", IconDrawing::box(), shelfCard, shelfSub()));
 
     // Notifications.
     notice_ = new PictureChoice(
@@ -244,7 +247,7 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
                            "notchAlerts", true, flagSwitch(settings, PrefKeys::notchAlerts, "Save notifications")));
     noticeCard->addRow(row(settings, "Notification shape", "How a save shows at the top of the screen", "notchShape",
                            false, notice_, false, true));
-    stack->addWidget(section("Notifications", IconDrawing::bell(), noticeCard));
+    stack->addWidget(section("Notifications", IconDrawing::bell(), noticeCard, noticesSub()));
 
     // GIFs and videos.
     auto* playCard = new SettingsCard;
@@ -273,6 +276,18 @@ std::string GeneralTab::chosenDropStyle() const {
 
 std::string GeneralTab::chosenNoticeShape() const {
     return textPref(settings_, PrefKeys::notchShape) == "glass" ? "glass" : "notch";
+}
+
+std::optional<QString> GeneralTab::shelfSub() {
+    // The shelf and the drop spot come up over other apps' drags, which only X11 lets a program watch.
+    if (!Permissions::waylandSession()) return std::nullopt;
+    return QString::fromUtf8(kShelfOnWayland.data(), qsizetype(kShelfOnWayland.size()));
+}
+
+std::optional<QString> GeneralTab::noticesSub() {
+    // Where the desktop places windows itself, the notice lives inside the main window.
+    if (!OverlayPanel::desktopPlacesWindows()) return std::nullopt;
+    return QString::fromUtf8(kNoticesOnWayland.data(), qsizetype(kNoticesOnWayland.size()));
 }
 
 QString GeneralTab::dropSub() const {

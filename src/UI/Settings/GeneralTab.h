@@ -14,7 +14,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class QPainter;
 class QGraphicsOpacityEffect;
@@ -56,6 +58,16 @@ private:
 class GeneralTab : public QWidget {
 public:
     explicit GeneralTab(SettingsModel& settings, QWidget* parent = nullptr);
+
+    // What the Shelf and Notifications sections say under their headings on Wayland, and nothing
+    // elsewhere.
+    static constexpr std::string_view kShelfOnWayland =
+        "The shelf and the drop spot follow drags from other apps on X11 only: a Wayland session lets no app "
+        "watch the pointer.";
+    static constexpr std::string_view kNoticesOnWayland =
+        "A Wayland session lets no app place its windows: notifications hang from the top of Roza's window.";
+    static std::optional<QString> shelfSub();
+    static std::optional<QString> noticesSub();
 
     // What the pane shows now (checks).
     std::string chosenTheme() const;

@@ -357,8 +357,7 @@ SettingsModel::SettingsModel(std::shared_ptr<Prefs> prefs, Channel channel, AppM
       account_(std::make_unique<AccountState>(prefs_)),
       shortcuts_(std::make_unique<ShortcutsState>(prefs_, std::nullopt, true)) {
     account_->settings = this;
-    // What this desktop allows is known at once and holds for the run; the pane shows it from the start.
-    permissions_ = SettingsPermissions::from(Permissions::desktopStates());
+    // The permissions stay all false until they are read: the window reads them once it is active.
     library_ = std::make_unique<LibrarySettingsState>(this);
     // Whatever the updater publishes, the account pane and the rail's foot read again.
     if (app) {

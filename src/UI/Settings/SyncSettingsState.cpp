@@ -422,9 +422,11 @@ void SyncSettingsState::leftSync() {
     lookAround();
 }
 
-void SyncSettingsState::dropOther(const std::string& macId) {
+void SyncSettingsState::dropOther(const SyncFacts::OtherMac& mac) {
     if (!facts_) return;
-    std::erase_if(facts_->others, [&](const SyncFacts::OtherMac& other) { return other.id == macId; });
+    std::erase_if(facts_->others, [&](const SyncFacts::OtherMac& other) {
+        return other.id == mac.id && (!mac.id.empty() || other.name == mac.name);
+    });
     emit changed();
 }
 

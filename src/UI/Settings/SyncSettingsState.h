@@ -78,8 +78,9 @@ public:
     std::shared_ptr<SyncBridge> takeBridge() { return std::move(bridge_); }
     // Sync ended here: no facts, phase off, and a fresh look around.
     void leftSync();
-    // Takes another computer off the facts' list at once, before its bridge answers.
-    void dropOther(const std::string& macId);
+    // Takes another computer off the facts' list at once, before its bridge answers: the one of its
+    // id, or for a computer known by no id (a sample's), the one of its name.
+    void dropOther(const SyncFacts::OtherMac& mac);
     // The window model followed, while it stands.
     AppModel* app() const;
     // Refreshes the upload size, the joinable libraries and the other libraries, off the main thread.

@@ -1,6 +1,7 @@
 #include "UI/Sidebar/BackupButton.h"
 
 #include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
@@ -552,14 +553,12 @@ void BackupButton::paintEvent(QPaintEvent*) {
     if (!shown_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(pressed_ && !open_ ? Colours::glassStroke.color() : Colours::glassEdge.color());
-    painter.drawEllipse(circle);
-    QColor inner = Colours::popover.color();
-    if (hovered_ && !open_) inner = inner.lightness() > 128 ? inner.darker(103) : inner.lighter(130);
-    painter.setBrush(inner);
-    painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    // While its card is open the button rests, whatever the pointer does.
+    const RaisedState state = open_      ? RaisedState::rest
+                              : pressed_ ? RaisedState::pressed
+                              : hovered_ ? RaisedState::hover
+                                         : RaisedState::rest;
+    DesignSystem::raisedFace(painter, QRectF(rect()), InsettableShape::circle(), true, state);
     // The live loop draws the running cloud itself.
     if (loop_) return;
     const QColor ink = this->ink().color();

@@ -185,6 +185,59 @@ double TextStyle::draw(QPainter& painter, const QRectF& box, const QString& text
     return laidOutHeight(prepared, lines);
 }
 
+namespace {
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The advance of the widest digit of the font.
+double digitCell(const QFontMetricsF& metrics) {
+    double widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(QLatin1Char(digit))));
+    return widest;
+}
+
+// Walks the text as single digits, each centred in its cell, and runs of everything else: `run` takes
+// each piece's text and its left edge; answers the width of the whole.
+template <class Run> double walkEqualDigits(const QFontMetricsF& metrics, const QString& text, Run&& run) {
+    const double cell = digitCell(metrics);
+    double x = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        if (isDigit(text[start])) {
+            const QString digit = text.mid(start, 1);
+            run(digit, x + (cell - metrics.horizontalAdvance(digit)) / 2);
+            x += cell;
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && !isDigit(text[end])) ++end;
+        const QString words = text.mid(start, end - start);
+        run(words, x);
+        x += metrics.horizontalAdvance(words);
+        start = end;
+    }
+    return x;
+}
+
+} // namespace
+
+double TextStyle::widthWithEqualDigits(const QString& text) const {
+    return walkEqualDigits(QFontMetricsF(font()), text, [](const QString&, double) {});
+}
+
+double TextStyle::drawWithEqualDigits(QPainter& painter, QPointF topLeft, const QString& text,
+                                      const QColor& color) const {
+    const Prepared prepared(*this);
+    walkEqualDigits(QFontMetricsF(prepared.font()), text, [&](const QString& piece, double x) {
+        QTextLayout layout(piece, prepared.font());
+        layOut(prepared, layout, 0, false);
+        paintLaidOut(painter, layout, topLeft + QPointF(x, 0), color);
+    });
+    return laidOutHeight(prepared, text.isEmpty() ? 0 : 1);
+}
+
 TextStyle::Line::Line(const TextStyle& style, const QString& text) {
     const Prepared prepared(style);
     auto layout = std::make_shared<QTextLayout>(text, prepared.font());

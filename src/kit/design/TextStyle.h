@@ -110,6 +110,12 @@ struct TextStyle {
     };
     // The width the text takes on one line.
     double width(const QString& text) const;
+    // One line with equal-width digits, for a number that changes in place: each digit 0-9 centred
+    // in a cell of the widest digit's advance, the rest as the style sets it. Qt 6.4 offers no switch
+    // for a face's tabular figures, so the cells stand in for them whatever the face.
+    double widthWithEqualDigits(const QString& text) const;
+    // Draws that line from `topLeft`; answers the height used.
+    double drawWithEqualDigits(QPainter& painter, QPointF topLeft, const QString& text, const QColor& color) const;
     // The lines the text takes wrapped at `width` as draw wraps it; 0 for no text.
     int lineCount(const QString& text, double width) const;
 };

@@ -422,6 +422,7 @@ void arenaChannel() {
     try {
         name = runner->preview(board).first.value_or("");
     } catch (...) {
+        checkThrown("boards: reading the channel's name");
     }
     check("a channel's name is read for the dialog", name == "Self test");
     std::string status;
@@ -430,6 +431,7 @@ void arenaChannel() {
         if (const JSONValue* value = started.find("status"); value && value->stringValue())
             status = *value->stringValue();
     } catch (...) {
+        checkThrown("boards: starting the import");
     }
     check("an import starts running", status == "running");
     const bool done = waitUntil([&] { return importDone(library, *runner); }, 20);
@@ -467,6 +469,7 @@ void arenaChannel() {
     try {
         runner->start(board, "Self test", root);
     } catch (...) {
+        checkThrown("boards: starting a second import");
     }
     const auto secondJob = [&]() -> std::optional<BoardImportJob> {
         const Manifest manifest = readLibrary(library);

@@ -97,6 +97,7 @@ void capture() {
     try {
         shot = Capture::saveScreenshot(makeGreyPNG(30, 20, 0.4), importer);
     } catch (...) {
+        checkThrown("capture: saving a screenshot");
     }
     check("a screenshot is saved as Screenshot and the time, colons made dashes",
           shot && shot->title.starts_with("Screenshot ") && shot->source.empty() && shot->file.ends_with(".png") &&
@@ -105,6 +106,7 @@ void capture() {
     try {
         pasted = Capture::savePasted({makeGreyPNG(6, 6, 0.9), std::nullopt}, importer);
     } catch (...) {
+        checkThrown("capture: saving a pasted picture");
     }
     check("a pasted picture is saved as Paste and the time",
           pasted && pasted->title.starts_with("Paste ") && pasted->source == "Pasted");
@@ -113,12 +115,14 @@ void capture() {
         writeReplacing(library / "p.png", makeGreyPNG(7, 7, 0.2));
         fromPath = Capture::savePastedText("file://" + (library / "p.png").string(), importer);
     } catch (...) {
+        checkThrown("capture: saving a pasted path");
     }
     check("a pasted path brings the file in", fromPath && fromPath->file == "p.png");
     bool savedNothing = true;
     try {
         savedNothing = !Capture::savePastedText("   ", importer);
     } catch (...) {
+        checkThrown("capture: pasting blank text");
     }
     check("pasting nothing saves nothing", savedNothing);
     check("only a library this copy may change takes a capture (D109)",
@@ -140,6 +144,7 @@ void boardLive() {
     try {
         if (auto title = runner->preview(*address).first; title && !title->empty()) name = *title;
     } catch (...) {
+        // Without its title the board is imported under the name "Board".
     }
     try {
         runner->start(*address, name, root);

@@ -1,4 +1,4 @@
-#include "base/Clock.h"
+#include "base/Calendar.h"
 #include "base/Digest.h"
 #include "platform/CrashLog.h"
 #include "platform/Places.h"

@@ -134,6 +134,7 @@ void writeQuietly(const fs::path& file, std::string_view text) {
     try {
         writeReplacing(file, text);
     } catch (...) {
+        // A file that is not written is missing, and the check that reads it fails.
     }
 }
 
@@ -369,6 +370,7 @@ void mcp() {
             if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
                 importer.thumbnailURLForSave(saved.item->file);
         } catch (...) {
+            checkThrown("mcp: saving a test picture");
         }
     };
     save(makeGreyPNG(40, 30, 0.3), "Blue poster for the launch", kPosterSource);

@@ -107,6 +107,7 @@ void notHere() {
         try {
             FileHere::download(at("p4.png"));
         } catch (...) {
+            checkThrown("not here: asking for a file");
         }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
+#include "kit/Toasts.h"
 #include "platform/Places.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -53,6 +54,27 @@ std::vector<std::string> labels(const std::vector<const SettingsEntry*>& found) 
     std::vector<std::string> out;
     for (const auto* entry : found) out.push_back(entry->label);
     return out;
+}
+
+// A model as it is made: nothing read from the desktop yet, nothing shown, nothing to tell.
+void newModelChecks(const fs::path& folder) {
+    SettingsModel model(Prefs::open(folder / "new" / "prefs.json"), Channel::current(), nullptr);
+    QCoreApplication::processEvents(); // a read it had posted would land here
+    const SettingsPermissions& read = model.permissions();
+    check("settings: a new model is on General with no search, revision 0, no row highlighted or to scroll to",
+          model.tab() == SettingsTab::general && model.query().empty() && model.revision() == 0 &&
+              !model.highlighted() && !model.scrollTarget());
+    check("settings: a new model's three permissions are false until they are read",
+          !read.screen && !read.accessibility && !read.notifications && read.states.empty());
+    check("settings: a new model's toast stack is its own and empty",
+          &model.toasts() != &Toasts::shared() && model.toasts().stack().empty());
+    MacPermissions::States desktop;
+    for (MacPermission permission : MacPermissions::all) desktop[permission] = MacPermissions::State::granted;
+    model.readPermissions = [desktop](std::function<void(MacPermissions::States)> done) { done(desktop); };
+    model.startPolling();
+    model.stopPolling();
+    check("settings: once asked, the model holds what the desktop allows",
+          model.permissions().screen && model.permissions().accessibility && model.permissions().notifications);
 }
 
 void sideEffectChecks(const fs::path& folder) {
@@ -258,6 +280,7 @@ void settings() {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
     Environment::set("ROZA_SECRETS_FILE", (folder / "secrets.json").string());
+    newModelChecks(folder);
     sideEffectChecks(folder);
     flagAndThemeChecks(folder);
     revealChecks(folder);

@@ -229,6 +229,7 @@ template <class Call> void attempt(Call&& call) {
     try {
         call();
     } catch (const std::exception&) {
+        checkThrown("sync status: an engine call");
     }
 }
 

@@ -115,6 +115,7 @@ void writeLineCanvas() {
         try {
             BoardCanvas::save(library, "Posters", {}, JSONObject{}, {}, std::nullopt);
         } catch (const std::exception&) {
+            checkThrown("writeline: saving a canvas while an import holds the turn");
         }
         elapsed = secondsSince(start);
     }
@@ -142,6 +143,7 @@ void overtakenRead(const fs::path& library) {
         LibraryLine::Guard line(library);
         newer = LibraryStore(library).readManifest(true).folders == std::vector<std::string>{"Newer"};
     } catch (const std::exception&) {
+        checkThrown("writeline: reading the list again");
     }
     check("writeline: a read a save overtook is never kept for the next change", !recalled && newer);
 }

@@ -23,6 +23,7 @@
 #include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/probes/UpdateClicksCheck.h"
+#include "selftest/probes/WaylandCheck.h"
 #include "selftest/probes/WebPageSnapshot.h"
 #include "shell/ScreenChecks.h"
 #include "UI/Grid/GridCanvas.h"
@@ -32,7 +33,9 @@ namespace roza::Probes {
 
 void installFromEnvironment() {
     if (ScrollProbe::reportPath())
-        AppDelegate::scrollProbe = [](MainWindow* window) { ScrollProbe::start(window, *ScrollProbe::reportPath()); };
+        AppDelegate::launchedProbe = [](MainWindow* window) { ScrollProbe::start(window, *ScrollProbe::reportPath()); };
+    else if (WaylandCheck::asked())
+        AppDelegate::launchedProbe = [](MainWindow* window) { WaylandCheck::start(window); };
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     AppDelegate::speedReportRun = SpeedProbe::runReport;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;

@@ -1,6 +1,7 @@
 #include "selftest/probes/ShelfProbe.h"
 
 #include "app/MainWindow.h"
+#include "base/Clock.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
@@ -139,7 +140,7 @@ struct Run {
     QPointer<GridCanvas> canvas;
 
     void record(const std::string& step, std::optional<double> at = std::nullopt) {
-        if (!steps.count(step)) steps.emplace(step, (at.value_or(MainThreadMeter::uptime()) - start) * 1000);
+        if (!steps.count(step)) steps.emplace(step, (at.value_or(monotonicSeconds()) - start) * 1000);
     }
     bool recorded(const std::string& step) const { return steps.count(step) > 0; }
     GridCanvas* grid() {
@@ -184,9 +185,9 @@ struct Run {
 // Polls every 5 ms until the condition holds or `seconds` have gone by; a wait that runs out is no
 // fault, what did not happen is missing from the report.
 CheckTask<bool> waitFor(double seconds, std::function<bool()> condition) {
-    const double deadline = MainThreadMeter::uptime() + seconds;
+    const double deadline = monotonicSeconds() + seconds;
     while (!condition()) {
-        if (MainThreadMeter::uptime() >= deadline) co_return false;
+        if (monotonicSeconds() >= deadline) co_return false;
         co_await pauseFor(0.005);
     }
     co_return true;
@@ -233,7 +234,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
 
     Shelf& shelf = Shelf::shared();
     ShelfModel& model = shelf.model();
-    run.start = MainThreadMeter::uptime();
+    run.start = monotonicSeconds();
     run.meter = std::make_unique<MainThreadMeter>(run.start, [state] { state->observe(); });
     run.meter->start(run.start);
 
@@ -250,7 +251,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
     co_await pauseFor(0.3);
 
     run.meter->phase = "drop files";
-    double noted = MainThreadMeter::uptime();
+    double noted = monotonicSeconds();
     {
         QMimeData files;
         QList<QUrl> urls;
@@ -268,7 +269,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
     if (run.link) {
         run.meter->phase = "drop link";
         model.dragEntered();
-        noted = MainThreadMeter::uptime();
+        noted = monotonicSeconds();
         Pasteboard::Written item;
         item.strings = {{std::string(Pasteboard::urlType), *run.link},
                         {std::string(Pasteboard::urlNameType), siteName(*run.link)},

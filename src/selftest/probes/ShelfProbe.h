@@ -8,8 +8,8 @@
 // saves show and their grid thumbnails are on disk. It writes one JSON report (sorted keys) to the
 // snapshot path, prints "[shelf-probe] report → <path>" and ends the program; it judges nothing.
 
+#include "desktop/MainThreadMeter.h"
 #include "library/LibraryItem.h"
-#include "selftest/probes/MainThreadMeter.h"
 
 #include <QString>
 

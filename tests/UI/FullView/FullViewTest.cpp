@@ -917,6 +917,28 @@ TEST(DotGroundTest, TilesAtRatiosOneAndTwo) {
     EXPECT_EQ(ground.tilesMade(), 3);
 }
 
+// Painted into a 40 × 40 picture the ground is the stage colour with a dot whose 2-point square starts
+// at 7, 23 and 39 on both axes, the one at 39 cut by the picture's edge.
+TEST(DotGroundTest, APictureOfTheGroundHasItsDotsEverySixteenPointsFromSeven) {
+    qtApp();
+    for (const double ratio : {1.0, 2.0}) {
+        QImage picture(QSize(40, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&picture);
+            DotGround().paint(painter, QRectF(0, 0, 40, 40), Appearance::light, ratio);
+        }
+        const QRgb stage = Colours::stageBackground.color(Appearance::light).rgb();
+        const auto at = [&](double x, double y) { return picture.pixel(int(x * ratio), int(y * ratio)); };
+        for (const double y : {7.5, 23.5, 39.5})
+            for (const double x : {7.5, 23.5, 39.5})
+                EXPECT_NE(at(x, y), stage) << ratio << ": a dot at " << x << ", " << y;
+        for (const double y : {0.5, 15.5, 31.5})
+            for (const double x : {0.5, 12.5, 31.5})
+                EXPECT_EQ(at(x, y), stage) << ratio << ": stage at " << x << ", " << y;
+    }
+}
+
 TEST(ViewerPartsTest, GhostStyleAndMarks) {
     GhostButtonStyle capsule{{28, 28}, 999, 0.92, false, true, nullptr};
     EXPECT_EQ(capsule.radius(), 14);

@@ -27,19 +27,19 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = TalkCaptions::Kind;
 
-std::string watchPage(const std::string& player, const std::string& body = "") {
+std::string talkWatchPage(const std::string& player, const std::string& body = "") {
     return "<!doctype html><script>window.ytInitialPlayerResponse = " + player + ";</script><body>" + body + "</body>";
 }
 
-const std::string kWithCaptions =
-    watchPage("{playabilityStatus:{status:'OK'},captions:{playerCaptionsTracklistRenderer:{captionTracks:[{}]}}}",
-              "<button aria-label=\"Show transcript\" onclick=\"document.body.insertAdjacentHTML('beforeend', "
-              "'<transcript-segment-view-model><div class=ytwTranscriptSegmentViewModelTimestamp>0:18</div><span "
-              "class=ytAttributedStringHost>Said out loud.</span></transcript-segment-view-model>')\"></button>");
-const std::string kNoCaptionList = watchPage("{playabilityStatus:{status:'OK'}}");
-const std::string kRefusing = watchPage("{playabilityStatus:{status:'LOGIN_REQUIRED'}}");
+const std::string kTalkWithCaptions =
+    talkWatchPage("{playabilityStatus:{status:'OK'},captions:{playerCaptionsTracklistRenderer:{captionTracks:[{}]}}}",
+                  "<button aria-label=\"Show transcript\" onclick=\"document.body.insertAdjacentHTML('beforeend', "
+                  "'<transcript-segment-view-model><div class=ytwTranscriptSegmentViewModelTimestamp>0:18</div><span "
+                  "class=ytAttributedStringHost>Said out loud.</span></transcript-segment-view-model>')\"></button>");
+const std::string kNoCaptionList = talkWatchPage("{playabilityStatus:{status:'OK'}}");
+const std::string kRefusing = talkWatchPage("{playabilityStatus:{status:'LOGIN_REQUIRED'}}");
 
-std::optional<std::vector<IPAddress>> nowhere(const std::string&, int) { return std::nullopt; }
+std::optional<std::vector<IPAddress>> talkNowhere(const std::string&, int) { return std::nullopt; }
 
 std::string events(const std::vector<std::string>& pieces) {
     std::string out;
@@ -59,7 +59,7 @@ protected:
     }
     void SetUp() override {
         qtApp();
-        kept_ = NetGuard::setResolver(nowhere);
+        kept_ = NetGuard::setResolver(talkNowhere);
         fs::create_directories(folder);
     }
     void TearDown() override {
@@ -96,7 +96,7 @@ protected:
         return std::make_shared<Chat>(Prefs::open(folder / "prefs.json"), std::move(poster));
     }
     std::unique_ptr<VideoTalk> withLines(std::shared_ptr<Chat> chat) {
-        auto talk = std::make_unique<VideoTalk>(freshVideo(), "A video", std::move(chat), readersOf(kWithCaptions));
+        auto talk = std::make_unique<VideoTalk>(freshVideo(), "A video", std::move(chat), readersOf(kTalkWithCaptions));
         talk->show(TalkCaptions::of({{18, "A sentence only the captions hold."}}), TalkSummary::idle(), std::nullopt);
         return talk;
     }
@@ -114,8 +114,9 @@ TEST_F(VideoTalkTest, linesAndNoneAreRememberedButNeverAFailure) {
         const std::string* page;
         Kind kind;
         bool remembered;
-    } cases[] = {
-        {&kWithCaptions, Kind::lines, true}, {&kNoCaptionList, Kind::none, true}, {&kRefusing, Kind::failed, false}};
+    } cases[] = {{&kTalkWithCaptions, Kind::lines, true},
+                 {&kNoCaptionList, Kind::none, true},
+                 {&kRefusing, Kind::failed, false}};
     for (const auto& c : cases) {
         const std::string video = freshVideo();
         VideoTalk first(video, "A video", nullptr, readersOf(*c.page));
@@ -148,7 +149,7 @@ TEST_F(VideoTalkTest, twoLooksMakeOneReading) {
 }
 
 TEST_F(VideoTalkTest, aStopDropsTheLateAnswer) {
-    VideoTalk talk(freshVideo(), "A video", nullptr, readersOf(kWithCaptions));
+    VideoTalk talk(freshVideo(), "A video", nullptr, readersOf(kTalkWithCaptions));
     talk.start();
     ASSERT_TRUE(talk.reading());
     talk.stop();
@@ -171,7 +172,7 @@ TEST_F(VideoTalkTest, aStreamedSummaryIsDoneAndRemembered) {
     ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::done; }, 10000));
     EXPECT_EQ(talk->summary(), TalkSummary::done("It says one thing."));
 
-    VideoTalk again(talk->video(), "A video", nullptr, readersOf(kWithCaptions));
+    VideoTalk again(talk->video(), "A video", nullptr, readersOf(kTalkWithCaptions));
     again.start();
     EXPECT_EQ(again.summary(), TalkSummary::done("It says one thing."));
     EXPECT_EQ(again.upTo(), std::nullopt);
@@ -230,7 +231,7 @@ TEST_F(VideoTalkTest, summariseWaitsForLinesAndForTheSummaryUnderWay) {
         ++asked;
         return test::HttpReply{200, {{"Content-Type", "text/event-stream"}}, events({"One."})};
     });
-    VideoTalk looking(freshVideo(), "A video", chat, readersOf(kWithCaptions));
+    VideoTalk looking(freshVideo(), "A video", chat, readersOf(kTalkWithCaptions));
     for (const TalkCaptions& captions : {TalkCaptions::looking(), TalkCaptions::none(), TalkCaptions::failed()}) {
         looking.show(captions, TalkSummary::idle(), std::nullopt);
         looking.summarise();

@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
+#include "kit/KitOverlay.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
@@ -115,6 +116,32 @@ TEST_F(CommandPaletteLayerTest, MountedAndShownFollowTheOpenFlagOnTheClock) {
     KitTimers::advance(CommandPaletteLayer::kOutSeconds + 0.01);
     EXPECT_FALSE(layer->mounted());
     EXPECT_EQ(layer->card(), nullptr);
+}
+
+// The card comes in through the kit's card effect: faded, grown from 97 % about the top middle of its
+// face and brought down 4 points, all on the one shown look; shown, it is at rest.
+TEST_F(CommandPaletteLayerTest, TheCardComesInGrowingFromTheTopOfItsFace) {
+    palette.show();
+    KitTimers::advance(0);
+    auto* effect = dynamic_cast<CardEffect*>(layer->card()->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    KitTimers::advance(CommandPaletteLayer::kInSeconds / 3);
+    const double shown = layer->look();
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 1);
+    const CardEffect::Look look = effect->look();
+    EXPECT_DOUBLE_EQ(look.opacity, shown);
+    EXPECT_DOUBLE_EQ(look.scale, 0.97 + 0.03 * shown);
+    EXPECT_DOUBLE_EQ(look.shiftY, -4 * (1 - shown));
+    ASSERT_TRUE(look.pivot);
+    const QRectF face = layer->cardFace().translated(-layer->card()->pos());
+    EXPECT_EQ(*look.pivot, QPointF(face.center().x(), face.top()));
+    EXPECT_TRUE(effect->isEnabled());
+    KitTimers::advance(CommandPaletteLayer::kInSeconds);
+    EXPECT_EQ(effect->look().opacity, 1);
+    EXPECT_EQ(effect->look().scale, 1);
+    EXPECT_EQ(effect->look().shiftY, 0);
+    EXPECT_TRUE(spinUntil([&] { return !effect->isEnabled(); }, 10000)) << "at rest the card paints itself";
 }
 
 TEST_F(CommandPaletteLayerTest, UnderReduceMotionTheCardLeavesRightAfterClosing) {

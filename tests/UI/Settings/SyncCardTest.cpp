@@ -73,9 +73,9 @@ TEST_F(SyncCardTest, RowsFollowThePhase) {
         std::vector<QString> buttons;
     } cases[] = {
         {"nonsense", {"Sync this library with", "Join a synced library"}, {"Off", "Join"}},
-        {"chosen", {"Sync this library with", "Join a synced library"}, {"iCloud", "Turn on sync", "Join"}},
-        {"uploading", {"Uploading to iCloud"}, {"Pause"}},
-        {"downloading", {"Downloading from iCloud"}, {"Pause"}},
+        {"chosen", {"Sync this library with", "Join a synced library"}, {"Nextcloud", "Turn on sync", "Join"}},
+        {"uploading", {"Uploading to Nextcloud"}, {"Pause"}},
+        {"downloading", {"Downloading from Nextcloud"}, {"Pause"}},
         {"alone", {"In sync", kThisComputer, add, leave}, {"Pause", "Add", "Leave"}},
         {"synced", {"In sync", kThisComputer, kAir, kPro, add, leave}, {"Pause", "Add", "Leave"}},
     };
@@ -94,13 +94,13 @@ TEST_F(SyncCardTest, LinesOfTheComputersAndTheOffRow) {
     EXPECT_EQ(off.shown()[0].line, QStringLiteral("Off. This library is only on this computer."));
     SyncCard& chosen = cardFor("chosen");
     EXPECT_TRUE(chosen.shown()[0].line.startsWith(QStringLiteral("Uploads 10")));
-    EXPECT_TRUE(chosen.shown()[0].line.endsWith(QStringLiteral(", 7.1 GB, to iCloud.")));
+    EXPECT_TRUE(chosen.shown()[0].line.endsWith(QStringLiteral(", 7.1 GB, to Nextcloud.")));
 
     SyncCard& synced = cardFor("synced");
     const std::vector<SyncMacRow*> macs = synced.macRows();
     ASSERT_EQ(macs.size(), 3u);
     EXPECT_TRUE(macs[0]->thisMac());
-    EXPECT_EQ(macs[0]->line(), QStringLiteral("Syncs with iCloud"));
+    EXPECT_EQ(macs[0]->line(), QStringLiteral("Syncs with Nextcloud"));
     EXPECT_EQ(macs[0]->menuButton(), nullptr);
     EXPECT_EQ(macs[1]->line(), QStringLiteral("Last here 2 minutes ago"));
     EXPECT_EQ(macs[2]->line(), QStringLiteral("Last here 5 days ago"));
@@ -108,8 +108,7 @@ TEST_F(SyncCardTest, LinesOfTheComputersAndTheOffRow) {
     EXPECT_EQ(macs[2]->menuButton()->accessibleName(), QStringLiteral("Actions for ") + kPro);
 
     SyncCard& closed = cardFor("closed");
-    EXPECT_EQ(closed.macRows()[0]->line(),
-              QStringLiteral("Syncs with Google Drive \u00B7 ") + QString::fromStdString(SyncRules::kSampleAccount));
+    EXPECT_EQ(closed.macRows()[0]->line(), QStringLiteral("Syncs with Syncthing \u00B7 Studio"));
 }
 
 TEST_F(SyncCardTest, AProblemOffersItsActionInPlaceOfPause) {
@@ -124,14 +123,17 @@ TEST_F(SyncCardTest, AProblemOffersItsActionInPlaceOfPause) {
 TEST_F(SyncCardTest, PickingAPlaceOffersTurningSyncOn) {
     SyncCard& shown = cardFor("nonsense");
     std::vector<MenuEntry> places = SyncSettingsState::shared().placesMenu();
-    ASSERT_EQ(places.size(), 5u);
-    EXPECT_EQ(places[3].kind(), MenuEntry::Case::separator);
-    EXPECT_EQ(std::get<MenuItem>(places[4].value).title, QStringLiteral("Choose a folder\u2026"));
-    auto& drive = std::get<MenuItem>(places[2].value);
-    EXPECT_TRUE(drive.title.startsWith(QStringLiteral("Google Drive \u00B7 ")));
-    drive.action();
-    EXPECT_EQ(shown.buttonTitles(), (std::vector<QString>{drive.title, QStringLiteral("Turn on sync"), "Join"}));
-    EXPECT_TRUE(shown.shown()[0].line.endsWith(QStringLiteral(", to Google Drive.")));
+    // Off, the Nextcloud folder, Syncthing's and the picked one, then Choose a folder….
+    ASSERT_EQ(places.size(), 6u);
+    std::vector<QString> offered;
+    for (std::size_t at = 1; at < 4; ++at) offered.push_back(std::get<MenuItem>(places[at].value).title);
+    EXPECT_EQ(offered, (std::vector<QString>{"Nextcloud", QStringLiteral("Syncthing \u00B7 Studio"), "Shared refs"}));
+    EXPECT_EQ(places[4].kind(), MenuEntry::Case::separator);
+    EXPECT_EQ(std::get<MenuItem>(places[5].value).title, QStringLiteral("Choose a folder\u2026"));
+    auto& picked = std::get<MenuItem>(places[3].value);
+    picked.action();
+    EXPECT_EQ(shown.buttonTitles(), (std::vector<QString>{picked.title, QStringLiteral("Turn on sync"), "Join"}));
+    EXPECT_TRUE(shown.shown()[0].line.endsWith(QStringLiteral(", to Shared refs.")));
     std::get<MenuItem>(SyncSettingsState::shared().placesMenu()[0].value).action();
     EXPECT_EQ(SyncSettingsState::shared().cloud(), std::nullopt);
 }
@@ -167,7 +169,7 @@ TEST_F(SyncCardTest, AFolderPickedToJoinFromHoldingLibrariesOpensTheJoinMenuAgai
     ASSERT_FALSE(menus.levels().empty());
     const auto& first = menus.levels().front()->entries().front().value;
     ASSERT_TRUE(std::holds_alternative<MenuEntry::Header>(first));
-    EXPECT_TRUE(std::get<MenuEntry::Header>(first).text.startsWith(QStringLiteral("Google Drive")));
+    EXPECT_EQ(std::get<MenuEntry::Header>(first).text, QStringLiteral("Syncthing \u00B7 Studio"));
     // Already open, the menu is not opened a second time.
     emit SyncSettingsState::shared().joinableFound();
     EXPECT_EQ(menus.levels().size(), 1u);
@@ -203,7 +205,7 @@ TEST_F(SyncCardTest, FollowingTheStateShowsWhatAFreshCardShows) {
     sync.showSample("uploading");
     sync.showSample("downloading");
     EXPECT_EQ(card.layouts(), made + 2);
-    EXPECT_EQ(titles(card).front(), QStringLiteral("Downloading from iCloud"));
+    EXPECT_EQ(titles(card).front(), QStringLiteral("Downloading from Nextcloud"));
 }
 
 // A set of rows shown before comes back as it was kept, hidden meanwhile, with the state's texts; the

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/design/Colours.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Tooltips.h"
@@ -12,13 +13,17 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 #include "support/QtApp.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace roza {
 namespace {
@@ -125,5 +130,45 @@ TEST_F(BackupButtonSyncTest, NoTooltipCoversTheOpenCard) {
     backup.setPlace(std::nullopt, CloudBackup::Keep::latest);
 }
 
+// The button's face is the kit's raised circle: a 1-point edge all round its frame and the face inside
+// it, the edge a step darker while held and the face a step deeper under the pointer and while held.
+TEST(BackupButtonFaceTest, RestsHoversAndIsHeldAsEveryRaisedControlDoes) {
+    qtApp();
+    constexpr int scale = 4;
+    // The colour 0.5 points inside the frame's top and 4 points in from its left on the middle row.
+    const auto colours = [](QWidget& button) {
+        QImage picture(button.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(scale);
+        picture.fill(Qt::transparent);
+        button.render(&picture);
+        const int middle = BackupButton::kSide * scale / 2;
+        return std::pair{QColor(picture.pixel(middle, scale / 2)), QColor(picture.pixel(4 * scale, middle))};
+    };
+    const auto near = [](const QColor& seen, const QColor& wanted) {
+        return std::abs(seen.red() - wanted.red()) <= 2 && std::abs(seen.green() - wanted.green()) <= 2 &&
+               std::abs(seen.blue() - wanted.blue()) <= 2 && seen.alpha() == 255;
+    };
+    const auto expectFace = [&](QWidget& button, const ColourToken& edge, const ColourToken& face, const char* state) {
+        const auto [seenEdge, seenFace] = colours(button);
+        EXPECT_TRUE(near(seenEdge, edge.color())) << state << ": edge " << seenEdge.name().toStdString();
+        EXPECT_TRUE(near(seenFace, face.color())) << state << ": face " << seenFace.name().toStdString();
+    };
+
+    std::unique_ptr<BackupButton> resting(BackupButton::preview(Need::off, false, false, 0.5));
+    expectFace(*resting, Colours::glassEdge, Colours::popover, "at rest");
+    std::unique_ptr<BackupButton> hovered(BackupButton::preview(Need::off, true, false, 0.5));
+    expectFace(*hovered, Colours::glassEdge, Colours::raisedHover, "under the pointer");
+    std::unique_ptr<BackupButton> open(BackupButton::preview(Need::off, true, true, 0.5));
+    expectFace(*open, Colours::glassEdge, Colours::popover, "with its card open");
+
+    BackupButton held(nullptr, Need::off);
+    const QPointF inside(BackupButton::kSide / 2.0, BackupButton::kSide / 2.0);
+    QEnterEvent enter(inside, inside, inside);
+    QApplication::sendEvent(&held, &enter);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&held, &press);
+    expectFace(held, Colours::glassStroke, Colours::raisedHover, "held");
+    Tooltips::shared().hide();
+}
 } // namespace
 } // namespace roza

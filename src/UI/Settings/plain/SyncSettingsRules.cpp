@@ -13,9 +13,10 @@ namespace {
 
 constexpr std::string_view kGoogleTitle = "Google Drive \u00B7 ";
 
-SyncFacts::OtherMac sampleAir() { return {"MacBook Air", "m-air", kSampleNow - 120, kSampleNow - 120}; }
+// The samples' computers are known by their names alone, as on the card.
+SyncFacts::OtherMac sampleAir() { return {"MacBook Air", "", kSampleNow - 120, kSampleNow - 120}; }
 
-SyncFacts::OtherMac samplePro() { return {"Oskel\u2019s MacBook Pro", "m-pro", std::nullopt, kSampleNow - 432'000}; }
+SyncFacts::OtherMac samplePro() { return {"Oskel\u2019s MacBook Pro", "", std::nullopt, kSampleNow - 432'000}; }
 
 SyncFacts sampleFacts(SyncCloud cloud, std::int64_t waiting, std::optional<SyncProblem> problem = std::nullopt) {
     SyncFacts facts;
@@ -336,16 +337,23 @@ const std::vector<std::string>& sampleNames() {
     return names;
 }
 
+SyncCloud sampleNextcloud() { return SyncCloud::inFolder("Nextcloud", "/home/oskel/Nextcloud"); }
+
+SyncCloud sampleSyncthing() { return SyncCloud::inFolder("Syncthing \u00B7 Studio", "/home/oskel/Sync/Studio"); }
+
+SyncCloud samplePicked() { return SyncCloud::inFolder("Shared refs", "/media/oskel/Archive/Shared refs"); }
+
 Sample sample(const std::string& name) {
-    const SyncCloud drive = SyncCloud::googleDrive(kSampleAccount);
+    const SyncCloud nextcloud = sampleNextcloud();
+    const SyncCloud syncthing = sampleSyncthing();
     Sample made;
     made.now = kSampleNow;
-    made.stillClouds = {SyncCloud::iCloud(), drive};
+    made.stillClouds = {nextcloud, syncthing, samplePicked()};
     made.size = {10'404, 7'100'000'000};
-    made.joinable = {{"Inspiration", "Oskel\u2019s MacBook Pro", drive},
-                     {"Studio refs", "Oskel\u2019s MacBook Pro", drive}};
+    made.joinable = {{"Inspiration", "Oskel\u2019s MacBook Pro", syncthing},
+                     {"Studio refs", "Oskel\u2019s MacBook Pro", syncthing}};
     made.others = {"Type specimens", "Old library"};
-    made.cloud = SyncCloud::iCloud();
+    made.cloud = nextcloud;
     made.phase = SyncPhase::on();
     const SyncFacts::Upload progress{2'140, 10'404, 1'200'000'000, 7'100'000'000};
     if (name == "chosen") {
@@ -355,26 +363,26 @@ Sample sample(const std::string& name) {
     } else if (name == "downloading") {
         made.phase = SyncPhase::downloading(progress);
     } else if (name == "alone") {
-        made.facts = sampleFacts(SyncCloud::iCloud(), 0);
+        made.facts = sampleFacts(nextcloud, 0);
         made.facts->others.clear();
     } else if (name == "synced") {
-        made.facts = sampleFacts(SyncCloud::iCloud(), 0);
+        made.facts = sampleFacts(nextcloud, 0);
     } else if (name == "sending") {
-        made.facts = sampleFacts(SyncCloud::iCloud(), 3);
+        made.facts = sampleFacts(nextcloud, 3);
     } else if (name == "closed") {
-        made.cloud = drive;
-        made.facts = sampleFacts(drive, 12, SyncProblem{SyncProblem::Kind::cloudClosed, std::nullopt});
+        made.cloud = syncthing;
+        made.facts = sampleFacts(syncthing, 12, SyncProblem{SyncProblem::Kind::cloudClosed, std::nullopt});
     } else if (name == "full") {
-        made.facts = sampleFacts(SyncCloud::iCloud(), 12, SyncProblem::full(std::nullopt));
+        made.facts = sampleFacts(nextcloud, 12, SyncProblem::full(std::nullopt));
     } else if (name == "paused") {
-        made.facts = sampleFacts(SyncCloud::iCloud(), 4);
+        made.facts = sampleFacts(nextcloud, 4);
         made.facts->paused = true;
     } else if (name == "holding") {
-        made.facts = sampleFacts(SyncCloud::iCloud(), 0);
+        made.facts = sampleFacts(nextcloud, 0);
         made.facts->holding = 60;
     } else if (name == "gone") {
-        made.cloud = drive;
-        made.facts = sampleFacts(drive, 0, SyncProblem{SyncProblem::Kind::folderGone, std::nullopt});
+        made.cloud = syncthing;
+        made.facts = sampleFacts(syncthing, 0, SyncProblem{SyncProblem::Kind::folderGone, std::nullopt});
     } else {
         made.cloud = std::nullopt;
         made.phase = SyncPhase::off();

@@ -168,7 +168,8 @@ std::vector<SyncMenuRow> addMenu(const std::vector<std::string>& others);
 std::vector<SyncMenuRow> macMenu();
 
 // A named sample for the window's pictures: the fixed clock, places, size, libraries and, by name,
-// the place, the facts (when the sample sets them) and the phase.
+// the place, the facts (when the sample sets them) and the phase. A sample on no problem syncs
+// through the Nextcloud folder; a closed place and a gone folder are Syncthing's.
 struct Sample {
     double now = 0;
     std::vector<SyncCloud> stillClouds;
@@ -181,6 +182,11 @@ struct Sample {
 };
 inline constexpr double kSampleNow = 1'792'800'000;
 inline constexpr const char* kSampleAccount = "oskel@example.com";
+// The places the samples offer, as a person here sees them: the folder of a Nextcloud client, a folder
+// Syncthing keeps, and a folder picked by hand.
+SyncCloud sampleNextcloud();
+SyncCloud sampleSyncthing();
+SyncCloud samplePicked();
 // The names `sample` knows, in the order the pictures are listed.
 const std::vector<std::string>& sampleNames();
 Sample sample(const std::string& name);

@@ -269,7 +269,13 @@ TEST(SyncSettingsRulesTest, AddAndMacMenus) {
 
 TEST(SyncSettingsRulesTest, Samples) {
     const Upload progress{2'140, 10'404, 1'200'000'000, 7'100'000'000};
-    const SyncCloud drive = SyncCloud::googleDrive(SyncRules::kSampleAccount);
+    const SyncCloud nextcloud = SyncRules::sampleNextcloud();
+    const SyncCloud syncthing = SyncRules::sampleSyncthing();
+    // Every place is one a person here sees: a folder of a sync app's, or one picked.
+    EXPECT_EQ(nextcloud, SyncCloud::inFolder("Nextcloud", "/home/oskel/Nextcloud"));
+    EXPECT_EQ(syncthing.kind, SyncCloud::Kind::folder);
+    EXPECT_TRUE(syncthing.name.starts_with("Syncthing \u00B7 "));
+    EXPECT_EQ(SyncRules::samplePicked().kind, SyncCloud::Kind::folder);
     const struct {
         const char* name;
         std::optional<SyncCloud> cloud;
@@ -279,27 +285,27 @@ TEST(SyncSettingsRulesTest, Samples) {
         std::size_t others;
         std::optional<SyncProblem::Kind> problem;
     } cases[] = {
-        {"chosen", SyncCloud::iCloud(), SyncPhase::off(), false, 0, 0, std::nullopt},
-        {"uploading", SyncCloud::iCloud(), SyncPhase::uploading(progress), false, 0, 0, std::nullopt},
-        {"downloading", SyncCloud::iCloud(), SyncPhase::downloading(progress), false, 0, 0, std::nullopt},
-        {"alone", SyncCloud::iCloud(), SyncPhase::on(), true, 0, 0, std::nullopt},
-        {"synced", SyncCloud::iCloud(), SyncPhase::on(), true, 0, 2, std::nullopt},
-        {"sending", SyncCloud::iCloud(), SyncPhase::on(), true, 3, 2, std::nullopt},
-        {"closed", drive, SyncPhase::on(), true, 12, 2, SyncProblem::Kind::cloudClosed},
-        {"full", SyncCloud::iCloud(), SyncPhase::on(), true, 12, 2, SyncProblem::Kind::full},
-        {"paused", SyncCloud::iCloud(), SyncPhase::on(), true, 4, 2, std::nullopt},
-        {"holding", SyncCloud::iCloud(), SyncPhase::on(), true, 0, 2, std::nullopt},
-        {"gone", drive, SyncPhase::on(), true, 0, 2, SyncProblem::Kind::folderGone},
+        {"chosen", nextcloud, SyncPhase::off(), false, 0, 0, std::nullopt},
+        {"uploading", nextcloud, SyncPhase::uploading(progress), false, 0, 0, std::nullopt},
+        {"downloading", nextcloud, SyncPhase::downloading(progress), false, 0, 0, std::nullopt},
+        {"alone", nextcloud, SyncPhase::on(), true, 0, 0, std::nullopt},
+        {"synced", nextcloud, SyncPhase::on(), true, 0, 2, std::nullopt},
+        {"sending", nextcloud, SyncPhase::on(), true, 3, 2, std::nullopt},
+        {"closed", syncthing, SyncPhase::on(), true, 12, 2, SyncProblem::Kind::cloudClosed},
+        {"full", nextcloud, SyncPhase::on(), true, 12, 2, SyncProblem::Kind::full},
+        {"paused", nextcloud, SyncPhase::on(), true, 4, 2, std::nullopt},
+        {"holding", nextcloud, SyncPhase::on(), true, 0, 2, std::nullopt},
+        {"gone", syncthing, SyncPhase::on(), true, 0, 2, SyncProblem::Kind::folderGone},
         {"nonsense", std::nullopt, SyncPhase::off(), false, 0, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         const SyncRules::Sample made = SyncRules::sample(c.name);
         EXPECT_EQ(made.now, SyncRules::kSampleNow) << c.name;
-        EXPECT_EQ(made.stillClouds, (std::vector<SyncCloud>{SyncCloud::iCloud(), drive})) << c.name;
+        EXPECT_EQ(made.stillClouds, (std::vector<SyncCloud>{nextcloud, syncthing, SyncRules::samplePicked()}))
+            << c.name;
         EXPECT_EQ(made.size, (SyncUploadSize{10'404, 7'100'000'000})) << c.name;
         ASSERT_EQ(made.joinable.size(), 2u) << c.name;
-        EXPECT_EQ(made.joinable[1].id(),
-                  "Google Drive \u00B7 " + std::string(SyncRules::kSampleAccount) + " \u00B7 Studio refs");
+        EXPECT_EQ(made.joinable[1].id(), "Syncthing \u00B7 Studio \u00B7 Studio refs");
         EXPECT_EQ(made.others, (std::vector<std::string>{"Type specimens", "Old library"})) << c.name;
         EXPECT_EQ(made.cloud, c.cloud) << c.name;
         EXPECT_EQ(made.phase, c.phase) << c.name;
@@ -319,6 +325,10 @@ TEST(SyncSettingsRulesTest, Samples) {
     EXPECT_EQ(synced.others[0].sawLatest, SyncRules::kSampleNow - 120);
     EXPECT_EQ(synced.others[1].lastHeard, SyncRules::kSampleNow - 432'000);
     EXPECT_EQ(synced.others[1].sawLatest, std::nullopt);
+    // The sample computers are known by their names alone.
+    EXPECT_EQ(synced.others[0].name, "MacBook Air");
+    EXPECT_EQ(synced.others[1].name, "Oskel\u2019s MacBook Pro");
+    EXPECT_TRUE(synced.others[0].id.empty() && synced.others[1].id.empty());
     // The words each sample shows, through the status words the sidebar shares.
     EXPECT_EQ(SyncStatusWords::make(*SyncRules::sample("gone").facts, SyncRules::kSampleNow, "en_US").action,
               SyncStatusWords::Action::chooseAfterFolderGone);

@@ -1,6 +1,7 @@
-#include "selftest/probes/MainThreadMeter.h"
+#include "desktop/MainThreadMeter.h"
 
-#include <chrono>
+#include "base/Clock.h"
+
 #include <cmath>
 
 namespace roza {
@@ -10,16 +11,12 @@ MainThreadMeter::MainThreadMeter(double origin, std::function<void()> onTick)
 
 MainThreadMeter::~MainThreadMeter() = default;
 
-double MainThreadMeter::uptime() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void MainThreadMeter::start(double now) {
     last_ = now;
     timer_ = std::make_unique<QTimer>();
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(int(std::lround(interval * 1000)));
-    QObject::connect(timer_.get(), &QTimer::timeout, [this] { tick(uptime()); });
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { tick(monotonicSeconds()); });
     timer_->start();
 }
 

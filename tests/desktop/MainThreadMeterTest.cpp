@@ -1,4 +1,6 @@
-#include "selftest/probes/MainThreadMeter.h"
+#include "desktop/MainThreadMeter.h"
+
+#include "base/Clock.h"
 
 #include "support/QtApp.h"
 
@@ -33,8 +35,8 @@ TEST(MainThreadMeterTest, AGapOfMoreThanFiftyMillisecondsIsAStallBookedUnderTheP
 TEST(MainThreadMeterTest, ItTicksOnTheMainLoopUntilStopped) {
     qtApp();
     int ticks = 0;
-    MainThreadMeter meter(MainThreadMeter::uptime(), [&] { ++ticks; });
-    meter.start(MainThreadMeter::uptime());
+    MainThreadMeter meter(monotonicSeconds(), [&] { ++ticks; });
+    meter.start(monotonicSeconds());
     ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }, 2000));
     meter.stop();
     const int stopped = ticks;

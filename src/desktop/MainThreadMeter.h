@@ -3,9 +3,9 @@
 // How long the main thread is held away from its event loop: a precise timer asks to tick every
 // 4 ms, and a gap of more than 50 ms between two ticks is one stall, booked under the phase its
 // owner names while it works (the phase at the tick that ended the gap). Times are seconds of the
-// monotonic clock; stalls are in milliseconds from `origin`. Main thread only.
+// monotonic clock (`monotonicSeconds`, base/Clock.h); stalls are in milliseconds from `origin`. The
+// launch report and the probes measure with it. Main thread only.
 
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -36,11 +36,11 @@ public:
 
     std::string phase;
     const std::vector<Stall>& stalls() const { return stalls_; }
+    // The stalls booked so far, handed over; the meter keeps none.
+    std::vector<Stall> takeStalls() { return std::move(stalls_); }
 
     static constexpr double interval = 0.004;
     static constexpr double stallMs = 50;
-    // Seconds of the monotonic clock.
-    static double uptime();
 
 private:
     double origin_;

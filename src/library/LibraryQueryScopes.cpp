@@ -1,0 +1,191 @@
+// The window's search: a scope's candidates, the filters over them, and the plain search an index
+// keeps and lends to the next.
+
+#include "library/LibraryQuery.h"
+
+#include "library/LibraryQueryParts.h"
+
+#include <algorithm>
+
+namespace roza {
+
+using namespace LibraryQueryParts;
+
+// --- scopes and filters --------------------------------------------------------------------------
+
+std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
+                                                  const ItemIdSet& hidden,
+                                                  const std::vector<std::string>& recent) const {
+    const ItemList& all = data_->items;
+    const std::vector<std::uint8_t>& traits = data_->traits();
+    auto isHidden = [&](std::size_t i) { return !hidden.empty() && hidden.contains(all[i].id); };
+    std::vector<std::size_t> out;
+    // Items with every bit of `need` and none of `refuse`, not hidden.
+    // Written by place rather than pushed: the compiler may leave the push out of line, a call per
+    // item of the library.
+    auto each = [&](std::uint8_t need, std::uint8_t refuse, auto&& keep) {
+        out.resize(all.size());
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if ((traits[i] & need) == need && !(traits[i] & refuse) && keep(i)) out[kept++] = i;
+        out.resize(kept);
+    };
+    auto visible = [&](std::size_t i) { return !isHidden(i); };
+    switch (scope) {
+    case LibraryScope::all:
+    case LibraryScope::everything:
+        each(narrowing ? 0 : shown, deleted, visible);
+        break;
+    case LibraryScope::unsorted:
+        each(shown | unboarded, deleted, visible);
+        break;
+    case LibraryScope::recent:
+        for (const std::string& id : recent) {
+            auto found = firstById().find(id);
+            if (found == firstById().end()) continue;
+            if (!(traits[found->second] & deleted) && !isHidden(found->second)) out.push_back(found->second);
+        }
+        break;
+    case LibraryScope::saved:
+        each(0, deleted, [&](std::size_t i) { return visible(i) && saved.contains(all[i].id); });
+        break;
+    case LibraryScope::trash:
+        each(0, 0, [&](std::size_t i) { return (traits[i] & deleted) || isHidden(i); });
+        break;
+    case LibraryScope::fonts:
+        each(font, deleted, visible);
+        break;
+    case LibraryScope::icons:
+        each(icon, deleted, visible);
+        break;
+    }
+    return out;
+}
+
+ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                           const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+                           const Calendar& calendar) const {
+    return itemsAt(runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar));
+}
+
+ItemList LibraryQuery::run(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                           const std::vector<std::string>& recent, double nowSeconds, const Calendar& calendar) const {
+    return run(scope, filter, sort, saved, ItemIdSet(), recent, nowSeconds, calendar);
+}
+
+namespace {
+
+// A search whose places follow only from each item's traits and time (and title): a scope that
+// asks no ids and no saved marks, no typed text, no filter.
+bool isPlain(LibraryScope scope, const LibraryFilter& filter, const ItemIdSet& hidden) {
+    return scope != LibraryScope::saved && scope != LibraryScope::recent && hidden.empty() && filter == LibraryFilter();
+}
+
+} // namespace
+
+std::shared_ptr<const std::vector<std::uint32_t>>
+LibraryQuery::runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
+                        const ItemIdSet& hidden, const std::vector<std::string>& recent, double nowSeconds,
+                        const Calendar& calendar) const {
+    const Data& data = *data_;
+    const bool plain = isPlain(scope, filter, hidden);
+    if (plain) {
+        std::lock_guard guard(data.plainLock);
+        if (data.plain && data.plain->scope == scope && data.plain->sort == sort) return data.plain->places;
+    }
+    const std::vector<std::size_t> found = runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar);
+    auto places = std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
+    if (plain) {
+        std::lock_guard guard(data.plainLock);
+        data.plain = Data::PlainRun{scope, sort, places};
+    }
+    return places;
+}
+
+void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {
+    const Data& before = *previous.data_;
+    Data& data = const_cast<Data&>(*data_);
+    std::optional<Data::PlainRun> run;
+    {
+        std::lock_guard guard(before.plainLock);
+        run = before.plain;
+    }
+    if (!run || before.traitsShared != data.traitsShared || before.addedShared != data.addedShared) return;
+    // The name order follows the titles: it holds when the name order was lent.
+    if (run->sort == LibrarySort::name) {
+        std::lock_guard guard(data.ordersLock);
+        if (!data.name || data.name != before.name) return;
+    }
+    std::lock_guard guard(data.plainLock);
+    data.plain = std::move(run);
+}
+
+std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                                  const ItemIdSet& saved, const ItemIdSet& hidden,
+                                                  const std::vector<std::string>& recent, double nowSeconds,
+                                                  const Calendar& calendar) const {
+    const ItemList& all = data_->items;
+    const bool narrowing = filter.isNarrowing();
+    std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
+    const std::vector<std::string> asked = words(folded(filter.query));
+    // A search waits for the index of its words.
+    if (!asked.empty() && !findsWords()) return {};
+
+    auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
+    std::optional<std::pair<double, double>> range;
+    if (set(filter.date)) range = LibraryFilter::dateRange(*filter.date, nowSeconds * 1000.0, calendar);
+    const bool byTag = set(filter.tag), byFolder = set(filter.folder), byKind = filter.kind != "all",
+               byColour = set(filter.color);
+    const int colour = byColour ? colourBit(*filter.color) : -1;
+    // The entries only when a colour asks for them: an index without words makes them then.
+    const Entries entries = byColour ? this->entries() : Entries(nullptr, 0);
+    auto passes = [&](std::size_t i) {
+        const LibraryItem& item = all[i];
+        if (byTag && std::none_of(item.tags.begin(), item.tags.end(),
+                                  [&](std::string_view tag) { return utf8Equals(tag, *filter.tag); }))
+            return false;
+        if (byFolder && !(item.folder && utf8Equals(*item.folder, *filter.folder))) return false;
+        if (byKind && item.kind != filter.kind) return false;
+        if (filter.untagged && !item.tags.empty()) return false;
+        if (range) {
+            const double added = static_cast<double>(item.addedAt);
+            if (item.addedAt == 0 || added < range->first || added >= range->second) return false;
+        }
+        if (byColour && !entries.families(i).containsBit(colour)) return false;
+        return true;
+    };
+    if (byTag || byFolder || byKind || filter.untagged || range || byColour) {
+        if (list.size() < kParallelFrom) {
+            std::erase_if(list, [&](std::size_t i) { return !passes(i); });
+        } else {
+            // A long list is filtered in slices on the pool, which keep their order.
+            const auto kept =
+                SliceResults<std::vector<std::size_t>>::collect(list.size(), [&](std::size_t start, std::size_t end) {
+                    std::vector<std::size_t> part;
+                    for (std::size_t k = start; k < end; ++k)
+                        if (passes(list[k])) part.push_back(list[k]);
+                    return part;
+                });
+            list.clear();
+            for (const std::vector<std::size_t>& part : kept) list.insert(list.end(), part.begin(), part.end());
+        }
+    }
+
+    if (filter.like) {
+        std::unordered_map<std::string_view, std::size_t> position;
+        for (std::size_t p = 0; p < filter.like->size(); ++p) position.emplace((*filter.like)[p], p);
+        std::erase_if(list, [&](std::size_t i) { return !position.contains(all[i].id); });
+        if (!asked.empty()) list = matchWords(list, asked).first;
+        return stableSorted(std::move(list), [&](std::size_t a, std::size_t b) {
+            const std::size_t pa = position.at(all[a].id), pb = position.at(all[b].id);
+            return pa < pb ? -1 : (pa > pb ? 1 : 0);
+        });
+    }
+    if (asked.empty()) return ordered(std::move(list), scope, filter, sort, nullptr);
+    const std::vector<Match> matched = matchRecords(list, asked);
+    list.clear();
+    for (const Match& record : matched) list.push_back(record.index);
+    return ordered(std::move(list), scope, filter, sort, &matched);
+}
+
+} // namespace roza

@@ -1,0 +1,173 @@
+#include "selftest/probes/WaylandCheck.h"
+
+#include "app/MainWindow.h"
+#include "base/Environment.h"
+#include "bridge/CaptureCommands.h"
+#include "kit/ScreenKit.h"
+#include "prefs/Command.h"
+#include "prefs/LaunchClock.h"
+#include "selftest/probes/WindowCheck.h"
+#include "UI/Settings/GeneralTab.h"
+#include "UI/Settings/SettingsWindow.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace roza::WaylandCheck {
+
+using Checks::CheckTask;
+using Checks::StepLog;
+using Checks::waitUntil;
+
+namespace {
+
+// What the person was told through the capture notice, in order.
+struct Notice {
+    std::string title;
+    std::optional<std::string> detail;
+    std::optional<LibraryItem> item;
+};
+using Notices = std::shared_ptr<std::vector<Notice>>;
+
+// Up to a minute, in tenths of a second: the portal and the compositor answer well within it.
+constexpr int kPolls = 600;
+constexpr double kPoll = 0.1;
+
+std::string said(const Notice& notice) { return notice.title + (notice.detail ? " · " + *notice.detail : ""); }
+
+// The row of the window's menu bar under `menu` titled `row`.
+QAction* menuRow(MainWindow* window, const QString& menu, const QString& row) {
+    if (!window || !window->menuBar()) return nullptr;
+    for (QAction* top : window->menuBar()->actions()) {
+        if (!top->menu() || top->text() != menu) continue;
+        for (QAction* item : top->menu()->actions())
+            if (item->text() == row) return item;
+    }
+    return nullptr;
+}
+
+bool exposed(const QPointer<MainWindow>& window) {
+    return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+// Every text the shown settings window draws.
+std::vector<std::string> settingsTexts() {
+    std::vector<std::string> texts;
+    SettingsWindow* settings = SettingsWindow::shared();
+    if (!settings) return texts;
+    for (QWidget* child : settings->findChildren<QWidget*>())
+        if (auto* text = dynamic_cast<ScreenText*>(child); text && text->isVisibleTo(settings))
+            texts.push_back(text->text().toStdString());
+    return texts;
+}
+
+// Waits for the next notice after the `count` heard so far; the notice, or none within the minute.
+CheckTask<std::optional<Notice>> nextNotice(Notices heard, std::size_t count) {
+    auto came = waitUntil(kPolls, kPoll, [heard, count] { return heard->size() > count; });
+    if (!co_await std::move(came)) co_return std::nullopt;
+    co_return (*heard)[count];
+}
+
+CheckTask<> run(QPointer<MainWindow> window) {
+    StepLog log("[wayland]");
+    auto shown = waitUntil(kPolls, kPoll, [window] { return exposed(window); });
+    const bool isShown = co_await std::move(shown);
+    const QString platform = QGuiApplication::platformName();
+    const QSize size = window ? window->size() : QSize();
+    log.note("the main window shows on " + platform.toStdString() + " at " + std::to_string(size.width()) + "×" +
+                 std::to_string(size.height()),
+             isShown && platform == QLatin1String("wayland"));
+
+    // The capture commands and the save notice are installed by the launch's deferred steps.
+    auto settled = waitUntil(kPolls, kPoll, [] { return LaunchClock::shared().has("shelf"); });
+    co_await std::move(settled);
+    Notices heard = std::make_shared<std::vector<Notice>>();
+    auto passedOn = std::make_shared<CaptureNotice>();
+    *passedOn = setCaptureNotice([heard, passedOn](const std::string& title, const std::optional<std::string>& detail,
+                                                   const std::optional<LibraryItem>& item) {
+        heard->push_back({title, detail, item});
+        if (*passedOn) (*passedOn)(title, detail, item);
+    });
+
+    struct Step {
+        const char* label;
+        const char* row; // the File menu's row, or none for the hot key's command
+        Command command;
+        std::string title;
+        std::optional<std::string_view> detail;
+    };
+    const std::vector<Step> steps = {
+        {"File › Capture Screen saves the desktop's picture", "Capture Screen", Command::captureScreen,
+         std::string(CaptureCommands::kSavedTitle), std::nullopt},
+        {"File › Capture Area says the desktop's area picker didn't open", "Capture Area", Command::captureArea,
+         std::string(CaptureCommands::kCannotCapture), Capture::kNoAreaPicker},
+        {"Capture Window says the desktop's window picker didn't open", nullptr, Command::captureWindow,
+         std::string(CaptureCommands::kCannotCapture), Capture::kNoWindowPicker},
+    };
+    for (const Step& capture : steps) {
+        const std::size_t before = heard->size();
+        if (capture.row) {
+            QAction* row = menuRow(window, "File", capture.row);
+            if (!row) {
+                log.note(std::string(capture.label) + ": no such row in the File menu", false);
+                continue;
+            }
+            row->trigger();
+        } else {
+            Command::perform(capture.command);
+        }
+        auto next = nextNotice(heard, before);
+        const std::optional<Notice> notice = co_await std::move(next);
+        if (!notice) {
+            log.note(std::string(capture.label) + ": nothing was said within a minute", false);
+            continue;
+        }
+        log.line("told: " + said(*notice));
+        bool right = notice->title == capture.title;
+        if (capture.detail)
+            right = right && notice->detail == std::string(*capture.detail);
+        else
+            right = right && notice->item && notice->item->title.starts_with("Screenshot ");
+        if (notice->item) log.line("saved: " + notice->item->file);
+        log.note(capture.label, right);
+    }
+
+    // Settings from the keyboard, as a person opens it: the row types Ctrl+, through the compositor.
+    log.line("waiting for Settings");
+    auto opened = waitUntil(kPolls, kPoll, [] {
+        SettingsWindow* settings = SettingsWindow::shared();
+        return settings && settings->isVisible() && settings->windowHandle() && settings->windowHandle()->isExposed();
+    });
+    const bool isOpen = co_await std::move(opened);
+    log.note("Ctrl+, typed into the window opens Settings", isOpen);
+    const auto shows = [](std::string_view line) {
+        for (const std::string& text : settingsTexts())
+            if (text == line) return true;
+        return false;
+    };
+    auto told = waitUntil(kPolls, kPoll, [shows] { return shows(GeneralTab::kShelfOnWayland); });
+    const bool isTold = co_await std::move(told);
+    log.note("Settings › General says the shelf and the drop spot follow other apps' drags on X11 only", isTold);
+    log.note("Settings › General says notifications hang from the top of Roza's window",
+             shows(GeneralTab::kNoticesOnWayland));
+    // No window of its own takes the keyboard from the main one: the notice is a part of it.
+    const QWidget* notice = window ? window->findChild<QWidget*>("notch-panel") : nullptr;
+    log.note("the save notice hung inside the main window", notice && !notice->isWindow());
+    log.finish();
+}
+
+} // namespace
+
+bool asked() { return Environment::value("ROZA_WAYLAND_CHECK") == "1"; }
+
+void start(MainWindow* window) { Checks::startCheck(run(QPointer<MainWindow>(window))); }
+
+} // namespace roza::WaylandCheck

@@ -1,0 +1,27 @@
+#pragma once
+
+// The Wayland check (ROZA_WAYLAND_CHECK=1), for a run in a real Wayland session: the main window is
+// shown on the wayland platform; File › Capture Screen goes to the desktop's screenshot portal and
+// its picture is saved ("[wayland] saved: <file in the library's files>"); File › Capture Area and
+// Capture Window (the command its hot key gives) tell the person that the desktop's picker did not
+// open, where the session has none; the save notice hangs inside the main window, no window of its
+// own; once it has said "[wayland] waiting for Settings", Ctrl+, typed into the window from outside
+// opens Settings, whose General pane says that the shelf and the drop spot follow other apps' drags
+// on X11 only and that notifications hang from the top of Roza's window. It hears what the person
+// is told through the capture notice, which it passes on. One "[wayland] ✓" or "✗" line a step,
+// the closing "<passes> of <steps> steps work", then the application quits. Main thread.
+
+namespace roza {
+
+class MainWindow;
+
+namespace WaylandCheck {
+
+// Whether the environment asks for the check.
+bool asked();
+// Starts the check on the main window at the end of the launch; returns at once.
+void start(MainWindow* window);
+
+} // namespace WaylandCheck
+
+} // namespace roza
