@@ -191,7 +191,10 @@ void runBurst(benchmark::State& state, bool besideLoad) {
             showRound = std::max(showRound, msSince(edited));
             spinFor(100);
         }
-        spinUntil([&] { return AppModel::waitForWindowEdits(std::chrono::milliseconds(0)); }, 600000);
+        // Every edit shown ahead of its save has landed, as the window hears of it: the main
+        // thread never waits for the queue of edits here, which beside a load would hand its
+        // processor to other work.
+        spinUntil([&] { return model.ahead().empty(); }, 600000);
         const double landed = msSince(start);
         spinFor(500); // the reading of the last save, shown
         saves = counter.saves();
