@@ -4,11 +4,14 @@
 // of the list were written for the ten (aim one or two: those that follow closely are written as
 // one), the longest the main thread went without turning meanwhile, from the first edit until the
 // last save landed and its reading was shown (aim under 16 ms), with how much of that gap the main
-// thread worked itself (on a loaded machine the rest is its wait for a processor), how long each edit took to show in
-// the grid (at once: the main loop's next turn), and beside them one save of the list through the
-// store, the floor of each save written. The burst starts once the library has finished opening.
+// thread worked itself (the rest it waited: for a processor, or for another thread), how long each
+// edit took to show in the grid (at once: the main loop's next turn), and beside them one save of
+// the list through the store, the floor of each save written. The burst starts once the library has
+// finished opening. With ROZA_BENCH_MILLION the same burst runs again beside a load of every
+// processor (a spinning process on each, at a lower priority, as a person's other work would be),
+// with the same aim: the reference save is timed beside the load too.
 // Run: build/bench/bench_EditBurstBench
-
+#include "BusyMachine.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "ScratchFolder.h"
@@ -36,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -123,7 +127,7 @@ private:
     double worked_ = 0;
 };
 
-void Burst(benchmark::State& state) {
+void runBurst(benchmark::State& state, bool besideLoad) {
     const long count = state.range(0);
     qtApp();
     bench::ScratchFolder home("edit-burst", bench::ScratchFolder::Kind::plain);
@@ -136,6 +140,8 @@ void Burst(benchmark::State& state) {
     store.ensureLibrary();
     store.save(bench::generatedLibrary(int(count)));
     Journal::flushBasesAtExit();
+    std::optional<bench::BusyMachine> load;
+    if (besideLoad) load.emplace();
     // The reference: one save of the list through the store, with one item changed; the faster of
     // two, as the first read of a library in a process also has the journal look at its base.
     for (int round = 0; round < 2; ++round) {
@@ -185,7 +191,10 @@ void Burst(benchmark::State& state) {
             showRound = std::max(showRound, msSince(edited));
             spinFor(100);
         }
-        spinUntil([&] { return AppModel::waitForWindowEdits(std::chrono::milliseconds(0)); }, 600000);
+        // Every edit shown ahead of its save has landed, as the window hears of it: the main
+        // thread never waits for the queue of edits here, which beside a load would hand its
+        // processor to other work.
+        spinUntil([&] { return model.ahead().empty(); }, 600000);
         const double landed = msSince(start);
         spinFor(500); // the reading of the last save, shown
         saves = counter.saves();
@@ -196,15 +205,24 @@ void Burst(benchmark::State& state) {
         slowestShow = std::max(slowestShow, showRound);
         lastLanded = std::max(lastLanded, landed);
     }
-    std::printf("[edit burst] %ld items, ten edits 100 ms apart: %d saves of the list written (aim one or two), the "
+    std::printf("[edit burst%s] %ld items, ten edits 100 ms apart: %d saves of the list written (aim one or two), the "
                 "main thread's longest stall %.1f ms (aim under 16 ms; it worked %.1f ms of it), each edit shown "
                 "within %.1f ms, the last landed after %.0f ms; beside one save through the store %.0f ms%s\n",
-                count, saves, longestStall, stallWorked, slowestShow, lastLanded, bench::figure("one save", count),
-                saves > 2 || longestStall > 16 ? "  <- above the aim" : "");
+                besideLoad ? ", beside a load" : "", count, saves, longestStall, stallWorked, slowestShow, lastLanded,
+                bench::figure("one save", count), saves > 2 || longestStall > 16 ? "  <- above the aim" : "");
     host.reset();
     Journal::flushBasesAtExit();
 }
+void Burst(benchmark::State& state) { runBurst(state, false); }
+void BurstBesideLoad(benchmark::State& state) { runBurst(state, true); }
+
 BENCHMARK(Burst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Beside a load only where a run asks for the million, outside CI.
+const bool besideLoadRegistered =
+    bench::millionAsked() && benchmark::RegisterBenchmark("BurstBesideLoad", BurstBesideLoad)
+                                 ->Apply(bench::itemCounts)
+                                 ->Unit(benchmark::kMillisecond)
+                                 ->Iterations(1);
 
 } // namespace
 

@@ -1,9 +1,16 @@
 // Time from the start of the process to the first reveal of the main window ("window-revealed"),
-// on libraries of 10,000 and 100,000 items, read from the launch report of a real run, and the time
-// to the first cards (the reading published, "library-shown") printed beside its aim. The report is written
-// once the launch settles, at the latest 40 s after the window showed, so each run takes that long
-// while nothing in the window settles it earlier.
+// on libraries of 10,000 and 100,000 items (1,000,000 with ROZA_BENCH_MILLION, outside CI), read
+// from the launch report of a real run, and the time to the first cards (the reading published,
+// "library-shown") printed beside its aim. The report is written once the launch settles, at the
+// latest 40 s after the window showed, so each run takes that long while nothing in the window
+// settles it earlier. With ROZA_BENCH_MILLION the launch runs again beside a load of every processor
+// (a spinning process on each, at a lower priority, as a person's other work would be), and prints
+// the main thread's longest stall of the launch (aim under 100 ms) with how much of it the main
+// thread worked itself, read from the kernel's count of its processor time, sampled every
+// millisecond while it runs.
 
+#include "BusyMachine.h"
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 
 #include "base/Digest.h"
@@ -19,8 +26,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <time.h>
 #include <vector>
 
 extern char** environ;
@@ -33,9 +46,80 @@ namespace {
 // The roza program beside the benchmarks' folder.
 fs::path program() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "roza"; }
 
-// One run of roza in a throw-away home on `library`; the milliseconds of "window-revealed" and of
-// "library-shown", each -1 when missing.
-std::pair<double, double> launchOnce(const fs::path& home, const fs::path& library) {
+// Seconds on the clock that keeps counting through suspend, the one the process's start is told on.
+double bootSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// When a process started, in seconds of bootSeconds(), as the program places its own start: field
+// 22 of its stat, in clock ticks after boot (counted from the command name's closing parenthesis).
+double startedAt(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    for (int at = 3; at <= 22 && fields >> field; ++at)
+        if (at == 22) return std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    return -1;
+}
+
+// The processor time of a process's main thread, sampled every millisecond from the kernel's count
+// (its schedstat) while it runs.
+class MainThreadWork {
+public:
+    explicit MainThreadWork(pid_t pid)
+        : path_("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat") {
+        sampler_ = std::thread([this] {
+            while (!stop_) {
+                std::ifstream file(path_);
+                double nanoseconds = 0;
+                if (file >> nanoseconds) samples_.push_back({bootSeconds(), nanoseconds / 1e6});
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~MainThreadWork() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (sampler_.joinable()) sampler_.join();
+    }
+    // The milliseconds it worked between two moments (seconds of bootSeconds()), read between the
+    // samples around each.
+    double workedBetween(double from, double to) const { return workedBy(to) - workedBy(from); }
+
+private:
+    double workedBy(double at) const {
+        if (samples_.empty()) return 0;
+        if (at <= samples_.front().first) return samples_.front().second;
+        for (std::size_t next = 1; next < samples_.size(); ++next) {
+            const auto& [t1, w1] = samples_[next];
+            if (at > t1) continue;
+            const auto& [t0, w0] = samples_[next - 1];
+            return t1 > t0 ? w0 + (w1 - w0) * (at - t0) / (t1 - t0) : w1;
+        }
+        return samples_.back().second;
+    }
+    std::string path_;
+    std::vector<std::pair<double, double>> samples_;
+    std::atomic<bool> stop_{false};
+    std::thread sampler_;
+};
+
+// What one launch told: the milliseconds of "window-revealed" and of "library-shown" (each -1 when
+// missing), and the main thread's longest stall (the report keeps those over 50 ms) with its phase
+// and how much of it the main thread worked.
+struct Launch {
+    double revealed = -1, shown = -1;
+    double longestStall = 0, stallWorked = 0;
+    std::string stallPhase;
+};
+
+// One run of roza in a throw-away home on `library`.
+Launch launchOnce(const fs::path& home, const fs::path& library) {
     const fs::path report = home / "report.json";
     std::error_code ignored;
     fs::remove(report, ignored);
@@ -68,11 +152,14 @@ std::pair<double, double> launchOnce(const fs::path& home, const fs::path& libra
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {-1, -1};
+    if (spawned != 0) return {};
+    const double started = startedAt(pid);
+    MainThreadWork work(pid);
     int status = 0;
     waitpid(pid, &status, 0);
+    work.stop();
     const auto text = readFile(report);
-    if (!text) return {-1, -1};
+    if (!text) return {};
     const auto value = JSONValue::decode(*text);
     const JSONValue* marks = value ? value->valueForKey("marks") : nullptr;
     auto millis = [&](const char* mark) -> double {
@@ -81,36 +168,102 @@ std::pair<double, double> launchOnce(const fs::path& home, const fs::path& libra
         if (auto whole = at->integerValue()) return static_cast<double>(*whole);
         return at->numberValue() ? at->numberValue()->value : -1;
     };
-    return {millis("window-revealed"), millis("library-shown")};
+    Launch launch;
+    launch.revealed = millis("window-revealed");
+    launch.shown = millis("library-shown");
+    const JSONValue* stalls = value ? value->valueForKey("stalls") : nullptr;
+    if (stalls && stalls->arrayValue())
+        for (const JSONValue& stall : *stalls->arrayValue()) {
+            auto whole = [&](const char* key) -> double {
+                const JSONValue* at = stall.valueForKey(key);
+                return at && at->integerValue() ? double(*at->integerValue()) : 0;
+            };
+            const double at = whole("at"), ms = whole("ms");
+            if (ms <= launch.longestStall) continue;
+            launch.longestStall = ms;
+            const JSONValue* phase = stall.valueForKey("phase");
+            launch.stallPhase = phase && phase->stringValue() ? *phase->stringValue() : "";
+            launch.stallWorked = started < 0 ? -1 : work.workedBetween(started + at / 1000, started + (at + ms) / 1000);
+        }
+    return launch;
+}
+
+// A throw-away home with a generated library of `count` items; removed when it goes.
+struct LaunchHome {
+    fs::path home = fs::temp_directory_path() / ("roza-bench-launch-" + uuidString());
+    fs::path library = home / "Roza Library";
+
+    explicit LaunchHome(long count) {
+        for (const char* folder : {"data", "state", "cache", "config", "runtime"})
+            fs::create_directories(home / folder);
+        fs::permissions(home / "runtime", fs::perms::owner_all);
+        fs::create_directories(library);
+        LibraryStore store(library);
+        store.ensureLibrary();
+        store.save(bench::generatedLibrary(static_cast<int>(count)));
+    }
+    ~LaunchHome() {
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+};
+
+// The rounds of a launch benchmark, each timed by its "window-revealed": the soonest first cards
+// ("library-shown", when the reading is published), and the round with the longest stall.
+struct Rounds {
+    double shown = -1;
+    Launch worst;
+    bool complete = true;
+};
+
+Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
+    Rounds rounds;
+    for (auto _ : state) {
+        const Launch launch = launchOnce(home.home, home.library);
+        if (launch.revealed < 0) {
+            state.SkipWithError("the launch report has no \"window-revealed\"");
+            rounds.complete = false;
+            break;
+        }
+        if (launch.shown >= 0 && (rounds.shown < 0 || launch.shown < rounds.shown)) rounds.shown = launch.shown;
+        if (launch.longestStall >= rounds.worst.longestStall) rounds.worst = launch;
+        state.SetIterationTime(launch.revealed / 1000.0);
+    }
+    state.counters["items"] = static_cast<double>(state.range(0));
+    state.counters["cards_ms"] = rounds.shown;
+    return rounds;
+}
+
+// The main thread's longest stall of a launch, as a line prints it.
+std::string stallText(const Launch& worst) {
+    if (worst.longestStall <= 0) return "no stall of the main thread over 50 ms";
+    char text[160];
+    std::snprintf(text, sizeof text, "the main thread's longest stall %.0f ms (it worked %.1f ms of it), %s",
+                  worst.longestStall, worst.stallWorked,
+                  worst.stallPhase.empty() ? "before the first mark" : ("after \"" + worst.stallPhase + "\"").c_str());
+    return text;
 }
 
 void BM_LaunchToWindowRevealed(benchmark::State& state) {
-    const fs::path home = fs::temp_directory_path() / ("roza-bench-launch-" + uuidString());
-    for (const char* folder : {"data", "state", "cache", "config", "runtime"}) fs::create_directories(home / folder);
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    const fs::path library = home / "Roza Library";
-    fs::create_directories(library);
-    LibraryStore store(library);
-    store.ensureLibrary();
-    store.save(bench::generatedLibrary(static_cast<int>(state.range(0))));
+    const LaunchHome home(state.range(0));
+    const Rounds rounds = launchRounds(state, home);
+    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms); %s\n",
+                static_cast<long>(state.range(0)), rounds.shown, stallText(rounds.worst).c_str());
+}
 
-    double shown = -1;
-    for (auto _ : state) {
-        const auto [ms, cards] = launchOnce(home, library);
-        if (ms < 0) {
-            state.SkipWithError("the launch report has no \"window-revealed\"");
-            break;
-        }
-        // The cards show when the reading is published ("library-shown").
-        if (cards >= 0 && (shown < 0 || cards < shown)) shown = cards;
-        state.SetIterationTime(ms / 1000.0);
-    }
-    state.counters["items"] = static_cast<double>(state.range(0));
-    state.counters["cards_ms"] = shown;
-    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms)\n",
-                static_cast<long>(state.range(0)), shown);
-    std::error_code ignored;
-    fs::remove_all(home, ignored);
+// The launch beside a load of every processor: its longest stall over the rounds, the one a person
+// would have met.
+void BM_LaunchBesideLoad(benchmark::State& state) {
+    const LaunchHome home(state.range(0));
+    const bench::BusyMachine load;
+    const Rounds rounds = launchRounds(state, home);
+    if (!rounds.complete) return;
+    const Launch& worst = rounds.worst;
+    state.counters["stall_ms"] = worst.longestStall;
+    std::printf(
+        "[launch beside a load] %ld items, %zu spinners: %s (aim under 100 ms); start to first cards %.0f ms%s\n",
+        static_cast<long>(state.range(0)), load.spinners(), stallText(worst).c_str(), rounds.shown,
+        worst.longestStall >= 100 ? "  <- above the aim" : "");
 }
 
 } // namespace
@@ -121,5 +274,13 @@ BENCHMARK(BM_LaunchToWindowRevealed)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+// Beside a load only where a run asks for the million, outside CI.
+const bool besideLoadRegistered =
+    bench::millionAsked() && benchmark::RegisterBenchmark("BM_LaunchBesideLoad", BM_LaunchBesideLoad)
+                                 ->Apply(bench::itemCounts)
+                                 ->UseManualTime()
+                                 ->Iterations(2)
+                                 ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -3,12 +3,16 @@
 // one readOthers of another engine's 20 notes changing one field of each of 10,000 items in 250 ms or
 // less, and of 100,000 items in 2.5 s (beside `cp -r` of the notes); saveState with 5,000 applied
 // changes in 10 ms or less (beside `cp` of engine.json); fetchOriginal of 1 GiB within 1.2 times
-// `sha256sum` on it, its peak memory growing 8 MiB or less.
+// `sha256sum` on it, its peak memory growing 8 MiB or less; one readOthers over three hostile
+// machines' snapshots of under 200 bytes each claiming 9,999,999 ids and two notes stamped at the top
+// of the time range, and the next start, each growing peak memory by 100 MiB or less.
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/Lzfse.h"
 #include "Figures.h"
 #include "sync/FolderSyncEngine.h"
+#include "sync/SyncNotes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +20,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -179,6 +185,61 @@ void fetchOneGiB(benchmark::State& state) {
 }
 BENCHMARK(fetchOneGiB)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// Peak memory grown in KiB by each step of the hostile folder, the largest of the rounds.
+std::map<std::string, long>& grownKiB() {
+    static std::map<std::string, long> grown;
+    return grown;
+}
+
+template <class Step> void measureStep(const std::string& step, Step&& run) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKilobytes("VmHWM:");
+    timeRound(step, 1, run);
+    long& grown = grownKiB()[step];
+    grown = std::max(grown, statusKilobytes("VmHWM:") - before);
+}
+
+void hostileFolder(benchmark::State& state) {
+    for (auto _ : state) {
+        TmpfsFolder folder("folder-hostile");
+        const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
+        auto a = folder.engine(mailbox, "A");
+        a->setUp();
+        a->addChanges({a->author.make(SyncTarget{Kind::item, "i1"}, titled("Item"), 1000, 0)}, false);
+        a->postChanges();
+        for (const std::string hostile : {"X", "Y", "Z"}) {
+            const std::string body = R"({"entities":[],"mac":")" + hostile + R"(","seen":[{"incarnation":1,"mac":")" +
+                                     hostile + R"(","ranges":[[1,9999999]]}],"version":1})";
+            const std::string stream = Lzfse::encode(body);
+            fs::create_directories(mailbox.snapshotsFolder(hostile));
+            writeFresh(mailbox.snapshotsFolder(hostile) / "9999999-1-ab.snap", stream + "\n" + sha256Hex(stream));
+        }
+        for (const auto& [hostile, wall, logic] :
+             {std::tuple<std::string, std::int64_t, std::uint32_t>{"B", INT64_MAX, 0},
+              {"D", INT64_MAX - 1, UINT32_MAX}}) {
+            const SyncChange change{ChangeID{hostile, 7, 1}, Stamp{wall, logic, hostile}, SyncTarget{Kind::item, "i1"},
+                                    SyncOp{SyncOp::Set{"title", SyncValue::text("From " + hostile)}}};
+            fs::create_directories(mailbox.notesFolder(hostile));
+            writeFresh(mailbox.notesFolder(hostile) / "7-1-1-ab.note",
+                       SyncNotes::make({change}, SyncNotes::kNoteLimit).front().bytes());
+        }
+        measureStep("hostile readOthers", [&] { a->readOthers(); });
+        if (a->replica.seen.size() != 10'000'000) state.SkipWithError("the claims were not bounded");
+        a.reset();
+        measureStep("hostile start", [&] { a = folder.engine(mailbox, "A"); });
+        if (a->replica.seen.size() != 10'000'000) state.SkipWithError("the base did not read back");
+    }
+}
+BENCHMARK(hostileFolder)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void printHostile(const char* what, const std::string& step) {
+    const double ms = figure(step, 1);
+    if (ms < 0) return;
+    const long grown = grownKiB()[step];
+    std::printf("[folder] %s: %.1f ms, peak memory grew %ld KiB; aim at most 102400 KiB%s\n", what, ms, grown,
+                grown <= 102400 ? "" : "  <- above the aim");
+}
+
 void printPerChange(const char* what, const std::string& step, long count, double aimMs) {
     const double ms = figure(step, count);
     if (ms < 0) return;
@@ -204,6 +265,9 @@ int main(int argc, char** argv) {
     printWithin("readOthers of 20 notes changing 100,000 items", "readOthers", 100000, 2500, "cp of the notes");
     printWithin("saveState with 5,000 applied changes", "saveState", 5000, 10, "cp of engine.json");
     printBeside("folder", "fetchOriginal of 1 GiB", "fetchOriginal", "sha256sum", "sha256sum", 1, 1.2);
+    printHostile("readOthers over three snapshots claiming 9,999,999 ids each and two notes stamped at the top",
+                 "hostile readOthers");
+    printHostile("the next start", "hostile start");
     benchmark::Shutdown();
     return 0;
 }

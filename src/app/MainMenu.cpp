@@ -2,6 +2,8 @@
 
 #include "app/CommandTarget.h"
 #include "base/Text.h"
+#include "kit/FirstClickWindow.h"
+#include "kit/Toasts.h"
 #include "prefs/Command.h"
 
 #include <QAction>
@@ -58,6 +60,23 @@ void onWindow(const std::function<void(QWidget*)>& act) {
     if (QWidget* window = targetWindow()) act(window);
 }
 
+// The undo a notice on screen offers, while the library window (whose notices they are) is the one
+// the keys go to; none else.
+std::optional<std::string> noticeUndo() {
+    if (!qobject_cast<const FirstClickWindow*>(targetWindow())) return std::nullopt;
+    return Toasts::shared().offeredUndo();
+}
+
+// Edit › Undo: what the notice on screen offers to undo (a Move to Trash, a board deleted) while it
+// is offered, else the focused view's own undo.
+void undo() {
+    if (const auto offered = noticeUndo()) {
+        Toasts::shared().perform(*offered);
+        return;
+    }
+    sendToResponders("undo");
+}
+
 struct Row {
     std::string title;
     std::string key;
@@ -112,6 +131,11 @@ void validateRows(QMenu* menu) {
     for (QAction* row : menu->actions()) {
         const QString action = row->property(validatedProperty).toString();
         if (action.isEmpty()) continue;
+        if (action == QLatin1String("undo") && noticeUndo()) {
+            row->setText(row->property(baseTitleProperty).toString());
+            row->setEnabled(true);
+            continue;
+        }
         QVariantMap answer;
         if (responder)
             QMetaObject::invokeMethod(responder, "validateItem", Q_RETURN_ARG(QVariantMap, answer),
@@ -209,20 +233,25 @@ QMenuBar* build(const std::string& name) {
              separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
              standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
 
-    topItem(bar, "File",
-            {command("Import", Command::importMedia, "o", {M::command}),
-             command("New Board", Command::newBoard, "n", {M::shift, M::command}),
-             command("Group Boards", Command::groupBoards, "g", {M::command}), separator(),
-             command("Back Up Now", Command::backUpNow), separator(), command("Capture Area", Command::captureArea),
-             command("Capture Screen", Command::captureScreen), separator(),
-             standard("Close Window", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command})});
+    QMenu* file =
+        topItem(bar, "File",
+                {command("Import", Command::importMedia, "o", {M::command}),
+                 command("New Board", Command::newBoard, "n", {M::shift, M::command}),
+                 command("Group Boards", Command::groupBoards, "g", {M::command}), separator(),
+                 command("Back Up Now", Command::backUpNow), separator(), command("Capture Area", Command::captureArea),
+                 command("Capture Screen", Command::captureScreen), separator(),
+                 standard("Close Window", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command})});
+    // Ctrl+W closes whichever of the program's windows has the keys (Settings, the developer sheets,
+    // a picture shown full screen), as every window of the desktop closes with it.
+    for (QAction* row : file->actions())
+        if (row->text() == QLatin1String("Close Window")) row->setShortcutContext(Qt::ApplicationShortcut);
 
     // Delete moves the picked items to the Trash where the focused view takes it (the grid does); the row
     // shows the key and leaves it to that view, so Delete still deletes in a text field or the canvas.
     Row trash = command("Move to Trash", Command::moveToTrash, std::string(kDeleteKeyText), {});
     trash.showsOnly = true;
     QMenu* edit = topItem(bar, "Edit",
-                          {standard("Undo", [] { sendToResponders("undo"); }, "z", {M::command}),
+                          {standard("Undo", undo, "z", {M::command}),
                            standard("Redo", [] { sendToResponders("redo"); }, "z", {M::shift, M::command}), separator(),
                            standard("Cut", [] { sendToResponders("cut"); }, "x", {M::command}),
                            standard("Copy", [] { sendToResponders("copy"); }, "c", {M::command}),

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/LaunchReveal.h"
+#include "app/MainMenu.h"
 #include "app/StatusItem.h"
 #include "app/SyncFlows.h"
 #include "base/SerialQueue.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -121,6 +123,9 @@ MainWindow::MainWindow() {
     // A frame still being written when the run ends is written to its end.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] { frameWrites().waitForQueued(std::chrono::seconds(2)); });
 
+    connect(model_.get(), &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::fullScreen) foldMenuBar();
+    });
     model_->openAtLaunch();
     // Sync follows the window's library from launch, so the sidebar hears of it before settings open;
     // the card's buttons work through the bridges from the first.
@@ -198,8 +203,14 @@ void MainWindow::publishChrome() {
     menuBarHeight_ = chrome.menuBarHeight;
     model_->setHiddenTop(chrome.hiddenTop);
     model_->setFullScreen(chrome.fullScreen);
-    // No desktop here slides a menu bar over a full-screen window.
-    model_->setMenuBarDrop(0);
+    // Only the shell's own bar comes down over a full-screen window; out of it nothing does.
+    if (!chrome.fullScreen) model_->setMenuBarDrop(0);
+}
+
+void MainWindow::foldMenuBar() {
+    // In full screen the menus come down with the bar at the top edge. The window's own menu bar
+    // folds to no height rather than hiding, so its rows' keys keep working.
+    if (QWidget* bar = menuWidget()) bar->setMaximumHeight(model_->fullScreen() ? 0 : QWIDGETSIZE_MAX);
 }
 
 void MainWindow::saveFrame(bool wait) const {
@@ -239,6 +250,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
     FirstClickWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) publishChrome();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape that nothing in the window took leaves full screen, as F11 does.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && isFullScreen()) {
+        MainMenu::toggleFullScreen(this);
+        event->accept();
+        return;
+    }
+    FirstClickWindow::keyPressEvent(event);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -3,7 +3,8 @@
 // The application's one main window (on the first-click window base): it holds the library shell and owns the window's
 // model, an AppModel over preferences of its own. It decides its size, its saved frame and its title; the desktop draws
 // its title bar. It tells the model whether it is in full screen and how much of it lies above the screen, and it hides
-// instead of closing while the status item offers a way back; a close it allows ends the run.
+// instead of closing while the status item offers a way back; a close it allows ends the run. In full screen its menus
+// come down with the shell's bar at the screen's top edge, and F11 or Escape leaves full screen.
 
 #include "base/JSONValue.h"
 #include "kit/FirstClickWindow.h"
@@ -79,11 +80,13 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restoreFrame();
+    void foldMenuBar();
 
     std::shared_ptr<Prefs> prefs_;
     std::unique_ptr<AppModel> model_;

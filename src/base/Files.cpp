@@ -241,6 +241,19 @@ std::optional<std::vector<std::string>> partsBelow(std::string_view relative) {
 
 void copyOpened(Descriptor& in, const fs::path& source, const fs::path& destination, bool flush);
 
+// The folder `folder` opened, then the first `steps` of `parts` below it, each a real folder opened
+// without following a symbolic link: the descriptor, or -1 with errno set (ELOOP for a link).
+int openSteps(const fs::path& folder, const std::vector<std::string>& parts, std::size_t steps) {
+    Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) return -1;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const int next = ::openat(at.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return -1;
+        at.reset(next);
+    }
+    return at.release();
+}
+
 } // namespace
 
 int openRegularBelow(const fs::path& folder, std::string_view relative) {
@@ -249,13 +262,8 @@ int openRegularBelow(const fs::path& folder, std::string_view relative) {
         errno = EINVAL;
         return -1;
     }
-    Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor at(openSteps(folder, *parts, parts->size() - 1));
     if (at.get() < 0) return -1;
-    for (std::size_t i = 0; i + 1 < parts->size(); ++i) {
-        const int next = ::openat(at.get(), (*parts)[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return -1;
-        at.reset(next);
-    }
     // Not blocking, so that a FIFO or a device is refused below instead of waiting for a writer.
     Descriptor file(::openat(at.get(), parts->back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) return -1;
@@ -403,16 +411,41 @@ bool removeBelow(const fs::path& folder, std::string_view relative) {
     const auto below = partsBelow(relative);
     if (!below) return false;
     const std::vector<std::string>& parts = *below;
-    Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor at(openSteps(folder, parts, parts.size() - 1));
     if (at.get() < 0) return false;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        int next = ::openat(at.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return false;
-        at.reset(next);
-    }
     const std::string& last = parts.back();
     if (::unlinkat(at.get(), last.c_str(), 0) == 0) return true;
     return errno == EISDIR && ::unlinkat(at.get(), last.c_str(), AT_REMOVEDIR) == 0;
+}
+
+int openFolderBelow(const fs::path& folder, std::string_view relative) {
+    const auto parts = partsBelow(relative);
+    if (!parts) {
+        errno = EINVAL;
+        return -1;
+    }
+    return openSteps(folder, *parts, parts->size());
+}
+
+void makeFoldersBelow(const fs::path& folder, std::string_view relative) {
+    const auto parts = partsBelow(relative);
+    if (!parts) fail("cannot make", folder / fs::path(std::string(relative)), EINVAL);
+    Descriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (at.get() < 0) fail("cannot open", folder, errno);
+    fs::path reached = folder;
+    for (const std::string& part : *parts) {
+        reached /= part;
+        if (::mkdirat(at.get(), part.c_str(), 0777) != 0 && errno != EEXIST) fail("cannot make", reached, errno);
+        const int next = ::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            struct stat info {};
+            if (::fstatat(at.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+                throw FileError(reached.string() + " is a link, not a folder", reached, ELOOP);
+            fail("cannot open", reached, error);
+        }
+        at.reset(next);
+    }
 }
 
 void syncFolder(const fs::path& folder) {

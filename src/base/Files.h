@@ -114,6 +114,14 @@ bool writeOnceByLink(const std::filesystem::path& destination, std::string_view 
 // symbolic link (a link itself is removed, not what it points to). False when nothing was removed.
 bool removeBelow(const std::filesystem::path& folder, std::string_view relative);
 
+// Opens the folder at `relative` below `folder` (as for removeBelow), never through a symbolic link on
+// the way or at the end: the descriptor (the caller closes it), or -1 with errno set (ELOOP for a link).
+int openFolderBelow(const std::filesystem::path& folder, std::string_view relative);
+// Makes the folder at `relative` below `folder` with every folder on the way, each a real folder: a
+// symbolic link in the place of one is refused, never followed. `folder` itself is taken as it is.
+// Throws FileError: "<path> is a link, not a folder" (ELOOP), or the file system's error.
+void makeFoldersBelow(const std::filesystem::path& folder, std::string_view relative);
+
 // Flushes a folder's entries to the disk; ignores a folder that cannot be opened.
 void syncFolder(const std::filesystem::path& folder);
 

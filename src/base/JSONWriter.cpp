@@ -102,12 +102,26 @@ void appendJSONString(std::string& out, std::string_view text, bool escapeSlash)
     out.push_back('"');
 }
 
+namespace {
+
+// The shortest digits of a finite double: plain decimals from 1e-6 up to 1e21, an exponent outside;
+// `wholeInRange` keeps the plain form for whole values only where their digits read as a 64-bit
+// integer. The end of the text written into `text`.
+char* shortestDigits(char (&text)[64], double value, bool wholeInRange) {
+    const double magnitude = std::fabs(value);
+    bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    // Digits without a point read as an integer, and a reader takes integers of 64 bits at most: a
+    // whole value from 2^64 up (or below -2^63) would make the document unreadable.
+    if (wholeInRange && (value >= 0x1p64 || value < -0x1p63)) plain = false;
+    const auto format = plain ? std::chars_format::fixed : std::chars_format::scientific;
+    return std::to_chars(text, text + sizeof text, value, format).ptr;
+}
+
+} // namespace
+
 void appendShortestNumber(std::string& out, double value) {
     char text[64];
-    double magnitude = std::fabs(value);
-    auto format = (magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e21)) ? std::chars_format::fixed
-                                                                              : std::chars_format::scientific;
-    auto end = std::to_chars(text, text + sizeof text, value, format).ptr;
+    const char* end = shortestDigits(text, value, true);
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
@@ -115,9 +129,12 @@ void JSONWriter::writeString(std::string_view text) { appendJSONString(bytes_, t
 
 void JSONWriter::writeNumber(double value) {
     if (!std::isfinite(value)) return writeNull();
-    std::size_t start = bytes_.size();
-    appendShortestNumber(bytes_, value);
-    if (std::string_view(bytes_).substr(start).find_first_of(".e") == std::string_view::npos) bytes_.append(".0");
+    // Plain digits up to 1e21 whatever their size: with the point appended they read as a double.
+    char text[64];
+    const char* end = shortestDigits(text, value, false);
+    const std::string_view digits(text, static_cast<std::size_t>(end - text));
+    bytes_.append(digits);
+    if (digits.find_first_of(".e") == std::string_view::npos) bytes_.append(".0");
 }
 
 void JSONWriter::writeShortestNumber(double value) {

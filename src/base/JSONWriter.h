@@ -25,8 +25,9 @@ class ArrayWriter;
 // peers' encoder writes it).
 void appendJSONString(std::string& out, std::string_view text, bool escapeSlash = false);
 // Appends the shortest digits that read back as the same double: plain decimals from 1e-6 up to 1e21,
-// an exponent ("1e+21", "1.5e-07") outside that range; a whole value has no point ("2"). The value
-// must be finite.
+// an exponent ("1e+21", "1.5e-07") outside that range and for whole values whose digits would not read
+// as a 64-bit integer (from 2^64 up, below -2^63: "9e+20"); a whole value has no point ("2"). The
+// value must be finite.
 void appendShortestNumber(std::string& out, double value);
 
 class JSONWriter {

@@ -1,8 +1,10 @@
 #include "base/SerialQueue.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 
 namespace roza {
 
@@ -20,11 +22,8 @@ bool later(const auto& a, const auto& b) {
 SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), thread_([this] { loop(); }) {}
 
 SerialQueue::~SerialQueue() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_ = true;
+    given_.wake();
     thread_.join();
 }
 
@@ -63,36 +62,37 @@ bool SerialQueue::waitForQueued(std::chrono::milliseconds most) {
 
 bool SerialQueue::isCurrent() const { return currentQueue == this; }
 
-void SerialQueue::enqueue(Clock::time_point due, Work work) {
-    {
-        std::lock_guard lock(mutex_);
-        items_.push_back(Item{due, nextOrder_++, std::move(work)});
-        std::push_heap(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return later(a, b); });
+void SerialQueue::enqueue(Clock::time_point due, Work work) { given_.give(Given{due, std::move(work)}); }
+
+void SerialQueue::takeGiven() {
+    // The wakes first: a wake that comes after them is for an item given after them, which is
+    // either taken below or waits with its wake for the next turn.
+    while (given_.takeWake()) {
     }
-    wake_.notify_one();
+    given_.takeAll([this](Given given) {
+        items_.push_back(Item{given.due, nextOrder_++, std::move(given.work)});
+        std::push_heap(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return later(a, b); });
+    });
 }
 
 void SerialQueue::loop() {
     currentQueue = this;
-    std::unique_lock lock(mutex_);
     for (;;) {
+        takeGiven();
         if (items_.empty()) {
             if (stopping_) return;
-            wake_.wait(lock);
+            given_.wait();
             continue;
         }
-        auto now = Clock::now();
-        if (items_.front().due > now) {
+        if (items_.front().due > Clock::now()) {
             if (stopping_) return;
-            wake_.wait_until(lock, items_.front().due);
+            given_.waitUntil(items_.front().due);
             continue;
         }
         std::pop_heap(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return later(a, b); });
         Work work = std::move(items_.back().work);
         items_.pop_back();
-        lock.unlock();
         work();
-        lock.lock();
     }
 }
 

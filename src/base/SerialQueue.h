@@ -1,12 +1,14 @@
 #pragma once
 
 // A labelled serial queue: work items run one at a time, in the order they were queued (or of their
-// due times, for delayed ones), on a thread of the queue's own.
+// due times, for delayed ones), on a thread of the queue's own. Work is queued without waiting for
+// that thread (base/WorkInbox.h): the main thread never waits to queue an edit behind a save.
 
+#include "base/WorkInbox.h"
+
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,10 @@ public:
     bool isCurrent() const;
 
 private:
+    struct Given {
+        Clock::time_point due;
+        Work work;
+    };
     struct Item {
         Clock::time_point due;
         std::uint64_t order;
@@ -45,14 +51,16 @@ private:
     };
 
     void enqueue(Clock::time_point due, Work work);
+    // Moves what was given into the items, in the order given.
+    void takeGiven();
     void loop();
 
     std::string label_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<Item> items_; // a min-heap by (due, order)
+    WorkInbox<Given> given_;
+    std::atomic<bool> stopping_{false};
+    // The queue's thread's own: the items taken, a min-heap by (due, order).
+    std::vector<Item> items_;
     std::uint64_t nextOrder_ = 0;
-    bool stopping_ = false;
     std::thread thread_;
 };
 

@@ -24,11 +24,8 @@ ThreadPool::ThreadPool(std::size_t threads) {
 }
 
 ThreadPool::~ThreadPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    // One wake more for each worker: a worker that wakes to nothing left stops.
+    for (std::size_t i = 0; i < threads_.size(); ++i) given_.wake();
     for (auto& thread : threads_) thread.join();
 }
 
@@ -51,11 +48,8 @@ ThreadPool& ThreadPool::drawing() {
 }
 
 void ThreadPool::async(Work work) {
-    {
-        std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
-    }
-    wake_.notify_one();
+    unfinished_.fetch_add(1);
+    given_.give(std::move(work));
 }
 
 bool ThreadPool::isWorker() const { return currentPool == this; }
@@ -63,27 +57,31 @@ bool ThreadPool::isWorker() const { return currentPool == this; }
 void ThreadPool::loop() {
     currentPool = this;
     for (;;) {
+        // A wake comes with each item given, so one is there to take; only the last wakes, given
+        // when the pool goes, find nothing.
+        given_.wait();
         Work work;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (work_.empty()) return;
-            work = std::move(work_.front());
-            work_.pop_front();
-            ++running_;
+            std::lock_guard lock(takeLock_);
+            if (taken_.empty()) given_.takeAll([this](Work given) { taken_.push_back(std::move(given)); });
+            if (taken_.empty()) return;
+            work = std::move(taken_.front());
+            taken_.pop_front();
         }
         work();
-        {
-            std::lock_guard lock(mutex_);
-            --running_;
-            if (running_ == 0 && work_.empty()) idle_.notify_all();
+        work = nullptr;
+        if (unfinished_.fetch_sub(1) == 1) {
+            std::lock_guard lock(idleLock_);
+            idle_.notify_all();
         }
     }
 }
 
 bool ThreadPool::waitUntilIdle(std::chrono::milliseconds most) {
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, most, [this] { return running_ == 0 && work_.empty(); });
+    if (unfinished_.load() == 0) return true;
+    if (most.count() <= 0) return false;
+    std::unique_lock lock(idleLock_);
+    return idle_.wait_for(lock, most, [this] { return unfinished_.load() == 0; });
 }
 
 void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::size_t)>& body) {

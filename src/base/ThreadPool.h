@@ -2,8 +2,12 @@
 
 // Three shared pools of worker threads: user-initiated work (library reads, edits from the window),
 // utility work (looks at the disk, upkeep) and drawing (the pieces of a frame the main thread waits
-// for, which must not queue behind longer work). Each is made on first use.
+// for, which must not queue behind longer work). Each is made on first use. Work is given to a pool
+// without waiting for its workers (base/WorkInbox.h): the main thread never waits to hand work over.
 
+#include "base/WorkInbox.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -44,12 +48,14 @@ public:
 private:
     void loop();
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    WorkInbox<Work> given_;
+    // The work taken from the inbox and not started yet, in the order given; the workers' own.
+    std::mutex takeLock_;
+    std::deque<Work> taken_;
+    // The work given and not finished yet.
+    std::atomic<std::size_t> unfinished_{0};
+    std::mutex idleLock_;
     std::condition_variable idle_;
-    std::deque<Work> work_;
-    std::size_t running_ = 0;
-    bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
 

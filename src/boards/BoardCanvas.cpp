@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <unordered_set>
 
@@ -143,7 +144,12 @@ bool BoardCanvas::operator==(const BoardCanvas& other) const {
 }
 
 JSONValue BoardCanvas::roundedValue(double value) {
+    // A value that ran past the largest there is (a move of a thing already that far) stops there, so
+    // that the board still has a file that reads.
+    if (std::isinf(value)) value = std::copysign(std::numeric_limits<double>::max(), value);
     if (!std::isfinite(value)) return JSONValue::number(value);
+    // Whole already, and its tenths past the largest double.
+    if (!std::isfinite(value * 10)) return JSONValue::number(value);
     double tenths = std::round(value * 10); // halves away from zero
     if (std::fmod(tenths, 10) == 0 && std::fabs(tenths / 10) < 9.2e18)
         return JSONValue::integer(static_cast<std::int64_t>(tenths / 10));

@@ -86,7 +86,8 @@ struct BoardCanvas {
     bool operator==(const BoardCanvas& other) const;
 
     // --- Numbers, ids and names -------------------------------------------------------------------
-    // Rounded to a tenth, halves away from zero; a whole result is an integer value.
+    // Rounded to a tenth, halves away from zero; a whole result is an integer value. An infinite value
+    // (a move past the largest there is) is the largest finite one of its sign.
     static JSONValue roundedValue(double value);
     // "t" and 16 lower-case hexadecimal digits from the system random generator.
     static std::string newThingID();

@@ -90,7 +90,7 @@ Bridge::Bridge(std::uint16_t port, std::shared_ptr<const BridgeHost> host, Libra
 Bridge::~Bridge() { cancel(); }
 
 void Bridge::start() {
-    if (listener_ || answersPing(port_)) return;
+    if (listener_ || (port_ != 0 && answersPing(port_))) return;
     listener_ = std::make_unique<Listener>(*this);
 }
 

@@ -93,7 +93,8 @@ public:
     static constexpr double kOtherBodySeconds = 30;
     static constexpr std::size_t kMostConnections = 32;
 
-    // A bridge for this port: draws its token, listens nowhere yet.
+    // A bridge for this port: draws its token, listens nowhere yet. Port 0: the system gives the
+    // bridge a free port when it starts, which `port` tells from then on.
     Bridge(std::uint16_t port, std::shared_ptr<const BridgeHost> host, LibraryProvider library);
     ~Bridge();
     Bridge(const Bridge&) = delete;
@@ -108,7 +109,8 @@ public:
     MCPHandler mcp;
 
     // Listens on 127.0.0.1 at the port, unless a bridge already answers the ping there (then it
-    // does nothing). Throws BridgeListenError when the listener cannot be made. Called once.
+    // does nothing; a bridge of port 0 asks nobody). Throws BridgeListenError when the listener
+    // cannot be made. Called once.
     void start();
     // Whether this bridge listens (false after start when another bridge answered).
     bool listening() const;

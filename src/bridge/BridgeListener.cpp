@@ -104,7 +104,7 @@ struct Bridge::Listener::Connection {
     bool watched = false; // in the poll set
 };
 
-Bridge::Listener::Listener(const Bridge& bridge) : bridge_(bridge), pool_(kRoutingThreads) {
+Bridge::Listener::Listener(Bridge& bridge) : bridge_(bridge), pool_(kRoutingThreads) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw BridgeListenError{std::strerror(errno)};
     const int yes = 1;
@@ -120,6 +120,11 @@ Bridge::Listener::Listener(const Bridge& bridge) : bridge_(bridge), pool_(kRouti
         const std::string description = std::strerror(errno);
         ::close(listener_);
         throw BridgeListenError{description};
+    }
+    if (bridge.port_ == 0) {
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        bridge.port_ = ntohs(address.sin_port);
     }
     poll_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

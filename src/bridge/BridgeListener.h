@@ -16,8 +16,9 @@ namespace roza {
 
 class Bridge::Listener {
 public:
-    // Binds 127.0.0.1 at the bridge's port and starts the reading thread; throws BridgeListenError.
-    explicit Listener(const Bridge& bridge);
+    // Binds 127.0.0.1 at the bridge's port (a bridge of port 0 is given the one the system picked)
+    // and starts the reading thread; throws BridgeListenError.
+    explicit Listener(Bridge& bridge);
     // Stops reading, closes what is open and waits for the routes under way.
     ~Listener();
     Listener(const Listener&) = delete;

@@ -4,6 +4,7 @@
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QProcess>
 
 namespace roza::DesktopSettings {
 
@@ -21,6 +22,25 @@ std::optional<QVariant> read(const QString& space, const QString& key) {
     while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     return value;
+}
+
+std::optional<std::string> titleBarButtonLayout() {
+    static constexpr char space[] = "org.gnome.desktop.wm.preferences";
+    if (const std::optional<QVariant> value = read(space, "button-layout");
+        value && value->userType() == QMetaType::QString)
+        return value->toString().toStdString();
+    // Without a portal, gsettings reads the same key, printed as a quoted text ('appmenu:close').
+    QProcess gsettings;
+    gsettings.start("gsettings", {"get", space, "button-layout"});
+    if (!gsettings.waitForFinished(500) || gsettings.exitStatus() != QProcess::NormalExit ||
+        gsettings.exitCode() != 0) {
+        gsettings.kill();
+        gsettings.waitForFinished(100);
+        return std::nullopt;
+    }
+    const QString printed = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
+    if (printed.size() < 2 || !printed.startsWith('\'') || !printed.endsWith('\'')) return std::nullopt;
+    return printed.mid(1, printed.size() - 2).toStdString();
 }
 
 std::optional<std::string> titleBarDoubleClick() {

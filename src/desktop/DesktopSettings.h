@@ -18,4 +18,9 @@ std::optional<QVariant> read(const QString& space, const QString& key);
 // ("toggle-maximize", "minimize", "none", ...); nothing when the desktop says nothing.
 std::optional<std::string> titleBarDoubleClick();
 
+// Where the desktop puts its windows' title-bar buttons: GNOME's "button-layout" ("appmenu:close",
+// "close,minimize,maximize:"), through the settings portal, else as gsettings reads it; nothing when
+// neither says (another desktop, or no GNOME settings on this computer).
+std::optional<std::string> titleBarButtonLayout();
+
 } // namespace roza::DesktopSettings

@@ -10,6 +10,7 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,14 @@ namespace roza {
 namespace {
 
 constexpr std::uint32_t leftButton = 1;
+// The most places a press's track keeps between two of the main thread's samples, and the most
+// times of presses and moves kept for asking a drag's source.
+constexpr std::size_t trackLimit = 512;
+constexpr std::size_t timesKept = 32;
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // The display's first screen's root window; 0 when it has none.
 std::uint32_t firstRoot(xcb_connection_t* connection) {
@@ -145,51 +154,92 @@ DragWatch::~DragWatch() {
 void DragWatch::run() {
     pollfd watched[2] = {{xcb_get_file_descriptor(events_), POLLIN, 0}, {wake_[0], POLLIN, 0}};
     while (true) {
+        bool moved = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(events_)) {
-            handle(event);
+            moved = handle(event) || moved;
             std::free(event);
         }
         if (xcb_connection_has_error(events_)) return; // the server went away
+        if (moved) {
+            // Where the moves heard so far took the pointer; events that came in meanwhile are
+            // already read, so they are handled before waiting again.
+            follow();
+            continue;
+        }
         if (poll(watched, 2, -1) < 0) continue;
         if (watched[1].revents) return;
     }
 }
 
-void DragWatch::handle(const void* raw) {
+bool DragWatch::handle(const void* raw) {
     const auto* event = static_cast<const xcb_generic_event_t*>(raw);
     const std::uint8_t type = event->response_type & 0x7f;
     if (type == fixesFirstEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
         ownedSince_.store(static_cast<const xcb_xfixes_selection_notify_event_t*>(raw)->selection_timestamp);
         changes_.fetch_add(1);
-        return;
+        return false;
     }
-    if (type != XCB_GE_GENERIC) return;
+    if (type != XCB_GE_GENERIC) return false;
     const auto* generic = static_cast<const xcb_ge_generic_event_t*>(raw);
-    if (generic->extension != inputOpcode_) return;
+    if (generic->extension != inputOpcode_) return false;
     switch (generic->event_type) {
-    case XCB_INPUT_RAW_BUTTON_PRESS:
-        if (static_cast<const xcb_input_raw_button_press_event_t*>(raw)->detail != leftButton) return;
+    case XCB_INPUT_RAW_BUTTON_PRESS: {
+        const auto* press = static_cast<const xcb_input_raw_button_press_event_t*>(raw);
+        if (press->detail != leftButton) return false;
         leftHeld_ = true;
         draggedReported_ = false;
+        noteTime(press->time);
+        {
+            const std::lock_guard<std::mutex> held(trackLock_);
+            track_.clear(); // a new press, a new track
+        }
         // The server tells of the press before the program pressed can take the drag's selection.
         changesAtPress_.store(changes_.load());
         report(Event::leftDown);
-        return;
+        return true; // where it began is the track's first place
+    }
     case XCB_INPUT_RAW_BUTTON_RELEASE:
-        if (static_cast<const xcb_input_raw_button_release_event_t*>(raw)->detail != leftButton) return;
+        if (static_cast<const xcb_input_raw_button_release_event_t*>(raw)->detail != leftButton) return false;
         leftHeld_ = false;
         report(Event::leftUp);
-        return;
+        return false;
     case XCB_INPUT_RAW_MOTION:
+        noteTime(static_cast<const xcb_input_raw_motion_event_t*>(raw)->time);
+        if (!leftHeld_) return false;
         // The shelf samples the pointer itself while the button is held; the first move is all it
-        // needs to hear.
-        if (!leftHeld_ || draggedReported_) return;
-        draggedReported_ = true;
-        report(Event::leftDragged);
-        return;
+        // needs to hear of, and the track has the rest.
+        if (!draggedReported_) {
+            draggedReported_ = true;
+            report(Event::leftDragged);
+        }
+        return true;
     default:
-        return;
+        return false;
     }
+}
+
+void DragWatch::follow() {
+    auto* pointer = xcb_query_pointer_reply(events_, xcb_query_pointer(events_, root_), nullptr);
+    if (!pointer) return;
+    const bool held = (pointer->mask & XCB_KEY_BUT_MASK_BUTTON_1) != 0;
+    const TrackPoint point{double(pointer->root_x), double(pointer->root_y), steadySeconds()};
+    std::free(pointer);
+    if (!held) return; // released meanwhile: the press is over
+    const std::lock_guard<std::mutex> locked(trackLock_);
+    if (track_.size() >= trackLimit) track_.erase(track_.begin());
+    track_.push_back(point);
+    followed_.fetch_add(1);
+}
+
+void DragWatch::noteTime(std::uint32_t time) {
+    const std::lock_guard<std::mutex> locked(trackLock_);
+    recentTimes_.push_back(time);
+    if (recentTimes_.size() > timesKept) recentTimes_.pop_front();
+}
+
+std::vector<DragWatch::TrackPoint> DragWatch::takeTrack() {
+    const std::lock_guard<std::mutex> locked(trackLock_);
+    return std::exchange(track_, {});
 }
 
 void DragWatch::report(Event event) const {
@@ -238,8 +288,13 @@ std::string atomName(xcb_connection_t* connection, xcb_atom_t atom) {
 // One asking of the drag's source, on a connection and an unmapped window of its own.
 class DragAsker {
 public:
-    DragAsker(xcb_connection_t* connection, std::chrono::steady_clock::time_point deadline, std::uint32_t ownedSince)
-        : connection_(connection), deadline_(deadline), ownedSince_(ownedSince) {
+    DragAsker(xcb_connection_t* connection, std::chrono::steady_clock::time_point deadline,
+              const std::vector<std::uint32_t>& stamps)
+        : connection_(connection), deadline_(deadline) {
+        // The current time first, then the source's own times, each once.
+        for (const std::uint32_t stamp : stamps)
+            if (stamp != XCB_CURRENT_TIME && std::find(times_.begin(), times_.end(), stamp) == times_.end())
+                times_.push_back(stamp);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         window_ = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
@@ -248,6 +303,9 @@ public:
         property_ = internAtom(connection, "ROZA_DRAG_READ");
         incr_ = internAtom(connection, "INCR");
     }
+
+    // Whether a request went unanswered until the deadline: the source is asked nothing more.
+    bool outOfTime() const { return outOfTime_; }
 
     bool owned() {
         auto* owner =
@@ -276,13 +334,25 @@ public:
 
     // The source's answer for one target: its property's type and bytes, or none when it refused,
     // sent it in pieces or did not answer in time.
-    std::optional<std::pair<xcb_atom_t, std::string>> convert(xcb_atom_t target, std::size_t maxBytes) {
-        // Asked at the current time, then, when refused, at the time the source took the selection: a
-        // source (Qt's) gives its drag's data only to a request of the time it noted when it took the
-        // selection (which may be the current time), or to the window it is dropping on.
-        bool given = ask(target, XCB_CURRENT_TIME);
-        if (!given && ownedSince_ != XCB_CURRENT_TIME && std::chrono::steady_clock::now() < deadline_)
-            given = ask(target, ownedSince_);
+    // `everyTime` false: only at the current time and the first of the source's own (a source that
+    // keeps to the times of its positions names its types to nobody).
+    std::optional<std::pair<xcb_atom_t, std::string>> convert(xcb_atom_t target, std::size_t maxBytes,
+                                                              bool everyTime = true) {
+        // A source (Qt's) gives its drag's data only to the window it is dropping on, or to a request
+        // of a time of its own: the current time until its drag first passes over a window that takes
+        // drops, then that of its latest position message there. So a refused request is made again
+        // at each time the source may have noted, the one that last worked first, until one is given;
+        // a source that does not answer in time is not asked again.
+        bool given = false;
+        const std::size_t tries = everyTime ? times_.size() : std::min<std::size_t>(times_.size(), 2);
+        for (std::size_t tried = 0; tried < tries && !given && !outOfTime_; ++tried) {
+            if (std::chrono::steady_clock::now() >= deadline_) break;
+            const std::size_t at = tried == 0 ? worked_ : (tried <= worked_ ? tried - 1 : tried);
+            if (ask(target, times_[at])) {
+                given = true;
+                worked_ = at;
+            }
+        }
         if (!given) return std::nullopt;
         const auto words = static_cast<std::uint32_t>((maxBytes + 3) / 4);
         auto* reply = xcb_get_property_reply(
@@ -306,7 +376,8 @@ private:
         return awaitNotify(target);
     }
 
-    // Waits for the source's notice of this target; false when it refused or the time ran out.
+    // Waits for the source's notice of this target; false when it refused or the time ran out (and
+    // then it is silent).
     bool awaitNotify(xcb_atom_t target) {
         pollfd watched{xcb_get_file_descriptor(connection_), POLLIN, 0};
         while (true) {
@@ -321,10 +392,13 @@ private:
                 std::free(event);
                 if (ours) return given;
             }
-            if (xcb_connection_has_error(connection_)) return false;
+            // Rounded up: a wait cut to whole milliseconds would end before the deadline.
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
+                std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+            if (xcb_connection_has_error(connection_) || left.count() <= 0) {
+                outOfTime_ = true;
+                return false;
+            }
             poll(&watched, 1, int(left.count()));
         }
     }
@@ -336,28 +410,36 @@ private:
     xcb_atom_t property_ = 0;
     xcb_atom_t incr_ = 0;
     xcb_window_t owner_ = XCB_NONE;
-    std::uint32_t ownedSince_ = XCB_CURRENT_TIME;
+    // The times a request may bear, the current time first, and the one that was last given.
+    std::vector<std::uint32_t> times_{XCB_CURRENT_TIME};
+    std::size_t worked_ = 0;
+    bool outOfTime_ = false;
 };
 
 } // namespace
 
 std::optional<DragWatch::Offered> DragWatch::readDrag(const std::vector<std::string>& wanted,
                                                       std::chrono::milliseconds limit, std::size_t maxBytes) const {
-    return readDrag(display_, wanted, limit, maxBytes, ownedSince_.load());
+    std::vector<std::uint32_t> stamps{ownedSince_.load()};
+    {
+        const std::lock_guard<std::mutex> locked(trackLock_);
+        stamps.insert(stamps.end(), recentTimes_.rbegin(), recentTimes_.rend());
+    }
+    return readDrag(display_, wanted, limit, maxBytes, stamps);
 }
 
 std::optional<DragWatch::Offered> DragWatch::readDrag(const std::string& display,
                                                       const std::vector<std::string>& wanted,
                                                       std::chrono::milliseconds limit, std::size_t maxBytes,
-                                                      std::uint32_t ownedSince) {
+                                                      const std::vector<std::uint32_t>& stamps) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     xcb_connection_t* connection = connectTo(display);
     if (!connection) return std::nullopt;
     std::optional<Offered> offered;
     {
-        DragAsker asker(connection, deadline, ownedSince);
+        DragAsker asker(connection, deadline, stamps);
         const xcb_atom_t targets = internAtom(connection, "TARGETS");
-        const auto named = asker.owned() ? asker.convert(targets, 64 * 1024) : std::nullopt;
+        const auto named = asker.owned() ? asker.convert(targets, 64 * 1024, false) : std::nullopt;
         if (named && named->first == XCB_ATOM_ATOM) {
             offered.emplace();
             std::vector<xcb_atom_t> atoms(named->second.size() / sizeof(xcb_atom_t));
@@ -375,7 +457,7 @@ std::optional<DragWatch::Offered> DragWatch::readDrag(const std::string& display
                 if (auto answer = asker.convert(found->second, maxBytes))
                     offered->data.emplace(type, std::move(answer->second));
             }
-        } else if (std::chrono::steady_clock::now() < deadline && asker.owned()) {
+        } else if (!asker.outOfTime() && std::chrono::steady_clock::now() < deadline && asker.owned()) {
             // Many drag sources (Qt's among them, so this program's own grid too) refuse TARGETS for
             // a drag's selection (one that did not answer in time is not asked again): their types are on their
             // window's list when they have more than three, and otherwise only in the messages to the window under the

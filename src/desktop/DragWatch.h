@@ -6,15 +6,20 @@
 // root window reach us whoever holds the pointer; XFixes tells each new owner of "XdndSelection",
 // the selection a drag-and-drop source takes when its drag starts (that count is the drag
 // pasteboard's change count). The events arrive on a connection and thread of the watch's own; a
-// second connection answers the main thread's samples of the pointer. Wayland lets no program watch
-// the pointer, so there is no watch there, nor offscreen.
+// second connection answers the main thread's samples of the pointer. While the left button is held
+// the watch's thread also reads where the pointer went at each move it hears of, so a quick shake is
+// seen whole however seldom the main thread samples (a pointer moved by XTest, or by a busy second
+// hand, jumps farther between two samples than a swing). Wayland lets no program watch the pointer,
+// so there is no watch there, nor offscreen.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,6 +63,19 @@ public:
     // The pointer, its left button, Shift and Escape now. Main thread (one caller at a time).
     Sample sample() const;
 
+    // One place the pointer went through while the left button was held, in the root window's
+    // pixels, and when (seconds of the steady clock).
+    struct TrackPoint {
+        double x = 0;
+        double y = 0;
+        double at = 0;
+    };
+    // The places the pointer went through in the press under way since the last call, oldest first
+    // (a press begins a new track; the most recent few hundred are kept).
+    std::vector<TrackPoint> takeTrack();
+    // How many places the watch has followed since it began.
+    long followed() const { return followed_.load(); }
+
     // What the drag under way offers, asked of its source before the drop: the MIME types it
     // names, and the bytes of those of them that were asked for and given.
     struct Offered {
@@ -73,12 +91,15 @@ public:
     // main thread, since this program may be the drag's source itself.
     std::optional<Offered> readDrag(const std::vector<std::string>& wanted, std::chrono::milliseconds limit,
                                     std::size_t maxBytes = 1 << 20) const;
-    // The same on another display (empty: $DISPLAY), for a caller without a watch; `ownedSince` is the
-    // server time the source took the selection (the watch's own asking passes the one it saw), which
-    // a source may require of a request for its drag's data.
+    // The same on another display (empty: $DISPLAY), for a caller without a watch. A request first
+    // bears the current time, then, where the source refuses it, each of `stamps` in turn: a source
+    // may give its drag's data only to a request of a time of its own (Qt's: the time it took the
+    // selection, or that of the latest position it sent the window under the pointer, which is the
+    // time of a move of the pointer). The watch's own asking passes the time the selection was taken
+    // and those of the latest moves it heard of, newest first.
     static std::optional<Offered> readDrag(const std::string& display, const std::vector<std::string>& wanted,
                                            std::chrono::milliseconds limit, std::size_t maxBytes = 1 << 20,
-                                           std::uint32_t ownedSince = 0);
+                                           const std::vector<std::uint32_t>& stamps = {});
 
     // The watch of the running application on its X11 display, installed once by `install`; none
     // before, on Wayland and offscreen.
@@ -89,8 +110,12 @@ public:
 
 private:
     void run();
-    void handle(const void* event);
+    // Handles one event; true when it was a move of the pointer with the left button held.
+    bool handle(const void* event);
     void report(Event event) const;
+    // Reads where the pointer is and adds it to the track (the watch's thread).
+    void follow();
+    void noteTime(std::uint32_t time);
 
     Handler handler_;
     std::string display_;
@@ -104,11 +129,16 @@ private:
     int wake_[2] = {-1, -1};
     std::atomic<long> changes_{0};
     std::atomic<long> changesAtPress_{0};
+    std::atomic<long> followed_{0};
     // The server time at which the selection's newest owner took it (0, the current time, before any).
     std::atomic<std::uint32_t> ownedSince_{0};
     // Only the watch's thread touches these two.
     bool leftHeld_ = false;
     bool draggedReported_ = false;
+    // The track of the press under way and the server times of the latest presses and moves.
+    mutable std::mutex trackLock_;
+    std::vector<TrackPoint> track_;
+    std::deque<std::uint32_t> recentTimes_;
     std::thread thread_;
 };
 

@@ -4,12 +4,14 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QtGui/qguiapplication_platform.h>
+#include <QTimer>
 #include <QTransform>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -110,6 +112,35 @@ QRegion OverlayPanel::outlineOf(const QImage& drawing, double pixelRatio) {
         points += QRect(left, top, right - left, bottom - top);
     }
     return points;
+}
+
+bool OverlayPanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // Mapped means placed: the window manager puts the frame where it goes before it maps the window.
+    if (eventType == "xcb_generic_event_t" &&
+        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_MAP_NOTIFY)
+        QTimer::singleShot(0, this, [this] { keepPlaceTrue(); });
+    return QWidget::nativeEvent(eventType, message, result);
+}
+
+std::optional<QPoint> OverlayPanel::placeOnServer() const {
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection || !testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    if (!screens.rem) return std::nullopt;
+    auto* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, xcb_window_t(winId()), screens.data->root, 0, 0), nullptr);
+    if (!reply) return std::nullopt;
+    const double ratio = devicePixelRatioF();
+    const QPoint place(int(std::lround(reply->dst_x / ratio)), int(std::lround(reply->dst_y / ratio)));
+    std::free(reply);
+    return place;
+}
+
+void OverlayPanel::keepPlaceTrue() {
+    if (!isVisible() || !isWindow()) return; // a panel inside a window stands where the window has it
+    const std::optional<QPoint> place = placeOnServer();
+    // Moving it where it is makes the window manager tell the toolkit so.
+    if (place && *place != geometry().topLeft()) move(*place);
 }
 
 bool OverlayPanel::event(QEvent* event) {

@@ -11,6 +11,11 @@
 // the pixels that drawing covers, so its corners and everything it does not draw show what is under
 // it. A window that draws nothing has an empty outline and covers nothing.
 //
+// A window manager that frames the window as it maps it may move the frame after the toolkit last
+// asked the server where the window is, and tell it nothing (openbox does, now and then): the toolkit
+// then has the window at the screen's corner, and maps every drop and click on it there. So once the
+// window is mapped its place is read from the server, and given to the toolkit again when they differ.
+//
 // A Wayland compositor places every window itself and gives the keyboard to each one that opens
 // (sway centres a small one over the screen and types into it): there a panel is no window of its
 // own but lives inside the program's main window, hung from its top, where it takes no keys.
@@ -18,6 +23,8 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+
+#include <optional>
 
 namespace roza {
 
@@ -54,8 +61,12 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    // Where the server has the window's top-left corner, in points; none off X or when it cannot say.
+    std::optional<QPoint> placeOnServer() const;
+    void keepPlaceTrue();
     // Renders the drawing aside and gives the window its outline, when it changed.
     void reshape();
     void applyOutline();

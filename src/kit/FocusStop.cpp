@@ -1,10 +1,12 @@
 #include "kit/FocusStop.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/Kit.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -78,6 +80,16 @@ void StopAnchor::store() {
 FocusStop* FocusStop::attach(QWidget* host, Settings settings) { return new FocusStop(host, std::move(settings)); }
 
 FocusStop::FocusStop(QWidget* host, Settings settings) : QObject(host), host_(host), settings_(std::move(settings)) {
+    // What the keyboard presses, a screen reader presses too: a view that draws the control itself
+    // reads as a button.
+    if (settings_.kind.tag == KeyFocus::Kind::Tag::press) {
+        QPointer<FocusStop> self(this);
+        AccessibleRole::set(host, QAccessible::Button,
+                            {[self] {
+                                 if (self && self->settings_.kind.action) self->settings_.kind.action();
+                             },
+                             [self] { return self && self->settings_.enabled && self->panelShown_; }});
+    }
     if (Kit::drawsStill()) return;
     anchor_ = new StopAnchor(settings_.id, settings_.area, settings_.kind, settings_.enabled && panelShown_, host);
     anchor_->setGeometry(host->rect());

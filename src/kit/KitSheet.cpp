@@ -60,6 +60,7 @@ double titleHeight() { return TextStyle::callout.lineHeight; }
 
 StillFrame::StillFrame(QString title, QSizeF size, QWidget* content, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), size_(size) {
+    setAccessibleName(title_);
     card_ = new StillCard(size, this);
     card_->move(0, int(std::ceil(titleHeight() + spacing)));
     content_ = content ? content : new QWidget;
@@ -106,6 +107,7 @@ void KitIconButton::leaveEvent(QEvent*) {
 KitCaption::KitCaption(QString text, const TextStyle& style, const ColourToken& colour, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), style_(style), colour_(colour) {
     setFixedSize(sizeHint());
+    setAccessibleName(text_);
 }
 
 QSize KitCaption::sizeHint() const { return {int(std::ceil(style_.width(text_))), int(std::ceil(style_.lineHeight))}; }

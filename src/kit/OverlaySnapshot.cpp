@@ -2,6 +2,7 @@
 
 #include "desktop/ScreenCapture.h"
 #include "kit/design/Colours.h"
+#include "kit/SnapshotShows.h"
 #include "kit/TokenSheet.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ QImage renderImage(QWidget& view, double width) {
     image.fill(Qt::transparent);
     view.render(&image, QPoint((w - viewWidth) / 2, 0), QRegion(),
                 QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SnapshotShows::look(&view);
     return image;
 }
 
@@ -64,6 +66,7 @@ QImage samplePicture() {
 }
 
 QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost) {
+    SnapshotShows::lookAt(rect);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // One connection for the process: a film asks for a picture every frame.
         static ScreenCapture screen;

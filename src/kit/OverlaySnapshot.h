@@ -21,7 +21,8 @@ namespace roza::OverlaySnapshot {
 // "[snapshot] rendered <w>x<h> → <path>" (sizes in points) and asks the application to quit. The
 // line is printed whether or not the file could be written. Takes ownership of nothing.
 void renderView(QWidget& view, const QString& path, double width);
-// The same picture, drawn and handed back (a null image when it cannot be made).
+// The same picture, drawn and handed back (a null image when it cannot be made); the run's entries
+// are looked for in the view (SnapshotShows::look).
 QImage renderImage(QWidget& view, double width);
 
 // The sample picture that stands in for a saved item's picture, over `rect`: a gradient of the board
@@ -34,7 +35,8 @@ QImage samplePicture();
 // What the screen shows of this program's windows over `rect` (the desktop's logical coordinates),
 // or a null picture when nothing could be read. Under X11 the windows as the X server stacks and
 // draws them; without an X server (offscreen) every visible top-level window drawn by itself, with
-// `topmost` last in its order, since such a platform stacks nothing. Main thread.
+// `topmost` last in its order, since such a platform stacks nothing. The run's entries are looked
+// for in each of this program's windows it shows (SnapshotShows::look). Main thread.
 QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost = {});
 
 // Where a flyout card's picture goes beside the picture at `path`: the file name's trailing ".png"

@@ -79,7 +79,7 @@ public:
         }
         state.disabled = !part->enabled;
         state.selected = part->selected;
-        state.selectable = part->selected;
+        state.selectable = part->selected || bool(part->toggle);
         if (!widget()->isVisible()) state.invisible = true;
         return state;
     }
@@ -88,12 +88,17 @@ public:
     }
     QStringList actionNames() const override {
         const auto part = now();
-        return part && part->press && part->enabled ? QStringList{pressAction()} : QStringList{};
+        QStringList names;
+        if (!part || !part->enabled) return names;
+        if (part->press) names << pressAction();
+        if (part->toggle) names << toggleAction();
+        return names;
     }
     void doAction(const QString& name) override {
-        if (name != pressAction()) return;
         const auto part = now();
-        if (part && part->press && part->enabled) part->press();
+        if (!part || !part->enabled) return;
+        if (name == pressAction() && part->press) part->press();
+        if (name == toggleAction() && part->toggle) part->toggle();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -127,6 +132,12 @@ protected:
                             .first;
             out.push_back(QAccessible::accessibleInterface(found->second));
         }
+        // Then the widgets it holds that show, as any widget's element lists them.
+        for (QObject* held : widget_->children()) {
+            auto* child = qobject_cast<QWidget*>(held);
+            if (!child || child->isWindow() || !child->isVisible()) continue;
+            if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(child)) out.push_back(element);
+        }
         for (auto at = elements_.begin(); at != elements_.end();) {
             const bool listed =
                 std::any_of(parts.begin(), parts.end(), [&](const PaintedPart& part) { return part.id == at->first; });
@@ -157,6 +168,11 @@ void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read) 
     installAccessibleFactory(&make);
     if (Source* old = sourceOf(widget)) delete old;
     new Source(widget, role, std::move(name), std::move(read));
+    // Naming a widget makes its element, whether a screen reader runs or not: one made before the
+    // widget told its parts gives way to the container that lists them.
+    QAccessibleInterface* now = QAccessible::queryAccessibleInterface(widget);
+    if (now && !dynamic_cast<ContainerElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
 }
 
 } // namespace roza::PaintedParts

@@ -2,10 +2,11 @@
 
 // A widget that paints its own controls (a card drawn to scale, a floating panel) tells assistive
 // technologies what they are: its element becomes a container whose children are the parts it lists
-// when asked, in reading order. Each part is a button, a heading, a text or a grip with its name and
-// its place on the widget; a part that can be pressed offers the press action, which does what a
-// click does. Parts are told apart by their `id`, so a part keeps its element while its name changes
-// (a pill that reads "Sending", then "Sent"). Main thread only.
+// when asked, in reading order, then the child widgets that show on it (a card laid over it). Each part is a button, a
+// heading, a text or a grip with its name and its place on the widget; a part that can be pressed offers the press
+// action, which does what a click does, and a part that can be picked (a row of a list) the toggle action and its
+// selected state. Parts are told apart by their `id`, so a part keeps its element while its name changes (a pill that
+// reads "Sending", then "Sent"). Main thread only.
 
 #include <QAccessible>
 #include <QRectF>
@@ -26,7 +27,8 @@ struct PaintedPart {
     QRectF frame; // in the widget's own coordinates
     bool enabled = true;
     bool selected = false;
-    std::function<void()> press; // none: nothing to press (a heading, a text, a grip)
+    std::function<void()> press = {};  // none: nothing to press (a heading, a text, a grip)
+    std::function<void()> toggle = {}; // none: nothing to pick; else what picks or lets go of it (a row)
 };
 
 namespace PaintedParts {
@@ -34,8 +36,8 @@ namespace PaintedParts {
 using Reader = std::function<std::vector<PaintedPart>()>;
 
 // Makes `widget`'s element a `role` container named `name` (empty: no name of its own) whose
-// children are what `read` lists. Call it before anything asks for the widget's element, in the
-// widget's constructor.
+// children are what `read` lists. Call it in the widget's constructor; an element made for the widget
+// before (naming it makes one) is let go, so the next reader finds the container.
 void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read);
 
 } // namespace PaintedParts

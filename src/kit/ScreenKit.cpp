@@ -1,5 +1,6 @@
 #include "kit/ScreenKit.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Shapes.h"
 
 #include <QDesktopServices>
@@ -275,6 +276,7 @@ ScreenText::ScreenText(QString text, const TextStyle& style, const ColourToken& 
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    AccessibleRole::set(this, QAccessible::StaticText);
     setAccessibleName(text_);
 }
 
@@ -468,6 +470,7 @@ void LinkedLine::mouseReleaseEvent(QMouseEvent* event) {
 PlaceholderField::PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent)
     : QLineEdit(parent) {
     setPlaceholderText(placeholder);
+    setAccessibleName(placeholder); // what the field asks for is its name
     setFrame(false);
     setFont(style.font());
     setAttribute(Qt::WA_MacShowFocusRect, false);

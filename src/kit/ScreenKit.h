@@ -185,7 +185,7 @@ private:
 };
 
 // The bare one-line field: no border, no background, its text in gray-12 and a gray-10
-// placeholder while it holds no characters at all.
+// placeholder while it holds no characters at all. What the placeholder asks for is its accessible name.
 class PlaceholderField : public QLineEdit {
 public:
     PlaceholderField(const QString& placeholder, const TextStyle& style, QWidget* parent = nullptr);

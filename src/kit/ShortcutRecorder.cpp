@@ -1,6 +1,7 @@
 #include "kit/ShortcutRecorder.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
@@ -33,8 +34,11 @@ ShortcutRecorder::ShortcutRecorder(std::string id, std::string name, ShortcutsSt
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setFixedSize(120, 28);
+    // Pressed by a screen reader as by a click: the keys it shows are its description.
+    AccessibleRole::set(this, QAccessible::Button, {[this] { tap(); }});
     // The clear button: a plain, unfocusable button at the trailing edge, with its tooltip.
     clear_ = new QWidget(this);
+    AccessibleRole::set(clear_, QAccessible::Button, {[this] { clearTapped(); }});
     clear_->setGeometry(clearButtonRect().toRect());
     clear_->setFocusPolicy(Qt::NoFocus);
     clear_->setAttribute(Qt::WA_NoSystemBackground);

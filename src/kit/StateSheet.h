@@ -3,9 +3,11 @@
 // A sheet that shows a view in several states for a snapshot run: one cell per state, its label in
 // body emphasis above its picture, laid out in rows on a plain background with a margin round the
 // whole. The view paints each cell's picture; the sheet renders itself to a PNG and ends the
-// application (OverlaySnapshot::renderView).
+// application (OverlaySnapshot::renderView). A screen reader finds each label as a text, then what
+// the view says its cell's picture shows (the parts of the control drawn there, none acting).
 
 #include "kit/design/Colours.h"
+#include "kit/PaintedParts.h"
 
 #include <QRectF>
 #include <QString>
@@ -37,8 +39,10 @@ public:
     };
     // Paints state `index` in `picture`, the rectangle under its label; the painter is restored after.
     using PaintPicture = std::function<void(QPainter& painter, std::size_t index, const QRectF& picture)>;
+    // The parts of the control drawn in state `index`'s picture, framed in the sheet.
+    using PictureParts = std::function<std::vector<PaintedPart>(std::size_t index, const QRectF& picture)>;
 
-    StateSheet(Grid grid, std::vector<std::string> labels, PaintPicture paint);
+    StateSheet(Grid grid, std::vector<std::string> labels, PaintPicture paint, PictureParts parts = {});
 
     // Prints "[snapshot] <what>, <n> states" and renders the sheet to `path` at its grid's width.
     void render(const QString& path, const char* what);
@@ -47,9 +51,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF labelFrame(std::size_t index) const;
+    QRectF pictureFrame(std::size_t index) const;
+
     Grid grid_;
     std::vector<std::string> labels_;
     PaintPicture paint_;
+    PictureParts parts_;
 };
 
 } // namespace roza

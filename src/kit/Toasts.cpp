@@ -116,4 +116,10 @@ std::optional<Toasts::Toast> Toasts::latest() const {
     return stack_.back();
 }
 
+std::optional<std::string> Toasts::offeredUndo() const {
+    for (auto toast = stack_.rbegin(); toast != stack_.rend(); ++toast)
+        if (toast->actionTitle == "Undo" && hasAction(toast->id)) return toast->id;
+    return std::nullopt;
+}
+
 } // namespace roza

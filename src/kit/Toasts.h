@@ -66,6 +66,9 @@ public:
     static void noAction() {}
 
     std::optional<Toast> latest() const;
+    // The newest toast on screen whose button offers to undo what it tells of ("Undo"), while its
+    // action waits; none when no notice offers it.
+    std::optional<std::string> offeredUndo() const;
     const std::vector<Toast>& stack() const { return stack_; }
     bool hasAction(const std::string& id) const { return actions_.count(id) != 0; }
     std::size_t actionCount() const { return actions_.size(); }

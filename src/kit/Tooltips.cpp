@@ -84,8 +84,10 @@ void TooltipBubble::paint(QPainter& painter, QPointF origin, bool still) const {
 }
 
 TooltipBubbleView::TooltipBubbleView(QString text, std::optional<QString> shortcut, QWidget* parent)
-    : QWidget(parent), bubble_(std::move(text), std::move(shortcut)) {
+    : QWidget(parent), bubble_(text, shortcut) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(text);
+    if (shortcut) setAccessibleDescription(*shortcut);
     const QSizeF size = bubble_.size();
     setFixedSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
 }

@@ -24,6 +24,8 @@ namespace {
 
 // Spelling fixes are the dictionary's business only while few entries changed.
 constexpr std::size_t kMostFreshForExtending = 200;
+// An index over an earlier one with at most this many runs to build builds them on its own thread.
+constexpr std::size_t kFewRunsHere = 4;
 
 std::uint8_t traitsOf(const LibraryItem& item) {
     std::uint8_t traits = 0;
@@ -405,7 +407,10 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         std::shared_ptr<const EntryRun> run;
         std::vector<std::size_t> fresh;
     };
-    std::vector<Built> built = SliceResults<Built>::collect(count, [&](std::size_t start, std::size_t end) {
+    // A change of a few items (an edit shown ahead of its save) builds its few runs where it is
+    // asked; the others come from the earlier index as they are.
+    const std::size_t toBuild = runs - static_cast<std::size_t>(std::count(shared.begin(), shared.end(), 1));
+    const auto build = [&](std::size_t start, std::size_t end) {
         const std::size_t runAt = start / ItemList::kChunk;
         if (shared[runAt]) return Built{before->runs[runAt], {}};
         Built out;
@@ -442,7 +447,9 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         run->finish();
         out.run = std::move(run);
         return out;
-    });
+    };
+    std::vector<Built> built = toBuild <= kFewRunsHere ? SliceResults<Built>::collectHere(count, build)
+                                                       : SliceResults<Built>::collect(count, build);
     data.runs.reserve(built.size());
     for (Built& one : built) {
         data.runs.push_back(std::move(one.run));

@@ -25,6 +25,16 @@ static_assert(kSlice == ItemList::kChunk);
 // pool; each slice stores its own slot under the lock, and the slots come back in slice order.
 template <class Result> class SliceResults {
 public:
+    // The same results made on the calling thread, for a job with little to do in all but a few
+    // slices: the caller (the main thread, showing an edit) waits for no worker of the pool.
+    template <class Job> static std::vector<Result> collectHere(std::size_t count, Job&& job) {
+        std::vector<Result> out;
+        out.reserve((count + kSlice - 1) / kSlice);
+        for (std::size_t start = 0; start < count; start += kSlice)
+            out.push_back(job(start, std::min(start + kSlice, count)));
+        return out;
+    }
+
     template <class Job> static std::vector<Result> collect(std::size_t count, Job&& job) {
         const std::size_t slices = (count + kSlice - 1) / kSlice;
         SliceResults results;

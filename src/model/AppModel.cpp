@@ -10,6 +10,7 @@
 #include "base/SerialQueue.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
+#include "base/WorkInbox.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "bridge/AIAccess.h"
@@ -47,6 +48,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -738,51 +740,45 @@ namespace {
 
 using ListWrite = AppModel::ListWrite;
 
-// The queue of edits' numbering and the changes of the list on it not written yet, by number.
+// The queue of edits' numbering and the changes of the list on it not written yet, by number. The
+// window queues its edits without taking a lock the queue's thread holds, since that thread writes
+// whole lists: the changes reach it through an inbox, and it keeps them itself.
 class EditLine {
 public:
     // Puts `work` on the queue of edits; `list` is the change of the list it writes, when it is one.
     void queue(SerialQueue::Work work, const std::shared_ptr<ListWrite>& list) {
-        {
-            std::lock_guard guard(lock_);
-            ++queued_;
-            if (list) {
-                list->number = queued_;
-                list->came = std::chrono::steady_clock::now();
-                list->hurried = hurried_;
-                waiting_[list->number] = list;
-            }
-            windowEdits().async(std::move(work));
+        // Held by those who queue only: the numbers follow the order of the queue.
+        std::lock_guard guard(queueing_);
+        const std::uint64_t number = queued_.load() + 1;
+        if (list) {
+            list->number = number;
+            list->came = std::chrono::steady_clock::now();
+            list->hurried = hurried_.load();
+            arrived_.give(list);
         }
+        queued_.store(number);
+        windowEdits().async(std::move(work));
         // A run held for what may follow sees what came: more of it, or another edit that ends it.
-        wake_.notify_all();
+        arrived_.wake();
     }
 
     // Has the runs held for what may follow written now.
     void hurry() {
-        {
-            std::lock_guard guard(lock_);
-            ++hurried_;
-        }
-        wake_.notify_all();
+        hurried_.fetch_add(1);
+        arrived_.wake();
     }
 
     // On the queue of edits: writes `mine` and the run behind it in one save, unless an earlier
     // change of its run wrote it; throws what that save threw.
     void write(const LibraryStore& store, const std::shared_ptr<ListWrite>& mine) {
-        std::vector<std::shared_ptr<ListWrite>> taken;
-        {
-            std::unique_lock guard(lock_);
-            if (!mine->written) {
-                hold(guard, *mine);
-                for (auto at = waiting_.find(mine->number);
-                     at != waiting_.end() && at->first == mine->number + taken.size() &&
-                     at->second->folder == mine->folder;
-                     at = waiting_.erase(at))
-                    taken.push_back(at->second);
-            }
-        }
-        if (!taken.empty()) {
+        takeArrived();
+        if (!mine->written) {
+            hold(*mine);
+            std::vector<std::shared_ptr<ListWrite>> taken;
+            for (auto at = waiting_.find(mine->number);
+                 at != waiting_.end() && at->first == mine->number + taken.size() && at->second->folder == mine->folder;
+                 at = waiting_.erase(at))
+                taken.push_back(at->second);
             std::vector<LibraryStore::ListChange> changes;
             changes.reserve(taken.size());
             for (const auto& write : taken) changes.push_back(write->change);
@@ -792,24 +788,27 @@ public:
             } catch (...) {
                 error = std::current_exception();
             }
-            std::lock_guard guard(lock_);
             for (const auto& write : taken) {
                 write->written = true;
                 write->reloads = write == taken.back();
                 write->error = error;
             }
         }
-        std::lock_guard guard(lock_);
         if (mine->error) std::rethrow_exception(mine->error);
     }
 
-    // Whether `write`, landed, reads the list again for its run.
-    bool reloads(const ListWrite& write) {
-        std::lock_guard guard(lock_);
-        return write.reloads;
-    }
+    // Whether `write`, landed, reads the list again for its run (asked on the queue of edits).
+    bool reloads(const ListWrite& write) const { return write.reloads; }
 
 private:
+    // On the queue of edits: keeps the changes that arrived, by number. The wakes go first: one that
+    // comes after them is for a change that is either taken here or waits with its wake.
+    void takeArrived() {
+        while (arrived_.takeWake()) {
+        }
+        arrived_.takeAll([this](std::shared_ptr<ListWrite> list) { waiting_[list->number] = std::move(list); });
+    }
+
     // How many changes of one library wait in a row from `first` on.
     std::size_t runFrom(const ListWrite& first) const {
         std::size_t length = 0;
@@ -822,21 +821,24 @@ private:
     // Waits while the run from `first` may still grow: until it has been quiet for its wait, or
     // held its longest, or another edit (or a change of another library) is queued behind it, or
     // someone waits for the edits (since the first was queued).
-    void hold(std::unique_lock<std::mutex>& guard, const ListWrite& first) {
+    void hold(const ListWrite& first) {
         const auto longest = first.came + first.longest;
-        while (hurried_ == first.hurried) {
+        for (;;) {
+            takeArrived();
+            if (hurried_.load() != first.hurried) return;
             const std::size_t length = runFrom(first);
-            if (queued_ >= first.number + length) return;
+            if (queued_.load() >= first.number + length) return;
             const auto due = std::min(longest, waiting_.at(first.number + length - 1)->came + first.quiet);
             if (std::chrono::steady_clock::now() >= due) return;
-            wake_.wait_until(guard, due);
+            arrived_.waitUntil(due);
         }
     }
 
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::uint64_t queued_ = 0;  // edits put on the queue so far: each one's number is its place
-    std::uint64_t hurried_ = 0; // asks to write what is held, so far
+    std::mutex queueing_;
+    std::atomic<std::uint64_t> queued_{0};  // edits put on the queue so far: each one's number is its place
+    std::atomic<std::uint64_t> hurried_{0}; // asks to write what is held, so far
+    WorkInbox<std::shared_ptr<ListWrite>> arrived_;
+    // The queue of edits' own: the changes of the list not written yet, by number.
     std::map<std::uint64_t, std::shared_ptr<ListWrite>> waiting_;
 };
 

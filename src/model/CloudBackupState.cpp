@@ -128,6 +128,16 @@ void CloudBackupState::stageForSnapshot() {
         last.message = "Backup folder not found. Is your cloud drive on?";
     }
     writeLast(last);
+    // The library is written again as it opens (its format brought up to date, its pictures' colours):
+    // a library backed up "just now" was backed up as it stands, so each reading takes its signature.
+    if (*stage == "backedUp" && app_)
+        connect(app_, &AppModel::changed, this, [this, last](AppModel::Field field) mutable {
+            const auto now = libraryFolder();
+            if ((field != AppModel::Field::reading && field != AppModel::Field::library) || !now) return;
+            last.signature = CloudBackup::librarySignature(*now);
+            writeLast(last);
+            bump();
+        });
     if (*stage == "running") {
         progress_ = Progress{{42, 100, 4, 10, "a.png"}, false, "Backups", now()};
         emit changed();

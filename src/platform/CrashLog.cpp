@@ -130,8 +130,6 @@ std::vector<std::string> lastLines(const fs::path& file, std::size_t count) {
     return lines;
 }
 
-namespace {
-
 std::string currentExceptionReason() {
     std::exception_ptr current = std::current_exception();
     if (!current) return "terminate called without an exception";
@@ -149,6 +147,8 @@ std::string currentExceptionReason() {
         return "unknown exception";
     }
 }
+
+namespace {
 
 std::string throwLocation() {
     void* frames[8];

@@ -26,6 +26,9 @@ void recordException(std::string_view location, std::string_view reason);
 void trim(const std::filesystem::path& log);
 // The last `count` lines of the file, or nothing when it cannot be read as UTF-8.
 std::vector<std::string> lastLines(const std::filesystem::path& file, std::size_t count);
+// What the exception being handled says: its what() text, else its type's name; "unknown exception"
+// for one that is no std::exception, "terminate called without an exception" outside a catch.
+std::string currentExceptionReason();
 // Makes recordException the handler of exceptions that nothing caught.
 void installUncaughtExceptionHandler();
 

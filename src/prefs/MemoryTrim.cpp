@@ -1,11 +1,10 @@
 #include "prefs/MemoryTrim.h"
 
+#include "base/Allocator.h"
 #include "base/Files.h"
 #include "base/MainTimer.h"
 #include "base/Meanings.h"
 #include "base/ThreadPool.h"
-
-#include <malloc.h>
 
 #include <chrono>
 #include <cmath>
@@ -92,6 +91,6 @@ bool MemoryTrim::callsForTrim(MemoryPressure before, MemoryPressure now) {
     return now != MemoryPressure::normal && now > before;
 }
 
-void MemoryTrim::releaseFreeMemory() { malloc_trim(0); }
+void MemoryTrim::releaseFreeMemory() { Allocator::releaseFreeMemory(); }
 
 } // namespace roza

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace roza {
@@ -23,6 +24,8 @@ std::int64_t saturatingDifference(std::int64_t a, std::int64_t b) {
 } // namespace
 
 Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {
+    // A reading past any clock's reach (a clock gone wrong) stamps at the farthest reach.
+    wall = std::clamp(wall, -Stamp::kFarthestWall, Stamp::kFarthestWall);
     if (newestOther_) {
         std::int64_t elapsed = saturatingDifference(at, newestOther_->at);
         if (elapsed < 0) elapsed = 0;
@@ -31,12 +34,11 @@ Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {
     }
     Stamp next;
     if (last_ && last_->wall >= wall) {
-        // A wall time whose logic is used up has no next stamp: the wall moves on a millisecond. The
-        // very top is never reached: readings stop a wall short of it (observe), and from there it
-        // takes 2^32 stamps of this clock.
+        // A wall time whose logic is used up has no next stamp: the wall moves on a millisecond, up
+        // to the farthest reach, where the last stamp there is stays.
         if (last_->logic < UINT32_MAX)
             next = Stamp{last_->wall, last_->logic + 1, mac_};
-        else if (last_->wall < INT64_MAX)
+        else if (last_->wall < Stamp::kFarthestWall)
             next = Stamp{last_->wall + 1, 0, mac_};
         else
             next = Stamp{last_->wall, last_->logic, mac_};
@@ -49,9 +51,8 @@ Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {
 
 void HybridClock::observe(const Stamp& stamp, std::int64_t at) {
     if (canonicallyEqual(stamp.mac, mac_)) return;
-    // No clock reads the last millisecond there is, and no stamp could follow one made there: such a
-    // reading is damaged, and moves nothing.
-    if (stamp.wall == INT64_MAX) return;
+    // A wall time past any clock's reach is damaged (readers refuse it), and moves nothing.
+    if (!Stamp::isReachable(stamp.wall)) return;
     if (!newestOther_ || newestOther_->wall < stamp.wall) newestOther_ = Seen{stamp.wall, at};
     if (!last_ || stamp.wall > last_->wall || (stamp.wall == last_->wall && stamp.logic > last_->logic))
         last_ = Stamp{stamp.wall, stamp.logic, mac_};

@@ -3,7 +3,8 @@
 // The hybrid clock that stamps a machine's changes, and the change author that numbers them. Stamps never
 // run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
 // minutes past what it has seen of the others. Past the last logic count of a wall time the wall moves
-// on; a reading at the last wall time there is is refused as damaged.
+// on. No stamp goes past the farthest wall time a clock reaches (Stamp::kFarthestWall), and a reading
+// of another machine's beyond it is damaged and moves nothing.
 
 #include "records/SyncChange.h"
 
@@ -26,7 +27,7 @@ public:
     // (bootMillis(), which keeps counting while the machine sleeps).
     Stamp stamp(std::int64_t wall, std::int64_t at);
     // Notes a stamp of another machine; this machine's own stamps never move the clock, nor a damaged
-    // one (at the last wall time there is).
+    // one (past the farthest wall time a clock reaches).
     void observe(const Stamp& stamp, std::int64_t at);
 
     const std::string& mac() const { return mac_; }

@@ -34,6 +34,11 @@ struct Stamp {
     std::uint32_t logic = 0;
     MacID mac;
 
+    // The farthest wall time from 1970 a clock can read, either way: 2^62 ms, some 146 million years
+    // ahead or back. A stamp past it is damaged: readers refuse it, and no clock stamps past it.
+    static constexpr std::int64_t kFarthestWall = std::int64_t(1) << 62;
+    static constexpr bool isReachable(std::int64_t wall) { return wall >= -kFarthestWall && wall <= kFarthestWall; }
+
     bool operator==(const Stamp& other) const;
     // The order in which competing changes win: the greater stamp is the newer change.
     std::strong_ordering operator<=>(const Stamp& other) const;

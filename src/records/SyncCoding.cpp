@@ -590,6 +590,7 @@ Stamp readStamp(Reader& in) {
     in.string(stamp.mac);
     in.expect(R"(,"wall":)");
     stamp.wall = in.signedInteger();
+    if (!Stamp::isReachable(stamp.wall)) throw Departs{};
     in.expect('}');
     return stamp;
 }
@@ -762,6 +763,7 @@ SyncDecoded<Stamp> readStamp(const JSONElement& element) {
         const auto m = collectMembers(element, keys);
         auto wall = required(m[2], "wall").signedInteger();
         if (!wall) failAt("wall", "Expected a signed 64-bit integer.");
+        if (!Stamp::isReachable(*wall)) failAt("wall", "The wall time is past any clock's reach.");
         auto logic = required(m[0], "logic").unsignedInteger();
         if (!logic || *logic > UINT32_MAX) failAt("logic", "Expected an unsigned 32-bit integer.");
         return Stamp{*wall, static_cast<std::uint32_t>(*logic), readText(m[1], "mac")};

@@ -284,6 +284,7 @@ std::unique_ptr<SyncBridge> BridgeLive::turnOnSync(const Path& library) const {
     try {
         if (SyncIdentity::ofLibrary(library, true)) return SyncBridge::turnOn(library, cloud, place);
     } catch (const std::exception&) {
+        checkThrown("bridgelive: turning sync on");
     }
     return nullptr;
 }
@@ -294,6 +295,7 @@ std::unique_ptr<SyncBridge> BridgeLive::joinInto(const std::optional<SyncBridge:
     try {
         if (found) return runQuietly(SyncBridge::join(*found, work / "b"));
     } catch (const std::exception&) {
+        checkThrown("bridgelive: joining the library");
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/JSONWriter.h"
 #include "selftest/Fixtures.h"
+#include "selftest/SelfTest.h"
 
 #include <system_error>
 
@@ -61,6 +62,7 @@ void writeBackupFixture(const std::vector<std::string>& ids, const fs::path& lib
         try {
             writeFresh(picture, makeGreyPNG(static_cast<int>(i) + 2, 2, static_cast<double>(i) * 0.1));
         } catch (const std::exception&) {
+            checkThrown("cloud: writing a picture of the test library");
         }
     }
 }

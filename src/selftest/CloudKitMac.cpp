@@ -71,10 +71,12 @@ void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<Recor
             try {
                 mac->engine->postChanges();
             } catch (const std::exception&) {
+                // A pass that fails is tried again by the next; the checks after settling show what is left.
             }
             try {
                 mac->engine->readOthers();
             } catch (const std::exception&) {
+                // As above: the next pass reads again.
             }
         }
         for (RecordMac* mac : clouds) {

@@ -2,6 +2,7 @@
 
 #include "base/JSONValue.h"
 #include "library/LibraryReading.h"
+#include "selftest/SelfTest.h"
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@ std::optional<std::string> nothingMessage(const DropRead& read, const DropImport
         const DropOutcome outcome = importer.importDrop(snapshot, std::nullopt);
         if (const auto* nothing = outcome.nothingCase()) return nothing->text;
     } catch (const std::exception&) {
+        checkThrown("drop: importing a drop");
     }
     return std::nullopt;
 }

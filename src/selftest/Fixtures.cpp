@@ -159,6 +159,7 @@ bool makeShortVideo(const fs::path& file) {
     try {
         if (runQuietTool(converter->string(), arguments, 60.0)) return fs::is_regular_file(file);
     } catch (const ToolStartError&) {
+        // ffmpeg did not start: no film is made, and the caller says so.
     }
     removeQuietly(file);
     return false;

@@ -18,6 +18,7 @@ template <class Call> void dropFailure(Call&& call) {
     try {
         call();
     } catch (const std::exception&) {
+        // Dropped on purpose (see above).
     }
 }
 

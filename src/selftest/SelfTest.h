@@ -3,6 +3,7 @@
 // The built-in self-tests: every group reports each of its checks through SelfTest::check, which
 // writes one line per check and counts the failed ones for the runner's summary and exit status.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,9 @@ namespace roza::SelfTest {
 
 // Writes "✓ label" or "✗ label" as one whole, flushed line; counts a failed check.
 void check(std::string_view label, bool ok);
+// A failing check for a step whose exception the group caught, naming what was thrown:
+// "✗ <label> threw: <what it said>". Call it only inside a catch block.
+void checkThrown(std::string_view label);
 // The number of checks that failed since the process started.
 std::int64_t failures();
 // Writes a line of a group's own (not a check), whole and flushed.
@@ -22,6 +26,26 @@ void printLine(std::string_view text);
 
 // Waits on the runner's thread until `done` holds on the main thread, at most `seconds`; whether it held.
 bool waitOnMain(const std::function<bool()>& done, double seconds);
+// Waits on the runner's thread until `done` holds there, at most `seconds`; whether it held. Work of
+// other threads or processes is given a deadline a loaded machine meets (kPatience).
+bool waitFor(const std::function<bool()>& done, double seconds);
+constexpr double kPatience = 60;
+
+// How long a stretch of this thread's work took of its own: the time since it was made less the time
+// the thread stood ready to run while a loaded machine gave every CPU to other programs (the kernel's
+// count in the thread's schedstat). A wait for a lock, a file or another process still counts.
+class OwnTime {
+public:
+    OwnTime();
+    double seconds() const;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    double waitedForCpu_;
+};
+// The seconds a thread of this process (by its task id) has stood ready to run without a CPU since it
+// began; 0 where the kernel keeps no such count.
+double secondsWaitedForCpu(long task);
 
 // Removes a throw-away folder (or file) and everything in it, ignoring every failure.
 void removeFolder(const std::filesystem::path& url);

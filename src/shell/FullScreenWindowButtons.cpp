@@ -1,90 +1,141 @@
 #include "shell/FullScreenWindowButtons.h"
 
-#include <QMouseEvent>
+#include "desktop/DesktopSettings.h"
+#include "kit/design/Colours.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
+#include <algorithm>
+#include <sstream>
 
 namespace roza {
 
-QRect FullScreenWindowButtons::buttonFrame(int index, int height) {
-    const int y = int(std::lround((height - buttonSize) * 0.5));
-    return QRect(step * index, y, buttonSize, buttonSize);
-}
+namespace {
 
-FullScreenWindowButtons::FullScreenWindowButtons(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_Hover);
-    setAccessibleName("Window buttons");
-}
+// One title-bar button: a flat circle that fills as the pointer comes over it and darker while
+// pressed, with its symbol drawn in the middle.
+class TitleBarButton : public QAbstractButton {
+public:
+    TitleBarButton(FullScreenWindowButtons::Button role, QWidget* parent) : QAbstractButton(parent), role_(role) {
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus); // the keys stay with the page: F11 and Escape leave full screen
+        const QString name = role == FullScreenWindowButtons::Button::close ? "Close" : "Leave Full Screen";
+        setAccessibleName(name);
+        setToolTip(name);
+        setFixedSize(FullScreenWindowButtons::buttonSize, FullScreenWindowButtons::buttonSize);
+    }
 
-int FullScreenWindowButtons::buttonAt(const QPoint& point) const {
-    for (int i = 0; i < count; ++i)
-        if (buttonFrame(i, height()).contains(point)) return i;
-    return -1;
-}
-
-void FullScreenWindowButtons::enterEvent(QEnterEvent*) {
-    inside_ = true;
-    update();
-}
-
-void FullScreenWindowButtons::leaveEvent(QEvent*) {
-    inside_ = false;
-    update();
-}
-
-void FullScreenWindowButtons::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton ? buttonAt(event->position().toPoint()) : -1;
-    if (pressed_ == int(Button::minimize)) pressed_ = -1; // shown, but a full-screen window cannot be minimised
-    update();
-}
-
-void FullScreenWindowButtons::mouseReleaseEvent(QMouseEvent* event) {
-    const int at = buttonAt(event->position().toPoint());
-    const int pressed = pressed_;
-    pressed_ = -1;
-    update();
-    if (at != pressed || at < 0) return;
-    if (at == int(Button::close)) window()->close();
-    if (at == int(Button::zoom)) window()->showNormal(); // leaves full screen
-}
-
-void FullScreenWindowButtons::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fills[count] = {QColor(0xff, 0x5f, 0x57), QColor(0x8e, 0x8e, 0x93, 0x80), QColor(0x28, 0xc8, 0x40)};
-    for (int i = 0; i < count; ++i) {
-        const QRectF frame = QRectF(buttonFrame(i, height())).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor fill = fills[i];
-        if (pressed_ == i) fill = fill.darker(120);
-        painter.setPen(QPen(fill.darker(115), 0.5));
-        painter.setBrush(fill);
-        painter.drawEllipse(frame);
-        if (!inside_ || i == int(Button::minimize)) continue;
-        // The symbols show while the pointer is over the group.
-        painter.setPen(QPen(QColor(0, 0, 0, 150), 1.2, Qt::SolidLine, Qt::RoundCap));
-        const QPointF c = frame.center();
-        const double r = 3;
-        if (i == int(Button::close)) {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ColourToken& fill =
+            isDown() ? Colours::fillPressed : (underMouse() ? Colours::fillHover : Colours::fillRest);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill.color());
+        painter.drawEllipse(QRectF(rect()));
+        QPen pen(Colours::foreground.color(), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const QPointF c = QRectF(rect()).center();
+        if (role_ == FullScreenWindowButtons::Button::close) {
+            const double r = 4;
             painter.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
             painter.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
-        } else {
-            // Two corners pointing inwards: leaving full screen.
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(0, 0, 0, 150));
-            QPainterPath corners;
-            corners.moveTo(c.x() - 0.5, c.y() - 0.5);
-            corners.lineTo(c.x() - 0.5, c.y() - r - 0.5);
-            corners.lineTo(c.x() - r - 0.5, c.y() - 0.5);
-            corners.closeSubpath();
-            corners.moveTo(c.x() + 0.5, c.y() + 0.5);
-            corners.lineTo(c.x() + 0.5, c.y() + r + 0.5);
-            corners.lineTo(c.x() + r + 0.5, c.y() + 0.5);
-            corners.closeSubpath();
-            painter.drawPath(corners);
+            return;
         }
+        // Restore: a window in front of another, as the desktop's own "leave full screen" shows.
+        painter.drawRect(QRectF(c.x() - 4.5, c.y() - 2, 6.5, 6.5));
+        QPainterPath behind;
+        behind.moveTo(c.x() - 2, c.y() - 2);
+        behind.lineTo(c.x() - 2, c.y() - 4.5);
+        behind.lineTo(c.x() + 4.5, c.y() - 4.5);
+        behind.lineTo(c.x() + 4.5, c.y() + 2);
+        behind.lineTo(c.x() + 2, c.y() + 2);
+        painter.drawPath(behind);
     }
+
+private:
+    FullScreenWindowButtons::Button role_;
+};
+
+// The names of one side of a GNOME button layout, in order ("minimize,maximize,close").
+std::vector<std::string> namesOf(const std::string& side) {
+    std::vector<std::string> names;
+    std::stringstream words(side);
+    for (std::string name; std::getline(words, name, ',');) {
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        if (!name.empty()) names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+FullScreenWindowButtons::Order FullScreenWindowButtons::orderFor(const std::optional<std::string>& layout) {
+    Order order; // close at the right, leave full screen before it
+    if (!layout) return order;
+    const auto colon = layout->find(':');
+    const std::vector<std::vector<std::string>> sides{namesOf(layout->substr(0, colon)),
+                                                      colon == std::string::npos ? std::vector<std::string>{}
+                                                                                 : namesOf(layout->substr(colon + 1))};
+    for (std::size_t at = 0; at < sides.size(); ++at) {
+        const std::vector<std::string>& names = sides[at];
+        const auto close = std::find(names.begin(), names.end(), "close");
+        if (close == names.end()) continue;
+        order.leading = at == 0;
+        const auto maximize = std::find(names.begin(), names.end(), "maximize");
+        const bool leaveFirst =
+            maximize != names.end() ? maximize < close : !order.leading; // else on close's inner side
+        order.buttons = leaveFirst ? std::vector<Button>{Button::leaveFullScreen, Button::close}
+                                   : std::vector<Button>{Button::close, Button::leaveFullScreen};
+        return order;
+    }
+    return order;
+}
+
+const char* FullScreenWindowButtons::actionName(Button button) {
+    return button == Button::close ? "close" : "leave full screen";
+}
+
+QSize FullScreenWindowButtons::groupSize(std::size_t count) {
+    const int n = int(count);
+    return {n == 0 ? 0 : n * buttonSize + (n - 1) * gap, buttonSize};
+}
+
+const FullScreenWindowButtons::Order& FullScreenWindowButtons::desktopOrder() {
+    static const Order order = orderFor(DesktopSettings::titleBarButtonLayout());
+    return order;
+}
+
+FullScreenWindowButtons::FullScreenWindowButtons(QWidget* parent)
+    : QWidget(parent), leave_(new TitleBarButton(Button::leaveFullScreen, this)),
+      close_(new TitleBarButton(Button::close, this)) {
+    setAccessibleName("Window buttons");
+    connect(leave_, &QAbstractButton::clicked, this, [this] { window()->showNormal(); });
+    connect(close_, &QAbstractButton::clicked, this, [this] { window()->close(); });
+    arrange();
+}
+
+void FullScreenWindowButtons::setOrder(Order order) {
+    if (order == order_) return;
+    order_ = std::move(order);
+    arrange();
+    updateGeometry();
+}
+
+QAbstractButton* FullScreenWindowButtons::button(Button which) const {
+    return which == Button::close ? close_ : leave_;
+}
+
+QRect FullScreenWindowButtons::buttonFrame(std::size_t index) const {
+    const int y = (height() - buttonSize) / 2;
+    return {int(index) * (buttonSize + gap), std::max(0, y), buttonSize, buttonSize};
+}
+
+void FullScreenWindowButtons::arrange() {
+    for (std::size_t at = 0; at < order_.buttons.size(); ++at) button(order_.buttons[at])->setGeometry(buttonFrame(at));
 }
 
 } // namespace roza

@@ -1,46 +1,64 @@
 #pragma once
 
-// The window's close, minimise and zoom buttons drawn inside the content while the window is in full
-// screen, where the desktop shows no title bar. Close closes the window, minimise is shown but off,
-// zoom leaves full screen. Hovering anywhere over the group shows the buttons' symbols.
+// The window's own title-bar buttons while it is in full screen, where the desktop shows no title
+// bar: leave full screen and close, drawn as the desktop's title-bar buttons are (flat round
+// buttons with a symbol) and on its side and in its order, as its button layout says (GNOME's
+// "button-layout"; close at the right where the desktop tells none). They stand in the bar that
+// comes down from the screen's top edge (FullScreenTopBar).
 
+#include <QAbstractButton>
 #include <QWidget>
 
-#include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace roza {
 
 class FullScreenWindowButtons : public QWidget {
     Q_OBJECT
 public:
-    enum class Button { close, minimize, zoom };
-    static constexpr int buttonSize = 14;
-    // No titled window can be measured here, so the step is the button's width and 8.
-    static constexpr int step = buttonSize + 8;
-    static constexpr int count = 3;
+    enum class Button { leaveFullScreen, close };
+    static constexpr int buttonSize = 24;
+    static constexpr int gap = 6;
 
-    // The group's own size: the steps between the buttons and one button.
-    static QSize groupSize() { return {step * (count - 1) + buttonSize, buttonSize}; }
-    // Where button `index` lies in a group `height` tall: one step apart, centred from top to bottom.
-    static QRect buttonFrame(int index, int height);
+    // The buttons in the order they stand, and whether they stand at the leading (left) end.
+    struct Order {
+        bool leading = false;
+        std::vector<Button> buttons{Button::leaveFullScreen, Button::close};
+        friend bool operator==(const Order&, const Order&) = default;
+    };
+    // The order for a GNOME button layout ("appmenu:minimize,maximize,close"): the side of the
+    // colon close is on; leave full screen where maximize stands, else beside close on the inner
+    // side. A layout without close, or none, gives close at the right.
+    static Order orderFor(const std::optional<std::string>& layout);
+    // What a button does, as the full-screen check names it: "leave full screen", "close".
+    static const char* actionName(Button button);
+    // The buttons' size together, in a row `gap` apart.
+    static QSize groupSize(std::size_t count = 2);
 
     explicit FullScreenWindowButtons(QWidget* parent = nullptr);
 
-    bool inside() const { return inside_; }
-    QSize sizeHint() const override { return groupSize(); }
+    // The desktop's order, read the first time it is asked for (once per process).
+    static const Order& desktopOrder();
+    void setOrder(Order order);
+    const Order& order() const { return order_; }
+    // The button that does `button`'s work.
+    QAbstractButton* button(Button button) const;
+    // Where the button at `index` of the order stands in the group.
+    QRect buttonFrame(std::size_t index) const;
+
+    QSize sizeHint() const override { return groupSize(order_.buttons.size()); }
 
 protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent*) override { arrange(); }
 
 private:
-    int buttonAt(const QPoint& point) const;
+    void arrange();
 
-    bool inside_ = false;
-    int pressed_ = -1;
+    Order order_;
+    QAbstractButton* leave_;
+    QAbstractButton* close_;
 };
 
 } // namespace roza

@@ -67,6 +67,8 @@ InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* pa
     : QWidget(parent), model_(model), shown_(model.inspectorOpen()) {
     setObjectName("inspectorSlot");
     installAccessibleFactory(&makeSlotElement);
+    // Named as View › Inspector names it, so a screen reader tells where the item's fields are.
+    setAccessibleName(QStringLiteral("Inspector"));
     view_ = new InspectorView(model_, model_.inspectorOpen(), this);
     edge_ = new SidebarEdgeLine(this);
     QPointer<InspectorSlot> self(this);

@@ -6,6 +6,7 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
+#include "kit/SnapshotShows.h"
 #include "shell/Snapshot.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,7 @@ void flyoutChecks(MenuController& menus, const std::shared_ptr<MenuLevel>& root,
         if (picture.isNull()) continue;
         picture.fill(Qt::transparent);
         panel->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        SnapshotShows::look(panel);
         const QString file = i == 0 ? path : OverlaySnapshot::flyoutPicturePath(path);
         QFile out(file);
         if (out.open(QIODevice::WriteOnly)) picture.save(&out, "PNG"); // a failed write is passed over

@@ -10,6 +10,7 @@
 #include "kit/ToastView.h"
 #include "kit/WindowDragArea.h"
 #include "model/plain/LibraryEdits.h"
+#include "shell/FullScreenTopBar.h"
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/InspectorSlot.h"
 #include "shell/ResizeHandle.h"
@@ -78,9 +79,11 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     // The column's trailing edge line, and the fold edge one point outside it while open.
     edgeLine_ = new SidebarEdgeLine(this);
     foldEdge_ = new SidebarFoldEdge(this);
-    buttons_ = new FullScreenWindowButtons(this);
-    buttons_->setObjectName("windowButtons");
-    buttons_->hide();
+    // In full screen the bar comes down from the top edge; the page lies under it while it is down.
+    topBar_ = new FullScreenTopBar(this);
+    topBar_->buttons().setObjectName("windowButtons");
+    topBar_->changed = [this](bool down) { model_.setMenuBarDrop(down ? FullScreenTopBar::barHeight : 0); };
+    topEdge_ = new FullScreenTopEdge(*topBar_, this);
     // The cards that views anchor lie over the whole content: the tags flyout, the tag picker's card.
     tagsFlyoutLayer_ = new TagsFlyoutLayer(sidebarView_->state(), model_, this);
     tagPickerLayer_ = new TagPickerLayer(this, TagPicker::shared());
@@ -127,6 +130,8 @@ void LibraryShell::setGridHost(QWidget* host) {
 }
 
 QWidget* LibraryShell::toolbarRegion() const { return toolbar_; }
+
+FullScreenWindowButtons& LibraryShell::windowButtons() const { return topBar_->buttons(); }
 
 double LibraryShell::rightTarget() const {
     const double body = width() - (model_.sidebarCollapsed() ? 0 : model_.sidebarWidth());
@@ -216,7 +221,6 @@ void LibraryShell::place() {
     in.fullScreen = model_.fullScreen();
     in.hiddenTop = model_.hiddenTop();
     in.menuBarDrop = model_.menuBarDrop();
-    in.buttonsWidth = FullScreenWindowButtons::groupSize().width();
     frames_ = ShellLayout::compute(in);
 
     sidebarColumn_->setGeometry(pixels(frames_.sidebarColumn));
@@ -248,10 +252,16 @@ void LibraryShell::place() {
     handle_->setVisible(!in.sidebarCollapsed);
     handle_->setGeometry(pixels(frames_.handle));
     handle_->raise();
-    buttons_->setVisible(in.fullScreen);
+    // Out of full screen the bar goes; in it, the strip along the top brings it down.
+    if (!in.fullScreen) topBar_->conceal();
+    topEdge_->setVisible(in.fullScreen);
     if (in.fullScreen) {
-        buttons_->setGeometry(pixels(frames_.windowButtons));
-        buttons_->raise();
+        topEdge_->setGeometry(0, int(std::lround(in.hiddenTop)), width(), FullScreenTopEdge::depth);
+        topEdge_->raise();
+    }
+    if (topBar_->revealed()) {
+        topBar_->setGeometry(0, int(std::lround(in.hiddenTop)), width(), FullScreenTopBar::barHeight);
+        topBar_->raise();
     }
     paletteLayer_->setGeometry(rect());
     quickLookLayer_->setGeometry(rect());

@@ -1,9 +1,9 @@
 #pragma once
 
 // The root of the main window: the sidebar column, the toolbar column (the toolbar band over the
-// page) and the right side in one row, with the window-wide layers over it (the full-screen window
-// buttons, the toasts). It keeps no state of its own: every decision reads the window's AppModel.
-// The areas of the window fill its regions; the grid's host goes into the page.
+// page) and the right side in one row, with the window-wide layers over it (the bar that comes down
+// in full screen with the window's menus and buttons, the toasts). It keeps no state of its own: every decision reads
+// the window's AppModel. The areas of the window fill its regions; the grid's host goes into the page.
 
 #include "kit/design/Spring.h"
 #include "model/AppModel.h"
@@ -21,6 +21,8 @@ class PickCardLayer;
 class QuickLookLayer;
 class TagPickerLayer;
 class TagsFlyoutLayer;
+class FullScreenTopBar;
+class FullScreenTopEdge;
 class FullScreenWindowButtons;
 class InspectorSlot;
 class ResizeHandle;
@@ -60,7 +62,9 @@ public:
     // inspector's shown width while open, else 0.
     double rightTarget() const;
     ResizeHandle& sidebarHandle() const { return *handle_; }
-    FullScreenWindowButtons& windowButtons() const { return *buttons_; }
+    // The bar that comes down from the screen's top in full screen, and its window buttons.
+    FullScreenTopBar& fullScreenBar() const { return *topBar_; }
+    FullScreenWindowButtons& windowButtons() const;
     CommandPaletteLayer& paletteLayer() const { return *paletteLayer_; }
 
     // The tone a notice is shown in: the read-only notice always in the plain tone, any other text
@@ -97,7 +101,8 @@ private:
     QWidget* toolbarColumn_;
     WindowDragArea* toolbar_;
     ResizeHandle* handle_;
-    FullScreenWindowButtons* buttons_;
+    FullScreenTopBar* topBar_;
+    FullScreenTopEdge* topEdge_;
     QWidget* page_;
     QWidget* right_;
     QWidget* gridHost_ = nullptr;

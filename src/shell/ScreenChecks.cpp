@@ -8,6 +8,7 @@
 #include "kit/dialogs/RepeatSaveBody.h"
 #include "kit/dialogs/RozaDialog.h"
 #include "kit/ShortcutsState.h"
+#include "kit/SnapshotShows.h"
 #include "kit/Toasts.h"
 #include "shell/Snapshot.h"
 #include "UI/Palette/CommandPalette.h"
@@ -351,6 +352,7 @@ void takePicture(QWidget* window, const QString& picturePath) {
         return;
     }
     window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SnapshotShows::look(window);
     QFile file(picturePath);
     if (file.open(QIODevice::WriteOnly)) {
         picture.save(&file, "PNG");

@@ -23,7 +23,6 @@ ShellLayout ShellLayout::compute(const Inputs& in) {
     out.toolbar = QRectF(shown, top, middle, std::min(toolbarHeight, height));
     out.page = QRectF(shown, top + out.toolbar.height(), middle, height - out.toolbar.height());
     out.rightSide = QRectF(shown + middle, top, right, height);
-    if (in.fullScreen) out.windowButtons = QRectF(buttonsInset, top, in.buttonsWidth, std::min(toolbarHeight, height));
     return out;
 }
 

@@ -14,7 +14,6 @@ struct ShellLayout {
     static constexpr double toolbarHeight = 64;
     static constexpr double handleWidth = 12;
     static constexpr double handleReach = 4; // how far the sidebar's handle reaches past its edge
-    static constexpr double buttonsInset = 24;
 
     // What the layout reads.
     struct Inputs {
@@ -25,8 +24,7 @@ struct ShellLayout {
         double rightWidth = 0; // the right side's width as it is drawn now (it moves as it opens)
         bool fullScreen = false;
         double hiddenTop = 0;
-        double menuBarDrop = 0;
-        double buttonsWidth = 0; // the full-screen window buttons' own width
+        double menuBarDrop = 0; // how far down the bar that comes down in full screen reaches
         // The sidebar column's width as it is drawn now, while it folds away or opens again; none:
         // settled, as `sidebarCollapsed` says.
         std::optional<double> sidebarShown = std::nullopt;
@@ -38,7 +36,6 @@ struct ShellLayout {
     QRectF toolbar;       // the toolbar band, which also drags the window
     QRectF page;          // the page under the band: the header and the grid or a board's canvas
     QRectF rightSide;
-    QRectF windowButtons; // the full-screen window buttons; empty outside full screen
     double bodyWidth = 0; // the window less the shown sidebar
 
     static ShellLayout compute(const Inputs& in);

@@ -6,6 +6,7 @@
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/SnapshotShows.h"
 #include "shell/FullScreenWindowButtons.h"
 
 #include <QByteArray>
@@ -85,6 +86,7 @@ QImage captureCompositedWindow(QWidget& window) {
 }
 
 QImage windowPicture(QWidget& window) {
+    SnapshotShows::look(&window);
     if (Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
         if (QImage composited = captureCompositedWindow(window); !composited.isNull()) return composited;
     const QRect bounds(QPoint(), window.size());
@@ -106,8 +108,8 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     // The desktop draws the title bar and its buttons; only the full-screen buttons are ours.
     const auto* buttons = window->findChild<FullScreenWindowButtons*>();
     if (buttons && buttons->isVisible()) {
-        for (int i = 0; i < FullScreenWindowButtons::count; ++i) {
-            const QRect frame = FullScreenWindowButtons::buttonFrame(i, buttons->height());
+        for (std::size_t i = 0; i < buttons->order().buttons.size(); ++i) {
+            const QRect frame = buttons->buttonFrame(i);
             const QPoint at = buttons->mapTo(window, frame.topLeft());
             std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
                         decimal(frame.width()).c_str(), decimal(frame.height()).c_str());

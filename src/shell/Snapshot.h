@@ -39,7 +39,7 @@ QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect);
 QImage captureCompositedWindow(QWidget& window);
 
 // The picture of `window`: as composited when asked (above), else drawn into a snapshot bitmap; null
-// when none can be made.
+// when none can be made. The run's entries are looked for in it (SnapshotShows::look).
 QImage windowPicture(QWidget& window);
 // One glyph as the "icons" run draws it: the glyph's view `side` points square at scale 1, its sheen
 // on, in the colour token "black" and the light look, in RGBA with alpha premultiplied.

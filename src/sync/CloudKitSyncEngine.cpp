@@ -199,7 +199,7 @@ void CloudKitSyncEngine::restore(std::string_view bytes) {
     lastSnapshot = saved->lastSnapshot;
 
     if (saved->base) {
-        if (auto decoded = SyncSnapshot::decode(*saved->base, replica.rules)) {
+        if (auto decoded = SyncSnapshot::decode(*saved->base, replica.rules, nullptr, nullptr, SyncSnapshot::kAnyIDs)) {
             base = std::move(saved->base);
             replica = std::move(*decoded);
             rebuildCounters();
@@ -222,7 +222,9 @@ void CloudKitSyncEngine::restore(std::string_view bytes) {
 
 void CloudKitSyncEngine::rebuildCounters() {
     counters.clear();
-    for (const auto& id : replica.seen) counters[id.mac][id.incarnation].insert(id.counter);
+    replica.seen.forEachGroup([&](const std::string& other, std::uint64_t incarnation, const CounterRuns& runs) {
+        if (!runs.empty()) counters[MacID(other)][incarnation].insert(runs);
+    });
 }
 
 // MARK: - the round
@@ -568,9 +570,14 @@ void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
     auto decoded = SyncSnapshot::decode(*bytes, replica.rules);
     if (!decoded) return;
     readSnapshots.insert(key);
-    if (std::all_of(decoded->seen.begin(), decoded->seen.end(),
-                    [&](const ChangeID& id) { return replica.seen.contains(id); }))
+    if (replica.seen.containsAll(decoded->seen)) return;
+    // However the claims are spread over records and machines, the replica holds no more than one
+    // snapshot may name.
+    if (!SyncSnapshot::mergeFits(replica.seen, decoded->seen)) {
+        std::fprintf(stderr, "✗ [sync] the snapshot %s of library %s is passed over: %s\n", key.c_str(),
+                     libraryID.c_str(), SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld).c_str());
         return;
+    }
     replica.merge(decoded->entities, decoded->seen);
     if (auto newest = SyncReplica::newestOtherStamp(mac, decoded->entities))
         author.clock().observe(*newest, clocks.monotonicMillis());
@@ -822,15 +829,10 @@ MacCard::ReadMap CloudKitSyncEngine::readUpTo() const {
     MacCard::ReadMap result;
     for (const auto& [other, incarnations] : counters) {
         if (other == mac) continue;
-        for (const auto& [incarnation, held] : incarnations) {
-            std::uint64_t n = 0;
-            // The set is ordered: count up from 1 while each next counter is there.
-            for (std::uint64_t counter : held) {
-                if (counter != n + 1) break;
-                n = counter;
-            }
-            if (n > 0) result[other.str()][std::to_string(incarnation)] = n;
-        }
+        for (const auto& [incarnation, held] : incarnations)
+            // Counted up from the lowest counter held while each next one is there: from 1 only.
+            if (!held.empty() && held.runs().front().first == 1)
+                result[other.str()][std::to_string(incarnation)] = held.runs().front().last;
     }
     return result;
 }

@@ -141,7 +141,7 @@ public:
     std::vector<SyncChange> outbox;
     std::vector<SyncChange> applied;
     std::set<std::string> readNotes;
-    std::map<MacID, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
+    std::map<MacID, std::map<std::uint64_t, CounterRuns>> counters;
     std::map<std::string, MacCard> cards;
     std::set<std::string> posted;
     std::map<CloudRecord::ID, CloudRecord> outgoing;

@@ -107,8 +107,9 @@ void FolderSyncEngine::noteTaken(const SyncChange& change) {
 
 void FolderSyncEngine::rebuildCounters() {
     counters.clear();
-    unbrokenUpTo_.clear();
-    for (const auto& id : replica.seen) counters[id.mac][id.incarnation].insert(id.counter);
+    replica.seen.forEachGroup([&](const std::string& other, std::uint64_t incarnation, const CounterRuns& runs) {
+        if (!runs.empty()) counters[MacID(other)][incarnation].insert(runs);
+    });
 }
 
 void FolderSyncEngine::addChanges(const std::vector<SyncChange>& changes, bool fromOthers) {
@@ -409,7 +410,8 @@ void FolderSyncEngine::loadState() {
     NewestStamp newestInBase{author.clock().mac()};
     if (baseThere)
         if (auto baseBytes = readFile(base))
-            baseReplica = SyncSnapshot::decode(*baseBytes, replica.rules, &newestInBase);
+            baseReplica =
+                SyncSnapshot::decode(*baseBytes, replica.rules, &newestInBase, nullptr, SyncSnapshot::kAnyIDs);
     std::optional<std::uint64_t> baseState;
     if (baseReplica) {
         replica = std::move(*baseReplica);
@@ -446,13 +448,25 @@ void FolderSyncEngine::setStateAside(std::vector<SyncChange> kept) {
     resumeClock(author, replica, outbox);
 }
 
+fs::path FolderSyncEngine::ownFolder(std::string_view under) {
+    const std::string relative = std::string(under) + "/" + mac;
+    try {
+        makeFoldersBelow(mailbox.root, relative);
+    } catch (const FileError& error) {
+        if (error.code() == ELOOP && saidLinks_.insert(error.path().string()).second)
+            std::fprintf(stderr, "✗ [sync] %s; nothing of this computer's is written or removed there\n", error.what());
+        throw;
+    }
+    return mailbox.root / relative;
+}
+
 void FolderSyncEngine::checkRoot() {
     if (mailbox.unconfirmed && !mailbox.confirm()) throw ProblemError(Problem::notSetUp);
     if (somethingAt(mailbox.root)) {
         if (rootSeen) return;
         rootSeen = true;
         stateChanged_ = true;
-        makeFolders(mailbox.notesFolder(mac));
+        ownFolder("notes");
         writeCard(std::nullopt);
         saveState();
         return;
@@ -465,7 +479,7 @@ void FolderSyncEngine::setUp() {
     mailbox.makeRoot();
     rootSeen = true;
     stateChanged_ = true;
-    makeFolders(mailbox.notesFolder(mac));
+    ownFolder("notes");
     writeCard(std::nullopt);
     saveState();
 }
@@ -521,7 +535,8 @@ bool FolderSyncEngine::noteNeedsPostingAgain(const std::string& noteName,
 
 std::size_t FolderSyncEngine::postChanges() {
     checkRoot();
-    const fs::path notesFolder = mailbox.notesFolder(mac);
+    const fs::path notesFolder = ownFolder("notes");
+    ownFolder("snapshots");
     std::vector<std::string> existing = listed(notesFolder);
 
     std::map<std::uint64_t, std::vector<std::uint64_t>> outboxCounters;
@@ -531,8 +546,8 @@ std::size_t FolderSyncEngine::postChanges() {
     std::erase_if(existing,
                   [&](const std::string& note) { return noteNeedsPostingAgain(note, outboxCounters, notesFolder); });
     // What a write killed half way left, under names no later write takes again.
-    removeStalePartFiles(notesFolder);
-    removeStalePartFiles(mailbox.snapshotsFolder(mac));
+    removeStalePartFiles(mailbox.root, "notes/" + mac);
+    removeStalePartFiles(mailbox.root, "snapshots/" + mac);
 
     if (lastSnapshot && endingIn(listed(mailbox.snapshotsFolder(mac)), ".snap").empty())
         postSnapshot(double(clocks.wallMillis()) / 1000.0);
@@ -588,6 +603,12 @@ std::size_t FolderSyncEngine::readOthers() {
     for (const std::string& folder : listed(notesRoot)) {
         if (!SyncIdentity::isPathSafe(folder)) continue;
         const bool own = folder == mac;
+        if (own) {
+            // Nothing of this computer's is read through a link in the place of its folder.
+            const int opened = openFolderBelow(mailbox.root, "notes/" + mac);
+            if (opened < 0) continue;
+            ::close(opened);
+        }
         for (const std::string& noteName : endingIn(listed(notesRoot / folder), ".note")) {
             std::string key = folder + "/" + noteName;
             if (readNotes.contains(key)) continue;
@@ -603,7 +624,10 @@ std::size_t FolderSyncEngine::readOthers() {
             try {
                 auto bytes = readCloudFile(file, kLargestNote);
                 if (!bytes) continue;
-                changes = SyncNotes::read(*bytes);
+                std::string refusal;
+                changes = SyncNotes::read(*bytes, &refusal);
+                // One cut or changed on its way may yet arrive whole; a sealed one reads as it is.
+                if (!changes && !refusal.empty()) putAside(key, "note", refusal);
             } catch (const std::bad_alloc&) {
                 putAside(key, "note", "it could not be read in the memory there was");
                 continue;
@@ -653,7 +677,7 @@ void FolderSyncEngine::postSnapshot(double nowSeconds) {
     const std::string bytes = SyncSnapshot::encode(replica.entities, replica.seen, mac);
     const std::string snapshotName = std::to_string(replica.seen.size()) + "-" + std::to_string(author.incarnation()) +
                                      "-" + SyncMailbox::randomPart() + ".snap";
-    const fs::path folder = mailbox.snapshotsFolder(mac);
+    const fs::path folder = ownFolder("snapshots");
     writeFileInPieces(bytes, folder / snapshotName);
     readSnapshots.insert(mac + "/" + snapshotName);
     stateChanged_ = true;
@@ -664,10 +688,7 @@ void FolderSyncEngine::postSnapshot(double nowSeconds) {
 
     std::vector<std::string> names = endingIn(listed(folder), ".snap");
     SyncMailbox::orderSnapshots(names);
-    for (std::size_t i = 2; i < names.size(); ++i) {
-        std::error_code error;
-        fs::remove(folder / names[i], error);
-    }
+    for (std::size_t i = 2; i < names.size(); ++i) removeBelow(mailbox.root, "snapshots/" + mac + "/" + names[i]);
     names.resize(std::min<std::size_t>(names.size(), 2));
     std::erase_if(snapshotCovers,
                   [&](const auto& entry) { return std::find(names.begin(), names.end(), entry.first) == names.end(); });
@@ -690,7 +711,7 @@ void FolderSyncEngine::writeBase(const std::string& data) {
 }
 
 void FolderSyncEngine::mergeSnapshots() {
-    bool merged = false;
+    std::vector<std::string> merged;
     const fs::path snapshotsRoot = mailbox.root / "snapshots";
     for (const std::string& folder : listed(snapshotsRoot)) {
         if (!SyncIdentity::isPathSafe(folder)) continue;
@@ -715,21 +736,47 @@ void FolderSyncEngine::mergeSnapshots() {
                 putAside(key, "snapshot", "it could not be read in the memory there was");
             }
             if (!snapshot) continue;
-            readSnapshots.insert(std::move(key));
-            stateChanged_ = true;
-            const bool nothingNew = std::all_of(snapshot->seen.begin(), snapshot->seen.end(),
-                                                [&](const ChangeID& id) { return replica.seen.contains(id); });
-            if (nothingNew) break;
-            replica.merge(snapshot->entities, snapshot->seen);
+            if (replica.seen.containsAll(snapshot->seen)) {
+                readSnapshots.insert(std::move(key));
+                stateChanged_ = true;
+                break;
+            }
+            // However the claims are spread over files and machines, the replica holds no more than one
+            // snapshot may name.
+            if (!SyncSnapshot::mergeFits(replica.seen, snapshot->seen)) {
+                putAside(key, "snapshot", SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld));
+                continue;
+            }
+            try {
+                replica.merge(snapshot->entities, snapshot->seen);
+            } catch (const std::bad_alloc&) {
+                // Merging it again, at the next start, changes nothing of what was merged.
+                putAside(key, "snapshot", "it could not be merged in the memory there was");
+                continue;
+            }
             if (auto newest = SyncReplica::newestOtherStamp(mac, snapshot->entities))
                 author.clock().observe(*newest, clocks.monotonicMillis());
-            merged = true;
+            merged.push_back(key);
+            readSnapshots.insert(std::move(key));
+            stateChanged_ = true;
             break;
         }
     }
-    if (!merged) return;
-    rebuildCounters();
-    writeBase(SyncSnapshot::encode(replica.entities, replica.seen, mac));
+    if (merged.empty()) return;
+    // Without a base that holds them, the snapshots merged are read again at the next start.
+    const auto readAgain = [&] {
+        for (const std::string& key : merged) readSnapshots.erase(key);
+    };
+    try {
+        rebuildCounters();
+        writeBase(SyncSnapshot::encode(replica.entities, replica.seen, mac));
+    } catch (const std::bad_alloc&) {
+        readAgain();
+        for (const std::string& key : merged) putAside(key, "snapshot", "it could not be kept in the memory there was");
+    } catch (...) {
+        readAgain();
+        throw;
+    }
 }
 
 // MARK: - cards, confirmation and clean-up
@@ -738,13 +785,10 @@ MacCard::ReadMap FolderSyncEngine::readMap() const {
     MacCard::ReadMap map;
     for (const auto& [other, incarnations] : counters) {
         if (other == mac) continue;
-        for (const auto& [incarnation, held] : incarnations) {
+        for (const auto& [incarnation, held] : incarnations)
             // A run that does not begin at 1 counts for nothing, whatever follows.
-            if (held.empty() || *held.begin() != 1) continue;
-            std::uint64_t& k = unbrokenUpTo_[other][incarnation];
-            for (auto at = held.upper_bound(k); at != held.end() && *at == k + 1; ++at) ++k;
-            map[other.str()][std::to_string(incarnation)] = k;
-        }
+            if (!held.empty() && held.runs().front().first == 1)
+                map[other.str()][std::to_string(incarnation)] = held.runs().front().last;
     }
     return map;
 }
@@ -865,12 +909,9 @@ std::vector<std::string> FolderSyncEngine::notesNoMachineNeeds() const {
 }
 
 std::size_t FolderSyncEngine::removeReadNotes() {
-    const fs::path notesFolder = mailbox.notesFolder(mac);
     std::size_t removed = 0;
-    for (const std::string& noteName : notesNoMachineNeeds()) {
-        std::error_code error;
-        if (fs::remove(notesFolder / noteName, error)) ++removed;
-    }
+    for (const std::string& noteName : notesNoMachineNeeds())
+        if (removeBelow(mailbox.root, "notes/" + mac + "/" + noteName)) ++removed;
     notesRemoved += removed;
     return removed;
 }
@@ -1060,6 +1101,7 @@ fs::path FolderSyncEngine::fetchStoredOriginal(std::string_view fingerprint, std
 
 std::size_t FolderSyncEngine::postPacks(const std::vector<Preview>& previews) {
     const auto packs = makePreviewPacks(previews);
+    if (!packs.empty()) ownFolder("packs");
     for (std::size_t i = 0; i < packs.size(); ++i) {
         const std::string packName =
             std::to_string(clocks.wallMillis()) + "-" + std::to_string(i) + "-" + SyncMailbox::randomPart() + ".pack";

@@ -207,7 +207,8 @@ public:
     std::vector<SyncChange> outbox;
     std::vector<SyncChange> applied;
     std::set<std::string> readNotes;
-    std::map<MacID, std::map<std::uint64_t, std::set<std::uint64_t>>> counters;
+    // The ids of replica.seen by machine and incarnation, as runs of counters, for the card's read map.
+    std::map<MacID, std::map<std::uint64_t, CounterRuns>> counters;
     std::map<std::string, MacCard> cards;
     std::map<std::string, std::string> localNames;
     std::map<std::string, Original> ownOriginals;
@@ -262,6 +263,10 @@ private:
     void setStateAside(std::vector<SyncChange> kept);
     // Passes a mailbox file over from now on, saying why once.
     void putAside(const std::string& key, const char* what, std::string_view why);
+    // This machine's own folder under `under` ("notes", "snapshots", "packs") of the mailbox, made
+    // where missing, it and the folder above it real folders: a symbolic link in the place of one is
+    // refused (FileError, "... is a link, not a folder"), said once, and never followed.
+    std::filesystem::path ownFolder(std::string_view under);
     void rotateOffer();
     void writeSealedCard(const MacCard& card, const std::filesystem::path& file);
     std::filesystem::path fetchInto(std::string_view fingerprint, std::string_view ext,
@@ -273,12 +278,10 @@ private:
     // ownOriginals, rootSeen, readSnapshots, lastSnapshot, snapshotCovers), cleared once it is written
     // whole: a pass that changed none of it writes nothing.
     bool stateChanged_ = true;
-    // For each other machine and incarnation, how far its counters run unbroken from 1 as last
-    // counted: counters only grow between rebuilds, so the card's read map goes on from there instead
-    // of walking every counter held again.
-    mutable std::map<MacID, std::map<std::uint64_t, std::uint64_t>> unbrokenUpTo_;
     // A save has failed and been said; cleared by the next save that holds.
     bool saveFailed_ = false;
+    // The links found in the place of this machine's own folders (or the folders above them), said.
+    std::set<std::string> saidLinks_;
     JournalState journal = JournalState::unknown;
     std::size_t wholeBytes = 0;
     std::size_t journalBytes = 0;

@@ -245,6 +245,7 @@ std::optional<SyncChange> readWrittenChangeLine(std::string_view line) {
     change.stamp.mac = cursor.text();
     cursor.literal(R"(,"wall":)");
     change.stamp.wall = cursor.signedWhole();
+    if (!Stamp::isReachable(change.stamp.wall)) cursor.depart();
     cursor.literal(R"(},"target":{"id":)");
     change.target.id = cursor.text();
     cursor.literal(R"(,"kind":)");

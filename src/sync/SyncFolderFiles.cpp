@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -65,18 +67,31 @@ std::chrono::seconds partFileStaleAfter() {
     return std::max<std::chrono::seconds>(std::chrono::minutes(10), std::chrono::ceil<std::chrono::seconds>(pauses));
 }
 
-std::size_t removeStalePartFiles(const fs::path& folder, fs::file_time_type now) {
+std::size_t removeStalePartFiles(const fs::path& root, std::string_view relative, fs::file_time_type now) {
     const auto staleBefore = now - partFileStaleAfter();
-    std::size_t removed = 0;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
-        if (!it->path().filename().string().starts_with(kPartPrefix)) continue;
-        std::error_code look;
-        const auto written = fs::last_write_time(it->path(), look);
-        if (look || written >= staleBefore || !it->is_regular_file(look)) continue;
-        if (::unlink(it->path().c_str()) == 0) ++removed;
+    // Listed and removed through the folder itself, opened without following a link on the way: what
+    // a link leads to is never removed.
+    const int fd = openFolderBelow(root, relative);
+    if (fd < 0) return 0;
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return 0;
     }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kPartPrefix)) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const auto modified =
+            std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+        if (std::chrono::file_clock::from_sys(modified) >= staleBefore) continue;
+        if (::unlinkat(::dirfd(folder), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(folder);
     return removed;
 }
 

@@ -37,10 +37,11 @@ std::filesystem::path partFileOf(const std::filesystem::path& target);
 // a piece (pieceWritePause apart), so one untouched this long was left by a write that ended, killed
 // or failed. Ten minutes, or four pauses where that is longer.
 std::chrono::seconds partFileStaleAfter();
-// Removes the part files in the folder last written longer than partFileStaleAfter() before `now`,
-// which no later write takes over where their names are new each time (notes, snapshots): the number
-// removed. A folder that is not there, or a file that cannot be removed, is no error.
-std::size_t removeStalePartFiles(const std::filesystem::path& folder,
+// Removes the part files in the folder `relative` below `root` last written longer than
+// partFileStaleAfter() before `now`, which no later write takes over where their names are new each
+// time (notes, snapshots): the number removed. Nothing is removed through a symbolic link, on the way
+// to the folder or in it. A folder that is not there, or a file that cannot be removed, is no error.
+std::size_t removeStalePartFiles(const std::filesystem::path& root, std::string_view relative,
                                  std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // Makes the target's folder with its parents, writes the bytes under the part name (in pieces while

@@ -22,12 +22,6 @@ std::string sealed(std::string body) {
     return body;
 }
 
-std::optional<SyncChange> decodeChange(const JSONElement& element) {
-    auto decoded = readSyncChange(element);
-    if (auto* change = std::get_if<SyncChange>(&decoded)) return std::move(*change);
-    return std::nullopt;
-}
-
 } // namespace
 
 const std::string& Piece::bytes() const {
@@ -79,28 +73,40 @@ std::vector<Piece> make(const std::vector<SyncChange>& changes, std::size_t limi
     return pieces;
 }
 
-std::optional<std::vector<SyncChange>> read(std::string_view bytes) {
+std::optional<std::vector<SyncChange>> read(std::string_view bytes, std::string* refusal) {
     const std::size_t newline = bytes.rfind('\n');
     if (newline == std::string_view::npos) return std::nullopt;
     const std::string_view body = bytes.substr(0, newline);
     if (hexString(sha256(body)) != bytes.substr(newline + 1)) return std::nullopt;
     // A note this program wrote reads straight from its text; any other layout the general way.
     if (auto changes = PeerText::readChanges(body)) return changes;
+    const auto refuse = [&](std::string why) -> std::optional<std::vector<SyncChange>> {
+        if (refusal) *refusal = std::move(why);
+        return std::nullopt;
+    };
     JSONParser parser(JSONShape::manyValues);
     auto root = parser.parse(body);
-    if (!root) return std::nullopt;
+    if (!root) return refuse("its body is no JSON");
+    const auto decodeFault = [](const SyncDecoded<SyncChange>& decoded) {
+        const auto* error = std::get_if<SyncDecodeError>(&decoded);
+        return error ? error->description() : std::string();
+    };
     if (root->isArray()) {
         std::vector<SyncChange> changes;
         changes.reserve(root->count());
         for (auto element : root->elements()) {
-            auto change = decodeChange(element);
-            if (!change) return std::nullopt;
+            auto decoded = readSyncChange(element);
+            auto* change = std::get_if<SyncChange>(&decoded);
+            if (!change)
+                return refuse("its change " + std::to_string(changes.size() + 1) + " does not read (" +
+                              decodeFault(decoded) + ")");
             changes.push_back(std::move(*change));
         }
         return changes;
     }
-    if (auto change = decodeChange(*root)) return std::vector<SyncChange>{std::move(*change)};
-    return std::nullopt;
+    auto decoded = readSyncChange(*root);
+    if (auto* change = std::get_if<SyncChange>(&decoded)) return std::vector<SyncChange>{std::move(*change)};
+    return refuse("its change does not read (" + decodeFault(decoded) + ")");
 }
 
 bool allSeen(const SyncSeen& seen, const std::string& noteName, std::string_view mac) {
@@ -108,14 +114,10 @@ bool allSeen(const SyncSeen& seen, const std::string& noteName, std::string_view
     if (ranges.empty()) return false;
     const auto& [incarnation, pairs] = *ranges.begin();
     ChangeID id{std::string(mac), incarnation, 0};
-    for (const auto& [first, last] : pairs) {
-        for (std::uint64_t counter = first;; ++counter) {
-            id.counter = counter;
-            if (!seen.contains(id)) return false;
-            if (counter == last) break;
-        }
-    }
-    return true;
+    return std::all_of(pairs.begin(), pairs.end(), [&](const auto& range) {
+        id.counter = range.first;
+        return seen.containsAll(id, range.second);
+    });
 }
 
 } // namespace roza::SyncNotes

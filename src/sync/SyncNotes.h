@@ -50,8 +50,10 @@ std::vector<std::pair<std::uint64_t, std::vector<SyncChange>>> runs(std::vector<
 std::vector<Piece> make(const std::vector<SyncChange>& changes, std::size_t limit);
 
 // The changes of a note or file piece, or nothing when the piece is refused (no line feed, a digest
-// that differs in any character, a body that is neither a list of changes nor one change).
-std::optional<std::vector<SyncChange>> read(std::string_view bytes);
+// that differs in any character, a body that is neither a list of changes nor one change). A piece
+// whose seal holds but whose body does not read (it reads no better another time) has `refusal`, when
+// given, say why: "its change 3 does not read (stamp.wall: ...)".
+std::optional<std::vector<SyncChange>> read(std::string_view bytes, std::string* refusal = nullptr);
 
 // Whether every change the note name lists, of machine `mac`, is in `seen`; false for a name that is
 // not a note name.

@@ -205,7 +205,8 @@ void SyncReplica::take(const SyncChange& change, SyncEntity& entity) {
 }
 
 void SyncReplica::merge(const SyncEntities& incoming, const SyncSeen& incomingSeen) {
-    seen.insert(incomingSeen.begin(), incomingSeen.end());
+    // The entities first: a merge cut short (memory running out) leaves the ids unseen, and merging the
+    // same snapshot again changes nothing that was merged already.
     for (const auto& [target, entity] : incoming) {
         stamps_.touch(target);
         auto found = entities.find(target);
@@ -217,6 +218,7 @@ void SyncReplica::merge(const SyncEntities& incoming, const SyncSeen& incomingSe
             fold(found->second, entity);
         }
     }
+    seen.insert(incomingSeen);
 }
 
 std::vector<std::pair<std::string_view, const SyncEntity*>> SyncReplica::liveEntities(SyncTarget::Kind kind) const {

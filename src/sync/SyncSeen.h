@@ -3,7 +3,9 @@
 // Every change id a replica took in, kept as runs of counters per machine and incarnation: a machine
 // numbers its changes one after another, so a whole library's ids fold into a few runs, and taking in
 // the next id only lengthens the last run. Machines compare as change ids do (canonically); a machine
-// written in two byte forms keeps a group per form, each id under the form it came with.
+// written in two byte forms keeps a group per form, each id under the form it came with. Sets are
+// merged, compared and read run by run, so what they cost follows the runs, never how many ids the
+// runs name.
 
 #include "records/SyncChange.h"
 
@@ -19,17 +21,48 @@
 
 namespace roza {
 
-class SyncSeen {
+// The counters of one machine's incarnation that are held, as ascending runs apart by at least one
+// counter (the largest counter has no next one). Counts saturate at the largest number.
+class CounterRuns {
+public:
     struct Run {
         std::uint64_t first = 0;
         std::uint64_t last = 0;
         bool operator==(const Run&) const = default;
     };
+
+    CounterRuns() = default;
+    // The counters of ranges [first, last] in any order, overlapping or not; a range whose first is
+    // past its last adds nothing.
+    static CounterRuns of(std::vector<Run> ranges);
+
+    // True when the counter was not held before.
+    bool insert(std::uint64_t counter);
+    // Takes in every counter of `other`: how many were not held before.
+    std::uint64_t insert(const CounterRuns& other);
+    bool contains(std::uint64_t counter) const;
+    // Whether every counter from `first` to `last` is held.
+    bool containsAll(std::uint64_t first, std::uint64_t last) const;
+    bool containsAll(const CounterRuns& other) const;
+    // The counters held here that `other` does not hold.
+    CounterRuns without(const CounterRuns& other) const;
+    std::uint64_t count() const;
+    // The n for which the counters 1 to n are all held, the highest: 0 when 1 is not held.
+    std::uint64_t unbrokenFromOne() const;
+    bool empty() const { return runs_.empty(); }
+    const std::vector<Run>& runs() const { return runs_; }
+    bool operator==(const CounterRuns&) const = default;
+
+private:
+    std::vector<Run> runs_;
+};
+
+class SyncSeen {
     struct Group {
         std::string mac;
         std::uint64_t incarnation = 0;
-        std::vector<Run> runs; // ascending, apart by at least one counter
-        bool alone = true;     // no other group's machine is canonically equal to this one's
+        CounterRuns runs;
+        bool alone = true; // no other group's machine is canonically equal to this one's
     };
 
 public:
@@ -79,7 +112,20 @@ public:
     template <class It> void insert(It first, It last) {
         for (; first != last; ++first) insert(*first);
     }
+    // Takes in the counters of one machine's incarnation: how many ids were not there before.
+    std::uint64_t insert(const MacID& mac, std::uint64_t incarnation, const CounterRuns& counters);
+    // Takes in every id of another set, run by run.
+    void insert(const SyncSeen& other);
     bool contains(const ChangeID& id) const;
+    // Whether the ids of `first`'s machine and incarnation from its counter to `last` are all here.
+    bool containsAll(const ChangeID& first, std::uint64_t last) const;
+    bool containsAll(const SyncSeen& other) const;
+    // How many ids of `other` are not here.
+    std::uint64_t countMissing(const SyncSeen& other) const;
+    // Each group of ids: its machine (in the form its ids came with), its incarnation and its counters.
+    template <class Visit> void forEachGroup(Visit&& visit) const {
+        for (const Group& group : groups_) visit(group.mac, group.incarnation, group.runs);
+    }
     std::size_t count(const ChangeID& id) const { return contains(id) ? 1 : 0; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -96,10 +142,12 @@ public:
 private:
     // The key under which canonically equal machines with one incarnation are one group.
     static std::string keyOf(std::string_view mac, std::uint64_t incarnation);
-    static bool holds(const Group& group, std::uint64_t counter);
     // The groups whose machine is canonically equal to the id's, with its incarnation.
     const std::vector<std::size_t>* twinsOf(const ChangeID& id) const;
     bool anyHolds(const ChangeID& id) const;
+    // The counters held of the id's machine (canonically) and incarnation: its one group's, or those
+    // of all its byte forms joined in `joined`; nothing when none is held.
+    const CounterRuns* heldOf(const ChangeID& id, CounterRuns& joined) const;
     Group& groupFor(const ChangeID& id); // of the id's very bytes, made where missing
 
     std::vector<Group> groups_;

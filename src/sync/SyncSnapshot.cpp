@@ -271,28 +271,22 @@ Entity makeEntity(const SyncTarget& target, const SyncEntity& entity) {
 }
 
 std::vector<Seen> seenList(const SyncSeen& seen) {
-    std::map<std::string, std::map<std::uint64_t, std::vector<std::uint64_t>>, CanonicalLess> grouped;
-    for (const ChangeID& id : seen) {
-        auto byMac = grouped.find(id.mac.view());
-        if (byMac == grouped.end()) byMac = grouped.try_emplace(id.mac.str()).first;
-        byMac->second[id.incarnation].push_back(id.counter);
-    }
+    // A machine written in two forms is listed once, under the form met first, with the runs of both.
+    std::map<std::string, std::map<std::uint64_t, CounterRuns>, CanonicalLess> grouped;
+    seen.forEachGroup([&](const std::string& mac, std::uint64_t incarnation, const CounterRuns& counters) {
+        if (counters.empty()) return;
+        auto byMac = grouped.find(mac);
+        if (byMac == grouped.end()) byMac = grouped.try_emplace(mac).first;
+        byMac->second[incarnation].insert(counters);
+    });
     std::vector<Seen> list;
-    for (auto& [mac, incarnations] : grouped) {
+    for (auto& [mac, incarnations] : grouped)
         for (auto& [incarnation, counters] : incarnations) {
-            std::sort(counters.begin(), counters.end());
             Seen entry{mac, incarnation, {}};
-            for (const std::uint64_t counter : counters) {
-                // The largest counter has no next one: a range that reaches it ends there.
-                auto& ranges = entry.ranges;
-                if (!ranges.empty() && ranges.back()[1] != UINT64_MAX && counter == ranges.back()[1] + 1)
-                    ranges.back()[1] = counter;
-                else if (ranges.empty() || counter != ranges.back()[1])
-                    ranges.push_back({counter, counter});
-            }
+            entry.ranges.reserve(counters.runs().size());
+            for (const CounterRuns::Run& run : counters.runs()) entry.ranges.push_back({run.first, run.last});
             list.push_back(std::move(entry));
         }
-    }
     return list;
 }
 
@@ -351,12 +345,20 @@ std::string refusalText(Refusal refusal) {
         return "its body does not read";
     case Refusal::tooManyIDs:
         return "it names more than " + groupedWhole(std::int64_t(kMostSeenIDs), "en") + " changes";
+    case Refusal::tooManyHeld:
+        return "with the changes held here it would name more than " + groupedWhole(std::int64_t(kMostSeenIDs), "en") +
+               " changes";
     }
     return {};
 }
 
+bool mergeFits(const SyncSeen& held, const SyncSeen& incoming) {
+    const std::uint64_t now = held.size(), missing = held.countMissing(incoming);
+    return missing == 0 || (now <= kMostSeenIDs && missing <= kMostSeenIDs - now);
+}
+
 std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest,
-                                  Refusal* refusal) {
+                                  Refusal* refusal, std::uint64_t mostIDs) {
     const auto refuse = [&](Refusal why) -> std::optional<SyncReplica> {
         if (refusal) *refusal = why;
         return std::nullopt;
@@ -368,11 +370,12 @@ std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& ru
     auto json = Lzfse::decode(sealed, kLargestBody);
     if (!json) return refuse(Refusal::notAStream);
     // Our own bodies read straight; a peer's in another layout, or a damaged one, the general way.
-    if (auto replica = readWrittenBody(*json, rules, newest)) return replica;
-    return readBody(*json, rules, refusal);
+    if (auto replica = readWrittenBody(*json, rules, newest, mostIDs)) return replica;
+    return readBody(*json, rules, refusal, mostIDs);
 }
 
-std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal) {
+std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal,
+                                    std::uint64_t mostIDs) {
     const auto refuse = [&](Refusal why) -> std::optional<SyncReplica> {
         if (refusal) *refusal = why;
         return std::nullopt;
@@ -390,7 +393,7 @@ std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules
             for (const auto& range : entry.ranges) {
                 if (!readable(range)) continue;
                 const std::uint64_t span = range[1] - range[0];
-                if (span >= kMostSeenIDs || (named += span + 1) > kMostSeenIDs) return refuse(Refusal::tooManyIDs);
+                if (span >= mostIDs || (named += span + 1) > mostIDs) return refuse(Refusal::tooManyIDs);
             }
 
         SyncReplica replica(rules);
@@ -400,41 +403,38 @@ std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules
             auto [target, entity] = readEntity(element);
             replica.entities.insert_or_assign(std::move(target), std::move(entity));
         }
-        addSeen(replica.seen, seen, named);
+        addSeen(replica.seen, seen);
         return replica;
     } catch (const Refused&) {
         return refuse(Refusal::notABody);
     }
 }
 
-void addSeen(SyncSeen& seen, const std::vector<Seen>& list, std::uint64_t named) {
-    seen.reserve(std::size_t(named));
-    for (const Seen& entry : list)
-        for (const auto& range : entry.ranges) {
-            if (!readable(range)) continue;
-            for (std::uint64_t counter = range[0];; ++counter) {
-                seen.insert(ChangeID{entry.mac, entry.incarnation, counter});
-                if (counter == range[1]) break;
-            }
-        }
+void addSeen(SyncSeen& seen, const std::vector<Seen>& list) {
+    // The ranges of one machine's incarnation, from however many entries, become its runs at once;
+    // machines come in the order they are first listed, as a form of a machine takes the ids it lists
+    // first.
+    std::vector<std::pair<const Seen*, std::vector<CounterRuns::Run>>> ranges;
+    std::map<std::pair<std::string_view, std::uint64_t>, std::size_t> at;
+    for (const Seen& entry : list) {
+        auto [found, fresh] = at.try_emplace({entry.mac, entry.incarnation}, ranges.size());
+        if (fresh) ranges.emplace_back(&entry, std::vector<CounterRuns::Run>{});
+        auto& runs = ranges[found->second].second;
+        for (const auto& range : entry.ranges)
+            if (readable(range)) runs.push_back({range[0], range[1]});
+    }
+    for (auto& [entry, runs] : ranges)
+        seen.insert(MacID(entry->mac), entry->incarnation, CounterRuns::of(std::move(runs)));
 }
 
 std::map<std::string, std::int64_t> covered(const SyncSeen& seen, std::string_view mac) {
-    std::map<std::uint64_t, std::vector<std::uint64_t>> counters;
-    for (const ChangeID& id : seen)
-        if (id.mac == mac) counters[id.incarnation].push_back(id.counter);
+    std::map<std::uint64_t, CounterRuns> counters;
+    seen.forEachGroup([&](const std::string& groupMac, std::uint64_t incarnation, const CounterRuns& runs) {
+        if (groupMac == mac) counters[incarnation].insert(runs);
+    });
     std::map<std::string, std::int64_t> result;
-    for (auto& [incarnation, list] : counters) {
-        std::sort(list.begin(), list.end());
-        std::int64_t reached = 0;
-        for (const std::uint64_t counter : list) {
-            if (counter == std::uint64_t(reached) + 1)
-                ++reached;
-            else if (counter > std::uint64_t(reached))
-                break;
-        }
-        result.emplace(std::to_string(incarnation), reached);
-    }
+    for (const auto& [incarnation, runs] : counters)
+        if (!runs.empty()) result.emplace(std::to_string(incarnation), std::int64_t(runs.unbrokenFromOne()));
     return result;
 }
 

@@ -66,21 +66,29 @@ struct Body {
 };
 
 // The most change ids the ranges of one snapshot may name; a snapshot naming more is refused as
-// damaged, so that one broken range cannot make a reader spend memory and time without bound.
+// damaged. The bound holds for a replica's ids together too (mergeFits): snapshots of many files and
+// machines may not claim more between them than one may.
 inline constexpr std::uint64_t kMostSeenIDs = 10'000'000;
+// No bound on the ids named: for the base a machine keeps of its own replica, which may hold more
+// than the bound where its own changes took it there, and costs a run of ids what a run costs.
+inline constexpr std::uint64_t kAnyIDs = UINT64_MAX;
 // The most a body may decompress to: a stream claiming more is refused before it is decoded.
 inline constexpr std::size_t kLargestBody = std::size_t(1) << 30;
 
 // Why a snapshot was refused. Only `unsealed` may yet read: the bytes may still be on their way. The
 // others hold as written, and read the same each time.
 enum class Refusal {
-    unsealed,   // no seal, or bytes that do not match it: cut or changed
-    notAStream, // sealed, but its body is no whole stream, or one past kLargestBody
-    notABody,   // sealed and a stream, but no body that reads
-    tooManyIDs, // a body whose ranges name more than kMostSeenIDs changes
+    unsealed,    // no seal, or bytes that do not match it: cut or changed
+    notAStream,  // sealed, but its body is no whole stream, or one past kLargestBody
+    notABody,    // sealed and a stream, but no body that reads
+    tooManyIDs,  // a body whose ranges name more than kMostSeenIDs changes
+    tooManyHeld, // one that reads, but whose ids with those held come to more than kMostSeenIDs (mergeFits)
 };
 // What a person reads of a refusal: "it names more than 10,000,000 changes".
 std::string refusalText(Refusal refusal);
+// Whether a replica holding the ids `held` may take in a snapshot's `incoming`: together they name at
+// most kMostSeenIDs changes. Run by run, whatever the ranges claim.
+bool mergeFits(const SyncSeen& held, const SyncSeen& incoming);
 
 Entity makeEntity(const SyncTarget& target, const SyncEntity& entity);
 
@@ -105,14 +113,15 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
 // the reading found it; `refusal`, when given, is why the bytes were refused. Refusing says nothing:
 // the caller knows what the file is.
 std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest = nullptr,
-                                  Refusal* refusal = nullptr);
+                                  Refusal* refusal = nullptr, std::uint64_t mostIDs = kMostSeenIDs);
 
 // The replica of a body's JSON text in any layout JSON allows, by the rules `decode` gives (the text
 // is parsed in place); nothing when the body does not read, `refusal` then saying why.
-std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal = nullptr);
+std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal = nullptr,
+                                    std::uint64_t mostIDs = kMostSeenIDs);
 
-// Adds to `seen` every id the ranges that read name (`named` of them, counted beforehand).
-void addSeen(SyncSeen& seen, const std::vector<Seen>& list, std::uint64_t named);
+// Adds to `seen` every id the ranges that read name, a run at a time.
+void addSeen(SyncSeen& seen, const std::vector<Seen>& list);
 
 // What the seen set holds of machine `mac`'s own changes: per incarnation (in decimal), the greatest
 // N with every counter from 1 to N held (0 when counter 1 is missing).

@@ -132,7 +132,8 @@ void readEntity(Cursor& in, NewestOf& newest, SyncTarget& target, SyncEntity& en
 
 } // namespace
 
-std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules, NewestStamp* newest) {
+std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules, NewestStamp* newest,
+                                           std::uint64_t mostIDs) {
     Cursor in(body);
     NewestOf newestOf(newest);
     try {
@@ -166,7 +167,7 @@ std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRule
                 // A range the general reader passes over, or one past the bound it refuses.
                 if (first > last) throw Departs{};
                 const std::uint64_t span = last - first;
-                if (span >= kMostSeenIDs || (named += span + 1) > kMostSeenIDs) throw Departs{};
+                if (span >= mostIDs || (named += span + 1) > mostIDs) throw Departs{};
                 entry.ranges.push_back({first, last});
             });
             in.expect('}');
@@ -178,7 +179,7 @@ std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRule
         replica.entities.reserve(entities.size());
         for (auto& [target, entity] : entities) replica.entities.insert_or_assign(std::move(target), std::move(entity));
         if (replica.entities.size() != entities.size()) newestOf.mayHaveReplaced();
-        addSeen(replica.seen, seen, named);
+        addSeen(replica.seen, seen);
         newestOf.finish(true);
         return replica;
     } catch (const Departs&) {

@@ -6,6 +6,9 @@
 // a base of a large library is tens of megabytes of JSON, and the tree cost more than the replica.
 
 #include "sync/SyncReplica.h"
+#include "sync/SyncSnapshot.h"
+
+#include <cstdint>
 
 #include <optional>
 #include <string_view>
@@ -16,8 +19,9 @@ namespace roza::SyncSnapshot {
 // it in any way: a space, another key order, an unknown key, a null, a number written otherwise, a
 // refusal. Nothing means only "not read here": the general reader then decides, so whatever this
 // gives is what the general reader gives for the same text. `newest`, when given, is the newest stamp
-// of its machine among the entities' orders, found when the body read here.
+// of its machine among the entities' orders, found when the body read here. Ranges naming more than
+// `mostIDs` changes in all depart.
 std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules,
-                                           NewestStamp* newest = nullptr);
+                                           NewestStamp* newest = nullptr, std::uint64_t mostIDs = kMostSeenIDs);
 
 } // namespace roza::SyncSnapshot

@@ -124,8 +124,12 @@ std::string lowerExtension(const std::filesystem::path& path) {
 }
 
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac) {
-    return author.counter() > 0 ||
-           std::any_of(seen.begin(), seen.end(), [&](const ChangeID& id) { return id.mac == mac; });
+    if (author.counter() > 0) return true;
+    bool made = false;
+    seen.forEachGroup([&](const std::string& groupMac, std::uint64_t, const CounterRuns& counters) {
+        if (groupMac == mac && !counters.empty()) made = true;
+    });
+    return made;
 }
 
 } // namespace roza

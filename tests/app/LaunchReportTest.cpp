@@ -72,7 +72,7 @@ TEST(LaunchReport, AStallIsBookedFromTheProcessStartAsTheMarksAre) {
     meter->start(monotonicSeconds());
     std::this_thread::sleep_for(std::chrono::milliseconds(120)); // the block to be measured, not a wait
     const double after = sinceStartMs();
-    ASSERT_TRUE(spinUntil([&] { return !meter->stalls().empty(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !meter->stalls().empty(); }, 60000));
     const auto blocked = std::find_if(meter->stalls().begin(), meter->stalls().end(),
                                       [](const LaunchReport::Stall& stall) { return stall.ms >= 120; });
     ASSERT_NE(blocked, meter->stalls().end());

@@ -3,8 +3,13 @@
 #include "base/MainActor.h"
 #include "prefs/Command.h"
 
+#include "kit/FirstClickWindow.h"
+#include "kit/Toasts.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -86,32 +91,80 @@ TEST(MainMenu, commandRowsPerformTheirCommandsWithCtrlAsCommand) {
     // Delete is shown, and left to the focused view: a text field or the canvas keeps its own Delete.
     EXPECT_EQ(rowTitled(*bar, "Move to Trash")->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(rowTitled(*bar, "Move to Trash")->shortcutContext(), Qt::WidgetShortcut);
-    // Two rows show Ctrl+W; only File's holds the shortcut, so the keys are never ambiguous.
+    // Two rows show Ctrl+W; only File's holds the shortcut, so the keys are never ambiguous, and it
+    // holds it in every window of the program.
     EXPECT_EQ(rowTitled(*bar, "Close")->shortcutContext(), Qt::WidgetShortcut);
-    EXPECT_EQ(rowTitled(*bar, "Close Window")->shortcutContext(), Qt::WindowShortcut);
+    EXPECT_EQ(rowTitled(*bar, "Close Window")->shortcutContext(), Qt::ApplicationShortcut);
 }
 
-TEST(MainMenu, windowRowsAreTheDesktopsOwn) {
-    qtApp();
-    std::unique_ptr<QMenuBar> bar(MainMenu::build("Roza"));
-    EXPECT_NE(rowTitled(*bar, "Maximize"), nullptr);
-    EXPECT_NE(rowTitled(*bar, "Minimize"), nullptr);
-    for (const char* gone : {"Zoom", "Hide Roza", "Hide Others", "Show All", "Services"})
-        EXPECT_EQ(rowTitled(*bar, gone), nullptr) << gone;
+namespace {
 
-    // The full-screen row says what choosing it does now.
-    QMainWindow window;
-    window.show();
-    QApplication::setActiveWindow(&window); // the rows act on the active window
-    ASSERT_EQ(MainMenu::targetWindow(), &window);
-    QMenu* view = nullptr;
-    for (QAction* top : bar->actions())
-        if (top->text() == QLatin1String("View")) view = top->menu();
-    ASSERT_NE(view, nullptr);
-    window.setWindowState(Qt::WindowFullScreen);
-    emit view->aboutToShow();
-    EXPECT_NE(rowTitled(*bar, "Exit Full Screen"), nullptr);
-    window.setWindowState(Qt::WindowNoState);
-    emit view->aboutToShow();
-    EXPECT_NE(rowTitled(*bar, "Enter Full Screen"), nullptr);
+// A key pressed in a window, as the keyboard gives it to the window's focus (the menu's shortcuts
+// are tried first).
+void pressKeyIn(QWidget& window, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// The library window with the program's menu bar in it, active.
+struct MenuBarWindow {
+    FirstClickWindow window;
+    MenuBarWindow() {
+        window.setMenuBar(MainMenu::build("Roza"));
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+};
+
+void clearToasts() {
+    Toasts& toasts = Toasts::shared();
+    while (!toasts.stack().empty()) toasts.dismiss(toasts.stack().front().id);
+}
+
+} // namespace
+
+TEST(MainMenu, ctrlWClosesWhicheverWindowHasTheKeys) {
+    qtApp();
+    MenuBarWindow main;
+    QWidget secondary(nullptr, Qt::Window); // Settings, a developer sheet
+    secondary.show();
+    QApplication::setActiveWindow(&secondary);
+    ASSERT_EQ(MainMenu::targetWindow(), &secondary);
+    pressKeyIn(secondary, Qt::Key_W, Qt::ControlModifier, "w");
+    EXPECT_FALSE(secondary.isVisible());
+    EXPECT_TRUE(main.window.isVisible());
+}
+
+TEST(MainMenu, ctrlZUndoesWhatTheNoticeOnScreenOffersWhileItIsOffered) {
+    qtApp();
+    MenuBarWindow main;
+    auto* page = new QWidget;
+    auto* field = new QLineEdit(page);
+    main.window.setCentralWidget(page);
+    QApplication::setActiveWindow(&main.window);
+    clearToasts();
+    Toasts& toasts = Toasts::shared();
+
+    int trashUndone = 0;
+    toasts.show("Moved to Trash", Toasts::Tone::quiet, std::string("Undo"), 6, [&] { ++trashUndone; });
+    toasts.show("Copied", Toasts::Tone::success); // a notice without an offer above it changes nothing
+    // A text field with the keys undoes its own typing.
+    field->setFocus();
+    field->insert("words");
+    pressKeyIn(main.window, Qt::Key_Z, Qt::ControlModifier, "z");
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(trashUndone, 0);
+    // Elsewhere the notice's offer is taken, once, and the notice goes.
+    field->clearFocus();
+    page->setFocusPolicy(Qt::StrongFocus);
+    page->setFocus();
+    pressKeyIn(main.window, Qt::Key_Z, Qt::ControlModifier, "z");
+    EXPECT_EQ(trashUndone, 1);
+    EXPECT_FALSE(toasts.offeredUndo());
+    pressKeyIn(main.window, Qt::Key_Z, Qt::ControlModifier, "z");
+    EXPECT_EQ(trashUndone, 1);
+    clearToasts();
 }

@@ -7,11 +7,15 @@
 #include "kit/WindowRoomReader.h"
 #include "model/AppModel.h"
 #include "prefs/Channel.h"
+#include "shell/FullScreenTopBar.h"
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/LibraryShell.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
 
 #include "support/QtApp.h"
 
@@ -144,16 +148,60 @@ TEST_F(MainWindowTest, ResizingLaysTheShellOut) {
 
 TEST_F(MainWindowTest, FullScreenIsToldToTheShell) {
     MainWindow window;
+    auto* menus = new QMenuBar;
+    menus->addMenu("File")->addAction("Import");
+    window.setMenuBar(menus);
     window.show();
+    const int menusHeight = menus->height();
     window.showFullScreen();
     QApplication::processEvents();
     EXPECT_TRUE(window.model().fullScreen());
     EXPECT_EQ(window.model().hiddenTop(), 0);
+    // The window's own menu bar folds away (its keys still work: it stays shown); its menus come
+    // down with the bar at the top edge, and no buttons are painted over the page till then.
+    EXPECT_TRUE(menus->isVisible());
+    EXPECT_EQ(menus->height(), 0);
+    EXPECT_FALSE(window.shell().windowButtons().isVisibleTo(&window.shell()));
+    window.shell().fullScreenBar().reveal();
     EXPECT_TRUE(window.shell().windowButtons().isVisibleTo(&window.shell()));
+    EXPECT_EQ(window.shell().fullScreenBar().menus().actions(), menus->actions());
     window.showNormal();
     QApplication::processEvents();
     EXPECT_FALSE(window.model().fullScreen());
     EXPECT_FALSE(window.shell().windowButtons().isVisibleTo(&window.shell()));
+    EXPECT_EQ(window.model().menuBarDrop(), 0);
+    EXPECT_TRUE(spinUntil([&] { return menus->height() == menusHeight; }, 60000));
+}
+
+// In full screen the bar's buttons leave full screen and close the window, and Escape that nothing
+// else takes leaves full screen, as F11 does.
+TEST_F(MainWindowTest, TheFullScreenButtonsAndEscapeLeaveFullScreen) {
+    MainWindow window;
+    window.show();
+    window.showFullScreen();
+    QApplication::processEvents();
+    FullScreenWindowButtons& buttons = window.shell().windowButtons();
+    window.shell().fullScreenBar().reveal();
+    buttons.button(FullScreenWindowButtons::Button::leaveFullScreen)->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isFullScreen());
+
+    window.showFullScreen();
+    QApplication::processEvents();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isFullScreen());
+    QApplication::sendEvent(&window, &escape); // windowed, Escape changes nothing
+    EXPECT_FALSE(window.isFullScreen());
+    EXPECT_TRUE(window.isVisible());
+
+    window.showFullScreen();
+    QApplication::processEvents();
+    window.shell().fullScreenBar().reveal();
+    buttons.button(FullScreenWindowButtons::Button::close)->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, TheGridFillsThePage) {

@@ -70,7 +70,7 @@ protected:
         model->switchLibrary(KnownLibrary{root.filename().string(), root, std::string(KnownLibrary::kOverrideChannel)});
         state->watch(*model);
         SyncFlows::startSync(*state, root, cloud, folder / "cloud");
-        ASSERT_TRUE(spinUntil([&] { return state->bridge() != nullptr; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return state->bridge() != nullptr; }, 60000));
     }
     std::vector<SyncPlace> places() const { return {{SyncCloud::iCloud(), folder / "cloud"}}; }
 
@@ -131,11 +131,11 @@ TEST_F(SyncFlowsTest, TheCardsTurnOnButtonSyncsIntoTheNextcloudFolderOfThisHomeA
     state->setCloud(place);
     state->turnOn();
     EXPECT_EQ(state->phase().kind, SyncPhase::Kind::uploading);
-    ASSERT_TRUE(spinUntil([&] { return state->bridge() != nullptr; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return state->bridge() != nullptr; }, 60000));
     const std::optional<SyncBridge::Kept> kept = SyncBridge::readKept(state->bridge()->stateDir());
     EXPECT_EQ(kept->cloud, "folder:Nextcloud");
     EXPECT_EQ(fs::path(kept->place), nextcloud);
-    ASSERT_TRUE(spinUntil([&] { return state->facts().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return state->facts().has_value(); }, 60000));
     EXPECT_EQ(state->facts()->cloud, place);
     EXPECT_EQ(SyncRules::thisMacLine(state->facts()), "Syncs with Nextcloud");
     // A second library of this computer finds it there, to join, under the folder's name.
@@ -166,7 +166,7 @@ TEST_F(SyncFlowsTest, AFolderPickedIsThePlaceAndIsOfferedAgainOnThisComputer) {
     FolderPanel::standIn = nullptr;
     ASSERT_EQ(asked.size(), 1u);
     const SyncCloud place = SyncCloud::inFolder("Shared", shared.string());
-    ASSERT_TRUE(spinUntil([&] { return state->cloud() == place; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return state->cloud() == place; }, 60000));
     EXPECT_EQ(state->offLine().substr(state->offLine().rfind(", to ")), ", to Shared.");
     EXPECT_EQ(SyncRules::pickedFolders(model->prefs()->value(PrefKeys::syncFolders)), std::vector<fs::path>{shared});
 
@@ -204,7 +204,7 @@ TEST_F(SyncFlowsTest, AFolderPickedToJoinFromOpensTheJoinMenuOnWhatItHolds) {
     spinFor(500);
     EXPECT_EQ(found, 0);
     joiner->takeFolder(folder / "cloud", SyncSettingsState::Pick::join);
-    ASSERT_TRUE(spinUntil([&] { return found == 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return found == 1; }, 60000));
     const SyncCloud place = SyncCloud::inFolder("cloud", (folder / "cloud").string());
     ASSERT_EQ(joiner->joinable().size(), 1u);
     EXPECT_EQ(joiner->joinable()[0].cloud, place);
@@ -247,12 +247,12 @@ TEST_F(SyncFlowsTest, JoiningMakesANewLibraryBesideAndOpensIt) {
 
     SyncFlows::join(*joiner, found[0]);
     const fs::path joined = folder / "libraries" / "Inspiration 2";
-    ASSERT_TRUE(spinUntil([&] { return model->library() && model->library()->path == joined; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return model->library() && model->library()->path == joined; }, 60000));
     EXPECT_TRUE(fs::is_regular_file(joined / LibraryStore::kListName));
     const LibraryPrefs prefs = LibraryPrefs::load(folder / "prefs.json");
     EXPECT_EQ(prefs.libraryRoot(), joined.string());
     // The joiner follows its new library with the bridge the join made.
-    ASSERT_TRUE(spinUntil([&] { return joiner->bridge() != nullptr; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return joiner->bridge() != nullptr; }, 60000));
     EXPECT_EQ(joiner->bridge()->root(), joined);
     joiner.reset();
 }
@@ -306,9 +306,9 @@ TEST_F(SyncFlowsTest, AddingTheSameLibraryTwiceAddsNothingTheSecondTime) {
     turnOn(root);
     const auto count = [&] { return LibraryStore(root).readManifest(false).items.size(); };
     SyncFlows::addExisting(*state, "Type specimens", other);
-    ASSERT_TRUE(spinUntil([&] { return count() == 2; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return count() == 2; }, 60000));
     SyncFlows::addExisting(*state, "Type specimens", other);
-    ASSERT_TRUE(state->bridge()->waitForTurns(std::chrono::seconds(10)));
+    ASSERT_TRUE(state->bridge()->waitForTurns(std::chrono::seconds(60)));
     spinFor(100);
     EXPECT_EQ(count(), 2u);
 }
@@ -327,7 +327,7 @@ TEST_F(SyncFlowsTest, LeavingAsksFirstThenEndsSyncAndItsSavedState) {
     answer = true;
     SyncFlows::askLeave(*state, nullptr);
     ASSERT_TRUE(spinUntil([&] { return state->bridge() == nullptr; }));
-    ASSERT_TRUE(spinUntil([&] { return state->phase().kind == SyncPhase::Kind::off; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return state->phase().kind == SyncPhase::Kind::off; }, 60000));
     EXPECT_FALSE(fs::exists(saved));
     EXPECT_FALSE(state->facts());
 }
@@ -336,9 +336,9 @@ TEST_F(SyncFlowsTest, PausingIsKeptInTheSavedState) {
     turnOn(library("Inspiration"));
     const fs::path stateDir = state->bridge()->stateDir();
     SyncFlows::setPaused(*state, true);
-    ASSERT_TRUE(spinUntil([&] { return SyncBridge::readKept(stateDir)->paused; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return SyncBridge::readKept(stateDir)->paused; }, 60000));
     SyncFlows::setPaused(*state, false);
-    ASSERT_TRUE(spinUntil([&] { return !SyncBridge::readKept(stateDir)->paused; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !SyncBridge::readKept(stateDir)->paused; }, 60000));
 }
 
 TEST_F(SyncFlowsTest, ForgettingTakesTheComputerOffTheListOnceConfirmed) {

@@ -147,6 +147,51 @@ TEST_F(FilesTest, removingBelowAFolderNeverLeavesIt) {
     EXPECT_FALSE(removeBelow(folder / "files", "c.jpg"));
 }
 
+// Folders made below a folder are real ones all the way: a link in the place of one, at the end or on
+// the way, is refused and said, and nothing is made where it leads.
+TEST_F(FilesTest, foldersMadeBelowAFolderAreRealOnesAndALinkIsRefused) {
+    makeFoldersBelow(folder, "notes/A");
+    makeFoldersBelow(folder, "notes/A"); // there already
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder / "notes" / "A")));
+    const fs::path outside = folder / "outside";
+    fs::create_directories(outside / "A");
+    fs::create_directories(folder / "links");
+    fs::create_directory_symlink(outside, folder / "links" / "atEnd");
+    fs::create_directory_symlink(outside, folder / "onTheWay");
+    writeFresh(folder / "file", "x");
+    const struct {
+        const char* relative;
+        std::string said; // empty: another error
+    } refused[] = {
+        {"links/atEnd", (folder / "links" / "atEnd").string() + " is a link, not a folder"},
+        {"onTheWay/A", (folder / "onTheWay").string() + " is a link, not a folder"},
+        {"onTheWay/B", (folder / "onTheWay").string() + " is a link, not a folder"},
+        {"file/A", ""},
+        {"../A", ""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.relative);
+        try {
+            makeFoldersBelow(folder, c.relative);
+            ADD_FAILURE() << "made";
+        } catch (const FileError& error) {
+            if (!c.said.empty()) {
+                EXPECT_EQ(std::string(error.what()), c.said);
+                EXPECT_EQ(error.code(), ELOOP);
+            } else {
+                EXPECT_NE(error.code(), ELOOP);
+            }
+        }
+        const int fd = openFolderBelow(folder, c.relative);
+        EXPECT_LT(fd, 0);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_FALSE(fs::exists(outside / "B"));
+    const int fd = openFolderBelow(folder, "notes/A");
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) ::close(fd);
+}
+
 TEST_F(FilesTest, readingBelowAFolderTakesOnlyRegularFilesReachedWithoutALink) {
     fs::create_directories(folder / "source" / "files" / "sub");
     fs::create_directories(folder / "away");
@@ -219,7 +264,7 @@ TEST_F(FilesTest, aRenameHoldsTheFileItReplacesUntilLetGo) {
         EXPECT_TRUE(holdsRemoved(target));
     }
     // Let go on a queue of its own, soon after.
-    for (int wait = 0; wait < 500 && holdsRemoved(target); ++wait)
+    for (int wait = 0; wait < 6000 && holdsRemoved(target); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(holdsRemoved(target));
 }

@@ -1,9 +1,15 @@
 #include "base/JSONWriter.h"
 
+#include "base/JSONParser.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace roza;
 
@@ -110,6 +116,88 @@ TEST(JSONWriter, numbersAreTheShortestTextWithAPointOrAnExponent) {
         ASSERT_TRUE(back);
         ASSERT_EQ(back->kind(), JSONValue::Kind::number);
         EXPECT_EQ(back->numberValue()->value, value);
+    }
+}
+
+// Every finite double each number form writes reads back through the reader as that very double:
+// at the edges of the exact integers, of the 64-bit integer ranges, of the plain and exponent forms,
+// and at the smallest normal and subnormal numbers, of both signs.
+TEST(JSONWriter, everyNumberWrittenReadsBackAsTheSameDouble) {
+    constexpr double top = std::numeric_limits<double>::max();
+    const std::vector<double> edges = {
+        0x1p53,
+        0x1p53 + 2,
+        0x1p63,
+        std::nextafter(0x1p63, 0.0),
+        0x1p64,
+        std::nextafter(0x1p64, 0.0),
+        std::nextafter(0x1p64, top),
+        1e18,
+        1e19,
+        1.85e19,
+        1e20,
+        9e20,
+        std::nextafter(1e21, 0.0),
+        1e21,
+        1e22,
+        std::numeric_limits<double>::min(),
+        std::nextafter(std::numeric_limits<double>::min(), 0.0),
+        std::numeric_limits<double>::denorm_min(),
+        1e-6,
+        std::nextafter(1e-6, 0.0),
+        0.1,
+        top,
+        0.0,
+    };
+    const std::vector<std::pair<const char*, std::function<void(std::string&, double)>>> forms = {
+        {"appendShortestNumber", [](std::string& out, double value) { appendShortestNumber(out, value); }},
+        {"writeNumber",
+         [](std::string& out, double value) {
+             JSONWriter writer(false, JSONWriter::Reserve{64});
+             writer.writeNumber(value);
+             out = writer.takeBytes();
+         }},
+        {"writeShortestNumber",
+         [](std::string& out, double value) {
+             JSONWriter writer(false, JSONWriter::Reserve{64});
+             writer.writeShortestNumber(value);
+             out = writer.takeBytes();
+         }},
+    };
+    JSONParser parser;
+    for (double edge : edges)
+        for (double value : {edge, -edge})
+            for (const auto& [name, write] : forms) {
+                std::string text;
+                write(text, value);
+                SCOPED_TRACE(std::string(name) + " " + text);
+                const auto element = parser.parse(text);
+                ASSERT_TRUE(element) << "does not read";
+                ASSERT_TRUE(element->number());
+                EXPECT_EQ(*element->number(), value);
+                const auto decoded = JSONValue::decode(text);
+                ASSERT_TRUE(decoded);
+                const JSONValue::Number* number = decoded->numberValue();
+                const double back = number ? number->value : double(decoded->integerValue().value_or(1));
+                EXPECT_EQ(back, value);
+            }
+    // Whole values whose digits a reader takes as a 64-bit integer keep them; past that, an exponent.
+    const struct {
+        double value;
+        const char* written;
+    } shortest[] = {
+        {0x1p63, "9223372036854775808"},
+        {-0x1p63, "-9223372036854775808"},
+        {std::nextafter(0x1p64, 0.0), "18446744073709549568"},
+        {0x1p64, "1.8446744073709552e+19"},
+        {9e20, "9e+20"},
+        {-9.3e18, "-9.3e+18"},
+        {1e20, "1e+20"},
+    };
+    for (const auto& c : shortest) {
+        std::string out;
+        appendShortestNumber(out, c.value);
+        EXPECT_EQ(out, c.written);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "base/MainActor.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadPool.h"
+#include "base/WorkInbox.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,75 @@ TEST(SerialQueue, syncFromItsOwnWorkRunsAtOnceAndRethrows) {
     EXPECT_THROW(queue.sync([] { throw std::runtime_error("x"); }), std::runtime_error);
 }
 
+TEST(SerialQueue, itemsGivenFromManyThreadsRunOnceEachInEachGiversOrder) {
+    SerialQueue queue("roza.test.givers");
+    constexpr int kGivers = 8, kEach = 5000;
+    std::vector<std::vector<int>> seen(kGivers); // touched on the queue's thread only
+    std::vector<std::thread> givers;
+    for (int g = 0; g < kGivers; ++g)
+        givers.emplace_back([&, g] {
+            for (int i = 0; i < kEach; ++i) queue.async([&seen, g, i] { seen[g].push_back(i); });
+        });
+    for (auto& giver : givers) giver.join();
+    queue.sync([] {});
+    for (int g = 0; g < kGivers; ++g) {
+        ASSERT_EQ(seen[g].size(), std::size_t(kEach)) << g;
+        for (int i = 0; i < kEach; ++i) ASSERT_EQ(seen[g][i], i) << g;
+    }
+}
+
+TEST(SerialQueue, anItemQueuedWhileItWaitsForADelayedOneRunsAtOnce) {
+    SerialQueue queue("roza.test.wake");
+    std::promise<void> ran;
+    queue.asyncAfter(std::chrono::hours(1), [] {});
+    // The queue sleeps until the hour is up; the item given meanwhile wakes it.
+    queue.async([&] { ran.set_value(); });
+    EXPECT_EQ(ran.get_future().wait_for(30s), std::future_status::ready);
+}
+
+TEST(WorkInbox, takesEverythingGivenOldestFirst) {
+    WorkInbox<int> inbox;
+    for (int i = 0; i < 5; ++i) inbox.give(i);
+    std::vector<int> taken;
+    EXPECT_EQ(inbox.takeAll([&](int i) { taken.push_back(i); }), 5u);
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(inbox.takeAll([&](int i) { taken.push_back(i); }), 0u);
+    // One wake came with each item.
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(inbox.takeWake());
+    EXPECT_FALSE(inbox.takeWake());
+    EXPECT_FALSE(inbox.waitUntil(std::chrono::steady_clock::now() + 10ms));
+}
+
+TEST(ThreadPool, workGivenFromManyThreadsRunsOnceEach) {
+    ThreadPool pool(4);
+    constexpr int kGivers = 8, kEach = 5000;
+    std::vector<std::atomic<int>> hits(kGivers * kEach);
+    std::vector<std::thread> givers;
+    for (int g = 0; g < kGivers; ++g)
+        givers.emplace_back([&, g] {
+            for (int i = 0; i < kEach; ++i) pool.async([&hits, at = g * kEach + i] { hits[at].fetch_add(1); });
+        });
+    for (auto& giver : givers) giver.join();
+    ASSERT_TRUE(pool.waitUntilIdle(60s));
+    for (auto& h : hits) ASSERT_EQ(h.load(), 1);
+}
+
+TEST(ThreadPool, goingRunsTheWorkStillQueued) {
+    std::atomic<int> ran{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        ThreadPool pool(1);
+        pool.async([released, &ran] {
+            released.wait();
+            ++ran;
+        });
+        for (int i = 0; i < 5; ++i) pool.async([&ran] { ++ran; });
+        release.set_value();
+    }
+    EXPECT_EQ(ran.load(), 6);
+}
+
 TEST(ThreadPool, parallelForCoversEveryIndexOnce) {
     ThreadPool pool(4);
     std::vector<std::atomic<int>> hits(10000);
@@ -95,7 +165,7 @@ TEST(ThreadPool, waitUntilIdleWaitsForQueuedAndRunningWork) {
     // Held by the blocked item, the pool is not idle, however long the others take.
     EXPECT_FALSE(pool.waitUntilIdle(std::chrono::milliseconds(50)));
     release.set_value();
-    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(10)));
+    EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(60)));
     EXPECT_EQ(ran.load(), 6);
 }
 

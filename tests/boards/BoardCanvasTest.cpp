@@ -128,6 +128,41 @@ TEST(BoardCanvasFormat, RoundsToTenthsAndWritesWholeValuesAsIntegers) {
     EXPECT_THROW(BoardCanvas::jsonObject("A", {bad}, {}), CanvasFormatError);
 }
 
+// Things moved as far as a double goes still make a file that reads back with the same numbers:
+// whole coordinates past the 64-bit integers are written with an exponent, and a move past the
+// largest double stops at it.
+TEST(BoardCanvasFormat, FarThingsMakeAFileThatReadsBackTheSame) {
+    constexpr double top = std::numeric_limits<double>::max();
+    BoardCanvas canvas;
+    canvas.board = "Far";
+    canvas.things.push_back(withID(BoardCanvas::penThing({{9e20, 9e20}, {9e20 + 1e6, -9e20}}, "pen"), "tp"));
+    for (double at : {0x1p64, -9.3e18, -0x1p64, 1e20, std::nextafter(1e21, 0.0), top})
+        canvas.things.push_back(withID(BoardCanvas::itemThing("A1", {at, -at, 240, 300}), "ti"));
+    Thing moved = BoardCanvas::itemThing("A2", {top, -top, 10, 10});
+    BoardCanvas::moveThing(moved, top, -top);
+    canvas.things.push_back(withID(moved, "tm"));
+
+    const std::string bytes = canvas.fileBytes();
+    const auto back = BoardCanvas::parse(bytes);
+    ASSERT_TRUE(back) << bytes;
+    ASSERT_EQ(back->things.size(), canvas.things.size());
+    for (std::size_t i = 0; i < canvas.things.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto written = BoardCanvas::frameOfThing(canvas.things[i]);
+        const auto read = BoardCanvas::frameOfThing(back->things[i]);
+        ASSERT_TRUE(written && read);
+        EXPECT_EQ(written->x, read->x);
+        EXPECT_EQ(written->y, read->y);
+        EXPECT_EQ(written->w, read->w);
+        EXPECT_EQ(written->h, read->h);
+    }
+    EXPECT_EQ(BoardCanvas::penPoints(back->things[0]), BoardCanvas::penPoints(canvas.things[0]));
+    EXPECT_EQ(BoardCanvas::frameOfThing(back->things.back())->x, top);
+    EXPECT_EQ(BoardCanvas::frameOfThing(back->things.back())->y, -top);
+    EXPECT_EQ(BoardCanvas::roundedValue(std::numeric_limits<double>::infinity()), JSONValue::number(top));
+    EXPECT_EQ(BoardCanvas::roundedValue(-top), JSONValue::number(-top));
+}
+
 TEST(BoardCanvasFormat, FileNameIsTheDigestOfTheExactBytes) {
     std::string sun = BoardCanvas::fileName("Mood / board \u2600\uFE0E");
     EXPECT_EQ(sun.size(), 69u);

@@ -79,8 +79,10 @@ TEST_F(CanvasViewsTest, aRememberedViewIsWrittenOnceASecondAndFollowsARename) {
     CanvasViews::remember(canvasAt(2, 200), library.root, "Posters", true);
     CanvasViews::remember(View{Mode::grid, std::nullopt, 300}, library.root, "Prints", true);
     EXPECT_FALSE(fs::exists(viewsFile())); // nothing yet: the changes wait for the second to pass
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    ASSERT_TRUE(CanvasViews::queue().waitForQueued(std::chrono::seconds(10)));
+    const auto written = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(viewsFile()) && std::chrono::steady_clock::now() < written)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(CanvasViews::queue().waitForQueued(std::chrono::seconds(60)));
     auto table = onDisk();
     ASSERT_TRUE(table);
     EXPECT_EQ(table->at(boardID("Posters")), canvasAt(2, 200));

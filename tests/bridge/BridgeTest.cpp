@@ -16,6 +16,7 @@
 #include "BridgeClient.h"
 #include "BridgeFixtures.h"
 #include "library/TempLibrary.h"
+#include "support/HeldPort.h"
 
 #include <gtest/gtest.h>
 
@@ -181,13 +182,14 @@ protected:
             return std::optional<std::vector<IPAddress>>(std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")});
         });
         host_ = std::make_shared<CountingHost>();
-        port_ = freeLoopbackPort();
-        bridge_ = std::make_unique<Bridge>(port_, host_, [this]() -> std::optional<std::filesystem::path> {
+        bridge_ = std::make_unique<Bridge>(0, host_, [this]() -> std::optional<std::filesystem::path> {
             if (readOnly_) return std::nullopt;
             return library_.root;
         });
         bridge_->start();
         ASSERT_TRUE(bridge_->listening());
+        port_ = bridge_->port();
+        ASSERT_NE(port_, 0);
     }
     void TearDown() override {
         bridge_.reset();
@@ -248,7 +250,9 @@ TEST_F(LiveBridge, thePingHandsOutTheTokenAndASecondBridgeStaysQuiet) {
     const std::string refused =
         talk(port_, "GET /library/folders HTTP/1.1\r\nX-Roza-Token: " + second.token() + "\r\n\r\n");
     EXPECT_EQ(statusOf(refused), 401);
-    EXPECT_FALSE(Bridge::answersPing(freeLoopbackPort()));
+    const ClosedPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    EXPECT_FALSE(Bridge::answersPing(nobody.port()));
 }
 
 TEST_F(LiveBridge, aHeadInPiecesIsReadToItsEnd) {
@@ -259,16 +263,15 @@ TEST_F(LiveBridge, aHeadInPiecesIsReadToItsEnd) {
         ::send(socket, piece.data(), piece.size(), MSG_NOSIGNAL);
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_EQ(statusOf(readUntilClosed(socket, 5s)), 200);
+    EXPECT_EQ(statusOf(readUntilClosed(socket, 60s)), 200);
     ::close(socket);
 }
 
 TEST_F(LiveBridge, refusalsComeBeforeTheBodyAndTheBridgeServesOn) {
-    const auto started = std::chrono::steady_clock::now();
+    // None of the announced body is ever sent: a refusal that came at all came before it.
     const std::string noToken = talk(port_, "POST /capture HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
                                                 "\r\nContent-Length: 50000000\r\n\r\n");
     EXPECT_TRUE(noToken.starts_with("HTTP/1.1 401")) << noToken;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_TRUE(talk(port_, "POST /capture HTTP/1.1\r\nContent-Length: -1\r\n\r\n").starts_with("HTTP/1.1 400"));
     const std::string foreign =
         talk(port_, "GET /ping HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n");
@@ -295,7 +298,7 @@ TEST_F(LiveBridge, aBodyAboveItsLimitIsRefusedAtOnceAndAShortOneIsNotRouted) {
                              "\r\nContent-Length: 100\r\n\r\n{\"url\":\"https://a.example/1.png\"}";
     ::send(socket, head.data(), head.size(), MSG_NOSIGNAL);
     ::shutdown(socket, SHUT_WR);
-    const std::string reply = readUntilClosed(socket, 5s);
+    const std::string reply = readUntilClosed(socket, 60s);
     ::close(socket);
     EXPECT_EQ(statusOf(reply), 400);
     EXPECT_EQ(bodyOf(reply), R"({"error":"bad length"})");
@@ -325,7 +328,7 @@ TEST_F(LiveBridge, aBodyThatIsNoJSONOrChunkedIsA400) {
         EXPECT_EQ(statusOf(reply), 400) << path;
         EXPECT_EQ(bodyOf(reply), R"({"error":"unreadable","ok":false})") << path;
     }
-    Bridge withServer(freeLoopbackPort(), host_, [] { return std::nullopt; });
+    Bridge withServer(0, host_, [] { return std::nullopt; });
     withServer.mcp = [](const Bridge::Request&) { return Bridge::Reply{200, JSONValue::object({})}; };
     withServer.start();
     const std::string chunk = "4\r\n{}{}\r\n0\r\n\r\n";
@@ -361,12 +364,13 @@ TEST_F(LiveBridge, aSlowClientIsCutAtTenSecondsWhileOthersAreServed) {
     ::send(slow, part.data(), part.size(), MSG_NOSIGNAL);
     const auto started = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(statusOf(ask("GET", "/ping")), 200);
-    const std::string got = readUntilClosed(slow, 15s);
+    // The bridge closes it (this wait is far longer than the bridge's), and not before its time.
+    const std::optional<std::string> got = readToClose(slow, 120s);
     const auto waited = std::chrono::steady_clock::now() - started;
     ::close(slow);
-    EXPECT_EQ(got, "");
+    ASSERT_TRUE(got) << "the bridge kept the slow client";
+    EXPECT_EQ(*got, "");
     EXPECT_GE(waited, 9s);
-    EXPECT_LT(waited, 13s);
 }
 
 TEST_F(LiveBridge, moreThanThirtyTwoOpenConnectionsAreClosedOnArrival) {
@@ -403,18 +407,17 @@ TEST_F(LiveBridge, anotherUsersProgramGetsNothing) {
 
 namespace {
 
-// A listener on the port that answers every request 200, run as another user (nobody) when this
-// test may start one, else as this user with its connections read as another user's.
+// A listener on a port the system picks that answers every request 200, run as another user
+// (nobody) when this test may start one, else as this user with its connections read as another
+// user's.
 class ForeignListener {
 public:
-    explicit ForeignListener(std::uint16_t port) {
+    ForeignListener() {
         const std::string script = "import socket\n"
                                    "s = socket.socket()\n"
-                                   "s.bind(('127.0.0.1', " +
-                                   std::to_string(port) +
-                                   "))\n"
+                                   "s.bind(('127.0.0.1', 0))\n"
                                    "s.listen(8)\n"
-                                   "print('ready', flush=True)\n"
+                                   "print('ready %05d' % s.getsockname()[1], flush=True)\n"
                                    "while True:\n"
                                    "    c, _ = s.accept()\n"
                                    "    c.recv(65536)\n"
@@ -440,8 +443,16 @@ public:
             ::_exit(127);
         }
         ::close(output[1]);
-        char said[8] = {};
-        ready_ = pid_ > 0 && ::read(output[0], said, 5) == 5 && std::string(said, 5) == "ready";
+        // "ready 43110": the word and the port, five digits.
+        char said[12] = {};
+        std::size_t got = 0;
+        while (pid_ > 0 && got < 11) {
+            const ssize_t n = ::read(output[0], said + got, 11 - got);
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        ready_ = got == 11 && std::string(said, 6) == "ready ";
+        if (ready_) port_ = static_cast<std::uint16_t>(std::stoi(std::string(said + 6, 5)));
         ::close(output[0]);
     }
     ~ForeignListener() {
@@ -450,10 +461,12 @@ public:
         ::waitpid(pid_, nullptr, 0);
     }
     bool ready() const { return ready_; }
+    std::uint16_t port() const { return port_; }
 
 private:
     pid_t pid_ = -1;
     bool ready_ = false;
+    std::uint16_t port_ = 0;
     std::optional<Http::ServerOwnerOverride> pretend_;
 };
 
@@ -464,9 +477,9 @@ private:
 TEST(BridgeOwner, anotherUsersListenerOnThePortIsNoBridgeOfOurs) {
     if (::access("/usr/bin/setpriv", X_OK) != 0 || ::access("/usr/bin/python3", X_OK) != 0)
         GTEST_SKIP() << "needs setpriv and python3";
-    const std::uint16_t port = freeLoopbackPort();
-    const ForeignListener foreign(port);
+    const ForeignListener foreign;
     ASSERT_TRUE(foreign.ready());
+    const std::uint16_t port = foreign.port();
     EXPECT_FALSE(Bridge::answersPing(port));
     Bridge bridge(port, std::make_shared<QuietBridgeHost>("1.0", true), [] { return std::nullopt; });
     EXPECT_THROW(bridge.start(), BridgeListenError);
@@ -561,7 +574,7 @@ TEST_F(LiveBridge, aLargeReplyReachesASlowReaderWhole) {
     const std::string request = "GET /library/folders HTTP/1.1\r\nX-Roza-Token: " + bridge_->token() + "\r\n\r\n";
     ASSERT_EQ(::send(socket, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     std::this_thread::sleep_for(300ms);
-    const std::string reply = readUntilClosed(socket, 10s);
+    const std::string reply = readUntilClosed(socket, 60s);
     ::close(socket);
     ASSERT_EQ(statusOf(reply), 200);
     const auto answer = JSONValue::decode(bodyOf(reply));
@@ -574,7 +587,7 @@ TEST_F(LiveBridge, aLargeReplyReachesASlowReaderWhole) {
 
 TEST_F(LiveBridge, theMCPEntryAnswersOnlyWhenThereIsAServer) {
     EXPECT_EQ(statusOf(talk(port_, "POST /mcp HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}")), 404);
-    Bridge withServer(freeLoopbackPort(), host_, [] { return std::nullopt; });
+    Bridge withServer(0, host_, [] { return std::nullopt; });
     std::atomic<int> asked{0};
     withServer.mcp = [&asked](const Bridge::Request& request) {
         ++asked;

@@ -648,11 +648,11 @@ TEST_F(MCP, saveImageFetchesThePictureAndSavesItUnderItsTitle) {
 // --- over the bridge ------------------------------------------------------------------------------------
 
 TEST_F(MCP, theBridgeHandsMCPOverAndAnswersInJSON) {
-    const std::uint16_t port = freeLoopbackPort();
-    Bridge bridge(port, std::make_shared<QuietBridgeHost>("1.2.3", true), [] { return MCPServer::Folder(); });
+    Bridge bridge(0, std::make_shared<QuietBridgeHost>("1.2.3", true), [] { return MCPServer::Folder(); });
     bridge.mcp = [this](const Bridge::Request& one) { return server_->handleRequest(one); };
     bridge.start();
     ASSERT_TRUE(bridge.listening());
+    const std::uint16_t port = bridge.port();
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
     const std::string reply =

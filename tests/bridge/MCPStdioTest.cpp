@@ -11,6 +11,7 @@
 #include "../support/TestHttpServer.h"
 #include "BridgeClient.h"
 #include "library/TempLibrary.h"
+#include "support/HeldPort.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +76,12 @@ protected:
             heard_.push_back(name);
         };
         server_ = std::make_unique<MCPServer>("1.0", hooks);
-        port_ = freeLoopbackPort();
-        bridge_ = std::make_unique<Bridge>(port_, std::make_shared<QuietBridgeHost>("1.0", true),
+        bridge_ = std::make_unique<Bridge>(0, std::make_shared<QuietBridgeHost>("1.0", true),
                                            [] { return std::optional<std::filesystem::path>(); });
         bridge_->mcp = [this](const Bridge::Request& request) { return server_->handleRequest(request); };
         bridge_->start();
         ASSERT_TRUE(bridge_->listening());
+        port_ = bridge_->port();
     }
     void TearDown() override {
         bridge_.reset();
@@ -207,7 +208,9 @@ TEST_F(Relay, refusalsBecomeJSONRPCErrorsWithTheServersWords) {
 
 TEST_F(Relay, withNothingListeningTheApplicationIsOpenedOnce) {
     MCPStdio::Settings lonely = settings();
-    lonely.address = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/mcp";
+    const ClosedPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    lonely.address = "http://127.0.0.1:" + std::to_string(nobody.port()) + "/mcp";
     const std::string output = relayLines(
         "{\"id\":1,\"method\":\"ping\"}\n{\"method\":\"notifications/initialized\"}\n{\"id\":2,\"method\":\"ping\"}\n",
         lonely);
@@ -233,7 +236,9 @@ TEST(RelayPost, headersFollowTheClientAndAnEmptyAnswerHasItsStatus) {
     EXPECT_EQ(received[1].headers.at("x-roza-client"), "cursor");
     EXPECT_EQ(received[1].headers.at("accept"), "application/json, text/event-stream");
     EXPECT_EQ(received[1].body, "{\"a\":1}");
-    const auto nothing = MCPStdio::postOnce("{}", "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/mcp",
+    const ClosedPort nobody;
+    ASSERT_NE(nobody.port(), 0);
+    const auto nothing = MCPStdio::postOnce("{}", "http://127.0.0.1:" + std::to_string(nobody.port()) + "/mcp",
                                             std::nullopt, std::nullopt);
     EXPECT_EQ(nothing.status, 0);
     EXPECT_FALSE(nothing.body);

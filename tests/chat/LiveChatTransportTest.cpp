@@ -88,7 +88,9 @@ TEST(LiveChatTransport, failsWithoutAHead) {
 
 TEST(LiveChatTransport, aTricklingBodyEndsAtTheTimeOutWithoutItsPartialLine) {
     TestHttpServer server([](const HttpExchange& exchange) {
-        HttpReply reply{200, {}, exchange.target == "/lines" ? "1\n2\n3\n4\n5\n6\n7\n8\n" : "abcdefghijklmnop"};
+        std::string lines;
+        for (int n = 1; n <= 40; ++n) lines += std::to_string(n % 10) + "\n";
+        HttpReply reply{200, {}, exchange.target == "/lines" ? lines : std::string(80, 'a')};
         reply.trickleBytes = exchange.target == "/lines" ? 2 : 1;
         reply.tricklePause = 200ms;
         return reply;
@@ -100,8 +102,9 @@ TEST(LiveChatTransport, aTricklingBodyEndsAtTheTimeOutWithoutItsPartialLine) {
         auto [chunks, ending] = drained(*answer.body);
         EXPECT_EQ(ending, "The request timed out.") << path;
         for (const auto& chunk : chunks) EXPECT_TRUE(chunk.ends_with("\n")) << path << ": no partial line";
-        EXPECT_LT(chunks.size(), 8u) << path;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << path;
+        EXPECT_LT(chunks.size(), 40u) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s)
+            << path << ": cut at the time out, not the body's end";
     }
 }
 

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace roza {
@@ -107,10 +109,10 @@ TEST_F(DragWatchTest, SeesAnotherClientsDragAndTheDragSelectionChange) {
     EXPECT_EQ(held.y, 130);
     other.release(1);
 
-    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 3; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 3; }, 60000));
     // One report of the move, however many moves the drag made.
     EXPECT_EQ(seen, (std::vector<Event>{Event::leftDown, Event::leftDragged, Event::leftUp}));
-    EXPECT_TRUE(spinUntil([&] { return watch.changeCount() >= 1; }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return watch.changeCount() >= 1; }, 60000));
     EXPECT_FALSE(watch.sample().leftDown);
 }
 
@@ -126,7 +128,7 @@ TEST_F(DragWatchTest, OtherButtonsAndMovesWithoutAPressReportNothing) {
     // A left press after them is the first thing heard.
     other.press(1);
     other.release(1);
-    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }, 60000));
     spinFor(100);
     EXPECT_EQ(seen, (std::vector<Event>{Event::leftDown, Event::leftUp}));
 }
@@ -182,16 +184,87 @@ TEST_F(DragWatchTest, ASourceThatNamesNoTypesIsAskedForEachWantedOne) {
     EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/html"}, 150ms));
 }
 
+// Waits, without running the main loop, until the watch's own thread has followed `count` places.
+bool watchFollowed(const DragWatch& watch, long count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (watch.followed() < count)
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+// The main thread samples the pointer seldom (and not at all while it is busy); the watch's own
+// thread follows every move, so a drag's track has each place it went through, whoever samples.
+TEST_F(DragWatchTest, TheTrackHasEveryPlaceAPressWentThroughWithoutTheMainLoop) {
+    DragWatch watch(server->display(), nullptr);
+    OtherClient other(server->display());
+    other.moveTo(50, 60);
+    other.moveTo(80, 60); // a move without the button is no part of a track
+    other.press(1);
+    ASSERT_TRUE(watchFollowed(watch, 1));
+    const std::vector<int> xs{300, 100, 300, 100, 300, 100, 300};
+    for (std::size_t at = 0; at < xs.size(); ++at) {
+        other.moveTo(xs[at], 60);
+        ASSERT_TRUE(watchFollowed(watch, long(at) + 2)) << "move " << at;
+    }
+    const std::vector<DragWatch::TrackPoint> track = watch.takeTrack();
+    std::vector<int> seen;
+    for (const DragWatch::TrackPoint& point : track) {
+        seen.push_back(int(point.x));
+        EXPECT_EQ(point.y, 60);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{80, 300, 100, 300, 100, 300, 100, 300}));
+    for (std::size_t at = 1; at < track.size(); ++at) EXPECT_GE(track[at].at, track[at - 1].at);
+    EXPECT_TRUE(watch.takeTrack().empty()); // taken once
+    other.release(1);
+    other.moveTo(200, 60);
+    other.press(1); // a new press begins a new track
+    ASSERT_TRUE(watchFollowed(watch, long(xs.size()) + 2));
+    ASSERT_EQ(watch.takeTrack().size(), 1u);
+    other.release(1);
+}
+
+// A source that gives its drag only to a request of the time of its latest position message (Qt's,
+// once its drag passed over a window that takes drops) is asked again at the times of the moves.
+TEST_F(DragWatchTest, ASourceThatKeepsToItsOwnTimesIsAskedAtTheTimesOfTheMoves) {
+    using namespace std::chrono_literals;
+    DragWatch watch(server->display(), nullptr);
+    OtherClient other(server->display());
+    FakeDragSource source(server->display(), {{"text/uri-list", "file:///desk/a.png\r\n"}});
+    source.nameNoTypes();
+    source.keepToItsOwnTimes();
+    other.moveTo(100, 100);
+    other.press(1);
+    ASSERT_TRUE(watchFollowed(watch, 1));
+    source.takeSelection();
+    other.moveTo(140, 100);
+    ASSERT_TRUE(watchFollowed(watch, 2));
+    other.moveTo(180, 110);
+    ASSERT_TRUE(watchFollowed(watch, 3));
+    // Asked at the current time only, it gives nothing.
+    EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/uri-list"}, 150ms));
+    const auto offered = watch.readDrag({"text/uri-list", "text/plain"}, 60s);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->data, (std::map<std::string, std::string>{{"text/uri-list", "file:///desk/a.png\r\n"}}));
+    other.release(1);
+}
+
+// Judged by what the source was asked, however long the machine took: its types once, and nothing
+// after they did not come in time. A mark asked for afterwards from another program tells when
+// every earlier request has reached the source.
 TEST_F(DragWatchTest, ASourceThatDoesNotAnswerInTimeOffersNothing) {
     using namespace std::chrono_literals;
     FakeDragSource source(server->display(), {{"text/uri-list", "file:///desk/a.png"}}, true);
     source.takeSelection();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(DragWatch::readDrag(server->display(), {"text/uri-list"}, 150ms));
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, 140ms);
-    EXPECT_LT(waited, 1500ms);
-    EXPECT_EQ(source.asked(), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms) << "it waited its time for the answer";
+    source.askFromElsewhere(server->display(), "ROZA_TEST_MARK");
+    ASSERT_TRUE(spinUntil([&] { return source.asked() >= 2 && source.askedFor().back() == "ROZA_TEST_MARK"; }, 60000))
+        << source.asked() << " asks";
+    EXPECT_EQ(source.askedFor(), (std::vector<std::string>{"TARGETS", "ROZA_TEST_MARK"}));
 }
 
 TEST_F(DragWatchTest, NoDisplayNoWatch) {

@@ -20,7 +20,7 @@ TEST(FrameHeadroomSystem, readsTheMachineAndPublishesTheLevelOnce) {
     const int listener = FrameWatch::shared().observe([&] { ++announced; });
     FrameHeadroomSystem::watchSystem();
     FrameHeadroomSystem::watchSystem(); // once per process
-    EXPECT_TRUE(loop.runUntil([&] { return announced > 0; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(loop.runUntil([&] { return announced > 0; }, std::chrono::seconds(60)));
     EXPECT_EQ(announced, 1);
     EXPECT_GE(FrameWatch::shared().lastLevel(), 0);
     EXPECT_LE(FrameWatch::shared().lastLevel(), FrameWatch::shared().maximum());

@@ -37,7 +37,7 @@ TEST(MainThreadMeterTest, ItTicksOnTheMainLoopUntilStopped) {
     int ticks = 0;
     MainThreadMeter meter(monotonicSeconds(), [&] { ++ticks; });
     meter.start(monotonicSeconds());
-    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return ticks >= 3; }, 60000));
     meter.stop();
     const int stopped = ticks;
     spinFor(30);

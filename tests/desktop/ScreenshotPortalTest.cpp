@@ -37,7 +37,7 @@ public:
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
         if (daemon.isEmpty()) return;
         process_.start(daemon, {"--session", "--nofork", "--print-address"});
-        if (!process_.waitForStarted(3000) || !process_.waitForReadyRead(3000)) return;
+        if (!process_.waitForStarted(60000) || !process_.waitForReadyRead(60000)) return;
         address_ = QString::fromUtf8(process_.readLine()).trimmed();
     }
     ~PrivateSessionBus() {
@@ -136,7 +136,7 @@ protected:
         auto shot =
             std::async(std::launch::async, [this, mode] { return ScreenshotPortal::take(mode, bus_.address()); });
         EXPECT_TRUE(
-            spinUntil([&] { return shot.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+            spinUntil([&] { return shot.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
         return shot.get();
     }
 
@@ -220,7 +220,7 @@ TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) 
     };
 
     CaptureCommands::capture(Capture::Mode::area);
-    ASSERT_TRUE(spinUntil([&] { return !said.empty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !said.empty(); }, 60000));
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("Saved to Roza · Screenshot ")) << said[0];
     const std::vector<std::string> saved = savedFiles();
@@ -230,7 +230,7 @@ TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) 
 
     portal_->answerWith(StandInPortal::Answer::refusal);
     CaptureCommands::capture(Capture::Mode::window);
-    ASSERT_TRUE(spinUntil([&] { return said.size() == 2; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return said.size() == 2; }, 60000));
     EXPECT_EQ(said[1], "Couldn't capture · " + std::string(Capture::kNoWindowPicker));
     EXPECT_EQ(savedFiles(), saved);
     EXPECT_TRUE(portalFolderEmpty());

@@ -294,8 +294,10 @@ TEST_F(LinkSaveFixture, pastThePatienceTheCardStopsWaitingAndTheLatePageStillLan
     const double previous = LinkPreviews::setPatience(0.05);
     auto saved = Capture::saveAddress(kHost + "/bare", library_.root);
     ASSERT_TRUE(saved.item);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(LinkPreviews::shared().isReading(saved.item->id));
+    const auto stopsWaiting = std::chrono::steady_clock::now() + 60s;
+    while (LinkPreviews::shared().isReading(saved.item->id) && std::chrono::steady_clock::now() < stopsWaiting)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(LinkPreviews::shared().isReading(saved.item->id)) << "the card waited past its patience";
     {
         std::lock_guard guard(gateLock);
         EXPECT_EQ(changes, 1);

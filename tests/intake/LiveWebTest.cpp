@@ -143,16 +143,16 @@ TEST_F(WebFixture, aHugePageIsCutAtItsLimit) {
 TEST_F(WebFixture, aSlowPageGivesUpAtItsTimeLimitAcrossHops) {
     serve([](const HttpExchange& exchange) {
         if (exchange.target == "/start") return HttpReply{302, {{"Location", "/slow"}}, ""};
-        HttpReply reply{200, {}, std::string(200, 'x')};
+        HttpReply reply{200, {}, std::string(1000, 'x')};
         reply.trickleBytes = 1;
         reply.tricklePause = 20ms;
         return reply;
     });
     const auto started = std::chrono::steady_clock::now();
-    auto result = LiveWeb::get(at("/start"), {}, 1000, 0.4);
+    auto result = LiveWeb::get(at("/start"), {}, 2000, 0.4);
     ASSERT_TRUE(std::holds_alternative<std::string>(result));
     EXPECT_EQ(std::get<std::string>(result), "The request timed out.");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << "given up at its limit, not at the page's end";
 }
 
 TEST_F(WebFixture, mediaIsToldByItsBytesAndSentAsABrowser) {

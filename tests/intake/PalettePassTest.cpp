@@ -108,7 +108,7 @@ TEST(PalettePass, thePassGivesUpOnPicturesWithoutColours) {
     EXPECT_TRUE(PaletteReader::shared().hasWork(LibraryReading(library.root)));
     auto done = std::make_shared<std::atomic<bool>>(false);
     PaletteReader::shared().readLibrary(library.root, [done] { *done = true; });
-    for (int wait = 0; wait < 200 && !*done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    for (int wait = 0; wait < 2400 && !*done; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(*done);
     EXPECT_EQ(library.paletteOfItem("r"), std::vector<std::string>{"#c81414"});
     EXPECT_FALSE(PaletteReader::shared().somethingWaits(LibraryReading(library.root)));

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs the event loop as the application does (it waits between events) until `done` holds.
-bool runLoopUntil(const std::function<bool()>& done, int ms = 5000) {
+bool runLoopUntil(const std::function<bool()>& done, int ms = 60000) {
     QEventLoop loop;
     QElapsedTimer timer;
     timer.start();

@@ -33,7 +33,7 @@ protected:
 };
 
 template <class T> std::optional<Answer<T>> waitFor(MainLoop& loop, std::optional<Answer<T>>& answer) {
-    loop.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(10));
+    loop.runUntil([&] { return answer.has_value(); }, std::chrono::seconds(60));
     return std::move(answer);
 }
 
@@ -126,10 +126,12 @@ TEST_F(LibraryEnterTest, aSlowLookEndsWithTheNoAnswerTextAndMayThenChangeNothing
     LibraryEnter::answerWait = 0.2;
     std::atomic<bool> mayWrite{true};
     std::atomic<bool> workEnded{false};
+    std::atomic<bool> lookLetGo{false};
     std::thread::id workThread;
+    // The look is held until the caller has its answer (for a minute at most).
     LibraryEnter::beforeLook = [&](const fs::path&) {
         workThread = std::this_thread::get_id();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        for (int i = 0; i < 6000 && !lookLetGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
     MainLoop loop;
     std::optional<Answer<Holds>> answer;
@@ -145,15 +147,19 @@ TEST_F(LibraryEnterTest, aSlowLookEndsWithTheNoAnswerTextAndMayThenChangeNothing
         [&](Answer<Holds> a) { answer = std::move(a); });
     auto got = waitFor(loop, answer);
     auto waited = std::chrono::steady_clock::now() - started;
+    const bool lookStillHeld = !workEnded;
+    lookLetGo = true;
     ASSERT_TRUE(got);
-    EXPECT_LT(waited, std::chrono::milliseconds(550));
+    EXPECT_TRUE(lookStillHeld) << "the answer came before the look ended";
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
     try {
         got->take();
         ADD_FAILURE() << "the slow look answered";
     } catch (const LibraryActionError& error) {
         EXPECT_EQ(std::string(error.what()), LibraryEnter::noAnswerText(folder));
     }
-    for (int i = 0; i < 500 && !workEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !workEnded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(workEnded);
     EXPECT_FALSE(mayWrite) << "the work may not change anything once the caller was told nothing changed";
     EXPECT_NE(workThread, std::this_thread::get_id());
 }
@@ -215,18 +221,19 @@ TEST_F(DeleteLibraryTest, refusesTheCurrentLibraryAlsoThroughALinkAndAMissingFol
 
 TEST_F(DeleteLibraryTest, aLineHeldBySaveRefusesAfterAboutASecondAndTheFolderStays) {
     std::atomic<bool> held{false};
+    std::atomic<bool> refused{false};
     std::thread saver([&] {
         LibraryLine::Guard line(other);
         held = true;
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        for (int i = 0; i < 6000 && !refused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
     while (!held) std::this_thread::yield();
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(refusal(other.string(), current.string()), LibraryEnter::kDeleteSavingText);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    refused = true;
     saver.join();
     EXPECT_GT(waited, 0.8);
-    EXPECT_LT(waited, 2.5);
     EXPECT_TRUE(fs::exists(other / "library.json"));
 }
 

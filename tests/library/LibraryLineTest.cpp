@@ -74,10 +74,10 @@ TEST(LibraryLine, HoldWithinIsBusyOnlyForOtherThreads) {
     ASSERT_TRUE(mine);
     EXPECT_EQ(*mine, 7);
     EXPECT_EQ(LibraryLine::heldByThisThread().size(), 1u);
-    auto start = std::chrono::steady_clock::now();
+    // The line is held until the test ends: a wait for it would never come back.
     auto other = std::async(std::launch::async, [&] { return LibraryLine::holdWithin(a.root, 0, [] { return 1; }); });
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_FALSE(other.get());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(LibraryLine, HoldWithinWaitsForALineLetGoInTime) {

@@ -271,11 +271,15 @@ TEST_F(LibraryMoveTest, atMost32FilesAreAskedOfTheCloudAtOnce) {
 }
 
 TEST_F(LibraryMoveTest, aStopEndsAFetchWithinOnePoll) {
-    isDataless = [&](const fs::path& file) { return file.filename() == "a.png"; };
+    CancelFlag cancel;
+    std::atomic<int> looksAfterStop{0};
+    isDataless = [&](const fs::path& file) {
+        if (cancel.isSet()) ++looksAfterStop;
+        return file.filename() == "a.png";
+    };
     startDownload = [](const fs::path&) {};
     pollInterval = 1;
     Plan made = plan(source, home / "dest");
-    CancelFlag cancel;
     std::string failure;
     std::atomic<bool> ended{false};
     std::thread moving([&] {
@@ -285,10 +289,10 @@ TEST_F(LibraryMoveTest, aStopEndsAFetchWithinOnePoll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_FALSE(ended);
     cancel.set();
-    const auto stopped = std::chrono::steady_clock::now();
     moving.join();
     EXPECT_EQ(failure, kStoppedText);
-    EXPECT_LE(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(1000 + 500));
+    // At most the poll under way when the stop came looks at the file.
+    EXPECT_LE(looksAfterStop.load(), 1);
 }
 
 TEST_F(LibraryMoveTest, aCloudThatNeverAnswersGivesTheOfflineWords) {

@@ -106,7 +106,7 @@ TEST_F(TagWriterTest, TwoAddsInARowBothStayInTheOrderOfTheCalls) {
     });
     TagWriter::shared().add("third", {"i1"}, library.root / "missing",
                             [&](std::exception_ptr error) { answered.push_back(error ? "failed" : "third"); });
-    ASSERT_TRUE(loop.runUntil([&] { return answered.size() == 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return answered.size() == 3; }, std::chrono::seconds(60)));
     EXPECT_EQ(answered, (std::vector<std::string>{"first", "second", "failed"}));
     EXPECT_EQ(tagsOn(0), (std::vector<std::string>{"old", "first", "second"}));
 }

@@ -75,12 +75,12 @@ protected:
         model.setLibrary(KnownLibrary{"lib", folder, channel});
         model.reloadLibrary();
         EXPECT_TRUE(
-            loop.runUntil([&] { return model.reading() && !model.folders().empty(); }, std::chrono::seconds(10)));
+            loop.runUntil([&] { return model.reading() && !model.folders().empty(); }, std::chrono::seconds(60)));
         return folder;
     }
     bool waitForReading(AppModel& model, std::size_t items) {
         return loop.runUntil([&] { return model.reading() && model.items().size() == items; },
-                             std::chrono::seconds(10));
+                             std::chrono::seconds(60));
     }
 };
 
@@ -173,7 +173,7 @@ TEST_F(AppModelTest, aListThatDidNotReadWholeIsSaidAsTheLibraryOpensOnce) {
     AppModel model(prefsWith("{}"));
     model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
     model.reloadLibrary();
-    ASSERT_TRUE(loop.runUntil([&] { return model.reading() && model.lastError(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return model.reading() && model.lastError(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(model.listWasCut());
     const std::string said = *model.lastError();
     EXPECT_NE(said.find("won't change anything in this library"), std::string::npos) << said;
@@ -195,7 +195,7 @@ TEST_F(AppModelTest, aPublishedReadingWarmsUpTheWordMeanings) {
     model.reloadLibrary();
     ASSERT_TRUE(waitForReading(model, 1));
     EXPECT_TRUE(loop.runUntil([] { return Meanings::shared().loaded() && LaunchClock::shared().has("meanings-ready"); },
-                              std::chrono::seconds(10)));
+                              std::chrono::seconds(60)));
 }
 
 TEST(AppModelCounts, theSidebarCountsLivePicturesVideosAndLinksAndEachBoard) {
@@ -304,11 +304,11 @@ TEST_F(AppModelTest, anEditShowsAtOnceAndIsUndoneOnFailureWithItsMessage) {
         });
         EXPECT_EQ(model.folders(), (std::vector<std::string>{"Posters", "Prints"})) << c.message;
         release = true;
-        ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(60)));
         EXPECT_EQ(*model.lastError(), c.message);
         EXPECT_EQ(model.lastErrorTone(), c.tone) << c.message;
         EXPECT_TRUE(model.ahead().empty());
-        ASSERT_TRUE(loop.runUntil([&] { return model.folders().size() == 1; }, std::chrono::seconds(10))) << c.message;
+        ASSERT_TRUE(loop.runUntil([&] { return model.folders().size() == 1; }, std::chrono::seconds(60))) << c.message;
     }
 }
 
@@ -332,11 +332,11 @@ TEST_F(AppModelTest, aRenameShowsThroughReadingsBeforeItLandsAndTheRouteFollows)
     EXPECT_EQ(model.folders(), (std::vector<std::string>{"Prints"}));
     EXPECT_EQ(model.ahead().size(), 1u);
     release = true;
-    ASSERT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(60)));
     EXPECT_EQ(author, "window");
     ASSERT_TRUE(
         loop.runUntil([&] { return LibraryStore(folder).readManifest().folders == std::vector<std::string>{"Prints"}; },
-                      std::chrono::seconds(10)));
+                      std::chrono::seconds(60)));
     EXPECT_EQ(model.reading()->manifest().folderColors.at("Prints"), "blue");
 
     model.renameBoard("Prints", "Type", "");
@@ -347,7 +347,7 @@ TEST_F(AppModelTest, aRenameShowsThroughReadingsBeforeItLandsAndTheRouteFollows)
     EXPECT_EQ(model.folders(), (std::vector<std::string>{"Layout"}));
     ASSERT_TRUE(
         loop.runUntil([&] { return model.ahead().empty() && model.folders() == std::vector<std::string>{"Layout"}; },
-                      std::chrono::seconds(10)));
+                      std::chrono::seconds(60)));
 }
 
 TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
@@ -373,8 +373,8 @@ TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {
     model.renameBoard("Posters", "Prints", "");
     ASSERT_TRUE(
         loop.runUntil([&] { return LibraryStore(folder).readManifest().folders == std::vector<std::string>{"Prints"}; },
-                      std::chrono::seconds(10)));
-    EXPECT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(10)));
+                      std::chrono::seconds(60)));
+    EXPECT_TRUE(loop.runUntil([&] { return model.ahead().empty(); }, std::chrono::seconds(60)));
 }
 
 TEST_F(AppModelTest, anOutsideSaveShowsWithinTheWatchPeriod) {
@@ -416,7 +416,7 @@ TEST_F(AppModelTest, aListThatStaysDamagedIsNotParsedAgainUntilItChanges) {
     std::atomic<int> reads{0};
     AppModel::beforeRead = [&](const fs::path&) { ++reads; };
     writeReplacing(folder / "library.json", "{\"items\": [");
-    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(60)));
     const int afterDamage = reads;
     loop.runUntil([] { return false; }, std::chrono::milliseconds(400));
     EXPECT_EQ(reads, afterDamage); // the same damaged file is not read again at every look
@@ -430,7 +430,7 @@ TEST_F(AppModelTest, aListCaughtBlankMidSaveLeavesThePicturesShowing) {
     AppModel model(prefsWith("{}"));
     fs::path folder = shownLibrary(model);
     writeReplacing(folder / "library.json", ""); // a save in place, caught before its first byte
-    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(60)));
     EXPECT_EQ(model.items().size(), 2u);
     ASSERT_TRUE(model.reading());
     EXPECT_FALSE(model.reading()->manifest().fileUnreadable);
@@ -491,12 +491,12 @@ TEST_F(AppModelTest, aSlowOpeningShowsItsNoteAndGoesBack) {
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     model.switchLibrary(KnownLibrary{"Slow", slow, "Roza"});
-    ASSERT_TRUE(loop.runUntil([&] { return model.opening().has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop.runUntil([&] { return model.opening().has_value(); }, std::chrono::seconds(60)));
     EXPECT_EQ(model.opening()->name, "Slow");
     EXPECT_TRUE(model.opening()->canGoBack);
     EXPECT_FALSE(model.opening()->cloud);
     EXPECT_FALSE(model.opening()->stalled);
-    ASSERT_TRUE(loop.runUntil([&] { return model.opening() && model.opening()->stalled; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop.runUntil([&] { return model.opening() && model.opening()->stalled; }, std::chrono::seconds(60)));
     // Switching on while still opening keeps where the user came from.
     model.switchLibrary(KnownLibrary{"Other", other, "Roza"});
     EXPECT_EQ(model.cameFrom()->path, a);

@@ -35,7 +35,7 @@ protected:
         writeFresh(library.folder / "files" / "a.png", test::greyPNG(4, 4));
         writeFresh(library.folder / "files" / "b.png", test::greyPNG(5, 4));
         fs::create_directories(place);
-        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 60000); }));
         state.attach(*library.model);
         // Opening tidies the list (sizes of the files it finds, the journal's ids) on the utility pool;
         // the runs start once that is done and the list has been left alone for a second.
@@ -51,7 +51,7 @@ protected:
                 }
                 return std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1);
             },
-            10000);
+            60000);
     }
     void TearDown() override {
         state.setPlace(std::nullopt, CloudBackup::Keep::latest);
@@ -155,7 +155,7 @@ TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMin
     state.setPlace(place, CloudBackup::Keep::latest);
     ASSERT_TRUE(runs(false));
     // A good run searches again at once: its own backup is what a restore here offers.
-    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 60000));
     ASSERT_TRUE(state.backups());
     ASSERT_EQ(state.backups()->size(), 1u);
     EXPECT_EQ(state.backups()->front().mark.mac, CloudBackup::macName());
@@ -179,7 +179,7 @@ TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMin
         answered = true;
     });
     EXPECT_TRUE(state.findingBackup());
-    ASSERT_TRUE(spinUntil([&] { return answered; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 60000));
     EXPECT_FALSE(state.findingBackup());
     ASSERT_EQ(state.backups()->size(), 2u);
     EXPECT_EQ(state.backups()->front().mark.mac, "Studio");
@@ -194,7 +194,7 @@ TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMin
     state.clock = [ended] { return ended + 61; };
     state.lookForBackups();
     EXPECT_TRUE(state.isLooking());
-    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isLooking(); }, 60000));
 
     // A place this program may not read is left out, so its backups go from the list.
     const auto readable = CloudBackupState::mayRead();
@@ -204,7 +204,7 @@ TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMin
         offered = std::move(found);
         answered = true;
     });
-    ASSERT_TRUE(spinUntil([&] { return answered; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 60000));
     CloudBackupState::mayRead() = readable;
     state.clock = wallClock;
     EXPECT_FALSE(offered);
@@ -235,7 +235,7 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
 
     // A cloud that tells nothing of the copy: the run stays waiting, and nothing says "Backed up".
     ASSERT_TRUE(runs(true));
-    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 60000));
     auto last = state.lastRunOfLibrary(state.lastRun());
     ASSERT_TRUE(last && last->ok);
     EXPECT_FALSE(last->uploaded);
@@ -247,7 +247,7 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
     ASSERT_TRUE(backup);
     markUploads(*backup, "0");
     state.resumeUploadWatch();
-    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 60000));
     EXPECT_EQ(state.upload()->total, 2);
     EXPECT_EQ(state.upload()->done, 0);
     EXPECT_EQ(state.upload()->service, "iCloud");
@@ -255,7 +255,7 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
 
     // Once they are up, the run is marked uploaded; a watch the tick resumed ends without a notice.
     markUploads(*backup, "1");
-    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 60000));
     last = state.lastRunOfLibrary(state.lastRun());
     ASSERT_TRUE(last);
     EXPECT_TRUE(last->uploaded);
@@ -267,15 +267,15 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
     ExtendedAttributes::set(library.folder / "files" / "b.png", "roza.ubiquitous", "1");
     ExtendedAttributes::set(library.folder / "files" / "b.png", "roza.uploaded", "0");
     ASSERT_TRUE(runs(true));
-    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 60000));
     markUploads(*backup, "1");
-    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 60000));
     EXPECT_EQ(toastTexts(Toasts::Tone::success), std::vector<std::string>{"Backed up to iCloud"});
 
     test::PanelLibrary::clearToasts();
     ExtendedAttributes::set(*backup / "files" / "a.png", "roza.uploaded", "0");
     state.watchUploads(CloudBackup::uploadFiles(*backup), "iCloud", true);
-    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 60000));
     state.setPlace(place, CloudBackup::Keep::latest);
     EXPECT_FALSE(state.isWatchingUploads());
     EXPECT_FALSE(state.upload());
@@ -293,7 +293,7 @@ TEST_F(CloudBackupStateTest, AClosedGoogleDriveHoldsTheCopyBackAndSaysSo) {
     GoogleDrive::installedCheck() = [] { return true; };
     GoogleDrive::runningCheck() = [] { return false; };
     state.setPlace(myDrive, CloudBackup::Keep::latest);
-    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::closed; }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::closed; }, 60000));
     EXPECT_FALSE(state.placeAccess()) << "the trouble speaks instead";
     EXPECT_FALSE(state.currentFix()) << "nothing here opens Google Drive";
 
@@ -302,7 +302,7 @@ TEST_F(CloudBackupStateTest, AClosedGoogleDriveHoldsTheCopyBackAndSaysSo) {
     ASSERT_TRUE(runs(true));
     const std::vector<std::string> told{"Backing up to Google Drive…",
                                         "Google Drive is closed, so this copy isn't uploading"};
-    ASSERT_TRUE(spinUntil([&] { return toastTexts(Toasts::Tone::info) == told && !state.isWatchingUploads(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return toastTexts(Toasts::Tone::info) == told && !state.isWatchingUploads(); }, 60000));
     EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty());
     const auto last = state.lastRunOfLibrary(state.lastRun());
     ASSERT_TRUE(last && last->ok);
@@ -314,7 +314,7 @@ TEST_F(CloudBackupStateTest, AClosedGoogleDriveHoldsTheCopyBackAndSaysSo) {
     GoogleDrive::runningCheck() = [] { return true; };
     fs::remove_all(myDrive);
     state.refreshPlaces();
-    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::signedOut; }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return state.googleTrouble() == GoogleDrive::Trouble::signedOut; }, 60000));
     EXPECT_EQ(state.buttonWords().first, "Google Drive is signed out");
     GoogleDrive::installedCheck() = installed;
     GoogleDrive::runningCheck() = running;
@@ -324,7 +324,7 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
     const auto probe = GoogleDrive::listingProbe();
     GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
     state.setPlace(place, CloudBackup::Keep::latest);
-    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 60000));
     GoogleDrive::listingProbe() = probe;
     const MacPrivacy::Need need = MacPrivacy::needFor(place, Places::homeFollowingOverride());
     EXPECT_EQ(state.buttonWords().first, need.pane == MacPrivacy::Pane::fullDisk
@@ -337,7 +337,7 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
 
 TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
     state.setPlace(place, CloudBackup::Keep::latest);
-    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 60000));
     const auto probe = GoogleDrive::listingProbe();
     auto looks = std::make_shared<std::atomic<int>>(0);
     GoogleDrive::listingProbe() = [looks](const fs::path&) {
@@ -345,7 +345,7 @@ TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
         return GoogleDrive::Access::allowed;
     };
     for (int call = 0; call < 4; ++call) state.refreshPlaces();
-    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 10000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 60000));
     spinFor(300);
     GoogleDrive::listingProbe() = probe;
     // The one under way and one more; the state's first tick, 20 s after the process's first attach,

@@ -32,17 +32,17 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(library.open(
-            [this](const std::function<bool()>& done) { return loop.runUntil(done, std::chrono::seconds(10)); }));
+            [this](const std::function<bool()>& done) { return loop.runUntil(done, std::chrono::seconds(60)); }));
         AppModel::beforeRead = [this](const fs::path&) { ++reads; };
     }
     void TearDown() override {
-        AppModel::waitForWindowEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(60));
         settle();
         AppModel::beforeRead = nullptr;
     }
     // Lets the queued edits and what they post to the main actor run.
     void settle() {
-        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(60)));
         loop.runUntil([] { return false; }, std::chrono::milliseconds(150));
     }
     std::string listText() const { return library.listText(); }
@@ -95,7 +95,7 @@ TEST_F(PanelEditTest, threePickedItemsGetOneCommentEachAtOneTime) {
                 if (item.id == "a") return !item.notes.empty();
             return false;
         },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(60)));
 }
 
 TEST_F(PanelEditTest, aRefusedDeleteSaysTheControlsTextOnceAndWritesNothing) {
@@ -256,7 +256,7 @@ protected:
     void SetUp() override {
         PanelEditTest::SetUp();
         // The opening's own tidying of the list ends before saves are counted.
-        ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(10)));
+        ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
     }
     void TearDown() override {
         PanelEditTest::TearDown();
@@ -281,7 +281,7 @@ TEST_F(ListChangeTest, aBurstShowsAtOnceAndIsWrittenInOneSave) {
         loop.runUntil([] { return false; }, std::chrono::milliseconds(30));
     }
     // Not hurried: the burst's save is written once it has been quiet a while.
-    ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(60)));
     for (const std::string& id : ids) EXPECT_EQ(onDisk(id).title, "Burst " + id);
     EXPECT_EQ(saves.count(), 1);
 }
@@ -295,7 +295,7 @@ TEST_F(ListChangeTest, aRunWrittenInOneSaveIsReadBackOnce) {
         model->changeList(std::nullopt, titling(id, "Run " + id, "", nullptr, nullptr),
                           titling(id, "Run " + id, "", nullptr, nullptr), [&] { ++landed; });
     reads = 0;
-    ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(60)));
     settle();
     EXPECT_EQ(reads, 1);
     EXPECT_TRUE(model->ahead().empty());
@@ -339,13 +339,13 @@ TEST_F(ListChangeTest, aFailedSaveOfABurstFailsEveryChangeItHeldAndShowsTheItems
             std::nullopt, titling(id, "Lost", "", nullptr, nullptr), titling(id, "Lost", "", nullptr, nullptr),
             [&] { ++landed; }, [&] { ++failed; });
     EXPECT_EQ(shownTitle("b"), "Lost");
-    ASSERT_TRUE(loop.runUntil([&] { return failed == 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(loop.runUntil([&] { return failed == 3; }, std::chrono::seconds(60)));
     EXPECT_EQ(landed, 0);
     EXPECT_EQ(model->lastError(), std::optional<std::string>(std::string(kSaveFailedNotice)));
     EXPECT_EQ(listText(), before);
     EXPECT_TRUE(loop.runUntil(
         [&] { return shownTitle("a") == "Item a" && shownTitle("b") == "Item b" && shownTitle("c") == "Item c"; },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(60)));
     fs::remove_all(folder / "library.json.tmp");
 }
 
@@ -356,7 +356,7 @@ TEST_F(ListChangeTest, waitingForTheEditsWritesTheHeldChangeAtOnce) {
     model->changeList(std::nullopt, titling("d", "Last", "", nullptr, nullptr),
                       titling("d", "Last", "", nullptr, nullptr));
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(60)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(onDisk("d").title, "Last");
 }

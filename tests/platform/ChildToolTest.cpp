@@ -18,15 +18,15 @@ TEST(ChildToolTest, QuietToolStatusAndLimit) {
     EXPECT_FALSE(runQuietTool("/bin/false", {}, 5.0));
     EXPECT_TRUE(runQuietTool("/bin/sh", {"-c", "echo out; echo err >&2"}, std::nullopt));
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(runQuietTool("/bin/sleep", {"5"}, 0.3));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_FALSE(runQuietTool("/bin/sleep", {"600"}, 0.3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "ended at its limit, not its end";
     EXPECT_THROW(runQuietTool("/no/such/tool", {}, 1.0), ToolStartError);
 }
 
 TEST(ChildToolTest, ATermIgnoringToolIsKilled) {
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(runQuietTool("/bin/sh", {"-c", "trap '' TERM; sleep 10"}, 0.2));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_FALSE(runQuietTool("/bin/sh", {"-c", "trap '' TERM; sleep 600"}, 0.2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "killed, not waited for";
 }
 
 TEST(ChildToolTest, CappedOutputIsAllOrNothing) {

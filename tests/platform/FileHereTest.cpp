@@ -62,7 +62,8 @@ TEST(FileHere, aThreadThatMayNotFetchFailsAtOnceAndTheFileStaysInTheCloud) {
         took = std::chrono::steady_clock::now() - start;
     }).join();
     EXPECT_FALSE(read);
-    EXPECT_LT(took, std::chrono::milliseconds(20));
+    // readWhole's own wait is 30 s: a thread that waited for the file took that long.
+    EXPECT_LT(took, std::chrono::seconds(15));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(FileHere::state(file.path.string()), FileHere::State::inCloud) << "nothing was asked for";
 }

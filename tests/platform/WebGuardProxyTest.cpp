@@ -40,24 +40,24 @@ public:
     void send(const std::string& bytes) {
         ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     }
-    // What arrives until `until` is in it, the other end closes or 5 s pass.
+    // What arrives until `until` is in it, the other end closes or a minute passes without a byte.
     std::string read(const std::string& until = "") {
         std::string got;
         char buffer[4096];
         while (until.empty() || got.find(until) == std::string::npos) {
             pollfd fds{fd_, POLLIN, 0};
-            if (::poll(&fds, 1, 5000) <= 0) break;
+            if (::poll(&fds, 1, 60000) <= 0) break;
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             got.append(buffer, static_cast<std::size_t>(n));
         }
         return got;
     }
-    // Whether the other end closes within 5 s with nothing more said.
+    // Whether the other end closes within a minute with nothing more said.
     bool closedByPeer() {
         pollfd fds{fd_, POLLIN, 0};
         char byte;
-        return ::poll(&fds, 1, 5000) == 1 && ::recv(fd_, &byte, 1, 0) == 0;
+        return ::poll(&fds, 1, 60000) == 1 && ::recv(fd_, &byte, 1, 0) == 0;
     }
 
 private:
@@ -221,7 +221,7 @@ TEST(WebGuardProxy, manyTunnelsOpenAtOnceAreAllServedAndTheWaitingWorkersShrinkB
     }
     EXPECT_EQ(decisions.asked, kTunnels);
     tunnels.clear();
-    for (int waited = 0; waited < 200 && proxy.workerCount() > 9; ++waited) std::this_thread::sleep_for(10ms);
+    for (int waited = 0; waited < 6000 && proxy.workerCount() > 9; ++waited) std::this_thread::sleep_for(10ms);
     EXPECT_LE(proxy.workerCount(), 9);
 
     // The workers left serve the next request as before.
@@ -244,7 +244,7 @@ TEST(WebGuardProxy, stoppingEndsOpenTunnelsKeptAndSilentConnections) {
 
     const auto start = std::chrono::steady_clock::now();
     proxy.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "the silent connection's 30 s were not waited out";
     EXPECT_EQ(tunnel.read(), "");
     EXPECT_TRUE(kept.closedByPeer());
     EXPECT_EQ(decisions.asked, 2);

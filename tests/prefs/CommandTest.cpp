@@ -89,7 +89,7 @@ TEST(Command, aCommandPostedOffTheMainThreadIsHandledOnIt) {
         done = handledOn != std::thread::id(); // the poster returns only after the observers ran
         MainActor::post([] {});                // wakes the loop to look at `done`
     });
-    ASSERT_TRUE(loop.runUntil([&] { return done.load(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop.runUntil([&] { return done.load(); }, std::chrono::seconds(60)));
     poster.join();
     EXPECT_EQ(handledOn, std::this_thread::get_id());
 }

@@ -332,7 +332,7 @@ struct WritesBehind {
     WritesBehind() { Prefs::setWritesBehind(true); }
     ~WritesBehind() {
         Prefs::setWritesBehind(false);
-        EXPECT_TRUE(Prefs::waitForWrites(std::chrono::seconds(10)));
+        EXPECT_TRUE(Prefs::waitForWrites(std::chrono::seconds(60)));
     }
 };
 
@@ -358,7 +358,7 @@ TEST_F(PrefsTest, changesWrittenBehindAllReachTheFileWithTheLatestValueOfEachKey
         last->remove(ValueKey("behind0"));
         last->set(PrefKeys::theme, text("dark"));
         last.reset();
-        ASSERT_TRUE(Prefs::waitForWrites(std::chrono::seconds(10)));
+        ASSERT_TRUE(Prefs::waitForWrites(std::chrono::seconds(60)));
     }
     auto decoded = JSONValue::decode(fileText());
     ASSERT_TRUE(decoded && decoded->objectValue()) << fileText();
@@ -381,7 +381,7 @@ TEST_F(PrefsTest, aReadOfTheFileWhileWritesAreBehindGivesWhatTheyWrite) {
             prefs->set(PrefKeys::shakeSensitivity, JSONValue::integer(i));
             EXPECT_EQ(onDisk("shakeSensitivity"), JSONValue::integer(i)) << "the read saw an older file";
         }
-        ASSERT_TRUE(prefs->waitUntilWritten(std::chrono::seconds(10)));
+        ASSERT_TRUE(prefs->waitUntilWritten(std::chrono::seconds(60)));
         EXPECT_NE(fileText().find("\"shakeSensitivity\": 49"), std::string::npos) << fileText();
     }
     // Once they have landed, the read is of the file again: a change made outside is seen.
@@ -396,7 +396,7 @@ TEST_F(PrefsTest, behindAFailedWriteIsLoggedOnceAndSetValuesStillReportsItsOwn) 
     auto prefs = Prefs::open(blocked);
     testing::internal::CaptureStderr();
     prefs->set(PrefKeys::theme, text("dark"));
-    ASSERT_TRUE(Prefs::waitForWrites(std::chrono::seconds(10)));
+    ASSERT_TRUE(Prefs::waitForWrites(std::chrono::seconds(60)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "prefs: cannot save " + blocked.string() + ": Not a directory\n");
     EXPECT_EQ(prefs->value(PrefKeys::theme), text("dark"));
     testing::internal::CaptureStderr();

@@ -62,12 +62,12 @@ TEST(HybridClock, observingOtherMacs) {
     EXPECT_EQ(moved.newestOther()->at, 60);
 }
 
-// At the top of its logic a wall time has no next stamp: the wall moves on, and a reading at the last
-// wall time there is moves nothing. Each row: the clock's last stamp (if any), a stamp of another
-// machine observed (if any), the wall given, and the stamp made.
+// At the top of its logic a wall time has no next stamp: the wall moves on, and a reading past the
+// farthest wall time a clock reaches moves nothing. Each row: the clock's last stamp (if any), a stamp
+// of another machine observed (if any), the wall given, and the stamp made.
 TEST(HybridClock, movesItsWallOnAtTheTopOfItsLogic) {
     constexpr std::uint32_t top = UINT32_MAX;
-    constexpr std::int64_t latest = INT64_MAX;
+    constexpr std::int64_t farthest = Stamp::kFarthestWall;
     const struct {
         const char* what;
         std::optional<Stamp> last, observed;
@@ -79,10 +79,16 @@ TEST(HybridClock, movesItsWallOnAtTheTopOfItsLogic) {
         {"... and the clock past it", at(5000, top), std::nullopt, 6000, at(6000, 0)},
         {"another's stamp at the top", std::nullopt, at(8000, top, "other"), 7000, at(8001, 0)},
         {"another's stamp at the top beside its own", at(8000, 3), at(8000, top, "other"), 8000, at(8001, 0)},
-        {"another's stamp a wall short of the end", std::nullopt, at(latest - 1, top, "other"), 1000, at(latest, 0)},
-        {"another's stamp at the last wall time, refused", at(5000, 2), at(latest, 0, "other"), 4000, at(5000, 3)},
-        {"... with nothing of its own yet", std::nullopt, at(latest, top, "other"), 4000, at(4000, 0)},
-        {"another's stamp near the end caps nothing", at(5000, 2), at(latest - 5, 0, "other"), 6000, at(latest - 5, 1)},
+        {"another's stamp a wall short of the reach", std::nullopt, at(farthest - 1, top, "other"), 1000,
+         at(farthest, 0)},
+        {"another's stamp at the reach", at(5000, 2), at(farthest, 7, "other"), 4000, at(farthest, 8)},
+        {"another's stamp past the reach, refused", at(5000, 2), at(farthest + 1, 0, "other"), 4000, at(5000, 3)},
+        {"... at the last wall time there is", at(5000, 2), at(INT64_MAX, top, "other"), 4000, at(5000, 3)},
+        {"... with nothing of its own yet", std::nullopt, at(INT64_MAX, top, "other"), 4000, at(4000, 0)},
+        {"... back past the reach", at(5000, 2), at(INT64_MIN, 0, "other"), 4000, at(5000, 3)},
+        {"another's stamp near the reach caps nothing", at(5000, 2), at(farthest - 5, 0, "other"), 6000,
+         at(farthest - 5, 1)},
+        {"a reading of its own past the reach", std::nullopt, std::nullopt, INT64_MAX, at(farthest, 0)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -91,14 +97,20 @@ TEST(HybridClock, movesItsWallOnAtTheTopOfItsLogic) {
         if (row.observed) clock.observe(*row.observed, 10);
         const Stamp made = clock.stamp(row.wall, 20);
         EXPECT_EQ(made, row.made);
+        EXPECT_TRUE(Stamp::isReachable(made.wall));
         if (row.last) {
             EXPECT_LT(*row.last, made);
         }
-        if (row.observed && row.observed->wall != latest) {
+        if (row.observed && Stamp::isReachable(row.observed->wall)) {
             EXPECT_LT(*row.observed, made);
         }
         EXPECT_LT(made, clock.stamp(row.wall, 30)); // and on from there
     }
+    // Stamps go no farther than the reach: the last one there is stays.
+    HybridClock clock("me");
+    clock.observe(at(farthest, top, "other"), 10);
+    EXPECT_EQ(clock.stamp(1000, 20), at(farthest, top));
+    EXPECT_EQ(clock.stamp(1000, 30), at(farthest, top));
 }
 
 TEST(SyncAuthor, countsFromOneInAFreshIncarnation) {

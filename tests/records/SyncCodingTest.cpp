@@ -215,10 +215,11 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
     ops.push_back({SyncOp::TagRemove{"red", {ChangeID{"b\"", UINT64_MAX, 0}}}});
     std::vector<SyncChange> every;
     for (const auto& op : ops) every.push_back(changeWith(op));
-    every.push_back(SyncChange{ChangeID{"m\u00e9\\", 0, UINT64_MAX}, Stamp{INT64_MIN, UINT32_MAX, "m\u00e9\\"},
+    every.push_back(SyncChange{ChangeID{"m\u00e9\\", 0, UINT64_MAX},
+                               Stamp{-Stamp::kFarthestWall, UINT32_MAX, "m\u00e9\\"},
                                SyncTarget{SyncTarget::Kind::thing, "th/1 é"}, SyncOp{SyncOp::Remove{}}});
-    every.push_back(SyncChange{ChangeID{"m", 1, 1}, Stamp{INT64_MAX, 0, "m"}, SyncTarget{SyncTarget::Kind::board, "b"},
-                               SyncOp{SyncOp::Restore{}}});
+    every.push_back(SyncChange{ChangeID{"m", 1, 1}, Stamp{Stamp::kFarthestWall, 0, "m"},
+                               SyncTarget{SyncTarget::Kind::board, "b"}, SyncOp{SyncOp::Restore{}}});
     std::string list = "[";
     for (const auto& change : every) list += (list.size() > 1 ? "," : "") + lineOf(change);
     list += "]";
@@ -286,6 +287,33 @@ TEST(SyncCoding, ourOwnChangeLinesReadStraightAsTheGeneralReaderReadsThem) {
     }
     // The list read straight is the changes it was written from.
     EXPECT_EQ(written(*PeerText::readChanges(list)), written(every));
+}
+
+// A wall time past any clock's reach (2^62 ms either way of 1970) is damage, refused by both readers
+// with the path to it; one at the reach reads.
+TEST(SyncCoding, aWallPastAnyClocksReachIsRefused) {
+    const struct {
+        std::int64_t wall;
+        bool reads;
+    } walls[] = {
+        {INT64_MAX, false},
+        {INT64_MAX - 1, false},
+        {Stamp::kFarthestWall + 1, false},
+        {-Stamp::kFarthestWall - 1, false},
+        {INT64_MIN, false},
+        {Stamp::kFarthestWall, true},
+        {-Stamp::kFarthestWall, true},
+        {1'700'000'000'000, true},
+    };
+    for (const auto& w : walls) {
+        SyncChange change = changeWith({SyncOp::Set{"title", SyncValue::text("Later")}});
+        change.stamp.wall = w.wall;
+        const std::string line = lineOf(change);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(PeerText::readChanges("[" + line + "]").has_value(), w.reads);
+        EXPECT_EQ(generalChanges("[" + line + "]").has_value(), w.reads);
+        EXPECT_EQ(errorOf(decodeChange(line)), w.reads ? "" : "stamp.wall: The wall time is past any clock's reach.");
+    }
 }
 
 // The straight reader passes over texts a word at a time, up to the first byte that needs a look: a

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 using namespace roza;
@@ -114,9 +115,10 @@ TEST(StallStacks, waitAfterComesFromItsVariable) {
 
 TEST(StallStacks, addressesAreNamedByTheLoader) {
     EXPECT_EQ(StallStacks::nameOf(8), "?");
-    const std::string named = StallStacks::nameOf(reinterpret_cast<std::uintptr_t>(&std::free));
+    // A function of the C library's own (its allocator's are jemalloc's in this program).
+    const std::string named = StallStacks::nameOf(reinterpret_cast<std::uintptr_t>(&std::fopen));
     EXPECT_NE(named.find("libc"), std::string::npos) << named;
-    EXPECT_NE(named.find("free"), std::string::npos) << named;
+    EXPECT_NE(named.find("fopen"), std::string::npos) << named;
 }
 
 TEST(Readings, footprintIsTheProcessesOwnMemory) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 using namespace roza;
@@ -112,6 +113,25 @@ TEST(Checks, linesAreTheMarkABlankAndTheLabelUnchanged) {
     check("two\nlines", false);
     auto out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "\u2713 the report keeps the last 100 lines\n\u2717 \n\u2717 two\nlines\n");
+    EXPECT_EQ(failures() - before, 2);
+}
+
+TEST(Checks, aCaughtExceptionIsAFailingLineThatNamesWhatWasThrown) {
+    const auto before = failures();
+    ::testing::internal::CaptureStdout();
+    try {
+        throw std::runtime_error("no room left on the disk");
+    } catch (...) {
+        checkThrown("canvas: writing the board's file");
+    }
+    try {
+        throw 7;
+    } catch (...) {
+        checkThrown("canvas: reading it back");
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "\u2717 canvas: writing the board's file threw: no room left on the disk\n"
+              "\u2717 canvas: reading it back threw: unknown exception\n");
     EXPECT_EQ(failures() - before, 2);
 }
 

@@ -81,8 +81,34 @@ TEST(MainWatch, aStallSaysSoOncePerNewWholeSecond) {
     for (const auto& r : rows) EXPECT_EQ(MainWatch::saysStall(r.oldWorst, r.gap), r.says) << r.oldWorst << " " << r.gap;
 }
 
+// A busy machine that keeps the main thread waiting for a CPU does not make its pause the program's:
+// of 2.5 s between two beats, 2.2 s stood ready to run, and the 0.3 s left is the pause.
+TEST(MainWatch, timeWaitingForACpuIsNoStall) {
+    auto watch = std::make_shared<MainWatch>("restore-flow");
+    const auto start = Clock::now();
+    watch->beat(start, 10.0);
+    ::testing::internal::CaptureStdout();
+    for (int ms = 10; ms <= 2500; ms += 10)
+        watch->check(start + std::chrono::milliseconds(ms), 10.0 + 0.88 * ms / 1000);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    watch->beat(start + 2500ms, 12.2);
+    EXPECT_NEAR(watch->longestPause(), 0.3, 1e-6);
+}
+
+// A look that read the kernel's count before the last beat read its own is older than that beat,
+// however its clock reads: a watcher stopped between its two reads sees no gap.
+TEST(MainWatch, aLookOlderThanTheLastBeatSeesNoGap) {
+    auto watch = std::make_shared<MainWatch>("restore-flow");
+    const auto start = Clock::now();
+    watch->beat(start, 1.0);
+    ::testing::internal::CaptureStdout();
+    watch->check(start + 2s, 0.5);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_LT(watch->longestPause(), 0.001);
+}
+
 TEST(MainWatch, aBlockedMainThreadIsSeenByTheWatcher) {
-    auto watch = std::make_shared<MainWatch>();
+    auto watch = std::make_shared<MainWatch>("restore-flow");
     const auto start = Clock::now();
     watch->beat(start);
     ::testing::internal::CaptureStdout();

@@ -61,13 +61,14 @@ TEST(ShellLayoutTest, TheHandleStraddlesTheSidebarsEdge) {
     EXPECT_TRUE(ShellLayout::compute({1280, 800, true, 200}).handle.isEmpty());
 }
 
-TEST(ShellLayoutTest, WindowButtonsOnlyInFullScreen) {
+TEST(ShellLayoutTest, TheBarThatComesDownInFullScreenLowersTheRows) {
     ShellLayout::Inputs in{1280, 800, false, 200};
-    in.buttonsWidth = 58;
-    EXPECT_TRUE(ShellLayout::compute(in).windowButtons.isEmpty());
     in.fullScreen = true;
-    in.menuBarDrop = 10;
-    EXPECT_EQ(ShellLayout::compute(in).windowButtons, QRectF(24, 10, 58, 64));
+    in.menuBarDrop = 36;
+    const ShellLayout shown = ShellLayout::compute(in);
+    EXPECT_EQ(shown.toolbar.top(), 36);
+    EXPECT_EQ(shown.sidebarColumn.top(), 36);
+    EXPECT_EQ(shown.rightSide.top(), 36);
 }
 
 TEST(ShellLayoutTest, InspectorWidthBesideThePage) {

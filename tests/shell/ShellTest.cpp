@@ -13,6 +13,7 @@
 #include "model/AppModel.h"
 #include "model/plain/LibraryEdits.h"
 #include "prefs/Prefs.h"
+#include "shell/FullScreenTopBar.h"
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/LibraryShell.h"
 #include "shell/OverlayHostingView.h"
@@ -20,8 +21,10 @@
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Screens/Screens.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
@@ -95,12 +98,32 @@ TEST(WindowDragAreaRules, ClicksOfARun) {
     }
 }
 
-TEST(FullScreenWindowButtonsRules, GroupMeasures) {
-    EXPECT_EQ(FullScreenWindowButtons::step, 22); // the button's width and 8
-    EXPECT_EQ(FullScreenWindowButtons::groupSize(), QSize(58, 14));
-    EXPECT_EQ(FullScreenWindowButtons::buttonFrame(0, 64), QRect(0, 25, 14, 14));
-    EXPECT_EQ(FullScreenWindowButtons::buttonFrame(2, 64), QRect(44, 25, 14, 14));
-    EXPECT_EQ(FullScreenWindowButtons::buttonFrame(1, 15), QRect(22, 1, 14, 14)); // 0.5 rounds away from zero
+// Where the desktop's button layout puts the two full-screen buttons: on close's side, leave full
+// screen where maximize stands or else beside close on its inner side; close at the right without
+// a layout that has it.
+TEST(FullScreenWindowButtonsRules, TheDesktopsButtonLayoutSetsTheSideAndTheOrder) {
+    using B = FullScreenWindowButtons::Button;
+    using Order = FullScreenWindowButtons::Order;
+    const Order right{false, {B::leaveFullScreen, B::close}};
+    struct Case {
+        std::optional<std::string> layout;
+        Order order;
+    };
+    const Case cases[] = {
+        {std::nullopt, right},
+        {"appmenu:close", right}, // GNOME's own
+        {"appmenu:minimize,maximize,close", right},
+        {"close,minimize,maximize:", {true, {B::close, B::leaveFullScreen}}}, // the left, as elementary's
+        {"close:", {true, {B::close, B::leaveFullScreen}}},
+        {"maximize,close:appmenu", {true, {B::leaveFullScreen, B::close}}},
+        {":close,maximize", {false, {B::close, B::leaveFullScreen}}},
+        {"menu:minimize, maximize ,close", right},
+        {"appmenu:", right}, // no close anywhere
+        {"", right},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FullScreenWindowButtons::orderFor(c.layout), c.order) << c.layout.value_or("none");
+    EXPECT_EQ(FullScreenWindowButtons::groupSize(), QSize(54, 24)); // two 24-point buttons 6 apart
 }
 
 TEST(LibraryShellRules, NoticeTones) {
@@ -267,15 +290,54 @@ TEST_F(ShellTest, FoldedSidebarGivesTheBodyTheWholeWidth) {
     EXPECT_TRUE(shell->sidebarHandle().isVisibleTo(shell.get()));
 }
 
-TEST_F(ShellTest, FullScreenShowsTheWindowButtons) {
+// In full screen no window buttons are painted over the page: the pointer at the top edge brings the
+// bar down with the menus and the two buttons, the page lies under it while it is down, and it goes
+// a moment after the pointer leaves it (at once when full screen ends).
+TEST_F(ShellTest, InFullScreenTheTopEdgeBringsDownTheBarWithTheWindowButtons) {
     shell->show();
-    EXPECT_FALSE(shell->windowButtons().isVisibleTo(shell.get()));
+    FullScreenTopBar& bar = shell->fullScreenBar();
+    auto* edge = shell->findChild<QWidget*>("fullScreenTopEdge");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_FALSE(edge->isVisibleTo(shell.get()));
     model->setFullScreen(true);
-    model->setHiddenTop(30);
+    EXPECT_TRUE(edge->isVisibleTo(shell.get()));
+    EXPECT_EQ(edge->geometry(), QRect(0, 0, 1280, FullScreenTopEdge::depth));
+    EXPECT_FALSE(shell->windowButtons().isVisibleTo(shell.get()));
+    EXPECT_EQ(shell->toolbarRegion()->mapTo(shell.get(), QPoint()).y(), 0);
+
+    QEnterEvent enter(QPointF(640, 0), QPointF(640, 0), QPointF(640, 0));
+    QApplication::sendEvent(edge, &enter);
+    ASSERT_TRUE(bar.revealed());
     EXPECT_TRUE(shell->windowButtons().isVisibleTo(shell.get()));
-    EXPECT_EQ(shell->windowButtons().geometry(), QRect(24, 30, 58, 64));
-    EXPECT_EQ(shell->toolbarRegion()->mapTo(shell.get(), QPoint()).y(), 30);
-    EXPECT_EQ(shell->pageRegion()->mapTo(shell.get(), QPoint()).y() + shell->pageRegion()->height(), 800);
+    EXPECT_EQ(bar.geometry(), QRect(0, 0, 1280, FullScreenTopBar::barHeight));
+    EXPECT_EQ(model->menuBarDrop(), FullScreenTopBar::barHeight);
+    EXPECT_EQ(shell->toolbarRegion()->mapTo(shell.get(), QPoint()).y(), FullScreenTopBar::barHeight);
+    // Close at the right end of the bar, leave full screen before it.
+    const QRect close(
+        shell->windowButtons().button(FullScreenWindowButtons::Button::close)->mapTo(shell.get(), QPoint()),
+        QSize(24, 24));
+    const QRect leave(
+        shell->windowButtons().button(FullScreenWindowButtons::Button::leaveFullScreen)->mapTo(shell.get(), QPoint()),
+        QSize(24, 24));
+    EXPECT_EQ(close.right(), 1280 - 8 - 1);
+    EXPECT_EQ(leave.right() + 1 + FullScreenWindowButtons::gap, close.left());
+    EXPECT_EQ(close.top(), (FullScreenTopBar::barHeight - 24) / 2);
+
+    // The pointer leaves it: it goes a moment later and the page rises again.
+    QEvent leaving(QEvent::Leave);
+    QApplication::sendEvent(&bar, &leaving);
+    EXPECT_TRUE(bar.revealed());
+    QCursor::setPos(shell->mapToGlobal(QPoint(640, 400)));
+    ASSERT_TRUE(spinUntil([&] { return !bar.revealed(); }, 60000));
+    EXPECT_EQ(model->menuBarDrop(), 0);
+    EXPECT_EQ(shell->toolbarRegion()->mapTo(shell.get(), QPoint()).y(), 0);
+
+    QApplication::sendEvent(edge, &enter);
+    ASSERT_TRUE(bar.revealed());
+    model->setFullScreen(false);
+    EXPECT_FALSE(bar.revealed());
+    EXPECT_FALSE(edge->isVisibleTo(shell.get()));
+    EXPECT_EQ(model->menuBarDrop(), 0);
 }
 
 TEST_F(ShellTest, DraggingTheSidebarHandleSavesOnRelease) {

@@ -59,7 +59,7 @@ public:
     }
     // Waits for the panel's writes, lets the model go and removes the home.
     void close() {
-        AppModel::waitForWindowEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(60));
         model.reset();
         clearToasts();
         std::error_code ignored;

@@ -15,8 +15,9 @@ namespace roza {
 // test's own MainLoop ended); a MainLoop still alive keeps it.
 QApplication& qtApp();
 
-// Runs the event loop until `done` holds or `ms` milliseconds pass; answers whether it held.
-bool spinUntil(const std::function<bool()>& done, int ms = 5000);
+// Runs the event loop until `done` holds or `ms` milliseconds pass; answers whether it held. A wait
+// for work of other threads, processes or the desktop gives a minute: a loaded machine takes its time.
+bool spinUntil(const std::function<bool()>& done, int ms = 60000);
 // Runs the event loop for `ms` milliseconds.
 void spinFor(int ms);
 

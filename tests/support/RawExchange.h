@@ -1,8 +1,8 @@
 #pragma once
 
 // One raw exchange with a server on 127.0.0.1: the bytes sent on a connection of its own, then what
-// comes back until the server closes it or `waitMs` pass without a byte. Empty when nothing
-// answered (or nothing listens).
+// comes back until the server closes it or `waitMs` pass without a byte (a minute: a loaded machine
+// may take its time to answer). Empty when nothing answered (or nothing listens).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,7 +13,7 @@
 
 namespace roza::test {
 
-inline std::string rawExchange(int port, const std::string& bytes, int waitMs = 5000) {
+inline std::string rawExchange(int port, const std::string& bytes, int waitMs = 60000) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -34,10 +34,12 @@ public:
         std::filesystem::create_directories(folder / "data" / "store");
         std::filesystem::create_directories(folder / "run");
         std::filesystem::permissions(folder, std::filesystem::perms(0755));
-        port = freePort();
-        writeConfig();
         if (!writeUsers()) return;
-        start();
+        for (int attempt = 0; attempt < 5 && !running(); ++attempt) {
+            port = freePort();
+            writeConfig();
+            start();
+        }
     }
     ~WebDavServer() {
         stop();
@@ -58,7 +60,7 @@ public:
         if (running()) return true;
         const std::string command = std::string(kHttpd) + " -f '" + (folder / "httpd.conf").string() + "' -k start";
         if (std::system(command.c_str()) != 0) return false;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 2400; ++i) {
             if (answers() && readPid()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }

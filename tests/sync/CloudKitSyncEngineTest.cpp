@@ -342,7 +342,7 @@ TEST(CloudKitSyncEngineTest, anotherMachinesNoteIsAppliedOnceAndAChangedOneIsRef
     EXPECT_EQ(machine->replica.seen.size(), 2u);
     EXPECT_EQ(machine->notesOpened, 1u);
     EXPECT_EQ(machine->tags.at(note.id.name), "t9");
-    EXPECT_EQ(machine->counters.at("bb").at(3), (std::set<std::uint64_t>{1, 2}));
+    EXPECT_EQ(machine->counters.at("bb").at(3), CounterRuns::of({{1, 2}}));
     EXPECT_EQ(machine->readUpTo().at("bb").at("3"), 2u);
     // Read again, or the same changes under another name: nothing is opened.
     machine->readRecord(note);

@@ -5,11 +5,13 @@
 #include "base/Lzfse.h"
 #include "sync/SyncFolderFiles.h"
 #include "sync/SyncNotes.h"
+#include "sync/SyncSnapshot.h"
 
 #include "support/MemoryLimit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -1073,4 +1075,172 @@ TEST(FolderSyncEngineTest, aFailedSaveOfAnEditIsSaidOnceAndTheChangeWaits) {
     fs::remove_all(state / "engine.journal");
     a->saveState();
     EXPECT_EQ(box.engine("A")->outbox.size(), 4u);
+}
+
+namespace {
+
+// A sealed snapshot of machine `mac` holding nothing but a claim to counters 1 to `last` of its
+// incarnation 1.
+std::string claimingSnapshot(const std::string& mac, std::uint64_t last) {
+    const std::string body = R"({"entities":[],"mac":")" + mac + R"(","seen":[{"incarnation":1,"mac":")" + mac +
+                             R"(","ranges":[[1,)" + std::to_string(last) + R"(]]}],"version":1})";
+    return sealedSnapshot(Lzfse::encode(body));
+}
+
+// A note of machine `mac` whose one change, stamped at `wall` and `logic`, titles item i1.
+void postStampedNote(const Mailbox& box, const std::string& mac, std::int64_t wall, std::uint32_t logic) {
+    const SyncChange change{ChangeID{mac, 7, 1}, Stamp{wall, logic, mac}, SyncTarget{Kind::item, "i1"},
+                            SyncOp{SyncOp::Set{"title", SyncValue::text("From " + mac)}}};
+    fs::create_directories(box.notes(mac));
+    writeFresh(box.notes(mac) / "7-1-1-ab.note", SyncNotes::make({change}, SyncNotes::kNoteLimit).front().bytes());
+}
+
+SyncValue titleOf(const FolderSyncEngine& engine, const std::string& item) {
+    return engine.replica.view().items.at(item).fields.at("title");
+}
+
+} // namespace
+
+// Three tiny snapshots of hostile machines, each claiming 9,999,999 ids, and notes stamped at the top
+// of the time range: a pass over them costs little memory (under a limit as without one), one claim
+// fits beside what is held and the rest would take the replica past what a snapshot may name, the
+// stamps no clock reaches are refused with their line, and later edits win on every computer, also
+// after a start that reads back what was saved.
+TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEditsWin) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto c = box.engine("C");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    c->readOthers();
+    for (const char* hostile : {"X", "Y", "Z"}) {
+        fs::create_directories(box.mailbox.snapshotsFolder(hostile));
+        writeFresh(box.mailbox.snapshotsFolder(hostile) / "9999999-1-ab.snap", claimingSnapshot(hostile, 9'999'999));
+    }
+    ASSERT_LT(claimingSnapshot("X", 9'999'999).size(), 200u);
+    postStampedNote(box, "B", INT64_MAX, 0);
+    postStampedNote(box, "D", INT64_MAX - 1, UINT32_MAX);
+
+    if (test::kMemoryLimitsHold)
+        for (FolderSyncEngine* engine : {a.get(), c.get()}) {
+            const auto run = test::runWithinMemory(100 << 20, [&] {
+                engine->readOthers();
+                return engine->replica.seen.size() == 10'000'000;
+            });
+            EXPECT_EQ(run, test::LimitedRun::passed) << test::describe(run);
+        }
+    ::testing::internal::CaptureStderr();
+    a->readOthers();
+    c->readOthers();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    for (FolderSyncEngine* engine : {a.get(), c.get()}) {
+        SCOPED_TRACE(engine->mac);
+        EXPECT_EQ(engine->replica.seen.size(), 10'000'000u) << "one claim beside the one change held";
+        EXPECT_FALSE(engine->setAside.contains("X/9999999-1-ab.snap"));
+        EXPECT_TRUE(engine->setAside.contains("Y/9999999-1-ab.snap"));
+        EXPECT_TRUE(engine->setAside.contains("Z/9999999-1-ab.snap"));
+        EXPECT_TRUE(engine->setAside.contains("B/7-1-1-ab.note"));
+        EXPECT_TRUE(engine->setAside.contains("D/7-1-1-ab.note"));
+        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("Item i1"));
+        ASSERT_TRUE(engine->author.clock().last());
+        EXPECT_LT(engine->author.clock().last()->wall, 1'000'000);
+    }
+    EXPECT_NE(said.find("Y/9999999-1-ab.snap in " + box.mailbox.root.string() +
+                        " is passed over: with the changes held here it would name more than 10,000,000 changes"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("B/7-1-1-ab.note in " + box.mailbox.root.string() +
+                        " is passed over: its change 1 does not read (stamp.wall: The wall time is past any "
+                        "clock's reach.)"),
+              std::string::npos)
+        << said;
+
+    *box.wall += 1000;
+    a->record({Kind::item, "i1"}, {SyncOp::Set{"title", SyncValue::text("Later from A")}}, *box.wall, *box.uptime);
+    a->postChanges();
+    c->readOthers();
+    EXPECT_EQ(titleOf(*c, "i1"), SyncValue::text("Later from A"));
+    *box.wall += 1000;
+    c->record({Kind::item, "i1"}, {SyncOp::Set{"title", SyncValue::text("Later from C")}}, *box.wall, *box.uptime);
+    c->postChanges();
+    a->readOthers();
+    for (FolderSyncEngine* engine : {a.get(), c.get()})
+        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("Later from C"));
+
+    // A start reads its own base back whole, though with its own changes it holds past the bound.
+    a->postSnapshot(2);
+    auto reopened = box.engine("A");
+    EXPECT_EQ(reopened->replica.seen, a->replica.seen);
+    EXPECT_GT(reopened->replica.seen.size(), SyncSnapshot::kMostSeenIDs);
+    EXPECT_EQ(titleOf(*reopened, "i1"), SyncValue::text("Later from C"));
+}
+
+// With this computer's own notes and snapshots folders, or the folder above them, links to a folder
+// elsewhere, the engine writes nothing there and removes nothing there: it refuses the link and says
+// so once. Once they are real folders again, posting goes on.
+TEST(FolderSyncEngineTest, ownFoldersThatAreLinksAreRefusedAndNothingGoesThroughThem) {
+    using namespace std::chrono_literals;
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    a->postSnapshot(1);
+    const fs::path outside = box.root / "outside";
+    fs::create_directories(outside / "A");
+    for (const char* name : {"5-1-a.snap", "6-1-b.snap", "7-1-c.snap", "1-1-1-ab.note"})
+        writeFresh(outside / "A" / name, "someone else's");
+    leftPartFile(outside / "A", "1-9-9-zz.note", 1h);
+    const auto everything = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(outside))
+            names.push_back(fs::relative(entry.path(), outside).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = everything();
+    const auto linkInPlace = [&](const fs::path& place, const fs::path& to) {
+        fs::remove_all(place);
+        fs::create_directory_symlink(to, place);
+    };
+    const fs::path root = box.mailbox.root;
+    const struct {
+        const char* what;
+        std::function<void()> link;
+        std::string said;
+        bool snapshotsRefused;
+    } cases[] = {
+        {"the notes folder", [&] { linkInPlace(root / "notes" / "A", outside / "A"); },
+         (root / "notes" / "A").string() + " is a link, not a folder", false},
+        {"the snapshots folder", [&] { linkInPlace(root / "snapshots" / "A", outside / "A"); },
+         (root / "snapshots" / "A").string() + " is a link, not a folder", true},
+        {"the folder above the notes", [&] { linkInPlace(root / "notes", outside); },
+         (root / "notes").string() + " is a link, not a folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path saved = box.root / "saved";
+        fs::remove_all(saved);
+        fs::copy(root, saved, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        c.link();
+        make(*a, "i" + std::to_string(a->author.counter() + 1));
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(a->postChanges(), FileError);
+        if (c.snapshotsRefused) {
+            EXPECT_THROW(a->postSnapshot(2), FileError);
+        }
+        EXPECT_THROW(a->postChanges(), FileError);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(everything(), before) << "nothing written or removed there";
+        const std::size_t at = said.find(c.said);
+        EXPECT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find(c.said, at + 1), std::string::npos) << "said once";
+
+        // Real folders again.
+        fs::remove_all(root);
+        fs::rename(saved, root);
+        EXPECT_GE(a->postChanges(), 1u);
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(root / "notes" / "A")));
 }

@@ -67,8 +67,8 @@ TEST(JournalChangeLine, ourOwnLinesReadStraightAsTheGeneralReaderReadsThem) {
     changes.push_back(
         changeOf({Kind::item, "i2"}, {SyncOp::Machine{{{"kind", text("link")}, {"w", SyncValue::number(640)}}}}));
     changes.push_back(changeOf({Kind::item, "i2"}, {SyncOp::Remove{}}, 0));
-    changes.push_back(changeOf({Kind::item, "i2"}, {SyncOp::Restore{}}, std::numeric_limits<std::int64_t>::max()));
-    changes.push_back(changeOf({Kind::item, "i2"}, {SyncOp::Forget{}}, std::numeric_limits<std::int64_t>::min()));
+    changes.push_back(changeOf({Kind::item, "i2"}, {SyncOp::Restore{}}, Stamp::kFarthestWall));
+    changes.push_back(changeOf({Kind::item, "i2"}, {SyncOp::Forget{}}, -Stamp::kFarthestWall));
     SyncChange extremes = changeOf({Kind::item, "i3"}, {SyncOp::Set{"trash", SyncValue::flag(true)}});
     extremes.id.counter = std::numeric_limits<std::uint64_t>::max();
     extremes.id.incarnation = 0;
@@ -111,6 +111,9 @@ TEST(JournalChangeLine, anyOtherLineIsLeftToTheGeneralReader) {
         {replaced(R"("counter":42)", R"("counter":-42)"), false},
         {replaced(R"("logic":7)", R"("logic":4294967296)"), false},
         {replaced(R"("wall":1700000000123)", R"("wall":99999999999999999999)"), false},
+        {replaced(R"("wall":1700000000123)", R"("wall":9223372036854775807)"), false},
+        {replaced(R"("wall":1700000000123)", R"("wall":4611686018427387905)"), false},
+        {replaced(R"("wall":1700000000123)", R"("wall":-4611686018427387905)"), false},
         {replaced(R"({"text":{"_0":"One"}})", R"({"number":{"_0":-0}})"), true},
         {replaced(R"({"text":{"_0":"One"}})", R"({"number":{"_0":12345678901234567890}})"), true},
         {replaced(R"({"text":{"_0":"One"}})", R"({"number":{"_0":1e400}})"), false},

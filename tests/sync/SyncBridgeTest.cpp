@@ -311,7 +311,7 @@ TEST_F(SyncBridgeTest, turnsRunOneAtATimeFirstComeFirstServed) {
         passMayEnd = true;
     }
     wake.notify_all();
-    EXPECT_TRUE(loop.runUntil([&] { return completed.size() == 2; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(loop.runUntil([&] { return completed.size() == 2; }, std::chrono::seconds(60)));
     EXPECT_EQ(order, (std::vector<std::string>{"pass", "first command", "second command"}));
     EXPECT_EQ(completed, (std::vector<int>{1, 2}));
 }
@@ -969,7 +969,7 @@ TEST_F(SyncBridgeTest, aPausedPassReadsNothingAndResumingSends) {
     const auto offsets = a->bridge->kept().journal;
     Reports reports;
     a->bridge->run(reports.listener());
-    ASSERT_TRUE(reports.waitFor(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(reports.waitFor(1, std::chrono::seconds(60)));
     a->bridge->stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(reports.count(), 1u) << "one report, then the loop waits";
@@ -1164,9 +1164,9 @@ TEST_F(SyncBridgeTest, forgettingAMachineAndLeaving) {
 
     Reports reports;
     a->bridge->run(reports.listener());
-    ASSERT_TRUE(reports.waitFor(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(reports.waitFor(1, std::chrono::seconds(60)));
     a->bridge->stop();
-    a->bridge->waitForTurns(std::chrono::seconds(10));
+    a->bridge->waitForTurns(std::chrono::seconds(60));
     const std::size_t before = reports.count();
     a->bridge->forget(b->identity.mac);
     EXPECT_EQ(reports.count(), before + 1) << "the card's list updates at once";

@@ -156,9 +156,24 @@ TEST(SyncFolderFilesTest, aPartFileUntouchedLongerThanAWriteTakesGoes) {
     written(".roza-part-1-2-2-b.note", 599s);
     written("1-3-3-c.note", 3600s);
     written(".other", 3600s);
-    EXPECT_EQ(removeStalePartFiles(scratch.root, now), 1u);
+    EXPECT_EQ(removeStalePartFiles(scratch.root.parent_path(), scratch.root.filename().string(), now), 1u);
     EXPECT_EQ(namesInFolder(scratch.root), std::vector<std::string>{"1-3-3-c.note"});
     EXPECT_TRUE(fs::exists(scratch.root / ".roza-part-1-2-2-b.note"));
     EXPECT_TRUE(fs::exists(scratch.root / ".other"));
-    EXPECT_EQ(removeStalePartFiles(scratch.root / "none", now), 0u);
+    EXPECT_EQ(removeStalePartFiles(scratch.root, "none", now), 0u);
+
+    // Nothing goes through a link, in the place of the folder or on the way to it.
+    const fs::path outside = scratch.root / "outside";
+    fs::create_directories(outside / "A");
+    for (const fs::path& folder : {outside, outside / "A"}) {
+        writeFresh(folder / ".roza-part-1-4-4-d.note", "x");
+        fs::last_write_time(folder / ".roza-part-1-4-4-d.note", now - 3600s);
+    }
+    fs::create_directories(scratch.root / "mailbox" / "snapshots");
+    fs::create_directory_symlink(outside, scratch.root / "mailbox" / "snapshots" / "A");
+    fs::create_directory_symlink(outside, scratch.root / "mailbox" / "notes");
+    EXPECT_EQ(removeStalePartFiles(scratch.root / "mailbox", "snapshots/A", now), 0u);
+    EXPECT_EQ(removeStalePartFiles(scratch.root / "mailbox", "notes/A", now), 0u);
+    EXPECT_TRUE(fs::exists(outside / ".roza-part-1-4-4-d.note"));
+    EXPECT_TRUE(fs::exists(outside / "A" / ".roza-part-1-4-4-d.note"));
 }

@@ -80,3 +80,71 @@ TEST(SyncSeenTest, canonicallyEqualMachinesAreOneAndEqualityIgnoresOrder) {
 }
 
 } // namespace
+
+// Runs of counters join, part and compare a run at a time, at the ends of the range too.
+TEST(SyncSeenTest, counterRunsJoinPartAndCompareARunAtATime) {
+    using Run = CounterRuns::Run;
+    constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+    const CounterRuns held = CounterRuns::of({{7, 9}, {1, 3}, {4, 5}, {20, 30}, {25, 26}, {top - 1, top}, {9, 2}});
+    EXPECT_EQ(held.runs(), (std::vector<Run>{{1, 5}, {7, 9}, {20, 30}, {top - 1, top}}));
+    EXPECT_EQ(held.count(), 5u + 3 + 11 + 2);
+    EXPECT_EQ(held.unbrokenFromOne(), 5u);
+    EXPECT_EQ(CounterRuns::of({{0, 0}, {2, 4}}).unbrokenFromOne(), 0u);
+    EXPECT_EQ(CounterRuns::of({{0, 6}}).unbrokenFromOne(), 6u);
+    EXPECT_EQ(CounterRuns().unbrokenFromOne(), 0u);
+    EXPECT_EQ(CounterRuns::of({{0, top}}).count(), top) << "every counter there is counts as the most there is";
+
+    const CounterRuns cut = CounterRuns::of({{3, 8}, {21, 21}, {30, 40}, {top, top}});
+    EXPECT_EQ(held.without(cut).runs(), (std::vector<Run>{{1, 2}, {9, 9}, {20, 20}, {22, 29}, {top - 1, top - 1}}));
+    EXPECT_EQ(cut.without(held).runs(), (std::vector<Run>{{6, 6}, {31, 40}}));
+    EXPECT_TRUE(held.containsAll(CounterRuns::of({{2, 4}, {20, 30}, {top, top}})));
+    EXPECT_FALSE(held.containsAll(cut));
+    EXPECT_TRUE(held.containsAll(21, 29));
+    EXPECT_FALSE(held.containsAll(5, 7));
+    EXPECT_FALSE(held.containsAll(10, 10));
+
+    CounterRuns joined = held;
+    EXPECT_EQ(joined.insert(cut), 1u + 10);
+    EXPECT_EQ(joined.runs(), (std::vector<Run>{{1, 9}, {20, 40}, {top - 1, top}}));
+    EXPECT_EQ(joined.insert(cut), 0u);
+    EXPECT_TRUE(joined.containsAll(held) && joined.containsAll(cut));
+}
+
+// Sets take each other in, compare and count a run at a time: a claim of millions of ids costs what
+// one id costs, and a machine written in two byte forms still counts each id once.
+TEST(SyncSeenTest, setsTakeInCompareAndCountRunByRun) {
+    SyncSeen held{{"A", 1, 1}, {"A", 1, 2}, {"B", 1, 5}};
+    SyncSeen claim;
+    EXPECT_EQ(claim.insert(MacID("A"), 1, CounterRuns::of({{1, 9'999'999}})), 9'999'999u);
+    EXPECT_EQ(claim.insert(MacID("C"), 4, CounterRuns::of({{3, 3}, {1, 1}, {2, 2}})), 3u);
+    EXPECT_EQ(claim.size(), 10'000'002u);
+    EXPECT_EQ(held.countMissing(claim), 9'999'997u + 3);
+    EXPECT_FALSE(held.containsAll(claim));
+    EXPECT_TRUE(claim.containsAll(SyncSeen{{"A", 1, 2}, {"C", 4, 3}}));
+    held.insert(claim);
+    EXPECT_EQ(held.size(), 10'000'003u);
+    EXPECT_TRUE(held.containsAll(claim));
+    EXPECT_EQ(held.countMissing(claim), 0u);
+    EXPECT_TRUE(held.containsAll({"A", 1, 500}, 9'999'999));
+    EXPECT_FALSE(held.containsAll({"A", 1, 500}, 10'000'000));
+    EXPECT_FALSE(held.containsAll({"A", 2, 1}, 1));
+    EXPECT_TRUE(held.contains({"C", 4, 2}));
+    EXPECT_FALSE(held.insert({"A", 1, 77}).second);
+
+    const std::string composed = "caf\xC3\xA9", decomposed = "cafe\xCC\x81";
+    SyncSeen forms{{composed, 1, 1}, {composed, 1, 2}};
+    SyncSeen other;
+    other.insert(MacID(decomposed), 1, CounterRuns::of({{1, 4}}));
+    other.insert(MacID(composed), 1, CounterRuns::of({{3, 5}}));
+    EXPECT_EQ(other.size(), 5u) << "ids 3 and 4 once, under the form they came with first";
+    EXPECT_EQ(forms.countMissing(other), 3u);
+    EXPECT_TRUE(forms.containsAll({decomposed, 1, 1}, 2));
+    forms.insert(other);
+    EXPECT_EQ(forms.size(), 5u);
+    EXPECT_TRUE(forms.containsAll({composed, 1, 1}, 5));
+    EXPECT_EQ(forms, other);
+    std::multiset<std::string> kept;
+    for (const ChangeID& id : forms) kept.insert(id.mac.str() + " " + std::to_string(id.counter));
+    EXPECT_EQ(kept, (std::multiset<std::string>{composed + " 1", composed + " 2", decomposed + " 3", decomposed + " 4",
+                                                composed + " 5"}));
+}

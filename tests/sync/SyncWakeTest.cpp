@@ -138,10 +138,10 @@ TEST(SyncWakeTest, realFilesWakeButOwnCardPartsAndFoldersDoNot) {
     Watched::write(w.mail / "notes" / "B" / ".roza-part-1.note");
     EXPECT_EQ(waitFor(wake, 0.6), Why::due);
     fs::rename(w.mail / "notes" / "B" / ".roza-part-1.note", w.mail / "notes" / "B" / "1.note");
-    EXPECT_EQ(waitFor(wake, 5), Why::changed);
+    EXPECT_EQ(waitFor(wake, 60), Why::changed);
     // The folder "notes/B" was made after the start, and is watched too.
     Watched::write(w.mail / "notes" / "B" / "2.note");
-    EXPECT_EQ(waitFor(wake, 5), Why::changed);
+    EXPECT_EQ(waitFor(wake, 60), Why::changed);
     EXPECT_EQ(waitFor(wake, 0.4), Why::due);
 }
 
@@ -153,14 +153,14 @@ TEST(SyncWakeTest, foldersMovedInAndPathsThatComeLater) {
     // A folder with a file in it, renamed in from outside the watched folders.
     Watched::write(w.root / "outside" / "deep" / "1.note");
     fs::rename(w.root / "outside", w.mail / "packs");
-    EXPECT_EQ(waitFor(wake, 5), Why::changed);
+    EXPECT_EQ(waitFor(wake, 60), Why::changed);
     Watched::write(w.mail / "packs" / "deep" / "2.note");
-    EXPECT_EQ(waitFor(wake, 5), Why::changed);
+    EXPECT_EQ(waitFor(wake, 60), Why::changed);
     // The journal folder did not exist at the start: it is watched once it comes.
     fs::create_directories(journal);
     EXPECT_EQ(waitFor(wake, 0.5), Why::due);
     Watched::write(journal / "changes.log");
-    EXPECT_EQ(waitFor(wake, 5), Why::changed);
+    EXPECT_EQ(waitFor(wake, 60), Why::changed);
     EXPECT_GE(wake.stream()->watchedFolders(), 5u);
 }
 

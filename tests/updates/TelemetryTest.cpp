@@ -88,7 +88,7 @@ TEST_F(TelemetryTest, ABuildWithoutAServiceAnswersNotDelivered) {
     MainLoop loop;
     std::optional<bool> delivered;
     Telemetry::post(Telemetry::endpoint(), "[]", [&](bool ok) { delivered = ok; });
-    ASSERT_TRUE(loop.runUntil([&] { return delivered.has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop.runUntil([&] { return delivered.has_value(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(*delivered);
 }
 

@@ -1,7 +1,8 @@
 // Another program's drag, for the live checks on a private X server: a small window at the top-left
 // of the screen that starts a real drag of the files named on its command line (Qt's own drag, as a
 // file manager or a browser would start one) when the left button goes down on it, and exits three
-// seconds after that drag has ended. Driven by the check's fake pointer (XTest); it prints "ready" when shown.
+// seconds after that drag has ended. Driven by the check's fake pointer (XTest); it prints "ready" when shown,
+// "dragging" as its drag begins and "accepted" when the window under the pointer takes the drop.
 
 #include <QApplication>
 #include <QDrag>
@@ -25,10 +26,17 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
+        std::printf("dragging\n");
+        std::fflush(stdout);
         auto* drag = new QDrag(this);
         auto* mime = new QMimeData;
         mime->setUrls(files_);
         drag->setMimeData(mime);
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+            if (action == Qt::IgnoreAction) return;
+            std::printf("accepted\n");
+            std::fflush(stdout);
+        });
         drag->exec(Qt::CopyAction);
         // A source lives on after its drag, as a file manager does: the drop's taker may ask for the
         // data a moment later.

@@ -131,7 +131,7 @@ TEST(WindowInstruments, aWindowLeftOutFilmsBlankFrames) {
 }
 
 TEST(WindowInstruments, theWatchSeesABlockedMainThread) {
-    auto watch = std::make_shared<MainWatch>();
+    auto watch = std::make_shared<MainWatch>("restore-flow");
     watch->start();
     pump(100);
     watch->reset();

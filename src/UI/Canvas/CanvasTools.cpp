@@ -74,6 +74,7 @@ NoteSwatch::NoteSwatch(NoteColor color, NoteColourStyle style, QWidget* parent)
     : QAbstractButton(parent), color_(color), style_(style) {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(QString::fromStdString(BoardCanvasState::title(color)) + QStringLiteral(" note"));
 }
 
 void NoteSwatch::setOn(bool on) {
@@ -248,7 +249,6 @@ void CanvasTools::rebuildContext() {
         for (NoteColor color : kColours) {
             auto* swatch = new NoteSwatch(color, {BoardCanvasState::rawText(color) == colour, std::nullopt}, row);
             const QString title = QString::fromStdString(BoardCanvasState::title(color));
-            swatch->setAccessibleName(title + QStringLiteral(" note"));
             if (!Kit::drawsStill()) new TooltipAnchor(swatch, title, std::nullopt);
             connect(swatch, &QAbstractButton::clicked, this, [this, color] {
                 model_.setNoteColor(pickedOfKind(model_.state().marks(), model_, Kind::note), color);

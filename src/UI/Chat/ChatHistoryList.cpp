@@ -6,6 +6,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/PaintedParts.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScrollThumb.h"
 #include "UI/Chat/ChatRail.h"
@@ -156,6 +157,18 @@ ChatHistoryList::ChatHistoryList(ChatScreenModel& chat, QWidget* parent) : QWidg
         },
         [this](const std::string& id) { open(id); });
     scroll_->setContent(rows_);
+    // The note that stands for an empty list ("No chats with “zebra”"), read as the text it is.
+    PaintedParts::expose(this, QAccessible::Grouping, QStringLiteral("History"), [this] {
+        std::vector<PaintedPart> parts;
+        if (empty_.isEmpty()) return parts;
+        PaintedPart note;
+        note.id = "empty";
+        note.name = empty_;
+        note.role = QAccessible::StaticText;
+        note.frame = emptyFrame();
+        parts.push_back(note);
+        return parts;
+    });
     connect(&chat_, &ChatScreenModel::changed, this, [this](ChatScreenModel::Field field) {
         using F = ChatScreenModel::Field;
         if (field == F::historyQuery && search_->text().toStdString() != chat_.historyQuery())
@@ -213,12 +226,16 @@ void ChatHistoryList::resizeEvent(QResizeEvent*) { place(); }
 
 void ChatHistoryList::showEvent(QShowEvent*) { refresh(); }
 
+QRectF ChatHistoryList::emptyFrame() const {
+    const double width = std::max(0.0, this->width() - 2 * kEmptySide);
+    return {kEmptySide, kFieldHeight + kFieldBelow + kEmptyTop, width, TextStyle::body.heightOf(2)};
+}
+
 void ChatHistoryList::paintEvent(QPaintEvent*) {
     if (empty_.isEmpty()) return;
     QPainter painter(this);
     const TextStyle& style = TextStyle::body;
-    const double width = std::max(0.0, this->width() - 2 * kEmptySide);
-    const QRectF box(kEmptySide, kFieldHeight + kFieldBelow + kEmptyTop, width, style.heightOf(2));
+    const QRectF box = emptyFrame();
     painter.save();
     painter.setClipRect(box); // at most two lines
     style.draw(painter, box, empty_, Colours::textTertiary.color(), true);

@@ -10,6 +10,7 @@
 #include "kit/design/TextStyle.h"
 #include "UI/Chat/GlidingRows.h"
 
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -87,6 +88,8 @@ protected:
 
 private:
     void place();
+    // Where the empty list's note is drawn, at most two lines.
+    QRectF emptyFrame() const;
 
     ChatScreenModel& chat_;
     FillField* search_;

@@ -3,6 +3,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/PaintedParts.h"
 #include "kit/Sounds.h"
 #include "model/AppModel.h"
 #include "UI/Chat/ChatComposer.h"
@@ -52,6 +53,29 @@ public:
     explicit Header(ChatRail& rail) : rail_(rail) {
         setObjectName("railHeader");
         setAttribute(Qt::WA_NoSystemBackground);
+        // The title it draws, read as the rail's heading; the title menu's button speaks for itself.
+        PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] {
+            std::vector<PaintedPart> parts;
+            const double middle = height() / 2.0, line = TextStyle::bodyEmphasis.lineHeight;
+            PaintedPart title;
+            title.id = "title";
+            title.role = QAccessible::Heading;
+            switch (rail_.parts().leading) {
+            case ChatRailParts::Leading::plainTitle:
+                title.name = QStringLiteral("Ask AI");
+                title.frame = QRectF(kSide + 18 + 8, middle - line / 2, 120, line);
+                parts.push_back(title);
+                break;
+            case ChatRailParts::Leading::history:
+                title.name = QStringLiteral("History");
+                title.frame = QRectF(kSide + kButton + 8, middle - line / 2, 120, line);
+                parts.push_back(title);
+                break;
+            case ChatRailParts::Leading::titleMenu:
+                break;
+            }
+            return parts;
+        });
     }
 
 protected:

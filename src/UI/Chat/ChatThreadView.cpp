@@ -152,6 +152,7 @@ void BubbleText::setInk(const QColor& ink) {
 ChatBubble::ChatBubble(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_NoSystemBackground);
     text_ = new BubbleText(this);
+    text_->setAccessibleName(QStringLiteral("Message")); // the bubble's element names whose it is and what it says
     recolour();
 }
 

@@ -85,6 +85,9 @@ DropOverlayView::DropOverlayView(AppModel& model, QWidget* content)
     : QWidget(content), model_(&model), content_(content) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // What it draws, for a screen reader while a drag is over the window.
+    setAccessibleName(QStringLiteral("Drop here"));
+    setAccessibleDescription(QStringLiteral("Saves to Roza at once"));
     hide();
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(kFadeMilliseconds);

@@ -36,6 +36,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace roza {
 
@@ -146,11 +148,15 @@ void drop(std::unique_ptr<MovingPicture>& held) {
     held.release()->deleteLater();
 }
 
-// A moving picture in the card, as assistive technologies hear of it: a picture named "Picture",
-// where the card stands.
-class MovingPictureElement : public QAccessibleObject {
+// A part the layer draws, as assistive technologies hear of it: the moving picture in the card (a
+// picture named "Picture" where the card stands) or the caption under it ("Picture 24 · PNG ·
+// 37 KB", a text where it is drawn). It stands for an object of its own (the moving picture, a
+// plain object made for the caption), which the registry lets it go with.
+class DrawnPartElement : public QAccessibleObject {
 public:
-    MovingPictureElement(MovingPicture* picture, QuickLookLayer* layer) : QAccessibleObject(picture), layer_(layer) {}
+    DrawnPartElement(QObject* stand, QuickLookLayer* layer, QAccessible::Role role, std::function<QString()> name,
+                     std::function<QRectF()> frame)
+        : QAccessibleObject(stand), layer_(layer), role_(role), name_(std::move(name)), frame_(std::move(frame)) {}
 
     QAccessibleInterface* parent() const override {
         return layer_ ? QAccessible::queryAccessibleInterface(layer_.data()) : nullptr;
@@ -158,34 +164,47 @@ public:
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::Graphic; }
-    QAccessible::State state() const override { return {}; }
+    QAccessible::Role role() const override { return role_; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!layer_ || !layer_->isVisible()) state.invisible = true;
+        return state;
+    }
     QString text(QAccessible::Text kind) const override {
-        return kind == QAccessible::Name ? QStringLiteral("Picture") : QString();
+        return kind == QAccessible::Name && layer_ ? name_() : QString();
     }
     QRect rect() const override {
         if (!layer_) return {};
-        const QRect card = layer_->cardFrame().toAlignedRect();
-        return QRect(layer_->mapToGlobal(card.topLeft()), card.size());
+        const QRect frame = frame_().toAlignedRect();
+        return QRect(layer_->mapToGlobal(frame.topLeft()), frame.size());
     }
 
 private:
     QPointer<QuickLookLayer> layer_;
+    QAccessible::Role role_;
+    std::function<QString()> name_;
+    std::function<QRectF()> frame_;
 };
 
 // What assistive technologies hear of quick look: a dialog named by the item's title ("Preview"
-// without one), modal while the look is pinned, holding the moving picture when one shows.
+// without one), modal while the look is pinned, holding the moving picture when one shows and the
+// caption when there is one.
 class QuickLookElement : public QAccessibleWidget {
 public:
     explicit QuickLookElement(QuickLookLayer* layer) : QAccessibleWidget(layer, QAccessible::Dialog), layer_(layer) {}
 
-    int childCount() const override { return QAccessibleWidget::childCount() + (moving() ? 1 : 0); }
+    int childCount() const override { return QAccessibleWidget::childCount() + int(drawn().size()); }
     QAccessibleInterface* child(int index) const override {
         const int widgets = QAccessibleWidget::childCount();
-        return index < widgets ? QAccessibleWidget::child(index) : index == widgets ? moving() : nullptr;
+        if (index < widgets) return QAccessibleWidget::child(index);
+        const auto parts = drawn();
+        const auto at = std::size_t(index - widgets);
+        return at < parts.size() ? parts[at] : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (child && child == moving()) return QAccessibleWidget::childCount();
+        const auto parts = drawn();
+        for (std::size_t at = 0; at < parts.size(); ++at)
+            if (child && parts[at] == child) return QAccessibleWidget::childCount() + int(at);
         return QAccessibleWidget::indexOfChild(child);
     }
 
@@ -202,12 +221,35 @@ public:
     }
 
 private:
+    // What the layer draws that has an element: the moving picture, then the caption.
+    std::vector<QAccessibleInterface*> drawn() const {
+        std::vector<QAccessibleInterface*> parts;
+        if (QAccessibleInterface* picture = moving()) parts.push_back(picture);
+        if (!layer_->captionText().isEmpty()) parts.push_back(caption());
+        return parts;
+    }
+    QAccessibleInterface* caption() const {
+        static const char* const name = "quickLookCaption";
+        QObject* stand = layer_->findChild<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        if (!stand) {
+            stand = new QObject(layer_);
+            stand->setObjectName(QLatin1String(name));
+        }
+        if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(stand)) return known;
+        auto* made = new DrawnPartElement(
+            stand, layer_, QAccessible::StaticText, [layer = layer_] { return layer->captionText(); },
+            [layer = layer_] { return layer->captionFrame(); });
+        QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
     // The moving picture's element, made once for each picture; the registry lets it go with it.
     QAccessibleInterface* moving() const {
         auto* picture = const_cast<MovingPicture*>(layer_->movingPicture());
         if (!picture) return nullptr;
         if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(picture)) return known;
-        auto* made = new MovingPictureElement(picture, layer_);
+        auto* made = new DrawnPartElement(
+            picture, layer_, QAccessible::Graphic, [] { return QStringLiteral("Picture"); },
+            [layer = layer_] { return layer->cardFrame(); });
         QAccessible::registerAccessibleInterface(made);
         return made;
     }

@@ -5,9 +5,11 @@
 #include "base/ThreadPool.h"
 #include "intake/MotionPreviews.h"
 #include "kit/Kit.h"
+#include "kit/PaintedParts.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 #include "UI/Grid/Thumbnails.h"
+#include "UI/Palette/plain/PaletteRules.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -41,6 +43,8 @@ GridCanvas::GridCanvas(GridController* controller)
     setMouseTracking(true); // the hover follows the pointer, also in a window that is not active
     setContextMenuPolicy(Qt::PreventContextMenu);
     resize(0, 0);
+    // A screen reader finds the cards in view as the rows of a list named by the place shown.
+    PaintedParts::expose(this, QAccessible::List, QString(), [this] { return accessibleCards(); });
 
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] { tickAnimations(); });
@@ -125,6 +129,7 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
         }
     }
     AppModel* model = c->model.data();
+    if (model) setAccessibleName(QString::fromStdString(model->route().title()));
     // Every card built is configured again with its item, found by its place, unless the layout
     // just did (a card the scroll brings is configured as it is placed).
     buildWindow(true, false, !configured);
@@ -382,6 +387,31 @@ std::pair<int, int> GridCanvas::visibleCards() const {
         if (card->hasPicture || !card->requestKey || card->answered) ++settled;
     }
     return {shown, settled};
+}
+
+std::vector<PaintedPart> GridCanvas::accessibleCards() {
+    std::vector<PaintedPart> cards;
+    GridController* c = controller_.data();
+    if (!c) return cards;
+    const GridRect seen = toGrid(visibleRect());
+    QPointer<GridCanvas> self(this);
+    for (std::size_t i : layoutInfo_.indicesNear(seen)) {
+        if (i >= c->items.size() || i >= layoutInfo_.frames.size()) continue;
+        const LibraryItem& item = c->items[i];
+        const GridRect& frame = layoutInfo_.frames[i];
+        const std::string id = item.id;
+        // Pressed, a card opens as a click opens it; toggled, it is picked or let go as its pick
+        // control does.
+        cards.push_back({id, QString::fromStdString(paletteRowTitle(item)), QAccessible::ListItem,
+                         QRectF(frame.x, frame.y, frame.width, frame.height), true, cardState(id).picked,
+                         [self, id] {
+                             if (self && self->controller_) self->controller_->open(id);
+                         },
+                         [self, id] {
+                             if (self && self->controller_) self->controller_->togglePick(id, true);
+                         }});
+    }
+    return cards;
 }
 
 std::optional<std::size_t> GridCanvas::firstVisibleIndex() const {

@@ -7,6 +7,7 @@
 // only when placed, and are painted by this one widget. Main thread only.
 
 #include "kit/KitTimers.h"
+#include "kit/PaintedParts.h"
 #include "library/ShownItems.h"
 #include "model/AppModel.h"
 #include "prefs/WidthMotion.h"
@@ -56,6 +57,9 @@ public:
     CardState cardState(const std::string& id) const;
     // Shown cards meeting the visible rectangle, and how many of them are settled.
     std::pair<int, int> visibleCards() const;
+    // What a screen reader finds on the grid: the cards that meet the visible rectangle, in the
+    // grid's order, each named by its item's title and picked as its card is.
+    std::vector<PaintedPart> accessibleCards();
     std::optional<std::size_t> firstVisibleIndex() const;
     void hoverAfterScroll();
 

@@ -271,8 +271,10 @@ void CommentField::paintEvent(QPaintEvent*) {
 CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), field_(new CommentField(this)) {
     setObjectName("commentsSection");
-    setAccessibleName("Comments");
+    // Before anything asks for the section's element (naming it does, once a screen reader listens),
+    // or it is a plain widget's for good and the thread's lines are never read.
     CommentsAccessible::install();
+    setAccessibleName("Comments");
     setMouseTracking(true);
     field_->send = [this] { sendDraft(); };
     field_->heightChanged = [this] {

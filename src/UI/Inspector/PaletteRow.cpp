@@ -1,5 +1,6 @@
 #include "UI/Inspector/PaletteRow.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/Kit.h"
 #include "kit/Toasts.h"
@@ -22,6 +23,9 @@ ColourSwatch::ColourSwatch(std::string hex, std::function<void()> action, QWidge
     setFixedSize(int(diameter), int(diameter));
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::PointingHandCursor);
+    AccessibleRole::set(this, QAccessible::Button, {[this] {
+                            if (action_) action_();
+                        }});
     const QString copyText = QString::fromStdString(PanelText::copiedColour(hex_));
     if (!Kit::drawsStill()) tip_ = std::make_unique<TooltipAnchor>(this, copyText, std::nullopt);
     relabel();

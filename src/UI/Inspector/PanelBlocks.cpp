@@ -1,5 +1,6 @@
 #include "UI/Inspector/PanelBlocks.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/Kit.h"
@@ -57,6 +58,7 @@ PanelButton::PanelButton(Painter painter, std::function<void()> action, QWidget*
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    AccessibleRole::set(this, QAccessible::Button, {[this] { press(); }});
 }
 
 PanelButton::~PanelButton() = default;

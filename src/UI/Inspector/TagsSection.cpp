@@ -89,6 +89,7 @@ TagsSection::TagsSection(AppModel& model, TagPicker& picker, QWidget* parent)
     stop_ = FocusStop::attach(addField_,
                               {"panel.add-tag", KeyFocus::Area::panel, KeyFocus::Kind::press([this] { startAdding(); }),
                                FocusRingShape::rounded(8), true, false});
+    addField_->setAccessibleName(controlTitle());
     connect(&picker_, &TagPicker::requestChanged, this, [this] { takeRequest(); });
 }
 
@@ -166,6 +167,7 @@ void TagsSection::setItems(std::vector<std::string> ids) {
     }
     const bool other = std::set<std::string>(ids.begin(), ids.end()) != std::set<std::string>(ids_.begin(), ids_.end());
     ids_ = std::move(ids);
+    addField_->setAccessibleName(controlTitle());
     if (other && box_) picker_.close(true);
     update();
     takeRequest();

@@ -5,6 +5,7 @@
 #include "kit/OverlaySnapshot.h"
 #include "kit/StateSheet.h"
 #include "UI/Notch/DropBoxView.h"
+#include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchSheet.h"
 
@@ -72,9 +73,18 @@ void render(const QString& path) {
     grid.cellWidth = 380; // four cells, three gaps and the margins: 1640 points
     grid.labelHeight = TextStyle::bodyEmphasis.lineHeight;
     grid.pictureHeight = bar + NotchRules::boxWindowHeight;
-    StateSheet sheet(grid, std::move(labels), [&](QPainter& painter, std::size_t index, const QRectF& preview) {
-        paintState(painter, preview, bar, all[index], picture);
-    });
+    StateSheet sheet(
+        grid, std::move(labels),
+        [&](QPainter& painter, std::size_t index, const QRectF& preview) {
+            paintState(painter, preview, bar, all[index], picture);
+        },
+        [&](std::size_t index, const QRectF& preview) {
+            const NotchMessage& message = all[index].message;
+            const bool box = message.kind == Kind::catchDrop;
+            const NotchShape shape = box ? NotchShape::box : NotchShape::notch;
+            return NotchPanel::partsOf(message, shape, QPointF(preview.center().x(), preview.top() + bar),
+                                       NotchRules::pillSize(shape, NotchPill::contentWidth(message)));
+        });
     sheet.render(path, "drop box sheet");
 }
 

@@ -3,8 +3,10 @@
 #include "kit/design/Illustration.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/PaintedParts.h"
 #include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPill.h"
+#include "UI/Notch/NotchWindow.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,7 +34,36 @@ NotchPanel::NotchPanel(NotchCenter& center, std::function<void(const QMimeData&)
     center_.observe([self = QPointer<NotchPanel>(this)](NotchCenter::Motion motion) {
         if (self) self->follow(motion);
     });
+    PaintedParts::expose(this, QAccessible::Window, QString(), [this] { return accessibleParts(); });
     place();
+}
+
+std::vector<PaintedPart> NotchPanel::accessibleParts() {
+    if (!drawn_ || leaving_) return {};
+    std::vector<PaintedPart> parts = partsOf(*drawn_, drawnShape_, pillTop(), width_.target());
+    for (PaintedPart& part : parts)
+        if (part.id == "undo") part.press = [this] { center_.undo(); };
+    return parts;
+}
+
+std::vector<PaintedPart> NotchPanel::partsOf(const NotchMessage& message, NotchShape shape, QPointF topCentre,
+                                             double width) {
+    PaintedPart notice;
+    notice.id = "notice";
+    notice.name = QString::fromStdString(message.spokenText());
+    notice.role = QAccessible::Notification;
+    const bool box = shape == NotchShape::box;
+    notice.frame = box ? DropBoxView::boxRect(topCentre) : NotchPill::pillFrame(topCentre, shape, width);
+    std::vector<PaintedPart> parts{notice};
+    const QRectF undo = box ? QRectF() : NotchPill::undoRect(topCentre, message, shape, width);
+    if (!undo.isEmpty()) {
+        PaintedPart button;
+        button.id = "undo";
+        button.name = QStringLiteral("Undo");
+        button.frame = undo;
+        parts.push_back(button);
+    }
+    return parts;
 }
 
 void NotchPanel::place() {
@@ -47,7 +78,8 @@ void NotchPanel::place() {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return; // no screen at all: the window keeps its frame
     const QRect g = screen->geometry();
-    const auto frame = NotchRules::notchFrame({double(g.x()), double(g.y()), double(g.width()), double(g.height())});
+    const auto frame = NotchRules::notchFrame({double(g.x()), double(g.y()), double(g.width()), double(g.height())},
+                                              NotchWindow::menuBarHeight(*screen));
     move(int(std::lround(frame.x)), int(std::lround(frame.y)));
 }
 

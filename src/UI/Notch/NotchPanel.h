@@ -7,6 +7,7 @@
 
 #include "desktop/OverlayPanel.h"
 #include "kit/design/Spring.h"
+#include "kit/PaintedParts.h"
 #include "UI/Grid/Thumbnails.h"
 #include "UI/Notch/plain/NotchCenter.h"
 
@@ -37,6 +38,12 @@ public:
     // Draws `picture` as the shown message's picture (the snapshot runs' sample, which has no file).
     void showPicture(const QImage& picture);
 
+    // What a screen reader finds of `message` drawn as `shape` with its top centre at `topCentre`,
+    // `width` wide: the notice's words over its pill (or the drop box), and Undo where the pill shows
+    // it (pressing nothing: the window gives Undo its press).
+    static std::vector<PaintedPart> partsOf(const NotchMessage& message, NotchShape shape, QPointF topCentre,
+                                            double width);
+
     // The arrival spring of notices and the leaving spring.
     static SpringCurve arrivalSpring() { return {0.46, 0.74}; }
     static SpringCurve leavingSpring() { return {0.34, 0.96}; }
@@ -53,6 +60,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The shown message's parts, Undo pressing the centre's undo.
+    std::vector<PaintedPart> accessibleParts();
     void follow(NotchCenter::Motion motion);
     void tick();
     QPointF pillTop() const;

@@ -245,6 +245,8 @@ void clipToBloom(QPainter& painter, const QPointF& topCentre, const QRectF& body
     painter.setClipPath(cutoutPath(mask, radius * std::min(bloom.maskY * 4, 1.0), 0, 1), Qt::IntersectClip);
 }
 
+QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width) { return pillRect(topCentre, shape, width); }
+
 QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShape shape, double width) {
     if (!showsUndo(message)) return {};
     const QRectF frame = contentFrame(pillRect(topCentre, shape, width), shape);

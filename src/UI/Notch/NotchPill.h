@@ -58,5 +58,7 @@ void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& mess
 // The Undo button's circle of a pill whose top centre is at `topCentre`; empty when the message
 // shows no Undo.
 QRectF undoRect(const QPointF& topCentre, const NotchMessage& message, NotchShape shape, double width);
+// The pill's body, `width` wide, with its top centre at `topCentre`.
+QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width);
 
 } // namespace roza::NotchPill

@@ -4,6 +4,8 @@
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
 #include "kit/OverlaySnapshot.h"
+#include "kit/PaintedParts.h"
+#include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchWindow.h"
 
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace roza::NotchSheet {
 
@@ -43,6 +46,7 @@ class Sheet : public QWidget {
 public:
     Sheet() : samples_(samples()), picture_(OverlaySnapshot::samplePicture()), bar_(menuBarThickness()) {
         setFixedHeight(int(std::ceil(sheetHeight())));
+        PaintedParts::expose(this, QAccessible::Pane, QString(), [this] { return accessibleParts(); });
     }
 
 protected:
@@ -51,13 +55,28 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.fillRect(rect(), Colours::card.color());
-        const double contentWidth = 2 * columnWidth + margin;
-        const double left = std::max(margin, (width() - contentWidth) / 2);
-        paintColumn(painter, left, "Tab — at the top of the screen", NotchShape::notch);
-        paintColumn(painter, left + columnWidth + margin, "Floating glass — when chosen", NotchShape::glass);
+        layOut(
+            [&](const TextStyle& style, const ColourToken& colour, const QRectF& frame, const std::string& line) {
+                painter.setFont(style.font());
+                painter.setPen(colour.color());
+                painter.drawText(frame, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(line));
+            },
+            [&](const QRectF& strip) { paintMenuBarStrip(painter, strip); },
+            [&](const Pill& shown) { pill(painter, shown); });
     }
 
 private:
+    // One pill drawn in its well: its top centre `top` below the well's top, grown to `progress`.
+    struct Pill {
+        QRectF well;
+        const NotchMessage* message;
+        NotchShape shape;
+        double width;
+        double progress;
+        double top;
+    };
+    using Text = std::function<void(const TextStyle&, const ColourToken&, const QRectF&, const std::string&)>;
+
     double rowHeight() const { return TextStyle::callout.lineHeight + 4 + bar_ + wellHeight; }
     double growthHeight() const { return TextStyle::callout.lineHeight + 4 + wellHeight; }
     double sheetHeight() const {
@@ -65,55 +84,86 @@ private:
                4 * (8 + growthHeight());
     }
 
-    void text(QPainter& painter, const TextStyle& style, const ColourToken& colour, double x, double y,
-              const std::string& line) const {
-        painter.setFont(style.font());
-        painter.setPen(colour.color());
-        painter.drawText(QRectF(x, y, columnWidth, style.lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(line));
+    // The two columns, top to bottom: each text, menu bar strip and pill at its frame.
+    void layOut(const Text& text, const std::function<void(const QRectF&)>& strip,
+                const std::function<void(const Pill&)>& pill) const {
+        const double contentWidth = 2 * columnWidth + margin;
+        const double left = std::max(margin, (width() - contentWidth) / 2);
+        layOutColumn(left, "Tab — at the top of the screen", NotchShape::notch, text, strip, pill);
+        layOutColumn(left + columnWidth + margin, "Floating glass — when chosen", NotchShape::glass, text, strip, pill);
     }
 
-    void pill(QPainter& painter, const QRectF& well, const NotchMessage& message, NotchShape shape, double width,
-              double progress, double top) const {
-        painter.save();
-        painter.setClipRect(well);
-        painter.fillRect(well, Colours::gray4.color());
-        NotchPill::Look look;
-        look.shape = shape;
-        look.width = width;
-        look.progress = progress;
-        if (message.thumb) look.thumb = picture_;
-        NotchPill::paint(painter, QPointF(well.center().x(), well.top() + top), message, look);
-        painter.restore();
-    }
-
-    void paintColumn(QPainter& painter, double x, const std::string& title, NotchShape shape) const {
+    void layOutColumn(double x, const std::string& title, NotchShape shape, const Text& text,
+                      const std::function<void(const QRectF&)>& strip,
+                      const std::function<void(const Pill&)>& pill) const {
         double y = margin;
-        text(painter, TextStyle::bodyEmphasis, Colours::textPrimary, x, y, title);
-        y += TextStyle::bodyEmphasis.lineHeight;
+        const auto line = [&](const TextStyle& style, const ColourToken& colour, const std::string& words) {
+            text(style, colour, QRectF(x, y, columnWidth, style.lineHeight), words);
+            y += style.lineHeight;
+        };
+        line(TextStyle::bodyEmphasis, Colours::textPrimary, title);
         for (const Sample& row : samples_) {
             y += 8;
             const double content = NotchPill::contentWidth(row.message);
             const NotchShape rowShape = row.message.kind == Kind::catchDrop ? NotchShape::notch : shape;
             const double width = NotchRules::pillSize(rowShape, content);
-            text(painter, TextStyle::callout, Colours::textSecondary, x, y,
+            line(TextStyle::callout, Colours::textSecondary,
                  row.label + ": content " + wholeText(content) + " → pill " + wholeText(width));
-            y += TextStyle::callout.lineHeight + 4;
-            paintMenuBarStrip(painter, QRectF(x, y, columnWidth, bar_));
-            pill(painter, QRectF(x, y + bar_, columnWidth, wellHeight), row.message, rowShape, width, 1,
-                 NotchPill::topOffset(rowShape));
+            y += 4;
+            strip(QRectF(x, y, columnWidth, bar_));
+            pill({QRectF(x, y + bar_, columnWidth, wellHeight), &row.message, rowShape, width, 1,
+                  NotchPill::topOffset(rowShape)});
             y += bar_ + wellHeight;
         }
         const NotchMessage& first = samples_.front().message;
         const double firstWidth = NotchRules::pillSize(shape, NotchPill::contentWidth(first));
         for (double growth : growths) {
             y += 8;
-            text(painter, TextStyle::callout, Colours::textSecondary, x, y,
+            line(TextStyle::callout, Colours::textSecondary,
                  "growing: " + std::to_string(static_cast<int>(std::floor(growth * 100 + 1e-9))) + " %");
-            y += TextStyle::callout.lineHeight + 4;
-            pill(painter, QRectF(x, y, columnWidth, wellHeight), first, shape, firstWidth, growth, 0);
+            y += 4;
+            pill({QRectF(x, y, columnWidth, wellHeight), &first, shape, firstWidth, growth, 0});
             y += wellHeight;
         }
+    }
+
+    void pill(QPainter& painter, const Pill& shown) const {
+        painter.save();
+        painter.setClipRect(shown.well);
+        painter.fillRect(shown.well, Colours::gray4.color());
+        NotchPill::Look look;
+        look.shape = shown.shape;
+        look.width = shown.width;
+        look.progress = shown.progress;
+        if (shown.message->thumb) look.thumb = picture_;
+        NotchPill::paint(painter, QPointF(shown.well.center().x(), shown.well.top() + shown.top), *shown.message, look);
+        painter.restore();
+    }
+
+    // The texts, then each fully grown pill's words (a pill still growing shows none yet).
+    std::vector<PaintedPart> accessibleParts() const {
+        std::vector<PaintedPart> parts;
+        const auto add = [&](PaintedPart part) {
+            part.id = std::to_string(parts.size()) + "/" + part.id;
+            parts.push_back(std::move(part));
+        };
+        layOut(
+            [&](const TextStyle&, const ColourToken&, const QRectF& frame, const std::string& line) {
+                PaintedPart part;
+                part.id = "text";
+                part.name = QString::fromStdString(line);
+                part.role = QAccessible::StaticText;
+                part.frame = frame;
+                add(std::move(part));
+            },
+            [](const QRectF&) {},
+            [&](const Pill& shown) {
+                if (shown.progress < 1) return;
+                const QPointF top(shown.well.center().x(), shown.well.top() + shown.top);
+                for (PaintedPart& part : NotchPanel::partsOf(*shown.message, shown.shape, top, shown.width))
+                    add(std::move(part));
+            });
+        return parts;
     }
 
     std::vector<Sample> samples_;
@@ -151,8 +201,9 @@ NotchMessage sampleMessage(Kind kind, std::string title, std::string subtitle, b
 }
 
 double menuBarThickness() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) return NotchWindow::menuBarHeight(*screen);
-    return NotchRules::defaultBarHeight;
+    const double height =
+        QGuiApplication::primaryScreen() ? NotchWindow::menuBarHeight(*QGuiApplication::primaryScreen()) : 0;
+    return height > 0 ? height : NotchRules::defaultBarHeight;
 }
 
 void paintTrayPicture(QPainter& painter, const QPointF& centre, const QColor& tint) {

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <algorithm>
 #include <memory>
 
 namespace roza::NotchWindow {
@@ -80,6 +81,11 @@ void install() {
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return std::nullopt;
         return frameOf(screen->geometry());
+    };
+    center.services().topInset = [](const NotchRules::Frame& frame) {
+        for (QScreen* screen : QGuiApplication::screens())
+            if (frameOf(screen->geometry()) == frame) return menuBarHeight(*screen);
+        return 0.0;
     };
     center.setWindow({
         [](const std::optional<NotchCenter::Placement>& placement) {
@@ -177,8 +183,8 @@ std::optional<NotchRules::Frame> screenFrameContaining(const NotchRules::Frame& 
 }
 
 double menuBarHeight(const QScreen& screen) {
-    const int height = screen.availableGeometry().top() - screen.geometry().top();
-    return height > 0 ? double(height) : NotchRules::defaultBarHeight;
+    // The work area is what the window manager leaves beside its panels (_NET_WORKAREA).
+    return std::max(0, screen.availableGeometry().top() - screen.geometry().top());
 }
 
 NotchRules::Frame notchAnchorRect(const QScreen& screen) {

@@ -78,8 +78,8 @@ std::optional<NotchRules::Frame> screenFrameContaining(const NotchRules::Frame& 
 // The strip of the menu bar under the tray icon on `screen` (or where it would be), from which the
 // catch-drop offer and its hold area hang (NotchRules::notchAnchorRectFor with the live icon).
 NotchRules::Frame notchAnchorRect(const QScreen& screen);
-// The height of the desktop's bar at the top of `screen`: the screen's top to its available top,
-// 24 when that is 0 or less.
+// The height of the desktop's panel along the top of `screen`: from the screen's top to its work
+// area's (_NET_WORKAREA's) top; 0 on a desktop without one.
 double menuBarHeight(const QScreen& screen);
 
 } // namespace roza::NotchWindow

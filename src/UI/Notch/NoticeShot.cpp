@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/OverlaySnapshot.h"
+#include "kit/SnapshotShows.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchWindow.h"
@@ -55,6 +56,7 @@ void writePicture(Backdrop& backdrop, NotchPanel& panel, const QString& path) {
     image.fill(Qt::transparent);
     backdrop.render(&image, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     panel.render(&image, panel.pos() - backdrop.pos(), QRegion(), QWidget::DrawChildren);
+    SnapshotShows::look(&panel);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         image.save(&file, "PNG");

@@ -208,6 +208,7 @@ CommandPaletteField::CommandPaletteField(QWidget* parent) : QLineEdit(parent) {
     setObjectName("paletteField");
     setFrame(false);
     setPlaceholderText("Search your library");
+    setAccessibleName(placeholderText());
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QFont font = this->font();
     font.setPixelSize(16);

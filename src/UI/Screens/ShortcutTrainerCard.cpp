@@ -14,6 +14,7 @@
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Screens/ShortcutsCard.h"
 
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -398,7 +399,10 @@ ShortcutTrainerCard::ShortcutTrainerCard(std::shared_ptr<TrainerState> state, st
       done_(state_->done() ? 1 : 0) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    setAccessibleName(QStringLiteral("Keyboard shortcut trainer"));
+    // A screen reader reads the lesson's texts and presses its buttons; the stage is only a picture
+    // of what the texts say.
+    PaintedParts::expose(this, QAccessible::Dialog, QStringLiteral("Keyboard shortcut trainer"),
+                         [this] { return accessibleParts(); });
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -456,6 +460,27 @@ ShortcutTrainerCard::Parts ShortcutTrainerCard::parts() const {
     }
     p.close = QRectF(kCardWidth - 14 - 28, 14, 28, 28);
     return p;
+}
+
+std::vector<PaintedPart> ShortcutTrainerCard::accessibleParts() {
+    if (all_) return {};
+    const Parts p = parts();
+    const QTransform toWidget = cardTransform();
+    const auto on = [&](const QRectF& frame) { return toWidget.mapRect(frame); };
+    std::vector<PaintedPart> listed{
+        {"close", QStringLiteral("Close"), QAccessible::Button, on(p.close), true, false,
+         [this] {
+             if (close_) close_();
+         }},
+        {"counter", counterText(), QAccessible::StaticText, on(p.counter), true, false, {}},
+        {"title", QString::fromStdString(state_->current().title), QAccessible::Heading, on(p.title), true, false, {}},
+        {"line", state_->done() ? kDoneLine : kCaption, QAccessible::StaticText, on(p.line), true, false, {}},
+        {"all", QStringLiteral("See all"), QAccessible::Button, on(p.all), true, false, [this] { seeAll(); }}};
+    if (!p.back.isEmpty())
+        listed.push_back(
+            {"back", QStringLiteral("Back"), QAccessible::Button, on(p.back), true, false, [this] { back(); }});
+    listed.push_back({"next", nextTitle(), QAccessible::Button, on(p.next), true, false, [this] { next(); }});
+    return listed;
 }
 
 void ShortcutTrainerCard::seeAll() {
@@ -543,7 +568,8 @@ void ShortcutTrainerCard::reportFrames() {
 ShortcutTrainerCard::Spot ShortcutTrainerCard::hitAt(const QPointF& point) const {
     const QPointF at = cardTransform().inverted().map(point);
     const Parts p = parts();
-    if (p.close.contains(at)) return Spot::close;
+    // The close button is round: a corner of its square is the card's.
+    if (QLineF(at, p.close.center()).length() <= p.close.width() / 2) return Spot::close;
     if (p.all.contains(at)) return Spot::all;
     if (!p.back.isEmpty() && p.back.contains(at)) return Spot::back;
     if (p.next.contains(at)) return Spot::next;

@@ -10,6 +10,7 @@
 
 #include "kit/design/Appearance.h"
 #include "kit/design/Spring.h"
+#include "kit/PaintedParts.h"
 #include "UI/Screens/plain/Shortcuts.h"
 #include "UI/Screens/plain/Trainer.h"
 
@@ -118,6 +119,9 @@ protected:
 private:
     enum class Spot { none, all, back, next, close };
     Spot hitAt(const QPointF& point) const;
+    // What a screen reader finds on the lesson card, in reading order: nothing while the full list
+    // stands over it.
+    std::vector<PaintedPart> accessibleParts();
     QTransform cardTransform() const;
     void stateChanged(const TrainerState::Change& change);
     void animate();

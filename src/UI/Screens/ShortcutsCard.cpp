@@ -1,5 +1,6 @@
 #include "UI/Screens/ShortcutsCard.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
@@ -137,7 +138,8 @@ void paintKeyCap(QPainter& painter, const QRectF& cap, const std::string& key) {
 
 ShortcutsList::ShortcutsList(std::vector<ShortcutGroup> groups, QWidget* parent)
     : QWidget(parent), groups_(std::move(groups)), split_(ShortcutsLayout::columnSplit(groups_)) {
-    setAccessibleName(kHeading);
+    // A screen reader reads the heading, each group's title and each row with its keys.
+    PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] { return accessibleParts(); });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -185,53 +187,102 @@ int ShortcutsList::heightForWidth(int width) const { return int(std::ceil(conten
 
 QSize ShortcutsList::sizeHint() const { return {720, heightForWidth(720)}; }
 
-double ShortcutsList::paintColumn(QPainter& painter, int from, int to, double x, double y, double width) const {
-    const Faces& f = faces();
+std::vector<ShortcutsList::Line> ShortcutsList::columnLines(int from, int to, double x, double y, double width) const {
+    std::vector<Line> lines;
     for (int g = from; g < to; ++g) {
         const auto& group = groups_[std::size_t(g)];
-        drawLines(painter, QRectF(x, y, width, 0), group.title, f.section, f.sectionMetrics,
-                  TextStyle::sectionLabel.lineHeight, 1, Colours::gray12.color());
+        lines.push_back({&group, nullptr, QRectF(x, y, width, TextStyle::sectionLabel.lineHeight)});
         y += TextStyle::sectionLabel.lineHeight + kTitleBelow;
-        for (std::size_t r = 0; r < group.items.size(); ++r) {
-            const Shortcut& item = group.items[r];
+        for (const Shortcut& item : group.items) {
             const double height = rowHeight(item, width);
-            const double words = wordsWidth(item, width);
-            // The label and the note, centred as one block in the row.
-            const int labelLines = linesOf(item.label, TextStyle::body, f.bodyMetrics, words);
-            const int noteLines = item.note ? linesOf(*item.note, TextStyle::callout, f.calloutMetrics, words) : 0;
-            const double block = labelLines * TextStyle::body.lineHeight + noteLines * TextStyle::callout.lineHeight;
-            const double top = y + (height - block) / 2;
-            drawLines(painter, QRectF(x, top, words, 0), item.label, f.body, f.bodyMetrics, TextStyle::body.lineHeight,
-                      labelLines, Colours::gray11.color());
-            if (item.note)
-                drawLines(painter, QRectF(x, top + labelLines * TextStyle::body.lineHeight, words, 0), *item.note,
-                          f.callout, f.calloutMetrics, TextStyle::callout.lineHeight, noteLines,
-                          Colours::gray10.color());
-            // The keys at the trailing edge, each combination after the first led by "or".
-            double kx = x + width - keysWidth(item);
-            const double capTop = y + (height - 20) / 2;
-            for (std::size_t c = 0; c < item.keys.size(); ++c) {
-                if (c) {
-                    kx += kComboGap;
-                    drawLines(painter, QRectF(kx, y + (height - TextStyle::callout.lineHeight) / 2, f.orWidth + 1, 0),
-                              "or", f.callout, f.calloutMetrics, TextStyle::callout.lineHeight, 1,
-                              Colours::gray10.color());
-                    kx += f.orWidth + kComboGap;
-                }
-                for (std::size_t k = 0; k < item.keys[c].size(); ++k) {
-                    const double w = capWidth(item.keys[c][k]);
-                    paintKeyCap(painter, QRectF(kx, capTop, w, 20), item.keys[c][k]);
-                    kx += w + kCapGap;
-                }
-                kx -= kCapGap;
-            }
-            if (r + 1 < group.items.size())
-                painter.fillRect(QRectF(x, y + height - 1, width, 1), Colours::divider.color());
+            lines.push_back({&group, &item, QRectF(x, y, width, height)});
             y += height;
         }
         y += kGroupBelow;
     }
-    return y;
+    return lines;
+}
+
+std::vector<ShortcutsList::Line> ShortcutsList::lines() const {
+    const double inner = width() - 2 * kPadding;
+    const double top = kPadding + TextStyle::dialogTitle.lineHeight + 16;
+    const double column = std::max(0.0, (inner - kColumnGap) / 2);
+    std::vector<Line> all = columnLines(0, split_, kPadding, top, column);
+    for (Line& line : columnLines(split_, int(groups_.size()), kPadding + column + kColumnGap, top, column))
+        all.push_back(line);
+    return all;
+}
+
+QString ShortcutsList::spoken(const Shortcut& item) {
+    QStringList ways;
+    for (const auto& combo : item.keys) {
+        QStringList caps;
+        for (const auto& key : combo) caps << text(key);
+        ways << caps.join('+');
+    }
+    QString words = text(item.label);
+    if (item.note) words += ", " + text(*item.note);
+    return ways.isEmpty() ? words : words + ", " + ways.join(" or ");
+}
+
+std::vector<PaintedPart> ShortcutsList::accessibleParts() const {
+    const double inner = width() - 2 * kPadding;
+    std::vector<PaintedPart> parts{{"heading", kHeading, QAccessible::Heading,
+                                    QRectF(kPadding, kPadding, inner - 32, TextStyle::dialogTitle.lineHeight)}};
+    double bottom = 0;
+    for (const Line& line : lines()) {
+        const std::string group = "group " + line.group->title;
+        if (line.item)
+            parts.push_back({group + " " + line.item->label, spoken(*line.item), QAccessible::StaticText, line.frame});
+        else
+            parts.push_back({group, text(line.group->title), QAccessible::Heading, line.frame});
+        bottom = std::max(bottom, line.frame.bottom());
+    }
+    parts.push_back({"footnote", kFootnote, QAccessible::StaticText,
+                     QRectF(kPadding, bottom + kGroupBelow + 16, inner, TextStyle::callout.lineHeight)});
+    return parts;
+}
+
+void ShortcutsList::paintLine(QPainter& painter, const Line& line) const {
+    const Faces& f = faces();
+    const double x = line.frame.left(), y = line.frame.top(), width = line.frame.width();
+    if (!line.item) {
+        drawLines(painter, QRectF(x, y, width, 0), line.group->title, f.section, f.sectionMetrics,
+                  TextStyle::sectionLabel.lineHeight, 1, Colours::gray12.color());
+        return;
+    }
+    const Shortcut& item = *line.item;
+    const double height = line.frame.height();
+    const double words = wordsWidth(item, width);
+    // The label and the note, centred as one block in the row.
+    const int labelLines = linesOf(item.label, TextStyle::body, f.bodyMetrics, words);
+    const int noteLines = item.note ? linesOf(*item.note, TextStyle::callout, f.calloutMetrics, words) : 0;
+    const double block = labelLines * TextStyle::body.lineHeight + noteLines * TextStyle::callout.lineHeight;
+    const double top = y + (height - block) / 2;
+    drawLines(painter, QRectF(x, top, words, 0), item.label, f.body, f.bodyMetrics, TextStyle::body.lineHeight,
+              labelLines, Colours::gray11.color());
+    if (item.note)
+        drawLines(painter, QRectF(x, top + labelLines * TextStyle::body.lineHeight, words, 0), *item.note, f.callout,
+                  f.calloutMetrics, TextStyle::callout.lineHeight, noteLines, Colours::gray10.color());
+    // The keys at the trailing edge, each combination after the first led by "or".
+    double kx = x + width - keysWidth(item);
+    const double capTop = y + (height - 20) / 2;
+    for (std::size_t c = 0; c < item.keys.size(); ++c) {
+        if (c) {
+            kx += kComboGap;
+            drawLines(painter, QRectF(kx, y + (height - TextStyle::callout.lineHeight) / 2, f.orWidth + 1, 0), "or",
+                      f.callout, f.calloutMetrics, TextStyle::callout.lineHeight, 1, Colours::gray10.color());
+            kx += f.orWidth + kComboGap;
+        }
+        for (std::size_t k = 0; k < item.keys[c].size(); ++k) {
+            const double w = capWidth(item.keys[c][k]);
+            paintKeyCap(painter, QRectF(kx, capTop, w, 20), item.keys[c][k]);
+            kx += w + kCapGap;
+        }
+        kx -= kCapGap;
+    }
+    if (&item != &line.group->items.back())
+        painter.fillRect(QRectF(x, y + height - 1, width, 1), Colours::divider.color());
 }
 
 void ShortcutsList::paintEvent(QPaintEvent*) {
@@ -243,11 +294,12 @@ void ShortcutsList::paintEvent(QPaintEvent*) {
     drawLines(painter, QRectF(kPadding, y, inner - 32, 0), kHeading.toStdString(), faces().heading,
               faces().headingMetrics, TextStyle::dialogTitle.lineHeight, 1, Colours::gray12.color());
     y += TextStyle::dialogTitle.lineHeight + 16;
-    const double column = std::max(0.0, (inner - kColumnGap) / 2);
-    const int n = int(groups_.size());
-    const double left = paintColumn(painter, 0, split_, kPadding, y, column);
-    const double right = paintColumn(painter, split_, n, kPadding + column + kColumnGap, y, column);
-    y = std::max(left, right) + 16;
+    double bottom = y;
+    for (const Line& line : lines()) {
+        paintLine(painter, line);
+        bottom = std::max(bottom, line.frame.bottom() + kGroupBelow);
+    }
+    y = bottom + 16;
     drawLines(painter, QRectF(kPadding, y, inner, 0), kFootnote.toStdString(), faces().callout, faces().calloutMetrics,
               TextStyle::callout.lineHeight, 1, Colours::gray10.color());
 }
@@ -257,6 +309,7 @@ void ShortcutsList::paintEvent(QPaintEvent*) {
 ShortcutsCard::ShortcutsCard(std::vector<ShortcutGroup> groups, std::function<void()> close, QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
+    AccessibleRole::set(this, QAccessible::Dialog);
     setAccessibleName(kHeading);
     scroll_ = new ThumbScroll(std::nullopt, this);
     scroll_->setAttribute(Qt::WA_TranslucentBackground);

@@ -6,8 +6,11 @@
 // whole room of its sheet and stands in its middle, min(width − 64, 720) wide and as tall as its
 // content up to max(height − 64, 160); a longer list scrolls inside it. Main thread only.
 
+#include "kit/PaintedParts.h"
 #include "UI/Screens/plain/Shortcuts.h"
 
+#include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -37,13 +40,27 @@ public:
     static double keysWidth(const Shortcut& item);
     // A row's height in a column `width` wide.
     static double rowHeight(const Shortcut& item, double width);
+    // A row as a screen reader reads it: its label, its note and its keys ("Search, Ctrl+K").
+    static QString spoken(const Shortcut& item);
+
+    // One line of a column at the list's width: a group's title (no item) or one of its rows.
+    struct Line {
+        const ShortcutGroup* group;
+        const Shortcut* item;
+        QRectF frame;
+    };
+    // Both columns' lines, the left one first.
+    std::vector<Line> lines() const;
+    // The heading, each group's title and row, and the footnote, in reading order.
+    std::vector<PaintedPart> accessibleParts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     double columnHeight(int from, int to, double width) const;
-    double paintColumn(QPainter& painter, int from, int to, double x, double y, double width) const;
+    std::vector<Line> columnLines(int from, int to, double x, double y, double width) const;
+    void paintLine(QPainter& painter, const Line& line) const;
 
     std::vector<ShortcutGroup> groups_;
     int split_ = 0;

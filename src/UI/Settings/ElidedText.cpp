@@ -1,5 +1,7 @@
 #include "UI/Settings/ElidedText.h"
 
+#include "kit/AccessibleRole.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -11,6 +13,7 @@ ElidedText::ElidedText(QString text, const TextStyle& style, const ColourToken& 
                        QWidget* parent)
     : QWidget(parent), text_(std::move(text)), style_(style), font_(style_.font()), colour_(colour), mode_(mode) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    AccessibleRole::set(this, QAccessible::StaticText);
     setAccessibleName(text_);
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Settings/SettingsControls.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/ScreenKit.h"
 #include "UI/Settings/SettingsModel.h"
 
@@ -232,6 +233,7 @@ void SettingsRow::paintEvent(QPaintEvent*) {
 // --- check and badge -------------------------------------------------------------------------------
 
 SettingsCheck::SettingsCheck(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+    AccessibleRole::set(this, QAccessible::StaticText);
     setAccessibleName(text_);
 }
 
@@ -249,7 +251,10 @@ void SettingsCheck::paintEvent(QPaintEvent*) {
 }
 
 SettingsBadge::SettingsBadge(QString text, Tone tone, QWidget* parent)
-    : QWidget(parent), text_(std::move(text)), tone_(tone) {}
+    : QWidget(parent), text_(std::move(text)), tone_(tone) {
+    AccessibleRole::set(this, QAccessible::StaticText);
+    setAccessibleName(text_);
+}
 
 QSize SettingsBadge::sizeHint() const { return sizeFor(text_).toSize(); }
 

@@ -1,5 +1,6 @@
 #include "UI/Settings/SettingsRail.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
@@ -55,6 +56,7 @@ class RailProfile : public QWidget {
 public:
     explicit RailProfile(QWidget* parent) : QWidget(parent) {
         setFixedHeight(36);
+        AccessibleRole::set(this, QAccessible::StaticText);
         setAccessibleName("Roza");
     }
 
@@ -100,6 +102,7 @@ public:
     VersionText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
         setMinimumWidth(0);
         setFixedHeight(20);
+        AccessibleRole::set(this, QAccessible::StaticText);
         setAccessibleName(text_);
     }
     const QString& text() const { return text_; }

@@ -10,6 +10,7 @@
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
 #include "kit/ShortcutsState.h"
+#include "kit/SnapshotShows.h"
 #include "kit/Toasts.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
@@ -177,6 +178,7 @@ void drawMenu(QWidget* window, const QString& path, const std::function<void(QWi
         picture.setDevicePixelRatio(scale);
         picture.fill(Qt::transparent);
         panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        SnapshotShows::look(panel);
         const QString flyout = OverlaySnapshot::flyoutPicturePath(path);
         // A failed write leaves the window's picture to be written all the same.
         if (picture.save(flyout, "PNG"))

@@ -4,7 +4,9 @@
 // shown, hidden and brought forward. The rail on the left, the chosen tab's pane on the right under
 // its title, the window's own toasts over both. It keeps the desktop's title bar, as the main
 // window does; the rail's top strip and the pane's header still drag it. Home, End and the arrows
-// walk the tabs; while it is the active window the desktop permissions are read every 1.5 s.
+// walk the tabs, Escape closes it (Ctrl+W too, File › Close Window's key in every window) when no
+// field, menu or dialog in it takes the key; while it is the active window the desktop permissions
+// are read every 1.5 s.
 
 #include "UI/Settings/plain/SettingsTab.h"
 
@@ -48,7 +50,7 @@ public:
     QWidget* pane() const { return pane_; }
     ThumbScroll* body() const { return body_; }
 
-    // What a key press does; true when it walked the tabs.
+    // What a key press does; true when it walked the tabs or closed the window.
     bool handleKey(const QKeyEvent& event);
     // The desktop draws the title bar and its buttons: nothing of ours to place.
     void placeWindowButtons() {}

@@ -1,5 +1,6 @@
 #include "UI/Shelf/DropLive.h"
 
+#include "kit/SnapshotShows.h"
 #include "prefs/Channel.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
@@ -52,6 +53,8 @@ void reportLive(const NotchRules::Frame& anchor, QScreen* screen, const NotchCen
     std::fflush(stdout);
     const NotchRules::Frame window = NotchRules::flipped(facts.window, mainHeight);
     const QRect within = screen->geometry();
+    SnapshotShows::lookAt(QRect(int(std::lround(window.x)), int(std::lround(window.y)), int(std::lround(window.width)),
+                                int(std::lround(window.height))));
     const QImage picture =
         screen
             ->grabWindow(0, int(std::lround(window.x)) - within.x(), int(std::lround(window.y)) - within.y(),

@@ -440,30 +440,44 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
 }
 
 std::vector<PaintedPart> ShelfPanel::accessibleParts() {
+    std::vector<PaintedPart> parts = partsOf(model_);
+    for (PaintedPart& part : parts) {
+        if (part.id == "close") part.press = [this] { ShelfActions::clear(model_); };
+        if (part.id == "actions") part.press = [this] { openActions(); };
+        if (part.id == "send")
+            part.press = [this] {
+                if (model_.sendPill().enabled) model_.send(std::nullopt);
+            };
+        if (part.id == "board") part.press = [this] { ShelfActions::openBoardMenu(model_, this); };
+    }
+    return parts;
+}
+
+std::vector<PaintedPart> ShelfPanel::partsOf(const ShelfModel& model) {
     std::vector<PaintedPart> parts;
-    parts.push_back({"close", "Clear shelf", QAccessible::Button, closeRect(), true, false,
-                     [this] { ShelfActions::clear(model_); }});
-    parts.push_back(
-        {"actions", "Shelf actions", QAccessible::Button, actionsRect(), true, false, [this] { openActions(); }});
+    parts.push_back({"close", "Clear shelf", QAccessible::Button, closeRect(), true, false, {}});
+    parts.push_back({"actions", "Shelf actions", QAccessible::Button, actionsRect(), true, false, {}});
     parts.push_back({"grab", "Move shelf", QAccessible::Grip, grabRect(), true, false, {}});
-    const std::string headline = model_.headline();
-    if (Looks::resting(model_).captionAway < 1 && !headline.empty()) {
+    const std::string headline = model.headline();
+    if (Looks::resting(model).captionAway < 1 && !headline.empty()) {
         parts.push_back({"caption",
                          QString::fromStdString(headline),
                          QAccessible::StaticText,
-                         captionRect(model_),
+                         captionRect(model),
                          true,
                          false,
                          {}});
     }
-    const ShelfModel::Pill pill = model_.sendPill();
-    parts.push_back({"send", QString::fromStdString(pill.title), QAccessible::Button, sendPillRect(model_),
-                     pill.enabled, false, [this] {
-                         if (model_.sendPill().enabled) model_.send(std::nullopt);
-                     }});
-    if (model_.phase() == ShelfModel::Phase::staged)
-        parts.push_back({"board", "Send to a board", QAccessible::Button, boardRect(model_), true, false,
-                         [this] { ShelfActions::openBoardMenu(model_, this); }});
+    const ShelfModel::Pill pill = model.sendPill();
+    parts.push_back({"send",
+                     QString::fromStdString(pill.title),
+                     QAccessible::Button,
+                     sendPillRect(model),
+                     pill.enabled,
+                     false,
+                     {}});
+    if (model.phase() == ShelfModel::Phase::staged)
+        parts.push_back({"board", "Send to a board", QAccessible::Button, boardRect(model), true, false, {}});
     return parts;
 }
 

@@ -145,6 +145,8 @@ public:
     // actions buttons, the move handle, the caption while it shows, the send pill (named by its
     // phase, pressable only while staged) and the board button while staged.
     std::vector<PaintedPart> accessibleParts();
+    // The same parts for a card drawn of `model` at rest (the shelf sheet's), pressing nothing.
+    static std::vector<PaintedPart> partsOf(const ShelfModel& model);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

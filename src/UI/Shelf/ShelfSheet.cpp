@@ -158,20 +158,32 @@ void render(const QString& path) {
     grid.cellWidth = ShelfPlace::cardWidth;
     grid.pictureHeight = viewHeight;
     grid.background = &Colours::gray4;
-    StateSheet sheet(grid, std::move(labels), [&all](QPainter& painter, std::size_t index, const QRectF& picture) {
-        if (all[index].menu) {
-            // The card as the menu opens it, at rest.
-            MenuLevel level(ShelfActions::menuEntries(*all[index].staged->model), 0, nullptr, 216, 300);
-            level.cardFrame = QRectF(0, 0, level.width(), level.layout().height);
-            level.setShown(true, MenuLevel::glide, 0);
-            MenuPanel::paintCard(painter, level, picture.topLeft(), FrameClock::now() + 60);
-            return;
-        }
-        // The card sits at the panel's (40, 8); move it to the picture's top left.
-        const QRectF card = ShelfPanel::cardRect();
-        painter.translate(picture.left() - card.left(), picture.top() - card.top());
-        ShelfPanel::paintShelf(painter, *all[index].staged->model, true);
-    });
+    // The actions menu's card at rest, and where the shelf's card is moved to: its panel's (40, 8) goes to
+    // the picture's top left.
+    const auto menuOf = [&all](std::size_t index) {
+        auto level =
+            std::make_shared<MenuLevel>(ShelfActions::menuEntries(*all[index].staged->model), 0, nullptr, 216, 300);
+        level->cardFrame = QRectF(0, 0, level->width(), level->layout().height);
+        level->setShown(true, MenuLevel::glide, 0);
+        return level;
+    };
+    const auto cardShift = [](const QRectF& picture) { return picture.topLeft() - ShelfPanel::cardRect().topLeft(); };
+    StateSheet sheet(
+        grid, std::move(labels),
+        [&](QPainter& painter, std::size_t index, const QRectF& picture) {
+            if (all[index].menu) {
+                MenuPanel::paintCard(painter, *menuOf(index), picture.topLeft(), FrameClock::now() + 60);
+                return;
+            }
+            painter.translate(cardShift(picture));
+            ShelfPanel::paintShelf(painter, *all[index].staged->model, true);
+        },
+        [&](std::size_t index, const QRectF& picture) {
+            if (all[index].menu) return MenuPanel::partsOf(*menuOf(index), picture.topLeft());
+            std::vector<PaintedPart> parts = ShelfPanel::partsOf(*all[index].staged->model);
+            for (PaintedPart& part : parts) part.frame.translate(cardShift(picture));
+            return parts;
+        });
     sheet.render(path, "shelf sheet");
 }
 

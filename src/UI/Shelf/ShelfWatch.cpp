@@ -224,7 +224,9 @@ std::function<void()>& dragEndedHook() {
 
 void watchTick() {
     Watch& state = watch();
-    const DragWatch* live = DragWatch::installed();
+    DragWatch* live = DragWatch::installed();
+    // Where the pointer went since the last tick, taken before the sample, so the sample is the newest.
+    const std::vector<DragWatch::TrackPoint> track = live ? live->takeTrack() : std::vector<DragWatch::TrackPoint>{};
     const DragWatch::Sample sample = live ? live->sample() : DragWatch::Sample{};
     const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
     const double x = sample.x / ratio, y = sample.y / ratio, now = uptime();
@@ -238,7 +240,13 @@ void watchTick() {
         if (state.watchesMenuBar) dragEnded();
         return;
     }
-    const DragShake::Action action = state.press.step(true, sample.shift, x, now);
+    // Every place the pointer went through since the last tick counts, oldest first, then where it is
+    // now: a quick shake swings farther between two ticks than a swing.
+    DragShake::Action action = DragShake::Action::none;
+    for (const DragWatch::TrackPoint& point : track)
+        if (state.press.step(true, sample.shift, point.x / ratio, std::min(point.at, now)) == DragShake::Action::summon)
+            action = DragShake::Action::summon;
+    if (state.press.step(true, sample.shift, x, now) == DragShake::Action::summon) action = DragShake::Action::summon;
     if (action == DragShake::Action::summon) {
         switch (carries()) {
         case Carries::yes:

@@ -1,7 +1,8 @@
 #pragma once
 
 // The live watch of every drag on the desktop, fed by the drag watch's left-button events: while
-// the button is held it samples the pointer at 60 Hz, summons the shelf when the drag is shaken (or
+// the button is held it samples the pointer at 60 Hz (each sample also counts every place the drag
+// watch followed the pointer through since the last), summons the shelf when the drag is shaken (or
 // Shift is held, when chosen) and drives the "Drop here" offer under the tray icon. A shake or an
 // offer needs a real drag: the drag selection must have changed since the press began (selecting
 // text or moving a window never counts), or the browser extension must have announced one. A shake

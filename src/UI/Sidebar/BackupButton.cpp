@@ -101,10 +101,14 @@ public:
         return {kMenuMin, (bar_ ? 62.0 : 50.0) + std::ceil(more)};
     }
 
+    QString spokenText() const override {
+        const auto [title, detail] = shownWords();
+        return QString::fromStdString(detail.empty() ? title : title + ", " + detail);
+    }
+
     void paint(QPainter& painter, const QRectF& box) const override {
         CloudBackupState& state = CloudBackupState::shared();
-        const auto [title, detail] =
-            words_ ? CloudBackupRules::Words{words_->title, words_->detail} : state.buttonWords();
+        const auto [title, detail] = shownWords();
         const QRectF inner = box.adjusted(8, 6, -8, -6);
         const double phase = Kit::drawsStill() ? 0.5 : CloudUpload::wallClockPhase();
         BackupButton::paintGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
@@ -139,6 +143,12 @@ public:
     }
 
 private:
+    // The words given, else the shared state's.
+    CloudBackupRules::Words shownWords() const {
+        return words_ ? CloudBackupRules::Words{words_->title, words_->detail}
+                      : CloudBackupState::shared().buttonWords();
+    }
+
     // The detail's lines at a width: one line, every line it wraps to, or at most the limit.
     double detailHeight(double width) const {
         const QFontMetricsF metrics(TextStyle::caption.font());
@@ -169,11 +179,13 @@ public:
                 std::ceil(kTop + kIcon + 6 + title + 2 + lines + (need_ == Need::running ? 12 : 0) + kBottom)};
     }
 
+    QString spokenText() const override {
+        const CloudBackupRules::TopWords words = heroWords();
+        return QString::fromStdString(words.second.empty() ? words.top : words.top + ", " + words.second);
+    }
+
     void paint(QPainter& painter, const QRectF& box) const override {
-        CloudBackupState& state = CloudBackupState::shared();
-        const auto [title, detail] =
-            words_ ? CloudBackupRules::Words{words_->title, words_->detail} : state.buttonWords();
-        const CloudBackupRules::TopWords words = CloudBackupRules::heroWords(title, detail);
+        const CloudBackupRules::TopWords words = heroWords();
         const QRectF inner = box.adjusted(kSides, kTop, -kSides, -kBottom);
         const QRectF icon(inner.center().x() - kIcon / 2, inner.top(), kIcon, kIcon);
         if (need_ == Need::failed)
@@ -217,10 +229,18 @@ public:
         painter.restore();
         if (need_ == Need::running)
             BackupButton::paintBar(painter, QRectF(inner.left(), y + 6, inner.width(), 6),
-                                   words_ ? words_->fraction.value_or(0) : liveFraction(state).value_or(0));
+                                   words_ ? words_->fraction.value_or(0)
+                                          : liveFraction(CloudBackupState::shared()).value_or(0));
     }
 
 private:
+    // The block's title and its second line, from the words given, else the shared state's.
+    CloudBackupRules::TopWords heroWords() const {
+        const auto [title, detail] =
+            words_ ? CloudBackupRules::Words{words_->title, words_->detail} : CloudBackupState::shared().buttonWords();
+        return CloudBackupRules::heroWords(title, detail);
+    }
+
     static constexpr double kIcon = 28;
     static constexpr double kSides = 8;
     static constexpr double kTop = 12;
@@ -341,19 +361,23 @@ void BackupButton::refresh() {
     setVisible(need.has_value());
     placeLoop();
     if (stop_) stop_->setEnabled(need.has_value());
-    setAccessibleName(
-        QString::fromStdString(spokenWords(CloudBackupState::shared(), need, preview_ ? nullptr : &sync)));
+    setAccessibleName(QString::fromStdString(
+        spokenWords(CloudBackupState::shared(), need, preview_ ? nullptr : &sync, bool(preview_))));
     update();
 }
 
-std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Need> need,
-                                      const SyncSettingsState* sync) {
+std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Need> need, const SyncSettingsState* sync,
+                                      bool preview) {
     std::string text;
     switch (need.value_or(Need::off)) {
     case Need::off:
         text = "Backup is off · Turn on";
         break;
     case Need::backedUp: {
+        if (preview) {
+            text = "Backed up";
+            break;
+        }
         text = state.buttonWords().first;
         if (const std::string name = state.placeShortName(); !name.empty()) text += " to " + name;
         break;

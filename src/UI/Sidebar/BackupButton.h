@@ -100,9 +100,10 @@ public:
                                                        const Actions& actions);
 
     // The words read aloud: "Backup is off · Turn on", "Backed up just now to Dropbox", ...; while
-    // sync is in play the sync words' title comes first ("In sync, Backup is off").
+    // sync is in play the sync words' title comes first ("In sync, Backup is off"). A still's
+    // `preview` of a need says that need ("Backed up"), whatever the shared state holds.
     static std::string spokenWords(CloudBackupState& state, std::optional<Need> need,
-                                   const SyncSettingsState* sync = nullptr);
+                                   const SyncSettingsState* sync = nullptr, bool preview = false);
 
     // Draws the 16-point glyph of a need in `ink`; the running cloud at `phase`.
     static void paintGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);

@@ -31,6 +31,7 @@ QFont fieldFont(const TextStyle& style) {
 
 InlineTextField::InlineTextField(QString placeholder, const TextStyle& style, Done done, QWidget* parent)
     : QLineEdit(parent), placeholder_(std::move(placeholder)), style_(style), done_(std::move(done)) {
+    setAccessibleName(placeholder_); // "Tag name", "Board name": what it asks for
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setFont(fieldFont(style));

@@ -12,6 +12,7 @@
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
 #include "kit/OverlayStack.h"
+#include "kit/PaintedParts.h"
 #include "library/TagSuggest.h"
 #include "model/AppModel.h"
 #include "UI/Sidebar/NameField.h"
@@ -94,7 +95,29 @@ TagsFlyout::TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent)
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
     if (!Kit::drawsStill()) RightClickCatcher::attach(this, [this] { return menuAt(mapFromGlobal(QCursor::pos())); });
+    PaintedParts::expose(this, QAccessible::List, QStringLiteral("Tags"), [this] { return accessibleParts(); });
     rebuild();
+}
+
+std::vector<PaintedPart> TagsFlyout::accessibleParts() {
+    std::vector<PaintedPart> parts;
+    const QRectF list = listFrame();
+    for (const Row& row : rows_) {
+        const QRectF frame = row.frame.translated(list.left(), list.top() - scroll_);
+        // The rows scrolled out of the list, and the inline field (a field of its own), are not read.
+        if (row.kind == Row::Kind::field || !frame.intersects(list)) continue;
+        PaintedPart part;
+        part.id = row.kind == Row::Kind::message ? "message" : row.kind == Row::Kind::newTag ? "new-tag" : row.name;
+        part.name = QString::fromStdString(row.name);
+        part.frame = frame;
+        if (row.kind == Row::Kind::message) {
+            part.role = QAccessible::StaticText;
+        } else {
+            part.press = [this, row] { activate(row); };
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
 }
 
 TagsFlyout::~TagsFlyout() {

@@ -10,6 +10,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuEntry.h"
+#include "kit/PaintedParts.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
 
@@ -96,6 +97,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a screen reader finds in the list: the tags in view (pressed as a click opens them), the
+    // New tag row, and the message when there is one.
+    std::vector<PaintedPart> accessibleParts();
     const Row* rowAt(QPointF point) const;
     void activate(const Row& row);
     void placeField();

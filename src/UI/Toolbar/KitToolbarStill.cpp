@@ -127,10 +127,12 @@ QWidget* painted(QSize size, std::function<void(QPainter&, const QRectF&)> paint
 
 // The search field with no chips, 240 by 32, on the control surface in `state`.
 QWidget* plainField(const QString& words, bool clearHovered, RaisedState state) {
-    return painted({240, 32}, [words, clearHovered, state](QPainter& painter, const QRectF& rect) {
+    QWidget* field = painted({240, 32}, [words, clearHovered, state](QPainter& painter, const QRectF& rect) {
         DesignSystem::raisedFace(painter, rect, InsettableShape::capsule(), false, state);
         SearchFieldFace::paintPlain(painter, rect.adjusted(12, 0, -12, 0), words, SearchClearStyle{clearHovered});
     });
+    field->setAccessibleName(QStringLiteral("Search")); // as the toolbar's search reads
+    return field;
 }
 
 SearchChipView chipView(SearchChip chip, std::optional<bool> hovered) {
@@ -143,11 +145,13 @@ SearchChipView chipView(SearchChip chip, std::optional<bool> hovered) {
 
 // The search field with chips, `width` by 32, on the control surface at rest.
 QWidget* chipField(int width, std::vector<SearchChipView> chips, QString words) {
-    return painted({width, 32},
-                   [chips = std::move(chips), words = std::move(words)](QPainter& painter, const QRectF& rect) {
-                       DesignSystem::raisedFace(painter, rect, InsettableShape::capsule(), false, RaisedState::rest);
-                       SearchFieldFace::paintWithChips(painter, rect.adjusted(12, 0, -12, 0), chips, words);
-                   });
+    QWidget* field = painted(
+        {width, 32}, [chips = std::move(chips), words = std::move(words)](QPainter& painter, const QRectF& rect) {
+            DesignSystem::raisedFace(painter, rect, InsettableShape::capsule(), false, RaisedState::rest);
+            SearchFieldFace::paintWithChips(painter, rect.adjusted(12, 0, -12, 0), chips, words);
+        });
+    field->setAccessibleName(QStringLiteral("Search"));
+    return field;
 }
 
 QWidget* boardField(const std::string& board, bool hovered) {

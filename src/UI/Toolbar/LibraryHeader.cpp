@@ -3,6 +3,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
+#include "kit/PaintedParts.h"
 #include "kit/TooltipAnchor.h"
 #include "model/AppModel.h"
 #include "UI/Grid/GridController.h"
@@ -57,6 +58,25 @@ LibraryHeader::LibraryHeader(AppModel& model, GridController* grid, QWidget* par
         if (field == F::query || field == F::view || field == F::route || field == F::sidebarCollapsed) rebuild();
     });
     if (grid_) connect(grid_, &GridController::publishedChanged, this, [this] { feedCount(); });
+    // The results line it draws and its cross, read as a text and the button that clears the search;
+    // the chips are widgets of their own.
+    PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] {
+        std::vector<PaintedPart> parts;
+        if (results_.isEmpty()) return parts;
+        PaintedPart line;
+        line.id = "results";
+        line.name = results_;
+        line.role = QAccessible::StaticText;
+        line.frame = resultsBox_;
+        parts.push_back(line);
+        PaintedPart cross;
+        cross.id = "clear";
+        cross.name = QStringLiteral("Clear search");
+        cross.frame = cross_;
+        cross.press = [this] { clickCross(); };
+        parts.push_back(cross);
+        return parts;
+    });
     rebuild();
 }
 

@@ -8,6 +8,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
+#include "kit/PaintedParts.h"
 #include "kit/TooltipAnchor.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
@@ -90,6 +91,26 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     host(Control::filter)->setAccessibleName(QStringLiteral("Filter"));
     host(Control::filterClear)->setAccessibleName(QStringLiteral("Clear all filters"));
     host(Control::add)->setAccessibleName(QStringLiteral("Add"));
+    // The place's title and its item count, which the bar draws; its controls are widgets of their own.
+    PaintedParts::expose(this, QAccessible::ToolBar, QString(), [this] {
+        const auto frame = [](const GridRect& rect) { return QRectF(rect.x, rect.y, rect.width, rect.height); };
+        std::vector<PaintedPart> parts;
+        PaintedPart title;
+        title.id = "title";
+        title.name = qs(model_.route().title());
+        title.role = QAccessible::Heading;
+        title.frame = frame(frames_.title);
+        parts.push_back(title);
+        if (frames_.count.width > 0) {
+            PaintedPart count;
+            count.id = "count";
+            count.name = qs(ToolbarText::count(ToolbarTools::shared().count()));
+            count.role = QAccessible::StaticText;
+            count.frame = frame(frames_.count);
+            parts.push_back(count);
+        }
+        return parts;
+    });
 
     // Bound places: the bar, the Search box, the tool buttons.
     static ToolbarPlace searchBox;

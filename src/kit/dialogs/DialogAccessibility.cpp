@@ -14,25 +14,35 @@ namespace roza::DialogAccessibility {
 
 namespace {
 
-// One element whose children are hidden: a label, a value and a press.
+// One check box whose children are hidden: a label, whether it is on (its checked state, and its
+// value in words) and the press that flips it, offered as its toggle too.
 class ControlAccessible : public QAccessibleWidget {
 public:
-    ControlAccessible(QWidget* widget, std::function<QString()> value, std::function<void()> press)
-        : QAccessibleWidget(widget, QAccessible::Button), value_(std::move(value)), press_(std::move(press)) {}
+    ControlAccessible(QWidget* widget, std::function<bool()> on, std::function<QString(bool)> value,
+                      std::function<void()> press)
+        : QAccessibleWidget(widget, QAccessible::CheckBox), on_(std::move(on)), value_(std::move(value)),
+          press_(std::move(press)) {}
 
     QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Value) return value_();
+        if (kind == QAccessible::Value) return value_(on_());
         return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = on_();
+        return state;
     }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
     void doAction(const QString& name) override {
-        if (name == pressAction()) press_();
+        if (name == toggleAction() || name == pressAction()) press_();
     }
 
 private:
-    std::function<QString()> value_;
+    std::function<bool()> on_;
+    std::function<QString(bool)> value_;
     std::function<void()> press_;
 };
 
@@ -139,12 +149,14 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (className == QLatin1String("roza::RozaTickBox"))
         if (auto* box = qobject_cast<RozaTickBox*>(object))
             return new ControlAccessible(
-                box, [box] { return box->isOn() ? QStringLiteral("Ticked") : QStringLiteral("Not ticked"); },
+                box, [box] { return box->isOn(); },
+                [](bool on) { return on ? QStringLiteral("Ticked") : QStringLiteral("Not ticked"); },
                 [box] { box->toggle(); });
     if (className == QLatin1String("roza::RozaSwitch"))
         if (auto* control = qobject_cast<RozaSwitch*>(object))
             return new ControlAccessible(
-                control, [control] { return control->isOn() ? QStringLiteral("On") : QStringLiteral("Off"); },
+                control, [control] { return control->isOn(); },
+                [](bool on) { return on ? QStringLiteral("On") : QStringLiteral("Off"); },
                 [control] { control->press(); });
     if (className == QLatin1String("roza::RepeatSaveBody"))
         if (auto* body = qobject_cast<RepeatSaveBody*>(object)) return new RepeatSaveAccessible(body);

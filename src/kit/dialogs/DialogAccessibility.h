@@ -1,8 +1,9 @@
 #pragma once
 
-// What assistive tools are told of the dialog kit's drawn controls: the tick box, the switch and the
-// repeat-save side cards each read as one button with its label and value, whose default action
-// does what a click does (the switch's flips without motion; a side card's picks without a sound).
+// What assistive tools are told of the dialog kit's drawn controls: the tick box and the switch each
+// read as one check box with its label, its checked state and its value in words, toggled as a click
+// flips it (the switch without motion); the repeat-save side cards as buttons with their label and
+// value, whose press picks without a sound.
 
 class QWidget;
 

@@ -5,6 +5,7 @@
 #include "kit/menu/MenuGeometry.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
+#include "kit/PaintedParts.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -119,6 +120,16 @@ public:
         board->setShown(true, MenuLevel::glide, 0);
         board->light(board->lastEnabledRow(), false, false);
         levels_.push_back(board);
+        // The cards' rows, as an open card's panel tells them.
+        PaintedParts::expose(this, QAccessible::Pane, QString(), [this] {
+            std::vector<PaintedPart> parts;
+            for (std::size_t card = 0; card < levels_.size(); ++card)
+                for (PaintedPart& part : MenuPanel::partsOf(*levels_[card])) {
+                    part.id = std::to_string(card) + "/" + part.id;
+                    parts.push_back(std::move(part));
+                }
+            return parts;
+        });
     }
 
     const std::vector<std::shared_ptr<MenuLevel>>& levels() const { return levels_; }
@@ -142,6 +153,7 @@ KitMenuCard::KitMenuCard(std::vector<MenuEntry> entries, QWidget* parent)
     level_->cardFrame = QRectF(0, 0, level_->width(), level_->layout().height);
     level_->setShown(true, MenuLevel::glide, 0);
     setFixedSize(int(std::ceil(level_->width())), int(std::ceil(level_->layout().height)));
+    PaintedParts::expose(this, QAccessible::PopupMenu, QString(), [this] { return MenuPanel::partsOf(*level_); });
 }
 
 void KitMenuCard::paintEvent(QPaintEvent*) {

@@ -41,6 +41,9 @@ public:
         (void)parent;
         return nullptr;
     }
+    // The words a screen reader reads for a custom entry's drawing (a status block); none for a
+    // drawing that only decorates, or for a view with a widget, which speaks for itself.
+    virtual QString spokenText() const { return {}; }
 };
 
 struct MenuItem {

@@ -7,6 +7,7 @@
 #include "kit/design/ShadowStyle.h"
 #include "kit/dialogs/AttachedOutline.h"
 #include "kit/Kit.h"
+#include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/menu/MenuRows.h"
 #include "kit/OverlayStack.h"
@@ -33,6 +34,58 @@ MenuPanel::MenuPanel(std::shared_ptr<MenuLevel> level, QWidget* window)
     connect(ticker_, &QTimer::timeout, this, &MenuPanel::tick);
     connect(level_.get(), &MenuLevel::changed, this, &MenuPanel::levelChanged);
     if (window) OverlayStack::place(this, window, OverlayStack::Level::menus);
+    PaintedParts::expose(this, QAccessible::PopupMenu, QString(), [this] { return accessibleParts(); });
+}
+
+std::vector<PaintedPart> MenuPanel::accessibleParts() const {
+    std::vector<PaintedPart> parts = partsOf(*level_, QPointF(mapFromGlobal(QPoint())));
+    const std::vector<MenuEntry>& entries = level_->entries();
+    for (PaintedPart& part : parts) {
+        if (part.role != QAccessible::MenuItem) continue;
+        for (int row = 0; row < int(entries.size()); ++row)
+            if (entries[std::size_t(row)].id().toStdString() == part.id)
+                part.press = [level = std::weak_ptr<MenuLevel>(level_), row] {
+                    if (const auto held = level.lock()) MenuController::shared().activate(*held, row, false);
+                };
+    }
+    return parts;
+}
+
+std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shift) {
+    std::vector<PaintedPart> parts;
+    const std::vector<MenuEntry>& entries = level.entries();
+    for (int index = 0; index < int(entries.size()); ++index) {
+        const MenuEntry& entry = entries[std::size_t(index)];
+        PaintedPart part;
+        part.id = entry.id().toStdString();
+        part.frame = level.rowFrame(index).translated(shift);
+        if (const MenuItem* item = entry.item()) {
+            part.name = item->title;
+            part.role = QAccessible::MenuItem;
+            part.enabled = item->isEnabled;
+            part.selected = level.lit() == index;
+        } else if (const auto* heading = std::get_if<MenuEntry::Heading>(&entry.value)) {
+            part.name = heading->text;
+            part.role = QAccessible::Heading;
+        } else if (const auto* header = std::get_if<MenuEntry::Header>(&entry.value)) {
+            part.name = header->meta ? header->text + QStringLiteral(", ") + *header->meta : header->text;
+            part.role = QAccessible::Heading;
+        } else if (const auto* search = std::get_if<MenuEntry::Search>(&entry.value)) {
+            part.name = search->text.isEmpty() ? search->label : search->text;
+            part.role = QAccessible::EditableText;
+        } else if (const auto* note = std::get_if<MenuEntry::Note>(&entry.value)) {
+            part.name = note->text;
+            part.role = QAccessible::StaticText;
+        } else if (const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value);
+                   custom && custom->view && !custom->view->spokenText().isEmpty()) {
+            part.name = custom->view->spokenText();
+            part.role = QAccessible::StaticText;
+        } else {
+            continue; // a separator, a custom entry's widget (read for itself) or a drawing that says nothing
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
 }
 
 MenuPanel::~MenuPanel() {

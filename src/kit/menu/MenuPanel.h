@@ -5,10 +5,12 @@
 // shorter than its rows, and the grow-and-fade of opening and closing. It sits in the window's
 // overlay stack at the menu level and takes no pointer events itself: the menu controller's event
 // filter finds rows from the pointer and keeps the keyboard with the window underneath. A custom
-// entry that needs the pointer gets a live widget of its own over its frame.
+// entry that needs the pointer gets a live widget of its own over its frame. Its element is a menu
+// whose children are the card's rows and texts.
 
 #include "kit/design/DesignSystem.h"
 #include "kit/menu/MenuLevel.h"
+#include "kit/PaintedParts.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,11 +50,18 @@ public:
     // What the card's glass blurs: the window under the card, at the card's place in it, with that
     // content blurred as it was when the card was last drawn at its place (none before).
     DesignSystem::GlassBackdrop backdrop() const;
+    // What a screen reader finds on a card of `level`: its rows, headings, notes, search field and the
+    // words of its custom drawings,
+    // each at its frame moved by `shift` (a card drawn at rest where its frames lie, as the stills
+    // draw it: none). Nothing in them acts.
+    static std::vector<PaintedPart> partsOf(const MenuLevel& level, QPointF shift = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The card's parts on the panel, its rows pressed as a click runs them.
+    std::vector<PaintedPart> accessibleParts() const;
     void levelChanged();
     void placeCustoms();
     void tick();

@@ -40,8 +40,7 @@ PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery
     // brings one.
     if (prior) orders.firstById();
     // A first reading lets go of its parse: handed back now. A reading after a change lets go of
-    // little, and a trim holds each heap's lock while it walks it, which the main thread then
-    // waits for.
+    // little, which the allocator's background threads give back in their time.
     if (!prior) MemoryTrim::releaseFreeMemory();
     return {std::move(reading), std::move(orders), readMillis, std::move(stamp)};
 }

@@ -20,12 +20,10 @@
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace roza::SelfTest {
 
@@ -68,15 +66,6 @@ private:
 Manifest readLibrary(const fs::path& library) {
     ReadMemory::shared().clear();
     return LibraryReading(library).manifest();
-}
-
-bool waitUntil(const std::function<bool()>& test, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (test()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return test();
 }
 
 bool doneWithoutWorker(const fs::path& library, BoardImports& runner, const BoardImportJob* job) {
@@ -289,7 +278,7 @@ void captureBatches() {
             !manifest.boardImports.empty() && noteCount(manifest.boardImports[0], "pin without a picture") == 1 &&
                 std::none_of(log.begin(), log.end(), [&](const std::string& r) { return r.starts_with(farAddress); }));
     }
-    const bool pinterestDone = waitUntil([&] { return importDone(library, *runner); }, 20);
+    const bool pinterestDone = waitFor([&] { return importDone(library, *runner); }, kPatience);
     {
         const Manifest manifest = readLibrary(library);
         std::set<std::string> urls;
@@ -337,7 +326,7 @@ void captureBatches() {
               job && noteCount(*job, "element Cosmos didn't show") == 1 &&
                   BoardFeedItem::skipPhrase("element Cosmos didn't show", 3) == "3 elements Cosmos didn't show");
     }
-    const bool cosmosDone = waitUntil([&] { return cosmosImportDone(library, *runner); }, 20);
+    const bool cosmosDone = waitFor([&] { return cosmosImportDone(library, *runner); }, kPatience);
     {
         const Manifest manifest = readLibrary(library);
         std::set<std::string> urls;
@@ -366,7 +355,7 @@ void captureBatches() {
           !receiveBatch(*runner, wrongProvider, library) && !receiveBatch(*runner, arena, library));
 
     // Let the last import end before its library goes.
-    waitUntil([&] { return !runner->isBusy(library.string()); }, 20);
+    waitFor([&] { return !runner->isBusy(library.string()); }, kPatience);
     removeQuietly(library);
 }
 
@@ -422,6 +411,7 @@ void arenaChannel() {
     try {
         name = runner->preview(board).first.value_or("");
     } catch (...) {
+        checkThrown("boards: reading the channel's name");
     }
     check("a channel's name is read for the dialog", name == "Self test");
     std::string status;
@@ -430,9 +420,10 @@ void arenaChannel() {
         if (const JSONValue* value = started.find("status"); value && value->stringValue())
             status = *value->stringValue();
     } catch (...) {
+        checkThrown("boards: starting the import");
     }
     check("an import starts running", status == "running");
-    const bool done = waitUntil([&] { return importDone(library, *runner); }, 20);
+    const bool done = waitFor([&] { return importDone(library, *runner); }, kPatience);
     {
         const Manifest manifest = readLibrary(library);
         std::set<std::string> urls;
@@ -467,6 +458,7 @@ void arenaChannel() {
     try {
         runner->start(board, "Self test", root);
     } catch (...) {
+        checkThrown("boards: starting a second import");
     }
     const auto secondJob = [&]() -> std::optional<BoardImportJob> {
         const Manifest manifest = readLibrary(library);
@@ -486,7 +478,7 @@ void arenaChannel() {
     check("a running import cannot be refreshed",
           errorText([&] { runner->perform(jobId, "refresh", root); }) == "This board is already importing");
     errorText([&] { runner->perform(jobId, "cancel", root); });
-    const bool stopped = waitUntil([&] { return !runner->isRunning(root, jobId); }, 20);
+    const bool stopped = waitFor([&] { return !runner->isRunning(root, jobId); }, kPatience);
     check("a cancel stops the work", stopped && secondJob() && secondJob()->status == "cancelled");
 
     {
@@ -494,12 +486,12 @@ void arenaChannel() {
         web->delay = 0.01;
     }
     errorText([&] { runner->perform(jobId, "resume", root); });
-    const bool resumed = waitUntil(
+    const bool resumed = waitFor(
         [&] {
             const auto job = secondJob();
             return job && job->status == "completed" && !runner->isRunning(root, jobId);
         },
-        20);
+        kPatience);
     {
         const auto job = secondJob();
         check("a resumed import finishes",

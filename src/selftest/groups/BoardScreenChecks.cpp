@@ -726,6 +726,7 @@ void boardScreenLinks() {
     try {
         writeReplacing(folder / "a-file", "");
     } catch (...) {
+        checkThrown("links: writing a file where the save looks for a folder");
     }
     const LinkSaveResult unwritable =
         LinkSave::saveLinks({"http://127.0.0.1:9/three"}, folder / "a-file", std::nullopt);

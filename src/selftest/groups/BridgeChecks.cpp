@@ -51,7 +51,7 @@ Answer request(const std::string& method, const std::string& path, const std::ma
     return {response->status, JSONValue::decode(response->body)};
 }
 
-// One exchange of raw bytes: what the first receive brings, or the empty text after 5 s.
+// One exchange of raw bytes: what the first receive brings, or the empty text after 30 s.
 std::string raw(const std::string& text, std::uint16_t port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket < 0) return {};
@@ -60,12 +60,12 @@ std::string raw(const std::string& text, std::uint16_t port) {
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     std::string got;
-    timeval wait{5, 0};
+    timeval wait{30, 0};
     ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         ::send(socket, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
         pollfd one{socket, POLLIN, 0};
-        if (::poll(&one, 1, 5000) > 0) {
+        if (::poll(&one, 1, 30'000) > 0) {
             char chunk[4096];
             const ssize_t n = ::recv(socket, chunk, sizeof chunk, 0);
             if (n > 0) got.assign(chunk, static_cast<std::size_t>(n));
@@ -84,17 +84,18 @@ std::string textOf(const Answer& answer, std::string_view key) {
 } // namespace
 
 void bridge() {
-    const auto port = static_cast<std::uint16_t>(47000 + randomBelow(901));
     const fs::path library = makeTempLibrary("bridge");
-    Bridge bridge(port, std::make_shared<QuietBridgeHost>("9.9.9", true), [library] { return library; });
+    // On a port the system picks: a port of a fixed range could be any other program's.
+    Bridge bridge(0, std::make_shared<QuietBridgeHost>("9.9.9", true), [library] { return library; });
     try {
         bridge.start();
-    } catch (const BridgeListenError&) {
+    } catch (const BridgeListenError& error) {
         check("the extension link listens on 127.0.0.1", false);
+        printLine("   the listener was refused: " + error.description);
         removeQuietly(library);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::uint16_t port = bridge.port();
 
     const Answer ping = request("GET", "/ping", {}, std::nullopt, port);
     const std::string token = textOf(ping, "token");
@@ -168,6 +169,7 @@ void bridge() {
         writeReplacing(inbox / "Saved-k1.roza.json", R"({"title":"From the inbox","folder":"Inbox"})");
         writeReplacing(inbox / "Again-k2.png", picture);
     } catch (...) {
+        checkThrown("bridge: writing the inbox's files");
     }
     bool swept = false;
     try {
@@ -178,6 +180,7 @@ void bridge() {
                 if (item.title == "From the inbox" && item.folder == std::optional<std::string>("Inbox")) swept = true;
         }
     } catch (...) {
+        checkThrown("bridge: sweeping the inbox");
     }
     check("the inbox is swept and emptied, a repeat included", swept);
 

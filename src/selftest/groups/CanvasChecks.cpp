@@ -156,6 +156,7 @@ void canvasFile() {
     try {
         written = BoardCanvas::jsonObject("Posters", things, rest);
     } catch (const std::exception&) {
+        checkThrown("canvas: writing a canvas as JSON");
     }
     std::optional<BoardCanvas> parsed = written ? BoardCanvas::parse(*written) : std::nullopt;
     check("canvas: the file reads back as it was written, later kinds and fields kept",
@@ -190,6 +191,7 @@ void canvasFile() {
                      x->numberValue()->value == 12.34 && zoom && zoom->numberValue() &&
                      zoom->numberValue()->value == 0.7512;
             } catch (const std::exception&) {
+                checkThrown("canvas: writing an older Roza's canvas back");
             }
         }
         check("canvas: an older Roza's view and camera are read, and written back exactly as found", ok);
@@ -207,6 +209,7 @@ void canvasFile() {
     try {
         BoardCanvas::save(library, "Posters", things, rest, {}, std::nullopt);
     } catch (const std::exception&) {
+        checkThrown("canvas: saving the board's canvas");
     }
     {
         auto back = canvasOf(library, "Posters");
@@ -229,6 +232,7 @@ void canvasFile() {
     try {
         writeReplacing(BoardCanvas::fileURL(library, "Other"), BoardCanvas::jsonObject("Posters", things, rest));
     } catch (const std::exception&) {
+        checkThrown("canvas: writing a second board's canvas file");
     }
     check("canvas: a file naming another board does not count as this one", !canvasOf(library, "Other"));
 
@@ -242,11 +246,13 @@ void canvasFile() {
     try {
         BoardCanvas::save(renamed, "Posters", things, rest, {}, std::nullopt);
     } catch (const std::exception&) {
+        checkThrown("canvas: saving before the board's rename");
     }
     underLine(renamed, [](const LibraryStore& store) { store.renameBoard("Prints", "Posters", true); });
     try {
         BoardCanvas::save(renamed, "Posters", things, rest, {}, std::nullopt);
     } catch (const std::exception&) {
+        checkThrown("canvas: saving after the board's rename");
     }
     check("canvas: a save after its board's rename leaves nothing under the old name",
           !canvasOf(renamed, "Posters") && lastComponents(BoardCanvas::canvasFiles(renamed)) ==

@@ -342,6 +342,7 @@ void canvasViews() {
         try {
             LibraryStore(v).renameBoard("Renamed", "Board", true);
         } catch (...) {
+            checkThrown("canvas: renaming the board");
         }
     }
     emptyReadCache();

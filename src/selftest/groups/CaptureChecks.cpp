@@ -97,6 +97,7 @@ void capture() {
     try {
         shot = Capture::saveScreenshot(makeGreyPNG(30, 20, 0.4), importer);
     } catch (...) {
+        checkThrown("capture: saving a screenshot");
     }
     check("a screenshot is saved as Screenshot and the time, colons made dashes",
           shot && shot->title.starts_with("Screenshot ") && shot->source.empty() && shot->file.ends_with(".png") &&
@@ -105,6 +106,7 @@ void capture() {
     try {
         pasted = Capture::savePasted({makeGreyPNG(6, 6, 0.9), std::nullopt}, importer);
     } catch (...) {
+        checkThrown("capture: saving a pasted picture");
     }
     check("a pasted picture is saved as Paste and the time",
           pasted && pasted->title.starts_with("Paste ") && pasted->source == "Pasted");
@@ -113,12 +115,14 @@ void capture() {
         writeReplacing(library / "p.png", makeGreyPNG(7, 7, 0.2));
         fromPath = Capture::savePastedText("file://" + (library / "p.png").string(), importer);
     } catch (...) {
+        checkThrown("capture: saving a pasted path");
     }
     check("a pasted path brings the file in", fromPath && fromPath->file == "p.png");
     bool savedNothing = true;
     try {
         savedNothing = !Capture::savePastedText("   ", importer);
     } catch (...) {
+        checkThrown("capture: pasting blank text");
     }
     check("pasting nothing saves nothing", savedNothing);
     check("only a library this copy may change takes a capture (D109)",
@@ -140,6 +144,7 @@ void boardLive() {
     try {
         if (auto title = runner->preview(*address).first; title && !title->empty()) name = *title;
     } catch (...) {
+        // Without its title the board is imported under the name "Board".
     }
     try {
         runner->start(*address, name, root);
@@ -180,14 +185,35 @@ void captureLive() {
     const fs::path library = makeTempLibrary("capture-live");
     installBoardImports();
     BoardImports::shared()->setCurrentRoot([root = library.string()] { return std::optional<std::string>(root); });
+    // The port the browser extension's test build speaks to: fixed on purpose. Another run of this
+    // group (a second copy of the suite on this computer) may hold it for a while, so a port taken
+    // is tried again for a minute, and said so once.
     constexpr std::uint16_t kPort = 43119;
-    Bridge bridge(kPort, std::make_shared<QuietBridgeHost>("9.9.9", true), [library] { return library; });
-    try {
-        bridge.start();
-    } catch (const BridgeListenError&) {
-        check("capture-live: the bridge listens on 43119", false);
-        removeUnlessKept(library);
-        return;
+    std::unique_ptr<Bridge> listening;
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    bool toldTaken = false;
+    while (!listening) {
+        auto bridge = std::make_unique<Bridge>(kPort, std::make_shared<QuietBridgeHost>("9.9.9", true),
+                                               [library] { return library; });
+        std::string refusal = "another bridge answers there";
+        try {
+            bridge->start();
+            if (bridge->listening()) {
+                listening = std::move(bridge);
+                break;
+            }
+        } catch (const BridgeListenError& error) {
+            refusal = error.description;
+        }
+        if (std::chrono::steady_clock::now() >= patience) {
+            check("capture-live: the bridge listens on 43119", false);
+            printLine("[capture-live] port 43119 is still taken after a minute: " + refusal);
+            removeUnlessKept(library);
+            return;
+        }
+        if (!toldTaken) printLine("[capture-live] port 43119 is taken (" + refusal + "): trying again for a minute");
+        toldTaken = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     printLine("[capture-live] listening on 43119, library " + library.string());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(captureSeconds());
@@ -215,7 +241,7 @@ void captureLive() {
     }
     printLine("[capture-live] library at " + library.string());
     check("capture-live: boards came in", !reading.manifest().boardImports.empty());
-    bridge.cancel();
+    listening->cancel();
     removeUnlessKept(library);
 }
 

@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 
@@ -130,19 +131,26 @@ bool pickInFolderPanel(const fs::path& folder) {
                 if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && dialog->isVisible()) panel = dialog;
             return panel != nullptr;
         },
-        10);
+        kPatience);
     if (!up) return false;
+    // Into the folder, then its choosing button with no name typed, once the panel shows the folder
+    // and the button takes a click: the folder shown is the one chosen.
+    const QString shown = QString::fromStdString(folder.string());
+    MainActor::run([&] { panel->setDirectory(shown); });
+    const auto chooseButton = [&]() -> QPushButton* {
+        auto* buttons = panel->findChild<QDialogButtonBox*>();
+        QPushButton* choose = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        return choose && choose->isEnabled() && QDir(panel->directory()) == QDir(shown) ? choose : nullptr;
+    };
     bool clicked = false;
-    // Into the folder, then its choosing button with no name typed: the folder shown is the one chosen.
-    MainActor::run([&] { panel->setDirectory(QString::fromStdString(folder.string())); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    MainActor::run([&] {
-        if (auto* buttons = panel->findChild<QDialogButtonBox*>())
-            if (QPushButton* choose = buttons->button(QDialogButtonBox::Open); choose && choose->isEnabled()) {
-                choose->click();
-                clicked = true;
-            }
-    });
+    waitOnMain(
+        [&] {
+            QPushButton* choose = chooseButton();
+            if (choose) choose->click();
+            clicked = choose != nullptr;
+            return clicked;
+        },
+        kPatience);
     return clicked;
 }
 

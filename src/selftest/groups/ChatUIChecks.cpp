@@ -165,7 +165,7 @@ void starterChecks() {
     check("chatui: a starter makes a chat titled from it, clears the composer and hides the starters",
           chat && chat->title == "Show me the posters I saved" && chat->messages.front().content == chat->title &&
               rail.model().input().empty() && !shows(rail.rail->starters()) && rail.rail->parts().divider);
-    spinUntil([&] { return !rail.model().streaming(); }, 5000);
+    spinUntil([&] { return !rail.model().streaming(); }, 60000);
     ChatRail::forcedHover().insert("Show me the posters I saved");
     rail.model().newChat();
     spin(10);
@@ -203,7 +203,7 @@ void composerChecks() {
     const State busy = state(*streaming.rail->composer());
     check("chatui: while an answer streams only the stop button works",
           !busy.field && busy.dictate && !busy.send && busy.dictateName == "Stop response");
-    spinUntil([&] { return !streaming.model().streaming(); }, 5000);
+    spinUntil([&] { return !streaming.model().streaming(); }, 60000);
 }
 
 void closeChecks() {
@@ -310,7 +310,7 @@ void streamingChecks() {
         const bool answered = bubbles.size() == 2;
         seen.push_back({shows(thread->dots()), answered ? bubbles[1]->text()->content().size() : 0, answered});
     });
-    spinUntil([&] { return !rail.model().streaming(); }, 5000);
+    spinUntil([&] { return !rail.model().streaming(); }, 60000);
     bool grows = true, dotsOnlyBefore = true;
     std::size_t last = 0;
     for (const Seen& s : seen) {

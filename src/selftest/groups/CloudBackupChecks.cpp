@@ -185,6 +185,7 @@ void backupRuns(const fs::path& root) {
     try {
         writeFresh(library / "library.json", "{ not json");
     } catch (const std::exception&) {
+        checkThrown("cloud: writing a damaged list");
     }
     std::string message;
     const auto run14 = run(library, icloud, Keep::latest, nowSeconds(), true, &message);
@@ -194,6 +195,7 @@ void backupRuns(const fs::path& root) {
     if (list) try {
             writeFresh(library / "library.json", *list);
         } catch (const std::exception&) {
+            checkThrown("cloud: putting the good list back");
         }
 
     fs::rename(library / "files", root / "files-away", ignored);
@@ -223,6 +225,7 @@ void progressRun(const fs::path& root) {
         backUp(library, drive, Keep::latest, kTestMac, nowSeconds(), std::nullopt, stop,
                [&](const Step& step) { steps.push_back(step); });
     } catch (const std::exception&) {
+        checkThrown("cloud: backing up to the drive");
     }
     bool ordered = true;
     for (std::size_t i = 1; i < steps.size(); ++i) ordered = ordered && steps[i].bytes >= steps[i - 1].bytes;
@@ -277,6 +280,7 @@ void cloudBackupWords(const fs::path& root) {
         prefs->set(PrefKeys::welcomeCompleted, JSONValue::boolean(true));
         prefs->set(PrefKeys::onboardingComplete, JSONValue::boolean(true));
     } catch (const std::exception&) {
+        checkThrown("cloud: marking the Welcome done");
     }
     check("cloud: no backup card for a library of 9 saves", !showsNudge(*prefs, 9, nowSeconds()));
     check("cloud: the backup card shows at 10 saves when backup was never set up",
@@ -286,6 +290,7 @@ void cloudBackupWords(const fs::path& root) {
                    JSONValue::object(JSONObject::fromMembers(
                        {{"until", JSONValue::integer(static_cast<std::int64_t>((t + 2'592'000) * 1000))}})));
     } catch (const std::exception&) {
+        checkThrown("cloud: resting the backup card");
     }
     check("cloud: Not now rests the card for 30 days, then it comes back",
           !showsNudge(*prefs, 50, t + 2'505'600) && showsNudge(*prefs, 50, t + 2'678'400));
@@ -294,6 +299,7 @@ void cloudBackupWords(const fs::path& root) {
         prefs->set(PrefKeys::cloudBackup,
                    JSONValue::object(JSONObject::fromMembers({{"keep", JSONValue::string("latest")}})));
     } catch (const std::exception&) {
+        checkThrown("cloud: setting the backup up");
     }
     check("cloud: no backup card once backup was set up, even if turned off since",
           !showsNudge(*prefs, 50, nowSeconds()));
@@ -309,6 +315,7 @@ void foldersAndNames(const fs::path& root) {
     try {
         writeFresh(stranger / "notes.txt", "mine");
     } catch (const std::exception&) {
+        checkThrown("cloud: writing another computer's backup");
     }
     const fs::path other = folderOr(icloud, library, "Other Mac");
     check("cloud: a folder Roza didn't make is never used",

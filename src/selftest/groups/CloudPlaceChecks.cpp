@@ -159,11 +159,13 @@ CloudLibrary makeCloudLibrary(const fs::path& home, int extra, int& counter) {
         LibraryLine::Guard line(made.folder);
         store.writeManifest(Manifest::parse(kOneItemList), true);
     } catch (const std::exception&) {
+        checkThrown("cloud place: writing the library's list");
     }
     try {
         LibraryLine::Guard line(made.folder);
         Journal::prepareLibrary(made.folder);
     } catch (const std::exception&) {
+        checkThrown("cloud place: preparing the library's journal");
     }
     CanvasJournal::recoverCanvases(made.folder);
     made.files = {{"files/a.png", "png!"}, {"thumbs/a.jpg", "jpg!"}};
@@ -202,6 +204,7 @@ Moved moveForCheck(const fs::path& source, const fs::path& dest, const fs::path&
     try {
         moved.prefs.setValue(PrefKeys::libraryRoot, JSONValue::string(source.string()));
     } catch (const std::exception&) {
+        checkThrown("cloud place: pointing the preferences at the library");
     }
     try {
         if (takeSlot)
@@ -227,6 +230,7 @@ FileMap libraryFileMap(const fs::path& folder) {
     try {
         LibraryMove::walk(folder, folder, files);
     } catch (const std::exception&) {
+        checkThrown("cloud place: listing a library's files");
     }
     return files;
 }
@@ -548,6 +552,7 @@ void moves(const fs::path& home) {
             try {
                 Journal::prepareLibrary(dest);
             } catch (const std::exception&) {
+                checkThrown("cloud place: preparing the moved library's journal");
             }
         }
         CanvasJournal::recoverCanvases(dest);
@@ -763,6 +768,7 @@ void moves(const fs::path& home) {
             try {
                 LibraryStore(local).save(Manifest::empty(), true);
             } catch (const std::exception&) {
+                checkThrown("cloud place: saving an empty library");
             }
         }
         put(local / "files/.c.png.icloud", "old");
@@ -1100,6 +1106,7 @@ void setQuietly(LibraryPrefs& prefs, const PrefKey& key, JSONValue value) {
     try {
         prefs.setValue(key, std::move(value));
     } catch (const std::exception&) {
+        // The checks read the preferences file back: a value that was not set shows there.
     }
 }
 
@@ -1107,6 +1114,7 @@ void repointQuietly(const fs::path& from, const fs::path& to, std::optional<fs::
     try {
         LibraryMove::switchPrefs(from, to, reopen, prefs);
     } catch (const std::exception&) {
+        // The checks read the preferences file back: a repoint that did not happen shows there.
     }
 }
 

@@ -300,6 +300,7 @@ void cloudReal() {
         try {
             source = CloudBackup::backupFolder(*place, *library, mac, false);
         } catch (const std::exception&) {
+            checkThrown("cloudreal: finding this computer's backup");
         }
         return restoreAndVerify(source, *into);
     }

@@ -72,6 +72,7 @@ void cloudBackupUpload() {
         try {
             writeReplacing(pictures.back(), makeGreyPNG(2, 2, 0.5));
         } catch (const FileError&) {
+            checkThrown("drive backup: writing a picture");
         }
     }
     check("upload: a plain folder is no cloud, so its copy is the backup",

@@ -62,6 +62,7 @@ std::vector<std::string> bandsPalette(std::string_view tag, const std::function<
         try {
             writeReplacing(file, *png);
         } catch (const std::exception&) {
+            checkThrown("palette: writing a test picture");
         }
     }
     std::vector<std::string> palette = PaletteReader::read(file);
@@ -77,6 +78,7 @@ void writeQuietly(const fs::path& file, std::string_view bytes) {
     try {
         writeReplacing(file, bytes);
     } catch (const std::exception&) {
+        // A file that is not written is missing, and the check that reads it fails.
     }
 }
 
@@ -377,12 +379,14 @@ void intakeSavedPalettes() {
                 try {
                     empty = importer.palettesToRedo(50).empty();
                 } catch (const std::exception&) {
+                    checkThrown("palette: asking which palettes wait to be redone");
                 }
                 ok = redone == Ids{saved.item->id} && !reading.manifest().items.empty() &&
                      reading.manifest().items.front().palette == redsPalette &&
                      fs::exists(library / PaletteReader::kRedoneName) && empty;
             }
         } catch (const std::exception&) {
+            checkThrown("palette: redoing an old palette");
         }
         check("an old palette is redone once, and the library marked done", ok);
         removeQuietly(library);
@@ -394,6 +398,7 @@ void intakeSavedPalettes() {
     try {
         saved = importer.saveMediaData(reds, "reds", "", ".png", std::nullopt).item;
     } catch (const std::exception&) {
+        checkThrown("palette: saving the reds picture");
     }
     if (!saved) {
         check("a picture saved with no colours waits for them", false);
@@ -404,6 +409,7 @@ void intakeSavedPalettes() {
     try {
         waiting = importer.coloursWaiting(50, {});
     } catch (const std::exception&) {
+        checkThrown("palette: asking which colours wait");
     }
     const bool firstWaits = PaletteReader::shared().somethingWaits(LibraryReading(library));
     check("a picture saved with no colours waits for them",
@@ -414,11 +420,13 @@ void intakeSavedPalettes() {
     try {
         kept = importer.keepColours(results);
     } catch (const std::exception&) {
+        checkThrown("palette: keeping the colours read");
     }
     bool nothingWaits = false;
     try {
         nothingWaits = importer.coloursWaiting(50, {}).empty();
     } catch (const std::exception&) {
+        checkThrown("palette: asking again which colours wait");
     }
     const LibraryReading reading(library);
     check("…gets them worked out and kept, then nothing waits",
@@ -465,6 +473,7 @@ void intakeWords() {
         try {
             for (const auto& entry : on.wordsWaiting(5)) ids.push_back(entry.id);
         } catch (const std::exception&) {
+            checkThrown("words: asking which pictures wait for their words");
         }
         return ids;
     };
@@ -531,12 +540,14 @@ void intakeWords() {
             "\"starred\":false,\"deleted\":false,\"ocr\":\"kept words\"}\n"
             "],\"tags\":[],\"folders\":[]}"));
     } catch (const std::exception&) {
+        checkThrown("words: writing an older library's list");
     }
     const Importer oldImporter(old);
     std::vector<TextReader::Waiting> waiting;
     try {
         waiting = oldImporter.wordsWaiting(5);
     } catch (const std::exception&) {
+        checkThrown("words: asking the older library which pictures wait");
     }
     check("words: a video is read from its thumbnail, then old pictures again",
           waiting.size() == 2 && waiting[0].id == "v1" && waiting[1].id == "b1" && !waiting[0].readAgain &&

@@ -44,6 +44,7 @@ void writeQuietly(const fs::path& file, std::string_view bytes) {
     try {
         writeReplacing(file, bytes);
     } catch (const std::exception&) {
+        // A file that is not written is missing, and the check that reads it fails.
     }
 }
 

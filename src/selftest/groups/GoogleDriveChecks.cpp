@@ -71,6 +71,7 @@ void writeFixture(const fs::path& library) {
         writeReplacing(library / "library.json", list);
         writeReplacing(library / "files" / "a.png", makeGreyPNG(3, 3, 0.4));
     } catch (const std::exception&) {
+        checkThrown("google drive: writing the test library");
     }
 }
 
@@ -158,11 +159,13 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
     try {
         writeReplacing(someoneElse / ".roza-backup", R"({"library":"/elsewhere","mac":"Other"})");
     } catch (const std::exception&) {
+        checkThrown("google drive: writing another library's mark");
     }
     bool passedOver = false;
     try {
         passedOver = sameFolder(chooseFolder(myDrive, library, kTestMac, someoneElse), backup);
     } catch (const std::exception&) {
+        checkThrown("google drive: choosing the backup folder");
     }
     check("drive: a remembered folder holding another library's mark is passed over", passedOver);
 

@@ -287,13 +287,13 @@ void panelChecks(const fs::path& folder, const Items& items) {
     int frames = 0;
     bool animates = false;
     // The file opens off the main thread; the well has its frames once it answers.
-    for (int wait = 0; wait < 100 && frames == 0; ++wait) {
-        MainActor::run([&] {
+    waitOnMain(
+        [&] {
             frames = gif->frameCount();
             animates = gif->moving();
-        });
-        if (frames == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+            return frames != 0;
+        },
+        kPatience);
     check("item panel: the GIF's own frames run in the well (" + std::to_string(frames) + " frames)",
           frames == 3 && animates);
 
@@ -304,8 +304,8 @@ void panelChecks(const fs::path& folder, const Items& items) {
         gone->onFailed = [failed] { failed->store(true); };
         gone->load((folder / "files" / "gone.gif").string(), QSize(248, 161));
     });
-    for (int wait = 0; wait < 10 && !failed->load(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    check("item panel: a GIF whose file is gone falls back to its still", failed->load());
+    check("item panel: a GIF whose file is gone falls back to its still",
+          waitFor([failed] { return failed->load(); }, kPatience));
     MainActor::run([&] {
         gif.reset();
         gone.reset();

@@ -14,7 +14,6 @@
 #include "UI/Grid/plain/EdgeScroll.h"
 #include "UI/Grid/plain/GridLayout.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -170,10 +169,9 @@ GridLayouts gridArithmetic() {
         std::vector<CardShape> shapes;
         shapes.reserve(10402);
         for (int i = 0; i < 10402; ++i) shapes.push_back(CardShape::ratio(ratios[i % 5]));
-        const auto start = std::chrono::steady_clock::now();
+        const OwnTime took;
         kept.big = GridLayout::make(shapes, {}, 5, false, none, 1036);
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        const double ms = std::chrono::duration<double, std::milli>(elapsed).count();
+        const double ms = took.seconds() * 1000;
         check("10,402 cards placed in " + std::to_string(std::int64_t(ms)) + " ms (under 100)", ms < 100);
     }
     {
@@ -253,7 +251,7 @@ void currentLibraryCheck() {
     const LibraryReading reading(library->path);
     const std::vector<LibraryItem> shown = filterGridItems(reading.manifest().items, Route(), "", GridSort::newest, {});
 
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTime took;
     std::vector<CardShape> shapes;
     std::vector<std::string> ids;
     shapes.reserve(shown.size());
@@ -263,8 +261,7 @@ void currentLibraryCheck() {
         ids.push_back(item.id);
     }
     const GridLayout layout = GridLayout::make(shapes, ids, 5, false, {}, 1036);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const auto ms = std::int64_t(std::chrono::duration<double, std::milli>(elapsed).count());
+    const auto ms = std::int64_t(took.seconds() * 1000);
     const std::size_t top = layout.indicesNear(GridRect{0, 0, 1036, 1648}).size();
     check(library->name + ": " + std::to_string(shown.size()) + " cards placed in " + std::to_string(ms) + " ms, " +
               std::to_string(top) + " built at the top",

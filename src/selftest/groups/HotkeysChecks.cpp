@@ -35,12 +35,6 @@ namespace fs = std::filesystem;
 
 std::string testKeys(int digit) { return "Control+Alt+Shift+Command+" + std::to_string(digit); }
 
-void sleepFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 // Types the keys on the X server's keyboard through its test extension (xdotool), as a person's
 // presses reach it; false when the tool is missing or fails.
 bool typeOnKeyboard(const std::string& keys) {
@@ -51,11 +45,13 @@ bool typeOnKeyboard(const std::string& keys) {
     }
 }
 
-// Runs the event loop until the commands were performed or two seconds passed.
+// Runs the event loop until the commands were performed or a minute passed: the keys come through
+// the X server, another process, however busy the machine is.
 bool performedWithin(const std::vector<Command>& performed, const std::vector<Command>& expected) {
     QElapsedTimer timer;
     timer.start();
-    while (performed != expected && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (performed != expected && timer.elapsed() < kPatience * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return performed == expected;
 }
 
@@ -121,9 +117,8 @@ void hotkeys() {
     std::vector<Command> performed;
     CommandObserver observer = Command::observe([&performed](Command command) { performed.push_back(command); });
     HotKeys::performHotKey(0);
-    sleepFor(300);
     check("hot keys: a press of Area's keys, as the Mac hands it over, starts an area capture",
-          performed == std::vector<Command>{Command::captureArea});
+          performedWithin(performed, {Command::captureArea}));
 
     state.startRecording("captureScreen");
     check("hot keys: while new keys are recorded, Roza's own rest", !keysTaken(testKeys(9)) && !keysTaken(testKeys(2)));
@@ -142,8 +137,7 @@ void hotkeys() {
 
     performed.clear();
     HotKeys::performHotKey(4);
-    sleepFor(300);
-    check("hot keys: a press of ⇧⌘Space opens the search", performed == std::vector<Command>{Command::find});
+    check("hot keys: a press of ⇧⌘Space opens the search", performedWithin(performed, {Command::find}));
 
     const auto search = Accelerator::parse(HotKeys::searchCombination);
     const auto conflict =

@@ -66,6 +66,7 @@ template <class Work> void underLine(const fs::path& folder, Work&& work) {
     try {
         work();
     } catch (...) {
+        // Some changes here are refused on purpose (a save that cannot be written): the checks read what each left.
     }
     LibraryLine::release();
 }

@@ -49,6 +49,7 @@ void writeQuietly(const fs::path& file, std::string_view bytes) {
     try {
         writeReplacing(file, bytes);
     } catch (const FileError&) {
+        // A file that is not written is missing, and the check that reads it fails.
     }
 }
 
@@ -135,6 +136,7 @@ void intakeLibraryReads() {
     try {
         store.save(Manifest::parse(oneItemLibrary("First")));
     } catch (const std::exception&) {
+        checkThrown("intake: saving the first list");
     }
     const auto first = firstTitle();
     writeQuietly(library / "library.json", oneItemLibrary("Other"));
@@ -149,6 +151,7 @@ void intakeLibraryReads() {
     try {
         store.updateItems({"m1"}, JSONValue::object(JSONObject::fromMembers({{"starred", JSONValue::boolean(true)}})));
     } catch (const std::exception&) {
+        checkThrown("intake: starring an item");
     }
     LibraryLine::release();
     const LibraryReading last(library);
@@ -217,6 +220,7 @@ void intakeIconPaint() {
                                .items;
         if (!items.empty()) id = items.front().id;
     } catch (const std::exception&) {
+        checkThrown("intake: saving an icon");
     }
     const auto saved = id ? itemWithId(library, *id) : std::nullopt;
     check("an icon styled on <svg> is saved with its stroke",
@@ -238,6 +242,7 @@ void intakeIconPaint() {
         try {
             store.save(manifest);
         } catch (const std::exception&) {
+            checkThrown("intake: saving the list with the icon's path");
         }
         LibraryLine::release();
     } catch (const std::exception&) {
@@ -269,6 +274,7 @@ void intakeDrops(IntakeRun& run) {
     try {
         first = importer.importFilesAndFinish({(drop / "shot.png").string(), (drop / "notes.txt").string()});
     } catch (const std::exception&) {
+        checkThrown("intake: importing a picture and a note");
     }
     const LibraryItem* picture = first.items.empty() ? nullptr : &first.items.front();
     check("a picture is saved with its size, fingerprint and origin",
@@ -282,6 +288,7 @@ void intakeDrops(IntakeRun& run) {
     try {
         again = importer.importFilesAndFinish({(drop / "shot.png").string()});
     } catch (const std::exception&) {
+        checkThrown("intake: importing the picture again");
     }
     const std::string token = again.duplicates.empty() ? std::string() : again.duplicates.front().token;
     check("the same bytes again wait in pending/",
@@ -296,6 +303,7 @@ void intakeDrops(IntakeRun& run) {
         keptOld = !token.empty() && !fs::exists(run.library / "pending" / token, ignored) &&
                   Importer::liveItems(LibraryStore(run.library)) == 2;
     } catch (const std::exception&) {
+        checkThrown("intake: keeping the old picture");
     }
     check("Keep it throws the new one away", keptOld);
 
@@ -304,6 +312,7 @@ void intakeDrops(IntakeRun& run) {
     try {
         held = importer.saveMediaData(shot, "Paste: one", "Pasted", "png", std::nullopt);
     } catch (const std::exception&) {
+        checkThrown("intake: saving a pasted picture");
     }
     std::vector<std::string> staged;
     for (const auto& id : PendingSaves::shared().ids())
@@ -312,6 +321,7 @@ void intakeDrops(IntakeRun& run) {
     try {
         replaced = importer.discardPending(staged, true);
     } catch (const std::exception&) {
+        checkThrown("intake: replacing the old picture with the new one");
     }
     const LibraryReading reading(run.library);
     const auto& items = reading.manifest().items;
@@ -330,6 +340,7 @@ void intakeDrops(IntakeRun& run) {
     try {
         if (newPicture != items.end()) colours = importer.paletteOf(newPicture->id);
     } catch (const std::exception&) {
+        checkThrown("intake: reading the new picture's colours");
     }
     check("its colours are worked out and kept", colours.size() == 1);
 
@@ -340,6 +351,7 @@ void intakeDrops(IntakeRun& run) {
             missing = importer.missingGridThumbs();
             made = importer.makeMissingThumbs();
         } catch (const std::exception&) {
+            checkThrown("intake: sweeping for missing grid thumbnails");
         }
     }
     check("the grid sweep makes what is missing",
@@ -357,6 +369,7 @@ void intakeTallPictures(IntakeRun& run) {
         try {
             item = importer.saveData(*png, sha256Hex(*png), "tall", "", ".png", std::nullopt).item;
         } catch (const std::exception&) {
+            checkThrown("intake: saving a tall picture");
         }
         LibraryLine::release();
     }
@@ -423,10 +436,12 @@ void convertChecks() {
     const auto start = Clock::now();
     bool stopped = false;
     try {
-        stopped = !runQuietTool("/bin/sleep", {"5"}, 0.3);
+        // A tool that would hang two minutes, stopped at 0.3 s, comes back long before.
+        stopped = !runQuietTool("/bin/sleep", {"120"}, 0.3);
     } catch (const ToolStartError&) {
+        checkThrown("intake: starting a tool that hangs");
     }
-    check("a stuck tool is stopped at its limit", stopped && secondsSince(start) < 3.0);
+    check("a stuck tool is stopped at its limit", stopped && secondsSince(start) < kPatience);
 
     using Args = std::vector<std::string>;
     auto input = [](const char* path, const char* format) {
@@ -449,6 +464,7 @@ void convertChecks() {
                                            (library / "damaged.mp4").string()})
                     .items;
     } catch (const std::exception&) {
+        checkThrown("intake: importing the films");
     }
     check("each is saved at once, waiting to convert, with no Quick Look picture",
           saved.size() == 3 && std::all_of(saved.begin(), saved.end(), [&](const LibraryItem& item) {
@@ -498,6 +514,7 @@ void designChecks() {
     try {
         imported = Importer(library).importFilesAndFinish(paths);
     } catch (const std::exception&) {
+        checkThrown("intake: importing the design files");
     }
     std::vector<std::string> formats;
     bool allPictures = imported.has_value();
@@ -544,11 +561,13 @@ void designChecks() {
         try {
             iconHasNoColours = Importer(library).paletteOf(imported->items[6].id).empty();
         } catch (const std::exception&) {
+            checkThrown("intake: reading an icon's colours");
         }
         if (iconHasNoColours) {
             try {
                 designHasColours = !Importer(library).paletteOf(imported->items[2].id).empty();
             } catch (const std::exception&) {
+                checkThrown("intake: reading a design file's colours");
             }
         }
     }

@@ -23,6 +23,7 @@ void writeQuietly(const fs::path& file, std::string_view bytes) {
     try {
         writeReplacing(file, bytes);
     } catch (const FileError&) {
+        // A file that is not written is missing, and the check that reads it fails.
     }
 }
 
@@ -64,6 +65,7 @@ void intakeSeveralFiles(const fs::path& library) {
         answers = DropImporter(library).saveEachFile(
             {first.string(), second.string(), (many / "notes.txt").string(), twin.string()}, std::nullopt);
     } catch (const std::exception&) {
+        checkThrown("several files at once: saving the drop");
     }
     const std::vector<LibraryItem> all = itemsOf(library);
     const std::vector<LibraryItem> added(all.begin() + std::ptrdiff_t(std::min(before, all.size())), all.end());
@@ -105,6 +107,7 @@ void intakeSeveralFiles(const fs::path& library) {
     try {
         if (!twinToken.empty()) Importer(library).discardPending({twinToken}, false);
     } catch (const std::exception&) {
+        checkThrown("several files at once: letting the twin go");
     }
 
     const fs::path link = many / "link.png";

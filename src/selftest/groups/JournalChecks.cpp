@@ -627,6 +627,7 @@ void journalMissingList() {
         } catch (const LibraryWriteError& error) {
             refused = error.kind() == LibraryWriteError::Kind::indexMissing;
         } catch (...) {
+            checkThrown("journal: adding a board to a library whose list is " + each.word);
         }
         const bool untouched = each.bytes ? readFile(list) == each.bytes : !isThere(list);
         check("journal: a library whose list is " + each.word + " is never saved over", refused && untouched);

@@ -11,11 +11,9 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace roza::SelfTest {
@@ -23,7 +21,6 @@ namespace roza::SelfTest {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int launchItems = 2000;
 
@@ -55,9 +52,9 @@ void writeFixture(const fs::path& library) {
 std::shared_ptr<Sounds> readySounds(const fs::path& root) {
     // An empty environment: the self-test's own ROZA_SELFTEST would make the sounds quiet.
     auto sounds = std::make_shared<Sounds>(EnvironmentTable{}, Prefs::open(root / "prefs.json"));
-    const auto started = Clock::now();
+    const OwnTime took;
     if (!sounds->quiet() && !sounds->isLoaded()) sounds->preload();
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = took.seconds();
     check("readying the sounds leaves the main thread at once", seconds < 0.03 && !sounds->isLoaded());
     return sounds;
 }
@@ -90,15 +87,8 @@ void launch() {
 
     std::shared_ptr<Sounds> sounds;
     MainActor::run([&] { sounds = readySounds(root); });
-    // The loaded players are stored on the main thread: look there every 20 ms, letting it run between.
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    bool loaded = false;
-    for (;;) {
-        MainActor::run([&] { loaded = sounds->isLoaded(); });
-        if (loaded || Clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    check("and they are ready soon after", loaded);
+    // The loaded players are stored on the main thread: look there, letting it run between.
+    check("and they are ready soon after", waitOnMain([&] { return sounds->isLoaded(); }, kPatience));
     // The Sounds belongs to the main thread: it is dropped there.
     MainActor::run([&] { sounds.reset(); });
 

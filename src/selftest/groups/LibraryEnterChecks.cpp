@@ -8,15 +8,15 @@
 #include "library/LibraryEnter.h"
 #include "platform/Places.h"
 #include "selftest/Groups.h"
+#include "selftest/probes/MainWatch.h"
 #include "selftest/SelfTest.h"
-
-#include <QTimer>
 
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <thread>
 
 namespace roza::SelfTest {
@@ -75,32 +75,20 @@ struct ThreadSeen {
     std::optional<bool> value;
 };
 
-// The longest gap between the main thread's 10 ms beats while `body` runs here.
-double longestBeatGap(const std::function<void()>& body) {
-    using Clock = std::chrono::steady_clock;
-    QTimer* beat = nullptr;
-    auto longest = std::make_shared<double>(0);
-    auto last = std::make_shared<Clock::time_point>(Clock::now());
+// The longest pause of the main thread's own while `body` runs here: the time it stood ready while a
+// loaded machine ran others is not one.
+double longestOwnPause(const std::function<void()>& body) {
+    auto watch = std::make_shared<MainWatch>("library-enter");
     MainActor::run([&] {
-        beat = new QTimer;
-        beat->setTimerType(Qt::PreciseTimer);
-        beat->setInterval(10);
-        *last = Clock::now();
-        QObject::connect(beat, &QTimer::timeout, [longest, last] {
-            const auto now = Clock::now();
-            *longest = std::max(*longest, std::chrono::duration<double>(now - *last).count());
-            *last = now;
-        });
-        beat->start();
+        watch->start();
+        watch->reset();
     });
     body();
-    double gap = 0;
     MainActor::run([&] {
-        const auto now = Clock::now();
-        gap = std::max(*longest, std::chrono::duration<double>(now - *last).count());
-        delete beat;
+        watch->beat(MainWatch::Clock::now(), MainWatch::mainThreadWaitedForCpu());
+        watch->stop();
     });
-    return gap;
+    return watch->longestPause();
 }
 
 } // namespace
@@ -132,7 +120,7 @@ void libraryEnter() {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     };
     const auto start = std::chrono::steady_clock::now();
-    const double gap = longestBeatGap([&] { openOffMain(slow); });
+    const double gap = longestOwnPause([&] { openOffMain(slow); });
     {
         std::lock_guard guard(seen->lock);
         check("enter: the slow part is off the main thread", seen->value == false);
@@ -145,15 +133,21 @@ void libraryEnter() {
 
     const fs::path silent = makeFolder(root, "silent", {});
     LibraryEnter::answerWait = 0.2;
-    LibraryEnter::beforeLook = [](const fs::path&) { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
+    // The look answers only once let go, after the checks below, however long the wait for it took.
+    auto letGo = std::make_shared<std::binary_semaphore>(0);
+    LibraryEnter::beforeLook = [letGo](const fs::path&) {
+        (void)letGo->try_acquire_for(std::chrono::duration<double>(kPatience));
+    };
     const std::string noAnswer = openOffMain(silent);
     check("enter: no answer in time says so (" + noAnswer + ")", noAnswer == LibraryEnter::noAnswerText(silent));
     std::error_code ignored;
     check("enter: \u2026and has changed nothing yet", !fs::exists(silent / "library.json", ignored));
     const fs::path drive = Places::home() / "Library/CloudStorage/GoogleDrive-someone@example.com/My Drive/Lib";
     check("enter: Google Drive is named", LibraryEnter::noAnswerText(drive).starts_with("Google Drive didn't answer"));
-    // The abandoned open ends before anything else changes.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The abandoned open ends, making its list, before anything else changes.
+    letGo->release();
+    if (!waitFor([&] { return fs::exists(silent / "library.json", ignored); }, kPatience))
+        printLine("\u00b7 enter: the abandoned open made no list in " + std::to_string(int(kPatience)) + " s");
 
     LibraryEnter::answerWait = savedWait;
     LibraryEnter::beforeLook = [](const fs::path&) {};

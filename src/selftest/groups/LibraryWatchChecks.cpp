@@ -61,9 +61,9 @@ public:
         });
         return seen;
     }
-    // Looks at the disk until `holds` is true of what is shown, for at most 5 seconds.
+    // Looks at the disk until `holds` is true of what is shown, for at most a minute.
     template <class Condition> bool waitFor(Condition holds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        const auto deadline = Clock::now() + std::chrono::duration<double>(kPatience);
         while (Clock::now() < deadline) {
             look();
             if (holds(shown())) return true;

@@ -54,6 +54,7 @@ std::optional<LibraryItem> readLibraryItem(const fs::path& root, const std::stri
         for (auto& item : store.readManifest(false).items)
             if (item.id == id) return item;
     } catch (...) {
+        checkThrown("link: reading a saved item");
     }
     return std::nullopt;
 }
@@ -183,6 +184,7 @@ fs::path LinkChecks::run(const std::function<fs::path()>& makeIntakeLibrary) {
             ok = saved.item && saved.item->title == "A & B" && saved.item->rare().previewTitle == "A & B" &&
                  saved.item->folder == "Links";
         } catch (...) {
+            checkThrown("link: saving the page");
         }
         check("the link takes the page's own name", ok);
     }
@@ -193,6 +195,7 @@ fs::path LinkChecks::run(const std::function<fs::path()>& makeIntakeLibrary) {
             auto again = LinkSaves::saveLinkAddress(library, "x", "https://EXAMPLE.COM/page/#top", "Pasted");
             ok = !again.item && again.heldBack;
         } catch (...) {
+            checkThrown("link: saving the same address again");
         }
         check("the same address again is held back", ok);
     }
@@ -323,6 +326,7 @@ void linkPreviews() {
         try {
             outcome = DropImporter(library).importDrop(dragged, std::nullopt);
         } catch (...) {
+            checkThrown("link first: saving a dragged page");
         }
         const auto* saved = outcome ? outcome->savedCase() : nullptr;
         check("link first: a dragged page lands the same way", saved && !saved->items.empty() &&
@@ -341,6 +345,7 @@ void linkPreviews() {
             LibraryStore(library).updateItems({trashed.item->id}, JSONValue::object(JSONObject::fromMembers(
                                                                       {{"deleted", JSONValue::boolean(true)}})));
         } catch (...) {
+            checkThrown("link: moving a saved link to the Trash");
         }
         LibraryLine::release();
     }
@@ -405,8 +410,8 @@ void linkPreviews() {
         std::map<std::string, WebResponse>{{at("slow." + host, "/"), html("<title>Late</title>")}});
     LiveWeb::setShared(slowWeb);
     auto slow = save(at("slow." + host, "/"), std::nullopt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    check("link first: past the patience the card stops waiting", slow.item && !previews.isReading(slow.item->id));
+    check("link first: past the patience the card stops waiting",
+          slow.item && waitFor([&] { return !previews.isReading(slow.item->id); }, kPatience));
     slowWeb->open();
     previews.waitUntilAllOperationsAreFinished();
     {

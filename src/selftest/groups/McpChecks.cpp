@@ -134,6 +134,7 @@ void writeQuietly(const fs::path& file, std::string_view text) {
     try {
         writeReplacing(file, text);
     } catch (...) {
+        // A file that is not written is missing, and the check that reads it fails.
     }
 }
 
@@ -369,6 +370,7 @@ void mcp() {
             if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
                 importer.thumbnailURLForSave(saved.item->file);
         } catch (...) {
+            checkThrown("mcp: saving a test picture");
         }
     };
     save(makeGreyPNG(40, 30, 0.3), "Blue poster for the launch", kPosterSource);
@@ -383,7 +385,6 @@ void mcp() {
             break;
         }
 
-    const auto port = static_cast<std::uint16_t>(47901 + randomBelow(900));
     Switches switches;
     MCPServer::Hooks hooks;
     hooks.enabled = [&] { return switches.on.load(); };
@@ -396,16 +397,18 @@ void mcp() {
         switches.client = client;
     };
     const MCPServer server("9.9.9", hooks);
-    Bridge bridge(port, std::make_shared<QuietBridgeHost>("9.9.9", true), [] { return MCPServer::Folder(); });
+    // On a port the system picks: a port of a fixed range could be any other program's.
+    Bridge bridge(0, std::make_shared<QuietBridgeHost>("9.9.9", true), [] { return MCPServer::Folder(); });
     bridge.mcp = [&server](const Bridge::Request& request) { return server.handleRequest(request); };
     try {
         bridge.start();
-    } catch (const BridgeListenError&) {
+    } catch (const BridgeListenError& error) {
         check("the AI door listens on 127.0.0.1", false);
+        printLine("   the listener was refused: " + error.description);
         removeQuietly(library);
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::uint16_t port = bridge.port();
 
     endpointChecks(port, switches);
     toolChecks(port, switches, posterId, library);

@@ -274,10 +274,10 @@ void plainMenuAndTiming() {
     const MenuItem item = GridController::buildMoveMenu(MenuItem(QStringLiteral("Move to board")), boardNames(0, 600),
                                                         std::nullopt, false, [](const std::optional<std::string>&) {});
     MenuLevel level(item.children, 1, item.narrowing, 216, 300);
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTime took;
     for (const char* text : {"b", "bo", "boa", "board", "board ", "board 1", "board 12", "baord 12"})
         level.narrow(QString::fromUtf8(text), QRectF(0, 0, 1280, 800));
-    const double mean = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 0.125;
+    const double mean = took.seconds() * 0.125;
     char label[96];
     std::snprintf(label, sizeof label, "600 boards: a keystroke takes %.1f ms (under 30)", mean * 1000);
     check(label, mean < 0.03);

@@ -17,7 +17,6 @@
 #include "UI/Grid/Thumbnails.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <thread>
 
@@ -107,18 +106,18 @@ void notHere() {
         try {
             FileHere::download(at("p4.png"));
         } catch (...) {
+            checkThrown("not here: asking for a file");
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool landed = waitFor([&] { return FileHere::state(at("p4.png")) == FileHere::State::here; }, kPatience);
     check("not here: a file asked for lands, and only that one",
-          FileHere::state(at("p4.png")) == FileHere::State::here &&
-              FileHere::state(at("p5.png")) != FileHere::State::here);
+          landed && FileHere::state(at("p5.png")) != FileHere::State::here);
 
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTime took;
     int hereCount = 0;
     for (int k = 0; k < 10000; ++k)
         if (FileHere::state(at("none" + std::to_string(k) + ".png")) == FileHere::State::here) ++hereCount;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = took.seconds();
     check("not here: looking at 10,000 files takes under a second (" +
               std::to_string(static_cast<long long>(seconds * 1000)) + " ms)",
           seconds < 1 && hereCount == 0);

@@ -400,7 +400,7 @@ void noticeChecks() {
     const auto lacksItem = [&] { return !itemWithId(libraryItems(library), item.id).has_value(); };
     QElapsedTimer waited;
     waited.start();
-    while (!lacksItem() && waited.elapsed() < 3000) sleepFor(20);
+    while (!lacksItem() && waited.elapsed() < kPatience * 1000) sleepFor(20);
     check("notch: Undo removes the save from the library", lacksItem());
     removeQuietly(library);
 }

@@ -10,7 +10,6 @@
 #include "selftest/SelfTest.h"
 #include "UI/Tags/SearchTagMenu.h"
 
-#include <chrono>
 #include <cstdio>
 
 namespace roza::SelfTest {
@@ -245,12 +244,12 @@ void typeToPick() {
             names.push_back("tag " + std::to_string(i));
             numbered[names.back()] = i % 37;
         }
-        const auto started = std::chrono::steady_clock::now();
+        const OwnTime took;
         for (const char* typed : {"", "t", "ta", "tag", "tag ", "tag 1", "tag 12", "tga 12"}) {
             (void)TypeToPick::tagList(names, numbered, typed, std::nullopt);
             (void)TypeToPick::boardList(names, std::nullopt, typed);
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 16;
+        const double seconds = took.seconds() / 16;
         char label[96];
         std::snprintf(label, sizeof label, "600 tags or boards: a keystroke takes %.1f ms (under 30)", seconds * 1000);
         check(label, seconds < 0.03);

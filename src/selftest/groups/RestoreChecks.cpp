@@ -49,6 +49,7 @@ void write(const fs::path& file, const std::string& bytes) {
     try {
         writeFresh(file, bytes);
     } catch (const std::exception&) {
+        checkThrown("restore: writing a test file");
     }
 }
 
@@ -56,6 +57,7 @@ void saveList(const fs::path& library, const Manifest& manifest) {
     try {
         LibraryStore(library).save(manifest, true);
     } catch (const std::exception&) {
+        checkThrown("restore: saving a library's list");
     }
 }
 
@@ -284,6 +286,7 @@ void countedRestores(const fs::path& root, const fs::path& backup, const fs::pat
         IconPaint::ingest({(backup / "files" / "a.png").string()}, std::nullopt, std::nullopt, std::nullopt,
                           LibraryStore(some));
     } catch (const std::exception&) {
+        checkThrown("restore: saving a picture into a library");
     }
     const std::vector<LibraryItem> before = liveItems(some);
     const auto one = countedRestore(some, backup);
@@ -347,6 +350,7 @@ void stoppedRestore(const fs::path& root) {
                 if (title == "Picture 35") cancel.set();
             });
     } catch (const std::exception&) {
+        checkThrown("restore: a restore stopped part way");
     }
     check("restore: a stop keeps the passes already saved and leaves the one under way",
           summary && summary->cancelled && summary->added == 32 && summary->failed == 0 &&
@@ -423,6 +427,7 @@ void restoreGroup() {
     try {
         plan = LibraryArchive::planMerge(old.string(), target);
     } catch (const std::exception&) {
+        checkThrown("restore: asking the merge question");
     }
     check("restore: the merge question counts two copies of one picture once",
           plan && plan->items == 6 && plan->duplicates == 1);
@@ -435,6 +440,7 @@ void restoreGroup() {
         outcome =
             CloudBackup::backUp(old, root / "iCloud", CloudBackup::Keep::latest, "Test Mac", now, std::nullopt, stop);
     } catch (const std::exception&) {
+        checkThrown("restore: making the backup to restore");
     }
     if (!outcome) {
         check("restore: the backup to restore was made", false);
@@ -485,6 +491,7 @@ void restoreGroup() {
         IconPaint::ingest({(old / "files" / "a.png").string()}, std::nullopt, std::nullopt, std::nullopt,
                           LibraryStore(alone));
     } catch (const std::exception&) {
+        checkThrown("restore: saving a picture alone");
     }
     check("restore: a thumbnail made in a pass is the one made alone",
           sameBytes(target / "thumbs" / "a.png.thumb.v2.jpg", alone / "thumbs" / "a.png.thumb.v2.jpg") &&
@@ -503,6 +510,7 @@ void restoreGroup() {
     try {
         LibraryArchive::merge(old.string(), merged, {});
     } catch (const std::exception&) {
+        checkThrown("restore: merging into an empty library");
     }
     const LibraryReading mergedReading(merged);
     const LibraryItem* mergedLink = firstLink(mergedReading.manifest());

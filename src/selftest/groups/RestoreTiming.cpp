@@ -261,6 +261,7 @@ void drawPicture(const fs::path& files, int index, const Generated& picture) {
     try {
         writeReplacing(files / picture.name, *bytes);
     } catch (const std::exception&) {
+        checkThrown("restore-timing: writing a picture");
     }
 }
 
@@ -363,6 +364,7 @@ void buildLibrary(const fs::path& library, int count, const std::optional<fs::pa
     try {
         LibraryStore(library).save(manifest, true);
     } catch (const std::exception&) {
+        checkThrown("restore-timing: saving the library's list");
     }
 }
 
@@ -431,6 +433,7 @@ void makeEmptyLibrary(const fs::path& library) {
     try {
         LibraryStore(library).save(Manifest(), true);
     } catch (const std::exception&) {
+        checkThrown("restore-timing: making an empty library");
     }
 }
 
@@ -489,6 +492,7 @@ void writeDump(const fs::path& library, const fs::path& file) {
     try {
         writeReplacing(file, text);
     } catch (const std::exception&) {
+        checkThrown("restore-timing: writing the library's listing");
     }
 }
 
@@ -636,6 +640,7 @@ void restoreTiming() {
                    try {
                        plan = LibraryArchive::planMerge(source.string(), merged);
                    } catch (const std::exception&) {
+                       checkThrown("restore-timing: asking the merge question");
                    }
                }));
     check("restore-timing: the merge question counts the copies", plan && plan->duplicates == counts.copies);
@@ -644,6 +649,7 @@ void restoreTiming() {
                    try {
                        merge = LibraryArchive::merge(source.string(), merged, {});
                    } catch (const std::exception&) {
+                       checkThrown("restore-timing: merging");
                    }
                }));
     check("restore-timing: the merge brought everything",
@@ -658,6 +664,7 @@ void restoreTiming() {
         try {
             LibraryStore(big).save(many, true);
         } catch (const std::exception&) {
+            checkThrown("restore-timing: saving a big library's list");
         }
         ReadMemory::shared().clear();
         std::optional<LibraryArchive::ImportSummary> into;

@@ -12,16 +12,15 @@
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
+#include "selftest/probes/MainWatch.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/Thumbnails.h"
 
-#include <QTimer>
-
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <semaphore>
 #include <thread>
 
@@ -32,72 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// How long the main thread goes without running queued work: a 10 ms tick on the main thread and a
-// watcher on its own thread that samples the time since the last tick every 5 ms.
-class MainBeat : public std::enable_shared_from_this<MainBeat> {
-public:
-    void start() {
-        {
-            std::lock_guard guard(lock_);
-            on_ = true;
-            last_ = Clock::now();
-        }
-        MainActor::post([self = shared_from_this()] { self->scheduleTick(); });
-        std::thread([self = shared_from_this()] { self->watch(); }).detach();
-    }
-    // Stops both; the longest pause seen, in seconds.
-    double stop() {
-        std::lock_guard guard(lock_);
-        on_ = false;
-        return longest_;
-    }
-
-private:
-    // On the main thread.
-    void scheduleTick() {
-        QTimer::singleShot(10, Qt::PreciseTimer, [self = shared_from_this()] { self->tick(); });
-    }
-    void tick() {
-        bool on = false;
-        {
-            std::lock_guard guard(lock_);
-            last_ = Clock::now();
-            on = on_;
-        }
-        if (on) scheduleTick();
-    }
-    void watch() {
-        for (;;) {
-            {
-                std::lock_guard guard(lock_);
-                if (!on_) return;
-                longest_ = std::max(longest_, std::chrono::duration<double>(Clock::now() - last_).count());
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(5000));
-        }
-    }
-
-    std::mutex lock_;
-    Clock::time_point last_ = Clock::now();
-    double longest_ = 0;
-    bool on_ = false;
-};
-
 void writePlain(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Polls every 20 ms until `holds` (asked on the main thread) or the time is up.
-bool waitUntil(double seconds, const std::function<bool()>& holds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-        bool held = false;
-        MainActor::run([&] { held = holds(); });
-        if (held) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 bool isBackOnLibrary(const AppModel& model, const fs::path& folder) {
@@ -121,11 +57,21 @@ void openingFlow() {
     writePlain(here / "library.json", R"({"version":1,"items":[],"tags":[],"folders":["Mine"]})");
     writePlain(away / "library.json", R"({"version":1,"items":[],"tags":[],"folders":[]})");
 
-    auto letGo = std::make_shared<std::counting_semaphore<>>(0);
-    AppModel::beforeRead = [letGo](const fs::path& folder) {
+    // Each reading of "Away" is held until let go; the count of those begun and of those still held
+    // tells when the last has left the hook.
+    struct Holds {
+        std::counting_semaphore<> letGo{0};
+        std::atomic<int> begun = 0;
+        std::atomic<int> held = 0;
+    };
+    auto holds = std::make_shared<Holds>();
+    AppModel::beforeRead = [holds](const fs::path& folder) {
         if (folder.filename() != "Away") return;
-        (void)letGo->try_acquire_for(kLongestHold);
-        letGo->release();
+        ++holds->held;
+        ++holds->begun;
+        (void)holds->letGo.try_acquire_for(kLongestHold);
+        holds->letGo.release();
+        --holds->held;
     };
     const AppModel::Timings savedTimings = AppModel::timings;
     AppModel::timings.openingNote = std::chrono::milliseconds(200);
@@ -137,37 +83,55 @@ void openingFlow() {
         model->switchLibrary(KnownLibrary{"Here", here, "Roza"});
     });
     bool noCard = false;
-    const bool hereCame = waitUntil(3, [&] {
-        if (!model->reading() || KnownLibrary::standardised(model->reading()->root()) != here) return false;
-        noCard = !model->opening();
-        return true;
-    });
+    const bool hereCame = waitOnMain(
+        [&] {
+            if (!model->reading() || KnownLibrary::standardised(model->reading()->root()) != here) return false;
+            noCard = !model->opening();
+            return true;
+        },
+        kPatience);
     check("screen thread: a library on this Mac opens with no card", hereCame && noCard);
 
-    auto beat = std::make_shared<MainBeat>();
-    beat->start();
+    // A pause is the program's own: the time its main thread stood ready while a loaded machine ran
+    // others is not one.
+    auto watch = std::make_shared<MainWatch>("screen-thread");
+    MainActor::run([&] {
+        watch->start();
+        watch->reset();
+    });
     MainActor::run([&] { model->switchLibrary(KnownLibrary{"Away", away, "Roza"}); });
-    check("screen thread: a list that doesn't come shows the opening card, with Cancel", waitUntil(2, [&] {
-              return model->opening() && model->opening()->title() == "Opening Away\u2026" &&
-                     model->opening()->canGoBack;
-          }));
+    check("screen thread: a list that doesn't come shows the opening card, with Cancel",
+          waitOnMain(
+              [&] {
+                  return model->opening() && model->opening()->title() == "Opening Away\u2026" &&
+                         model->opening()->canGoBack;
+              },
+              kPatience));
     check("screen thread: then says it hasn't arrived, with Try again",
-          waitUntil(2, [&] { return model->opening() && model->opening()->stalled; }));
-    MainActor::run([&] { model->retryOpening(); });
-    check("screen thread: Try again starts over",
-          waitUntil(1, [&] { return !model->opening() || !model->opening()->stalled; }));
+          waitOnMain([&] { return model->opening() && model->opening()->stalled; }, kPatience));
+    // Read in the same turn: the new reading stalls again 0.4 s later.
+    bool startedOver = false;
+    MainActor::run([&] {
+        model->retryOpening();
+        startedOver = !model->opening() || !model->opening()->stalled;
+    });
+    check("screen thread: Try again starts over", startedOver);
     MainActor::run([&] { model->goBackFromOpening(); });
     check("screen thread: Cancel goes back to the library open before",
-          waitUntil(3, [&] { return isBackOnLibrary(*model, here); }));
-    const double longest = beat->stop();
+          waitOnMain([&] { return isBackOnLibrary(*model, here); }, kPatience));
+    MainActor::run([&] { watch->stop(); });
+    const double longest = watch->longestPause();
     check("screen thread: the window never stopped answering (longest pause " +
               std::to_string(static_cast<long long>(longest * 1000)) + " ms)",
           longest < 0.25);
 
     AppModel::timings = savedTimings;
-    letGo->release();
-    // The held readings end one after the other before the hook goes and the model with it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holds->letGo.release();
+    // The held readings (the first and Try again's) end one after the other before the hook goes and
+    // the model with it.
+    if (!waitFor([&] { return holds->begun >= 2 && holds->held == 0; }, kPatience))
+        printLine("\u00b7 screen thread: " + std::to_string(holds->held) + " of " + std::to_string(holds->begun) +
+                  " readings of Away still held after " + std::to_string(int(kPatience)) + " s");
     MainActor::run([&] {
         AppModel::beforeRead = nullptr;
         model.reset();

@@ -179,7 +179,7 @@ void revealChecks(const fs::path& folder) {
     postAutoplayChanged();
     QElapsedTimer waited;
     waited.start();
-    while (model.revision() == revision && waited.elapsed() < 2000) QCoreApplication::processEvents();
+    while (model.revision() == revision && waited.elapsed() < kPatience * 1000) QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     check("settings: an autoplay change raises the revision by exactly one", model.revision() == revision + 1);
 

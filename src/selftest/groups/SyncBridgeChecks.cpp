@@ -48,6 +48,7 @@ template <class Call> void ignoringFailures(Call&& call) {
     try {
         call();
     } catch (const std::exception&) {
+        // The stand-in refuses some calls on purpose (a zone not made yet): its answers are what the checks read.
     }
 }
 

@@ -89,6 +89,7 @@ void addLinks(const fs::path& library, const std::vector<LibraryItem>& links) {
         for (const LibraryItem& link : links) manifest.items.push_back(link);
         store.writeManifest(manifest, true);
     } catch (const std::exception&) {
+        checkThrown("bridge: adding links to the library");
     }
 }
 
@@ -221,6 +222,7 @@ void addTag(const LibraryStore& store, const fs::path& library, const std::strin
             manifest.tags.push_back(tag);
         store.writeManifest(manifest, true);
     } catch (const std::exception&) {
+        checkThrown("bridge: tagging an item");
     }
 }
 
@@ -235,6 +237,7 @@ template <class Edit> void tryEdit(Edit&& edit) {
     try {
         edit();
     } catch (const std::exception&) {
+        // As said above: the checks that follow look for what it did.
     }
 }
 
@@ -333,6 +336,7 @@ void bridgeRun(const std::optional<std::string>& account) {
             if (picture) *into = importer.saveMediaData(*picture, line, "", ".png", std::nullopt).item;
         }
     } catch (const std::exception&) {
+        checkThrown("bridge: saving two pictures");
     }
     if (!p1 || !p2) {
         check(run.label("bridge: two pictures are saved to start"), false);
@@ -355,6 +359,7 @@ void bridgeRun(const std::optional<std::string>& account) {
     try {
         bridgeA = SyncBridge::turnOn(a, cloud, cloudFolder);
     } catch (const std::exception&) {
+        checkThrown("bridge: turning sync on");
     }
     if (!bridgeA) {
         check(run.label("bridge: Turn on sync works"), false);
@@ -385,6 +390,7 @@ void bridgeRun(const std::optional<std::string>& account) {
     try {
         if (!found.empty()) bridgeB = SyncBridge::join(found[0], libraries);
     } catch (const std::exception&) {
+        checkThrown("bridge: joining");
     }
     if (!bridgeB) {
         check(run.label("bridge: Join works"), false);

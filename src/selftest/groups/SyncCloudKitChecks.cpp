@@ -99,6 +99,7 @@ void Run::records() {
             travelsAlone = record.asset && CloudRecord::fieldBytes(record) < 100;
         }
     } catch (const std::exception&) {
+        checkThrown("cloudkit: making a note of a change too big for one");
     }
     check("cloudkit: a change too big for any note travels as a file of its own", travelsAlone);
 
@@ -168,6 +169,7 @@ void Run::originalsByHand() {
     try {
         fetched = c->engine->fetchOriginal(fingerprints[0], folder / "C files", "Poster");
     } catch (const std::exception&) {
+        checkThrown("cloudkit: fetching an original by hand");
     }
     const std::int64_t growth = byHand(server, "C") - start;
     check("cloudkit: one original fetched by hand, checked by its fingerprint, under this Mac's own name (" +
@@ -184,6 +186,7 @@ void Run::originalsByHand() {
     } catch (const FolderSyncEngine::OriginalError& failure) {
         refused = failure.problem == FolderSyncEngine::OriginalProblem::wrongBytes;
     } catch (const std::exception&) {
+        checkThrown("cloudkit: fetching an original whose bytes don't match");
     }
     check("cloudkit: an original whose bytes don't match its fingerprint is refused", refused);
 

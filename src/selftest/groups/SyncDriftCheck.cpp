@@ -108,6 +108,7 @@ void driftCheck() {
     try {
         folders[0]->engine->setUp();
     } catch (const std::exception&) {
+        checkThrown("sync drift: setting the folder engine up");
     }
     clouds[0]->engine->setUp("Drift");
     const auto sides = driftRun({folderSide, cloudSide}, [&] { settleMixed(folderList, cloudList); });

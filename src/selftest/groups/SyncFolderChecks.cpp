@@ -40,11 +40,12 @@ SyncValue text(std::string t) { return SyncValue::text(std::move(t)); }
 SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {SyncOp::Create{SyncFields(fields)}}; }
 SyncOp titled(std::string title) { return create({{"title", text(std::move(title))}}); }
 
-// Every engine call of the checks is tried, and what it throws is ignored.
+// Every engine call of the checks is tried; one that throws fails a line naming what was thrown.
 template <class Call> void attempt(Call&& call) {
     try {
         call();
     } catch (const std::exception&) {
+        checkThrown("sync folder: an engine call");
     }
 }
 std::size_t posts(FolderMac& mac) {
@@ -249,6 +250,7 @@ void folderNoteChecks(const fs::path& root) {
     } catch (const FolderSyncEngine::OriginalError& refusal) {
         wrongBytes = refusal.problem == FolderSyncEngine::OriginalProblem::wrongBytes;
     } catch (const std::exception&) {
+        checkThrown("sync folder: fetching an original whose bytes don't match");
     }
     check("sync folder: an original whose bytes don't match its fingerprint is refused", wrongBytes);
 
@@ -564,6 +566,7 @@ void folderHealthChecks(const fs::path& root) {
     } catch (const FolderSyncEngine::ProblemError& problem) {
         refused = problem.problem == FolderSyncEngine::Problem::folderGone;
     } catch (const std::exception&) {
+        checkThrown("sync folder: posting into a mailbox that is gone");
     }
     const Health gone = a.engine->health(home);
     if (gone.kind == Health::Kind::stopped)

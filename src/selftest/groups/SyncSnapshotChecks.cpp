@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -132,8 +131,10 @@ void syncSnapshotChecks() {
     std::string data;
     try {
         data = SyncSnapshot::encode(library.entities, library.seen, "A");
-    } catch (const std::invalid_argument&) {
+    } catch (...) {
+        // Whatever the encoder throws leaves no snapshot, so the check below fails; this line names it.
         data.clear();
+        checkThrown("sync snapshot: encoding a library of 10,000 items");
     }
     const auto decoded = data.empty() ? std::nullopt : SyncSnapshot::decode(data, {});
     check(format("sync snapshot: a library of 10,000 items and 30,005 changes comes back whole from a %.1f MB snapshot",
@@ -206,7 +207,8 @@ bool mergeHalves(const std::vector<PretendMac*>& macs, const SyncRuleBook& rules
     std::optional<SyncReplica> throughSnapshot;
     try {
         throughSnapshot = SyncSnapshot::decode(SyncSnapshot::encode(r1.entities, r1.seen, "A"), rules);
-    } catch (const std::invalid_argument&) {
+    } catch (...) {
+        // Whatever the encoder or the decoder throws, the halves did not come out alike: the bench's line counts it.
         return false;
     }
     if (!throughSnapshot) return false;

@@ -17,7 +17,6 @@
 
 #include <QString>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -229,6 +228,7 @@ template <class Call> void attempt(Call&& call) {
     try {
         call();
     } catch (const std::exception&) {
+        checkThrown("sync status: an engine call");
     }
 }
 
@@ -433,9 +433,9 @@ void syncJoinChecks() {
     SyncReplica big;
     addPlanned(big, SyncJoin::plan(many, {}), "mC0000", 1);
     const SyncView bigView = big.view();
-    const auto start = std::chrono::steady_clock::now();
+    const OwnTime took;
     const SyncJoin::Plan same = SyncJoin::plan(many, bigView.items);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = took.seconds();
     char label[128];
     std::snprintf(label, sizeof label,
                   "sync join: the same 10,404-item library on both Macs adds 0, worked out in %.2f s", seconds);

@@ -28,6 +28,7 @@ template <class Call> void attempt(Call&& call) {
     try {
         call();
     } catch (const std::exception&) {
+        checkThrown("sync wake: an engine call");
     }
 }
 

@@ -19,7 +19,6 @@
 #include "UI/Tags/TagPickerCard.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -32,7 +31,6 @@ namespace fs = std::filesystem;
 using Fit = TagSuggest::Fit;
 using Kind = TagSuggest::Kind;
 using Section = TagSuggest::Section;
-using Clock = std::chrono::steady_clock;
 
 std::string jsonText(const std::string& text) { return JSONValue::string(text).encoded(); }
 
@@ -376,21 +374,21 @@ void tags() {
             for (int i = 1; i <= 24; ++i) alikes.push_back(big[static_cast<std::size_t>(i)].tags.texts());
             hints.lookAlikes = {alikes};
             hints.labels = {{"dog", "sky"}};
-            auto started = Clock::now();
+            const OwnTime listTook;
             const TagSuggest::Context context = TagSuggest::context({big[0]}, big, names, hints);
             const TagSuggest::List before = TagSuggest::untypedList(context);
-            const double listMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+            const double listMs = listTook.seconds() * 1000;
             (void)before;
-            started = Clock::now();
+            const OwnTime keysTook;
             for (const char* typed : {"t", "ta", "tag", "tag ", "tag 1", "tag 12", "tga 12"})
                 (void)TagSuggest::list(typed, context);
-            const double keyMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count() / 7;
+            const double keyMs = keysTook.seconds() * 1000 / 7;
             LooksReader::PrintTable looks;
             for (int i = 0; i < 10000; ++i)
                 looks.emplace("m" + std::to_string(i), LooksReader::Print(768, static_cast<float>(i % 97) / 97.0f));
-            started = Clock::now();
+            const OwnTime looksTook;
             (void)LooksReader::idsForKey("m0", looks, 32);
-            const double looksMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+            const double looksMs = looksTook.seconds() * 1000;
             printLine("  10,000 saves, 300 tags: the list " + std::to_string(static_cast<long>(listMs)) +
                       " ms, a keystroke " + std::to_string(static_cast<long>(keyMs)) +
                       " ms, the 24 nearest of 10,000 looks " + std::to_string(static_cast<long>(looksMs)) + " ms");

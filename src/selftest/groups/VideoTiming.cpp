@@ -401,27 +401,6 @@ void pasteRun(const std::string& path, const std::string& name, double limit) {
 
 // --- links ------------------------------------------------------------------------------------------------
 
-void timeVideoLinks(const std::vector<std::string>& links, const std::optional<fs::path>& kept, double limit) {
-    for (const std::string& link : links) {
-        if (kept) timedSave<LibraryItem>([root = *kept, link] { return pastedLinkSave(root, link); }, limit);
-        printLine("[video-timing] \xE2\x80\x94 " + link);
-        const auto library = copyEdgeLibrary("video-link");
-        if (!library) continue;
-        const auto timed =
-            timedSave<LibraryItem>([root = *library, link] { return pastedLinkSave(root, link); }, limit);
-        if (!timed.finished || !timed.result) {
-            videoLine("paste link", timed.milliseconds, "nothing saved");
-            removeQuietly(*library);
-            continue;
-        }
-        const LibraryItem& item = *timed.result;
-        videoLine("paste link", timed.milliseconds,
-                  item.kind == "link" ? linkWords(item, *library) : outcomeWords(DropOutcome::saved({item}), *library));
-        watchConversion(item, *library);
-        removeQuietly(*library);
-    }
-}
-
 // A stand-in for the web that serves one address with a file's bytes and nothing else.
 class CutWeb : public WebFetching {
 public:
@@ -442,12 +421,56 @@ private:
     const std::shared_ptr<const std::string> body_;
 };
 
+// The host of the addresses the stand-in web answers: a reserved name that no site on the web has.
+constexpr std::string_view kStandInHost = "video.example";
+
+// Whether a link is one of the stand-in host's, which only the stand-in web answers.
+bool onStandInHost(const std::string& link) { return link.starts_with("https://" + std::string(kStandInHost) + "/"); }
+
+// The film of `films` a link to the stand-in host names by its path, when there is one.
+std::shared_ptr<const std::string> standInFilm(const std::string& link, const std::optional<std::string>& films) {
+    const std::string name = link.substr(("https://" + std::string(kStandInHost) + "/").size());
+    if (!films || name.empty() || name.find('/') != std::string::npos || name.starts_with(".")) return nullptr;
+    auto bytes = readFile((fs::path(*films) / name).string());
+    return bytes ? std::make_shared<const std::string>(std::move(*bytes)) : nullptr;
+}
+
+// Each link is saved from the web, but for a link to the stand-in host: the stand-in web answers it
+// with the film of `films` its path names (or with nothing), and no connection leaves the machine
+// while it is saved.
+void timeVideoLinks(const std::vector<std::string>& links, const std::optional<fs::path>& kept, double limit,
+                    const std::optional<std::string>& films) {
+    for (const std::string& link : links) {
+        std::optional<StandInWeb> web;
+        if (onStandInHost(link)) {
+            const auto film = standInFilm(link, films);
+            web.emplace(std::make_shared<CutWeb>(film ? link : std::string(), film), std::string(kStandInHost));
+        }
+        if (kept) timedSave<LibraryItem>([root = *kept, link] { return pastedLinkSave(root, link); }, limit);
+        printLine("[video-timing] \xE2\x80\x94 " + link);
+        const auto library = copyEdgeLibrary("video-link");
+        if (!library) continue;
+        const auto timed =
+            timedSave<LibraryItem>([root = *library, link] { return pastedLinkSave(root, link); }, limit);
+        if (!timed.finished || !timed.result) {
+            videoLine("paste link", timed.milliseconds, "nothing saved");
+            removeQuietly(*library);
+            continue;
+        }
+        const LibraryItem& item = *timed.result;
+        videoLine("paste link", timed.milliseconds,
+                  item.kind == "link" ? linkWords(item, *library) : outcomeWords(DropOutcome::saved({item}), *library));
+        watchConversion(item, *library);
+        removeQuietly(*library);
+    }
+}
+
 void timeBigLink(const std::string& path, double limit) {
     auto bytes = readFile(path);
     if (path.empty() || !bytes) return;
     const auto library = copyEdgeLibrary("video-biglink");
     if (!library) return;
-    const std::string host = "video.example";
+    const std::string host(kStandInHost);
     const std::string name = fs::path(path).filename().string();
     const std::string address = "https://" + host + "/" + name;
     const auto body = std::make_shared<const std::string>(std::move(*bytes));
@@ -552,7 +575,7 @@ void videoTiming() {
         if (kept) timedSave<DropImporter::Result>([root = *kept, path] { return dropSave(root, path); }, limit);
     }
     const auto links = setting("ROZA_VIDEO_LINKS");
-    timeVideoLinks(links ? piecesOf(*links) : std::vector<std::string>{}, kept, limit);
+    timeVideoLinks(links ? piecesOf(*links) : std::vector<std::string>{}, kept, limit, folder);
     if (const auto bigLink = setting("ROZA_VIDEO_BIG_LINK")) timeBigLink(*bigLink, limit);
     if (kept) {
         Importer::convertVideoInBackground(*kept, [](const std::string&) {});

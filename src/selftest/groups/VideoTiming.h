@@ -72,6 +72,7 @@ public:
             try {
                 result = action();
             } catch (...) {
+                // A save that throws saved nothing: the run's line says so.
             }
             {
                 std::lock_guard guard(box->lock);

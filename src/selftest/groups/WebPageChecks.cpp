@@ -72,7 +72,7 @@ std::string quotedList(const std::vector<std::string>& texts) {
 }
 
 // Reads `condition` every 50 ms until it holds or `seconds` pass, the main loop running meanwhile.
-bool waitUntil(const std::function<bool()>& condition, double seconds = 8) {
+bool waitUntil(const std::function<bool()>& condition, double seconds = kPatience) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
@@ -109,7 +109,7 @@ CaptionAnswer readStandIn(const std::string& page, bool& idleAtFirst) {
     idleAtFirst = !reader.web() && !reader.waiting() && !reader.patient() && !reader.asked();
     auto answer = std::make_shared<std::optional<CaptionAnswer>>();
     reader.read("x", [answer](CaptionAnswer given) { *answer = std::move(given); });
-    waitUntil([&] { return answer->has_value(); }, 35);
+    waitUntil([&] { return answer->has_value(); }, 2 * kPatience);
     return answer->value_or(CaptionAnswer::failed());
 }
 
@@ -312,7 +312,7 @@ void webPageLive() {
 
     first->load("http://127.0.0.1:1/");
     check("a page that never comes is stuck, not waiting forever",
-          waitUntil([&] { return first->phase() == Phase::stuck; }, 10));
+          waitUntil([&] { return first->phase() == Phase::stuck; }));
 
     auto strict = std::make_unique<WebPage>(WebPageGuard{NetGuard::system(), false});
     strict->load(base + "/a");

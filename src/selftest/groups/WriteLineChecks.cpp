@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <semaphore>
 #include <thread>
@@ -26,10 +27,6 @@ namespace roza::SelfTest {
 namespace {
 
 namespace fs = std::filesystem;
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void writeList(const fs::path& library, const Manifest& manifest) {
     underLine(library, [&](const LibraryStore& store) { store.writeManifest(manifest, false); });
@@ -45,15 +42,19 @@ Manifest listWithBoard(const std::string& board) {
 // that wrongly waits for it ends and fails its check instead of hanging.
 class LineHeldElsewhere {
 public:
+    // Held until let go, or a minute: a write that waited for the line comes back only after that.
     explicit LineHeldElsewhere(const fs::path& folder)
         : thread_([this, folder] {
               LibraryLine::hold(folder);
               held_.release();
-              letGo_.try_acquire_for(std::chrono::seconds(5));
+              (void)letGo_.try_acquire_for(std::chrono::duration<double>(kPatience));
+              stillHeld_ = false;
               LibraryLine::release();
           }) {
         held_.acquire();
     }
+    // Whether the line is held yet: a write that came back while it is did not wait for it.
+    bool stillHeld() const { return stillHeld_; }
     ~LineHeldElsewhere() {
         letGo_.release();
         thread_.join();
@@ -64,6 +65,7 @@ public:
 private:
     std::binary_semaphore held_{0};
     std::binary_semaphore letGo_{0};
+    std::atomic<bool> stillHeld_ = true;
     std::thread thread_;
 };
 
@@ -94,33 +96,32 @@ void spellingsCheck(const fs::path& other) {
 }
 
 void otherLibraryCheck(const fs::path& other, const fs::path& first) {
-    double elapsed = 0;
+    bool cameBackWhileHeld = false;
     {
         const LineHeldElsewhere holding(first);
-        const auto start = Clock::now();
         writeList(other, Manifest{});
-        elapsed = secondsSince(start);
+        cameBackWhileHeld = holding.stillHeld();
     }
-    check("writeline: another library's change never waits", elapsed < 1.0);
+    check("writeline: another library's change never waits", cameBackWhileHeld);
 }
 
 void writeLineCanvas() {
     const fs::path library = makeTempLibrary("writeline-canvas");
     writeList(library, listWithBoard("Posters"));
-    double elapsed = 0;
+    bool cameBackWhileHeld = false;
     {
         // As an import holds the library's line while it saves.
         const LineHeldElsewhere holding(library);
-        const auto start = Clock::now();
         try {
             BoardCanvas::save(library, "Posters", {}, JSONObject{}, {}, std::nullopt);
         } catch (const std::exception&) {
+            checkThrown("writeline: saving a canvas while an import holds the turn");
         }
-        elapsed = secondsSince(start);
+        cameBackWhileHeld = holding.stillHeld();
     }
     std::error_code ignored;
     check("writeline: a canvas saves while an import holds the library's turn",
-          elapsed < 1.0 && fs::exists(library / "canvas" / BoardCanvas::fileName("Posters"), ignored));
+          cameBackWhileHeld && fs::exists(library / "canvas" / BoardCanvas::fileName("Posters"), ignored));
     removeQuietly(library);
 }
 
@@ -142,6 +143,7 @@ void overtakenRead(const fs::path& library) {
         LibraryLine::Guard line(library);
         newer = LibraryStore(library).readManifest(true).folders == std::vector<std::string>{"Newer"};
     } catch (const std::exception&) {
+        checkThrown("writeline: reading the list again");
     }
     check("writeline: a read a save overtook is never kept for the next change", !recalled && newer);
 }

@@ -54,6 +54,7 @@ template <class Change> void underLine(const std::filesystem::path& library, Cha
         LibraryLine::Guard line(library);
         change(LibraryStore(library));
     } catch (const std::exception&) {
+        // As said above: a change that throws did not happen.
     }
 }
 

@@ -44,6 +44,7 @@ Outcome retitle(const fs::path& folder, const std::string& title) {
     } catch (const LibraryWriteError& error) {
         outcome.refused = error.kind();
     } catch (const std::exception&) {
+        checkThrown("writeline: retitling an item");
     }
     return outcome;
 }
@@ -63,6 +64,7 @@ void writeLineMove() {
             LibraryLine::Guard line(library);
             LibraryStore(library).writeManifest(manifest, false);
         } catch (const std::exception&) {
+            checkThrown("writeline: writing the list");
         }
     }
 
@@ -81,6 +83,7 @@ void writeLineMove() {
     try {
         moved = LibraryMove::move(library, destination, open, prefs, cancel, {}, changeDuringMove);
     } catch (const std::exception&) {
+        checkThrown("writeline: moving the library");
     }
     ReadMemory::shared().clear();
     std::optional<std::string> title;
@@ -95,6 +98,7 @@ void writeLineMove() {
     try {
         LibraryStore(library).ensureLibrary();
     } catch (const std::exception&) {
+        checkThrown("writeline: opening the left-behind folder again");
     }
     const Outcome reopened = retitle(library, "dddd");
     check("writeline: the folder a move left behind refuses changes until it is opened again",

@@ -20,6 +20,7 @@
 #include "library/TagWriter.h"
 #include "selftest/Fixtures.h"
 #include "selftest/groups/WriteLineGroup.h"
+#include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
 #include "sync/SyncOrder.h"
 
@@ -130,6 +131,7 @@ Writer importWriter(const fs::path& library, int round, const std::string& pictu
             try {
                 importer.thumbnailURLForSave(saved->file);
             } catch (const std::exception&) {
+                checkThrown("writeline: drawing a saved picture's thumbnails");
             }
         }
     };

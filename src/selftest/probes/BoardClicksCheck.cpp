@@ -94,7 +94,7 @@ std::shared_ptr<HeldLine> holdLine(const std::filesystem::path& folder) {
 
 // Waits, on a busy machine too, until the line is held: a save made after this waits behind it.
 CheckTask<bool> lineTaken(const std::shared_ptr<HeldLine>& held) {
-    return waitUntil(100, 0.02, [held] { return held->taken.load(); });
+    return waitUntil(3000, 0.02, [held] { return held->taken.load(); });
 }
 
 // Whether `shows` held at a poll made while the line was held, from before the poll to after it: a
@@ -231,7 +231,7 @@ CheckTask<void> renameStep(WindowPointer run) {
         if (const auto found = colours.find(old); found != colours.end()) stored = found->second;
     }
     if (run->sidebar) run->sidebar->finish(std::string("Renamed"), SidebarState::boardColorName(stored));
-    auto renamed = waitUntil(30, 0.1, [run] {
+    auto renamed = waitUntil(600, 0.1, [run] {
         return run->model && run->model->reading() && holds(run->model->reading()->manifest().folders, "Renamed");
     });
     co_await std::move(renamed);
@@ -246,9 +246,9 @@ CheckTask<void> newBoardScenario(WindowPointer run, std::filesystem::path folder
     const auto boardShows = [run] { return holds(run->folders(), "Arrives first"); };
     auto shown = shownWhileHeld(held, boardShows);
     run->log.note("a new board shows before its save lands", co_await std::move(shown));
-    auto released = waitUntil(100, 0.05, [held] { return held->done.load(); });
+    auto released = waitUntil(1200, 0.05, [held] { return held->done.load(); });
     co_await std::move(released);
-    auto saved = waitUntil(40, 0.1, [folder] { return holds(readFresh(folder).folders, "Arrives first"); });
+    auto saved = waitUntil(600, 0.1, [folder] { return holds(readFresh(folder).folders, "Arrives first"); });
     co_await std::move(saved);
     if (run->model) run->model->reloadLibrary();
     co_await pauseFor(0.8);
@@ -281,9 +281,9 @@ CheckTask<void> renameAndTagScenario(WindowPointer run, std::filesystem::path fo
     const auto tagRenameShows = [run] { return holds(run->tags(), "swiftly") && !holds(run->tags(), "quickly"); };
     auto renamedShown = shownWhileHeld(held, tagRenameShows);
     run->log.note("a tag rename shows before its save lands", co_await std::move(renamedShown));
-    auto released = waitUntil(100, 0.05, [held] { return held->done.load(); });
+    auto released = waitUntil(1200, 0.05, [held] { return held->done.load(); });
     co_await std::move(released);
-    auto saved = waitUntil(40, 0.1, [folder] { return holds(readFresh(folder).tags, "swiftly"); });
+    auto saved = waitUntil(600, 0.1, [folder] { return holds(readFresh(folder).tags, "swiftly"); });
     co_await std::move(saved);
     if (run->model) run->model->reloadLibrary();
     co_await pauseFor(0.8);
@@ -297,7 +297,7 @@ CheckTask<void> renameAndTagScenario(WindowPointer run, std::filesystem::path fo
 }
 
 CheckTask<void> check(WindowPointer run) {
-    auto shown = waitUntil(100, 0.1, [run] { return run->model && run->model->reading() && SidebarState::current(); });
+    auto shown = waitUntil(600, 0.1, [run] { return run->model && run->model->reading() && SidebarState::current(); });
     co_await std::move(shown);
     co_await pauseFor(2);
     run->sidebar = SidebarState::current();

@@ -9,6 +9,7 @@
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/Snapshot.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace roza::FullScreenCheck {
@@ -88,11 +90,27 @@ void warpPointer(QPoint point) {
                                                        QPointF(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier));
 }
 
+// How long the window manager is given to put a frame where it was asked: on a loaded machine it
+// answers late, and a step read before it answered would report the frame on its way.
+constexpr double kDesktopSeconds = 60;
+
+// Waits until the frame settled as `settled` says, at most kDesktopSeconds; when it did not, says
+// where the window stood then.
+CheckTask<> waitForFrame(QPointer<MainWindow> window, const char* wanted, std::function<bool()> settled) {
+    auto there = waitUntil(int(kDesktopSeconds * 10), 0.1, std::move(settled));
+    const bool inTime = co_await std::move(there);
+    if (inTime || !window) co_return;
+    say(std::string("after ") + std::to_string(int(kDesktopSeconds)) + " s the window manager has not " + wanted +
+        ": fullScreen=" + flag(window->isFullScreen()) + " window " +
+        rectText(window->frameGeometry(), screenOf(*window)));
+}
+
 CheckTask<> setFullScreen(QPointer<MainWindow> window, bool on) {
     if (window && window->isFullScreen() != on) MainMenu::toggleFullScreen(window);
-    auto there = waitUntil(60, 0.1, [window, on] {
+    auto there = waitForFrame(window, on ? "put the window over the screen" : "put the window back", [window, on] {
         if (!window) return true;
-        return on ? coversScreen(*window) : !window->isFullScreen() && !coversScreen(*window);
+        // Out of full screen the state turns at the asking; the frame only once the window manager moved it.
+        return on ? coversScreen(*window) : !window->isFullScreen() && window->frameGeometry() != screenOf(*window);
     });
     co_await std::move(there);
     co_await pauseFor(1.5);
@@ -108,9 +126,10 @@ CheckTask<> movePointer(QPointer<MainWindow> window, bool topEdge) {
     }
     co_await pauseFor(2);
     // A loaded window manager may still be moving the frame then (its title bar's margins come and
-    // go with full screen): a window in full screen is given up to 6 s more to cover the screen
-    // again before the step is reported, which then shows where it stayed.
-    auto covered = waitUntil(60, 0.1, [window] { return !window || !window->isFullScreen() || coversScreen(*window); });
+    // go with full screen): a window in full screen is waited for until it covers the screen again
+    // before the step is reported, which then shows where it stayed.
+    auto covered = waitForFrame(window, "put the window back over the screen",
+                                [window] { return !window || !window->isFullScreen() || coversScreen(*window); });
     co_await std::move(covered);
 }
 
@@ -135,15 +154,19 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
         rectText(window.frameGeometry(), screen));
     say("window button: none (the desktop draws them)");
 
+    // The window's own buttons, in the bar that comes down in full screen: each one's frame where it
+    // stands, whether it shows, and what it does.
     const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
     if (groups.isEmpty()) say("roza buttons: none");
+    std::optional<QRect> closeOnScreen;
     for (const FullScreenWindowButtons* group : groups) {
-        for (int i = 0; i < FullScreenWindowButtons::count; ++i) {
-            const QRect frame = FullScreenWindowButtons::buttonFrame(i, group->height());
-            const QRect onScreen(group->mapToGlobal(frame.topLeft()), frame.size());
-            const bool enabled = i != int(FullScreenWindowButtons::Button::minimize);
-            say("roza button: " + rectText(onScreen, screen) + " hidden=" + flag(!group->isVisible()) +
-                " enabled=" + flag(enabled));
+        for (std::size_t i = 0; i < group->order().buttons.size(); ++i) {
+            const FullScreenWindowButtons::Button role = group->order().buttons[i];
+            const QAbstractButton* button = group->button(role);
+            const QRect onScreen(button->mapToGlobal(QPoint()), button->size());
+            if (role == FullScreenWindowButtons::Button::close && button->isVisible()) closeOnScreen = onScreen;
+            say("roza button: " + rectText(onScreen, screen) + " hidden=" + flag(!button->isVisible()) +
+                " enabled=" + flag(button->isEnabled()) + " does=" + FullScreenWindowButtons::actionName(role));
         }
     }
     say("menu bar on screen: false");
@@ -152,7 +175,9 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
     const QRect content = window.geometry();
     const double barTop = model.fullScreen() ? model.menuBarDrop() : content.top() - screen.top();
     const int row = screen.top() + int(barTop) + 32;
-    const std::pair<const char*, int> targets[] = {{"close", 31}, {"search", 600}, {"bar", 1000}};
+    // The close target is where the bar's close button stands across the window while it shows.
+    const int closeX = closeOnScreen ? closeOnScreen->center().x() - content.left() : 31;
+    const std::pair<const char*, int> targets[] = {{"close", closeX}, {"search", 600}, {"bar", 1000}};
     for (const auto& [name, x] : targets)
         say(std::string("click on ") + name + " lands in " + clickTarget(window, QPoint(content.left() + x, row)));
     say("bar middle expected at top" + std::to_string(int(barTop + 32)));
@@ -166,6 +191,51 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
 }
 
 void stripProbe() { say("strip probe: no strip window on this desktop"); }
+
+// Keeps the window open while the check asks it to close, and tells whether it was asked.
+class CloseCatcher : public QObject {
+public:
+    explicit CloseCatcher(QWidget& window) : window_(&window) { window.installEventFilter(this); }
+    ~CloseCatcher() override {
+        if (window_) window_->removeEventFilter(this);
+    }
+    bool asked() const { return asked_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Close) return false;
+        asked_ = true;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool asked_ = false;
+};
+
+// A click of the left button at the middle of the bar's button that does `role`, through whatever
+// widget stands there on the screen (so a button drawn elsewhere than its frame misses); what it
+// reached is said.
+void clickBarButton(MainWindow& window, FullScreenWindowButtons::Button role) {
+    const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
+    const QAbstractButton* button = groups.isEmpty() ? nullptr : groups.front()->button(role);
+    const std::string name = FullScreenWindowButtons::actionName(role);
+    if (!button || !button->isVisible()) {
+        say("click on the " + name + " button: no such button shows");
+        return;
+    }
+    const QPoint middle = button->mapToGlobal(button->rect().center());
+    QWidget* under = QApplication::widgetAt(middle);
+    say("click on the " + name + " button lands on " + (under == button ? "it" : "something else"));
+    if (!under) return;
+    const QPointF local = under->mapFromGlobal(QPointF(middle));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, local, QPointF(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &click);
+    }
+}
 
 CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) {
     auto pictures = std::make_shared<ScreenPictures>();
@@ -192,6 +262,12 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     }
     if (at("3-full-menubar")) {
         stripProbe();
+        // Close, with the bar down, asks the window to close (kept open here, so the check goes on).
+        {
+            CloseCatcher catcher(*window);
+            clickBarButton(*window, FullScreenWindowButtons::Button::close);
+            say(std::string("close button asks the window to close: ") + flag(catcher.asked()));
+        }
         auto middle = movePointer(window, false);
         co_await std::move(middle);
     }
@@ -211,6 +287,12 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     }
     if (at("7-full-menubar-again")) {
         stripProbe();
+        // Leave full screen, with the bar down, takes the window out of full screen.
+        clickBarButton(*window, FullScreenWindowButtons::Button::leaveFullScreen);
+        auto left = waitUntil(60, 0.1, [window] { return !window || !window->isFullScreen(); });
+        co_await std::move(left);
+        if (!window) co_return;
+        say(std::string("leave full screen button left full screen: ") + flag(!window->isFullScreen()));
         auto middle = movePointer(window, false);
         co_await std::move(middle);
         auto windowed = setFullScreen(window, false);

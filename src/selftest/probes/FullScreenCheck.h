@@ -5,8 +5,10 @@
 // named steps prints what it reads back under "[fs-check]": the window's and the model's full-screen
 // state, the screen, the window's own full-screen buttons, whether a menu bar is on screen and where
 // clicks in the window's bar land, with three pictures per step ("<base>-<step>-screen.png", for the
-// first two steps "<base>-<step>-whole.png", and "<base>-<step>.png", the window's own drawing). It
-// judges nothing itself and ends the application after "[fs-check] done".
+// first two steps "<base>-<step>-whole.png", and "<base>-<step>.png", the window's own drawing).
+// With the bar down it clicks the bar's close button (step 3, the window kept open) and its leave
+// full screen button (step 7) and says what each click reached and did. It judges nothing itself
+// and ends the application after "[fs-check] done".
 //
 // Full screen is the window manager's (Qt::WindowFullScreen), so the run needs one that speaks EWMH.
 // The desktop draws the title bar and its buttons and keeps no separate strip window over a

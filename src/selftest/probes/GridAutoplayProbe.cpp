@@ -6,6 +6,7 @@
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -34,6 +34,7 @@ struct Run {
     QPointer<GridCanvas> canvas;
     int failures = 0;
     int waitsForItems = 0;
+    bool finished = false;
     JSONValue saved;
     std::set<std::string> shownBefore;
 
@@ -41,9 +42,14 @@ struct Run {
         line(std::string(ok ? "\u2713 " : "\u2717 ") + label);
         if (!ok) ++failures;
     }
-    [[noreturn]] void finish() const {
+    // Ends the run as Quit does: the application returns from its loop and the process ends with
+    // main's end of a run, which waits for the last writes and runs no static destructor that the
+    // work still on the pools (a read of the library) may be using. No step runs after it.
+    void finish() {
+        if (finished) return;
+        finished = true;
         line(failures == 0 ? std::string("all passed") : std::to_string(failures) + " failed");
-        std::exit(failures == 0 ? 0 : 1);
+        QCoreApplication::exit(failures == 0 ? 0 : 1);
     }
     std::shared_ptr<Prefs> prefs() const {
         GridController* c = canvas ? canvas->controller() : nullptr;
@@ -54,10 +60,10 @@ struct Run {
 
 using Step = std::function<void(const std::shared_ptr<Run>&)>;
 
-// Runs `step` after `ms` on the main thread, unless the canvas went meanwhile.
+// Runs `step` after `ms` on the main thread, unless the canvas went or the run ended meanwhile.
 void after(const std::shared_ptr<Run>& run, int ms, Step step) {
     QTimer::singleShot(ms, [run, step = std::move(step)] {
-        if (run->canvas) step(run);
+        if (run->canvas && !run->finished) step(run);
     });
 }
 
@@ -142,6 +148,7 @@ void look(const std::shared_ptr<Run>& run) {
     if (!scroll || !scroll->viewport() || !prefs || canvas.window() == &canvas) {
         run->check("a grid with items in a window", false);
         run->finish(); // a probe that cannot run must end, not leave the process waiting for ever
+        return;
     }
     const bool seen = canvas.windowCanBeSeen();
     line(std::string("window can be seen: ") + yesNo(seen) + "; setting on: " +
@@ -150,6 +157,7 @@ void look(const std::shared_ptr<Run>& run) {
     if (!seen) {
         run->check("a window no one can see plays nothing", nonePlays(cards));
         run->finish();
+        return;
     }
     std::size_t shows = 0;
     bool showingPlay = true;

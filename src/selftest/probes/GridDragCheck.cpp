@@ -195,7 +195,7 @@ struct Dragged {
 // one in view and drags them onto `board`'s row. Empty picks when it could not pick or drop.
 CheckTask<Dragged> dragCards(WindowPointer run, std::size_t count, Route route, double fraction, std::string board) {
     if (run->sidebar && run->model) SidebarState::navigate(*run->model, route);
-    auto ready = waitUntil(30, 0.1, gridReady);
+    auto ready = waitUntil(600, 0.1, gridReady);
     co_await std::move(ready);
     co_await pauseFor(0.4);
 
@@ -292,7 +292,7 @@ CheckTask<void> dropFile(WindowPointer run, std::string label, QPointF point, in
                       run->window && dropTarget(run->window, point) == target);
     });
     co_await std::move(delivery);
-    auto landed = waitUntil(80, 0.1, saved);
+    auto landed = waitUntil(600, 0.1, saved);
     co_await std::move(landed);
     run->log.note(label + ": saved, and the cover is gone", saved() && !WindowDropState::shared().visible());
 }
@@ -307,7 +307,7 @@ constexpr Scene kFromAll[] = {{2, 0.0, 1}, {5, 0.5, 2}, {20, 0.3, 1}, {100, 0.6,
 constexpr Scene kFromOpenBoard[] = {{2, 0.0, 0}, {20, 0.5, 0}, {60, 0.8, 0}};
 
 CheckTask<void> check(WindowPointer run, QString out) {
-    auto shown = waitUntil(100, 0.1, [run] {
+    auto shown = waitUntil(600, 0.1, [run] {
         GridController* grid = GridController::current();
         return run->model && run->model->reading() && SidebarState::current() && grid && grid->canvas;
     });
@@ -351,7 +351,7 @@ CheckTask<void> check(WindowPointer run, QString out) {
             continue;
         }
         auto moved = waitUntil(
-            30, 0.1, [run, dragged, board] { return run->model && allOn(*run->model, dragged.picks, board); });
+            600, 0.1, [run, dragged, board] { return run->model && allOn(*run->model, dragged.picks, board); });
         co_await std::move(moved);
         run->log.note(std::to_string(cards) + " picked on All, dropped on " + board + ": all moved, nothing lost",
                       run->model && allOn(*run->model, dragged.picks, board) && keepsAll());
@@ -366,7 +366,7 @@ CheckTask<void> check(WindowPointer run, QString out) {
             run->log.note(std::to_string(cards) + " cards could be picked on " + boards[3], false);
             continue;
         }
-        auto moved = waitUntil(30, 0.1, [run, dragged, board = boards[0]] {
+        auto moved = waitUntil(600, 0.1, [run, dragged, board = boards[0]] {
             return run->model && allOn(*run->model, dragged.picks, board);
         });
         co_await std::move(moved);
@@ -400,6 +400,15 @@ CheckTask<void> check(WindowPointer run, QString out) {
     {
         auto scene = dragCards(run, 10000, Route::board(boards[0]), 0.0, boards[1]);
         const Dragged dragged = co_await std::move(scene);
+        // The move is written and the open board's grid told of it a moment after the drop (longer on
+        // a loaded machine): it is judged once both are done, or after 20 s.
+        const auto emptied = [run, dragged, board = boards[1]] {
+            GridController* grid = GridController::current();
+            return !dragged.picks.empty() && run->model && allOn(*run->model, dragged.picks, board) && grid &&
+                   grid->items.empty();
+        };
+        auto settled = waitUntil(200, 0.1, emptied);
+        co_await std::move(settled);
         GridController* grid = GridController::current();
         run->log.note("a whole board dropped on another: it ends empty and still shows",
                       !dragged.picks.empty() && run->model && allOn(*run->model, dragged.picks, boards[1]) && grid &&

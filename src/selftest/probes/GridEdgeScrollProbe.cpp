@@ -4,6 +4,7 @@
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +33,7 @@ struct Run {
     QPointer<GridCanvas> canvas;
     int failures = 0;
     int waits = 0;
+    bool finished = false;
     double p0 = 0, p2 = 0, m = 0, a = 0;
     std::vector<double> speeds;
 
@@ -40,14 +41,20 @@ struct Run {
         line(std::string(ok ? "\u2713 " : "\u2717 ") + label);
         if (!ok) ++failures;
     }
-    [[noreturn]] void fail(const std::string& label) const {
-        line("\u2717 " + label);
-        std::exit(1);
+    // A check the rest of the run cannot go on without: the run ends with it.
+    void fail(const std::string& label) {
+        check(label, false);
+        finish();
     }
-    [[noreturn]] void finish() const {
+    // Ends the run as Quit does: the application returns from its loop and the process ends with
+    // main's end of a run, which waits for the last writes and runs no static destructor that the
+    // work still on the pools (a read of the library) may be using. No step runs after it.
+    void finish() {
+        if (finished) return;
+        finished = true;
         GridCanvas::probeHoldsBand = false;
         line(failures == 0 ? std::string("all passed") : std::to_string(failures) + " failed");
-        std::exit(failures == 0 ? 0 : 1);
+        QCoreApplication::exit(failures == 0 ? 0 : 1);
     }
 
     GridCanvas& grid() const { return *canvas; }
@@ -84,7 +91,7 @@ using Step = std::function<void(const std::shared_ptr<Run>&)>;
 
 void after(const std::shared_ptr<Run>& run, int ms, Step step) {
     QTimer::singleShot(ms, [run, step = std::move(step)] {
-        if (run->canvas) step(run);
+        if (run->canvas && !run->finished) step(run);
     });
 }
 
@@ -235,7 +242,10 @@ void bottomEdge(const std::shared_ptr<Run>& run) {
 void start(const std::shared_ptr<Run>& run) {
     GridCanvas& canvas = run->grid();
     QWidget* window = canvas.window();
-    if (!run->clip() || window == &canvas || !window->windowHandle()) run->fail("a grid with items in a window");
+    if (!run->clip() || window == &canvas || !window->windowHandle()) {
+        run->fail("a grid with items in a window");
+        return;
+    }
     // Out of the user's way: nearly transparent, click-through and in front.
     window->setWindowOpacity(0.02);
     window->windowHandle()->setFlag(Qt::WindowTransparentForInput, true);
@@ -247,7 +257,10 @@ void start(const std::shared_ptr<Run>& run) {
         line(std::string("window can be seen: ") + (canvas.windowCanBeSeen() ? "true" : "false"));
         line("grid " + whole(run->H()) + " pt tall, " + whole(run->h()) + " showing, " +
              std::to_string(c ? c->items.size() : 0) + " items");
-        if (run->h() >= run->H() - run->h()) run->fail("the library is too short to scroll two screens");
+        if (run->h() >= run->H() - run->h()) {
+            run->fail("the library is too short to scroll two screens");
+            return;
+        }
         GridCanvas::probeHoldsBand = true;
         run->scrollTo(0);
         run->press(2, run->y() + 100);

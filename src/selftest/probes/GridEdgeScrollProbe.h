@@ -4,7 +4,7 @@
 // application and started by the grid's autoplay hook when `ROZA_EDGE_SCROLL_PROBE` is "1": it holds
 // a band inside, past and along the edges and checks how far and how fast the grid scrolls, what it
 // picks, and that a release, Escape or a lost button stops it. It prints lines tagged "[edge-probe]"
-// and ends the process with status 0 when every check passed, else 1.
+// and ends the run, as Quit does, with status 0 when every check passed, else 1.
 
 namespace roza {
 

@@ -128,7 +128,7 @@ CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path) {
     if (!co_await std::move(read)) co_return SpeedProbe::errorReport("the library window never loaded");
 
     SpeedProbe::placeWindow(window);
-    auto grid = waitUntil(200, 0.05, [window] { return window && SpeedProbe::findGridCanvas(window); });
+    auto grid = waitUntil(1200, 0.05, [window] { return window && SpeedProbe::findGridCanvas(window); });
     co_await std::move(grid);
     auto marks = waitUntil(600, 0.05, [] { return SpeedProbe::launchMarksReached(); });
     co_await std::move(marks);

@@ -74,9 +74,9 @@ CheckTask<> run(QPointer<MainWindow> window, QString prefix, bool film, bool str
         recorder.keepsPictures = film;
         recorder.start();
         // Still frames before the act, the starting state: 0.15 s of them, and at least one however
-        // long the first takes to come (a busy machine can hold it back), up to 2 s more.
+        // long the first takes to come (a busy machine can hold it back), up to 30 s more.
         co_await pauseFor(0.15);
-        auto first = Checks::waitUntil(40, 0.05, [&recorder] { return recorder.frameCount() > 0; });
+        auto first = Checks::waitUntil(600, 0.05, [&recorder] { return recorder.frameCount() > 0; });
         co_await std::move(first);
 
         const double t0 = FrameRecorder::now();

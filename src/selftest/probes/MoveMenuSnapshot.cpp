@@ -4,6 +4,7 @@
 #include "desktop/MacKeyCodes.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
+#include "kit/SnapshotShows.h"
 #include "model/AppModel.h"
 #include "shell/Snapshot.h"
 #include "UI/Canvas/BoardCanvasModel.h"
@@ -167,6 +168,7 @@ void captureWindow(QWidget* window, const QString& path) {
     }
     if (picture.isNull()) return;
     window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SnapshotShows::look(window);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) picture.save(&file, "PNG");
     const QRect frame = window->frameGeometry();

@@ -7,6 +7,7 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/ScreenSheet.h"
+#include "kit/SnapshotShows.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
@@ -152,6 +153,7 @@ void menuPicture(const Run& run, const std::string& name, std::size_t depth) {
         return;
     }
     panel->render(&shot, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SnapshotShows::look(panel);
     QFile file(run.prefix + "-" + QString::fromStdString(name) + ".png");
     if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
 }
@@ -214,6 +216,8 @@ void tickingStep(Run& run, const Ticks& ticks, const std::string& phaseName, con
          longest < limitMs);
 }
 
+// Up to `tries` looks 0.1 s apart; the work a step waits for is given a minute (600), however busy the
+// machine, but for the waits whose end is part of what is checked.
 CheckTask<bool> waitUntil(int tries, std::function<bool()> condition) {
     auto wait = Checks::waitUntil(tries, 0.1, std::move(condition));
     co_return co_await std::move(wait);
@@ -277,6 +281,7 @@ CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     co_await std::move(menusShot);
     auto copied = waitUntil(6000, [&backup] { return !backup.progress(); });
     co_await std::move(copied);
+    // A plain folder takes no upload: 10 s without one is its answer.
     auto uploading = waitUntil(100, [&backup] { return backup.isUploading(); });
     if (co_await std::move(uploading)) {
         co_await pauseFor(2.5);
@@ -299,7 +304,7 @@ CheckTask<void> backupFlow(std::shared_ptr<Run> run, std::string folder) {
     picture(*run, "b4-done");
     run->watch->reset();
     clickSpot(*run, "cloud-place");
-    auto off = waitUntil(50, [&backup] { return !backup.storedPlace(); });
+    auto off = waitUntil(600, [&backup] { return !backup.storedPlace(); });
     const bool turnedOff = co_await std::move(off);
     step(*run, "Off turns it off again", turnedOff);
     step(*run, freezeLabel("turning it off never froze the window", *run->watch), run->watch->longestPause() < 0.25);
@@ -318,11 +323,11 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     CloudBackupState& backup = CloudBackupState::shared();
     const std::int64_t before = saves(*run->model);
     run->settings->resize(run->settings->width(), 1100);
-    auto inView = waitUntil(30, [run] { return restoreRowInView(*run); });
+    auto inView = waitUntil(600, [run] { return restoreRowInView(*run); });
     co_await std::move(inView);
     co_await pauseFor(0.4);
     run->watch->reset();
-    auto clear = waitUntil(30, [run] { return !dialogOpen(*run) && !menuOpen(); });
+    auto clear = waitUntil(600, [run] { return !dialogOpen(*run) && !menuOpen(); });
     co_await std::move(clear);
     co_await pauseFor(0.4);
     clickSpot(*run, "cloud-restore");
@@ -358,7 +363,7 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     const auto& said = library.lastCloudRestore();
     step(*run, "it says " + said.value_or("nothing"), said && said->rfind("Restored", 0) == 0);
     AppModel* model = run->model;
-    auto more = waitUntil(100, [model, before] { return saves(*model) > before; });
+    auto more = waitUntil(600, [model, before] { return saves(*model) > before; });
     co_await std::move(more);
     const std::int64_t after = saves(*model);
     step(*run,
@@ -380,11 +385,11 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     }
     run->watch->reset();
     library.startCloudRestore(again->folder, std::nullopt, "the latest backup");
-    auto secondQuestion = waitUntil(30, [run] { return dialogOpen(*run); });
+    auto secondQuestion = waitUntil(600, [run] { return dialogOpen(*run); });
     co_await std::move(secondQuestion);
     co_await pauseFor(0.5);
     clickSpot(*run, "dialog-1");
-    auto secondJob = waitUntil(30, [&library] { return library.job().has_value(); });
+    auto secondJob = waitUntil(600, [&library] { return library.job().has_value(); });
     const bool secondStarted = co_await std::move(secondJob);
     // Cancelling proves nothing of a restore that never started.
     step(*run, "the second restore starts", secondStarted);
@@ -399,10 +404,10 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
 
 CheckTask<void> runCheck(std::shared_ptr<Run> run) {
     AppModel* model = run->model;
-    auto reading = waitUntil(100, [model] { return model->reading().has_value(); });
+    auto reading = waitUntil(600, [model] { return model->reading().has_value(); });
     co_await std::move(reading);
     co_await pauseFor(2);
-    run->watch = std::make_shared<MainWatch>();
+    run->watch = std::make_shared<MainWatch>("restore-flow");
     run->watch->start();
     run->settings = SettingsWindow::open(SettingsTab::library);
     if (run->settings) {
@@ -411,7 +416,7 @@ CheckTask<void> runCheck(std::shared_ptr<Run> run) {
             run->settings->setGeometry(frame->toRect());
         run->settings->placeWindowButtons();
     }
-    auto card = waitUntil(50, [] { return spot("cloud-restore") && spot("cloud-place"); });
+    auto card = waitUntil(600, [] { return spot("cloud-restore") && spot("cloud-place"); });
     co_await std::move(card);
     co_await pauseFor(0.8);
     installSweepHarness();

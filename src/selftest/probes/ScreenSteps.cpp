@@ -2,9 +2,12 @@
 
 #include "app/MainWindow.h"
 #include "kit/ScreenSheet.h"
+#include "kit/SnapshotShows.h"
 #include "model/AppModel.h"
 #include "UI/Screens/Screens.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -28,6 +31,8 @@ void runFrom(const std::shared_ptr<StepRun>& run, std::size_t index) {
     }
     if (run->steps[index].act) run->steps[index].act();
     QTimer::singleShot(run->wait, [run, index] {
+        // What the step brought up is what the run shows, as a picture of it would.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) SnapshotShows::lookAt(screen->virtualGeometry());
         const bool passed = run->steps[index].check && run->steps[index].check();
         if (passed) ++run->passes;
         sayScreens(std::string(passed ? "✓ " : "✗ ") + run->steps[index].label);

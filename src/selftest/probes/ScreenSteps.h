@@ -1,8 +1,9 @@
 #pragma once
 
-// The step runner of the scripted screen runs: each step's action, a wait on the main queue, its
-// check, one "[screens] ✓ label" or "✗" line, then the next step; after the last, `done` hears the
-// passes and the count. Main thread only.
+// The step runner of the scripted screen runs: each step's action, a wait on the main queue, a look
+// at the windows shown (SnapshotShows::lookAt, for what the run must show), its check, one
+// "[screens] ✓ label" or "✗" line, then the next step; after the last, `done` hears the passes and
+// the count. Main thread only.
 
 #include <functional>
 #include <string>

@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "desktop/Pasteboard.h"
+#include "kit/SnapshotShows.h"
 #include "selftest/probes/BusyMeter.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/MotionMeasure.h"
@@ -255,6 +256,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
             co_await pauseFor(0.004);
         }
         std::vector<FrameRecorder::Frame> frames = recorder.stop();
+        SnapshotShows::lookAt(filmed.toAlignedRect()); // as the moment's film ends
         const BusyMeter::Dropped dropped = meter->droppedFrames(t0, t0 + scene.film);
         const MotionCheck::Measure measure(frames, t0);
         const std::string call = std::to_string(std::lround((t1 - t0) * 1000));

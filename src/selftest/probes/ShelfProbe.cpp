@@ -7,6 +7,7 @@
 #include "base/JSONWriter.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/Pasteboard.h"
+#include "kit/SnapshotShows.h"
 #include "library/ItemTexts.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
@@ -265,6 +266,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
     auto picture = waitFor(5, [&run] { return run.recorded("picture on shelf"); });
     co_await std::move(picture);
     co_await pauseFor(0.7);
+    if (shelf.hasPanel()) SnapshotShows::look(&shelf.panel()); // the shelf holding what was dropped
 
     if (run.link) {
         run.meter->phase = "drop link";
@@ -289,6 +291,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
     auto sent =
         waitFor(240, [&run, &model] { return run.recorded("sent") || model.phase() == ShelfModel::Phase::failed; });
     co_await std::move(sent);
+    if (shelf.hasPanel()) SnapshotShows::look(&shelf.panel()); // and as the send ends
 
     run.meter->phase = "after sent";
     auto inGrid = waitFor(60, [&run] { return run.recorded("all in grid"); });

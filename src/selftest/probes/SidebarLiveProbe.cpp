@@ -6,6 +6,7 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
+#include "kit/SnapshotShows.h"
 #include "kit/Tooltips.h"
 #include "model/AppModel.h"
 #include "shell/Snapshot.h"
@@ -61,6 +62,7 @@ void capture(const QString& path, bool opensFlyout) {
             if (!picture.isNull()) {
                 panel->render(&picture, QPoint(), QRegion(bounds),
                               QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                SnapshotShows::look(panel);
                 QFile out(file);
                 if (out.open(QIODevice::WriteOnly)) picture.save(&out, "PNG");
                 line("card " + std::to_string(index) + " " +

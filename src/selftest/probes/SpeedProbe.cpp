@@ -1,6 +1,7 @@
 #include "selftest/probes/SpeedProbe.h"
 
 #include "app/MainWindow.h"
+#include "base/Allocator.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -32,8 +33,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -412,7 +411,7 @@ CheckTask<void> openBoard(Run* run) {
     model.setRoute(Route::board(*board));
     co_await pauseFor(1);
     if (BoardCanvasLink* link = model.boardCanvas()) link->setMode(BoardCanvas::Mode::canvas);
-    auto shown = waitUntil(500, 0.02, [run] { return canvasShown(*run->model); });
+    auto shown = waitUntil(3000, 0.02, [run] { return canvasShown(*run->model); });
     const bool appeared = co_await std::move(shown);
     BoardCanvasView* view = appeared ? canvasViewOf(model) : nullptr;
     if (!view) {
@@ -737,9 +736,6 @@ void writeReport(const JSONObject& report, const std::string& path) {
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
 }
 
-double liveHeapMB() {
-    const struct mallinfo2 info = mallinfo2();
-    return std::round(double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0));
-}
+double liveHeapMB() { return std::round(double(Allocator::allocatedBytes()) / (1024.0 * 1024.0)); }
 
 } // namespace roza::SpeedProbe

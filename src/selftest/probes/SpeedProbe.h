@@ -55,7 +55,7 @@ JSONObject errorReport(const std::string& message);
 // Writes the report pretty-printed with sorted keys (write errors ignored), prints
 // "[speed-probe] report → <path>" and asks the application to quit.
 void writeReport(const JSONObject& report, const std::string& path);
-// The footprint the report gives (MiB) and the live heap (mallinfo2 in use plus mapped, MiB).
+// The footprint the report gives (MiB) and the live heap (the bytes the allocator holds allocated, MiB).
 double liveHeapMB();
 
 } // namespace SpeedProbe

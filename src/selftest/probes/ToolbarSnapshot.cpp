@@ -5,6 +5,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
+#include "kit/SnapshotShows.h"
 #include "model/AppModel.h"
 #include "prefs/Channel.h"
 #include "prefs/Command.h"
@@ -13,11 +14,13 @@
 #include "selftest/probes/PaletteProbes.h"
 #include "selftest/probes/ToolbarClickChecks.h"
 #include "selftest/probes/ToolbarKeyChecks.h"
+#include "shell/FullScreenTopBar.h"
 #include "shell/Snapshot.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -94,6 +97,7 @@ void captureWindow(QWidget* window, const QString& path) {
         // The cards are layers inside the window, so the window's drawing holds the open one.
         window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
+    SnapshotShows::look(window); // with the open card, a layer of the window
     const auto& levels = MenuController::shared().levels();
     if (!levels.empty() && levels.front()->panel) {
         MenuPanel* panel = levels.front()->panel;
@@ -300,7 +304,11 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     }
     if (env(environment, "ROZA_SNAPSHOT_SIDEBAR") == std::optional<std::string>("collapsed"))
         model.setSidebarCollapsed(true);
-    if (env(environment, "ROZA_SNAPSHOT_FULLSCREEN") == std::optional<std::string>("1")) model.setFullScreen(true);
+    // "1": as in full screen; "bar": with the bar down that the pointer at the top edge brings (once
+    // the window has settled, since its own size and state tell the model again).
+    const std::optional<std::string> fullScreen = env(environment, "ROZA_SNAPSHOT_FULLSCREEN");
+    const bool fullScreenBar = fullScreen == std::optional<std::string>("bar");
+    if (fullScreen == std::optional<std::string>("1") || fullScreenBar) model.setFullScreen(true);
     if (const auto inspector = env(environment, "ROZA_SNAPSHOT_INSPECTOR"))
         model.setInspectorOpen(*inspector == "open");
     const std::string name = env(environment, "ROZA_SNAPSHOT_WINDOW").value_or("");
@@ -354,6 +362,12 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
         return;
     }
     QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
+        if (fullScreenBar && held) {
+            modelPointer->setFullScreen(true);
+            // The pointer rests at the screen's top edge, on the bar it brought down.
+            QCursor::setPos(held->mapToGlobal(QPoint(held->width() / 2, 0)));
+            if (auto* bar = held->findChild<FullScreenTopBar*>()) bar->reveal();
+        }
         if (focus) Command::perform(Command::find);
         if (type) {
             line("[toolbar] before typing: full view closed");

@@ -20,12 +20,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace roza::UpdateClicksCheck {
@@ -180,6 +182,11 @@ struct TrackRun {
     QElapsedTimer clock;
     AppModel* model = nullptr;
     std::optional<std::string> answer;
+    // The switch's aim: where it was last seen, how many looks in a row found it there, and the click.
+    std::optional<QRectF> switchAt;
+    int switchStill = 0;
+    int looks = 0;
+    bool clicked = false;
 };
 
 std::string stateLine(const TrackRun& run) {
@@ -226,12 +233,32 @@ void tick(const std::shared_ptr<TrackRun>& run) {
             EventSynth::pressKey(run->window, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)));
         }
     }
-    if (run->still > 7 || run->clock.elapsed() > 30000) {
+    if ((run->clicked && run->still > 7) || run->clock.elapsed() > 45000) {
         say("[track] end: " + line + ", saved choice " + savedChoice(*run));
         QCoreApplication::exit(0);
         return;
     }
     after(50, [run] { tick(run); });
+}
+
+// The switch is clicked once it stands still: on a loaded machine the pane may be laid out again
+// seconds after it opened (its rows settle 14 points higher), and a click aimed before that lands
+// beside the switch. Looked at every 0.1 s, each look after the one before has run, ten looks in a
+// row finding it in one place; for 40 s at most.
+void clickWhenSettled(const std::shared_ptr<TrackRun>& run, double fraction) {
+    if (!run->window) return;
+    ScreenSpots::refresh();
+    const auto& spots = ScreenSpots::reportedFrames();
+    const auto found = spots.find("settings-track");
+    const std::optional<QRectF> seen = found == spots.end() ? std::nullopt : std::optional<QRectF>(found->second);
+    run->switchStill = seen && seen == run->switchAt ? run->switchStill + 1 : 0;
+    run->switchAt = seen;
+    if (run->switchStill >= 10 || ++run->looks >= 400) {
+        run->clicked = clickSpot(run->window, "settings-track", fraction);
+        if (!run->clicked) say("[track] the switch is not on screen");
+        return;
+    }
+    after(100, [run, fraction] { clickWhenSettled(run, fraction); });
 }
 
 } // namespace
@@ -254,11 +281,7 @@ void runTrack(QWidget* window, const QString& picturePath) {
     const std::string wanted = Environment::value("ROZA_TRACK_TO").value_or("beta");
     say("[track] version " + model->updater().installedVersion() + ", at launch: " + stateLine(*run));
     picture(settings, picturePath, "0-before");
-    QPointer<SettingsWindow> held(settings);
-    after(500, [held, wanted] {
-        if (!clickSpot(held, "settings-track", wanted == "beta" ? 0.75 : 0.25))
-            say("[track] the switch is not on screen");
-    });
+    after(100, [run, wanted] { clickWhenSettled(run, wanted == "beta" ? 0.75 : 0.25); });
     tick(run);
 }
 

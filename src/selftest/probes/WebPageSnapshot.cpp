@@ -374,7 +374,7 @@ void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable
         if (const auto wanted = sizeFrom(*size)) window->resize(wanted->first, wanted->second);
     QPointer<QWidget> held(window);
     const std::string name = wants(environment).value_or("webpage");
-    waitUntil([] { return LinkViewModel::shown() != nullptr; }, 10,
+    waitUntil([] { return LinkViewModel::shown() != nullptr; }, 60,
               [held, path, environment, name] {
                   QPointer<LinkViewModel> link(LinkViewModel::shown());
                   if (!link) {

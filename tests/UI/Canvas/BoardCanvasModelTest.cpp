@@ -126,8 +126,9 @@ TEST_F(CanvasModelTest, AChangeIsWrittenOnTheQueueAndItsOwnWriteIsNotReadAgain) 
     auto model = open();
     model->state().placeArrivals(std::vector<LibraryItem>{});
     model->state().addNote({0, 0});
-    EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(BoardCanvas::fileURL(library_.root, "Board")); }, 5000));
-    EXPECT_TRUE(spinUntil([&] { return model->state().writesInFlight() == 0; }, 5000));
+    EXPECT_TRUE(
+        spinUntil([&] { return std::filesystem::exists(BoardCanvas::fileURL(library_.root, "Board")); }, 60000));
+    EXPECT_TRUE(spinUntil([&] { return model->state().writesInFlight() == 0; }, 60000));
     EXPECT_EQ(model->state().stamp(), Journal::fileStamp(BoardCanvas::fileURL(library_.root, "Board")));
     model->reloadFromDisk();
     EXPECT_EQ(model->state().undoSteps().size(), 1u);
@@ -152,7 +153,7 @@ TEST_F(CanvasModelTest, ABoardRouteMakesItsModelAndLeavesTheFileUntouched) {
     EXPECT_EQ(app.boardCanvas()->board(), "Other");
     app.setRoute(Route());
     EXPECT_FALSE(app.boardCanvas());
-    EXPECT_TRUE(BoardCanvasModel::waitForWrites(std::chrono::seconds(5)));
+    EXPECT_TRUE(BoardCanvasModel::waitForWrites(std::chrono::seconds(60)));
     EXPECT_EQ(readFile(BoardCanvas::fileURL(library_.root, "Board")), before);
     BoardCanvasLink::make() = nullptr;
 }

@@ -273,9 +273,9 @@ TEST_F(CanvasDropsTest, ABoardsAddressIsNotSavedThroughTheDropImporter) {
     snapshot.read.url = "https://www.pinterest.com/someone/moods/";
     snapshot.read.uris = {*snapshot.read.url};
     view->saveDrop(snapshot, {0, 0});
+    EXPECT_TRUE(spinUntil([&] { return asked; }, 60000));
     spinFor(300);
     // The import flow's link save takes it (it has no window here); the drop importer saved nothing.
-    EXPECT_TRUE(asked);
     EXPECT_FALSE(state().arrivals());
     EXPECT_TRUE(LibraryStore(home / "lib").readManifest().items.empty());
 }

@@ -237,7 +237,8 @@ TEST_F(CanvasExportTest, TheCommandProposesTheBoardsNameAndTellsHowTheWriteWent)
     chosenFile = home / "Wall.png";
     key(*view, Qt::Key_E, "E", Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(proposed, std::optional<std::string>("Wall.png"));
-    spinUntil([] { return Toasts::shared().latest() && Toasts::shared().latest()->text == "Exported Wall.png"; }, 2000);
+    spinUntil([] { return Toasts::shared().latest() && Toasts::shared().latest()->text == "Exported Wall.png"; },
+              60000);
     EXPECT_EQ(Toasts::shared().latest()->text, "Exported Wall.png");
     EXPECT_EQ(QImage(QString::fromStdString(chosenFile->string())).size(), QSize(528, 528));
 
@@ -245,7 +246,7 @@ TEST_F(CanvasExportTest, TheCommandProposesTheBoardsNameAndTellsHowTheWriteWent)
     view->exportBoard(CanvasExport::Format::pdf, false);
     spinUntil(
         [] { return Toasts::shared().latest() && Toasts::shared().latest()->text == "Couldn't export the board"; },
-        2000);
+        60000);
     const auto failed = Toasts::shared().latest();
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->text, "Couldn't export the board");
@@ -253,6 +254,7 @@ TEST_F(CanvasExportTest, TheCommandProposesTheBoardsNameAndTellsHowTheWriteWent)
     // Try again writes the same scene once the folder is there.
     std::filesystem::create_directories(home / "missing");
     Toasts::shared().perform(failed->id);
-    spinUntil([] { return Toasts::shared().latest() && Toasts::shared().latest()->text == "Exported Wall.pdf"; }, 2000);
+    spinUntil([] { return Toasts::shared().latest() && Toasts::shared().latest()->text == "Exported Wall.pdf"; },
+              60000);
     EXPECT_TRUE(std::filesystem::exists(*chosenFile));
 }

@@ -57,7 +57,7 @@ TEST_F(DropStyleSamplesTest, PlayWhileThePickerShows) {
     window.show();
     EXPECT_TRUE(spinUntil([&] { return samples->video("box")->playing() && samples->video("tab")->playing(); }));
     // Its first frame is drawn over the still.
-    EXPECT_TRUE(spinUntil([&] { return !samples->video("box")->frame().isNull(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return !samples->video("box")->frame().isNull(); }, 60000));
     QImage drawn(168, 108, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&drawn);
     samples->paint(painter, QRectF(0, 0, 168, 108), "box");

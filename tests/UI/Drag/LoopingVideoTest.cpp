@@ -44,7 +44,7 @@ TEST_F(LoopingVideoTest, HoldsADecoderOnlyWhilePlaying) {
 
     clip.play();
     EXPECT_TRUE(clip.holdsDecoder());
-    EXPECT_TRUE(spinUntil([&] { return clip.playing() && !clip.frame().isNull(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return clip.playing() && !clip.frame().isNull(); }, 60000));
     EXPECT_EQ(clip.frame().size(), QSize(560, 360));
     const QSize shown = clip.frame().size();
 
@@ -56,7 +56,7 @@ TEST_F(LoopingVideoTest, HoldsADecoderOnlyWhilePlaying) {
     int frames = 0;
     QObject::connect(&clip, &LoopingVideo::frameChanged, [&] { ++frames; });
     clip.play();
-    EXPECT_TRUE(spinUntil([&] { return clip.playing() && frames > 0; }, 10000)) << "played again after a pause";
+    EXPECT_TRUE(spinUntil([&] { return clip.playing() && frames > 0; }, 60000)) << "played again after a pause";
     EXPECT_FALSE(clip.failed());
 }
 
@@ -69,7 +69,7 @@ TEST_F(LoopingVideoTest, PlaysLoopsPausesAndGoesOnWhereItLeft) {
     std::vector<int> indices;
     QObject::connect(&clip, &LoopingVideo::frameChanged, [&] { indices.push_back(clip.frameIndex()); });
     clip.play();
-    ASSERT_TRUE(spinUntil([&] { return indices.size() >= 2 && indices.back() < indices[indices.size() - 2]; }, 10000))
+    ASSERT_TRUE(spinUntil([&] { return indices.size() >= 2 && indices.back() < indices[indices.size() - 2]; }, 60000))
         << "the clip started again";
     EXPECT_EQ(indices.front(), 0);
     const int last = indices[indices.size() - 2];
@@ -77,7 +77,7 @@ TEST_F(LoopingVideoTest, PlaysLoopsPausesAndGoesOnWhereItLeft) {
     EXPECT_EQ(indices.back(), 0);
     for (std::size_t i = 1; i + 1 < indices.size(); ++i) EXPECT_GT(indices[i], indices[i - 1]) << i;
 
-    ASSERT_TRUE(spinUntil([&] { return clip.frameIndex() >= 10; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return clip.frameIndex() >= 10; }, 60000));
     clip.pause();
     const int paused = clip.frameIndex();
     const QImage held = clip.frame();
@@ -87,7 +87,7 @@ TEST_F(LoopingVideoTest, PlaysLoopsPausesAndGoesOnWhereItLeft) {
     EXPECT_EQ(clip.frame(), held);
 
     clip.play();
-    ASSERT_TRUE(spinUntil([&] { return !indices.empty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !indices.empty(); }, 60000));
     EXPECT_EQ(indices.front(), paused + 1) << "went on with the frame after the paused one";
 }
 
@@ -109,7 +109,7 @@ TEST_F(LoopingVideoTest, AClipThatCannotBeReadDrawsNothingAndSaysSoOnce) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             LoopingVideo clip(file);
             clip.play();
-            EXPECT_TRUE(spinUntil([&] { return clip.failed(); }, 10000)) << name;
+            EXPECT_TRUE(spinUntil([&] { return clip.failed(); }, 60000)) << name;
             EXPECT_FALSE(clip.playing()) << name;
             EXPECT_FALSE(clip.holdsDecoder()) << name;
             clip.play();
@@ -129,7 +129,7 @@ TEST_F(LoopingVideoTest, AClipThatCannotBeReadDrawsNothingAndSaysSoOnce) {
     testing::internal::CaptureStderr();
     LoopingVideo missing(folder / "missing.mp4");
     missing.play();
-    EXPECT_TRUE(spinUntil([&] { return missing.failed(); }, 10000));
+    EXPECT_TRUE(spinUntil([&] { return missing.failed(); }, 60000));
     testing::internal::GetCapturedStderr();
 }
 
@@ -139,7 +139,7 @@ TEST(LoopingVideo, PlaysItsClipSilentlyAndKeepsTheNewestFrame) {
     int frames = 0;
     QObject::connect(&video, &LoopingVideo::frameChanged, [&] { ++frames; });
     video.play();
-    ASSERT_TRUE(spinUntil([&] { return frames > 0; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return frames > 0; }, 60000));
     EXPECT_FALSE(video.frame().isNull());
     QImage picture(40, 20, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);

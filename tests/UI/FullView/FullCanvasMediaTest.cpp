@@ -6,6 +6,7 @@
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMediaPlayer>
 
@@ -65,7 +66,7 @@ protected:
         view->resize(1000, 700);
         view->show();
         // Its first load comes from the event loop.
-        EXPECT_TRUE(spinUntil([&] { return view->loadToken() > 0; }, 2000));
+        EXPECT_TRUE(spinUntil([&] { return view->loadToken() > 0; }, 60000));
         FullCanvasView& made = *view;
         models_.push_back(std::move(model));
         views_.push_back(std::move(view));
@@ -191,7 +192,7 @@ TEST_F(MediaTest, AGifMovesWhateverTheCaseOfItsFormat) {
         FullCanvasView& view = canvas(moving);
         runWork();
         EXPECT_TRUE(view.moving()) << format;
-        EXPECT_TRUE(spinUntil([&] { return !view.movingFrame().isNull(); }, 5000)) << format;
+        EXPECT_TRUE(spinUntil([&] { return !view.movingFrame().isNull(); }, 60000)) << format;
     }
     LibraryItem still = item("image", "m.gif", 64, 48);
     still.format = "PNG";
@@ -290,16 +291,17 @@ TEST_F(MediaTest, TheVideoStateOfAShortClip) {
     int ticks = 0;
     QObject::connect(&state, &VideoState::changed, [&] { ++ticks; });
     state.play();
-    ASSERT_TRUE(spinUntil([&] { return state.playing() && state.length() > 0; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return state.playing() && state.length() > 0; }, 60000));
     EXPECT_NEAR(state.length(), 1.5, 0.1);
-    EXPECT_TRUE(spinUntil([&] { return state.time() > 0; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return state.time() > 0; }, 60000));
     state.toggleMute();
     EXPECT_FALSE(state.muted());
     // Playing and still: the bar goes after 2 s; a movement brings it back.
+    QElapsedTimer shownFor;
+    shownFor.start();
     state.revealBar();
-    spinFor(1500);
-    EXPECT_TRUE(state.showBar());
-    EXPECT_TRUE(spinUntil([&] { return !state.showBar(); }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return !state.showBar(); }, 60000));
+    EXPECT_GE(shownFor.elapsed(), 1800) << "the bar went before its 2 s";
     state.revealBar();
     EXPECT_TRUE(state.showBar());
     // Pausing brings the bar back and keeps it.

@@ -656,17 +656,28 @@ TEST_F(ViewerTest, QuickLookMovesAGifThatIsHere) {
     ASSERT_TRUE(shown.layer.movingPicture());
     EXPECT_TRUE(spinUntil([&] { return shown.layer.movingPicture()->moving(); }));
     EXPECT_FALSE(shown.layer.fullPicture());
-    // Assistive technologies find it in the dialog, as a picture named "Picture" where the card is.
+    // Assistive technologies find it in the dialog, as a picture named "Picture" where the card is,
+    // followed by the caption drawn under the card, where it is drawn.
     QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&shown.layer);
     ASSERT_TRUE(dialog);
-    QAccessibleInterface* picture = dialog->child(dialog->childCount() - 1);
+    ASSERT_GE(dialog->childCount(), 2);
+    QAccessibleInterface* picture = dialog->child(dialog->childCount() - 2);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->role(), QAccessible::Graphic);
     EXPECT_EQ(picture->text(QAccessible::Name), "Picture");
     EXPECT_EQ(picture->parent(), dialog);
-    EXPECT_EQ(dialog->indexOfChild(picture), dialog->childCount() - 1);
+    EXPECT_EQ(dialog->indexOfChild(picture), dialog->childCount() - 2);
     const QRect card = shown.layer.cardFrame().toAlignedRect();
     EXPECT_EQ(picture->rect(), QRect(shown.layer.mapToGlobal(card.topLeft()), card.size()));
+    QAccessibleInterface* caption = dialog->child(dialog->childCount() - 1);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->role(), QAccessible::StaticText);
+    EXPECT_FALSE(shown.layer.captionText().isEmpty());
+    EXPECT_EQ(caption->text(QAccessible::Name), shown.layer.captionText());
+    EXPECT_EQ(caption->parent(), dialog);
+    EXPECT_EQ(dialog->indexOfChild(caption), dialog->childCount() - 1);
+    const QRect under = shown.layer.captionFrame().toAlignedRect();
+    EXPECT_EQ(caption->rect(), QRect(shown.layer.mapToGlobal(under.topLeft()), under.size()));
 }
 
 TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
@@ -693,7 +704,7 @@ TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
         EXPECT_TRUE(video->muted());
         EXPECT_FALSE(player.togglePlay("w")) << "another id answers false";
         ASSERT_TRUE(spinUntil([&] { return video->player().playbackState() == QMediaPlayer::PlayingState; }));
-        EXPECT_TRUE(spinUntil([&] { return !video->frame().isNull(); }, 10000));
+        EXPECT_TRUE(spinUntil([&] { return !video->frame().isNull(); }, 60000));
         read(items); // a redraw of the same item neither restarts nor rewinds it
         EXPECT_EQ(player.video(), video);
 
@@ -706,7 +717,7 @@ TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
         viewer_->quickLookKey(keyDown(Qt::Key_Right)); // the next video replaces the first
         ASSERT_EQ(player.id(), std::optional<std::string>("w"));
         EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(16, 9)) << "the placeholder until it is measured";
-        ASSERT_TRUE(spinUntil([&] { return shown.layer.measured().has_value(); }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return shown.layer.measured().has_value(); }, 60000));
         EXPECT_EQ(shown.layer.cardFrame().size(), QSizeF(160, 120));
         viewer_->quickLookKey(keyDown(Qt::Key_Right)); // a picture: no player
         EXPECT_FALSE(player.video());

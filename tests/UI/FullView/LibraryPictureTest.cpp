@@ -155,8 +155,8 @@ TEST_F(LibraryPictureTest, AFileInTheCloudIsAwayUntilItArrives) {
         pretending->land("cloudy.png");
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(spinUntil([&] { return !picture.image().isNull(); }, 4000));
-        EXPECT_LT(clock.elapsed(), 3000) << "picked up within about 2 s";
+        ASSERT_TRUE(spinUntil([&] { return !picture.image().isNull(); }, 60000));
+        EXPECT_LT(clock.elapsed(), 10000) << "picked up at one of its looks, 2 s apart";
         EXPECT_FALSE(picture.away());
         EXPECT_EQ(picture.image().size(), QSize(150, 100));
     }

@@ -36,7 +36,7 @@ TEST_F(MovingPictureTest, AGifMovesAndTheSamePathChangesNothing) {
     // Frames keep coming at the file's delays (0.05 s).
     int frames = 0;
     QObject::connect(&picture, &MovingPicture::changed, [&] { ++frames; });
-    EXPECT_TRUE(spinUntil([&] { return frames >= 2; }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return frames >= 2; }, 60000));
     const QImage shown = picture.frame();
     picture.load(path, QSize(200, 200)); // a redraw: neither reread nor restarted
     EXPECT_TRUE(picture.moving());

@@ -200,7 +200,7 @@ TEST_F(CardPlaybackTest, AVideoPlaysSilentlyOnHoverAndIsLetGoWhenTheHoverEnds) {
             }
             return frames.size() >= 16;
         },
-        10000));
+        60000));
     EXPECT_EQ(last.size(), QSize(160, 120));
 
     c->applyState(c->look, hovered(CardState::Hold::frame));

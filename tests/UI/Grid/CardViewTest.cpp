@@ -385,7 +385,7 @@ TEST_F(CardViewTest, ACardPastThePassBudgetStandsInItsLayerAndComposesNext) {
     const QImage standIn = paintedWith(&spent);
     EXPECT_EQ(made->layer().drawn(), 1);
     EXPECT_EQ(damaged, 0);
-    EXPECT_TRUE(spinUntil([&] { return damaged > 0; }, 2000)); // its area is asked for again
+    EXPECT_TRUE(spinUntil([&] { return damaged > 0; }, 60000)); // its area is asked for again
 
     const CardView::ComposeBudget fresh;
     const QImage composed = paintedWith(&fresh);

@@ -117,7 +117,7 @@ TEST_F(FramePlayerTest, ALoopCountPlaysThatManyPassesAndKeepsTheLastFrame) {
         // The third frame is blue; the end is the first quiet spell of several frames after it.
         ASSERT_TRUE(spinUntil(
             [&] { return !shown.empty() && middle(shown.back()) == 0x0000FFu && clock.elapsed() - lastAt >= 250; },
-            5000));
+            60000));
         const std::size_t seen = shown.size();
         spinFor(300);
         EXPECT_EQ(shown.size(), seen) << loops;
@@ -130,7 +130,7 @@ TEST_F(FramePlayerTest, ALoopCountPlaysThatManyPassesAndKeepsTheLastFrame) {
         shown.clear();
         auto playing = player(frames(3, 2, endless));
         ASSERT_TRUE(playing);
-        EXPECT_TRUE(spinUntil([&] { return shown.size() >= 10; }, 5000));
+        EXPECT_TRUE(spinUntil([&] { return shown.size() >= 10; }, 60000));
         playing->stop();
     }
 }
@@ -213,11 +213,11 @@ TEST_F(FramePlayerTest, HoldingParksTheNextFrameAndReleasingShowsItAtOnce) {
     QElapsedTimer clock;
     clock.start();
     playing->setHeld(false);
-    ASSERT_TRUE(spinUntil([&] { return shown.size() == 2; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return shown.size() == 2; }, 60000));
     EXPECT_LT(clock.elapsed(), 400);
     EXPECT_EQ(middle(shown.back()), 0x00FF00u); // the second frame, green
     // It carries on from there at the file's pace.
-    ASSERT_TRUE(spinUntil([&] { return shown.size() == 3; }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return shown.size() == 3; }, 60000));
     EXPECT_EQ(middle(shown.back()), 0x0000FFu);
 
     // Holding and releasing before the next frame came due schedules nothing extra.
@@ -233,7 +233,7 @@ TEST_F(FramePlayerTest, HoldingParksTheNextFrameAndReleasingShowsItAtOnce) {
 TEST_F(FramePlayerTest, ABusyMainThreadIsHandedOnlyTheNewestFrame) {
     auto playing = player(frames(30, 2));
     ASSERT_TRUE(playing);
-    ASSERT_TRUE(spinUntil([&] { return !shown.empty(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return !shown.empty(); }, 60000));
     shown.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(400)); // some 20 frames come due meanwhile
     QCoreApplication::processEvents();

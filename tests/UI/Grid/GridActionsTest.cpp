@@ -242,6 +242,7 @@ TEST_F(GridActionsTest, UndoAfterTheWindowWentDoesNothing) {
     own->moveToTrash({"p0"});
     std::optional<Toasts::Toast> toast = waitForToast();
     ASSERT_TRUE(toast);
+    ASSERT_TRUE(spinUntil([&] { return onDisk("p0")->deleted; }, 60000));
     own.reset();
     Toasts::shared().perform(toast->id);
     spinFor(200);
@@ -358,7 +359,7 @@ TEST_F(GridActionsTest, TheKeyboardSaveCountsAndThenEmptiesThePicks) {
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->text, "Saved 2");
     EXPECT_EQ(model->selection().size(), 3u); // they linger a moment
-    ASSERT_TRUE(spinUntil([&] { return model->selection().empty(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return model->selection().empty(); }, 60000));
     EXPECT_EQ(model->focusedItem(), focused);
     EXPECT_TRUE(onDisk("p2")->starred);
     EXPECT_TRUE(onDisk("p0")->starred);

@@ -49,7 +49,7 @@ protected:
         container->resize(width, height);
         container->show();
         controller.attach(model.get());
-        spinUntil([&canvas] { return canvas.windowCanBeSeen(); }, 2000);
+        spinUntil([&canvas] { return canvas.windowCanBeSeen(); }, 60000);
         canvas.refreshAutoplay();
         return canvas;
     }
@@ -202,10 +202,10 @@ TEST_F(GridCanvasMotionTest, theSettingStopsAndRestartsTheCardsWithoutAScroll) {
     ASSERT_FALSE(playing.empty());
     model->prefs()->set(PrefKeys::autoplayMedia, JSONValue::boolean(false));
     postAutoplayChanged();
-    ASSERT_TRUE(spinUntil([&canvas] { return canvas.autoplaying().empty(); }, 2000));
+    ASSERT_TRUE(spinUntil([&canvas] { return canvas.autoplaying().empty(); }, 60000));
     model->prefs()->set(PrefKeys::autoplayMedia, JSONValue::boolean(true));
     postAutoplayChanged();
-    ASSERT_TRUE(spinUntil([&canvas] { return !canvas.autoplaying().empty(); }, 2000));
+    ASSERT_TRUE(spinUntil([&canvas] { return !canvas.autoplaying().empty(); }, 60000));
     startAll();
     EXPECT_EQ(canvas.autoplaying(), playing);
 }
@@ -215,7 +215,7 @@ TEST_F(GridCanvasMotionTest, aHiddenWindowPlaysNothingUnlessTheProbeSwitchIsSet)
     startAll();
     ASSERT_FALSE(canvas.autoplaying().empty());
     container->hide();
-    ASSERT_TRUE(spinUntil([&canvas] { return canvas.autoplaying().empty(); }, 2000));
+    ASSERT_TRUE(spinUntil([&canvas] { return canvas.autoplaying().empty(); }, 60000));
     EXPECT_FALSE(canvas.windowCanBeSeen());
     GridCanvas::probeAutoplayAnywhere = true;
     canvas.refreshAutoplay();
@@ -223,7 +223,7 @@ TEST_F(GridCanvasMotionTest, aHiddenWindowPlaysNothingUnlessTheProbeSwitchIsSet)
     EXPECT_FALSE(canvas.autoplaying().empty());
     GridCanvas::probeAutoplayAnywhere = false;
     container->show();
-    ASSERT_TRUE(spinUntil([&canvas] { return canvas.windowCanBeSeen(); }, 2000));
+    ASSERT_TRUE(spinUntil([&canvas] { return canvas.windowCanBeSeen(); }, 60000));
     canvas.refreshAutoplay();
     startAll();
     EXPECT_FALSE(canvas.autoplaying().empty());

@@ -123,6 +123,7 @@ TEST_F(GridCanvasTest, MeasuredRatiosAreCoalesced) {
     spinFor(50);
     const int before = canvas.layoutPasses();
     for (int i = 0; i < 10; ++i) canvas.measured("u" + std::to_string(i), 0.5);
+    ASSERT_TRUE(spinUntil([&] { return canvas.layoutPasses() > before; }, 60000));
     spinFor(50);
     EXPECT_EQ(canvas.layoutPasses(), before + 1);
     EXPECT_NEAR(canvas.layoutInfo().frames[0].height, canvas.layoutInfo().columnWidth / 0.5, 1e-9);
@@ -187,7 +188,7 @@ TEST_F(GridCanvasTest, WidthDragsHoldTheColumnsUntilTheySettle) {
         QWidget* viewport = container->scroll()->viewport();
         const int before = viewport->width();
         container->resize(width, 700);
-        const bool seen = spinUntil([&] { return viewport->width() != before; }, 2000);
+        const bool seen = spinUntil([&] { return viewport->width() != before; }, 60000);
         spinFor(20);
         return seen;
     };
@@ -197,7 +198,7 @@ TEST_F(GridCanvasTest, WidthDragsHoldTheColumnsUntilTheySettle) {
     EXPECT_TRUE(canvas.widthMotion().moving());
     EXPECT_EQ(canvas.laidOutTiles(), std::optional<int>(8)); // the first change laid out freely
     clock.runUntil(clock.now + 1);
-    ASSERT_TRUE(spinUntil([&] { return !canvas.widthMotion().moving(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return !canvas.widthMotion().moving(); }, 60000));
     EXPECT_EQ(canvas.width(), container->scroll()->viewport()->width());
     for (const auto& [id, card] : canvas.built()) EXPECT_FALSE(card->holdsSize);
 }

@@ -258,7 +258,7 @@ TEST_F(GridMarqueeTest, TheRealClockDrivesTheScroll) {
     const double clip = container->scroll()->viewport()->height();
     canvas.beginMarquee(QPointF(6, 6), Qt::NoModifier);
     canvas.dragMarquee(QPointF(400, clip + 300));
-    EXPECT_TRUE(spinUntil([&] { return canvas.scrollOffset() > 100; }, 3000));
+    EXPECT_TRUE(spinUntil([&] { return canvas.scrollOffset() > 100; }, 60000));
     canvas.endMarquee();
     EXPECT_FALSE(canvas.edgeClockRunning());
 }

@@ -7,8 +7,11 @@
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace roza;
@@ -477,4 +480,52 @@ TEST_F(GridPointerTest, MouseEventsReachTheSameHandlers) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&canvas, &leave);
     EXPECT_FALSE(canvas.hovered());
+}
+
+// A screen reader finds the cards in view as the rows of a list named by the place shown, in the
+// grid's order, each where its card is drawn and named by its item's title: pressed, a row opens its
+// item as a click does; toggled, it is picked or let go as its pick control does.
+TEST_F(GridPointerTest, AScreenReaderReadsTheCardsInViewAndOpensOrPicksThem) {
+    GridCanvas& canvas = openPictures(300);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&canvas);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QString::fromStdString(model->route().title()));
+    const auto inView = [&] {
+        std::vector<std::string> ids;
+        const QRectF seen = canvas.visibleRect();
+        for (std::size_t i = 0; i < canvas.layoutInfo().frames.size(); ++i) {
+            const GridRect& f = canvas.layoutInfo().frames[i];
+            if (QRectF(f.x, f.y, f.width, f.height).intersects(seen)) ids.push_back(controller.items[i].id);
+        }
+        return ids;
+    };
+    const auto read = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < list->childCount(); ++i)
+            names.push_back(list->child(i)->text(QAccessible::Name).toStdString());
+        return names;
+    };
+    ASSERT_FALSE(inView().empty());
+    EXPECT_LT(inView().size(), 300u) << "only the cards in view";
+    EXPECT_EQ(read(), inView());
+    QAccessibleInterface* first = list->child(0);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->rect(), QRect(canvas.mapToGlobal(frame("p0").topLeft().toPoint()), frame("p0").size().toSize()));
+
+    QAccessibleInterface* second = list->child(1);
+    EXPECT_FALSE(second->state().selected);
+    second->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(picks(), std::set<std::string>{"p1"});
+    EXPECT_TRUE(second->state().selected);
+    second->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(picks().empty());
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, std::vector<std::string>{"p0"});
+
+    // Scrolled on, the list holds the cards now in view.
+    canvas.scrollTo(4000);
+    const std::vector<std::string> later = read();
+    EXPECT_EQ(later, inView());
+    EXPECT_EQ(std::count(later.begin(), later.end(), "p0"), 0);
 }

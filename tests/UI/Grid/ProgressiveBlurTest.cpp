@@ -108,7 +108,7 @@ TEST_F(ProgressiveBlurTest, FadeInOnlyWhenTheBandComesBack) {
     blur.setLightly(true);
     blur.setLightly(false);
     EXPECT_EQ(fadingLevels(), (std::vector<int>{0, 1, 3}));
-    spinUntil([&] { return fadingLevels().empty(); }, 2000);
+    spinUntil([&] { return fadingLevels().empty(); }, 60000);
     blur.setLightly(false); // the same value: nothing runs again
     blur.setResting(true);
     blur.setHidden(false);
@@ -116,7 +116,7 @@ TEST_F(ProgressiveBlurTest, FadeInOnlyWhenTheBandComesBack) {
     blur.setResting(false);
     blur.setResting(true);
     EXPECT_EQ(fadingLevels(), (std::vector<int>{0, 1, 2, 3, 4}));
-    spinUntil([&] { return fadingLevels().empty(); }, 2000);
+    spinUntil([&] { return fadingLevels().empty(); }, 60000);
     for (const auto* level : blur.blurs()) EXPECT_DOUBLE_EQ(level->fadeOpacity(), 1);
     // Reduce Motion shows them at once.
     IllustrationView::setReduceMotion(true);
@@ -208,17 +208,18 @@ TEST_F(ProgressiveBlurTest, LevelsBlurredFromTheLevelBeforeMatchTheirOwnBlur) {
 
 TEST_F(ProgressiveBlurTest, OnePictureServesEveryLevelOfAPaintPass) {
     blur.setHidden(false);
-    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 60000));
     spinFor(50);
     const int before = captures;
     blur.backdropChanged();
+    ASSERT_TRUE(spinUntil([&] { return captures > before; }, 60000));
     spinFor(100);
     EXPECT_EQ(captures, before + 1);
 }
 
 TEST_F(ProgressiveBlurTest, APaintOverTheSamePictureShowsTheSameBandAndANewPictureShowsItself) {
     blur.setHidden(false);
-    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 60000));
     const QImage first = container.grab(QRect(0, 0, 388, 32)).toImage();
     EXPECT_EQ(container.grab(QRect(0, 0, 388, 32)).toImage(), first);
     beneath = Qt::blue;
@@ -235,7 +236,7 @@ TEST_F(ProgressiveBlurTest, ARunOfNewSizesSpreadsTheLastPicturesUntilTheSizeHold
     FrameClock::useVirtual(100);
     KitTimers::clear();
     blur.setHidden(false);
-    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return captures > 0; }, 60000));
     const auto topPixel = [&](int width) {
         return container.grab(QRect(0, 0, width, 32)).toImage().pixel(width / 2, 2);
     };

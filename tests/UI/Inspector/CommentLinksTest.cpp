@@ -31,7 +31,7 @@ protected:
 
     void SetUp() override {
         qtApp();
-        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 60000); }));
         const std::string picture = test::greyPNG(382, 200);
         web = std::make_unique<LoopbackWeb>([picture](const HttpExchange& exchange) {
             if (exchange.target.starts_with("/card-page"))
@@ -46,7 +46,7 @@ protected:
         section->resize(248, 600);
     }
     void TearDown() override {
-        ASSERT_TRUE(spinUntil([] { return CommentLinks::shared().outstanding() == 0; }, 10000));
+        ASSERT_TRUE(spinUntil([] { return CommentLinks::shared().outstanding() == 0; }, 60000));
         section.reset();
         web.reset();
     }
@@ -59,7 +59,7 @@ protected:
     // Paints the section, as its coming on screen does, and waits for the fetches it started.
     void paintAndWait() {
         (void)section->grab();
-        ASSERT_TRUE(spinUntil([] { return CommentLinks::shared().outstanding() == 0; }, 10000));
+        ASSERT_TRUE(spinUntil([] { return CommentLinks::shared().outstanding() == 0; }, 60000));
     }
     std::size_t asked(const std::string& target) const {
         std::size_t count = 0;

@@ -24,12 +24,12 @@ protected:
 
     void SetUp() override {
         qtApp();
-        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 60000); }));
         section = std::make_unique<CommentsSection>(*library.model);
         section->resize(248, 200);
     }
     void TearDown() override {
-        AppModel::waitForWindowEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(60));
         spinFor(100);
         section.reset();
     }
@@ -41,7 +41,7 @@ protected:
     }
     void type(const QString& text) { section->field()->editor()->insertPlainText(text); }
     void settleEdits() {
-        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(60)));
         spinFor(150);
     }
 };

@@ -50,15 +50,15 @@ protected:
     void SetUp() override {
         qtApp();
         fs::create_directories(folder / "files");
-        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 10000); }));
+        ASSERT_TRUE(library.open([](const std::function<bool()>& done) { return spinUntil(done, 60000); }));
     }
     void TearDown() override {
-        AppModel::waitForWindowEdits(std::chrono::seconds(10));
+        AppModel::waitForWindowEdits(std::chrono::seconds(60));
         spinFor(50);
     }
     // Lets the queued edits and the library read after them run.
     void settle() {
-        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(10)));
+        ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(60)));
         spinFor(150);
     }
     std::string listText() const { return library.listText(); }
@@ -79,7 +79,7 @@ struct ShownNameField {
     }
     void type(const QString& text) {
         field.editor()->setFocus(Qt::MouseFocusReason);
-        EXPECT_TRUE(spinUntil([&] { return field.editing(); }, 2000));
+        EXPECT_TRUE(spinUntil([&] { return field.editing(); }, 60000));
         field.editor()->selectAll();
         field.editor()->insert(text);
     }
@@ -335,7 +335,7 @@ TEST_F(PanelFieldsTest, theChipsAreTheSharedTagsAndACrossTakesOneOffOnlyWhereItI
         store.updateItems({"c"}, *JSONValue::decode(R"({"tags":["print"]})"));
     }
     model->reloadLibrary();
-    ASSERT_TRUE(spinUntil([&] { return inModel("a").tags.size() == 2; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return inModel("a").tags.size() == 2; }, 60000));
     TagPicker picker;
     TagsSection section(*model, picker);
     section.resize(248, 200);

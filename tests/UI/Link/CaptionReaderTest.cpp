@@ -47,7 +47,7 @@ protected:
     void TearDown() override { NetGuard::setResolver(kept_); }
 
     // Reads "x" to its answer; counts how often the caller was answered.
-    std::optional<CaptionAnswer> readToEnd(CaptionReader& reader, int& answers, int ms = 10000) {
+    std::optional<CaptionAnswer> readToEnd(CaptionReader& reader, int& answers, int ms = 60000) {
         std::optional<CaptionAnswer> answer;
         reader.read("x", [&](CaptionAnswer given) {
             ++answers;

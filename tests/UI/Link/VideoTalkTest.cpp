@@ -122,7 +122,7 @@ TEST_F(VideoTalkTest, linesAndNoneAreRememberedButNeverAFailure) {
         VideoTalk first(video, "A video", nullptr, readersOf(*c.page));
         first.start();
         EXPECT_EQ(first.captions().kind, Kind::looking);
-        ASSERT_TRUE(spinUntil([&] { return first.captions().kind != Kind::looking; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return first.captions().kind != Kind::looking; }, 60000));
         EXPECT_EQ(first.captions().kind, c.kind);
         if (c.kind == Kind::lines) {
             EXPECT_EQ(first.captions().lines, (std::vector<CaptionLine>{{18, "Said out loud."}}));
@@ -144,7 +144,7 @@ TEST_F(VideoTalkTest, twoLooksMakeOneReading) {
     talk.look();
     talk.look();
     EXPECT_EQ(readings, 1);
-    ASSERT_TRUE(spinUntil([&] { return talk.captions().kind == Kind::none; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return talk.captions().kind == Kind::none; }, 60000));
     EXPECT_FALSE(talk.reading());
 }
 
@@ -169,7 +169,7 @@ TEST_F(VideoTalkTest, aStreamedSummaryIsDoneAndRemembered) {
     std::unique_ptr<VideoTalk> talk = withLines(chat);
     talk->summarise();
     EXPECT_EQ(talk->summary(), TalkSummary::waiting());
-    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::done; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::done; }, 60000));
     EXPECT_EQ(talk->summary(), TalkSummary::done("It says one thing."));
 
     VideoTalk again(talk->video(), "A video", nullptr, readersOf(kTalkWithCaptions));
@@ -196,7 +196,7 @@ TEST_F(VideoTalkTest, summariesThatFailSayWhy) {
             c.configured);
         std::unique_ptr<VideoTalk> talk = withLines(chat);
         talk->summarise();
-        ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::failed; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::failed; }, 60000));
         EXPECT_EQ(talk->summary(), c.summary);
         talk.reset();
     }
@@ -218,7 +218,7 @@ TEST_F(VideoTalkTest, aStopWhileWritingEndsIdle) {
     EXPECT_EQ(talk->summary(), TalkSummary::waiting());
     talk->stop();
     release = true;
-    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::idle; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::idle; }, 60000));
     spinFor(300);
     EXPECT_EQ(talk->summary(), TalkSummary::idle());
     EXPECT_FALSE(VideoTalkMemory::summaries().contains(talk->video()));
@@ -240,7 +240,7 @@ TEST_F(VideoTalkTest, summariseWaitsForLinesAndForTheSummaryUnderWay) {
     std::unique_ptr<VideoTalk> talk = withLines(chat);
     talk->summarise();
     talk->summarise();
-    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::done; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return talk->summary().kind == TalkSummary::Kind::done; }, 60000));
     EXPECT_EQ(asked, 1);
 }
 

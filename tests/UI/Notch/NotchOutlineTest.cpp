@@ -100,7 +100,7 @@ protected:
     }
     // On the real clock: a notice goes after its 4.2 seconds, a withdrawn tab at once, then leaves.
     static void waitGone(NotchPanel& shown) {
-        ASSERT_TRUE(spinUntil([&] { return !shown.isVisible(); }, 9000));
+        ASSERT_TRUE(spinUntil([&] { return !shown.isVisible(); }, 60000));
     }
 };
 
@@ -113,7 +113,7 @@ TEST_F(NotchOutlineTest, TheSaveNoticeHasNoBlackBoxAndLeavesNothingBehind) {
     WindowDrop::hooks().showSaved(item, "/nowhere");
     NotchPanel* shown = panel();
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return shown->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return shown->isVisible(); }, 60000));
     spinFor(900); // the pill has arrived
     EXPECT_TRUE(shown->shaped());
     const QRect frame = shown->geometry();
@@ -130,7 +130,7 @@ TEST_F(NotchOutlineTest, TheDropHereTabHasNoBlackBoxAndLeavesNothingBehind) {
     ASSERT_TRUE(NotchCenter::shared().offeringDrop());
     NotchPanel* shown = panel();
     ASSERT_NE(shown, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return shown->isVisible(); }, 2000));
+    ASSERT_TRUE(spinUntil([&] { return shown->isVisible(); }, 60000));
     spinFor(900);
     const QRect frame = shown->geometry();
     expectOutlined(*shown, screen("no-compositor-drop-tab"), "the Drop here tab");

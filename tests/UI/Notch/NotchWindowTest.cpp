@@ -140,7 +140,7 @@ TEST(NotchDragWatchTest, TheWatchIsInstalledOnceAndFeedsTheShelf) {
     }
     EXPECT_EQ(installs, 1);
     EXPECT_EQ(starting, 7L);
-    ASSERT_TRUE(spinUntil([&] { return warmUps == 1; }, 2000)); // queued, not run inside the step
+    ASSERT_TRUE(spinUntil([&] { return warmUps == 1; }, 60000)); // queued, not run inside the step
     ASSERT_TRUE(watchHandler);
     watchHandler(DragWatch::Event::leftDown);
     EXPECT_EQ(heard, std::vector<DragWatch::Event>{DragWatch::Event::leftDown});

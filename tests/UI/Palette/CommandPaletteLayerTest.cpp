@@ -141,7 +141,7 @@ TEST_F(CommandPaletteLayerTest, TheCardComesInGrowingFromTheTopOfItsFace) {
     EXPECT_EQ(effect->look().opacity, 1);
     EXPECT_EQ(effect->look().scale, 1);
     EXPECT_EQ(effect->look().shiftY, 0);
-    EXPECT_TRUE(spinUntil([&] { return !effect->isEnabled(); }, 10000)) << "at rest the card paints itself";
+    EXPECT_TRUE(spinUntil([&] { return !effect->isEnabled(); }, 60000)) << "at rest the card paints itself";
 }
 
 TEST_F(CommandPaletteLayerTest, UnderReduceMotionTheCardLeavesRightAfterClosing) {

@@ -131,7 +131,7 @@ TEST_F(ScreenCardsTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
         if (card->clip()) {
             EXPECT_EQ(card->clip()->url().filename().string().rfind("0.1.0-" + std::to_string(page + 1) + "-", 0), 0u)
                 << card->clip()->url();
-            EXPECT_TRUE(spinUntil([&] { return !card->clip()->frame().isNull(); }, 10000)) << page;
+            EXPECT_TRUE(spinUntil([&] { return !card->clip()->frame().isNull(); }, 60000)) << page;
             EXPECT_EQ(card->clip()->frame().width(), 848) << page;
         }
         if (page < 5) card->primaryAction();

@@ -11,6 +11,8 @@
 #include "UI/Screens/ShortcutsCard.h"
 #include "UI/Screens/ShortcutTrainerCard.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -107,6 +109,89 @@ TEST_F(TrainerCardTest, TheLessonCardsPartsAndButtons) {
     EXPECT_FALSE(first->demoRunning());
 }
 
+// The lesson's painted texts and buttons are the card's element's children, in reading order, each
+// where it is drawn; the stage, only a picture of what the texts say, is none of them.
+TEST_F(TrainerCardTest, AScreenReaderReadsTheLessonAndPressesItsButtons) {
+    int closes = 0;
+    auto lesson = state(0);
+    ShortcutTrainerCard card(lesson, ShortcutGroup::all(), [&] { ++closes; });
+    card.resize(900, 700);
+    card.show();
+    QCoreApplication::processEvents();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Dialog);
+    EXPECT_EQ(element->text(QAccessible::Name), "Keyboard shortcut trainer");
+    const auto read = [&] {
+        std::vector<std::pair<QAccessible::Role, QString>> children;
+        for (int i = 0; i < element->childCount(); ++i)
+            children.emplace_back(element->child(i)->role(), element->child(i)->text(QAccessible::Name));
+        return children;
+    };
+    using Read = std::vector<std::pair<QAccessible::Role, QString>>;
+    const QString title = QString::fromStdString(lesson->current().title);
+    const QString caption = "Press the keys to try it. Each one lights up.";
+    EXPECT_EQ(read(), (Read{{QAccessible::Button, "Close"},
+                            {QAccessible::StaticText, "1 of 12"},
+                            {QAccessible::Heading, title},
+                            {QAccessible::StaticText, caption},
+                            {QAccessible::Button, "See all"},
+                            {QAccessible::Button, "Next"}}));
+    // Each is where it is drawn: the close button on its 28-point square in the card's top corner.
+    const QRect close = element->child(0)->rect();
+    EXPECT_EQ(close.size(), QSize(28, 28));
+    const QPoint cardCorner = card.mapToGlobal(QPoint(450 - 340, 350 - int(ShortcutTrainerCard::kCardHeight) / 2));
+    EXPECT_EQ(close.topLeft() - cardCorner, QPoint(680 - 14 - 28, 14));
+
+    const auto press = [&](int child) {
+        element->child(child)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press(5);
+    EXPECT_EQ(lesson->index(), 1);
+    ASSERT_EQ(element->childCount(), 7);
+    EXPECT_EQ(element->child(1)->text(QAccessible::Name), "2 of 12");
+    EXPECT_EQ(element->child(5)->text(QAccessible::Name), "Back");
+    press(5);
+    EXPECT_EQ(lesson->index(), 0);
+    lesson->setDone(true);
+    EXPECT_EQ(element->child(3)->text(QAccessible::Name), "That's it");
+    press(0);
+    EXPECT_EQ(closes, 1);
+    // See all: the full list stands over the lesson, and is all a screen reader finds there.
+    press(4);
+    ASSERT_NE(card.allCard(), nullptr);
+    ASSERT_EQ(element->childCount(), 1);
+    EXPECT_EQ(element->child(0)->object(), card.allCard());
+}
+
+// The close button is round: a click in a corner of its square, off the circle, is the card's, and
+// closes nothing; the circle takes the click to its edge.
+TEST_F(TrainerCardTest, TheCloseButtonTakesClicksOnItsCircleOnly) {
+    int closes = 0;
+    ShortcutTrainerCard card(state(0), ShortcutGroup::all(), [&] { ++closes; });
+    card.resize(900, 700);
+    card.show();
+    QCoreApplication::processEvents();
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(&card)->child(0);
+    ASSERT_EQ(close->text(QAccessible::Name), "Close");
+    const QRectF square(card.mapFromGlobal(close->rect().topLeft()), QSizeF(28, 28));
+    const auto click = [&](QPointF at) {
+        QMouseEvent down(QEvent::MouseButtonPress, at, card.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent up(QEvent::MouseButtonRelease, at, card.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&card, &down);
+        QCoreApplication::sendEvent(&card, &up);
+    };
+    const QPointF centre = square.center();
+    for (const QPointF corner : {square.topLeft() + QPointF(1, 1), square.topRight() + QPointF(-1, 1),
+                                 square.bottomLeft() + QPointF(1, -1), square.bottomRight() + QPointF(-1, -1)})
+        click(corner);
+    EXPECT_EQ(closes, 0) << "a corner of the square is off the circle";
+    click(centre + QPointF(13, 0));
+    EXPECT_EQ(closes, 1) << "inside the circle, by its edge";
+    click(centre + QPointF(0, -13));
+    EXPECT_EQ(closes, 2);
+}
+
 TEST_F(TrainerCardTest, TheCardDrawsEveryStateOfTheStage) {
     auto lesson = state(2);
     ShortcutTrainerCard card(lesson, ShortcutGroup::all(), [] {});
@@ -147,6 +232,41 @@ TEST_F(TrainerCardTest, TheShortcutsCardForItsRoom) {
     EXPECT_GT(ShortcutsList::keysWidth(trash), ShortcutsList::keysWidth(one) + 20);
     EXPECT_DOUBLE_EQ(ShortcutsList::rowHeight(one, 300), 36);
     EXPECT_GT(ShortcutsList::rowHeight({"Save picked items", {{"S"}}, "Two or more picked"}, 300), 36);
+}
+
+// A screen reader reads the list as it is drawn: the heading, then each column's group titles as
+// headings and its rows with their notes and keys, then the footnote; the card is a dialog.
+TEST_F(TrainerCardTest, AScreenReaderReadsTheShortcutsListRowByRow) {
+    const std::vector<ShortcutGroup> groups{{"Library",
+                                             {{"Copy", {{"Ctrl", "C"}}, {}},
+                                              {"Move to Trash", {{"Delete"}, {"Ctrl", "Backspace"}}, {}},
+                                              {"Save picked items", {{"S"}}, "Two or more picked"}}},
+                                            {"App", {{"Settings", {{"Ctrl", ","}}, {}}}}};
+    ShortcutsCard card(groups, [] {});
+    card.resize(1000, 760);
+    ShortcutsList& list = card.list();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(element, nullptr);
+    using Read = std::vector<std::pair<QAccessible::Role, QString>>;
+    Read read;
+    for (int i = 0; i < element->childCount(); ++i)
+        read.emplace_back(element->child(i)->role(), element->child(i)->text(QAccessible::Name));
+    EXPECT_EQ(read, (Read{{QAccessible::Heading, "Keyboard shortcuts"},
+                          {QAccessible::Heading, "Library"},
+                          {QAccessible::StaticText, "Copy, Ctrl+C"},
+                          {QAccessible::StaticText, "Move to Trash, Delete or Ctrl+Backspace"},
+                          {QAccessible::StaticText, "Save picked items, Two or more picked, S"},
+                          {QAccessible::Heading, "App"},
+                          {QAccessible::StaticText, "Settings, Ctrl+,"},
+                          {QAccessible::StaticText, "Capture keys can be changed in Settings."}}));
+    // Each where it is drawn: a row in its column, the second column's group beside the first's.
+    const std::vector<ShortcutsList::Line> lines = list.lines();
+    ASSERT_EQ(lines.size(), 6u);
+    const QRectF trash = lines[2].frame;
+    EXPECT_EQ(element->child(3)->rect(), QRect(list.mapToGlobal(trash.topLeft().toPoint()), trash.size().toSize()));
+    EXPECT_GT(lines[4].frame.left(), lines[0].frame.right());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&card)->role(), QAccessible::Dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&card)->text(QAccessible::Name), "Keyboard shortcuts");
 }
 
 TEST_F(TrainerCardTest, TheShortcutsCardIsFilledInItsAppearance) {

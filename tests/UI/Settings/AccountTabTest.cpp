@@ -67,7 +67,7 @@ protected:
         return texts;
     }
     void waitForQuiet() {
-        spinUntil([&] { return !model->account().checkingUpdates; }, 5000);
+        spinUntil([&] { return !model->account().checkingUpdates; }, 60000);
         spinFor(50);
     }
 
@@ -88,7 +88,7 @@ TEST_F(AccountTabTest, GoingBackToAnOlderStableAsksFirstAndCancelKeepsBeta) {
     ASSERT_TRUE(account.isBeta());
     account.setTrack(UpdateTrack::stable);
     waitForQuiet();
-    spinUntil([&] { return prefs->value(PrefKeys::updateTrack) == JSONValue::string("beta"); }, 5000);
+    spinUntil([&] { return prefs->value(PrefKeys::updateTrack) == JSONValue::string("beta"); }, 60000);
     waitForQuiet();
     EXPECT_EQ(asked, (std::vector<std::string>{"Go back to Stable v2.0?"}));
     EXPECT_EQ(prefs->value(PrefKeys::updateTrack), JSONValue::string("beta"));
@@ -101,7 +101,7 @@ TEST_F(AccountTabTest, GoBackDownloadsTheOlderReleaseAndSaysWhenItFails) {
     answer = true;
     AccountState& account = model->account();
     account.setTrack(UpdateTrack::stable);
-    spinUntil([&] { return std::holds_alternative<Updater::Failed>(app->updater().state()); }, 8000);
+    spinUntil([&] { return std::holds_alternative<Updater::Failed>(app->updater().state()); }, 60000);
     spinFor(50);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(prefs->value(PrefKeys::updateTrack), JSONValue::string("stable"));

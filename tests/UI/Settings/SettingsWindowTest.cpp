@@ -6,6 +6,8 @@
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,30 @@ TEST_F(SettingsWindowTest, TheWalkFindsAPlaceThatTakesClicksUnnamed) {
     EXPECT_TRUE(QRect(100, 10, 80, 30).contains(found.front().at));
     mute->setAccessibleName("Tile"); // a name alone is not enough: the role says nothing
     EXPECT_EQ(AccessibleWalk::unreachable(&window).size(), 1u);
+}
+
+// Escape closes Settings, as the desktop's windows close with it, unless a field in it takes the key.
+TEST_F(SettingsWindowTest, EscapeClosesTheWindowUnlessAFieldInItTakesTheKey) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const auto escape = [&] {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    };
+    auto* field = new QLineEdit(window.pane()); // a field of the pane, as the AI tab's address is
+    field->show();
+    field->setFocus();
+    escape();
+    EXPECT_TRUE(window.isVisible());
+    field->clearFocus();
+    window.setFocus();
+    escape();
+    EXPECT_FALSE(window.isVisible());
 }
 
 // Every place of every pane, and of the rail, that takes a click is an element a screen reader

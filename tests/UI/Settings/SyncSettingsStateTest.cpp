@@ -145,14 +145,14 @@ TEST_F(SyncSettingsStateTest, FollowingAttachesTheSavedOrJoinedBridge) {
     flows.open = [saved, savedBridge](const fs::path& library) { return library == saved ? savedBridge : nullptr; };
     state->installFlows(flows);
     state->follow(saved, nullptr);
-    spinUntil([&] { return state->bridge() != nullptr; }, 5000);
+    spinUntil([&] { return state->bridge() != nullptr; }, 60000);
     EXPECT_EQ(state->bridge(), savedBridge);
 
     // A joined bridge waits for its own folder; another folder followed first lets it go.
     const auto join = bridgeOf(joined);
     state->holdJoined(join);
     state->follow(joined, nullptr);
-    spinUntil([&] { return state->bridge() != nullptr; }, 5000);
+    spinUntil([&] { return state->bridge() != nullptr; }, 60000);
     EXPECT_EQ(state->bridge(), join);
 
     state->follow(library("Plain"), nullptr);

@@ -426,7 +426,7 @@ TEST_F(ShelfPanelLooksTest, ASendShrinksThePileIntoThePillGrowsTheRingAndDrawsTh
             KitTimers::advance(0.01);
             return model->phase() == ShelfModel::Phase::done;
         },
-        1000));
+        60000));
     EXPECT_NEAR(panel->looks().tick, 0, 1e-6);
     KitTimers::advance(0.07);
     EXPECT_GT(panel->looks().tick, 0);
@@ -540,7 +540,7 @@ TEST_F(ShelfPanelLooksTest, TheToastFadesInAndOutKeepingItsText) {
             KitTimers::advance(0.05);
             return !model->toast().has_value();
         },
-        1000));
+        60000));
     EXPECT_GT(panel->looks().toast, 0);
     EXPECT_EQ(panel->looks().toastText, text);
     KitTimers::advance(0.08);

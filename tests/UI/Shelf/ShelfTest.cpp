@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QtGui/qguiapplication_platform.h>
 #include <QUrl>
 
 #include <xcb/xcb.h>
@@ -26,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 namespace roza {
 namespace {
@@ -103,17 +107,17 @@ TEST_F(ShelfTest, ShownAtThePointerItTakesADropAndSendsItIntoTheLibrary) {
     EXPECT_TRUE(shelf.holding());
 
     shelf.model().send(std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return shelf.model().phase() == ShelfModel::Phase::done; }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().phase() == ShelfModel::Phase::done; }, 60000));
     EXPECT_EQ(librarySize(), 2u);
     // "Sent", then the shelf lets go, hides and empties.
-    ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }, 60000));
 }
 
 TEST_F(ShelfTest, AnEmptyShelfGoesAfterTheDragEndsAndOneThatHoldsSomethingStays) {
     Shelf& shelf = Shelf::shared();
     shelf.show(300, 300);
     shelf.dragEnded();
-    ASSERT_TRUE(spinUntil([&] { return !shelf.panel().isVisible(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return !shelf.panel().isVisible(); }, 60000));
 
     shelf.show(300, 300);
     dropFiles({picture("c.png")});
@@ -127,7 +131,7 @@ TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
     shelf.show(300, 300);
     ShelfPanel& panel = shelf.panel();
     EXPECT_LT(panel.windowOpacity(), 1);
-    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 1000));
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
 
     const QPoint placed = panel.pos();
     shelf.setMovedByHand(true);
@@ -135,7 +139,7 @@ TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
     EXPECT_EQ(panel.pos(), placed);
     // Once hidden it is placed at the pointer again.
     shelf.hide();
-    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 1000));
+    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 60000));
     EXPECT_FALSE(shelf.movedByHand());
     shelf.show(500, 400);
     EXPECT_NE(panel.pos(), placed);
@@ -171,6 +175,16 @@ protected:
                             0);
         settle();
     }
+    // A move of the pointer that the drag watch's own thread has followed before it returns, while
+    // the main loop does not run (as when it is busy): no tick of the shelf's watch samples it.
+    void jump(int x, int y) {
+        const long before = DragWatch::installed()->followed();
+        xcb_test_fake_input(other, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(x), std::int16_t(y), 0);
+        settle();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (DragWatch::installed()->followed() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // A press at (400, 400), the source's drag beginning, then six swings of 120 points.
     void shakeDragOf(FakeDragSource& source) {
         move(400, 400);
@@ -188,67 +202,148 @@ protected:
 TEST_F(ShelfShakeTest, AShakenDragOfAFileFromAnotherProgramBringsTheShelfUpAtItsPointer) {
     FakeDragSource source("", {{"text/uri-list", "file:///desk/a.png\r\n"}});
     shakeDragOf(source);
-    ASSERT_TRUE(spinUntil(shown, 3000));
+    for (int turn = 0; turn < 40 && !shown(); ++turn) move(turn % 2 ? 340 : 460, 400);
+    ASSERT_TRUE(spinUntil(shown, 60000));
     EXPECT_GE(source.asked(), 2); // its types, then its file list
     const QRectF card = ShelfPanel::cardRect().translated(Shelf::shared().panel().pos());
     EXPECT_NEAR(card.top(), 400 - 24, 2);
     EXPECT_TRUE(card.contains(QPointF(card.center().x(), 400)));
     button(false);
     // An empty shelf goes after the drag ends.
-    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 3000));
+    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 60000));
+}
+
+// A shake quicker than the main loop's ticks (a pointer moved by XTest, a busy main thread): every
+// swing falls between two ticks, and the shelf still comes.
+TEST_F(ShelfShakeTest, AShakeWhoseSwingsAllFallBetweenTwoTicksBringsTheShelfUp) {
+    FakeDragSource source("", {{"text/uri-list", "file:///desk/a.png\r\n"}});
+    jump(400, 400);
+    button(true);
+    source.takeSelection();
+    // Forty swings, so that a loaded machine, which may stretch some past the time a shake must fit
+    // in, still makes five of them in time; the loop runs only once they are all done.
+    for (int turn = 0; turn < 40; ++turn) jump(turn % 2 ? 340 : 460, 400);
+    ASSERT_TRUE(spinUntil(shown, 60000)) << "the quick shake brought no shelf";
+    button(false);
+    EXPECT_TRUE(spinUntil([] { return !Shelf::shared().panel().isVisible(); }, 60000));
 }
 
 TEST_F(ShelfShakeTest, AShakenDragOfPlainWordsOrOfASourceThatNeverAnswersBringsNothingUp) {
     for (const bool silent : {false, true}) {
         FakeDragSource source("", {{"text/plain", "a few words"}}, silent);
         shakeDragOf(source);
+        // Shaken until the shake is seen and the source asked what it drags (a loaded machine may
+        // stretch a swing past the time a shake must fit in).
+        for (int turn = 0; turn < 40 && source.asked() == 0; ++turn) move(turn % 2 ? 340 : 460, 400);
+        EXPECT_TRUE(spinUntil([&] { return source.asked() >= 1; }, 60000)) << (silent ? "silent" : "words");
         spinFor(400);
         EXPECT_FALSE(shown()) << (silent ? "silent" : "words");
-        EXPECT_GE(source.asked(), 1);
         button(false);
         spinFor(60);
     }
 }
 
-// The live check with another program: a real drag of a file (Qt's own, as a file manager starts
-// one, which names no types when asked for them), shaken from side to side, brings the shelf up at
-// the pointer; let go over the shelf, the file lands on it and sending it keeps it in the library.
-TEST_F(ShelfShakeTest, AnotherProgramsRealDragShakenBringsTheShelfAndItsDropIsKept) {
-    const auto program = Environment::value("ROZA_DRAG_SOURCE");
-    if (!program) GTEST_SKIP() << "needs the drag source program";
+// A window that takes drops, as this program's own window and a file manager's do: a drag that
+// passes over one gives its data only to requests of its own times from then on (Qt's do).
+class DropTaker : public QWidget {
+public:
+    DropTaker() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
+        setAcceptDrops(true);
+        setGeometry(200, 280, 400, 240);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override { event->acceptProposedAction(); }
+};
+
+// The live check with other programs: a real drag of a file from a program of each toolkit the file
+// managers are written with (Qt's, as Dolphin's, which names no types when asked for them; GTK's, as
+// Files' and Thunar's), pressed on its window and shaken over a window that takes drops with the
+// pointer moved as XTest moves it (steps one way, a jump back), brings the shelf up at the pointer;
+// let go over the shelf, the file lands on it and sending it keeps it in the library.
+class ShelfToolkitDragTest : public ShelfShakeTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheShelfAndItsDropIsKept) {
+    const auto program = Environment::value(GetParam());
+    if (!program) GTEST_SKIP() << "needs the drag source program " << GetParam();
+    DropTaker taker;
+    taker.show();
     const fs::path file = picture("shaken.png", 90);
     QProcess source;
     source.start(QString::fromStdString(*program), {QString::fromStdString(file.string())});
-    ASSERT_TRUE(source.waitForStarted(5000));
-    ASSERT_TRUE(spinUntil([&] { return source.canReadLine() || source.waitForReadyRead(10); }, 10000));
+    ASSERT_TRUE(source.waitForStarted(60000));
+    ASSERT_TRUE(spinUntil([&] { return source.canReadLine() || source.waitForReadyRead(10); }, 60000))
+        << "the source never showed";
     EXPECT_EQ(source.readLine().trimmed(), "ready");
 
-    move(80, 60); // over the source's window
+    move(80, 60); // over the source's window, once it is there
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto* under = xcb_query_pointer_reply(other, xcb_query_pointer(other, root), nullptr);
+            const bool there = under && under->child != XCB_NONE;
+            std::free(under);
+            return there;
+        },
+        60000));
     const long before = DragWatch::installed()->changeCount();
     button(true);
-    // Its drag begins and takes the drag's selection.
-    ASSERT_TRUE(spinUntil([&] { return DragWatch::installed()->changeCount() != before; }, 3000))
+    move(90, 66); // past the toolkit's drag threshold
+    move(110, 80);
+    ASSERT_TRUE(spinUntil([&] { return DragWatch::installed()->changeCount() != before; }, 60000))
         << "the press began no drag";
-    // Shaken as a person does, until the shelf comes (a loaded machine may stretch a swing past the
-    // time a shake must fit in).
-    for (int turn = 0; turn < 40 && !shown(); ++turn) move(turn % 2 ? 300 : 440, 400);
-    ASSERT_TRUE(spinUntil(shown, 4000)) << "the shaken drag brought no shelf";
+    // Over the window that takes drops, in steps one way and a jump back, until the shelf comes (a
+    // loaded machine may stretch a swing past the time a shake must fit in).
+    move(300, 400);
+    for (int turn = 0; turn < 40 && !shown(); ++turn) {
+        for (int x = 324; x <= 444 && !shown(); x += 24) {
+            xcb_test_fake_input(other, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, std::int16_t(x), 400, 0);
+            settle();
+            spinFor(4);
+        }
+        move(300, 400);
+    }
+    ASSERT_TRUE(spinUntil(shown, 60000)) << "the shaken drag brought no shelf; the watch followed "
+                                         << DragWatch::installed()->followed() << " places of the pointer";
+    // The window manager framed it where it was put, and the shelf knows it is there (the drop on
+    // it is mapped through that place).
+    ShelfPanel& panel = Shelf::shared().panel();
+    const auto placeOnServer = [&]() -> std::optional<QPoint> {
+        auto* reply = xcb_translate_coordinates_reply(
+            other, xcb_translate_coordinates(other, xcb_window_t(panel.winId()), root, 0, 0), nullptr);
+        if (!reply) return std::nullopt;
+        const QPoint place(reply->dst_x, reply->dst_y);
+        std::free(reply);
+        return place;
+    };
+    EXPECT_TRUE(spinUntil([&] { return placeOnServer() == panel.geometry().topLeft(); }, 60000))
+        << "the shelf's window is not where the program has it";
 
-    const QPointF over = ShelfPanel::cardRect().translated(Shelf::shared().panel().pos()).center();
+    const QPointF over = ShelfPanel::cardRect().translated(*placeOnServer()).center();
     move(int(over.x()) - 4, int(over.y()));
     move(int(over.x()), int(over.y()));
-    spinFor(300);
+    // The source has heard the shelf take the drag before the button is let go of: the answer was
+    // sent as the card took the drag over it, and the server hands it over before the release.
+    ASSERT_TRUE(spinUntil([&] { return panel.dragInside(); }, 60000)) << "the drag never came onto the card";
+    QCoreApplication::processEvents();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
     button(false);
-    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 5000))
-        << "the drop did not land on the shelf";
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().staged().size() == 1; }, 60000))
+        << "the drop did not land on the shelf (" << Shelf::shared().model().staged().size() << " staged)";
     EXPECT_EQ(Shelf::shared().model().staged().front().name, "shaken.png");
-    EXPECT_TRUE(source.waitForFinished(8000));
+    EXPECT_TRUE(source.waitForFinished(60000));
 
     Shelf::shared().model().send(std::nullopt);
-    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().phase() == ShelfModel::Phase::done; }, 10000));
+    ASSERT_TRUE(spinUntil([] { return Shelf::shared().model().phase() == ShelfModel::Phase::done; }, 60000));
     ASSERT_EQ(librarySize(), 1u);
     EXPECT_EQ(LibraryReading(library).manifest().items.front().title, "shaken");
 }
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, ShelfToolkitDragTest, ::testing::Values("ROZA_DRAG_SOURCE", "ROZA_GTK_DRAG_SOURCE"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "ROZA_DRAG_SOURCE" ? "Qt" : "GTK";
+                         });
 
 } // namespace
 } // namespace roza

@@ -99,6 +99,23 @@ TEST_F(BackupButtonSyncTest, TheCardPutsSyncFirstThenTheBackupItsActionsAndSetti
 
 // The card opens right above the button, where its tooltip stands: the pointer coming back over the
 // button while the card is up brings no tooltip over the card's rows.
+// A screen reader reads the card's status blocks as they are drawn, and a still's button by the need
+// it shows, not by the shared state behind it (here: no backup place at all).
+TEST_F(BackupButtonSyncTest, StatusBlocksAndPreviewsSayWhatTheyDraw) {
+    const auto spoken = [](const MenuEntry& entry) {
+        const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value);
+        return custom && custom->view ? custom->view->spokenText() : QString();
+    };
+    EXPECT_EQ(spoken(BackupButton::hero(Need::backedUp, BackupButton::StatusWords{"Backed up 2 minutes ago", "", {}})),
+              "Backed up, 2 minutes ago");
+    EXPECT_EQ(spoken(BackupButton::statusRow(
+                  "status", Need::running, BackupButton::StatusWords{"Backing up… 42%", "1,092 of 2,600 items", 0.42})),
+              "Backing up… 42%, 1,092 of 2,600 items");
+    CloudBackupState& backup = CloudBackupState::shared();
+    EXPECT_EQ(BackupButton::spokenWords(backup, Need::backedUp, nullptr, true), "Backed up");
+    EXPECT_EQ(BackupButton::spokenWords(backup, Need::failed, nullptr, true), "Couldn't back up");
+}
+
 TEST_F(BackupButtonSyncTest, NoTooltipCoversTheOpenCard) {
     CloudBackupState& backup = CloudBackupState::shared();
     std::filesystem::create_directories(folder / "Backups");

@@ -51,7 +51,7 @@ protected:
         host.offer("1.2.3", kFeed, kArchive);
         bool done = false;
         updater.check([&] { done = true; });
-        ASSERT_TRUE(spinUntil([&] { return done; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return done; }, 60000));
         ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
     }
     bool readyAfterOneDownload() {

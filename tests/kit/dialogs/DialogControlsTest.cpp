@@ -168,17 +168,20 @@ TEST_F(DialogControls, SwitchSlidesWithOvershootUnlessMotionIsReduced) {
     EXPECT_EQ(played.size(), 3u);
 }
 
-TEST_F(DialogControls, AssistiveToolsReadOneButtonWithItsValueAndPressIt) {
+TEST_F(DialogControls, AssistiveToolsReadOneCheckBoxWithItsStateAndToggleIt) {
     bool ticked = false;
     RozaTickBox box({[&] { return ticked; }, [&](bool v) { ticked = v; }}, "Also delete its 2 pictures");
     QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(&box);
     ASSERT_NE(tick, nullptr);
-    EXPECT_EQ(tick->role(), QAccessible::Button);
+    EXPECT_EQ(tick->role(), QAccessible::CheckBox);
     EXPECT_EQ(tick->text(QAccessible::Name), "Also delete its 2 pictures");
     EXPECT_EQ(tick->text(QAccessible::Value), "Not ticked");
+    EXPECT_TRUE(tick->state().checkable);
+    EXPECT_FALSE(tick->state().checked);
     EXPECT_EQ(tick->childCount(), 0);
-    tick->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(ticked);
+    EXPECT_TRUE(tick->state().checked);
     EXPECT_EQ(tick->text(QAccessible::Value), "Ticked");
     EXPECT_EQ(played, std::vector<Sounds::Sound>{Sounds::Sound::toggle}); // as a click does
 
@@ -186,10 +189,13 @@ TEST_F(DialogControls, AssistiveToolsReadOneButtonWithItsValueAndPressIt) {
     RozaSwitch control({[&] { return on; }, [&](bool v) { on = v; }}, "Play sounds");
     QAccessibleInterface* flip = QAccessible::queryAccessibleInterface(&control);
     ASSERT_NE(flip, nullptr);
+    EXPECT_EQ(flip->role(), QAccessible::CheckBox);
     EXPECT_EQ(flip->text(QAccessible::Name), "Play sounds");
     EXPECT_EQ(flip->text(QAccessible::Value), "Off");
+    EXPECT_FALSE(flip->state().checked);
     flip->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(flip->text(QAccessible::Value), "On");
+    EXPECT_TRUE(flip->state().checked);
     EXPECT_DOUBLE_EQ(control.knobPosition(), 1); // no slide
     EXPECT_EQ(played.size(), 2u);
 }

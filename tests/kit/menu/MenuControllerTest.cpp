@@ -4,6 +4,8 @@
 #include "kit/Tooltips.h"
 #include "support/KitClock.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -112,6 +114,50 @@ TEST_F(MenuControllerTest, OpensAtThePointAndShowsOnTheNextTurn) {
     EXPECT_FALSE(controller().isOpen());
     EXPECT_FALSE(Dialogs::menuIsOpen());
     EXPECT_FALSE(controller().monitored());
+}
+
+// A screen reader finds the card's rows on its panel, each with its name, at its frame, the disabled
+// one greyed and the lit one selected; pressing a row runs it as a click does. A heading and a note
+// read as texts; a divider is not there.
+TEST_F(MenuControllerTest, TheCardTellsScreenReadersItsRowsAndRunsTheOnePressed) {
+    std::vector<MenuEntry> entries = cardMenu();
+    entries.insert(entries.begin(), MenuEntry::heading("Picture"));
+    entries.push_back(MenuEntry::note("Saved today"));
+    open(std::move(entries));
+    menuTakes(Qt::Key_Down); // lights Copy
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel.data());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    struct Row {
+        QString name;
+        QAccessible::Role role;
+        bool enabled;
+        int entry;
+    };
+    const std::vector<Row> rows = {
+        {"Picture", QAccessible::Heading, true, 0},       {"Copy", QAccessible::MenuItem, true, 1},
+        {"Cut", QAccessible::MenuItem, true, 2},          {"Export", QAccessible::MenuItem, true, 3},
+        {"Rename", QAccessible::MenuItem, false, 5},      {"Move to Trash", QAccessible::MenuItem, true, 6},
+        {"Saved today", QAccessible::StaticText, true, 7}};
+    ASSERT_EQ(menu->childCount(), int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        SCOPED_TRACE(rows[std::size_t(i)].name.toStdString());
+        QAccessibleInterface* row = menu->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(QAccessible::Name), rows[std::size_t(i)].name);
+        EXPECT_EQ(row->role(), rows[std::size_t(i)].role);
+        EXPECT_EQ(row->state().disabled, !rows[std::size_t(i)].enabled);
+        EXPECT_EQ(row->state().selected, i == 1);
+        EXPECT_EQ(row->rect(), card(0).rowFrame(rows[std::size_t(i)].entry).toRect());
+    }
+    auto* actions = menu->child(2)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(controller().isOpen());
+    QApplication::processEvents();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(ran[0], "Cut");
+    finishClosing();
 }
 
 TEST_F(MenuControllerTest, ArrowsWrapAndReturnRunsTheLitRowAfterClosing) {

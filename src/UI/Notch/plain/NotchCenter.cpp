@@ -127,7 +127,7 @@ std::optional<NotchCenter::Placement> NotchCenter::placement(bool wasShowing) co
     // At the top centre of the screen.
     const auto screen = screen_ ? screen_ : (services_.mainScreen ? services_.mainScreen() : std::nullopt);
     if (!screen) return std::nullopt;
-    return Placement{NotchRules::notchFrame(*screen), false};
+    return Placement{NotchRules::notchFrame(*screen, services_.topInset ? services_.topInset(*screen) : 0), false};
 }
 
 void NotchCenter::present(NotchMessage message, std::optional<double> seconds) {

@@ -47,6 +47,9 @@ public:
         std::function<std::optional<NotchRules::Frame>()> statusItemFrame;
         // The frame of the screen a message shows on when no offer names one.
         std::function<std::optional<NotchRules::Frame>()> mainScreen;
+        // How far below a screen's top edge its work area begins (a panel along the top), points; 0 on
+        // a desktop without one. A notice at the top centre hangs there.
+        std::function<double(const NotchRules::Frame& screen)> topInset;
         // The reload command and the dock badge, after a caught drop's save.
         std::function<void()> reload;
         std::function<void(int)> bumpBadge;

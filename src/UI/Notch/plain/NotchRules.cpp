@@ -54,6 +54,11 @@ std::optional<std::string> NotchMessage::secondText() const {
     return text;
 }
 
+std::string NotchMessage::spokenText() const {
+    const auto second = secondText();
+    return second ? firstText() + ", " + *second : firstText();
+}
+
 namespace NotchRules {
 
 double pillSize(NotchShape shape, double contentWidth) {
@@ -161,7 +166,7 @@ Frame holdArea(const Frame& anchor, const Frame& screen, double width, double he
 
 Frame notchAnchorRectFor(const std::optional<Frame>& item, const std::optional<Frame>& itemScreen, double distance,
                          bool remembered, const Frame& screen, double barHeight) {
-    const double height = barHeight > 0 ? barHeight : defaultBarHeight;
+    const double height = std::max(barHeight, 0.0);
     const double width = std::max(height, 24.0);
     const double right = screen.x + screen.width;
     double middle = 0;

@@ -70,6 +70,8 @@ struct NotchMessage {
     // The dimmer second text of a notice or the offer ("Undone" once undone, else the subtitle);
     // none for a save, or when that text is empty.
     std::optional<std::string> secondText() const;
+    // What a screen reader says of the pill: its first text, then its second after a comma.
+    std::string spokenText() const;
 };
 
 namespace NotchRules {
@@ -104,7 +106,8 @@ inline constexpr double offerWindowHeight = 260;
 // The area under the tray icon that opens the offer: 360 wide, 240 deep from the screen's top.
 inline constexpr double openAreaWidth = 360;
 inline constexpr double openAreaDepth = 240;
-// The height of a menu bar that tells none.
+// The height of the menu bar the illustrations of the notch's sheets draw when the desktop has no
+// panel along the top.
 inline constexpr double defaultBarHeight = 24;
 
 // The pill's width for a shape and a content width: the content held at 330 at most, plus 24 for
@@ -175,9 +178,10 @@ Frame holdArea(const Frame& anchor, const Frame& screen, double width, double he
 // The strip of the menu bar under the tray icon on a screen, from which the offer hangs. `item` is
 // the icon's rectangle and `itemScreen` the frame of the screen it is on (none when the tray told
 // nothing); `distance` the icon middle's distance from its screen's right edge as last seen and
-// `remembered` whether one was. A bar height of 0 or less counts as 24. On the icon's own screen
-// the result is the icon itself; on another, as far in from the right edge; with no icon, where it
-// was last seen, else the top middle.
+// `remembered` whether one was; `barHeight` how far below the screen's top its work area begins (0,
+// or less, on a desktop without a panel along the top: the strip is then the screen's top edge).
+// On the icon's own screen the result is the icon itself; on another, as far in from the right
+// edge; with no icon, where it was last seen, else the top middle.
 Frame notchAnchorRectFor(const std::optional<Frame>& item, const std::optional<Frame>& itemScreen, double distance,
                          bool remembered, const Frame& screen, double barHeight);
 

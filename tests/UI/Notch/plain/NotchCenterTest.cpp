@@ -355,6 +355,26 @@ TEST_F(NotchFixture, AFirstNoticeHangsUnderTheTrayIconAndOneReplacingATopCentreN
     EXPECT_EQ(frames.back(), (NotchRules::Frame{1132, 37, 380, 140}));
 }
 
+// A notice at the top centre hangs from the top of the screen's work area: under a panel along the
+// top, or from the screen's very top on a desktop without one.
+TEST_F(NotchFixture, ATopCentreNoticeHangsFromTheTopOfTheWorkArea) {
+    std::vector<NotchRules::Frame> frames;
+    center->setWindow({[&](const std::optional<NotchCenter::Placement>& at) { frames.push_back(at->frame); }, [] {},
+                       [](const NotchMessage&) { return 200.0; }});
+    double panel = 0;
+    std::vector<NotchRules::Frame> asked;
+    center->services().topInset = [&](const NotchRules::Frame& screen) {
+        asked.push_back(screen);
+        return panel;
+    };
+    center->showNotice("No panel");
+    EXPECT_EQ(frames.back(), (NotchRules::Frame{566, 0, 380, 140}));
+    panel = 32;
+    center->showNotice("Under a panel");
+    EXPECT_EQ(frames.back(), (NotchRules::Frame{566, 32, 380, 140}));
+    EXPECT_EQ(asked.back(), screens.front()); // of the screen it shows on
+}
+
 TEST_F(NotchFixture, ADropWhoseSaveFailedSaysSoWhateverTheAlertsAndTheTabCloses) {
     for (const bool alerts : {true, false}) {
         errors.clear();

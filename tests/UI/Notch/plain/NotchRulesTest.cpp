@@ -177,6 +177,8 @@ TEST(NotchRulesTest, TheContentIsKnownByKindTextsAndUndone) {
     EXPECT_EQ(notice.secondText(), std::nullopt); // an empty subtitle shows one text only
     notice.subtitle = "Allow Screen Recording in Settings › Capture";
     EXPECT_EQ(notice.secondText(), notice.subtitle);
+    EXPECT_EQ(notice.spokenText(), "Couldn't capture, Allow Screen Recording in Settings › Capture");
+    EXPECT_EQ(saved.spokenText(), "Undone");
     EXPECT_EQ(notchShapeFromText("glass"), NotchShape::glass);
     EXPECT_EQ(notchShapeFromText("Glass"), std::nullopt);
 }
@@ -228,7 +230,14 @@ TEST(NotchRulesTest, TheAnchorHangsFromTheIconOrWhereItWouldBe) {
          {2920, 0, 24, 24}},
         {"never seen: the top middle", std::nullopt, std::nullopt, 0, false, kWide, 24, {2460, 0, 24, 24}},
         {"hidden now: where it was last seen", std::nullopt, std::nullopt, 300, true, kWide, 24, {3120, 0, 24, 24}},
-        {"a bar that tells no height counts 24", std::nullopt, std::nullopt, 0, false, kLaptop, 0, {744, 0, 24, 24}},
+        {"a desktop without a top panel: the screen's top edge",
+         std::nullopt,
+         std::nullopt,
+         0,
+         false,
+         kLaptop,
+         0,
+         {744, 0, 24, 0}},
         {"a tall bar widens the strip", std::nullopt, std::nullopt, 0, false, kLaptop, 37, {737.5, 0, 37, 37}},
     };
     for (const Case& c : cases)

@@ -51,7 +51,7 @@ protected:
     }
     // Runs the main thread's work until no job is under way.
     void settle() {
-        ASSERT_TRUE(loop.runUntil([this] { return !state->busy(); }, std::chrono::seconds(10)));
+        ASSERT_TRUE(loop.runUntil([this] { return !state->busy(); }, std::chrono::seconds(60)));
     }
     std::string noteText(std::string_view id) const {
         const auto note = state->note(id);

@@ -1,0 +1,20 @@
+#pragma once
+
+// The program's memory allocator: jemalloc, linked into the program, its tests and its benchmarks
+// in place of the C library's. Each thread allocates from an arena of its own, so the main thread
+// takes no lock that the pool threads, parsing or writing a whole library, hold for their own
+// allocations; the glibc allocator made it wait on its heap's lock beside such work, and made it
+// sort through what the pool had freed into its heap, for longer the larger the library. Pages
+// freed are given back to the system by jemalloc's own background threads, not by the threads
+// that free them.
+
+#include <cstddef>
+
+namespace roza::Allocator {
+
+// Returns every arena's free pages to the system now, on the calling thread.
+void releaseFreeMemory();
+// The bytes the program holds allocated now.
+std::size_t allocatedBytes();
+
+} // namespace roza::Allocator

@@ -1,0 +1,90 @@
+#include "kit/AccessibleRole.h"
+
+#include "desktop/AccessibleFactories.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+
+#include <typeinfo>
+#include <utility>
+
+namespace roza::AccessibleRole {
+
+namespace {
+
+// What a view was given, kept as a child object so it goes with the view.
+class Given : public QObject {
+public:
+    Given(QWidget* view, QAccessible::Role role, Press press) : QObject(view), role(role), press(std::move(press)) {}
+    QAccessible::Role role;
+    Press press;
+};
+
+Given* givenTo(const QObject* view) {
+    for (QObject* child : view->children())
+        if (auto* made = dynamic_cast<Given*>(child)) return made;
+    return nullptr;
+}
+
+class RoleElement : public QAccessibleWidget {
+public:
+    RoleElement(QWidget* view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
+
+    QAccessible::Role role() const override {
+        Given* made = givenTo(widget());
+        return made ? made->role : QAccessibleWidget::role();
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!enabled()) state.disabled = true;
+        return state;
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (pressable() && enabled()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (pressable() && enabled()) press().action();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    Press press() const {
+        Given* made = givenTo(widget());
+        return made ? made->press : Press{};
+    }
+    bool pressable() const { return bool(press().action); }
+    bool enabled() const {
+        const Press now = press();
+        return widget()->isEnabled() && (!now.enabled || now.enabled());
+    }
+};
+
+// Only where the lookup has come down to the plain widget: every class with an element of its own
+// has had its say by then.
+QAccessibleInterface* make(const QString& className, QObject* object) {
+    if (className != QLatin1String("QWidget")) return nullptr;
+    auto* view = qobject_cast<QWidget*>(object);
+    Given* made = view ? givenTo(view) : nullptr;
+    return made ? new RoleElement(view, made->role) : nullptr;
+}
+
+} // namespace
+
+void set(QWidget* view, QAccessible::Role role, Press press) {
+    installAccessibleFactory(&make);
+    if (Given* old = givenTo(view)) delete old;
+    new Given(view, role, std::move(press));
+    // Setting a view's name makes its element, whether a screen reader runs or not: a plain one made
+    // before the view was given its role gives way to the one that says what the view is.
+    QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
+    if (now && typeid(*now) == typeid(QAccessibleWidget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+}
+
+} // namespace roza::AccessibleRole

@@ -1,0 +1,26 @@
+#pragma once
+
+// A view that draws itself (a text, a pill, a host the toolbar draws a button on) tells assistive
+// technologies what it is. Its element takes the role given, and a role that is pressed offers the
+// press action, which does what a click does. It stands only where the view's class has no element
+// of its own (a plain widget's, which says nothing of what it is): a Qt button or field, or a view
+// with a factory of its own, keeps that element. Main thread only.
+
+#include <QAccessible>
+
+#include <functional>
+
+class QWidget;
+
+namespace roza::AccessibleRole {
+
+struct Press {
+    std::function<void()> action = {};  // none: nothing to press (a text)
+    std::function<bool()> enabled = {}; // none: always
+};
+
+// Gives `view` its role (and press). Best called before anything asks for the view's element; a
+// plain element made earlier is let go, so the next reader finds the new one.
+void set(QWidget* view, QAccessible::Role role, Press press = {});
+
+} // namespace roza::AccessibleRole

@@ -1,0 +1,101 @@
+// What a view that draws itself tells assistive technologies: the role it is given, and the press of a
+// role that is pressed; the keyboard's press stops read as buttons, and the kit's texts as texts.
+
+#include "support/QtApp.h"
+
+#include "kit/AccessibleRole.h"
+#include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
+#include "kit/FocusStop.h"
+#include "kit/ScreenKit.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+class AccessibleRoleTest : public ::testing::Test {
+protected:
+    void SetUp() override { qtApp(); }
+    static QAccessibleInterface* element(QWidget& view) { return QAccessible::queryAccessibleInterface(&view); }
+    static QStringList actions(QWidget& view) {
+        QAccessibleActionInterface* action = element(view)->actionInterface();
+        return action ? action->actionNames() : QStringList{};
+    }
+};
+
+TEST_F(AccessibleRoleTest, APlainViewTakesItsRoleAndItsPress) {
+    QWidget view;
+    int presses = 0;
+    bool enabled = true;
+    AccessibleRole::set(&view, QAccessible::Button, {[&] { ++presses; }, [&] { return enabled; }});
+    view.setAccessibleName("Search");
+    EXPECT_EQ(element(view)->role(), QAccessible::Button);
+    EXPECT_EQ(element(view)->text(QAccessible::Name), "Search");
+    ASSERT_TRUE(actions(view).contains(QAccessibleActionInterface::pressAction()));
+    element(view)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
+
+    // Turned off, it says so and offers nothing to press.
+    enabled = false;
+    EXPECT_TRUE(element(view)->state().disabled);
+    EXPECT_FALSE(actions(view).contains(QAccessibleActionInterface::pressAction()));
+    element(view)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
+
+    // A text offers no press at all.
+    QWidget text;
+    AccessibleRole::set(&text, QAccessible::StaticText);
+    EXPECT_EQ(element(text)->role(), QAccessible::StaticText);
+    EXPECT_FALSE(actions(text).contains(QAccessibleActionInterface::pressAction()));
+}
+
+// Setting a name makes the view's element at once: one made before the role was given gives way.
+TEST_F(AccessibleRoleTest, AnElementMadeBeforeTheRoleGivesWay) {
+    QWidget view;
+    view.setAccessibleName("Add");
+    EXPECT_EQ(element(view)->role(), QAccessible::Client) << "a plain widget's element says nothing";
+    AccessibleRole::set(&view, QAccessible::Button, {[] {}});
+    EXPECT_EQ(element(view)->role(), QAccessible::Button);
+    EXPECT_EQ(element(view)->text(QAccessible::Name), "Add");
+}
+
+// A view whose class has an element of its own keeps it.
+TEST_F(AccessibleRoleTest, AQtControlKeepsItsOwnElement) {
+    QLineEdit field;
+    AccessibleRole::set(&field, QAccessible::Button, {[] {}});
+    EXPECT_EQ(element(field)->role(), QAccessible::EditableText);
+}
+
+// What the keyboard presses, a screen reader presses too; a stop that only takes the keyboard (a
+// field's) changes nothing.
+TEST_F(AccessibleRoleTest, AKeyboardPressStopReadsAsAButton) {
+    QWidget host;
+    host.setAccessibleName("Filter");
+    int presses = 0;
+    FocusStop* stop = FocusStop::attach(
+        &host, {"test.filter", KeyFocus::Area::toolbar, KeyFocus::Kind::press([&] { ++presses; }), std::nullopt});
+    EXPECT_EQ(element(host)->role(), QAccessible::Button);
+    element(host)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
+    stop->setEnabled(false);
+    EXPECT_TRUE(element(host)->state().disabled);
+
+    QWidget field;
+    FocusStop::attach(&field, {"test.field", KeyFocus::Area::panel, KeyFocus::Kind::take([] {}), std::nullopt});
+    EXPECT_EQ(element(field)->role(), QAccessible::Client);
+}
+
+TEST_F(AccessibleRoleTest, TheKitsTextsReadAsTexts) {
+    ScreenText text("Drop in images, links and more", TextStyle::body, Colours::gray12);
+    EXPECT_EQ(element(text)->role(), QAccessible::StaticText);
+    EXPECT_EQ(element(text)->text(QAccessible::Name), "Drop in images, links and more");
+}
+
+} // namespace
+} // namespace roza

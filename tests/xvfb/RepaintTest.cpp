@@ -1,0 +1,501 @@
+// Repainting what the desktop exposes, on a real X server under a window manager without a
+// compositor (openbox, as many Xfce, LXDE and Openbox desktops are): nothing keeps a window's
+// pixels for it there, so whatever another window, a drag's picture or a closing panel leaves on
+// the screen stays until the window under it draws it again. Another program's window is filled by
+// the server with magenta, a colour nothing of ours draws; the screen is read back from the server.
+// After each change "a frame or two" is: every event the server sent the program so far handled,
+// and all it drew in answer on the server.
+
+#include "app/MainWindow.h"
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "library/LibraryStore.h"
+#include "UI/Settings/SettingsWindow.h"
+#include "UI/Shelf/Shelf.h"
+#include "UI/Shelf/ShelfPanel.h"
+
+#include "support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPointer>
+#include <QtGui/qguiapplication_platform.h>
+#include <QTimer>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+using namespace roza;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t magenta = 0xff00ff;
+
+xcb_connection_t* toolkitConnection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+void roundTrip(xcb_connection_t* connection) {
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// Runs the events until `done` holds, 20 s at most (a busy machine maps and draws late).
+bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 60000); }
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// The screen as the server has it and another program on it, on a connection of its own.
+class Desktop {
+public:
+    Desktop() : connection_(xcb_connect(nullptr, nullptr)) {
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~Desktop() { xcb_disconnect(connection_); }
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+    // The screen's pixels over a rectangle.
+    QImage pixels(const QRect& area) const {
+        auto* reply = xcb_get_image_reply(connection_,
+                                          xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                                                        std::int16_t(area.x()), std::int16_t(area.y()),
+                                                        std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
+                                          nullptr);
+        if (!reply) return {};
+        QImage image(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
+        QImage copy = image.copy();
+        std::free(reply);
+        return copy;
+    }
+    // How many pixels of the area are the other program's magenta.
+    int magentaIn(const QRect& area) const {
+        const QImage image = pixels(area);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((row[x] & 0xffffff) == magenta) ++count;
+        }
+        return count;
+    }
+    // Where a window stands on the screen.
+    QRect placeOf(xcb_window_t window) const {
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        auto* origin = xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
+        QRect place;
+        if (geometry && origin) place = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        std::free(geometry);
+        std::free(origin);
+        return place;
+    }
+    // The window of the root that holds `window` (the window manager's frame around it).
+    xcb_window_t topOf(xcb_window_t window) const {
+        while (true) {
+            auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
+            if (!tree) return window;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            if (parent == root_ || parent == XCB_NONE) return window;
+            window = parent;
+        }
+    }
+    // Whether the frame of `upper` stands above that of `lower`.
+    bool above(xcb_window_t upper, xcb_window_t lower) const {
+        const xcb_window_t a = topOf(upper), b = topOf(lower);
+        auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree) return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        int at = -1, bt = -1;
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (children[i] == a) at = i;
+            if (children[i] == b) bt = i;
+        }
+        std::free(tree);
+        return at >= 0 && bt >= 0 && at > bt; // bottom first
+    }
+    // Asks the window manager to bring a window to the front, as a task bar does.
+    void activate(xcb_window_t window) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atomNamed(connection_, "_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2; // from a pager: always honoured
+        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+    // The pointer and the keyboard as XTest moves them.
+    void pointerTo(QPoint at) const {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, std::int16_t(at.x()),
+                            std::int16_t(at.y()), 0);
+        roundTrip(connection_);
+    }
+    void key(xcb_keysym_t symbol) const {
+        const xcb_setup_t* setup = xcb_get_setup(connection_);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        auto* map = xcb_get_keyboard_mapping_reply(
+            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, std::uint8_t(count)), nullptr);
+        std::uint8_t code = 0;
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map);
+        for (int i = 0; i < count * map->keysyms_per_keycode && !code; ++i)
+            if (symbols[i] == symbol) code = std::uint8_t(setup->min_keycode + i / map->keysyms_per_keycode);
+        std::free(map);
+        for (const std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)})
+            xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        roundTrip(connection_);
+    }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_ = 0;
+};
+
+// Another program's window: the server fills it with magenta; the window manager frames it.
+class OtherWindow {
+public:
+    OtherWindow(const Desktop& desktop, const QRect& place) : desktop_(desktop) {
+        xcb_connection_t* connection = desktop.connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window_ = xcb_generate_id(connection);
+        const std::uint32_t values[] = {magenta};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(place.x()),
+                          std::int16_t(place.y()), std::uint16_t(place.width()), std::uint16_t(place.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        // Where it asked to be, the window manager puts it.
+        std::uint32_t hints[18] = {};
+        hints[0] = 1 | 2; // user position and size
+        hints[1] = std::uint32_t(place.x());
+        hints[2] = std::uint32_t(place.y());
+        hints[3] = std::uint32_t(place.width());
+        hints[4] = std::uint32_t(place.height());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        static constexpr char name[] = "another program";
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof name - 1, name);
+        xcb_map_window(connection, window_);
+        roundTrip(connection);
+    }
+    ~OtherWindow() {
+        xcb_destroy_window(desktop_.connection(), window_);
+        roundTrip(desktop_.connection());
+    }
+    xcb_window_t id() const { return window_; }
+    QRect place() const { return desktop_.placeOf(window_); }
+
+private:
+    const Desktop& desktop_;
+    xcb_window_t window_ = 0;
+};
+
+// Tells when the program has handled everything the server sent it before a moment: a message the
+// program sends itself then comes back after all of it, as the server keeps each connection's order.
+class ServerOrder : public QAbstractNativeEventFilter {
+public:
+    ServerOrder() {
+        if (!toolkitConnection()) return; // not on X: the fixture says so
+        type_ = atomNamed(toolkitConnection(), "ROZA_REPAINT_TEST_MARK");
+        target_.winId(); // a window of the program's own, never shown, to send the mark to
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ServerOrder() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+    // Runs the events until all the server sent before now has been handled (and then once more, for
+    // what handling them queued).
+    bool handledUpToNow() {
+        xcb_connection_t* toolkit = toolkitConnection();
+        if (!toolkit) return false;
+        xcb_client_message_event_t mark{};
+        mark.response_type = XCB_CLIENT_MESSAGE;
+        mark.format = 32;
+        mark.window = xcb_window_t(target_.winId());
+        mark.type = type_;
+        mark.data.data32[0] = std::uint32_t(++sent_);
+        xcb_send_event(toolkit, 0, mark.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
+        xcb_flush(toolkit);
+        if (!repaintPumpUntil([&] { return back_ >= sent_; })) return false;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        roundTrip(toolkit); // what was drawn in answer has reached the server
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* mark = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (mark->type != type_) return false;
+        back_ = long(mark->data.data32[0]);
+        return true;
+    }
+
+private:
+    xcb_atom_t type_ = XCB_ATOM_NONE;
+    QWidget target_;
+    long sent_ = 0;
+    long back_ = 0;
+};
+
+// Counts what the window system tells a window it exposed (an expose, or a paint for it).
+class ExposeCounter : public QObject {
+public:
+    explicit ExposeCounter(QWidget& window) : window_(window.windowHandle()) {
+        if (window_) window_->installEventFilter(this);
+    }
+    ~ExposeCounter() override {
+        if (window_) window_->removeEventFilter(this);
+    }
+    long seen() const { return seen_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Paint) ++seen_;
+        return false;
+    }
+
+private:
+    QPointer<QWindow> window_;
+    long seen_ = 0;
+};
+
+class RepaintTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-repaint-" + uuidString());
+    fs::path library = home / "lib";
+    Environment::Override homeVar{"HOME", home.string()};
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::Override config{"XDG_CONFIG_HOME", (home / "config").string()};
+    Environment::Override libraryVar{"ROZA_LIBRARY", library.string()};
+    Desktop desktop;
+    ServerOrder serverOrder;
+
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
+        QApplication::setQuitOnLastWindowClosed(false);
+        fs::create_directories(library);
+        LibraryStore(library).ensureLibrary();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    // A frame or two: the events the server sent so far handled, and what was drawn in answer on
+    // the server. Then the screen must show what each window draws (a window that repaints late, or
+    // never, shows what was over it).
+    void aFrameOrTwo() { ASSERT_TRUE(serverOrder.handledUpToNow()) << "the program never heard its own mark"; }
+    // Once the window has been told of what a change exposed of it, a frame or two.
+    bool answeredExpose(const ExposeCounter& exposes, long before) {
+        if (!repaintPumpUntil([&] { return exposes.seen() > before; })) return false;
+        return serverOrder.handledUpToNow();
+    }
+    // The window's client area on the screen, as the server has it.
+    QRect placeOf(const QWidget& window) const { return desktop.placeOf(xcb_window_t(window.winId())); }
+    bool shown(const QWidget& window) const {
+        return window.windowHandle() && window.windowHandle()->isExposed() && !placeOf(window).isEmpty();
+    }
+    // The part of `area` (screen) where the screen does not show what the window draws there itself.
+    double unlikeItsOwnDrawing(QWidget& window, const QRect& area) const {
+        const QRect client = placeOf(window);
+        const QRect part = area.intersected(client);
+        if (part.isEmpty()) return 0;
+        const QImage own =
+            window.grab(part.translated(-client.topLeft())).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage onScreen = desktop.pixels(part);
+        if (own.size() != onScreen.size()) return 1;
+        int unlike = 0;
+        for (int y = 0; y < own.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(own.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(onScreen.constScanLine(y));
+            for (int x = 0; x < own.width(); ++x)
+                if (std::abs(qRed(a[x]) - qRed(b[x])) > 24 || std::abs(qGreen(a[x]) - qGreen(b[x])) > 24 ||
+                    std::abs(qBlue(a[x]) - qBlue(b[x])) > 24)
+                    ++unlike;
+        }
+        return double(unlike) / double(own.width() * own.height());
+    }
+};
+
+TEST_F(RepaintTest, ARaisedOrMovedWindowShowsNothingOfTheWindowItUncovers) {
+    MainWindow window;
+    window.setGeometry(80, 60, 960, 640);
+    window.show();
+    ASSERT_TRUE(repaintPumpUntil([&] { return shown(window); }));
+    const auto id = xcb_window_t(window.winId());
+    ExposeCounter exposes(window);
+    OtherWindow other(desktop, QRect(400, 300, 420, 300));
+    desktop.activate(other.id());
+    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.above(other.id(), id); }));
+    const QRect client = placeOf(window);
+    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.magentaIn(client) > 10000; }))
+        << "the other window does not cover the main window";
+
+    // Raised, it draws what the other window covered.
+    long before = exposes.seen();
+    desktop.activate(id);
+    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.above(id, other.id()); }));
+    ASSERT_TRUE(answeredExpose(exposes, before)) << "raised, the window was told nothing";
+    EXPECT_EQ(desktop.magentaIn(placeOf(window)), 0) << "raised, the window still shows the other one";
+
+    // Moved along, it shows its new place at once (the server carries what it showed; what comes
+    // into sight it is told of), and the other window shows again where it was.
+    window.move(window.pos() + QPoint(180, 120));
+    ASSERT_TRUE(repaintPumpUntil([&] { return placeOf(window).topLeft() == client.topLeft() + QPoint(180, 120); }));
+    aFrameOrTwo();
+    EXPECT_EQ(desktop.magentaIn(placeOf(window)), 0) << "moved, the window still shows the other one";
+    const QRegion shownAgain = QRegion(other.place().intersected(client)).subtracted(QRegion(placeOf(window)));
+    if (!shownAgain.isEmpty()) {
+        EXPECT_GT(desktop.magentaIn(shownAgain.boundingRect()), 0);
+    }
+}
+
+TEST_F(RepaintTest, SettingsRaisedAndMovedOverTheMainWindowLeaveNothingBehind) {
+    MainWindow main;
+    main.setGeometry(60, 60, 1000, 700);
+    main.show();
+    ASSERT_TRUE(repaintPumpUntil([&] { return shown(main); }));
+    const auto mainId = xcb_window_t(main.winId());
+    OtherWindow other(desktop, QRect(500, 120, 500, 400));
+    desktop.activate(other.id());
+    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.above(other.id(), mainId); }));
+
+    SettingsWindow settings(&main.model());
+    settings.move(300, 160);
+    settings.show();
+    ASSERT_TRUE(repaintPumpUntil([&] { return shown(settings); }));
+    const auto settingsId = xcb_window_t(settings.winId());
+    ExposeCounter settingsExposes(settings);
+    long before = settingsExposes.seen();
+    desktop.activate(settingsId);
+    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.above(settingsId, other.id()); }));
+    if (desktop.magentaIn(placeOf(settings)) > 0) {
+        ASSERT_TRUE(answeredExpose(settingsExposes, before)) << "raised, Settings was told nothing";
+    }
+    aFrameOrTwo();
+    EXPECT_EQ(desktop.magentaIn(placeOf(settings)), 0) << "raised, Settings still shows the other window";
+
+    // The main window in front of the other, Settings in front of it, then moved off the main window:
+    // the main window draws where Settings was, and Settings its new place.
+    desktop.activate(mainId);
+    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.above(mainId, other.id()); }));
+    desktop.activate(settingsId);
+    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.above(settingsId, mainId); }));
+    aFrameOrTwo();
+    ExposeCounter mainExposes(main);
+    before = mainExposes.seen();
+    const QRect from = placeOf(settings);
+    settings.move(settings.pos() + QPoint(-220, 140));
+    ASSERT_TRUE(repaintPumpUntil([&] { return placeOf(settings).topLeft() != from.topLeft(); }));
+    ASSERT_TRUE(answeredExpose(mainExposes, before)) << "the main window was told nothing of what Settings uncovered";
+    EXPECT_EQ(desktop.magentaIn(placeOf(settings)), 0);
+    // Where Settings stood, but for its frame where it stands now.
+    const QRect frame = desktop.placeOf(desktop.topOf(settingsId));
+    const QRegion uncovered = QRegion(from).subtracted(QRegion(frame)).intersected(QRegion(placeOf(main)));
+    for (const QRect& part : uncovered)
+        EXPECT_LT(unlikeItsOwnDrawing(main, part), 0.01) << "the main window does not draw what Settings uncovered";
+}
+
+TEST_F(RepaintTest, WhereTheShelfWasTheMainWindowDrawsAgainOnceItHides) {
+    MainWindow main;
+    main.setGeometry(60, 60, 1000, 700);
+    main.show();
+    ASSERT_TRUE(repaintPumpUntil([&] { return shown(main); }));
+    desktop.activate(xcb_window_t(main.winId()));
+    Shelf& shelf = Shelf::shared();
+    shelf.show(500, 400);
+    ShelfPanel& panel = shelf.panel();
+    ASSERT_TRUE(repaintPumpUntil([&] { return shown(panel) && panel.windowOpacity() == 1; }));
+    aFrameOrTwo();
+    const QRect covered = placeOf(panel);
+    ASSERT_GT(unlikeItsOwnDrawing(main, covered), 0.05) << "the shelf does not show over the main window";
+    ExposeCounter exposes(main);
+    const long before = exposes.seen();
+    shelf.hide();
+    ASSERT_TRUE(repaintPumpUntil([&] { return !panel.isVisible(); }));
+    ASSERT_TRUE(answeredExpose(exposes, before)) << "the main window was told nothing of what the shelf uncovered";
+    EXPECT_LT(unlikeItsOwnDrawing(main, covered), 0.01) << "the shelf's outline stays on the main window";
+}
+
+// A drag's picture crosses the main window, and is let go of: nothing of it stays behind.
+TEST_F(RepaintTest, ADragsPictureLeavesNothingBehindOnTheWindowItCrossed) {
+    MainWindow main;
+    main.setGeometry(60, 60, 1000, 700);
+    main.show();
+    ASSERT_TRUE(repaintPumpUntil([&] { return shown(main); }));
+    desktop.activate(xcb_window_t(main.winId()));
+    aFrameOrTwo();
+    const QRect client = placeOf(main);
+    desktop.pointerTo(client.topLeft() + QPoint(200, 200));
+
+    // The program's heartbeat, which the drag's own loop keeps beating: a move is sent once the
+    // program has taken the one before it in.
+    std::atomic<long> beats{0};
+    QTimer heart;
+    heart.setInterval(5);
+    QObject::connect(&heart, &QTimer::timeout, [&] { beats.fetch_add(1); });
+    heart.start();
+    std::atomic<bool> ended{false};
+    std::thread hand([&] {
+        Desktop own;
+        const auto afterBeats = [&](long count) {
+            const long from = beats.load();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (beats.load() < from + count && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        afterBeats(10); // the drag has begun
+        for (int step = 0; step <= 30; ++step) {
+            own.pointerTo(client.topLeft() + QPoint(200 + step * 20, 200 + step * 10));
+            afterBeats(2);
+        }
+        own.key(XK_Escape); // given up: nothing lands anywhere
+        while (!ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    ExposeCounter exposes(main);
+    auto* drag = new QDrag(&main);
+    auto* mime = new QMimeData;
+    mime->setText("a picture");
+    drag->setMimeData(mime);
+    QPixmap picture(160, 120);
+    picture.fill(QColor(255, 0, 255)); // the drag's picture in the colour nothing of ours draws
+    drag->setPixmap(picture);
+    drag->exec(Qt::CopyAction);
+    ended = true;
+    hand.join();
+    heart.stop();
+    EXPECT_GT(exposes.seen(), 0) << "the picture never crossed the window";
+    aFrameOrTwo();
+    EXPECT_EQ(desktop.magentaIn(client), 0) << "the drag's picture stays on the window";
+}
+
+} // namespace
