@@ -41,9 +41,13 @@ fs::path freshFolder(const std::string& tag) {
 
 struct BenchBridge {
     fs::path root;
-    std::uint16_t port = test::freeLoopbackPort();
-    Bridge bridge{port, std::make_shared<QuietBridgeHost>("bench", true), [this] { return root; }};
-    explicit BenchBridge(fs::path library) : root(std::move(library)) { bridge.start(); }
+    // On port 0: the system picks the port as the bridge starts.
+    Bridge bridge{0, std::make_shared<QuietBridgeHost>("bench", true), [this] { return root; }};
+    std::uint16_t port = 0;
+    explicit BenchBridge(fs::path library) : root(std::move(library)) {
+        bridge.start();
+        port = bridge.port();
+    }
     std::string request(const std::string& method, const std::string& path, const std::string& body = {}) const {
         std::string head = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                            "\r\nX-Roza-Token: " + bridge.token() + "\r\n";

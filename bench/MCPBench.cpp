@@ -92,10 +92,11 @@ void relay(benchmark::State& state) {
     Environment::set("ROZA_SECRETS_FILE", (folder / "secrets.json").string());
     const auto key = AIAccess::makeMCPKey();
     const MCPServer server = serverOver(folder);
-    const std::uint16_t port = test::freeLoopbackPort();
-    Bridge bridge(port, std::make_shared<QuietBridgeHost>("bench", true), [] { return MCPServer::Folder(); });
+    // On port 0: the system picks the port as the bridge starts.
+    Bridge bridge(0, std::make_shared<QuietBridgeHost>("bench", true), [] { return MCPServer::Folder(); });
     bridge.mcp = [&server](const Bridge::Request& request) { return server.handleRequest(request); };
     bridge.start();
+    const std::uint16_t port = bridge.port();
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || !key) {
         state.SkipWithError("no pipes or no key");
