@@ -9,6 +9,7 @@
 #include "base/Files.h"
 #include "bridge/AIAccess.h"
 #include "bridge/AIAppSetup.h"
+#include "Figures.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Settings/AIAppRow.h"
@@ -57,11 +58,12 @@ void appsCardTick(benchmark::State& state) {
     AIAppsCard card(model, model.chat());
     if (!card.rows().front()->status().present) state.SkipWithError("Claude's entry is not read back");
     double now = wallSeconds();
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "tick")) {
         now += 2;
         card.tick(now);
     }
     state.SetLabel("aim < 2 ms a tick");
+    bench::judgeStep("ai pane", "a tick of the AI apps card", "tick", 0, 2);
 }
 BENCHMARK(appsCardTick)->Unit(benchmark::kMillisecond);
 
@@ -69,11 +71,12 @@ void pastedKeyTest(benchmark::State& state) {
     const std::string pastes[] = {std::string("sk-ant-") + std::string(90, 'a') + "\n", "sk-" + std::string(48, 'b'),
                                   "AIza" + std::string(35, 'c'), "not a key at all, with spaces in it"};
     std::size_t at = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "paste")) {
         benchmark::DoNotOptimize(ChatSettingsState::keyService(pastes[at]));
         at = (at + 1) % std::size(pastes);
     }
     state.SetLabel("aim < 5 us a paste");
+    bench::judgeStep("ai pane", "the key test of a paste", "paste", 0, 0.005);
 }
 BENCHMARK(pastedKeyTest)->Unit(benchmark::kMicrosecond);
 

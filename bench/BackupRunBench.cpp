@@ -7,6 +7,7 @@
 #include "base/Clock.h"
 #include "base/Files.h"
 #include "cloud/BackupRun.h"
+#include "Figures.h"
 #include "library/LibraryItem.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
@@ -70,10 +71,12 @@ double commandMillis(const std::string& command) {
 void nothingNew(benchmark::State& state) {
     Tree tree(static_cast<int>(state.range(0)));
     const CloudBackup::Outcome first = tree.run();
-    for (auto _ : state) benchmark::DoNotOptimize(tree.run().copied);
+    const long count = state.range(0);
+    for (auto _ : state) bench::timeRound("nothing new", count, [&] { benchmark::DoNotOptimize(tree.run().copied); });
     state.counters["rsync_dry_ms"] = commandMillis("rsync -a --dry-run '" + (tree.library / "files").string() + "/' '" +
                                                    (first.folder / "files").string() + "/'");
     state.counters["aim_ms"] = 250;
+    bench::judgeStep("backup", "a run with nothing new over the item files", "nothing new", count, 250);
 }
 BENCHMARK(nothingNew)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -97,8 +100,9 @@ void uploads200(benchmark::State& state) {
     Tree tree(200);
     const CloudBackup::Outcome outcome = tree.run();
     const std::vector<fs::path> files = CloudBackup::uploadFiles(outcome.folder);
-    for (auto _ : state) benchmark::DoNotOptimize(CloudBackup::uploads(files, 200));
+    for (auto _ : bench::rounds(state, "uploads")) benchmark::DoNotOptimize(CloudBackup::uploads(files, 200));
     state.counters["aim_ms"] = 5;
+    bench::judgeStep("backup", "the upload state of 200 files", "uploads", 0, 5);
 }
 BENCHMARK(uploads200)->Unit(benchmark::kMillisecond);
 

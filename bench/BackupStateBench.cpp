@@ -5,6 +5,7 @@
 
 #include "base/Files.h"
 #include "cloud/BackupPlaces.h"
+#include "Figures.h"
 #include "library/LibraryItem.h"
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
@@ -44,13 +45,14 @@ void TickDecision(benchmark::State& state) {
     last.ok = true;
     last.library = library.string();
     last.signature = CloudBackup::librarySignature(library);
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "tick", items)) {
         CloudBackupRules::TickFacts facts{last, library.string(), CloudBackup::librarySignature(library),
                                           CloudBackup::libraryChangedAt(library), 1'790'000'000};
         benchmark::DoNotOptimize(CloudBackupRules::tickDecision(facts));
     }
     state.counters["aim_us"] = 50;
     state.SetLabel(std::to_string(items) + " items; aim under 50 us");
+    bench::judgeStep("backup state", "the tick's decision", "tick", items, 0.05);
     std::error_code ignored;
     fs::remove_all(library, ignored);
 }
@@ -61,7 +63,7 @@ void CloudFrameAtScale2(benchmark::State& state) {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     double phase = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "cloud frame")) {
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -70,6 +72,7 @@ void CloudFrameAtScale2(benchmark::State& state) {
     }
     state.counters["aim_ms"] = 0.2;
     state.SetLabel("16-point cloud at scale 2; aim under 0.2 ms");
+    bench::judgeStep("backup state", "a frame of the running cloud at scale 2", "cloud frame", 0, 0.2);
 }
 BENCHMARK(CloudFrameAtScale2)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 // Board imports: placing one downloaded picture as an item of its board in a library of 10,000 and
-// 100,000 items, printed beside the bare compact write of the same manifest (aim: at most 1.5 x);
-// one page of 100 entries added to a job that has seen 50,000 (aim: under 2 ms); and 500 pictures of
-// a fake site through six download workers with no delay (aim: under 15 s).
+// 100,000 items, printed beside the bare compact write of the same manifest (aim: at most 1.5 x, and 3 x in processor
+// time); one page of 100 entries added to a job that has seen 50,000 (aim: under 2 ms); and 500 pictures of a fake site
+// through six download workers with no delay (aim: under 15 s).
 
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -83,10 +83,11 @@ void ApplyPage(benchmark::State& state) {
         state.PauseTiming();
         BoardImportJob job = seenMany;
         state.ResumeTiming();
-        job.applyPage(page);
+        timeRound("page", 0, [&] { job.applyPage(page); });
         benchmark::DoNotOptimize(job.pending.size());
     }
     state.SetLabel("100 entries onto 50,000 seen keys; aim under 2 ms");
+    judgeStep("board import", "a page of 100 entries onto 50,000 seen keys", "page", 0, 2);
 }
 
 // 500 pictures served from memory, answered at once.
@@ -163,7 +164,7 @@ void PrintFigures(benchmark::State& state) {
     for (auto _ : state) {
     }
     for (long count : {10000L, 100000L})
-        printBeside("board import", "placing one picture", "place", "write", "the bare compact write", count, 1.5);
+        printBeside("board import", "placing one picture", "place", "write", "the bare compact write", count, 1.5, 3);
 }
 
 } // namespace

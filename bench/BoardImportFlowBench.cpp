@@ -1,8 +1,8 @@
 // The board import flow: one refresh of the job cards (the runner's card records of the library's
 // jobs, each read into a card) on a library of 10,000 and 100,000 items with 200 import jobs,
-// printed beside the bare read of the same library (aim: at most 1.3 x; it runs every 2.5 s while an
-// import works); and one repaint of the card column of five cards in a shown window at scale 2 (aim:
-// under 2 ms).
+// printed beside the bare read of the same library (aim: at most 1.3 x, in processor time too; it runs every 2.5 s
+// while an import works); and one repaint of the card column of five cards in a shown window at scale 2 (aim: under 2
+// ms).
 
 #include "boards/BoardImportCard.h"
 #include "boards/BoardImports.h"
@@ -107,7 +107,7 @@ void PrintFigures(benchmark::State& state) {
     for (auto _ : state) {
     }
     for (long count : {10000L, 100000L})
-        printBeside("board import flow", "one refresh", "refresh", "read", "the bare library read", count, 1.3);
+        printBeside("board import flow", "one refresh", "refresh", "read", "the bare library read", count, 1.3, 1.3);
 }
 
 } // namespace

@@ -41,9 +41,13 @@ fs::path freshFolder(const std::string& tag) {
 
 struct BenchBridge {
     fs::path root;
-    std::uint16_t port = test::freeLoopbackPort();
-    Bridge bridge{port, std::make_shared<QuietBridgeHost>("bench", true), [this] { return root; }};
-    explicit BenchBridge(fs::path library) : root(std::move(library)) { bridge.start(); }
+    // On port 0: the system picks the port as the bridge starts.
+    Bridge bridge{0, std::make_shared<QuietBridgeHost>("bench", true), [this] { return root; }};
+    std::uint16_t port = 0;
+    explicit BenchBridge(fs::path library) : root(std::move(library)) {
+        bridge.start();
+        port = bridge.port();
+    }
     std::string request(const std::string& method, const std::string& path, const std::string& body = {}) const {
         std::string head = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                            "\r\nX-Roza-Token: " + bridge.token() + "\r\n";
@@ -113,8 +117,8 @@ void capture(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["ms"] = best;
-    std::printf("[bridge] a %.1f MB data address saved in %.1f ms; aim at most 300 ms%s\n", body.size() / 1e6, best,
-                best <= 300 ? "" : "  <- above the aim");
+    bench::judge("bridge: data address", best <= 300,
+                 "[bridge] a %.1f MB data address saved in %.1f ms; aim at most 300 ms", body.size() / 1e6, best);
 }
 
 void capturePeak(benchmark::State& state) {
@@ -143,8 +147,9 @@ void capturePeak(benchmark::State& state) {
         fs::remove_all(root);
     }
     state.counters["peak_MiB"] = peakMiB;
-    std::printf("[bridge] one %.0f MiB capture: peak %.0f MiB, %.2fx its body; aim at most 3x%s\n", bodyMiB, peakMiB,
-                peakMiB / bodyMiB, peakMiB <= 3 * bodyMiB ? "" : "  <- above the aim");
+    bench::judge("bridge: capture peak", peakMiB <= 3 * bodyMiB,
+                 "[bridge] one %.0f MiB capture: peak %.0f MiB, %.2fx its body; aim at most 3x", bodyMiB, peakMiB,
+                 peakMiB / bodyMiB);
 }
 
 } // namespace

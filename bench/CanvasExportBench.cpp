@@ -4,6 +4,7 @@
 // 256 KiB; each beside its aim.
 
 #include "CanvasBoard.h"
+#include "Figures.h"
 #include "support/QtApp.h"
 #include "UI/Canvas/CanvasExport.h"
 #include "UI/FullView/plain/SvgMarkup.h"
@@ -18,13 +19,15 @@ void makeScene(benchmark::State& state) {
     CanvasBoard board(int(state.range(0)));
     const LibraryReading& reading = *board.model->reading();
     std::size_t parts = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "scene", state.range(0))) {
         const auto scene = CanvasExport::makeScene(board.canvas->state(), std::nullopt, reading, Appearance::light);
         parts = scene ? scene->parts.size() : 0;
         benchmark::DoNotOptimize(parts);
     }
     state.SetLabel(std::to_string(state.range(0)) + " things, " + std::to_string(parts) +
                    " parts · aim ≤ 10 ms at 2,000");
+    if (state.range(0) == 2000)
+        bench::judgeStep("canvas export", "the scene of a board made", "scene", state.range(0), 10, "things");
 }
 BENCHMARK(makeScene)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -48,13 +51,16 @@ void png(benchmark::State& state) {
     WideBoard wide;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto data = CanvasExport::pngData(wide.scene);
-        bytes = data ? std::size_t(data->size()) : 0;
-        benchmark::DoNotOptimize(bytes);
+        bench::timeRound("png", 0, [&] {
+            const auto data = CanvasExport::pngData(wide.scene);
+            bytes = data ? std::size_t(data->size()) : 0;
+            benchmark::DoNotOptimize(bytes);
+        });
     }
     const double s = CanvasExport::pixelScale(wide.scene.bounds);
     state.SetLabel(wide.size() + " at scale " + std::to_string(s).substr(0, 4) + ", " + std::to_string(bytes / 1024) +
                    " KB · aim ≤ 2 s");
+    bench::judgeStep("canvas export", "a PNG of " + wide.size(), "png", 0, 2000);
 }
 // The encoder spreads its bands over the pool: the processor time is the whole process's.
 BENCHMARK(png)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
@@ -63,11 +69,14 @@ void pdf(benchmark::State& state) {
     WideBoard wide;
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const auto data = CanvasExport::pdfData(wide.scene);
-        bytes = data ? std::size_t(data->size()) : 0;
-        benchmark::DoNotOptimize(bytes);
+        bench::timeRound("pdf", 0, [&] {
+            const auto data = CanvasExport::pdfData(wide.scene);
+            bytes = data ? std::size_t(data->size()) : 0;
+            benchmark::DoNotOptimize(bytes);
+        });
     }
     state.SetLabel(wide.size() + ", " + std::to_string(bytes / 1024) + " KB · aim ≤ 0.5 s");
+    bench::judgeStep("canvas export", "a PDF of " + wide.size(), "pdf", 0, 500);
 }
 BENCHMARK(pdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -77,12 +86,13 @@ void hostileIcon(benchmark::State& state) {
     while (markup.size() + 64 < SvgMarkup::kMostBytes)
         markup += "<use <script x href=\" onlong" + std::string(30, 'a') + " ";
     std::size_t kept = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "hostile icon")) {
         const auto cleaned = SvgMarkup::cleaned(markup);
         kept = cleaned ? cleaned->size() : 0;
         benchmark::DoNotOptimize(kept);
     }
     state.SetLabel(std::to_string(markup.size() / 1024) + " KiB · aim ≤ 5 ms");
+    bench::judgeStep("canvas export", "a hostile icon's markup cleaned", "hostile icon", 0, 5);
 }
 BENCHMARK(hostileIcon)->Unit(benchmark::kMillisecond);
 

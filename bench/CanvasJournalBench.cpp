@@ -8,6 +8,7 @@
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "boards/CanvasViews.h"
+#include "Figures.h"
 #include "library/Journal.h"
 #include "library/JournalBook.h"
 #include "library/JournalCheck.h"
@@ -85,12 +86,15 @@ void JournalAfterOneMove(benchmark::State& state) {
                                     {before.read.document->things, before.bytes, before.stamp},
                                     {things, written.bytes, written.stamp}, "canvas", {}, std::nullopt);
         cpu += threadSeconds() - cpuStart;
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        bench::noteRound("journal step", 0, seconds * 1000);
     }
     // The thread's own time beside the wall time; the rest is waiting (the flush of the base to the disk, and
     // other work on the machine).
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000, benchmark::Counter::kAvgIterations);
     state.SetLabel("2,000 notes, one moved; aim under 8 ms");
+    bench::judgeStep("canvas journal", "the journal step after 2,000 notes, one moved", "journal step", 0, 8);
 }
 
 void LastSavedOverSegments(benchmark::State& state) {
@@ -105,11 +109,12 @@ void LastSavedOverSegments(benchmark::State& state) {
     while (segment.size() < (1u << 20)) segment += line;
     for (int i = 0; i < 20; ++i) writeReplacing(folder / ("seg-" + std::to_string(i) + ".jsonl"), segment);
     const std::string board = library.board("Ideas");
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "last saved")) {
         auto last = CanvasJournal::lastSaved(library.root, mac, board);
         benchmark::DoNotOptimize(last);
     }
     state.SetLabel("20 segments of 1 MiB that never name the board; aim under 20 ms");
+    bench::judgeStep("canvas journal", "a board's last save found through 20 segments of 1 MiB", "last saved", 0, 20);
 }
 
 void RecoverUnchanged(benchmark::State& state) {
@@ -118,20 +123,22 @@ void RecoverUnchanged(benchmark::State& state) {
     BenchLibrary library(boards);
     for (const std::string& name : boards) BoardCanvas::save(library.root, name, notes(20), {}, {}, std::nullopt);
     CanvasJournal::recoverCanvases(library.root); // begins the journal
-    for (auto _ : state) CanvasJournal::recoverCanvases(library.root);
+    for (auto _ : bench::rounds(state, "recover")) CanvasJournal::recoverCanvases(library.root);
     state.SetLabel("200 unchanged canvases; aim under 20 ms");
+    bench::judgeStep("canvas journal", "the recovery of 200 unchanged canvases", "recover", 0, 20);
 }
 
 void RememberCameraMove(benchmark::State& state) {
     BenchLibrary library({"Ideas"});
     double x = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "camera")) {
         x += 0.1;
         CanvasViews::remember({BoardCanvas::Mode::canvas, BoardCanvas::Camera{x, 10, 1}, 1}, library.root, "Ideas",
                               true);
     }
     CanvasViews::flushAtQuit(std::chrono::seconds(10));
     state.SetLabel("one camera move; aim under 20 us, one views write a second");
+    bench::judgeStep("canvas journal", "a camera move remembered", "camera", 0, 0.02);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // aim; writes are counted, not made.
 
 #include "boards/BoardCanvasState.h"
+#include "Figures.h"
 
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -98,13 +99,18 @@ void OpenPictureBoard(benchmark::State& state) {
         first.placeArrivals(items);
         BoardCanvas::save(library.root, "Wall", copyThings(first.things()), first.rest(), {}, std::nullopt);
     }
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "pictures")) {
         BoardCanvasState opened("Wall", library.root, true, host, measures());
         opened.placeArrivals(items);
         benchmark::DoNotOptimize(opened.placed().size());
     }
-    state.counters["file_KB"] = static_cast<double>(library.canvasSize("Wall")) / 1024;
+    const double kilobytes = static_cast<double>(library.canvasSize("Wall")) / 1024;
+    state.counters["file_KB"] = kilobytes;
     state.SetLabel("500 pictures; aim under 30 ms, file under 150 KB");
+    bench::judgeStep("canvas model", "a board of 500 pictures opened", "pictures", 0, 30);
+    bench::judgeAtMost("canvas model: pictures file", kilobytes, 150,
+                       "[canvas model] the canvas file of 500 pictures " + std::to_string(int(kilobytes)) +
+                           " KB; aim under 150 KB");
 }
 
 void OpenNoteBoard(benchmark::State& state) {
@@ -112,13 +118,18 @@ void OpenNoteBoard(benchmark::State& state) {
     BoardCanvas::save(library.root, "Notes", notes(2000), {}, {}, std::nullopt);
     QuietHost host;
     std::vector<LibraryItem> none;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "notes")) {
         BoardCanvasState opened("Notes", library.root, true, host, measures());
         opened.placeArrivals(none);
         benchmark::DoNotOptimize(opened.placed().size());
     }
-    state.counters["file_KB"] = static_cast<double>(library.canvasSize("Notes")) / 1024;
+    const double kilobytes = static_cast<double>(library.canvasSize("Notes")) / 1024;
+    state.counters["file_KB"] = kilobytes;
     state.SetLabel("2,000 notes; aim under 30 ms, file under 600 KB");
+    bench::judgeStep("canvas model", "a board of 2,000 notes opened", "notes", 0, 30);
+    bench::judgeAtMost("canvas model: notes file", kilobytes, 600,
+                       "[canvas model] the canvas file of 2,000 notes " + std::to_string(int(kilobytes)) +
+                           " KB; aim under 600 KB");
 }
 
 // 1,800 notes and 200 arrows, each arrow holding two of the first 400 notes.
@@ -146,24 +157,26 @@ void DragFrame(benchmark::State& state) {
     for (std::size_t i = 0; i < 100; ++i) moving.push_back(i * 2);
     ThingList start = drag.canvas->things();
     double d = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "drag")) {
         d += 1;
         auto changed = drag.canvas->moveFromStart(moving, start, d, d / 2);
         benchmark::DoNotOptimize(changed.size());
     }
     state.SetLabel("100 things moved, 200 arrows, 2,000 things; aim under 1 ms");
+    bench::judgeStep("canvas model", "a drag frame of 100 things among 2,000 and 200 arrows", "drag", 0, 1);
 }
 
 void UndoOnLargeCanvas(benchmark::State& state) {
     DragCanvas drag;
     for (int k = 0; k < 100; ++k) drag.canvas->addNote({k * 10.0, -500});
     for (auto _ : state) {
-        drag.canvas->undo();
+        bench::timeRound("undo", 0, [&] { drag.canvas->undo(); });
         state.PauseTiming();
         drag.canvas->redo();
         state.ResumeTiming();
     }
     state.SetLabel("2,100 things, 100 steps kept; aim under 2 ms");
+    bench::judgeStep("canvas model", "an undo on 2,100 things with 100 steps kept", "undo", 0, 2);
 }
 
 void PlaceNewItems(benchmark::State& state) {
@@ -178,9 +191,11 @@ void PlaceNewItems(benchmark::State& state) {
         canvas.placeArrivals(items);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
+        bench::noteRound("place", libraryCount, seconds * 1000);
         benchmark::DoNotOptimize(canvas.placed().size());
     }
     state.SetLabel(std::to_string(libraryCount) + " items read, 1,000 of them new on the board; aim under 10 ms");
+    bench::judgeStep("canvas model", "1,000 new items placed on a board", "place", libraryCount, 10);
 }
 
 } // namespace

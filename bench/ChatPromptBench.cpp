@@ -43,9 +43,9 @@ JSONValue conversation(const std::string& question) {
 void printAim(const char* figureName, const std::string& step, long count, double aim) {
     const double ms = bench::figure(step, count);
     const double find = bench::figure(step + " find", count);
-    std::printf("[chat] %ld items: %s %.2f ms", count, figureName, ms);
-    if (find >= 0) std::printf(" beside the index's find %.2f ms", find);
-    std::printf("; aim at most %g ms%s\n", aim, ms <= aim ? "" : "  <- above the aim");
+    std::string what = figureName;
+    if (find >= 0) what = what + " (beside the index's find " + bench::duration(find) + ")";
+    bench::judgeUnder("chat", what, ms, aim, count, std::string(figureName) + " " + std::to_string(count));
 }
 
 void BM_LibrarySummary(benchmark::State& state) {
@@ -160,8 +160,9 @@ int main(int argc, char** argv) {
         if (bench::figure("prompt", count) >= 0) printAim("search mode's system prompt", "prompt", count, 15);
     }
     if (const double ms = bench::figure("history", 0); ms >= 0)
-        std::printf("[chat] 20 chats of 50 messages: saved and loaded in %.2f ms (save %.2f, load %.2f); aim at most "
-                    "3 ms%s\n",
-                    ms, bench::figure("history save", 0), bench::figure("history load", 0),
-                    ms <= 3 ? "" : "  <- above the aim");
+        bench::judgeUnder("chat",
+                          "20 chats of 50 messages saved and loaded (save " +
+                              bench::duration(bench::figure("history save", 0)) + ", load " +
+                              bench::duration(bench::figure("history load", 0)) + ")",
+                          ms, 3);
 }

@@ -3,6 +3,7 @@
 // card) within 2 ms. The rail draws the same whatever the library holds; the menu lists at most five
 // of the twenty chats kept.
 
+#include "Figures.h"
 #include "support/QtApp.h"
 
 #include "base/Digest.h"
@@ -65,7 +66,7 @@ void BM_RailLayoutAndPaint(benchmark::State& state) {
     QImage picture(680, 1600, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(2);
     int width = 340;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "rail")) {
         width = width == 340 ? 341 : 340; // a new size every time, so the layout runs
         rail.resize(width, 800);
         rail.ensurePolished();
@@ -74,13 +75,14 @@ void BM_RailLayoutAndPaint(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.SetLabel("reference: 4 ms at 340 x 800, scale 2");
+    bench::judgeStep("chat rail", "the rail laid out and painted at 340 x 800, scale 2", "rail", 0, 4);
 }
 BENCHMARK(BM_RailLayoutAndPaint)->Unit(benchmark::kMillisecond);
 
 void BM_TitleMenuOpening(benchmark::State& state) {
     Fixture fixture;
     const QRectF anchor(1000, 60, 90, 32), bounds(0, 0, 1440, 900);
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "title menu")) {
         std::vector<MenuEntry> entries = ChatTitleMenu::entries(*fixture.chat, 1736035200000.0);
         auto level =
             std::make_shared<MenuLevel>(std::move(entries), 0, nullptr, ChatTitleMenu::kWidth, ChatTitleMenu::kWidth);
@@ -88,6 +90,7 @@ void BM_TitleMenuOpening(benchmark::State& state) {
         benchmark::DoNotOptimize(placed.frame);
     }
     state.SetLabel("reference: 2 ms for five of twenty chats");
+    bench::judgeStep("chat rail", "the title menu's card opened, five of twenty chats", "title menu", 0, 2);
 }
 BENCHMARK(BM_TitleMenuOpening)->Unit(benchmark::kMicrosecond);
 

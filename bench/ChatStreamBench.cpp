@@ -4,6 +4,7 @@
 
 #include "chat/LiveChatTransport.h"
 #include "chat/SSELines.h"
+#include "Figures.h"
 #include "support/TestHttpServer.h"
 
 #include <benchmark/benchmark.h>
@@ -49,7 +50,7 @@ void BM_SSELinesCut(benchmark::State& state) {
     for (std::size_t at = 0; at < whole.size(); at += ChatBody::kChunkBytes)
         chunks.push_back(whole.substr(at, ChatBody::kChunkBytes));
     std::size_t lines = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "cut", state.range(0))) {
         RepeatedBody body(chunks);
         SSELines reader(body);
         for (SSELines::Step step = reader.next(); step.kind == SSELines::Step::Kind::line; step = reader.next()) {
@@ -61,6 +62,13 @@ void BM_SSELinesCut(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * whole.size()));
     state.counters["events"] = static_cast<double>(state.range(0));
     state.counters["aim_GB_per_s"] = 1;
+    if (const double ms = bench::figure("cut", state.range(0)); ms > 0) {
+        const double gigabytesASecond = double(whole.size()) / (ms / 1000) / 1e9;
+        char line[160];
+        std::snprintf(line, sizeof line, "%sserver-sent events cut into lines at %.2f GB/s; aim at least 1 GB/s",
+                      bench::lead("chat stream", state.range(0)).c_str(), gigabytesASecond);
+        bench::judgeAtLeast("chat stream: cut " + std::to_string(state.range(0)), gigabytesASecond, 1, line);
+    }
 }
 BENCHMARK(BM_SSELinesCut)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -101,9 +109,12 @@ void BM_LocalStreamLineLatency(benchmark::State& state) {
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = latencies.empty() ? -1 : latencies[latencies.size() * 99 / 100];
     state.counters["aim_median_ms"] = 1;
-    std::printf("[chat stream] %zu events: a line reaches the reader %.3f ms after it is sent (median), %.3f ms at "
-                "worst; aim at most 1 ms%s\n",
-                latencies.size(), median, worst, median <= 1 ? "" : "  <- above the aim");
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "[chat stream] %zu events: a line reaches the reader %.3f ms after it is sent (median), %.3f ms at "
+                  "worst; aim at most 1 ms",
+                  latencies.size(), median, worst);
+    bench::judgeAtMost("chat stream: latency", median, 1, line);
 }
 BENCHMARK(BM_LocalStreamLineLatency)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "chat/ChatScreenState.h"
+#include "Figures.h"
 #include "kit/ScrollThumb.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -127,12 +128,14 @@ ChatSession longThread(const Fixture& fixture) {
 void BM_ThreadRelayout(benchmark::State& state) {
     Fixture fixture(int(state.range(0)));
     Thread thread(fixture, longThread(fixture));
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "relayout", state.range(0))) {
         thread.view->refresh(); // what every change of the messages runs: read, measure, place, scroll
         benchmark::DoNotOptimize(thread.view->contentHeight());
     }
     state.counters["items"] = double(state.range(0));
     state.SetLabel("reference: 6 ms for 200 messages of which 100 are 40 KB answers");
+    bench::judgeStep("chat thread", "a 200-message thread of 40 KB answers laid out again", "relayout", state.range(0),
+                     6);
 }
 BENCHMARK(BM_ThreadRelayout)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -220,12 +223,16 @@ void BM_StreamedPieceRepaint(benchmark::State& state) {
         state.PauseTiming();
         addPiece(chat, start, pieces);
         state.ResumeTiming();
-        fixture.chat->preset({chat}, ChatPhase::ready); // one change of the shown chat, as a piece makes
-        QCoreApplication::processEvents();              // the region it made dirty, painted into the backing store
+        bench::timeRound("piece", state.range(0), [&] {
+            fixture.chat->preset({chat}, ChatPhase::ready); // one change of the shown chat, as a piece makes
+            QCoreApplication::processEvents();              // the region it made dirty, painted into the backing store
+        });
     }
     state.counters["items"] = double(state.range(0));
     state.counters["painted_share"] = painted;
     state.SetLabel("reference: 2 ms for a piece added to a 20 KB answer, laid out and repainted at scale 2");
+    bench::judgeStep("chat thread", "a streamed piece added to a 20 KB answer and repainted", "piece", state.range(0),
+                     2);
 }
 BENCHMARK(BM_StreamedPieceRepaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -252,13 +259,14 @@ void BM_HistoryHover(benchmark::State& state) {
     QCoreApplication::processEvents(); // the first paint of everything
     const double height = rows->heightAt(320);
     double y = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "hover", state.range(0))) {
         y = y + 23 > height ? 0 : y + 23; // a new row every move or two
         rows->hoverMoved(y);
         QCoreApplication::processEvents(); // what the move made dirty, painted into the window's backing store
     }
     state.counters["items"] = double(state.range(0));
     state.SetLabel("reference: 0.5 ms for a move over 20 rows and the repaint of what it changed");
+    bench::judgeStep("chat thread", "a hover move over 20 history rows, repainted", "hover", state.range(0), 0.5);
 }
 BENCHMARK(BM_HistoryHover)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

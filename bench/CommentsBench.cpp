@@ -96,15 +96,20 @@ void threadLaidOut(benchmark::State& state, bool again) {
         benchmark::DoNotOptimize(comments.section->heightForWidth(248));
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
+        bench::noteRound(again ? "shown again" : "shown first", count, ms);
         total += ms;
         worst = std::max(worst, ms);
         ++runs;
         rows = comments.section->thread().size();
     }
-    std::printf("[comments] %d comments in %d groups (%zu lines and rows) read from %d items, grouped, dated and laid "
-                "out, %s: %.3f ms mean, %.3f ms at worst (aim under 8 ms)\n",
-                kComments, kGroups, rows, count, again ? "shown again" : "shown for the first time",
-                total / std::max(runs, 1), worst);
+    char what[240];
+    std::snprintf(what, sizeof what,
+                  "%d comments in %d groups (%zu lines and rows) grouped, dated and laid out, %s (%.3f ms mean, "
+                  "%.3f ms at worst)",
+                  kComments, kGroups, rows, again ? "shown again" : "shown for the first time",
+                  total / std::max(runs, 1), worst);
+    bench::judgeUnder("comments", what, bench::figure(again ? "shown again" : "shown first", count), 8, count,
+                      std::string("thread ") + (again ? "again " : "first ") + std::to_string(count));
 }
 void threadShownFirst(benchmark::State& state) { threadLaidOut(state, false); }
 void threadShownAgain(benchmark::State& state) { threadLaidOut(state, true); }
@@ -130,13 +135,17 @@ void keystrokeRefits(benchmark::State& state) {
         benchmark::DoNotOptimize(field->fieldHeight());
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
+        bench::noteRound("keystroke", count, ms);
         total += ms;
         worst = std::max(worst, ms);
         ++runs;
     }
-    std::printf("[comments] a keystroke in a %.0f-point draft (the field at %.0f points) beside %d items: %.3f ms "
-                "mean, %.3f ms at worst (aim under 1 ms)\n",
-                field->visibleHeight(), field->fieldHeight(), count, total / std::max(runs, 1), worst);
+    char what[240];
+    std::snprintf(what, sizeof what,
+                  "a keystroke in a %.0f-point draft (the field at %.0f points) (%.3f ms mean, %.3f ms at worst)",
+                  field->visibleHeight(), field->fieldHeight(), total / std::max(runs, 1), worst);
+    bench::judgeUnder("comments", what, bench::figure("keystroke", count), 1, count,
+                      "keystroke " + std::to_string(count));
 }
 BENCHMARK(keystrokeRefits)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
 

@@ -105,12 +105,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (long count : {10000L, 100000L}) {
-        std::printf("[feedback] %ld items: paste of a 12-megapixel JPEG until its chip is drawn %.1f ms (aim under "
-                    "120 ms); one full decode of it %.1f ms\n",
-                    count, bench::figure("paste", count), bench::figure("full decode", count));
-        std::printf("[feedback] %ld items: switching screens, built and painted at scale 2 %.2f ms (aim under 6 ms); "
-                    "one painting unchanged %.2f ms\n",
-                    count, bench::figure("switch", count), bench::figure("paint", count));
+        bench::judgeStep("feedback",
+                         "paste of a 12-megapixel JPEG until its chip is drawn (one full decode of it " +
+                             bench::duration(bench::figure("full decode", count)) + ")",
+                         "paste", count, 120);
+        bench::judgeStep("feedback",
+                         "switching screens, built and painted at scale 2 (one painting unchanged " +
+                             bench::duration(bench::figure("paint", count)) + ")",
+                         "switch", count, 6);
     }
     benchmark::Shutdown();
     return 0;

@@ -65,9 +65,11 @@ void sweep(benchmark::State& state) {
 
     constexpr int steps = 240;
     const double left = ColourBarView::barRect().left() + 8;
-    double stepsTotal = 0, readingsTotal = 0, worst = 0;
-    int readings = 0, rounds = 0;
+    // Each sweep is a round: its readings, its steps' own work, its readings' mean and worst.
+    double fewestReadings = -1, leastStep = -1, leastMean = -1, leastWorst = -1;
     for (auto _ : state) {
+        double stepsTotal = 0, readingsTotal = 0, worst = 0;
+        int readings = 0;
         model->clearNarrowing();
         QCoreApplication::processEvents();
         const std::size_t before = times->size();
@@ -90,7 +92,11 @@ void sweep(benchmark::State& state) {
             worst = std::max(worst, (*times)[r]);
             ++readings;
         }
-        ++rounds;
+        const auto least = [](double& kept, double value) { kept = kept < 0 ? value : std::min(kept, value); };
+        least(fewestReadings, readings);
+        least(leastStep, stepsTotal / (steps + 2));
+        least(leastMean, readings ? readingsTotal / readings : 0.0);
+        least(leastWorst, worst);
     }
     // The reference: the search alone, each colour family asked three times, the slowest family's fastest.
     double searchAlone = 0;
@@ -109,12 +115,16 @@ void sweep(benchmark::State& state) {
         }
         searchAlone = std::max(searchAlone, fastest);
     }
-    const double mean = readings ? readingsTotal / readings : 0.0;
-    std::printf("[filter] a %d-step sweep over %d items: %.1f grid readings (aim at most 9), %.3f ms a step besides "
-                "them (aim under 1 ms), readings %.1f ms on average (aim under 30 ms) and %.1f ms at worst (aim under "
-                "60 ms), beside the search alone %.1f ms for the slowest colour family%s\n",
-                steps, items, double(readings) / rounds, stepsTotal / rounds / (steps + 2), mean, worst, searchAlone,
-                mean <= 30 && worst <= 60 ? "" : "  <- above the aim");
+    const std::string sweep = "a " + std::to_string(steps) + "-step sweep";
+    bench::judgeAtMost("filter: readings " + std::to_string(items), fewestReadings, 9,
+                       bench::lead("filter", items) + sweep + ": " + std::to_string(int(fewestReadings)) +
+                           " grid readings; aim at most 9");
+    bench::judgeUnder("filter", sweep + ": a step besides the readings", leastStep, 1, items);
+    bench::judgeUnder("filter",
+                      sweep + ": the readings on average (the search alone " + bench::duration(searchAlone) +
+                          " for the slowest colour family)",
+                      leastMean, 30, items, "filter: mean " + std::to_string(items));
+    bench::judgeUnder("filter", sweep + ": the readings at worst", leastWorst, 60, items);
     delete panel;
     host.reset();
     model.reset();

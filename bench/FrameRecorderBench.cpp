@@ -4,6 +4,7 @@
 // Run: build/bench/bench_FrameRecorderBench (the capture pass under xvfb-run, or on an X desktop)
 
 #include "desktop/ScreenCapture.h"
+#include "Figures.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "support/QtApp.h"
 
@@ -33,8 +34,9 @@ QImage windowPicture() {
 void BM_GreyReduction(benchmark::State& state) {
     const QImage picture = windowPicture();
     const int rows = FrameRecorder::greyRows(1440, 900);
-    for (auto _ : state) benchmark::DoNotOptimize(FrameRecorder::reduce(picture, rows));
+    for (auto _ : bench::rounds(state, "grey")) benchmark::DoNotOptimize(FrameRecorder::reduce(picture, rows));
     state.SetLabel("1440x900 -> 320x200 grey; aim < 1 ms");
+    bench::judgeStep("frame recorder", "the grey reduction of a 1440 x 900 window picture", "grey", 0, 1);
 }
 BENCHMARK(BM_GreyReduction)->Unit(benchmark::kMicrosecond);
 
@@ -55,11 +57,12 @@ void BM_X11CapturePass(benchmark::State& state) {
         return;
     }
     const QRect rect(0, 0, 1440, 900);
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "capture")) {
         const auto ids = screen.ownWindows({});
         benchmark::DoNotOptimize(screen.grab(ids, rect));
     }
     state.SetLabel("one 1440x900 window; aim < 8 ms");
+    bench::judgeStep("frame recorder", "a capture pass of one 1440 x 900 window", "capture", 0, 8);
 }
 BENCHMARK(BM_X11CapturePass)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "Figures.h"
 #include "model/AppModel.h"
 #include "platform/Picture.h"
 #include "prefs/Prefs.h"
@@ -167,10 +168,12 @@ void scroll(benchmark::State& state) {
     state.counters["frames"] = double(frames.size());
     state.counters["median_cpu_ms"] = percentile(processor, 0.5);
     state.counters["p99_cpu_ms"] = percentile(processor, 0.99);
-    std::printf("[grid-scroll] %zu frames over %d items: median %.2f ms (aim under 8 ms), 99th percentile %.2f ms "
-                "(aim under 16.7 ms); the main thread's processor time per frame: median %.2f ms, 99th percentile "
-                "%.2f ms\n",
-                frames.size(), items, median, p99, percentile(processor, 0.5), percentile(processor, 0.99));
+    std::printf("[grid-scroll] %zu frames over %d items: the main thread's processor time per frame: median %.2f ms, "
+                "99th percentile %.2f ms\n",
+                frames.size(), items, percentile(processor, 0.5), percentile(processor, 0.99));
+    const std::string over = std::to_string(frames.size()) + " frames scrolled";
+    bench::judgeUnder("grid-scroll", over + ", the median frame", median, 8, items);
+    bench::judgeUnder("grid-scroll", over + ", the 99th percentile frame", p99, 16.7, items);
     std::error_code ignored;
     fs::remove(prefs, ignored);
 }
@@ -188,8 +191,11 @@ void firstCards10000(benchmark::State& state) {
         window.waitSettled(10000);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
-        std::printf("[grid-cards] first screen of %d cards with pictures in %.1f ms (aim under 500 ms)\n",
-                    window.container->canvas()->visibleCards().first, ms);
+        bench::noteRound("first cards", 10000, ms);
+        bench::judgeStep("grid-cards",
+                         "the first screen of " + std::to_string(window.container->canvas()->visibleCards().first) +
+                             " cards with pictures, from a cold start",
+                         "first cards", 10000, 500);
         std::error_code ignored;
         fs::remove(prefs, ignored);
     }

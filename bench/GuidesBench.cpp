@@ -5,6 +5,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -37,11 +38,12 @@ void releaseNotesLoaded(benchmark::State& state) {
             note << "- **Change " << c << ":** a sentence about it that wraps\n  onto a second line\n";
     }
     std::size_t notes = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "release notes")) {
         notes = ReleaseNote::load(folder).size();
         benchmark::DoNotOptimize(notes);
     }
     state.SetLabel("40 notes · aim < 2 ms");
+    bench::judgeStep("guides", "40 release notes loaded", "release notes", 0, 2);
     fs::remove_all(folder);
 }
 BENCHMARK(releaseNotesLoaded)->Unit(benchmark::kMillisecond);
@@ -56,13 +58,14 @@ void emptyStateForModelBuiltAndPainted(benchmark::State& state) {
     model->setQuery("zebra");
     QImage picture(1800, 1200, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(2);
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "empty state", state.range(0))) {
         EmptyStateView view(emptyScreenFor(*model));
         view.resize(900, 600);
         view.render(&picture);
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.SetLabel(std::to_string(state.range(0)) + " items · aim < 3 ms");
+    bench::judgeStep("guides", "the empty state of a search built and painted", "empty state", state.range(0), 3);
     model.reset();
     fs::remove_all(home);
 }
@@ -73,7 +76,7 @@ void tourPageChange(benchmark::State& state) {
     QImage picture(1424, 1184, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(2);
     int page = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "tour page")) {
         auto tour = std::make_shared<TourState>(TourPage::all(), page);
         tour->still = true;
         FeatureTourCard card(tour, [] {});
@@ -84,6 +87,7 @@ void tourPageChange(benchmark::State& state) {
         page = (page + 1) % 6;
     }
     state.SetLabel("680 x 560 at scale 2 · aim < 8 ms");
+    bench::judgeStep("guides", "a page of the feature tour at 680 x 560, scale 2", "tour page", 0, 8);
 }
 BENCHMARK(tourPageChange)->Unit(benchmark::kMillisecond);
 
@@ -91,8 +95,9 @@ void tourLineBalanced(benchmark::State& state) {
     qtApp();
     const TextStyle style{15, 22, TextStyle::Weight::regular, 0};
     const QString line = "Capture an area, a window or the whole screen from any app with one shortcut.";
-    for (auto _ : state) benchmark::DoNotOptimize(balancedWidth(line, style, 372));
+    for (auto _ : bench::rounds(state, "balanced line")) benchmark::DoNotOptimize(balancedWidth(line, style, 372));
     state.SetLabel("aim < 150 us");
+    bench::judgeStep("guides", "a line of the tour balanced", "balanced line", 0, 0.15);
 }
 BENCHMARK(tourLineBalanced)->Unit(benchmark::kMicrosecond);
 

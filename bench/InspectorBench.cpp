@@ -81,13 +81,15 @@ void pickAnotherItem(benchmark::State& state) {
         benchmark::DoNotOptimize(panel.view->column()->heightForWidth(280));
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
+        bench::noteRound("pick", count, ms);
         total += ms;
         worst = std::max(worst, ms);
         ++runs;
     }
-    std::printf("[inspector] another single item, every section, over %d items: %.3f ms mean, %.3f ms at worst (aim "
-                "under 4 ms)\n",
-                count, total / std::max(runs, 1), worst);
+    char what[160];
+    std::snprintf(what, sizeof what, "another single item, every section (%.3f ms mean, %.3f ms at worst)",
+                  total / std::max(runs, 1), worst);
+    bench::judgeUnder("inspector", what, bench::figure("pick", count), 4, count, "pick " + std::to_string(count));
 }
 BENCHMARK(pickAnotherItem)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
@@ -114,14 +116,15 @@ void fiveThousandPicks(benchmark::State& state) {
         benchmark::DoNotOptimize(StackWellRules::chosen(has));
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
+        bench::noteRound("five thousand", count, ms);
         total += ms;
         best = std::min(best, ms);
         ++runs;
         benchmark::DoNotOptimize(shown.size());
     }
-    std::printf("[inspector] 5,000 picks of %d items and the pile's cards: %.3f ms mean, %.3f ms at best (aim under "
-                "2 ms at 10,000)\n",
-                count, total / std::max(runs, 1), best);
+    std::printf("[inspector] 5,000 picks of %d items and the pile's cards: %.3f ms mean, %.3f ms at best\n", count,
+                total / std::max(runs, 1), best);
+    if (count == 10000) bench::judgeStep("inspector", "5,000 picks and the pile's cards", "five thousand", count, 2);
 }
 BENCHMARK(fiveThousandPicks)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
 
@@ -141,14 +144,19 @@ void boardFieldOpens(benchmark::State& state) {
         benchmark::DoNotOptimize(BoardFind::shared().list().rows.size());
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(ms / 1000);
+        bench::noteRound("board find", count, ms);
         total += ms;
         worst = std::max(worst, ms);
         ++runs;
         BoardFind::shared().close();
     }
-    std::printf("[inspector] the board field's find over %zu boards of %d items: %.3f ms mean, %.3f ms at worst (aim "
-                "under 2 ms at 10,000)\n",
+    std::printf("[inspector] the board field's find over %zu boards of %d items: %.3f ms mean, %.3f ms at worst\n",
                 BoardFind::shared().names().size(), count, total / std::max(runs, 1), worst);
+    if (count == 10000)
+        bench::judgeStep("inspector",
+                         "the board field's find over " + std::to_string(BoardFind::shared().names().size()) +
+                             " boards",
+                         "board find", count, 2);
 }
 BENCHMARK(boardFieldOpens)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 

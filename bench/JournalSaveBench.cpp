@@ -67,10 +67,10 @@ void saveThroughTheStore(benchmark::State& state) {
         roza::Journal::flushBasesAtExit();
         state.ResumeTiming();
     }
-    std::printf("[journal-save] %ld items, one changed: a save through the store with its journal lines %.1f ms "
-                "(aim under %s)\n",
-                static_cast<long>(state.range(0)), roza::bench::figure("save", state.range(0)),
-                state.range(0) >= 100000 ? "250 ms, linear" : "25 ms");
+    // Under 25 ms at 10,000 items, 250 at 100,000 and linear from there.
+    const long count = state.range(0);
+    roza::bench::judgeStep("journal-save", "one changed: a save through the store with its journal lines", "save",
+                           count, count >= 100000 ? 250.0 * double(count) / 100000 : 25);
     if (roza::Journal::unrecordedCount() > 0) state.SkipWithError("a save was not recorded");
 }
 

@@ -3,6 +3,7 @@
 // section). The stills draw fixed samples and no library items, so no item count enters these
 // figures; each prints its aim beside it. Figures under a shared machine's load are rough.
 
+#include "Figures.h"
 #include "kit/KitStills.h"
 #include "kit/OverlaySnapshot.h"
 #include "shell/KitAreaStills.h"
@@ -30,23 +31,25 @@ void renderStill(benchmark::State& state, const std::string& name, double aimMs)
         state.SkipWithError(("no still named " + name + " in this build").c_str());
         return;
     }
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, name)) {
         std::unique_ptr<QWidget> view(Kit::snapshotView(name));
         const QImage picture = OverlaySnapshot::renderImage(*view, 1000);
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.SetLabel("aim < " + std::to_string(int(aimMs)) + " ms a picture");
+    bench::judgeStep("kit stills", "the still " + name + " rendered", name, 0, aimMs);
 }
 
 void tokenPage(benchmark::State& state) {
     qtApp();
     KitAreaStills::install();
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "token page")) {
         std::unique_ptr<QWidget> page(OverlaySnapshot::tokenPage());
         const QImage picture = OverlaySnapshot::renderImage(*page, 1000);
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.SetLabel("aim < 300 ms the page");
+    bench::judgeStep("kit stills", "the token page rendered", "token page", 0, 300);
 }
 
 } // namespace

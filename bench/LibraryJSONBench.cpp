@@ -1,8 +1,8 @@
 // Reading and writing library.json for generated libraries of 10,000 and 100,000 items (and
 // 1,000,000 with ROZA_BENCH_MILLION outside CI), side by side with a bare simdjson DOM parse of the
 // same bytes and simdjson's own text of that DOM; the reading both from bytes at hand and from the
-// list's file, as the launch reads it. The fastest round of each is printed beside its
-// reference at the end. Bytes per second are those of the file.
+// list's file, as the launch reads it. The fastest round of each is judged beside its reference at
+// the end, in wall time and in processor time (every thread's). Bytes per second are those of the file.
 
 #include "base/Files.h"
 #include "base/JSONParser.h"
@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -37,27 +36,6 @@ const std::string& fileBytes(int count) {
     if (found == made.end())
         found = made.emplace(count, roza::manifestText(roza::bench::generatedLibrary(count), true)).first;
     return found->second;
-}
-
-// Processor time of the whole process (every thread of the pool) in milliseconds.
-double processorMs() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// The least processor time of a round of each size: the work a reading costs the machine, beside
-// the wall time its threads shorten.
-std::map<long, double>& parseProcessorMs() {
-    static std::map<long, double> least;
-    return least;
-}
-
-// The first round of each size, wall and processor time: what a launch pays, with the allocator's
-// heaps of the pool's threads not yet grown (later rounds find them grown by the rounds before).
-std::map<long, std::pair<double, double>>& firstParseMs() {
-    static std::map<long, std::pair<double, double>> first;
-    return first;
 }
 
 void bareSimdjsonParse(benchmark::State& state) {
@@ -99,21 +77,14 @@ void parseToManifest(benchmark::State& state) {
         read = bytes;
         Manifest manifest;
         state.ResumeTiming();
-        const double processorBefore = processorMs();
-        const auto wallBefore = std::chrono::steady_clock::now();
-        timeRound("parse", state.range(0), [&] {
-            manifest = Manifest::parseInPlace(read);
-            benchmark::DoNotOptimize(manifest);
-        });
-        const double wall =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count();
-        // The parser's buffers are let go on the pool after the reading returns: their processor
-        // time is the reading's too.
-        roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10));
-        const double processor = processorMs() - processorBefore;
-        firstParseMs().emplace(state.range(0), std::make_pair(wall, processor));
-        auto [least, fresh] = parseProcessorMs().emplace(state.range(0), processor);
-        if (!fresh) least->second = std::min(least->second, processor);
+        // What the reading leaves to the pool (a whole parse's buffers, let go of there) is its work too.
+        timeRound(
+            "parse", state.range(0),
+            [&] {
+                manifest = Manifest::parseInPlace(read);
+                benchmark::DoNotOptimize(manifest);
+            },
+            [] { roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10)); });
         state.PauseTiming();
         if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
         manifest = Manifest();
@@ -131,16 +102,19 @@ void fileToManifest(benchmark::State& state) {
     roza::writeReplacing(file, bytes);
     for (auto _ : state) {
         Manifest manifest;
-        timeRound("file", state.range(0), [&] {
-            if (auto sliced = roza::readManifestInSlices(file)) {
-                manifest = std::move(*sliced);
-            } else {
-                std::optional<std::string> read = roza::readFile(file, roza::JSONParser::padding());
-                if (!read) return state.SkipWithError("the list cannot be read");
-                manifest = Manifest::parseInPlace(*read);
-            }
-            benchmark::DoNotOptimize(manifest);
-        });
+        timeRound(
+            "file", state.range(0),
+            [&] {
+                if (auto sliced = roza::readManifestInSlices(file)) {
+                    manifest = std::move(*sliced);
+                } else {
+                    std::optional<std::string> read = roza::readFile(file, roza::JSONParser::padding());
+                    if (!read) return state.SkipWithError("the list cannot be read");
+                    manifest = Manifest::parseInPlace(*read);
+                }
+                benchmark::DoNotOptimize(manifest);
+            },
+            [] { roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10)); });
         state.PauseTiming();
         if (manifest.items.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("items lost");
         manifest = Manifest();
@@ -174,21 +148,19 @@ BENCHMARK(manifestToText)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    // The reading's processor time is judged beside the bare parse's, which runs on one thread: the
+    // reading may spend some more in all on its threads for its wall time, but not much more.
     for (long count : {10000L, 100000L, 1000000L}) {
         printBeside("library-json", "library.json to Manifest", "parse", "bare parse", "the bare simdjson parse", count,
-                    2);
-        if (auto least = parseProcessorMs().find(count); least != parseProcessorMs().end())
-            std::printf("[library-json] %ld items: library.json to Manifest takes %.1f ms of processor time at least "
-                        "(all threads; the bare parse runs on one)\n",
-                        count, least->second);
-        if (auto first = firstParseMs().find(count); first != firstParseMs().end())
-            std::printf("[library-json] %ld items: library.json to Manifest in the first round %.1f ms, %.1f ms of "
-                        "processor time\n",
-                        count, first->second.first, first->second.second);
+                    2, 3);
         printBeside("library-json", "library.json read from its file to Manifest", "file", "bare parse",
-                    "the bare simdjson parse", count, 2);
-        printBeside("library-json", "manifestText", "text", "bare parse", "the bare simdjson parse", count, 2);
-        printBeside("library-json", "manifestText", "text", "bare text", "simdjson's to_string of the DOM", count, 2);
+                    "the bare simdjson parse", count, 2, 3);
+        printBeside("library-json", "manifestText", "text", "bare parse", "the bare simdjson parse", count, 2, 3);
+        printBeside("library-json", "manifestText", "text", "bare text", "simdjson's to_string of the DOM", count, 2,
+                    3);
+        if (double first = firstFigure("parse", count); first >= 0)
+            std::printf("[library-json] %ld items: library.json to Manifest in the first round %s\n", count,
+                        duration(first).c_str());
     }
     benchmark::Shutdown();
     return 0;

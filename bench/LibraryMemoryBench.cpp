@@ -100,12 +100,14 @@ void PeakAfterReadingAndIndexing(benchmark::State& state) {
     const double empty = peakOfAList(work, 0);
     state.counters["peak_MB"] = peak;
     state.counters["empty_list_MB"] = empty;
-    std::printf("[library-memory] %d items: peak %.0f MB after reading and indexing, %.0f MB of it an empty "
-                "list's run (aim under %s)\n",
-                count, peak, empty,
-                count >= 1000000  ? "4000 MB, linear"
-                : count >= 100000 ? "400 MB"
-                                  : "40 MB, linear");
+    // Under 40 MB at 10,000 items (linear below), 400 MB at 100,000, 4,000 MB at 1,000,000 (linear above).
+    const double aim = count >= 1000000 ? 4000.0 * count / 1000000 : count >= 100000 ? 400 : 40.0 * count / 10000;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "[library-memory] %d items: peak %.0f MB after reading and indexing, %.0f MB of it an empty list's "
+                  "run; aim under %.0f MB",
+                  count, peak, empty, aim);
+    bench::judgeAtMost("library-memory " + std::to_string(count), peak, aim, line);
     std::error_code ignored;
     fs::remove_all(work, ignored);
 }

@@ -1,7 +1,7 @@
 // The library menu at size: building its entries for 200 listed libraries, one of them on a mount
-// that never answers (aim under 2 ms a build), in a window reading a library of 10,000 and of 100,000
-// items. The reference beside it is one look at every folder on the disk, which is what the menu
-// would cost if it asked the disk itself (without the stalled one, which would never end).
+// that never answers (aim under 2 ms a build, and a first build, as a launch meets it, within one frame), in a window
+// reading a library of 10,000 and of 100,000 items. The reference beside it is one look at every folder on the disk,
+// which is what the menu would cost if it asked the disk itself (without the stalled one, which would never end).
 
 #include "Figures.h"
 #include "GeneratedLibrary.h"
@@ -82,10 +82,12 @@ void MenuEntries(benchmark::State& state) {
         state.ResumeTiming();
     }
     LibrarySwitcher::folderExists = nullptr;
-    std::printf("[library menu] %ld items: the entries of 200 libraries %.3f ms, beside one look at each folder "
-                "on the disk %.3f ms; aim under 2 ms%s\n",
-                count, bench::figure("menu", count), bench::figure("disk", count),
-                bench::figure("menu", count) < 2 ? "" : "  <- above the aim");
+    char what[120];
+    std::snprintf(what, sizeof what, "the entries of 200 libraries (beside one look at each folder on the disk %s)",
+                  bench::duration(bench::figure("disk", count)).c_str());
+    bench::judgeStep("library menu", what, "menu", count, 2);
+    // The first build of a launch, what a person meets when they first open the menu.
+    bench::judgeFirstRound("library menu", "the entries of 200 libraries", "menu", count);
     state.SetLabel(std::to_string(rows) + " rows, one folder stalled; aim under 2 ms a build");
 }
 BENCHMARK(MenuEntries)->Apply(bench::itemCounts)->Unit(benchmark::kMicrosecond);

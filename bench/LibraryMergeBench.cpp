@@ -124,10 +124,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     for (long count : {10000L, 100000L, 1000000L}) {
-        if (const double ms = figure("pass", count); ms >= 0)
-            std::printf("[library-merge] %ld items: the already-here pass %.1f ms; aim under 200 ms at 100000\n", count,
-                        ms);
-        printBeside("library-merge", "the already-here pass", "pass", "bare", "one bare parse of both lists", count, 7);
+        if (count == 100000) judgeStep("library-merge", "the already-here pass", "pass", count, 200);
+        printBeside("library-merge", "the already-here pass", "pass", "bare", "one bare parse of both lists", count, 7,
+                    7);
     }
     printBeside("library-merge", "a restore of pictures from a folder", "restore", "ingest",
                 "the intake's batch import of the same files", kPictures, 1.1);

@@ -62,7 +62,7 @@ void walkBesideNftw(benchmark::State& state) {
         });
         if (files.size() != nftwFiles) state.SkipWithError("the walk and nftw found different files");
     }
-    bench::printBeside("library-move", "walk", "walk", "nftw", "a bare nftw with lstat", count, 1.2);
+    bench::printBeside("library-move", "walk", "walk", "nftw", "a bare nftw with lstat", count, 1.2, 1.2);
     std::error_code ignored;
     fs::remove_all(root.parent_path(), ignored);
 }

@@ -237,7 +237,8 @@ void BM_IndexRebuildAfterOneChange(benchmark::State& state) {
     }
     // After the loop the state's timing has ended: the whole build beside it is timed on its own.
     bench::timeRound("build", long(size), [&] { LibraryQuery whole(library(size).items, "en-US"); });
-    bench::printBeside("query", "the index after one change", "rebuild", "build", "a whole build", long(size), 0.05);
+    bench::printBeside("query", "the index after one change", "rebuild", "build", "a whole build", long(size), 0.05,
+                       0.05);
 }
 
 void BM_QueryOneWord(benchmark::State& state) {

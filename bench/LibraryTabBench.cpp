@@ -1,7 +1,7 @@
 // The settings' Library pane at size: making and laying out the pane with 200 known libraries (aim
-// under 4 ms), in a window reading a library of 10,000 and of 100,000 items. The reference beside it
-// is a bare column of 200 rows of two plain labels each, laid out at the same width: the floor of
-// any list drawn with widgets.
+// under 4 ms, and the first time, as a person first opens it, within one frame), in a window reading a library of
+// 10,000 and of 100,000 items. The reference beside it is a bare column of 200 rows of two plain labels each, laid out
+// at the same width: the floor of any list drawn with widgets.
 
 #include "Figures.h"
 #include "GeneratedLibrary.h"
@@ -9,6 +9,7 @@
 #include "support/QtApp.h"
 
 #include "base/Files.h"
+#include "kit/design/TextStyle.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -17,6 +18,7 @@
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QVBoxLayout>
@@ -60,6 +62,18 @@ void LibraryPane(benchmark::State& state) {
     LibrarySwitcher::folderExists = [](const fs::path&) { return true; };
     const long count = state.range(0);
     std::size_t rows = 0;
+    // The pane opens from a window that has drawn its text already: the faces of the type scale are
+    // loaded (what is cold is the pane's own making).
+    {
+        QWidget shown;
+        auto* lines = new QVBoxLayout(&shown);
+        lines->addWidget(new QLabel(QStringLiteral("Library")));
+        layOut(shown);
+        for (const auto& [name, style] : TextStyle::catalogue()) {
+            benchmark::DoNotOptimize(QFontMetricsF(style->font()).horizontalAdvance(QStringLiteral("Library")));
+            benchmark::DoNotOptimize(style->naturalLineHeight());
+        }
+    }
     for (auto _ : state) {
         bench::timeRound("pane", count, [&] {
             LibraryTab pane(settings);
@@ -82,10 +96,14 @@ void LibraryPane(benchmark::State& state) {
         state.ResumeTiming();
     }
     LibrarySwitcher::folderExists = nullptr;
-    const double pane = bench::figure("pane", count), labels = bench::figure("labels", count);
-    std::printf("[library tab] %ld items: the pane with 200 libraries made and laid out %.3f ms, beside a bare "
-                "column of 200 two-label rows %.3f ms; aim under 4 ms%s\n",
-                count, pane, labels, pane < 4 ? "" : "  <- above the aim");
+    char what[120];
+    std::snprintf(what, sizeof what,
+                  "the pane with 200 libraries made and laid out (beside a bare column of 200 "
+                  "two-label rows %s)",
+                  bench::duration(bench::figure("labels", count)).c_str());
+    bench::judgeStep("library tab", what, "pane", count, 4);
+    // The pane as a person first opens it, with nothing of it made before.
+    bench::judgeFirstRound("library tab", "the pane with 200 libraries made and laid out", "pane", count);
     state.SetLabel(std::to_string(rows) + " rows; aim under 4 ms");
 }
 BENCHMARK(LibraryPane)->Apply(bench::itemCounts)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 // guard and proxy, as in the web page's snapshot runs.
 
 #include "base/WebAddress.h"
+#include "Figures.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
 #include "support/QtApp.h"
@@ -102,10 +103,12 @@ void BM_OpenLinkToReady(benchmark::State& state) {
         if (!spinUntil([&] { return model->page().phase() == WebPage::Phase::ready; }, 20000))
             state.SkipWithError("the link never became ready");
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        bench::noteRound("open", 0, double(clock.nsecsElapsed()) / 1e6);
         view.reset();
         spinFor(50);
     }
     state.counters["aim_ms"] = 300;
+    bench::judgeStep("link view", "a saved link opened until its page is ready", "open", 0, 300);
 }
 BENCHMARK(BM_OpenLinkToReady)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
@@ -126,6 +129,15 @@ void BM_TwentyOpensAndCloses(benchmark::State& state) {
     state.counters["rss_growth_MB"] = residentMegabytes() - first;
     state.counters["aim_MB"] = 40;
     state.SetLabel("web views alive after (aim 0), resident growth over the first open (aim within 40 MB)");
+    bench::judgeAtMost("link view: alive", views, 0,
+                       "[link view] twenty opens and closes: web views alive after " + std::to_string(views) +
+                           "; aim 0");
+    const double growth = residentMegabytes() - first;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[link view] twenty opens and closes: resident memory %+.1f MB over the first open; aim within 40 MB",
+                  growth);
+    bench::judgeAtMost("link view: growth", growth, 40, line);
 }
 BENCHMARK(BM_TwentyOpensAndCloses)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -3,6 +3,7 @@
 // 250 ms a question; the aim is under 20 ms. Reading the same table back from a looks file is timed
 // beside it.
 
+#include "Figures.h"
 #include "intake/LooksReader.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 namespace {
 
 using roza::LooksReader;
+namespace bench = roza::bench;
 
 LooksReader::PrintTable generatedPrints(int count, int length) {
     std::mt19937 random(7);
@@ -31,8 +33,10 @@ LooksReader::PrintTable generatedPrints(int count, int length) {
 void BM_idsForKey(benchmark::State& state) {
     const LooksReader::PrintTable table = generatedPrints(static_cast<int>(state.range(0)), 768);
     const std::string key = table.begin()->first;
-    for (auto _ : state) benchmark::DoNotOptimize(LooksReader::idsForKey(key, table, 120));
+    for (auto _ : bench::rounds(state, "nearest", state.range(0)))
+        benchmark::DoNotOptimize(LooksReader::idsForKey(key, table, 120));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    bench::judgeStep("looks", "the 120 nearest of the stored feature prints", "nearest", state.range(0), 20, "prints");
 }
 BENCHMARK(BM_idsForKey)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -78,10 +78,12 @@ void tools(benchmark::State& state) {
     const double search = bench::figure("search", count), recent = bench::figure("recent", count);
     state.counters["search_ms"] = search;
     state.counters["recent_ms"] = recent;
-    std::printf("[mcp] %ld items: search_library %.1f ms beside the index's find %.1f ms; aim at most 30 ms%s\n", count,
-                search, bench::figure("find", count), search <= 30 ? "" : "  <- above the aim");
-    std::printf("[mcp] %ld items: recent_items %.2f ms beside listing the live items %.2f ms; aim at most 5 ms%s\n",
-                count, recent, bench::figure("live", count), recent <= 5 ? "" : "  <- above the aim");
+    bench::judgeUnder("mcp",
+                      "search_library (beside the index's find " + bench::duration(bench::figure("find", count)) + ")",
+                      search, 30, count, "search_library " + std::to_string(count));
+    bench::judgeUnder(
+        "mcp", "recent_items (beside listing the live items " + bench::duration(bench::figure("live", count)) + ")",
+        recent, 5, count, "recent_items " + std::to_string(count));
     fs::remove_all(root);
 }
 
@@ -90,10 +92,11 @@ void relay(benchmark::State& state) {
     Environment::set("ROZA_SECRETS_FILE", (folder / "secrets.json").string());
     const auto key = AIAccess::makeMCPKey();
     const MCPServer server = serverOver(folder);
-    const std::uint16_t port = test::freeLoopbackPort();
-    Bridge bridge(port, std::make_shared<QuietBridgeHost>("bench", true), [] { return MCPServer::Folder(); });
+    // On port 0: the system picks the port as the bridge starts.
+    Bridge bridge(0, std::make_shared<QuietBridgeHost>("bench", true), [] { return MCPServer::Folder(); });
     bridge.mcp = [&server](const Bridge::Request& request) { return server.handleRequest(request); };
     bridge.start();
+    const std::uint16_t port = bridge.port();
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || !key) {
         state.SkipWithError("no pipes or no key");
@@ -135,9 +138,10 @@ void relay(benchmark::State& state) {
     ::close(out[1]);
     const double trip = bench::figure("relay", 0);
     state.counters["round_trip_ms"] = trip;
-    std::printf(
-        "[mcp] a relay round trip, line in to line out, %.2f ms beside a bare post %.2f ms; aim at most 3 ms%s\n", trip,
-        bench::figure("post", 0), trip <= 3 ? "" : "  <- above the aim");
+    bench::judgeUnder("mcp",
+                      "a relay round trip, line in to line out (beside a bare post " +
+                          bench::duration(bench::figure("post", 0)) + ")",
+                      trip, 3, 0, "relay");
     Environment::unset("ROZA_SECRETS_FILE");
     fs::remove_all(folder);
 }

@@ -96,9 +96,9 @@ void menuCard(benchmark::State& state) {
         bench::timeRound("later", items, [&] { frameWith(kept); });
         bench::timeRound("opaque", items, [&] { frameWith({}); });
     }
-    std::printf("[menu-card] %ld items: the card's first frame, blurring the grid under it, %.2f ms; a later frame "
-                "over the kept blur %.2f ms; the card on its opaque fill %.2f ms (a 60 Hz frame: 16.7 ms)\n",
-                items, bench::figure("first", items), bench::figure("later", items), bench::figure("opaque", items));
+    std::printf("[menu-card] %ld items: the card on its opaque fill %.2f ms\n", items, bench::figure("opaque", items));
+    bench::judgeStep("menu-card", "the card's first frame, blurring the grid under it", "first", items, 16.7);
+    bench::judgeStep("menu-card", "a later frame over the kept blur", "later", items, 16.7);
 }
 BENCHMARK(menuCard)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -53,8 +53,7 @@ void offerToFirstFrame(benchmark::State& state) {
         center.endDropOffer();
         KitTimers::clear();
     }
-    std::printf("[notch] offerDrop to the first painted Drop here tab at scale 2: %.2f ms (aim: under 8 ms)\n",
-                bench::figure("offer", 0));
+    bench::judgeStep("notch", "offerDrop to the first painted Drop here tab at scale 2", "offer", 0, 8);
     NotchCenter::dropStyleOverride().reset();
     center.alertsOverride.reset();
 }
@@ -89,9 +88,12 @@ void approachSamples(benchmark::State& state) {
     benchmark::DoNotOptimize(inside);
     const double perHold = bench::figure("hold", samples) * 1e6 / double(samples);
     const double perAnchor = bench::figure("anchor", samples) * 1e6 / double(samples);
-    std::printf("[notch] %ld pointer samples: hold area and the pointer's test %.1f ns a sample, the anchor strip "
-                "%.1f ns a sample (aim: under 1000 ns each; a 60 Hz sample comes every 16.7 ms)\n",
-                samples, perHold, perAnchor);
+    // A 60 Hz sample comes every 16.7 ms.
+    const std::string over = std::to_string(samples) + " pointer samples: ";
+    bench::judgeUnder("notch", over + "the hold area and the pointer's test a sample", perHold / 1e6, 0.001, 0,
+                      "hold " + std::to_string(samples));
+    bench::judgeUnder("notch", over + "the anchor strip a sample", perAnchor / 1e6, 0.001, 0,
+                      "anchor " + std::to_string(samples));
 }
 BENCHMARK(approachSamples)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 

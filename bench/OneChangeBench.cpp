@@ -6,8 +6,9 @@
 // change runs: the window's reading with the change shown ahead of its save, its publication (the
 // window's listeners of a new reading), the viewer's items by id, the reading made off the main
 // thread after the save (the read cache and the index of orders over the one before), and the
-// background passes' looks for work (the link covers' apart). Each is printed beside its aim (under 10 ms at 100,000)
-// and the index beside a whole build of it; the save itself, a write of the whole list, is the floor. Run:
+// background passes' looks for work (the link covers' apart). Each is judged against its aim (under 10 ms at 100,000)
+// and the index printed beside a whole build of it; the save, a write of the whole list, is judged beside a bare
+// write and rename of the same bytes (aim at most 1.2x, and 3x its processor time). Run:
 // build/bench/bench_OneChangeBench
 
 #include "Figures.h"
@@ -51,14 +52,18 @@ Manifest withOneChange(const Manifest& before, int round) {
     return after;
 }
 
+// A path's fastest round, judged at 100,000 items (aim under 10 ms), printed at the other sizes.
 void printPath(const char* path, const char* step, long count, const char* reference = nullptr,
                const char* referenceName = nullptr) {
     const double ms = bench::figure(step, count);
     if (ms < 0) return;
-    std::printf("[one change] %ld items: %s %.2f ms (aim under 10 ms at 100,000)", count, path, ms);
+    std::string what = path;
     if (reference && bench::figure(reference, count) > 0)
-        std::printf(", beside %s %.1f ms", referenceName, bench::figure(reference, count));
-    std::printf("%s\n", count == 100000 && ms > 10 ? "  <- above the aim" : "");
+        what += std::string(" (beside ") + referenceName + " " + bench::duration(bench::figure(reference, count)) + ")";
+    if (count == 100000)
+        bench::judgeStep("one change", what, step, count, 10);
+    else
+        std::printf("[one change] %ld items: %s %s\n", count, what.c_str(), bench::duration(ms).c_str());
 }
 
 void Paths(benchmark::State& state) {
@@ -121,6 +126,12 @@ void Paths(benchmark::State& state) {
             LibraryLine::Guard line(folder);
             store.save(changed);
         });
+        // The floor of the save: the same bytes written beside it and renamed into place, as durably.
+        {
+            const std::optional<std::string> saved = readFile(folder / "library.json");
+            if (!saved) return state.SkipWithError("the saved list cannot be read");
+            bench::timeRound("bare write", count, [&] { writeReplacing(home.root / "bare-write.json", *saved); });
+        }
         bench::timeRound("read", count, [&] { benchmark::DoNotOptimize(LibraryReading(folder).manifest()); });
         bench::timeRound("prepared", count, [&] {
             PreparedReading made = PreparedReading::make(folder, prepared.get());
@@ -159,7 +170,9 @@ void Paths(benchmark::State& state) {
     printPath("the reading made after the save (off the main thread)", "prepared", count);
     printPath("the background passes' looks for work (off the main thread)", "passes", count);
     printPath("the link covers' look for links due (off the main thread)", "covers", count);
-    printPath("the save of the list (off the main thread; a write of the whole list)", "save", count);
+    // The save encodes the list on the pool: its processor time is judged beside the bare write's too.
+    bench::printBeside("one change", "the save of the list (off the main thread)", "save", "bare write",
+                       "a bare write and rename of the same bytes", count, 1.2, 3);
     host.reset();
 }
 BENCHMARK(Paths)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -3,6 +3,7 @@
 // and a comment added to three picked items, from addComment to the reloaded reading that shows it
 // (aim under 150 ms at 10,000) in a settled library.
 
+#include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
 
@@ -38,7 +39,7 @@ std::vector<PanelNote> thread() {
 void ThreadGroupsAndDateLines(benchmark::State& state) {
     const std::vector<PanelNote> notes = thread();
     const double now = static_cast<double>(*notes.back().at) + 3'600'000;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "groups")) {
         const auto groups = PanelNote::groups(notes);
         std::size_t words = 0;
         for (const PanelNote::Group& group : groups)
@@ -46,6 +47,7 @@ void ThreadGroupsAndDateLines(benchmark::State& state) {
         benchmark::DoNotOptimize(words);
     }
     state.SetLabel("1,000 comments; aim under 2 ms");
+    bench::judgeStep("panel rules", "1,000 comments grouped and dated", "groups", 0, 2);
 }
 BENCHMARK(ThreadGroupsAndDateLines)->Unit(benchmark::kMillisecond);
 
@@ -55,8 +57,11 @@ void BoardChoices(benchmark::State& state) {
     for (int b = 0; b < 600; ++b) manifest.folders.push_back("Board with a longer name " + std::to_string(b));
     for (std::size_t i = 0; i < manifest.items.size(); ++i)
         if (i % 3 == 0) manifest.items.changing(i).folder = manifest.folders[i % 600];
-    for (auto _ : state) benchmark::DoNotOptimize(PanelText::boardChoices(manifest.folders, manifest.items));
+    for (auto _ : bench::rounds(state, "board choices", state.range(0)))
+        benchmark::DoNotOptimize(PanelText::boardChoices(manifest.folders, manifest.items));
     state.SetLabel(state.range(0) == 10000 ? "600 boards; aim under 2 ms" : "600 boards");
+    if (state.range(0) == 10000)
+        bench::judgeStep("panel rules", "the board choices of 600 boards", "board choices", state.range(0), 2);
 }
 BENCHMARK(BoardChoices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -109,8 +114,13 @@ void CommentToThreePicked(benchmark::State& state) {
     if (!commentShows("Warm-up")) state.SkipWithError("the comment never showed");
     int round = 0;
     for (auto _ : state)
-        if (!commentShows("Round " + std::to_string(round++))) state.SkipWithError("the comment never showed");
+        bench::timeRound("comment", state.range(0), [&] {
+            if (!commentShows("Round " + std::to_string(round++))) state.SkipWithError("the comment never showed");
+        });
     state.SetLabel(state.range(0) == 10000 ? "three picked; aim under 150 ms" : "three picked");
+    if (state.range(0) == 10000)
+        bench::judgeStep("panel rules", "a comment added to three picked items until it shows", "comment",
+                         state.range(0), 150);
     AppModel::waitForWindowEdits(std::chrono::seconds(10));
     std::error_code ignored;
     fs::remove_all(home, ignored);

@@ -2,6 +2,7 @@
 // list in the board find, places the card under its field and paints it once. The budget is 30 ms
 // a keystroke.
 
+#include "Figures.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/pick/BoardFind.h"
 #include "kit/pick/PickCard.h"
@@ -35,7 +36,7 @@ void KeystrokeWithCard(benchmark::State& state) {
     QImage canvas(300, 320, QImage::Format_ARGB32_Premultiplied);
     const char* const typing[] = {"t", "ta", "tag", "tag ", "tag 1", "tag 12", "tga 12", "tag 1", ""};
     std::size_t next = 0;
-    for (auto _ : state) {
+    for (auto _ : roza::bench::rounds(state, "keystroke")) {
         find.setText(typing[next]);
         QPainter painter(&canvas);
         layer->boardCard()->render(&painter);
@@ -43,6 +44,7 @@ void KeystrokeWithCard(benchmark::State& state) {
     }
     find.close();
     roza::MainWindowSlot::set(nullptr);
+    roza::bench::judgeStep("pick card", "a keystroke over 600 boards, the card placed and painted", "keystroke", 0, 30);
 }
 BENCHMARK(KeystrokeWithCard)->Unit(benchmark::kMillisecond);
 

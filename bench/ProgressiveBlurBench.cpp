@@ -4,6 +4,7 @@
 // alone. A frame at 60 Hz has 16.7 ms for everything.
 // Run: build/bench/bench_ProgressiveBlurBench
 
+#include "Figures.h"
 #include "UI/Grid/ProgressiveBlur.h"
 
 #include "support/QtApp.h"
@@ -67,12 +68,15 @@ void BandPaintAfterAScrollStep(benchmark::State& state) {
         const int shift = int((step % 204) * pixelScale);
         return image.copy(shift, 0, int(rect.width() * pixelScale), int(rect.height() * pixelScale));
     });
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "scroll step", state.range(0))) {
         step += 32;
         band.blur.backdropChanged();
         band.paint();
     }
     state.SetLabel("aim: well inside a 16.7 ms frame");
+    bench::judgeUnder("progressive blur",
+                      "the band painted after a scroll step at pixel scale " + std::to_string(state.range(0)),
+                      bench::figure("scroll step", state.range(0)), 16.7);
 }
 BENCHMARK(BandPaintAfterAScrollStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -238,12 +238,19 @@ void bigPicture(benchmark::State& state) {
         std::snprintf(thumbnailText, sizeof thumbnailText, "never before the full picture");
     std::sort(fulls.begin(), fulls.end());
     const double medianFull = fulls.empty() ? 0 : fulls[fulls.size() / 2];
-    std::printf("[quicklook] %ld items, 12 MP picture: a thumbnail in the first frame in %d of %d runs (aim: all), "
-                "the thumbnail at the drawn size %s, the full layer after %.1f ms at best and %.1f ms in the median "
-                "run (aim under 60 ms) beside its decode alone %.1f ms (%.1f ms of processor time, every thread's), "
-                "decoded at %d×%d\n",
-                long(state.range(0)), firstFrames, runs, thumbnailText, full, medianFull, decode, decodeProcessor,
-                drawn.width(), drawn.height());
+    const long count = long(state.range(0));
+    std::printf("[quicklook] %ld items, 12 MP picture: the thumbnail at the drawn size %s, the full layer %.1f ms in "
+                "the median run, decoded at %d×%d\n",
+                count, thumbnailText, medianFull, drawn.width(), drawn.height());
+    bench::judgeAtLeast("quicklook: first frames " + std::to_string(count), firstFrames, runs,
+                        bench::lead("quicklook", count) + "12 MP picture: a thumbnail in the first frame in " +
+                            std::to_string(firstFrames) + " of " + std::to_string(runs) + " runs; aim all");
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "12 MP picture: the full layer (beside its decode alone %.1f ms, %.1f ms of processor time, every "
+                  "thread's)",
+                  decode, decodeProcessor);
+    bench::judgeUnder("quicklook", what, full, 60, count, "full layer " + std::to_string(count));
 }
 BENCHMARK(bigPicture)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
@@ -297,13 +304,14 @@ void arrowSteps(benchmark::State& state) {
             windowProcessor += threadMs() - windowAt;
         });
     }
-    std::printf("[quicklook] %ld items: an arrow step to its painted frame %.2f ms mean, %.2f best, %.2f worst over "
-                "%d steps (aim under 8 ms), of which the step itself %.2f ms and the painting the rest; %.2f ms "
-                "of the main thread's processor time a step; %d frames without a picture; then the window's own "
-                "repaint (the grid under the card included) %.2f ms, %.2f ms of processor time\n",
-                long(state.range(0)), total / std::max(steps, 1), best, worst, steps, keyTotal / std::max(steps, 1),
+    std::printf("[quicklook] %ld items: an arrow step to its painted frame %.2f ms mean, %.2f worst over %d steps, of "
+                "which the step itself %.2f ms and the painting the rest; %.2f ms of the main thread's processor time "
+                "a step; %d frames without a picture; then the window's own repaint (the grid under the card "
+                "included) %.2f ms, %.2f ms of processor time\n",
+                long(state.range(0)), total / std::max(steps, 1), worst, steps, keyTotal / std::max(steps, 1),
                 processor / std::max(steps, 1), cold, window / std::max(steps, 1),
                 windowProcessor / std::max(steps, 1));
+    bench::judgeUnder("quicklook", "an arrow step to its painted frame", best, 8, long(state.range(0)));
 }
 BENCHMARK(arrowSteps)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
@@ -338,11 +346,18 @@ void videoLooks(benchmark::State& state) {
         for (int i = 0; i < 50; ++i) cycle();
     }
     const long after = residentKilobytes();
-    std::printf("[quicklook] %ld items: video looks opened to their first frame and closed: %d framed, at most %d "
-                "player, %d left after closing (aim 1 and 0); resident memory %+.1f MB over the first 50 and %+.1f MB "
-                "over the next 50 (aim: no growth)\n",
-                long(state.range(0)), framed, most, left, double(between - before) / 1024,
-                double(after - between) / 1024);
+    const std::string lead = bench::lead("quicklook", long(state.range(0))) + "video looks opened and closed (" +
+                             std::to_string(framed) + " framed): ";
+    bench::judgeAtMost("quicklook: players", most, 1, lead + "at most " + std::to_string(most) + " player; aim 1");
+    bench::judgeAtMost("quicklook: left", left, 0, lead + std::to_string(left) + " players left after closing; aim 0");
+    // No growth: a player kept by every look would grow the next 50 by megabytes.
+    const double growth = double(after - between) / 1024;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%sresident memory %+.1f MB over the first 50 and %+.1f MB over the next 50; aim "
+                  "no growth (under 1 MB)",
+                  lead.c_str(), double(between - before) / 1024, growth);
+    bench::judgeAtMost("quicklook: growth", growth, 1, line);
 }
 BENCHMARK(videoLooks)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -3,6 +3,7 @@
 // no library items, so no item count enters these figures.
 
 #include "base/Digest.h"
+#include "Figures.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Settings/plain/SettingsEntry.h"
@@ -32,11 +33,12 @@ struct Folder {
 void searchKeystroke(benchmark::State& state) {
     const char* typed[] = {"d", "dr", "dro", "drop", "a", "key", "library", "screen recording", "zz"};
     std::size_t at = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "search")) {
         benchmark::DoNotOptimize(SettingsEntry::search(typed[at]).size());
         at = (at + 1) % std::size(typed);
     }
     state.SetLabel("aim < 20 us a keystroke");
+    bench::judgeStep("settings", "the search of a keystroke", "search", 0, 0.02);
 }
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMicrosecond);
 
@@ -46,7 +48,7 @@ void firstOpening(benchmark::State& state) {
     auto prefs = Prefs::open(folder.path / "prefs.json");
     QImage picture(1520, 1240, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(2);
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "opening")) {
         SettingsWindow window(prefs);
         window.resize(760, 620);
         window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
@@ -54,6 +56,7 @@ void firstOpening(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.SetLabel("aim < 120 ms");
+    bench::judgeStep("settings", "the window's first opening, painted", "opening", 0, 120);
 }
 BENCHMARK(firstOpening)->Unit(benchmark::kMillisecond);
 
@@ -67,13 +70,14 @@ void tabSwitch(benchmark::State& state) {
     window.resize(760, 620);
     window.render(&picture);
     bool capture = false;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "tab")) {
         capture = !capture;
         window.settings().setTab(capture ? SettingsTab::capture : SettingsTab::general);
         window.render(&picture);
         benchmark::DoNotOptimize(picture.constBits());
     }
     state.SetLabel("aim < 16 ms");
+    bench::judgeStep("settings", "a tab switch, painted", "tab", 0, 16);
 }
 BENCHMARK(tabSwitch)->Unit(benchmark::kMillisecond);
 

@@ -51,8 +51,10 @@ void stageDrop(benchmark::State& state) {
         bench::timeRound("stage", files, [&] { model.takeDrop(drop); });
         benchmark::DoNotOptimize(model.staged().size());
     }
-    std::printf("[shelf] a drop of %ld files staged in %.2f ms (aim for 1,000: under 5 ms)\n", files,
-                bench::figure("stage", files));
+    if (files == 1000)
+        bench::judgeStep("shelf", "a drop staged", "stage", files, 5, "files");
+    else
+        std::printf("[shelf] a drop of %ld files staged in %.2f ms\n", files, bench::figure("stage", files));
 }
 BENCHMARK(stageDrop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -107,8 +109,7 @@ void paintCard(benchmark::State& state) {
             ShelfPanel::paintShelf(painter, model, false);
         });
     }
-    std::printf("[shelf] the card with six held (four on the pile) painted at scale 2: %.2f ms (aim: under 2 ms)\n",
-                bench::figure("paint", 0));
+    bench::judgeStep("shelf", "the card with six held (four on the pile) painted at scale 2", "paint", 0, 2);
 }
 BENCHMARK(paintCard)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -130,8 +131,7 @@ void paintCardAfterAChange(benchmark::State& state) {
             ShelfPanel::paintShelf(painter, model, false);
         });
     }
-    std::printf("[shelf] the card painted at scale 2 right after one more was staged: %.2f ms (aim: under 2 ms)\n",
-                bench::figure("changed", 0));
+    bench::judgeStep("shelf", "the card painted at scale 2 right after one more was staged", "changed", 0, 2);
 }
 BENCHMARK(paintCardAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(30);
 

@@ -28,8 +28,10 @@ using namespace roza;
 
 void Counts(benchmark::State& state) {
     const Manifest manifest = bench::generatedLibrary(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(AppModel::countsOf(manifest.items));
+    for (auto _ : bench::rounds(state, "counts", state.range(0)))
+        benchmark::DoNotOptimize(AppModel::countsOf(manifest.items));
     state.SetLabel(state.range(0) == 100000 ? "aim under 5 ms" : "");
+    if (state.range(0) == 100000) bench::judgeStep("sidebar", "the rows' counts", "counts", state.range(0), 5);
 }
 BENCHMARK(Counts)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 
@@ -82,11 +84,12 @@ void FullPaint(benchmark::State& state) {
     Column column(static_cast<int>(state.range(0)));
     QImage target(QSize(220, 900) * 2, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(2);
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "full paint", state.range(0))) {
         QPainter painter(&target);
         column.view->render(&painter);
     }
     state.SetLabel("aim under 2 ms");
+    bench::judgeStep("sidebar", "the column painted whole, 500 boards in 20 groups", "full paint", state.range(0), 2);
 }
 BENCHMARK(FullPaint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -95,7 +98,7 @@ void ScrollFrame(benchmark::State& state) {
     QImage target(QSize(220, 900) * 2, QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(2);
     double step = 7;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "scroll frame", state.range(0))) {
         // One wheel step's work: the list moves, is laid out again and painted.
         auto& scroll = column.view->boardsScroll();
         if (scroll.offset() + step > scroll.maxOffset() || scroll.offset() + step < 0) step = -step;
@@ -106,6 +109,7 @@ void ScrollFrame(benchmark::State& state) {
         column.view->render(&painter);
     }
     state.SetLabel("aim under 8 ms");
+    bench::judgeStep("sidebar", "a wheel step's frame", "scroll frame", state.range(0), 8);
 }
 BENCHMARK(ScrollFrame)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

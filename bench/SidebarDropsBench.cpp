@@ -70,7 +70,7 @@ void DragUpdate(benchmark::State& state) {
     QDragEnterEvent enter(points.front(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &enter);
     std::size_t at = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "drag update", state.range(0))) {
         QDragMoveEvent move(points[at], Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&view, &move);
         at = (at + 1) % points.size();
@@ -80,6 +80,7 @@ void DragUpdate(benchmark::State& state) {
     view.state().endDrag();
     SidebarState::isMouseDown = [] { return false; };
     state.SetLabel("500 board rows; aim under 50 us an update");
+    bench::judgeStep("sidebar drops", "an update of a drag over 500 board rows", "drag update", state.range(0), 0.05);
 }
 BENCHMARK(DragUpdate)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
@@ -111,7 +112,8 @@ void MoveItems(benchmark::State& state) {
         });
         state.ResumeTiming();
     }
-    bench::printBeside("sidebar drops", "moving 1,000 items", "move", "write", "one read and save", count, 2);
+    bench::printBeside("sidebar drops", "moving 1,000 items", "move", "write", "one read and save", count, 2, 3);
+    if (count == 100000) bench::judgeStep("sidebar drops", "moving 1,000 items", "move", count, 150);
     state.SetLabel(count == 100000 ? "1,000 items, one library write; aim under 150 ms"
                                    : "1,000 items, one library write");
 }

@@ -6,6 +6,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "Figures.h"
 #include "FolderBridge.h"
 #include "library/JournalLines.h"
 #include "library/LibraryStore.h"
@@ -85,12 +86,14 @@ void Plan(benchmark::State& state) {
     const SyncApply::Known known = SyncApply::known(replica.entities, {});
     // The library as it stands after the view landed once, so the plan compares every item.
     const Manifest manifest = SyncApply::plan(view, {}, Manifest{}, {}, false, known).manifest;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "plan", long(items))) {
         SyncApply::Plan plan = SyncApply::plan(view, {}, manifest, {}, false, known);
         benchmark::DoNotOptimize(plan.changed);
     }
     state.SetLabel(std::to_string(items) + " items in view and manifest; aim " + (items > 10000 ? "400" : "40") +
                    " ms or less");
+    bench::judgeStep("sync apply", "the plan over the view and the manifest", "plan", long(items),
+                     items > 10000 ? 400 : 40);
 }
 
 // A library on this machine with its bridge over a folder engine, the other machine's library landed.
@@ -137,9 +140,13 @@ void ApplyTenThousandChanged(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         landed.bridge->applyIncoming();
         state.SetIterationTime(millisSince(start) / 1000.0);
+        bench::noteRound("ten thousand", long(items), millisSince(start));
     }
     state.SetLabel(std::to_string(items) + " items, 10,000 changed, writes included; aim 400 ms or less" +
                    (items > 10000 ? " at 10,000 (a reference here)" : ""));
+    if (items == 10000)
+        bench::judgeStep("sync apply", "10,000 changed items applied, writes included", "ten thousand", long(items),
+                         400);
 }
 
 struct stat statOf(const fs::path& file) {
@@ -153,7 +160,8 @@ void ApplyNothingNew(benchmark::State& state) {
     Landed landed(items);
     const fs::path list = landed.bridge->root() / "library.json";
     const auto before = statOf(list);
-    for (auto _ : state) benchmark::DoNotOptimize(landed.bridge->applyIncoming());
+    for (auto _ : bench::rounds(state, "nothing new", long(items)))
+        benchmark::DoNotOptimize(landed.bridge->applyIncoming());
     const auto after = statOf(list);
     const bool untouched = before.st_ino == after.st_ino && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec &&
                            before.st_mtim.tv_sec == after.st_mtim.tv_sec;
@@ -161,6 +169,11 @@ void ApplyNothingNew(benchmark::State& state) {
                    (untouched ? "library.json untouched" : "library.json WRITTEN") + "; aim 60 ms or less" +
                    (items > 10000 ? " at 10,000 (a reference here)" : "") +
                    "; after a settled apply (a bridge's first apply plans in full)");
+    if (items == 10000)
+        bench::judgeStep("sync apply", "an apply with nothing new after a settled one", "nothing new", long(items), 60);
+    bench::judgeAtLeast("sync apply: untouched " + std::to_string(items), untouched, 1,
+                        bench::lead("sync apply", long(items)) + "an apply with nothing new leaves library.json " +
+                            (untouched ? "untouched" : "WRITTEN") + "; aim untouched");
 }
 
 // The same when the last apply's settled state does not hold (a bridge's first apply after a start):
@@ -175,8 +188,16 @@ void ApplyNothingNewPlannedInFull(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(landed.bridge->applyIncoming());
         state.SetIterationTime(millisSince(start) / 1000.0);
+        bench::noteRound("planned in full", long(items), millisSince(start));
     }
     const bool sameFile = statOf(list).st_ino == before.st_ino;
+    if (items == 10000)
+        bench::judgeStep("sync apply", "an apply with nothing new, planned in full", "planned in full", long(items),
+                         60);
+    bench::judgeAtLeast("sync apply: not rewritten " + std::to_string(items), sameFile, 1,
+                        bench::lead("sync apply", long(items)) +
+                            "an apply with nothing new, planned in full, leaves library.json " +
+                            (sameFile ? "not rewritten" : "WRITTEN") + "; aim not rewritten");
     state.SetLabel(std::to_string(items) + " items; " +
                    (sameFile ? "library.json not rewritten" : "library.json WRITTEN") + "; aim 60 ms or less" +
                    (items > 10000 ? " at 10,000 (a reference here)" : ""));
@@ -215,13 +236,14 @@ void ReadJournal(benchmark::State& state) {
         }
         out.close();
         std::size_t read = 0;
-        for (auto _ : state) {
+        for (auto _ : bench::rounds(state, "journal")) {
             bridge.kept().journal.clear();
             read = bridge.readJournal().send.size();
             benchmark::DoNotOptimize(read);
         }
         state.SetLabel(std::to_string(bytes >> 20) + " MB, " + std::to_string(read) + " of " + std::to_string(changes) +
                        " changes read; aim 300 ms or less");
+        bench::judgeStep("sync apply", "the journal of " + std::to_string(bytes >> 20) + " MB read", "journal", 0, 300);
     }
 }
 

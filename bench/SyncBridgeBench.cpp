@@ -6,6 +6,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "Figures.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/SyncIdentity.h"
@@ -64,7 +65,8 @@ void OpenSaved(benchmark::State& state) {
     TurnedOn library(items);
     std::size_t seen = 0;
     for (auto _ : state) {
-        auto bridge = SyncBridge::open(library.root);
+        std::unique_ptr<SyncBridge> bridge;
+        bench::timeRound("open", long(items), [&] { bridge = SyncBridge::open(library.root); });
         if (!bridge) {
             state.SkipWithError("the saved bridge did not open");
             break;
@@ -76,6 +78,8 @@ void OpenSaved(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(items) + " items, a base of " + std::to_string(seen) + " changes; aim " +
                    (items > 10000 ? "1500" : "150") + " ms or less");
+    bench::judgeStep("sync bridge", "a saved bridge opened, a base of " + std::to_string(seen) + " changes", "open",
+                     long(items), items > 10000 ? 1500 : 150);
 }
 
 void FindSyncedLibraries(benchmark::State& state) {
@@ -98,12 +102,14 @@ void FindSyncedLibraries(benchmark::State& state) {
         }
     }
     std::size_t found = 0;
-    for (auto _ : state) {
+    for (auto _ : bench::rounds(state, "find")) {
         auto libraries = SyncBridge::findSyncedLibraries({{SyncCloud::iCloud(), cloud}});
         found = libraries.size();
         benchmark::DoNotOptimize(libraries);
     }
     state.SetLabel(std::to_string(found) + " mailboxes of 3 cards; aim 20 ms or less");
+    bench::judgeStep("sync bridge", "the synced libraries found in " + std::to_string(found) + " mailboxes of 3 cards",
+                     "find", 0, 20);
 }
 
 } // namespace

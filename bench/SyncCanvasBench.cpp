@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
+#include "Figures.h"
 #include "FolderBridge.h"
 #include "library/LibraryStore.h"
 #include "library/ManifestText.h"
@@ -74,6 +75,7 @@ void writeCanvases(benchmark::State& state, bool othersChanged) {
         ::stat(sample.c_str(), &before);
         bool inLine = true;
         std::int64_t item = 0;
+        const char* step = othersChanged ? "after other changes" : "unchanged";
         for (auto _ : state) {
             if (othersChanged) {
                 state.PauseTiming();
@@ -84,7 +86,7 @@ void writeCanvases(benchmark::State& state, bool othersChanged) {
                     true);
                 state.ResumeTiming();
             }
-            inLine = bridge->writeCanvases(*bridge, view, entities);
+            bench::timeRound(step, things, [&] { inLine = bridge->writeCanvases(*bridge, view, entities); });
             benchmark::DoNotOptimize(inLine);
         }
         struct stat after {};
@@ -95,6 +97,14 @@ void writeCanvases(benchmark::State& state, bool othersChanged) {
                        (firstInLine && inLine ? "in line" : "NOT IN LINE") + ", " +
                        (untouched ? "nothing written" : "A FILE WRITTEN") + "; aim 5 ms or less" +
                        (things > 10000 ? " at 10,000 (a reference here)" : ""));
+        const std::string what = std::to_string(kBoards) + " boards' canvases written " +
+                                 (othersChanged ? "after another machine's change to no board" : "unchanged");
+        if (things == 10000) bench::judgeStep("sync canvas", what, step, things, 5, "things");
+        bench::judgeAtLeast(std::string("sync canvas: in line ") + step + std::to_string(things),
+                            firstInLine && inLine && untouched, 1,
+                            bench::lead("sync canvas", things, "things") + what + ": " +
+                                (firstInLine && inLine ? "in line" : "NOT IN LINE") + ", " +
+                                (untouched ? "nothing written" : "A FILE WRITTEN") + "; aim in line, nothing written");
     }
 }
 

@@ -62,9 +62,11 @@ struct ShownCard {
     }
     // The state changes to `sample`: the card follows through its signal, and the layout that asks
     // for is part of the figure. Rows made anew go when the loop turns, outside the figure.
-    void turnTo(benchmark::State& state, const std::string& sample) {
-        SyncSettingsState::shared().showSample(sample);
-        QCoreApplication::sendPostedEvents();
+    void turnTo(benchmark::State& state, const std::string& sample, const std::string& step) {
+        bench::timeRound(step, 0, [&] {
+            SyncSettingsState::shared().showSample(sample);
+            QCoreApplication::sendPostedEvents();
+        });
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -92,10 +94,12 @@ void cardRefill(benchmark::State& state) {
     QCoreApplication::sendPostedEvents();
     const int layouts = shown.card->layouts();
     bool flip = false;
-    for (auto _ : state) shown.turnTo(state, (flip = !flip) ? partner : name);
+    const std::string step = "refill " + name;
+    for (auto _ : state) shown.turnTo(state, (flip = !flip) ? partner : name, step);
     if (shown.card->layouts() != layouts) state.SkipWithError("the rows were made anew");
     state.SetLabel(name + " <-> " + partner + ", same rows, aim 2 ms");
     state.counters["aim_ms"] = 2;
+    bench::judgeStep("sync card", name + " <-> " + partner + ", the same rows filled again", step, 0, 2);
 }
 BENCHMARK(cardRefill)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
@@ -106,10 +110,12 @@ void cardRebuild(benchmark::State& state) {
     const std::string off = "off";
     ShownCard shown(name);
     bool flip = false;
-    for (auto _ : state) shown.turnTo(state, (flip = !flip) ? off : name);
+    const std::string step = "rebuild " + name;
+    for (auto _ : state) shown.turnTo(state, (flip = !flip) ? off : name, step);
     if (shown.card->setsMade() != 2) state.SkipWithError("the card made other than the two sets of rows");
     state.SetLabel(name + " <-> off, rows kept and shown again, aim 2 ms");
     state.counters["aim_ms"] = 2;
+    bench::judgeStep("sync card", name + " <-> off, the rows kept and shown again", step, 0, 2);
 }
 BENCHMARK(cardRebuild)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
@@ -121,7 +127,7 @@ void cardFirstRows(benchmark::State& state) {
         state.PauseTiming();
         auto shown = std::make_unique<ShownCard>("off");
         state.ResumeTiming();
-        shown->turnTo(state, name);
+        shown->turnTo(state, name, "first rows " + name);
         state.PauseTiming();
         shown.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -129,6 +135,7 @@ void cardFirstRows(benchmark::State& state) {
     }
     state.SetLabel(name + " from off at once, rows made the first time, not ahead, aim 2 ms");
     state.counters["aim_ms"] = 2;
+    bench::judgeStep("sync card", name + " from off at once, its rows made the first time", "first rows " + name, 0, 2);
 }
 BENCHMARK(cardFirstRows)->DenseRange(0, 10)->Unit(benchmark::kMillisecond);
 
@@ -161,7 +168,7 @@ void cardNextStep(benchmark::State& state) {
         idleTurns();
         const int made = shown->card->setsMade();
         state.ResumeTiming();
-        shown->turnTo(state, to);
+        shown->turnTo(state, to, std::string("next step ") + from + " " + to);
         state.PauseTiming();
         if (shown->card->setsMade() != made) state.SkipWithError("the step's rows were not made ahead");
         shown.reset();
@@ -170,6 +177,8 @@ void cardNextStep(benchmark::State& state) {
     }
     state.SetLabel(std::string(from) + " -> " + to + ", rows shown the first time, made ahead, aim 2 ms");
     state.counters["aim_ms"] = 2;
+    bench::judgeStep("sync card", std::string(from) + " -> " + to + ", the rows shown the first time, made ahead",
+                     std::string("next step ") + from + " " + to, 0, 2);
 }
 BENCHMARK(cardNextStep)->DenseRange(0, int(std::size(kSteps)) - 1)->Unit(benchmark::kMillisecond);
 
@@ -205,9 +214,10 @@ void lookAround(benchmark::State& state) {
                                         {SyncCloud::googleDrive("bench"), folder / "Drive"}};
     if (SyncSettingsState::lookAt(library, places).joinable.size() != 20)
         state.SkipWithError("the look found other than the 20 synced libraries");
-    for (auto _ : state) benchmark::DoNotOptimize(SyncSettingsState::lookAt(library, places));
+    for (auto _ : bench::rounds(state, "look")) benchmark::DoNotOptimize(SyncSettingsState::lookAt(library, places));
     state.SetLabel("10,404 items, 2 places of 10 mailboxes searched, aim 60 ms");
     state.counters["aim_ms"] = 60;
+    bench::judgeStep("sync card", "the look around 10,404 items and 2 places of 10 mailboxes", "look", 0, 60);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -220,8 +230,10 @@ void uploadSize(benchmark::State& state) {
         made[at].bytes = 700'000 + at;
     }
     const ItemList items(std::move(made));
-    for (auto _ : state) benchmark::DoNotOptimize(SyncRules::uploadSize(items));
+    for (auto _ : bench::rounds(state, "upload size", state.range(0)))
+        benchmark::DoNotOptimize(SyncRules::uploadSize(items));
     state.counters["aim_ms"] = double(state.range(0)) / 10'000;
+    bench::judgeStep("sync card", "the upload size", "upload size", state.range(0), double(state.range(0)) / 10'000);
 }
 BENCHMARK(uploadSize)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 

@@ -120,12 +120,13 @@ void driftThroughEveryTransport(benchmark::State& state) {
         fs::remove_all(root, error);
     }
     for (const SideFigure* side : {&folder, &pretend, &store})
-        std::printf("[SyncDriftBench] %lld changes, %s: %.3f ms a change; aim at most %.1f ms%s (digest %s)\n",
-                    static_cast<long long>(side->changes), side->name, side->msPerChange, side->aimMs,
-                    side->msPerChange >= 0 && side->msPerChange <= side->aimMs ? "" : "  <- above the aim",
-                    side->digest.c_str());
-    std::printf("[SyncDriftBench] idle fetch on the WebDAV store: %lld requests; aim 1%s\n",
-                static_cast<long long>(idleRequests), idleRequests == 1 ? "" : "  <- above the aim");
+        bench::judge(
+            std::string("sync drift: ") + side->name, side->msPerChange >= 0 && side->msPerChange <= side->aimMs,
+            "[SyncDriftBench] %lld changes, %s (digest %s): %.3f ms a change; aim at most %.1f ms",
+            static_cast<long long>(side->changes), side->name, side->digest.c_str(), side->msPerChange, side->aimMs);
+    bench::judge("sync drift: idle fetch", idleRequests == 1,
+                 "[SyncDriftBench] idle fetch on the WebDAV store: %lld requests; aim 1",
+                 static_cast<long long>(idleRequests));
     std::printf("[SyncDriftBench] peak memory: %ld KB\n", bench::statusKilobytes("VmHWM:"));
 }
 

@@ -179,8 +179,9 @@ void fetchOneGiB(benchmark::State& state) {
     for (int i = 0; i < 2; ++i)
         recordMillis("sha256sum", 1,
                      commandMillis("sha256sum '" + mailbox.originalURL(fingerprint, "bin").string() + "' > /dev/null"));
-    std::printf("[folder] fetchOriginal of 1 GiB: peak memory grew %ld KiB; aim at most 8192 KiB%s\n", grown,
-                grown <= 8192 ? "" : "  <- above the aim");
+    judgeAtMost("folder: fetchOriginal", double(grown), 8192,
+                "[folder] fetchOriginal of 1 GiB: peak memory grew " + std::to_string(grown) +
+                    " KiB; aim at most 8192 KiB");
 }
 BENCHMARK(fetchOneGiB)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -242,15 +243,15 @@ void printHostile(const char* what, const std::string& step) {
 void printPerChange(const char* what, const std::string& step, long count, double aimMs) {
     const double ms = figure(step, count);
     if (ms < 0) return;
-    std::printf("[folder] %s: %.1f ms, %.3f ms a change; aim at most %g ms a change%s\n", what, ms, ms / double(count),
-                aimMs, ms / double(count) <= aimMs ? "" : "  <- above the aim");
+    judge(what, ms / double(count) <= aimMs, "[folder] %s: %.1f ms, %.3f ms a change; aim at most %g ms a change", what,
+          ms, ms / double(count), aimMs);
 }
 
 void printWithin(const char* what, const std::string& step, long count, double aimMs, const std::string& reference) {
     const double ms = figure(step, count), ref = figure(reference, count);
     if (ms < 0) return;
-    std::printf("[folder] %s: %.1f ms (%s %.1f ms); aim at most %g ms%s\n", what, ms, reference.c_str(), ref, aimMs,
-                ms <= aimMs ? "" : "  <- above the aim");
+    judge(what, ms <= aimMs, "[folder] %s: %.1f ms (%s %.1f ms); aim at most %g ms", what, ms, reference.c_str(), ref,
+          aimMs);
 }
 
 } // namespace

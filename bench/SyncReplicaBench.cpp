@@ -96,8 +96,10 @@ void ApplyChanges(benchmark::State& state) {
     const std::vector<SyncChange> more = edits(items, total - static_cast<std::int64_t>(base.size()));
     for (auto _ : state) {
         auto replica = std::make_unique<SyncReplica>();
-        replica->apply(base);
-        replica->apply(more);
+        bench::timeRound("apply", long(items), [&] {
+            replica->apply(base);
+            replica->apply(more);
+        });
         benchmark::DoNotOptimize(replica->seen.size());
         state.PauseTiming(); // letting go of the replica is not applying
         replica.reset();
@@ -106,6 +108,13 @@ void ApplyChanges(benchmark::State& state) {
     state.counters["changes/s"] = benchmark::Counter(double(total), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(groupedWhole(total, "en") + " changes over " + std::to_string(items) +
                    " items; aim 1,500,000 changes/s or more");
+    if (const double ms = bench::figure("apply", long(items)); ms > 0) {
+        const double rate = double(total) / (ms / 1000);
+        bench::judgeAtLeast("sync replica: apply " + std::to_string(items), rate, 1'500'000,
+                            bench::lead("sync replica", long(items)) + groupedWhole(total, "en") +
+                                " changes applied at " + groupedWhole(std::int64_t(rate), "en") +
+                                " changes/s; aim 1,500,000 changes/s or more");
+    }
 }
 
 // A backlog of `notes` notes of 100 changes each, edits of machine "B" over 10,000 items.
@@ -133,10 +142,12 @@ void MergeNoteBacklog(benchmark::State& state) {
         state.PauseTiming();
         auto replica = std::make_unique<SyncReplica>(library);
         state.ResumeTiming();
-        for (const auto& note : sealed) {
-            const auto changes = SyncNotes::read(note);
-            replica->apply(*changes);
-        }
+        bench::timeRound("merge", long(notes), [&] {
+            for (const auto& note : sealed) {
+                const auto changes = SyncNotes::read(note);
+                replica->apply(*changes);
+            }
+        });
         benchmark::DoNotOptimize(replica->seen.size());
         state.PauseTiming();
         replica.reset();
@@ -144,6 +155,10 @@ void MergeNoteBacklog(benchmark::State& state) {
     }
     perHundredNotes(state, notes);
     state.SetLabel(std::to_string(notes) + " notes of 100 changes into 10,000 items; aim 10 ms or less per 100 notes");
+    if (const double ms = bench::figure("merge", long(notes)); ms >= 0)
+        bench::judgeUnder("sync replica",
+                          std::to_string(notes) + " notes of 100 changes merged into 10,000 items, per 100 notes",
+                          ms * 100 / double(notes), 10);
 }
 
 // The read part of the merge above alone: opening the notes, with their digests checked.
@@ -160,16 +175,19 @@ void ReadNoteBacklog(benchmark::State& state) {
 void BuildView(benchmark::State& state) {
     const std::int64_t items = state.range(0);
     const SyncReplica replica = replicaOf(libraryChanges(items));
-    for (auto _ : state) benchmark::DoNotOptimize(replica.view().items.size());
+    for (auto _ : bench::rounds(state, "view", long(items))) benchmark::DoNotOptimize(replica.view().items.size());
     state.SetLabel(std::to_string(replica.seen.size()) + " changes; aim " + (items > 10000 ? "200" : "20") +
                    " ms or less");
+    bench::judgeStep("sync replica", "the view of " + std::to_string(replica.seen.size()) + " changes built", "view",
+                     long(items), items > 10000 ? 200 : 20);
 }
 
 void ViewDigest(benchmark::State& state) {
     const std::int64_t items = state.range(0);
     const SyncView view = replicaOf(libraryChanges(items)).view();
-    for (auto _ : state) benchmark::DoNotOptimize(view.digest());
+    for (auto _ : bench::rounds(state, "digest", long(items))) benchmark::DoNotOptimize(view.digest());
     state.SetLabel(std::to_string(items) + " items; aim 15 ms or less at 10,000");
+    if (items == 10000) bench::judgeStep("sync replica", "the view's digest", "digest", long(items), 15);
 }
 
 std::vector<SyncChange> noteSet() {
@@ -185,15 +203,18 @@ std::vector<SyncChange> noteSet() {
 
 void MakeNotes(benchmark::State& state) {
     const std::vector<SyncChange> changes = noteSet();
-    for (auto _ : state) benchmark::DoNotOptimize(SyncNotes::make(changes, SyncNotes::kNoteLimit).size());
+    for (auto _ : bench::rounds(state, "make notes"))
+        benchmark::DoNotOptimize(SyncNotes::make(changes, SyncNotes::kNoteLimit).size());
     state.SetLabel("2,000 changes, about 1.2 MB; aim 8 ms or less");
+    bench::judgeStep("sync replica", "notes made of 2,000 changes, about 1.2 MB", "make notes", 0, 8);
 }
 
 void ReadNotes(benchmark::State& state) {
     const auto pieces = SyncNotes::make(noteSet(), SyncNotes::kNoteLimit);
-    for (auto _ : state)
+    for (auto _ : bench::rounds(state, "read notes"))
         for (const auto& piece : pieces) benchmark::DoNotOptimize(SyncNotes::read(piece.bytes())->size());
     state.SetLabel("2,000 changes, about 1.2 MB; aim 8 ms or less");
+    bench::judgeStep("sync replica", "notes of 2,000 changes, about 1.2 MB, read", "read notes", 0, 8);
 }
 
 } // namespace

@@ -45,8 +45,11 @@ void statusWords(benchmark::State& state) {
     facts.others = {
         {"MacBook Air", "a", now - 3600, now}, {"Mac Studio", "b", now - 120, now}, {"Attic", "c", {}, now}};
     if (state.range(0) == 1) facts.waiting = 10404;
-    for (auto _ : state) benchmark::DoNotOptimize(SyncStatusWords::make(facts, now, "en_US"));
+    const std::string step = state.range(0) == 1 ? "words waiting" : "words";
+    for (auto _ : bench::rounds(state, step)) benchmark::DoNotOptimize(SyncStatusWords::make(facts, now, "en_US"));
     state.counters["aim_us"] = 2;
+    bench::judgeStep("sync status", std::string("the status words") + (state.range(0) == 1 ? ", 10,404 waiting" : ""),
+                     step, 0, 0.002);
 }
 BENCHMARK(statusWords)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -73,11 +76,12 @@ void healthWithDriveDatabase(benchmark::State& state) {
             engine.record(SyncTarget{SyncTarget::Kind::item, "i" + std::to_string(i)},
                           SyncOp{SyncOp::Create{SyncFields{{"title", SyncValue::text("x")}}}}, 1000, 1000);
         engine.postChanges();
-        for (auto _ : state) benchmark::DoNotOptimize(engine.health(home));
+        for (auto _ : bench::rounds(state, "health")) benchmark::DoNotOptimize(engine.health(home));
     }
     GoogleDrive::installedCheck() = &GoogleDrive::isInstalled;
     GoogleDrive::runningCheck() = &GoogleDrive::isRunning;
     state.counters["aim_ms"] = 1;
+    bench::judgeStep("sync status", "the engine's health with the Drive database", "health", 0, 1);
 }
 BENCHMARK(healthWithDriveDatabase)->Unit(benchmark::kMillisecond);
 
@@ -115,6 +119,10 @@ void wakeInTenThousandFiles(benchmark::State& state) {
     state.counters["wake_median_ms"] = wakes.empty() ? -1 : wakes[wakes.size() / 2];
     state.counters["wake_aim_ms"] = 150;
     state.counters["latency_ms"] = 100;
+    bench::judgeUnder("sync status", "the wake over 10,000 note files started", startMillis, 50);
+    if (!wakes.empty())
+        bench::judgeUnder("sync status", "a new note waking the wait (the median of 100)", wakes[wakes.size() / 2],
+                          150);
 }
 BENCHMARK(wakeInTenThousandFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -149,13 +157,17 @@ void planJoin(benchmark::State& state) {
         replica.apply(change);
     const SyncView view = replica.view();
     std::size_t added = 0;
-    for (auto _ : state) {
+    const std::string step = state.range(1) == 0 ? "join synced" : "join added";
+    for (auto _ : bench::rounds(state, step, count)) {
         const SyncJoin::Plan plan = SyncJoin::plan(local, view.items);
         added = plan.add.size();
         benchmark::DoNotOptimize(plan);
     }
     if (added != (state.range(1) == 0 ? 0u : local.size())) state.SkipWithError("the plan added the wrong items");
     state.counters["aim_ms"] = count > 10404 ? 150 : 15;
+    bench::judgeStep("sync status",
+                     std::string("the join's plan, every item ") + (state.range(1) == 0 ? "already synced" : "added"),
+                     step, count, count > 10404 ? 150 : 15);
 }
 // 10,404 and 100,000 items, and 1,000,000 (aim as at 100,000) when ROZA_BENCH_MILLION asks.
 void planJoinSizes(benchmark::internal::Benchmark* bench) {

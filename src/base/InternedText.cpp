@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unordered_set>
@@ -40,6 +42,36 @@ struct RecentTexts {
     std::array<std::array<const std::string*, 2>, kSets> sets{};
 };
 
+// A hash of a short text for the sets above: its bytes read eight at a time (the last few as two
+// overlapping reads) and mixed by multiplication, some five times cheaper than the standard hash for
+// the texts interned here, which are mostly shorter than 16 bytes.
+std::size_t shortTextHash(std::string_view text) noexcept {
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    std::uint64_t hash = left * kMix;
+    const auto mix = [&](std::uint64_t word) {
+        hash = (hash ^ word) * kMix;
+        hash ^= hash >> 29;
+    };
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        mix(word);
+    }
+    if (left >= 4) {
+        std::uint32_t first, last;
+        std::memcpy(&first, at, 4);
+        std::memcpy(&last, at + left - 4, 4);
+        mix(std::uint64_t(first) << 32 | last);
+    } else if (left > 0) {
+        mix(std::uint64_t(std::uint8_t(at[0])) << 16 | std::uint64_t(std::uint8_t(at[left / 2])) << 8 |
+            std::uint8_t(at[left - 1]));
+    }
+    hash ^= hash >> 32;
+    return std::size_t(hash * kMix);
+}
+
 } // namespace
 
 const std::string& InternedText::emptyText() noexcept {
@@ -49,7 +81,7 @@ const std::string& InternedText::emptyText() noexcept {
 
 const std::string* InternedText::intern(std::string_view text) {
     if (text.empty()) return &emptyText();
-    const std::size_t hash = TextHash()(text);
+    const std::size_t hash = shortTextHash(text);
     thread_local RecentTexts recent;
     auto& set = recent.sets[hash % RecentTexts::kSets];
     if (set[0] && *set[0] == text) return set[0];

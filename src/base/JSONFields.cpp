@@ -1,6 +1,8 @@
 #include "base/JSONFields.h"
 
+#include <array>
 #include <limits>
+#include <string_view>
 
 namespace roza {
 
@@ -77,19 +79,27 @@ bool readValue(const JSONElement& element, PackedPalette& out) {
     return true;
 }
 
-// Two walks over the parsed array: the first sizes the block, the second fills it.
+// The texts sized in one walk over the parsed array and kept in view for the block's filling; a
+// list longer than the views at hand is walked a second time to fill it.
 bool readValue(const JSONElement& element, PackedTags& out) {
     if (!element.isArray()) return false;
+    constexpr std::size_t kViewed = 16;
+    std::array<std::string_view, kViewed> viewed;
     std::size_t count = 0;
     std::size_t bytes = 0;
     for (JSONElement entry : element.elements()) {
         auto text = entry.string();
         if (!text) return false;
+        if (count < kViewed) viewed[count] = *text;
         ++count;
         bytes += text->size();
     }
     PackedTags::Builder builder(count, bytes);
-    for (JSONElement entry : element.elements()) builder.add(*entry.string());
+    if (count <= kViewed) {
+        for (std::size_t at = 0; at < count; ++at) builder.add(viewed[at]);
+    } else {
+        for (JSONElement entry : element.elements()) builder.add(*entry.string());
+    }
     out.adopt(builder.take());
     return true;
 }
@@ -97,13 +107,16 @@ bool readValue(const JSONElement& element, PackedTags& out) {
 namespace {
 
 template <class Optional> bool readOptionalText(const JSONMemberSlot& member, Optional& out) {
-    if (!member || member->isNull()) {
+    if (!member) {
         out.reset();
         return true;
     }
-    auto text = member->string();
-    if (!text) return false;
-    out = Optional(*text);
+    if (auto text = member->string()) {
+        out = Optional(*text);
+        return true;
+    }
+    if (!member->isNull()) return false;
+    out.reset();
     return true;
 }
 

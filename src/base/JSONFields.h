@@ -43,19 +43,23 @@ bool readValue(const JSONElement& element, InternedText& out);
 bool readValue(const JSONElement& element, PackedPalette& out);
 bool readValue(const JSONElement& element, PackedTags& out);
 
-template <class T> bool readRequired(const JSONMemberSlot& member, T& out) {
-    return member && !member->isNull() && readValue(*member, out);
-}
+// Every readValue looks at the element's type before it touches `out`, and refuses null: a member
+// is read first and asked whether it is null only when that fails, one look at its type for most.
+template <class T> bool readRequired(const JSONMemberSlot& member, T& out) { return member && readValue(*member, out); }
 
 // Into a std::optional or an OptionalText.
 template <class Optional> bool readOptional(const JSONMemberSlot& member, Optional& out) {
-    if (!member || member->isNull()) {
+    if (!member) {
         out.reset();
         return true;
     }
     typename Optional::value_type value{};
-    if (!readValue(*member, value)) return false;
-    out = std::move(value);
+    if (readValue(*member, value)) {
+        out = std::move(value);
+        return true;
+    }
+    if (!member->isNull()) return false;
+    out.reset();
     return true;
 }
 
@@ -64,8 +68,7 @@ bool readOptional(const JSONMemberSlot& member, OptionalDigest& out);
 bool readOptional(const JSONMemberSlot& member, OptionalInternedText& out);
 
 template <class T> bool readDefaulted(const JSONMemberSlot& member, T& out) {
-    if (!member || member->isNull()) return true;
-    return readValue(*member, out);
+    return !member || readValue(*member, out) || member->isNull();
 }
 
 // The members of an object under the given keys, matched exactly (of repeated

@@ -143,15 +143,41 @@ std::optional<JSONElement> JSONElement::member(std::string_view key) const {
     return found;
 }
 
+namespace {
+
+// Whether two keys are the same bytes: most keys tried differ in their length, and a short one is
+// compared in two overlapping reads instead of a call.
+bool sameKey(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    const char *x = a.data(), *y = b.data();
+    const auto same = [&](std::size_t width, auto word) {
+        decltype(word) first[2], last[2];
+        std::memcpy(&first[0], x, width);
+        std::memcpy(&first[1], y, width);
+        std::memcpy(&last[0], x + size - width, width);
+        std::memcpy(&last[1], y + size - width, width);
+        return first[0] == first[1] && last[0] == last[1];
+    };
+    if (size >= 8) return size <= 16 ? same(8, std::uint64_t()) : std::memcmp(x, y, size) == 0;
+    if (size >= 4) return same(4, std::uint32_t());
+    for (std::size_t at = 0; at < size; ++at)
+        if (x[at] != y[at]) return false;
+    return true;
+}
+
+} // namespace
+
 void JSONElement::collectMembers(const std::string_view* keys, std::size_t count,
                                  std::optional<JSONElement>* slots) const {
     dom::object object;
     if (count == 0 || element(handle_).get_object().get(object)) return;
     std::size_t next = 0;
     for (dom::key_value_pair field : object) {
+        const std::string_view key = field.key;
         for (std::size_t tried = 0; tried < count; ++tried) {
             const std::size_t at = next + tried < count ? next + tried : next + tried - count;
-            if (keys[at] == field.key) {
+            if (sameKey(keys[at], key)) {
                 slots[at].emplace(toHandle(field.value));
                 next = at + 1 < count ? at + 1 : 0;
                 break;

@@ -52,10 +52,13 @@ BoardImportJob* findJob(Manifest& manifest, std::string_view jobId) {
     return nullptr;
 }
 
+bool isBoardLink(const LibraryItem& item, const std::string& board, const std::string& link) {
+    return item.folder && *item.folder == board && item.rare().url && *item.rare().url == link;
+}
+
 bool hasBoardLink(const Manifest& manifest, const std::string& board, const std::string& link) {
-    return std::any_of(manifest.items.begin(), manifest.items.end(), [&](const LibraryItem& item) {
-        return item.folder && *item.folder == board && item.rare().url && *item.rare().url == link;
-    });
+    return std::any_of(manifest.items.begin(), manifest.items.end(),
+                       [&](const LibraryItem& item) { return isBoardLink(item, board, link); });
 }
 
 // The work folder of one conversion, gone when this ends.
@@ -195,16 +198,31 @@ std::optional<std::string> BoardLibrary::place(std::string_view jobId, const Boa
     const std::string link = boardSourceLink(image, job->provider);
     const fs::path file = savedPath(root, fileName);
     const std::optional<std::string> print = sha256HexOfFile(file);
-    FilePrint::fillMissing(root / "files", manifest);
-    job = findJob(manifest, jobId);
+    // One walk through the list answers what the placing asks of it: whether the board holds the link
+    // already, which item has the picture's print, and whether any item still wants its print. Only
+    // then are the prints filled in and looked through again: each walk of a long list costs a few
+    // milliseconds of reaching for items no longer in the cache.
+    bool linked = false, printsWanted = false;
+    std::optional<std::size_t> printedAt;
+    const ItemList& items = manifest.items;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        const LibraryItem& item = items[at];
+        linked = linked || isBoardLink(item, job->board, link);
+        printsWanted = printsWanted || FilePrint::wantsPrint(item);
+        if (!printedAt && print && FilePrint::hasPrint(item, *print)) printedAt = at;
+    }
+    if (printsWanted && FilePrint::fillMissing(root / "files", manifest)) {
+        job = findJob(manifest, jobId);
+        printedAt = print ? FilePrint::firstItemWithPrint(*print, manifest) : std::nullopt;
+    }
 
     std::optional<std::string> newId;
     bool converting = false;
-    if (hasBoardLink(manifest, job->board, link)) {
+    if (linked) {
         removeSaved(fileName);
         ++job->skipped;
         ++job->skipNotes["already in this board"];
-    } else if (std::optional<std::size_t> at = print ? FilePrint::firstItemWithPrint(*print, manifest) : std::nullopt) {
+    } else if (const std::optional<std::size_t> at = printedAt) {
         removeSaved(fileName);
         ++job->skipped;
         ++job->skipNotes["already in Roza"];

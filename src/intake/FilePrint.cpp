@@ -95,7 +95,7 @@ bool FilePrint::fillMissing(const fs::path& filesFolder, Manifest& manifest) {
     std::vector<std::size_t> wanted;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const LibraryItem& item = items[i];
-        if (!item.deleted && !item.file.empty() && (!item.hash || item.hash->empty())) wanted.push_back(i);
+        if (wantsPrint(item)) wanted.push_back(i);
     }
     if (wanted.empty()) return false;
     std::vector<std::optional<std::string>> hashes(wanted.size());
@@ -119,8 +119,16 @@ bool FilePrint::fillMissing(const fs::path& filesFolder, Manifest& manifest) {
 std::optional<std::size_t> FilePrint::firstItemWithPrint(const std::string& hash, const Manifest& manifest) {
     if (hash.empty()) return std::nullopt;
     for (std::size_t i = 0; i < manifest.items.size(); ++i)
-        if (!manifest.items[i].deleted && manifest.items[i].hash == hash) return i;
+        if (hasPrint(manifest.items[i], hash)) return i;
     return std::nullopt;
+}
+
+bool FilePrint::wantsPrint(const LibraryItem& item) {
+    return !item.deleted && !item.file.empty() && (!item.hash || item.hash->empty());
+}
+
+bool FilePrint::hasPrint(const LibraryItem& item, const std::string& hash) {
+    return !hash.empty() && !item.deleted && item.hash == hash;
 }
 
 } // namespace roza

@@ -44,6 +44,11 @@ struct FilePrint {
 
     // The index of the first live item with that print.
     static std::optional<std::size_t> firstItemWithPrint(const std::string& hash, const Manifest& manifest);
+
+    // Whether fillMissing would look for the item's print: a live item with a file and no print.
+    static bool wantsPrint(const LibraryItem& item);
+    // Whether the item is live with that print (never an empty one).
+    static bool hasPrint(const LibraryItem& item, const std::string& hash);
 };
 
 } // namespace roza

@@ -13,7 +13,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace roza {
 
@@ -71,7 +73,9 @@ std::string stampIfSame(const std::string& stamp, const std::filesystem::path& f
 // declarations add to it, a save takes it, and the last release of the folder's line ends it.
 void beginTurn(const Manifest& manifest, const std::filesystem::path& folder);
 void noteListsBefore(const Manifest& manifest, const std::filesystem::path& folder);
-void notePair(const LibraryItem& before, const LibraryItem& after, const std::filesystem::path& folder);
+// The patched items, before and after, added to the turn at once: finding the turn resolves the
+// folder's path, which a patch of a thousand items would otherwise do a thousand times.
+void notePairs(std::vector<std::pair<LibraryItem, LibraryItem>> pairs, const std::filesystem::path& folder);
 void declare(const Declared& declared, const std::filesystem::path& folder);
 // Called with the line key of the hold released, when the thread holds that key no more.
 void endTurn(const std::string& lineKey);

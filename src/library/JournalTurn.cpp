@@ -46,8 +46,14 @@ void noteListsBefore(const Manifest& manifest, const fs::path& folder) {
     if (!current->listsBefore) current->listsBefore = listsOf(manifest);
 }
 
-void notePair(const LibraryItem& before, const LibraryItem& after, const fs::path& folder) {
-    turn(folder, true)->pairs.emplace_back(before, after);
+void notePairs(std::vector<std::pair<LibraryItem, LibraryItem>> pairs, const fs::path& folder) {
+    auto& noted = turn(folder, true)->pairs;
+    if (noted.empty()) {
+        noted = std::move(pairs);
+        return;
+    }
+    noted.reserve(noted.size() + pairs.size());
+    for (auto& pair : pairs) noted.push_back(std::move(pair));
 }
 
 void declare(const Declared& declared, const fs::path& folder) { turn(folder, true)->declared.push_back(declared); }

@@ -518,9 +518,12 @@ int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMake
         places.resize(manifest.items.size());
         for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
     }
+    std::vector<std::pair<LibraryItem, LibraryItem>> pairs;
+    pairs.reserve(places.size());
     const int count = patchPlaces(manifest, places, maker, [&](const LibraryItem& before, const LibraryItem& after) {
-        Journal::notePair(before, after, root);
+        pairs.emplace_back(before, after);
     });
+    Journal::notePairs(std::move(pairs), root);
     if (count == 0) return 0;
     save(std::move(manifest), true);
     return count;
@@ -574,7 +577,7 @@ bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<st
     if (!link->rare().previewDescription && description) link->makeRare().previewDescription = description;
     if (!link->rare().previewImage && image) link->makeRare().previewImage = image;
     if (link->isEqual(before)) return false;
-    Journal::notePair(before, *link, root);
+    Journal::notePairs({{std::move(before), *link}}, root);
     save(manifest, true);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "base/JSONFields.h"
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
+#include "library/ManifestSlices.h"
 
 #include <atomic>
 #include <cmath>
@@ -142,15 +143,26 @@ bool Manifest::isBlank(std::string_view bytes) {
 
 Manifest Manifest::parse(std::string_view bytes) {
     if (isBlank(bytes)) return empty();
+    if (auto sliced = readListTextInSlices(bytes)) return std::move(*sliced);
     auto parser = std::make_unique<JSONParser>(JSONShape::manyValues);
     Manifest manifest = readParsed(parser->parse(bytes), bytes);
     letGoOfParser(std::move(parser), bytes.size());
     return manifest;
 }
 
-// A list that reads whole lets go of its text once parsed (the bytes are left empty), before its
-// items are decoded: the text and the items are never held at once.
+// A list that reads whole lets go of its text once parsed (the bytes are left empty). Read by one
+// parse, it lets go of it before its items are decoded, the text and the items never held at once;
+// read in slices, the text is held beside the items, but not the parse of the whole beside either.
 Manifest Manifest::parseInPlace(std::string& bytes) {
+    if (isBlank(bytes)) return empty();
+    if (auto sliced = readListTextInSlices(bytes)) {
+        std::string().swap(bytes);
+        return std::move(*sliced);
+    }
+    return parseWholeInPlace(bytes);
+}
+
+Manifest Manifest::parseWholeInPlace(std::string& bytes) {
     if (isBlank(bytes)) return empty();
     auto parser = std::make_unique<JSONParser>(JSONShape::manyValues);
     const std::size_t size = bytes.size();

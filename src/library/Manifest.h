@@ -47,6 +47,9 @@ struct Manifest {
     static Manifest parse(std::string_view bytes);
     // The same without copying the bytes (they get spare capacity for the parser when they lack it).
     static Manifest parseInPlace(std::string& bytes);
+    // The same by one parse of the whole text, where the two above read a long list in slices
+    // (ManifestSlices.h) when they can.
+    static Manifest parseWholeInPlace(std::string& bytes);
     // Whether the bytes are empty or hold only tabs, line breaks and blanks.
     static bool isBlank(std::string_view bytes);
 

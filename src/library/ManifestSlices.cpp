@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,42 +19,80 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace roza {
 
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// Appends [offset, offset + length) of the file to `into`; false when the file gives fewer bytes
-// (it was cut meanwhile) or cannot be read.
-bool readAt(int fd, std::uint64_t offset, std::size_t length, std::string& into) {
-    const std::size_t start = into.size();
-    into.resize(start + length);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd, into.data() + start + done, length - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += std::size_t(got);
+// The list's bytes: its file, read where needed, or a text at hand, viewed where it lies.
+class ListBytes {
+public:
+    ListBytes(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    explicit ListBytes(std::string_view text) : text_(text), size_(text.size()) {}
+
+    std::uint64_t size() const { return size_; }
+
+    // [offset, offset + length) where it lies, for a text at hand; nothing for a file.
+    std::optional<std::string_view> at(std::uint64_t offset, std::size_t length) const {
+        if (fd_ >= 0) return std::nullopt;
+        return text_.substr(std::size_t(offset), length);
     }
-    return true;
-}
+
+    // Appends [offset, offset + length) to `into`; false when the file gives fewer bytes (it was
+    // cut meanwhile) or cannot be read.
+    bool append(std::uint64_t offset, std::size_t length, std::string& into) const {
+        if (fd_ < 0) {
+            if (offset > size_ || length > size_ - offset) return false;
+            into.append(text_, std::size_t(offset), length);
+            return true;
+        }
+        const std::size_t start = into.size();
+        into.resize(start + length);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(fd_, into.data() + start + done, length - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += std::size_t(got);
+        }
+        return true;
+    }
+
+    // [offset, offset + length): where it lies, or read into `buffer` (emptied first).
+    std::optional<std::string_view> view(std::uint64_t offset, std::size_t length, std::string& buffer) const {
+        if (auto lying = at(offset, length)) return lying;
+        buffer.clear();
+        if (!append(offset, length, buffer)) return std::nullopt;
+        return std::string_view(buffer);
+    }
+
+private:
+    int fd_ = -1;
+    std::string_view text_;
+    std::uint64_t size_ = 0;
+};
 
 constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
 
 // The first place in [from, to) where a `{`, blanks and `"id"` begin. In a valid text it lies
 // outside every string: were the `{` inside one, the `"` after it would close it and leave `id`
 // bare. Every item the list's writer writes begins so.
-std::uint64_t firstItemLike(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t size, std::string& buffer) {
+std::uint64_t firstItemLike(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, std::string& buffer) {
     constexpr std::size_t kBlock = std::size_t(64) << 10, kLook = 64;
+    const std::uint64_t size = bytes.size();
     for (std::uint64_t at = from; at < to; at += kBlock) {
-        buffer.clear();
-        if (!readAt(fd, at, std::size_t(std::min<std::uint64_t>(kBlock + kLook, size - at)), buffer)) return kNowhere;
+        const auto block = bytes.view(at, std::size_t(std::min<std::uint64_t>(kBlock + kLook, size - at)), buffer);
+        if (!block) return kNowhere;
         const std::size_t ends = std::size_t(std::min<std::uint64_t>(kBlock, to - at));
-        for (std::size_t open = buffer.find('{'); open < ends; open = buffer.find('{', open + 1)) {
+        for (std::size_t open = block->find('{'); open < ends; open = block->find('{', open + 1)) {
             std::size_t next = open + 1;
-            while (next < buffer.size() && isBlank(buffer[next])) ++next;
-            if (std::string_view(buffer).substr(next, 4) == "\"id\"") return at + open;
+            while (next < block->size() && isBlank((*block)[next])) ++next;
+            if (block->substr(next, 4) == "\"id\"") return at + open;
         }
     }
     return kNowhere;
@@ -95,7 +134,19 @@ public:
 
     void block(const char* data, std::size_t size, std::uint64_t offset) {
         std::size_t at = 0;
+        // Where the scan byte by byte may hand over to the scan 64 bytes at a time again: past a
+        // window that held a backslash.
+        std::size_t bytewiseUntil = 0;
         while (at < size) {
+            if (at >= bytewiseUntil && at + kWindow <= size && !escaped_ && !naming_ && !awaitingColon_ &&
+                depth_ >= s_.limit) {
+                const std::size_t passed = window(data + at, offset + at);
+                if (passed > 0) {
+                    at += passed;
+                    continue;
+                }
+                bytewiseUntil = at + kWindow;
+            }
             if (inString_) {
                 if (escaped_) {
                     escaped_ = false;
@@ -171,6 +222,78 @@ public:
 
 private:
     static constexpr std::size_t kNameMost = 64; // longer than any spelling of "items"
+    static constexpr std::size_t kWindow = 64;
+
+    // The bits of a window's bytes that are quotes, backslashes, and brackets of either kind.
+    struct WindowBits {
+        std::uint64_t quotes = 0, backslashes = 0, brackets = 0;
+    };
+    static WindowBits bitsOf(const char* at) {
+        WindowBits bits;
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+        const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), caseBit = _mm_set1_epi8(0x20);
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+            const __m128i folded = _mm_or_si128(bytes, caseBit);
+            const auto bitsFor = [](__m128i equal) { return std::uint64_t(std::uint16_t(_mm_movemask_epi8(equal))); };
+            bits.quotes |= bitsFor(_mm_cmpeq_epi8(bytes, quote)) << (16 * part);
+            bits.backslashes |= bitsFor(_mm_cmpeq_epi8(bytes, backslash)) << (16 * part);
+            bits.brackets |= bitsFor(_mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)))
+                             << (16 * part);
+        }
+#else
+        for (std::size_t i = 0; i < kWindow; ++i) {
+            const char c = at[i];
+            bits.quotes |= std::uint64_t(c == '"') << i;
+            bits.backslashes |= std::uint64_t(c == '\\') << i;
+            bits.brackets |= std::uint64_t((c | 0x20) == '{' || (c | 0x20) == '}') << i;
+        }
+#endif
+        return bits;
+    }
+
+    // Bit i set when the bits up to and including i hold an odd number of ones.
+    static std::uint64_t oddUpTo(std::uint64_t bits) {
+        for (int shift = 1; shift < 64; shift *= 2) bits ^= bits << shift;
+        return bits;
+    }
+
+    // The window of 64 bytes from `data` at once, where no backslash can turn a quote and no name is
+    // being read: the quotes alone tell which bytes lie inside strings, and only the brackets outside
+    // them count. Answers how many bytes it passed: all, or up to the bracket after which the depth
+    // fell below the limit (names count again from there); none when the window holds a backslash.
+    std::size_t window(const char* data, std::uint64_t offset) {
+        const WindowBits bits = bitsOf(data);
+        if (bits.backslashes) return 0;
+        // Set from an opening quote up to its closing one, that one left out.
+        const std::uint64_t inside = oddUpTo(bits.quotes) ^ (inString_ ? ~std::uint64_t(0) : 0);
+        for (std::uint64_t brackets = bits.brackets & ~inside; brackets; brackets &= brackets - 1) {
+            const std::size_t at = std::size_t(__builtin_ctzll(brackets));
+            switch (data[at]) {
+            case '{':
+                if (depth_ <= s_.limit) note(offset + at, Mark::objectOpen);
+                ++depth_;
+                break;
+            case '[':
+                ++depth_;
+                break;
+            case '}':
+                s_.lowest = std::min(s_.lowest, --depth_);
+                break;
+            default: // ']'
+                s_.lowest = std::min(s_.lowest, --depth_);
+                if (depth_ < s_.limit) note(offset + at, Mark::arrayClose);
+                break;
+            }
+            if (depth_ < s_.limit) {
+                inString_ = false;
+                return at + 1;
+            }
+        }
+        inString_ = (inside >> 63) != 0;
+        return kWindow;
+    }
 
     // Eight bytes at a time over what cannot change the scan's state: most of a list is short
     // texts, where a call to memchr for each costs more than the bytes.
@@ -224,17 +347,17 @@ private:
     std::uint64_t nameAt_ = 0;
 };
 
-void scanStretch(int fd, Stretch& stretch, std::string& buffer) {
+void scanStretch(const ListBytes& bytes, Stretch& stretch, std::string& buffer) {
     constexpr std::size_t kBlock = std::size_t(1) << 20;
     StretchScan scan(stretch);
     for (std::uint64_t at = stretch.from; at < stretch.to && stretch.sound; at += kBlock) {
-        buffer.clear();
         const std::size_t length = std::size_t(std::min<std::uint64_t>(kBlock, stretch.to - at));
-        if (!readAt(fd, at, length, buffer)) {
+        const auto block = bytes.view(at, length, buffer);
+        if (!block) {
             stretch.sound = false;
             return;
         }
-        scan.block(buffer.data(), length, at);
+        scan.block(block->data(), length, at);
     }
     scan.finish();
 }
@@ -353,27 +476,27 @@ bool parseEntries(std::string& text, bool last, bool first, SliceReader& reader,
     return true;
 }
 
-bool readSlice(int fd, std::uint64_t from, std::uint64_t to, bool last, bool first, SliceReader& reader,
+bool readSlice(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, bool last, bool first, SliceReader& reader,
                SliceEntries& into) {
     reader.text.assign(1, '[');
-    return readAt(fd, from, std::size_t(to - from), reader.text) &&
+    return bytes.append(from, std::size_t(to - from), reader.text) &&
            parseEntries(reader.text, last, first, reader, into);
 }
 
 // A stretch after the first, read whole (it is a chunk long), scanned, and when it holds whole entries
 // at its own depth (as a stretch inside the items list does), parsed in slices from its bytes at once,
 // so that the list is read from the file once.
-void scanAndParse(int fd, Stretch& stretch, std::size_t sliceItems, SliceReader& reader) {
+void scanAndParse(const ListBytes& bytes, Stretch& stretch, std::size_t sliceItems, SliceReader& reader) {
     constexpr std::uint64_t kWholeMost = std::uint64_t(16) << 20; // longer: many chunks without an item
-    if (stretch.to - stretch.from > kWholeMost) return scanStretch(fd, stretch, reader.text);
-    std::string& bytes = reader.stretch;
-    bytes.clear();
-    if (!readAt(fd, stretch.from, std::size_t(stretch.to - stretch.from), bytes)) {
+    if (stretch.to - stretch.from > kWholeMost) return scanStretch(bytes, stretch, reader.text);
+    const auto read = bytes.view(stretch.from, std::size_t(stretch.to - stretch.from), reader.stretch);
+    if (!read) {
         stretch.sound = false;
         return;
     }
+    const std::string_view stretchBytes = *read;
     StretchScan scan(stretch);
-    scan.block(bytes.data(), bytes.size(), stretch.from);
+    scan.block(stretchBytes.data(), stretchBytes.size(), stretch.from);
     scan.finish();
     if (!stretch.sound || stretch.lowest != 0 || stretch.net != 0) return;
     std::vector<std::uint64_t> cuts;
@@ -385,7 +508,8 @@ void scanAndParse(int fd, Stretch& stretch, std::size_t sliceItems, SliceReader&
     cuts.push_back(stretch.to);
     for (std::size_t at = 0; at + 1 < cuts.size(); ++at) {
         reader.text.assign(1, '[');
-        reader.text.append(bytes, std::size_t(cuts[at] - stretch.from), std::size_t(cuts[at + 1] - cuts[at]));
+        reader.text.append(
+            stretchBytes.substr(std::size_t(cuts[at] - stretch.from), std::size_t(cuts[at + 1] - cuts[at])));
         if (!parseEntries(reader.text, false, false, reader, stretch.parsed.emplace_back())) {
             std::vector<SliceEntries>().swap(stretch.parsed);
             return;
@@ -393,31 +517,40 @@ void scanAndParse(int fd, Stretch& stretch, std::size_t sliceItems, SliceReader&
     }
 }
 
-} // namespace
+// body(i) for every i in [0, count) on the caller's thread and half the pool's. Each more thread
+// shortens the reading less and costs more: its share of the work, and the allocator's heap of its
+// own grown again for the items it decodes. At 100,000 items on 15 processors, 8 threads took 182 ms
+// of processor time for 40 ms, 14 took 203 ms for 50 ms, 4 took 179 ms for 72 ms, one 152 ms.
+void spread(ThreadPool& pool, std::size_t count, const std::function<void(std::size_t)>& body) {
+    const std::size_t runners = std::max<std::size_t>(2, pool.threadCount() / 2 + 1);
+    std::atomic<std::size_t> next{0};
+    pool.parallelFor(std::min(count, runners), [&](std::size_t) {
+        for (std::size_t at; (at = next.fetch_add(1)) < count;) body(at);
+    });
+}
 
-std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing) {
-    const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    const int fd = descriptor.fd;
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    const std::uint64_t size = std::uint64_t(info.st_size);
+// The manifest of the list's bytes in slices, or nothing (see readManifestInSlices).
+std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlicing& slicing) {
+    const std::uint64_t size = bytes.size();
     if (size < slicing.longFrom || size == 0) return std::nullopt;
     ThreadPool& pool = ThreadPool::userInitiated();
     SliceReaders readers;
 
-    // Chunks of one to four MB (some 64 for a list of 100,000 items, 170 for a million) each give a
-    // place outside strings; the stretch from one to the next is read whole, so a pool thread holds
-    // about a chunk's bytes at a time.
-    constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 20;
+    // Chunks of a quarter of a MB to four MB (some 28 for a list of 10,000 items, 64 for 100,000, 170
+    // for a million) each give a place outside strings; the stretch from one to the next is read
+    // whole, so a pool thread holds about a chunk's bytes at a time. The first stretch's items are
+    // read only once every stretch is scanned, after the rest (with chunks of a MB, a seventh of a
+    // list of 10,000 items waited so).
+    constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 18;
     const std::uint64_t chunk = std::max<std::uint64_t>(
         1, std::min<std::uint64_t>(slicing.chunkBytes, std::max(size / kChunksWanted, kLeastChunk)));
     const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
     std::vector<std::uint64_t> starts(chunks, kNowhere);
     starts[0] = 0;
-    pool.parallelFor(chunks - 1, [&](std::size_t task) {
+    spread(pool, chunks - 1, [&](std::size_t task) {
         const std::uint64_t from = (task + 1) * chunk;
         auto reader = readers.take();
-        starts[task + 1] = firstItemLike(fd, from, std::min(size, from + chunk), size, reader->text);
+        starts[task + 1] = firstItemLike(bytes, from, std::min(size, from + chunk), reader->text);
         readers.give(std::move(reader));
     });
     std::vector<Stretch> stretches;
@@ -432,12 +565,12 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
         stretch.limit = stretches.size() == 1 ? 2 : 0;
     }
     const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
-    pool.parallelFor(stretches.size(), [&](std::size_t task) {
+    spread(pool, stretches.size(), [&](std::size_t task) {
         auto reader = readers.take();
         if (task == 0)
-            scanStretch(fd, stretches[task], reader->text);
+            scanStretch(bytes, stretches[task], reader->text);
         else
-            scanAndParse(fd, stretches[task], sliceItems, *reader);
+            scanAndParse(bytes, stretches[task], sliceItems, *reader);
         readers.give(std::move(reader));
     });
     readers.letGoOfStretches();
@@ -446,10 +579,10 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
 
     // The document with its items list emptied, read as the whole parse reads the document.
     std::string frame;
-    if (!readAt(fd, 0, std::size_t(edges->open + 1), frame) ||
-        !readAt(fd, edges->close, std::size_t(size - edges->close), frame))
+    if (!bytes.append(0, std::size_t(edges->open + 1), frame) ||
+        !bytes.append(edges->close, std::size_t(size - edges->close), frame))
         return std::nullopt;
-    Manifest manifest = Manifest::parseInPlace(frame);
+    Manifest manifest = Manifest::parseWholeInPlace(frame);
     std::string().swap(frame);
     if (manifest.fileUnreadable || !manifest.items.empty() || !manifest.unreadableItems.empty()) return std::nullopt;
 
@@ -490,11 +623,11 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
     }
     sliceUpTo(cursor, edges->close);
     std::atomic<bool> failed = false;
-    pool.parallelFor(slices.size(), [&](std::size_t at) {
+    spread(pool, slices.size(), [&](std::size_t at) {
         Slice& slice = slices[at];
         if (slice.parsed || failed.load(std::memory_order_relaxed)) return;
         auto reader = readers.take();
-        if (!readSlice(fd, slice.from, slice.to, at + 1 == slices.size(), slice.from == edges->open + 1, *reader,
+        if (!readSlice(bytes, slice.from, slice.to, at + 1 == slices.size(), slice.from == edges->open + 1, *reader,
                        slice.entries))
             failed.store(true, std::memory_order_relaxed);
         readers.give(std::move(reader));
@@ -521,6 +654,19 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
         entries = {};
     }
     return manifest;
+}
+
+} // namespace
+
+std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing) {
+    const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (descriptor.fd < 0 || ::fstat(descriptor.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return readInSlices(ListBytes(descriptor.fd, std::uint64_t(info.st_size)), slicing);
+}
+
+std::optional<Manifest> readListTextInSlices(std::string_view text, const ManifestSlicing& slicing) {
+    return readInSlices(ListBytes(text), slicing);
 }
 
 } // namespace roza

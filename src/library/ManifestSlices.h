@@ -1,16 +1,19 @@
 #pragma once
 
-// Reading a long `library.json` without holding its text: the items list is cut into slices at the
-// items' edges, found by scanning chunks of the file in parallel, and each slice is read from the
-// file and parsed on its own thread; the rest of the document (its frame, with the list emptied) is
-// parsed apart. The slices and the frame together being valid is the whole text being valid, so the
-// manifest is the one Manifest::parse gives.
+// Reading a long `library.json` in slices: the items list is cut into slices at the items' edges,
+// found by scanning chunks of the text in parallel, and each slice is parsed and decoded on its own
+// thread by a parser whose buffers serve one slice after another; the rest of the document (its
+// frame, with the list emptied) is parsed apart. The slices and the frame together being valid is the
+// whole text being valid, so the manifest is the one Manifest::parse gives. Read from the file, the
+// text is never held whole; a text at hand is parsed without the buffers of a parse of the whole
+// (some 1.8 bytes a byte of text), which the kernel would have to hand over page by page.
 
 #include "library/Manifest.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace roza {
 
@@ -25,5 +28,7 @@ struct ManifestSlicing {
 // be read, or is not plainly a valid list with its items where the writer puts them (an "items" list
 // of objects, once, at the top): the whole parse then reads it, with all its tolerance.
 std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing = {});
+// The same for the text of a list at hand.
+std::optional<Manifest> readListTextInSlices(std::string_view text, const ManifestSlicing& slicing = {});
 
 } // namespace roza

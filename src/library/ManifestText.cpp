@@ -119,6 +119,20 @@ public:
 
     const ItemPlaces& earlierPlaces() const { return *earlier_->places; }
 
+    // Reads [from, to) of the earlier file into `into` (emptied first); false when it gives fewer bytes.
+    bool readEarlier(std::uint64_t from, std::uint64_t to, std::string& into) const {
+        into.resize(static_cast<std::size_t>(to - from));
+        std::size_t done = 0;
+        while (done < into.size()) {
+            const ssize_t got =
+                ::pread(earlier_->file, into.data() + done, into.size() - done, static_cast<off_t>(from + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
 private:
     const ItemList& items_;
     const EarlierList* earlier_;
@@ -137,6 +151,11 @@ struct SliceText {
     std::uint64_t length = 0; // of the text and its copies
 };
 
+// Runs of unchanged items shorter than this are read from the earlier file into the slice's text
+// here, on the pool, rather than copied in the kernel as the file is written: a patch of every tenth
+// item would otherwise write the file in two calls an item, each page of it taken twice.
+constexpr std::uint64_t kCopyFrom = 64 << 10;
+
 // The items [from, to) as the elements of the list from its `from`-th on, each item's place noted
 // from the slice's start. A run of unchanged items is copied whole with the separators between
 // them, which are the same between any two items of a list at one depth.
@@ -146,6 +165,7 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
     ArrayWriter elements(part, static_cast<std::int64_t>(from));
     SliceText slice;
     std::uint64_t copied = 0;
+    std::string run;
     for (std::size_t at = from; at < to;) {
         JSONWriter& element = elements.element();
         const std::uint64_t start = part.bytes().size() + copied;
@@ -159,10 +179,14 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
                 places[one] = {place.first - first + start, place.second - first + start};
             }
             const std::uint64_t end = before[earlier + (last - at)].second;
-            slice.copies.push_back({part.bytes().size(), first, end});
-            copied += end - first;
             // The first of the run is begun; the others come with their separators.
-            elements.appendWritten({}, static_cast<std::int64_t>(last - at));
+            if (end - first < kCopyFrom && unchanged.readEarlier(first, end, run)) {
+                elements.appendWritten(run, static_cast<std::int64_t>(last - at));
+            } else {
+                slice.copies.push_back({part.bytes().size(), first, end});
+                copied += end - first;
+                elements.appendWritten({}, static_cast<std::int64_t>(last - at));
+            }
             at = last + 1;
             continue;
         }

@@ -163,6 +163,20 @@ TEST_F(BoardLibraryTest, PlacingCountsRepeatsByBoardLinkAndByFingerprint) {
     EXPECT_EQ(now.boardImports[1].usedExisting, 1u);
 }
 
+TEST_F(BoardLibraryTest, AnItemWithoutItsPrintIsGivenItAndFoundByIt) {
+    const BoardImportJob job = addJob("pinterest", "Moods");
+    ASSERT_TRUE(save(job, image(7), png(6, 1)));
+    change([](Manifest& m) { m.items.changing(0).hash.reset(); });
+
+    // The same file under another link: the item's print is filled in first, then matched.
+    EXPECT_FALSE(save(job, image(8), png(6, 1)));
+    const Manifest now = manifest();
+    ASSERT_EQ(now.items.size(), 1u);
+    EXPECT_TRUE(now.items[0].hash && !now.items[0].hash->empty());
+    EXPECT_EQ(now.boardImports[0].skipNotes.at("already in Roza"), 1u);
+    EXPECT_EQ(fileCount(), 1u);
+}
+
 TEST_F(BoardLibraryTest, APictureOfAStoppedImportIsRemoved) {
     const BoardImportJob job = addJob("arena", "Moods");
     change([&](Manifest& m) { m.boardImports[0].status = "paused"; });

@@ -78,17 +78,17 @@ TEST_F(JournalTurnTest, anUnreadableReadBeginsNothing) {
 TEST_F(JournalTurnTest, aPatchComparesOnlyItsItemsAndTheLists) {
     Manifest read = library({item("a"), item("b"), item("c"), item("d")}, {"old"});
     Journal::noteListsBefore(read, lib.root);
-    Journal::notePair(item("b"), item("b", "B"), lib.root);
+    Journal::notePairs({{item("b"), item("b", "B")}}, lib.root);
     read.tags = {"changed later"};
     Journal::noteListsBefore(read, lib.root); // the lists of the first patch stay
-    Journal::notePair(item("d"), item("d", "D"), lib.root);
+    Journal::notePairs({{item("d"), item("d", "D")}, {item("e"), item("e", "E")}}, lib.root);
 
     Manifest saved = library({item("a"), item("b", "B"), item("c"), item("d", "D")}, {"old", "new"});
     auto taken = Journal::takeTurn(shared(saved), lib.root);
     ASSERT_TRUE(taken.before);
-    EXPECT_EQ(titles(*taken.before), (std::vector<std::string>{"b=T", "d=T"}));
+    EXPECT_EQ(titles(*taken.before), (std::vector<std::string>{"b=T", "d=T", "e=T"}));
     EXPECT_EQ(taken.before->tags, std::vector<std::string>{"old"});
-    EXPECT_EQ(titles(*taken.after), (std::vector<std::string>{"b=B", "d=D"}));
+    EXPECT_EQ(titles(*taken.after), (std::vector<std::string>{"b=B", "d=D", "e=E"}));
     EXPECT_EQ(taken.after->tags, (std::vector<std::string>{"old", "new"}));
     EXPECT_EQ(taken.after->folders, std::vector<std::string>{"Board"});
 

@@ -34,22 +34,27 @@ void expectSameManifest(const Manifest& read, const Manifest& whole) {
 
 enum class Expect { sliced, wholeParse, either };
 
-// The text read in slices at every cutting, against the whole parse of it. A text the slices do not
-// read (invalid, or not laid out as the writer lays a list out) is left to the whole parse.
+// The text read in slices at every cutting, from its file and from the text at hand, against the
+// whole parse of it. A text the slices do not read (invalid, or not laid out as the writer lays a list
+// out) is left to the whole parse, both ways alike.
 void expectReadAsWhole(const std::string& text, Expect expect) {
     const TempLibrary folder;
     folder.write("library.json", text);
     const std::filesystem::path file = folder.root / "library.json";
-    const Manifest whole = Manifest::parse(text);
+    std::string copy = text;
+    const Manifest whole = Manifest::parseWholeInPlace(copy);
     for (const ManifestSlicing& slicing : kSlicings) {
         SCOPED_TRACE(::testing::Message() << "chunk " << slicing.chunkBytes << ", slice " << slicing.sliceItems);
         const std::optional<Manifest> read = readManifestInSlices(file, slicing);
+        const std::optional<Manifest> readText = readListTextInSlices(text, slicing);
         if (expect == Expect::sliced) {
             ASSERT_TRUE(read.has_value());
         } else if (expect == Expect::wholeParse) {
             EXPECT_FALSE(read.has_value());
         }
+        EXPECT_EQ(readText.has_value(), read.has_value());
         if (read) expectSameManifest(*read, whole);
+        if (readText) expectSameManifest(*readText, whole);
     }
 }
 
@@ -180,7 +185,17 @@ TEST(ManifestSlices, aLongListReadsInSlicesAtTheReadingsOwnCutting) {
     folder.write("library.json", text);
     const std::optional<Manifest> read = readManifestInSlices(folder.root / "library.json");
     ASSERT_TRUE(read.has_value());
-    expectSameManifest(*read, Manifest::parse(text));
+    std::string copy = text;
+    const Manifest whole = Manifest::parseWholeInPlace(copy);
+    expectSameManifest(*read, whole);
     EXPECT_EQ(read->items.size(), 20000u);
     EXPECT_EQ(read->unreadableItems.size(), 20u);
+    // A text at hand this long is read in slices by the parse itself, and let go of as a whole one is.
+    const std::optional<Manifest> readText = readListTextInSlices(text);
+    ASSERT_TRUE(readText.has_value());
+    expectSameManifest(*readText, whole);
+    expectSameManifest(Manifest::parse(text), whole);
+    copy = text;
+    expectSameManifest(Manifest::parseInPlace(copy), whole);
+    EXPECT_TRUE(copy.empty());
 }

@@ -180,30 +180,45 @@ TEST(ManifestText, aListOfManyMegabytesIsTheWholeEncoding) {
         first, firstWriting, [](Manifest& m) { m.items.changing(3000).title = "Renamed"; }, true);
 }
 
-// The unchanged items are the earlier file's bytes; a file too short for the places noted of it is
-// not copied from at all.
+// The unchanged items are the earlier file's bytes, whether a run of them is long (copied in the
+// kernel) or short (read into the text); a file too short for the places noted of it is not copied
+// from at all.
 TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
     const Manifest first = manyItems(5000);
-    const WrittenList firstWriting(first, true, nullptr);
-    Manifest second = first;
-    second.items.changing(0).title = "Renamed";
+    struct Change {
+        const char* name;
+        std::function<void(Manifest&)> change;
+    };
+    const std::vector<Change> changes = {
+        {"long runs", [](Manifest& m) { m.items.changing(0).title = "Renamed"; }},
+        {"short runs",
+         [](Manifest& m) {
+             for (std::size_t at = 0; at < m.items.size(); at += 7) m.items.changing(at).title = "Renamed";
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const WrittenList firstWriting(first, true, nullptr);
+        Manifest second = first;
+        change.change(second);
 
-    std::string marked = firstWriting.text();
-    marked.replace(marked.find("Picture", firstWriting.places[1].first), 7, "PICTURE");
-    writeReplacing(firstWriting.folder.root / "marked.json", marked);
-    const int markedFile = ::open((firstWriting.folder.root / "marked.json").c_str(), O_RDONLY | O_CLOEXEC);
-    const EarlierList fromMarked{&first.items, &firstWriting.places, markedFile};
-    const WrittenList copied(second, true, &fromMarked);
-    std::string unmarked = copied.text();
-    ASSERT_NE(unmarked.find("PICTURE"), std::string::npos);
-    unmarked.replace(unmarked.find("PICTURE"), 7, "Picture");
-    EXPECT_TRUE(sameBytes(unmarked, manifestText(second, true)));
-    ::close(markedFile);
+        std::string marked = firstWriting.text();
+        marked.replace(marked.find("Picture", firstWriting.places[1].first), 7, "PICTURE");
+        writeReplacing(firstWriting.folder.root / "marked.json", marked);
+        const int markedFile = ::open((firstWriting.folder.root / "marked.json").c_str(), O_RDONLY | O_CLOEXEC);
+        const EarlierList fromMarked{&first.items, &firstWriting.places, markedFile};
+        const WrittenList copied(second, true, &fromMarked);
+        std::string unmarked = copied.text();
+        ASSERT_NE(unmarked.find("PICTURE"), std::string::npos);
+        unmarked.replace(unmarked.find("PICTURE"), 7, "Picture");
+        EXPECT_TRUE(sameBytes(unmarked, manifestText(second, true)));
+        ::close(markedFile);
 
-    ASSERT_EQ(::ftruncate(firstWriting.file, static_cast<off_t>(firstWriting.places.back().second - 1)), 0);
-    const EarlierList fromCut = firstWriting.of(first);
-    const WrittenList fromCutWriting(second, true, &fromCut);
-    EXPECT_TRUE(sameBytes(fromCutWriting.text(), manifestText(second, true)));
+        ASSERT_EQ(::ftruncate(firstWriting.file, static_cast<off_t>(firstWriting.places.back().second - 1)), 0);
+        const EarlierList fromCut = firstWriting.of(first);
+        const WrittenList fromCutWriting(second, true, &fromCut);
+        EXPECT_TRUE(sameBytes(fromCutWriting.text(), manifestText(second, true)));
+    }
 }
 
 // Items with every member filled, and with the values the packed and shared forms cannot pack
