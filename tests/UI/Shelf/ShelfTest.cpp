@@ -161,6 +161,8 @@ protected:
         root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
     }
     void TearDown() override {
+        // A check that failed with the button held lets go of it, so the next one's press is a press.
+        if (other && held) button(false);
         if (other) xcb_disconnect(other);
         ShelfTest::TearDown();
     }
@@ -174,6 +176,7 @@ protected:
         xcb_test_fake_input(other, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                             0);
         settle();
+        held = down;
     }
     // A move of the pointer that the drag watch's own thread has followed before it returns, while
     // the main loop does not run (as when it is busy): no tick of the shelf's watch samples it.
@@ -197,6 +200,7 @@ protected:
 
     xcb_connection_t* other = nullptr;
     xcb_window_t root = 0;
+    bool held = false;
 };
 
 TEST_F(ShelfShakeTest, AShakenDragOfAFileFromAnotherProgramBringsTheShelfUpAtItsPointer) {
@@ -319,12 +323,17 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     EXPECT_TRUE(spinUntil([&] { return placeOnServer() == panel.geometry().topLeft(); }, 60000))
         << "the shelf's window is not where the program has it";
 
+    // Onto the card, the pointer moving on a point or two as a hand's does until the card has the
+    // drag: a source asks the window under the pointer again at each move, so a first asking that
+    // came while the shelf was still being put in place is asked again. The source has heard the
+    // shelf take the drag before the button is let go of: the answer was sent as the card took the
+    // drag over it, and the server hands it over before the release.
     const QPointF over = ShelfPanel::cardRect().translated(*placeOnServer()).center();
     move(int(over.x()) - 4, int(over.y()));
-    move(int(over.x()), int(over.y()));
-    // The source has heard the shelf take the drag before the button is let go of: the answer was
-    // sent as the card took the drag over it, and the server hands it over before the release.
-    ASSERT_TRUE(spinUntil([&] { return panel.dragInside(); }, 60000)) << "the drag never came onto the card";
+    const auto onCardBy = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int step = 0; !panel.dragInside() && std::chrono::steady_clock::now() < onCardBy; ++step)
+        move(int(over.x()) + step % 3 - 1, int(over.y()));
+    ASSERT_TRUE(panel.dragInside()) << "the drag never came onto the card";
     QCoreApplication::processEvents();
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
