@@ -193,6 +193,21 @@ TEST_F(CommandPaletteLayerTest, OneMatchShowsTheAllRowAndOneRowBelowIt) {
     EXPECT_EQ(palette.lit(), 1);
 }
 
+// An open palette answers from the library as it now is: a reading that arrives while it is open (the
+// items' words indexed after the window opened, an item added) shows in its rows without a key.
+TEST_F(CommandPaletteLayerTest, TheOpenCardsRowsFollowANewReading) {
+    show({item("a", "zebra", "image")});
+    palette.show();
+    palette.setText("zebra");
+    CommandPaletteCard* card = layer->card();
+    ASSERT_EQ(card->rows().total, 1u);
+    show({item("a", "zebra", "image"), item("b", "zebra stripes", "image")});
+    EXPECT_EQ(card->rows().total, 2u);
+    show({item("c", "horse", "image")});
+    EXPECT_EQ(card->rows().total, 0u);
+    EXPECT_EQ(card->emptyLine(), "No results for “zebra”");
+}
+
 TEST_F(CommandPaletteLayerTest, AFontRowAsksForNoPicture) {
     show({item("f", "Grotesk", "font"), item("p", "Grotesk poster", "image")});
     palette.show();
