@@ -235,12 +235,21 @@ TEST_F(ShelfShakeTest, AShakeWhoseSwingsAllFallBetweenTwoTicksBringsTheShelfUp) 
 TEST_F(ShelfShakeTest, AShakenDragOfPlainWordsOrOfASourceThatNeverAnswersBringsNothingUp) {
     for (const bool silent : {false, true}) {
         FakeDragSource source("", {{"text/plain", "a few words"}}, silent);
+        const long asked = ShelfWatch::askingsStarted();
         shakeDragOf(source);
         // Shaken until the shake is seen and the source asked what it drags (a loaded machine may
         // stretch a swing past the time a shake must fit in).
         for (int turn = 0; turn < 40 && source.asked() == 0; ++turn) move(turn % 2 ? 340 : 460, 400);
         EXPECT_TRUE(spinUntil([&] { return source.asked() >= 1; }, 60000)) << (silent ? "silent" : "words");
-        spinFor(400);
+        // Every asking of the source has its answer (a silent source's is none, once the time it
+        // has is up) and the watch has acted on it: a shelf it summoned would be showing now.
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return ShelfWatch::askingsStarted() > asked &&
+                       ShelfWatch::askingsSettled() == ShelfWatch::askingsStarted();
+            },
+            60000))
+            << (silent ? "silent" : "words");
         EXPECT_FALSE(shown()) << (silent ? "silent" : "words");
         button(false);
         spinFor(60);
