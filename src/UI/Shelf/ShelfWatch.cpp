@@ -37,6 +37,8 @@ struct Watch {
     std::optional<bool> answer;
     // Where a fired shake waits for that answer, in the press under way.
     std::optional<std::pair<double, double>> waitingAt;
+    long askingsStarted = 0;
+    long askingsSettled = 0;
 };
 
 Watch& watch() {
@@ -74,6 +76,7 @@ Carries carries() {
     }
     state.askedCount = count;
     state.answer.reset();
+    ++state.askingsStarted;
     // Off the main thread: this program's own windows may be the drag's source, and answer here.
     std::thread([live, count] {
         const auto offered = live->readDrag(askedTypes(), askLimit);
@@ -85,6 +88,7 @@ Carries carries() {
 
 void answered(long count, bool something) {
     Watch& state = watch();
+    ++state.askingsSettled;
     if (count != state.askedCount) return; // a newer drag took the selection meanwhile
     state.answer = something;
     // A no is not kept: a source busy starting its drag may not have answered in time, so the next
@@ -186,6 +190,10 @@ void handle(DragWatch::Event event) {
 }
 
 void setBaseline(long count) { watch().baseline = count; }
+
+long askingsStarted() { return watch().askingsStarted; }
+
+long askingsSettled() { return watch().askingsSettled; }
 
 const std::vector<std::string>& askedTypes() {
     static const std::vector<std::string> types{

@@ -37,6 +37,11 @@ bool offersSomethingToSave(const DragWatch::Offered& offered);
 // The types asked of a drag's source, and how long it has to answer.
 const std::vector<std::string>& askedTypes();
 inline constexpr std::chrono::milliseconds askLimit{150};
+// How many times the watch has asked a drag's source since launch, and how many of those askings
+// are settled: the source answered (or had no answer within the limit) and the watch acted on it,
+// summoning the shelf, waiting for a later shake, or dropping an answer a newer drag made stale.
+long askingsStarted();
+long askingsSettled();
 
 // Where the shelf is summoned, in the desktop's coordinates; filled by the shelf.
 std::function<void(double x, double y)>& summonHook();

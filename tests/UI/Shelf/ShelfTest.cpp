@@ -235,12 +235,21 @@ TEST_F(ShelfShakeTest, AShakeWhoseSwingsAllFallBetweenTwoTicksBringsTheShelfUp) 
 TEST_F(ShelfShakeTest, AShakenDragOfPlainWordsOrOfASourceThatNeverAnswersBringsNothingUp) {
     for (const bool silent : {false, true}) {
         FakeDragSource source("", {{"text/plain", "a few words"}}, silent);
+        const long asked = ShelfWatch::askingsStarted();
         shakeDragOf(source);
         // Shaken until the shake is seen and the source asked what it drags (a loaded machine may
         // stretch a swing past the time a shake must fit in).
         for (int turn = 0; turn < 40 && source.asked() == 0; ++turn) move(turn % 2 ? 340 : 460, 400);
         EXPECT_TRUE(spinUntil([&] { return source.asked() >= 1; }, 60000)) << (silent ? "silent" : "words");
-        spinFor(400);
+        // Every asking of the source has its answer (a silent source's is none, once the time it
+        // has is up) and the watch has acted on it: a shelf it summoned would be showing now.
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                return ShelfWatch::askingsStarted() > asked &&
+                       ShelfWatch::askingsSettled() == ShelfWatch::askingsStarted();
+            },
+            60000))
+            << (silent ? "silent" : "words");
         EXPECT_FALSE(shown()) << (silent ? "silent" : "words");
         button(false);
         spinFor(60);
@@ -310,17 +319,34 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     ASSERT_TRUE(spinUntil(shown, 60000)) << "the shaken drag brought no shelf; the watch followed "
                                          << DragWatch::installed()->followed() << " places of the pointer";
     // The window manager framed it where it was put, and the shelf knows it is there (the drop on
-    // it is mapped through that place).
+    // it is mapped through that place). The shelf shows before the window manager has it: its window
+    // stands bare on the screen where the program put it until the manager takes it into a frame of
+    // its own, made at the screen's corner, and maps that frame once it has moved it to its place.
+    // Its place is read only from then on: a reading taken in between is the corner.
     ShelfPanel& panel = Shelf::shared().panel();
     const auto placeOnServer = [&]() -> std::optional<QPoint> {
-        auto* reply = xcb_translate_coordinates_reply(
-            other, xcb_translate_coordinates(other, xcb_window_t(panel.winId()), root, 0, 0), nullptr);
+        const auto window = xcb_window_t(panel.winId());
+        auto* tree = xcb_query_tree_reply(other, xcb_query_tree(other, window), nullptr);
+        const bool framed = tree && tree->parent != root;
+        std::free(tree);
+        auto* attributes = xcb_get_window_attributes_reply(other, xcb_get_window_attributes(other, window), nullptr);
+        const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(attributes);
+        if (!framed || !viewable) return std::nullopt;
+        auto* reply =
+            xcb_translate_coordinates_reply(other, xcb_translate_coordinates(other, window, root, 0, 0), nullptr);
         if (!reply) return std::nullopt;
         const QPoint place(reply->dst_x, reply->dst_y);
         std::free(reply);
         return place;
     };
-    EXPECT_TRUE(spinUntil([&] { return placeOnServer() == panel.geometry().topLeft(); }, 60000))
+    std::optional<QPoint> place;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            place = placeOnServer();
+            return place == panel.geometry().topLeft();
+        },
+        60000))
         << "the shelf's window is not where the program has it";
 
     // Onto the card, the pointer moving on a point or two as a hand's does until the card has the
@@ -328,7 +354,7 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     // came while the shelf was still being put in place is asked again. The source has heard the
     // shelf take the drag before the button is let go of: the answer was sent as the card took the
     // drag over it, and the server hands it over before the release.
-    const QPointF over = ShelfPanel::cardRect().translated(*placeOnServer()).center();
+    const QPointF over = ShelfPanel::cardRect().translated(*place).center();
     move(int(over.x()) - 4, int(over.y()));
     const auto onCardBy = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (int step = 0; !panel.dragInside() && std::chrono::steady_clock::now() < onCardBy; ++step)
@@ -353,12 +379,8 @@ std::string toolkitName(const ::testing::TestParamInfo<const char*>& info) {
     return std::string(info.param) == "ROZA_DRAG_SOURCE" ? "Qt" : "GTK";
 }
 
-INSTANTIATE_TEST_SUITE_P(Toolkits, ShelfToolkitDragTest, ::testing::Values("ROZA_GTK_DRAG_SOURCE"), toolkitName);
-// Not run by default: in one run of three or so under openbox, the Qt source's drag never comes onto
-// the shelf's card, however long the pointer moves over it, while the shelf stands where the server
-// has it; the cause is not yet found. A Qt program's drag bringing the shelf up is still seen by the
-// screen reader's walk (xvfb.screen-reader). Run it with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Toolkits, ShelfToolkitDragTest, ::testing::Values("ROZA_DRAG_SOURCE"), toolkitName);
+INSTANTIATE_TEST_SUITE_P(Toolkits, ShelfToolkitDragTest, ::testing::Values("ROZA_DRAG_SOURCE", "ROZA_GTK_DRAG_SOURCE"),
+                         toolkitName);
 
 } // namespace
 } // namespace roza
