@@ -284,11 +284,14 @@ void HeroCycle::paintEvent(QPaintEvent*) {
             const double y = offset + r * row;
             if (y + row < 0 || y > window) continue;
             const bool current = r == index_;
-            painter.setOpacity(current ? 1 : 0.45);
-            painter.setPen((current ? Colours::fieldText : Colours::welcomeSecondary).color());
+            // The fade of the other rows is in the pen's colour rather than the painter's opacity:
+            // glyphs under an opacity are blended span by span on Qt's shared thread pool, which
+            // the window's thread would wait for, while a translucent pen blends them here.
+            QColor ink = (current ? Colours::fieldText : Colours::welcomeSecondary).color();
+            if (!current) ink.setAlphaF(ink.alphaF() * 0.45f);
+            painter.setPen(ink);
             painter.drawText(QRectF(0, y, width(), row), Qt::AlignCenter, lines()[std::size_t(r % 10)]);
         }
-        painter.setOpacity(1);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         QLinearGradient fade(0, 0, 0, window);
         fade.setColorAt(0, Qt::transparent);
