@@ -320,11 +320,16 @@ struct JSONParser::Impl {
     std::size_t maxDepth;
     dom::parser parser;
 
-    // Makes room for a text of this size; answers whether the buffers are new.
+    // Makes room for a text of this size; answers whether the buffers are new. A parser that grows
+    // grows by an eighth more: one that reads text after text of about one size (the slices of a
+    // list) makes its buffers, and takes their pages from the kernel, once rather than at every
+    // text a little longer than the last. Only the pages a parse writes are taken.
     bool makeRoom(std::size_t size, bool& fresh) {
         fresh = size > parser.capacity() || size > parser.doc.capacity();
         if (!fresh) return true;
-        return parser.allocate(size, maxDepth) == simdjson::SUCCESS && parser.doc.allocate(size) == simdjson::SUCCESS;
+        const bool grows = parser.capacity() > 0;
+        const std::size_t room = grows ? size + size / 8 : size;
+        return parser.allocate(room, maxDepth) == simdjson::SUCCESS && parser.doc.allocate(room) == simdjson::SUCCESS;
     }
 
     // The part of each fresh buffer that a parse of a long text is likely to write, faulted in on
