@@ -525,9 +525,10 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     // Chunks of a quarter of a MB (some 28 for a list of 10,000 items, 280 for 100,000) each give a
     // place outside strings; the stretch from one to the next is read and parsed whole, so a pool
     // thread holds about a chunk's bytes and their parse at a time, and decodes the items while that
-    // parse is still in its processor's cache (with stretches of a MB, the decoding waited on memory
-    // for a tenth of the reading's processor time more). The first stretch's items are read only
-    // once every stretch is scanned, after the rest.
+    // parse is still in its processor's cache: a reading of 100,000 items took some 3.4 times the
+    // processor time of a bare parse of the whole with these, 3.7 with chunks of 64 KB (many more
+    // parses) and some 3.9 with chunks of a MB, whose parse outgrows the cache. The first stretch's
+    // items are read only once every stretch is scanned, after the rest.
     const std::uint64_t chunk = std::max<std::uint64_t>(1, slicing.chunkBytes);
     const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
     std::vector<std::uint64_t> starts(chunks, kNowhere);
