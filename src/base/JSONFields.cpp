@@ -122,6 +122,8 @@ template <class Optional> bool readOptionalText(const JSONMemberSlot& member, Op
 
 } // namespace
 
+bool readOptional(const JSONMemberSlot& member, OptionalText& out) { return readOptionalText(member, out); }
+
 bool readOptional(const JSONMemberSlot& member, OptionalDigest& out) { return readOptionalText(member, out); }
 
 bool readOptional(const JSONMemberSlot& member, OptionalInternedText& out) { return readOptionalText(member, out); }

@@ -47,7 +47,7 @@ bool readValue(const JSONElement& element, PackedTags& out);
 // is read first and asked whether it is null only when that fails, one look at its type for most.
 template <class T> bool readRequired(const JSONMemberSlot& member, T& out) { return member && readValue(*member, out); }
 
-// Into a std::optional or an OptionalText.
+// Into a std::optional.
 template <class Optional> bool readOptional(const JSONMemberSlot& member, Optional& out) {
     if (!member) {
         out.reset();
@@ -63,7 +63,8 @@ template <class Optional> bool readOptional(const JSONMemberSlot& member, Option
     return true;
 }
 
-// The same for the packed and shared optional texts, read without a string between.
+// The same for the boxed, packed and shared optional texts, read without a string between.
+bool readOptional(const JSONMemberSlot& member, OptionalText& out);
 bool readOptional(const JSONMemberSlot& member, OptionalDigest& out);
 bool readOptional(const JSONMemberSlot& member, OptionalInternedText& out);
 

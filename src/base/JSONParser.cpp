@@ -145,6 +145,15 @@ std::optional<JSONElement> JSONElement::member(std::string_view key) const {
 
 namespace {
 
+// Where an element lies in its parse: the document and its place on the tape (simdjson's tape
+// reference, which a dom::element is).
+struct TapePlace {
+    const dom::document* doc;
+    std::size_t index;
+};
+
+TapePlace tapePlace(const JSONElement::Handle& handle) { return fromHandle<TapePlace>(handle); }
+
 // Whether two keys are the same bytes: most keys tried differ in their length, and a short one is
 // compared in two overlapping reads instead of a call.
 bool sameKey(std::string_view a, std::string_view b) {
@@ -168,18 +177,45 @@ bool sameKey(std::string_view a, std::string_view b) {
 
 } // namespace
 
+// Read from the tape itself, where an object is its `{`, each member's key and value (a number
+// taking two places, a list or an object up to its end), and its `}`: the walk takes no step
+// through an iterator's copies, and each value's handle is its place.
 void JSONElement::collectMembers(const std::string_view* keys, std::size_t count,
                                  std::optional<JSONElement>* slots) const {
-    dom::object object;
-    if (count == 0 || element(handle_).get_object().get(object)) return;
+    const TapePlace object = tapePlace(handle_);
+    if (count == 0 || !object.doc) return;
+    const std::uint64_t* tape = object.doc->tape.get();
+    const std::uint64_t open = tape[object.index];
+    if (static_cast<char>(open >> 56) != '{') return;
+    const std::uint8_t* texts = object.doc->string_buf.get();
+    const std::size_t close = std::size_t(std::uint32_t(open)) - 1;
     std::size_t next = 0;
-    for (dom::key_value_pair field : object) {
-        const std::string_view key = field.key;
+    for (std::size_t at = object.index + 1; at < close;) {
+        const std::uint8_t* keyText = texts + (tape[at] & simdjson::internal::JSON_VALUE_MASK);
+        std::uint32_t keyLength;
+        std::memcpy(&keyLength, keyText, sizeof keyLength);
+        const std::string_view key(reinterpret_cast<const char*>(keyText + sizeof keyLength), keyLength);
+        const std::size_t value = at + 1;
+        const std::uint64_t entry = tape[value];
+        switch (static_cast<char>(entry >> 56)) {
+        case '{':
+        case '[':
+            at = std::size_t(std::uint32_t(entry));
+            break;
+        case 'l':
+        case 'u':
+        case 'd':
+            at = value + 2;
+            break;
+        default:
+            at = value + 1;
+            break;
+        }
         for (std::size_t tried = 0; tried < count; ++tried) {
-            const std::size_t at = next + tried < count ? next + tried : next + tried - count;
-            if (sameKey(keys[at], key)) {
-                slots[at].emplace(toHandle(field.value));
-                next = at + 1 < count ? at + 1 : 0;
+            const std::size_t slot = next + tried < count ? next + tried : next + tried - count;
+            if (sameKey(keys[slot], key)) {
+                slots[slot].emplace(toHandle(TapePlace{object.doc, value}));
+                next = slot + 1 < count ? slot + 1 : 0;
                 break;
             }
         }
@@ -210,15 +246,6 @@ std::size_t JSONElement::count() const {
 JSONValue JSONElement::value() const { return valueOf(element(handle_)); }
 
 namespace {
-
-// Where an element lies in its parse: the document and its place on the tape (simdjson's tape
-// reference, which a dom::element is).
-struct TapePlace {
-    const dom::document* doc;
-    std::size_t index;
-};
-
-TapePlace tapePlace(const JSONElement::Handle& handle) { return fromHandle<TapePlace>(handle); }
 
 // The texts of the values from the tape place `index` on lie from this place of the document's
 // texts on: that of the first text at most `most` entries on, or nothing.
@@ -320,11 +347,16 @@ struct JSONParser::Impl {
     std::size_t maxDepth;
     dom::parser parser;
 
-    // Makes room for a text of this size; answers whether the buffers are new.
+    // Makes room for a text of this size; answers whether the buffers are new. A parser that grows
+    // grows by an eighth more: one that reads text after text of about one size (the slices of a
+    // list) makes its buffers, and takes their pages from the kernel, once rather than at every
+    // text a little longer than the last. Only the pages a parse writes are taken.
     bool makeRoom(std::size_t size, bool& fresh) {
         fresh = size > parser.capacity() || size > parser.doc.capacity();
         if (!fresh) return true;
-        return parser.allocate(size, maxDepth) == simdjson::SUCCESS && parser.doc.allocate(size) == simdjson::SUCCESS;
+        const bool grows = parser.capacity() > 0;
+        const std::size_t room = grows ? size + size / 8 : size;
+        return parser.allocate(room, maxDepth) == simdjson::SUCCESS && parser.doc.allocate(room) == simdjson::SUCCESS;
     }
 
     // The part of each fresh buffer that a parse of a long text is likely to write, faulted in on

@@ -123,9 +123,11 @@ struct Stretch {
     std::int64_t net = 0, lowest = 0;
     std::int64_t start = 0; // its true depth, once the stretches before are summed
     bool sound = true;
-    // The stretch's entries, parsed with its scan on the guess that it starts at an item and holds
-    // whole entries only (each ending in its comma): kept when the depths summed bear that out.
+    // The stretch's entries, parsed on the guess that it starts at an item and holds whole entries
+    // only (each ending in its comma): kept when the depths summed bear that out. A stretch whose
+    // parse held is not scanned (no places, no change of depth), its entries standing for its objects.
     std::vector<SliceEntries> parsed;
+    bool wholeEntries = false;
 };
 
 class StretchScan {
@@ -374,6 +376,7 @@ struct ItemsEdges {
 std::optional<ItemsEdges> itemsEdges(std::vector<Stretch>& stretches) {
     enum class Stage { before, named, inside, after } stage = Stage::before;
     ItemsEdges edges;
+    bool anyEntries = false; // in stretches parsed whole inside the list
     std::int64_t start = 0;
     for (std::size_t at = 0; at < stretches.size(); ++at) {
         Stretch& stretch = stretches[at];
@@ -383,6 +386,7 @@ std::optional<ItemsEdges> itemsEdges(std::vector<Stretch>& stretches) {
         // then reaches their level.
         if (at > 0 && start < 2) return std::nullopt;
         if (start + stretch.lowest < 0) return std::nullopt;
+        if (stretch.wholeEntries && start == 2 && stage == Stage::inside) anyEntries = true;
         for (const Place& place : stretch.places) {
             const std::int64_t depth = start + place.depth;
             if (depth > 2 || (depth == 2 && place.mark != Mark::objectOpen)) continue;
@@ -415,7 +419,7 @@ std::optional<ItemsEdges> itemsEdges(std::vector<Stretch>& stretches) {
         }
         start += stretch.net;
     }
-    if (stage != Stage::after || start != 0 || edges.objects.empty()) return std::nullopt;
+    if (stage != Stage::after || start != 0 || (edges.objects.empty() && !anyEntries)) return std::nullopt;
     return edges;
 }
 
@@ -423,7 +427,6 @@ std::optional<ItemsEdges> itemsEdges(std::vector<Stretch>& stretches) {
 struct SliceReader {
     JSONParser parser{JSONShape::anyValues, 1}; // the entries of a list one level inside the document
     std::string text;
-    std::string stretch;
 };
 
 class SliceReaders {
@@ -438,11 +441,6 @@ public:
     void give(std::unique_ptr<SliceReader> reader) {
         std::lock_guard guard(lock_);
         idle_.push_back(std::move(reader));
-    }
-    // Once every stretch is scanned: their bytes are not needed again.
-    void letGoOfStretches() {
-        std::lock_guard guard(lock_);
-        for (auto& reader : idle_) std::string().swap(reader->stretch);
     }
 
 private:
@@ -483,38 +481,26 @@ bool readSlice(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, boo
            parseEntries(reader.text, last, first, reader, into);
 }
 
-// A stretch after the first, read whole (it is a chunk long), scanned, and when it holds whole entries
-// at its own depth (as a stretch inside the items list does), parsed in slices from its bytes at once,
-// so that the list is read from the file once.
-void scanAndParse(const ListBytes& bytes, Stretch& stretch, std::size_t sliceItems, SliceReader& reader) {
+// A stretch after the first, read whole (it is a chunk long) and parsed at once as entries of the
+// items list, as a stretch inside the list is: its parse then stands for its scan, which would find
+// it opening and closing nothing at its own depth (its entries whole, each ending in its comma), so
+// that the list is read from the file once and its bytes are looked at only by the parse. A stretch
+// that is not such entries (the one that holds the list's end, or one that does not start at an
+// item) is scanned instead.
+void scanAndParse(const ListBytes& bytes, Stretch& stretch, SliceReader& reader) {
     constexpr std::uint64_t kWholeMost = std::uint64_t(16) << 20; // longer: many chunks without an item
     if (stretch.to - stretch.from > kWholeMost) return scanStretch(bytes, stretch, reader.text);
-    const auto read = bytes.view(stretch.from, std::size_t(stretch.to - stretch.from), reader.stretch);
-    if (!read) {
+    reader.text.assign(1, '[');
+    if (!bytes.append(stretch.from, std::size_t(stretch.to - stretch.from), reader.text)) {
         stretch.sound = false;
         return;
     }
-    const std::string_view stretchBytes = *read;
-    StretchScan scan(stretch);
-    scan.block(stretchBytes.data(), stretchBytes.size(), stretch.from);
-    scan.finish();
-    if (!stretch.sound || stretch.lowest != 0 || stretch.net != 0) return;
-    std::vector<std::uint64_t> cuts;
-    std::size_t objects = 0;
-    for (const Place& place : stretch.places)
-        if (place.depth == 0 && place.mark == Mark::objectOpen && objects++ % sliceItems == 0)
-            cuts.push_back(place.offset);
-    if (cuts.empty() || cuts.front() != stretch.from) return;
-    cuts.push_back(stretch.to);
-    for (std::size_t at = 0; at + 1 < cuts.size(); ++at) {
-        reader.text.assign(1, '[');
-        reader.text.append(
-            stretchBytes.substr(std::size_t(cuts[at] - stretch.from), std::size_t(cuts[at + 1] - cuts[at])));
-        if (!parseEntries(reader.text, false, false, reader, stretch.parsed.emplace_back())) {
-            std::vector<SliceEntries>().swap(stretch.parsed);
-            return;
-        }
+    if (parseEntries(reader.text, false, false, reader, stretch.parsed.emplace_back())) {
+        stretch.wholeEntries = true;
+        return;
     }
+    std::vector<SliceEntries>().swap(stretch.parsed);
+    scanStretch(bytes, stretch, reader.text);
 }
 
 // body(i) for every i in [0, count) on the caller's thread and half the pool's. Each more thread
@@ -536,14 +522,14 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     ThreadPool& pool = ThreadPool::userInitiated();
     SliceReaders readers;
 
-    // Chunks of a quarter of a MB to four MB (some 28 for a list of 10,000 items, 64 for 100,000, 170
-    // for a million) each give a place outside strings; the stretch from one to the next is read
-    // whole, so a pool thread holds about a chunk's bytes at a time. The first stretch's items are
-    // read only once every stretch is scanned, after the rest (with chunks of a MB, a seventh of a
-    // list of 10,000 items waited so).
-    constexpr std::uint64_t kChunksWanted = 64, kLeastChunk = std::uint64_t(1) << 18;
-    const std::uint64_t chunk = std::max<std::uint64_t>(
-        1, std::min<std::uint64_t>(slicing.chunkBytes, std::max(size / kChunksWanted, kLeastChunk)));
+    // Chunks of a quarter of a MB (some 28 for a list of 10,000 items, 280 for 100,000) each give a
+    // place outside strings; the stretch from one to the next is read and parsed whole, so a pool
+    // thread holds about a chunk's bytes and their parse at a time, and decodes the items while that
+    // parse is still in its processor's cache: a reading of 100,000 items took some 3.4 times the
+    // processor time of a bare parse of the whole with these, 3.7 with chunks of 64 KB (many more
+    // parses) and some 3.9 with chunks of a MB, whose parse outgrows the cache. The first stretch's
+    // items are read only once every stretch is scanned, after the rest.
+    const std::uint64_t chunk = std::max<std::uint64_t>(1, slicing.chunkBytes);
     const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
     std::vector<std::uint64_t> starts(chunks, kNowhere);
     starts[0] = 0;
@@ -570,10 +556,9 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
         if (task == 0)
             scanStretch(bytes, stretches[task], reader->text);
         else
-            scanAndParse(bytes, stretches[task], sliceItems, *reader);
+            scanAndParse(bytes, stretches[task], *reader);
         readers.give(std::move(reader));
     });
-    readers.letGoOfStretches();
     std::optional<ItemsEdges> edges = itemsEdges(stretches);
     if (!edges) return std::nullopt;
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// Reading a long `library.json` in slices: the items list is cut into slices at the items' edges,
-// found by scanning chunks of the text in parallel, and each slice is parsed and decoded on its own
-// thread by a parser whose buffers serve one slice after another; the rest of the document (its
+// Reading a long `library.json` in slices: the items list is cut into slices at the items' edges.
+// Each chunk of the text gives the first item that begins in it; the stretch from one such item to
+// the next is parsed and decoded whole when it holds whole entries of the list, and scanned for the
+// list's edges when it does not (the document's head and end), on the pool's threads, each with a
+// parser whose buffers serve one stretch or slice after another; the rest of the document (its
 // frame, with the list emptied) is parsed apart. The slices and the frame together being valid is the
 // whole text being valid, so the manifest is the one Manifest::parse gives. Read from the file, the
 // text is never held whole; a text at hand is parsed without the buffers of a parse of the whole
@@ -19,8 +21,8 @@ namespace roza {
 
 // How a list is cut; the defaults are the reading's, smaller ones let a test cross many edges.
 struct ManifestSlicing {
-    std::size_t longFrom = std::size_t(4) << 20; // files shorter than this are left to the whole parse
-    std::size_t chunkBytes = std::size_t(4) << 20;
+    std::size_t longFrom = std::size_t(4) << 20;   // files shorter than this are left to the whole parse
+    std::size_t chunkBytes = std::size_t(1) << 18; // a quarter of a MB
     std::size_t sliceItems = 1024;
 };
 

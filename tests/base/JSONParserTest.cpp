@@ -94,3 +94,31 @@ TEST(JSONParser, collectsMembersByKeyInAnyOrder) {
     auto none = collectMembers(*list, keys);
     for (const auto& slot : none) EXPECT_FALSE(slot);
 }
+
+// Values of every kind and size between the members asked for, the keys inside them not taken for
+// the object's own.
+TEST(JSONParser, collectsMembersPastNestedValuesOfEveryKind) {
+    JSONParser parser;
+    auto root = parser.parse(R"({"n": {"a": 5, "b": [1, {"c": 2}]}, "d": -1.5, "e": -7, "big": 18446744073709551615,
+                               "a": "t", "l": [], "o": {}, "f": false, "z": null, "c": true, "s": [[{"d": 0}]]})");
+    ASSERT_TRUE(root);
+    static constexpr std::array<std::string_view, 5> keys = {"a", "b", "c", "d", "big"};
+    auto m = collectMembers(*root, keys);
+    ASSERT_TRUE(m[0]);
+    EXPECT_EQ(m[0]->string(), "t");
+    EXPECT_FALSE(m[1]);
+    ASSERT_TRUE(m[2]);
+    EXPECT_EQ(m[2]->boolean(), true);
+    ASSERT_TRUE(m[3]);
+    EXPECT_EQ(m[3]->number(), -1.5);
+    ASSERT_TRUE(m[4]);
+    EXPECT_EQ(m[4]->unsignedInteger(), 18446744073709551615u);
+    auto nested = collectMembers(*root->member("n"), keys);
+    EXPECT_EQ(nested[0]->unsignedInteger(), 5u);
+    EXPECT_EQ(nested[1]->count(), 2u);
+    EXPECT_FALSE(nested[2]);
+
+    auto empty = parser.parse("{}");
+    ASSERT_TRUE(empty);
+    for (const auto& slot : collectMembers(*empty, keys)) EXPECT_FALSE(slot);
+}
