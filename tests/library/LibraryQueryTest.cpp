@@ -1049,7 +1049,7 @@ TEST(LibraryQueryIndex, changesInRunsFarApartBuildOnlyThoseRuns) {
     EXPECT_EQ(second.freshCount(), 3u);
     for (std::size_t i : {std::size_t(3) * ItemList::kChunk, 65 * ItemList::kChunk + 1, 69 * ItemList::kChunk})
         EXPECT_EQ(second.entries()[i].title.data(), first.entries()[i].title.data()) << i;
-    EXPECT_EQ(search(second, "heading"), (Ids{"i5", "i" + std::to_string(66 * ItemList::kChunk + 7)}));
+    EXPECT_EQ(search(second, "heading"), (Ids{"i" + std::to_string(66 * ItemList::kChunk + 7), "i5"}));
     EXPECT_EQ(answers(second), answers(LibraryQuery(changed, "en-US")));
     // And back to the earlier list: an index over the changed one builds the same runs again.
     const LibraryQuery third(items, "en-US", {}, &second);
