@@ -6,9 +6,10 @@
 // copies that one item first, and the run holding it when another list holds that run too. So the
 // manifest the read cache keeps, the copy a change works on, the journal's turn and last save, the
 // search index and the grid's rows all hold one copy of a library's items, a copy of a list of
-// 1,000,000 items copies 2,000 pointers, and a change of one item copies one item and one run of
-// 512 pointers. Two lists that share a run hold the same items there: the readers that follow a
-// change (the search index, the counts) pass over the runs two lists share without looking inside.
+// 1,000,000 items copies a table of 2,000 plain pointers and 31 shared ones (`SharedBlocks`), and a
+// change of one item copies one item, one run of 512 pointers and one block of 64 runs. Two lists that share a run hold
+// the same items there: the readers that follow a change (the search index, the counts) pass over the runs two lists
+// share without looking inside.
 //
 // It reads like a vector of items: iterating it and taking an item by place only read, and copy
 // nothing, whether the list is const or not. Writing has its own names: `changing(at)` takes the
@@ -19,6 +20,7 @@
 // shares the item it points at.
 
 #include "base/PlaceIterator.h"
+#include "base/SharedBlocks.h"
 #include "library/LibraryItem.h"
 
 #include <atomic>
@@ -151,11 +153,16 @@ public:
     // The runs of places: how many, and whether another list holds the very same run at the same
     // place (and so the same items there). Run r covers places r * kChunk up to (r + 1) * kChunk.
     std::size_t chunkCount() const { return chunks_.size(); }
-    bool sharesChunk(const ItemList& other, std::size_t chunk) const {
-        return chunk < chunks_.size() && chunk < other.chunks_.size() && chunks_[chunk] == other.chunks_[chunk];
+    bool sharesChunk(const ItemList& other, std::size_t chunk) const { return chunks_.sameAt(other.chunks_, chunk); }
+    // The first run from `from` on that the other list does not share (the run count when none),
+    // found without a look at each of the runs the two share.
+    std::size_t nextUnsharedChunk(const ItemList& other, std::size_t from) const {
+        return chunks_.nextDifference(other.chunks_, from);
     }
     // Whether the other list holds the very same runs in every place (a copy of this one, unchanged).
-    bool sharesEveryChunk(const ItemList& other) const { return size_ == other.size_ && chunks_ == other.chunks_; }
+    bool sharesEveryChunk(const ItemList& other) const {
+        return size_ == other.size_ && chunks_.sameEverywhere(other.chunks_);
+    }
 
     // Iteration reads: the shared items themselves, none copied.
     const_iterator begin() const { return const_iterator(this, 0); }
@@ -232,15 +239,12 @@ private:
 
     // A run made this list's own first when another list shares it (a copy of its pointers).
     Run& ownRun(std::size_t chunk) {
-        std::shared_ptr<Run>& run = chunks_[chunk];
-        if (run.use_count() != 1) {
+        return chunks_.own(chunk, [](const Run& shared) {
             auto copy = std::make_shared<Run>();
             copy->reserve(kChunk);
-            copy->assign(run->begin(), run->end());
-            run = std::move(copy);
-        }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        return *run;
+            copy->assign(shared.begin(), shared.end());
+            return copy;
+        });
     }
 
     void pushKept(Kept node) {
@@ -273,13 +277,15 @@ private:
         for (std::size_t p = firstRun * kChunk; p < at; ++p) tail.push_back(slot(p));
         for (Kept& node : added) tail.push_back(std::move(node));
         for (std::size_t p = at + removed; p < size_; ++p) tail.push_back(slot(p));
-        chunks_.resize(firstRun);
+        chunks_.truncate(firstRun);
         size_ = firstRun * kChunk;
         for (Kept& node : tail) pushKept(std::move(node));
         return iterator(this, at);
     }
 
-    std::vector<std::shared_ptr<Run>> chunks_;
+    // The runs, shared in blocks: a copy of a list of 1,000,000 items copies 2,000 plain pointers
+    // and 31 shared ones.
+    SharedBlocks<Run> chunks_;
     std::size_t size_ = 0;
 };
 

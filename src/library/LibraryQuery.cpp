@@ -300,7 +300,9 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
         data->traitsShared = std::move(ownTraits);
         data->addedShared = std::move(ownAdded);
     }
-    for (std::size_t run = 0; run < all.chunkCount(); ++run) {
+    // Over as many items, only the runs the change touched are read.
+    const auto nextRun = [&](std::size_t run) { return sameSize ? all.nextUnsharedChunk(before->items, run) : run; };
+    for (std::size_t run = nextRun(0); run < all.chunkCount(); run = nextRun(run + 1)) {
         const std::size_t start = run * ItemList::kChunk, end = std::min(count, start + ItemList::kChunk);
         const bool shared = before && all.sharesChunk(before->items, run);
         if (shared && sameSize) continue;
@@ -378,18 +380,24 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
     // The very same labels: an item that is the very same item has the very same entry.
     const bool sameLabels = before && (before->labels == data.labels || (before->labels->empty() && labels.empty()));
     const std::size_t runs = all.chunkCount();
-    std::vector<std::uint8_t> shared(runs, 0);
+    // The runs to build: with the same labels, those of items the change touched (found without a
+    // look at the runs it left alone, which come from the earlier index as they are); else all.
+    std::vector<std::size_t> touched;
+    if (before && sameLabels) {
+        for (std::size_t run = all.nextUnsharedChunk(before->items, 0); run < runs;
+             run = all.nextUnsharedChunk(before->items, run + 1))
+            touched.push_back(run);
+    } else {
+        touched.resize(runs);
+        for (std::size_t run = 0; run < runs; ++run) touched[run] = run;
+    }
     // The earlier index's entries by id (a later place of an id over an earlier one), made only
     // when an item that is not the very same one stands where the earlier list had another id:
     // items came or went before it. An item after the earlier list's end, or in the place of an
     // item of the same id, is looked up by its place.
     bool moved = false;
     if (before)
-        for (std::size_t run = 0; run < runs; ++run) {
-            if (sameLabels && all.sharesChunk(before->items, run)) {
-                shared[run] = 1;
-                continue;
-            }
+        for (const std::size_t run : touched) {
             const std::size_t end = std::min({count, (run + 1) * ItemList::kChunk, beforeCount});
             for (std::size_t i = run * ItemList::kChunk; !moved && i < end; ++i)
                 moved = all.nodeAddress(i) != before->items.nodeAddress(i) && all[i].id != before->items[i].id;
@@ -407,12 +415,7 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         std::shared_ptr<const EntryRun> run;
         std::vector<std::size_t> fresh;
     };
-    // A change of a few items (an edit shown ahead of its save) builds its few runs where it is
-    // asked; the others come from the earlier index as they are.
-    const std::size_t toBuild = runs - static_cast<std::size_t>(std::count(shared.begin(), shared.end(), 1));
     const auto build = [&](std::size_t start, std::size_t end) {
-        const std::size_t runAt = start / ItemList::kChunk;
-        if (shared[runAt]) return Built{before->runs[runAt], {}};
         Built out;
         auto run = std::make_shared<EntryRun>();
         run->kept.reserve(end - start);
@@ -448,8 +451,31 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         out.run = std::move(run);
         return out;
     };
-    std::vector<Built> built = toBuild <= kFewRunsHere ? SliceResults<Built>::collectHere(count, build)
-                                                       : SliceResults<Built>::collect(count, build);
+    // A change of a few items (an edit shown ahead of its save) builds its few runs where it is
+    // asked, over a copy of the earlier index's runs.
+    if (before && sameLabels && touched.size() <= kFewRunsHere && before->runs.size() == before->items.chunkCount()) {
+        data.runs = before->runs;
+        data.runs.truncate(std::min(runs, data.runs.size()));
+        for (const std::size_t run : touched) {
+            const std::size_t start = run * ItemList::kChunk;
+            Built one = build(start, std::min(count, start + ItemList::kChunk));
+            if (run < data.runs.size())
+                data.runs.set(run, std::move(one.run));
+            else
+                data.runs.push_back(std::move(one.run));
+            fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
+        }
+        return;
+    }
+    std::vector<std::uint8_t> shared(runs, before && sameLabels ? 1 : 0);
+    for (const std::size_t run : touched) shared[run] = 0;
+    const auto buildOrShare = [&](std::size_t start, std::size_t end) {
+        const std::size_t runAt = start / ItemList::kChunk;
+        if (shared[runAt]) return Built{before->runs.shared(runAt), {}};
+        return build(start, end);
+    };
+    std::vector<Built> built = touched.size() <= kFewRunsHere ? SliceResults<Built>::collectHere(count, buildOrShare)
+                                                              : SliceResults<Built>::collect(count, buildOrShare);
     data.runs.reserve(built.size());
     for (Built& one : built) {
         data.runs.push_back(std::move(one.run));
@@ -465,7 +491,7 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             // was made writable and is shared as constant only.
             Data& own = const_cast<Data&>(data);
             const ItemList& all = own.items;
-            std::vector<std::shared_ptr<const EntryRun>> runs = SliceResults<std::shared_ptr<const EntryRun>>::collect(
+            std::vector<std::shared_ptr<const EntryRun>> made = SliceResults<std::shared_ptr<const EntryRun>>::collect(
                 all.size(), [&](std::size_t start, std::size_t end) {
                     auto run = std::make_shared<EntryRun>();
                     run->kept.reserve(end - start);
@@ -475,7 +501,8 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
                     run->finish();
                     return std::shared_ptr<const EntryRun>(std::move(run));
                 });
-            own.runs = std::move(runs);
+            own.runs.reserve(made.size());
+            for (std::shared_ptr<const EntryRun>& run : made) own.runs.push_back(std::move(run));
         });
     return data;
 }
@@ -485,8 +512,8 @@ std::shared_ptr<const LibraryQuery::FirstPlaces> LibraryQuery::idsKept(Data& dat
     if (!before.ids || before.items.size() != data.items.size()) return nullptr;
     std::size_t changed = before.idsChanged;
     const ItemList& all = data.items;
-    for (std::size_t run = 0; run < all.chunkCount(); ++run) {
-        if (all.sharesChunk(before.items, run)) continue;
+    for (std::size_t run = all.nextUnsharedChunk(before.items, 0); run < all.chunkCount();
+         run = all.nextUnsharedChunk(before.items, run + 1)) {
         const std::size_t end = std::min(all.size(), (run + 1) * ItemList::kChunk);
         for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
             if (all.nodeAddress(i) == before.items.nodeAddress(i)) continue;

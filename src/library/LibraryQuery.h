@@ -7,6 +7,7 @@
 // lends the entries of unchanged items. A built index is immutable apart from its cache of spelling
 // fixes, and may be searched from several threads at once. Copies are cheap and share everything.
 
+#include "base/SharedBlocks.h"
 #include "base/Text.h"
 #include "library/ItemList.h"
 #include "library/LibraryFilter.h"
@@ -184,9 +185,8 @@ public:
 
     private:
         friend class LibraryQuery;
-        Entries(const std::vector<std::shared_ptr<const EntryRun>>* runs, std::size_t count)
-            : runs_(runs), count_(count) {}
-        const std::vector<std::shared_ptr<const EntryRun>>* runs_ = nullptr;
+        Entries(const SharedBlocks<const EntryRun>* runs, std::size_t count) : runs_(runs), count_(count) {}
+        const SharedBlocks<const EntryRun>* runs_ = nullptr;
         std::size_t count_ = 0;
     };
 
@@ -375,6 +375,22 @@ public:
                                                                 const ItemIdSet& hidden,
                                                                 const std::vector<std::string>& recent,
                                                                 double nowSeconds, const Calendar& calendar) const;
+    // The place in a list of places of each of an index's items, plus one (0 for an item not in the
+    // list): made once, by the first to ask.
+    class PlaceTable {
+    public:
+        const std::vector<std::uint32_t>& of(const std::vector<std::uint32_t>& places, std::size_t count);
+
+    private:
+        std::once_flag made_;
+        std::vector<std::uint32_t> at_;
+    };
+    // The table of the places of the plain search the index keeps, when these are they (else
+    // none). It goes with them to the next index, and is made where they are made off the main
+    // thread, so that a look-up by place in the window's list walks none of it.
+    std::shared_ptr<PlaceTable> placeTableOf(const std::shared_ptr<const std::vector<std::uint32_t>>& places) const;
+    // Takes over the plain search (and its table) of an index of the very same items.
+    void takePlainRunOf(const LibraryQuery& same) const;
     // The same as item indices.
     std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                         const ItemIdSet& saved, const ItemIdSet& hidden,
@@ -437,8 +453,9 @@ private:
 
     struct Data {
         ItemList items;
-        // The entries in runs of `ItemList::kChunk` places (see `Entries`).
-        std::vector<std::shared_ptr<const EntryRun>> runs;
+        // The entries in runs of `ItemList::kChunk` places (see `Entries`), shared in blocks: an
+        // index built after a change copies the earlier one's and builds the runs it touched.
+        SharedBlocks<const EntryRun> runs;
         // The labels the entries were made with: the same map lets a run be shared unread.
         std::shared_ptr<const ItemLabels> labels;
         // Per item, what the scopes ask of it (the bits of `Trait` in the source), and `addedAt`
@@ -453,6 +470,7 @@ private:
             LibraryScope scope = LibraryScope::all;
             LibrarySort sort = LibrarySort::newest;
             std::shared_ptr<const std::vector<std::uint32_t>> places;
+            std::shared_ptr<PlaceTable> table;
         };
         mutable std::mutex plainLock;
         mutable std::optional<PlainRun> plain;

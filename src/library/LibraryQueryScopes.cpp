@@ -97,9 +97,38 @@ LibraryQuery::runPlaces(LibraryScope scope, const LibraryFilter& filter, Library
     auto places = std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
     if (plain) {
         std::lock_guard guard(data.plainLock);
-        data.plain = Data::PlainRun{scope, sort, places};
+        data.plain = Data::PlainRun{scope, sort, places, std::make_shared<PlaceTable>()};
     }
     return places;
+}
+
+const std::vector<std::uint32_t>& LibraryQuery::PlaceTable::of(const std::vector<std::uint32_t>& places,
+                                                               std::size_t count) {
+    std::call_once(made_, [&] {
+        at_.assign(count, 0);
+        for (std::size_t at = 0; at < places.size(); ++at)
+            if (!at_[places[at]]) at_[places[at]] = std::uint32_t(at + 1);
+    });
+    return at_;
+}
+
+std::shared_ptr<LibraryQuery::PlaceTable>
+LibraryQuery::placeTableOf(const std::shared_ptr<const std::vector<std::uint32_t>>& places) const {
+    const Data& data = *data_;
+    std::lock_guard guard(data.plainLock);
+    return data.plain && data.plain->places == places ? data.plain->table : nullptr;
+}
+
+void LibraryQuery::takePlainRunOf(const LibraryQuery& same) const {
+    if (&same == this || !data_->items.sharesEveryChunk(same.data_->items)) return;
+    std::optional<Data::PlainRun> run;
+    {
+        std::lock_guard guard(same.data_->plainLock);
+        run = same.data_->plain;
+    }
+    if (!run) return;
+    std::lock_guard guard(data_->plainLock);
+    data_->plain = std::move(run);
 }
 
 void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {

@@ -4,7 +4,7 @@ namespace roza {
 
 ShownItems::ShownItems()
     : index_(std::make_shared<const LibraryQuery>()), places_(std::make_shared<const std::vector<std::uint32_t>>()),
-      lookup_(std::make_shared<Lookup>()), placesLookup_(std::make_shared<Places>()) {}
+      lookup_(std::make_shared<Lookup>()), placesLookup_(std::make_shared<LibraryQuery::PlaceTable>()) {}
 
 ShownItems::ShownItems(std::shared_ptr<const LibraryQuery> index, std::vector<std::uint32_t> places)
     : ShownItems(std::move(index), std::make_shared<const std::vector<std::uint32_t>>(std::move(places))) {}
@@ -13,7 +13,9 @@ ShownItems::ShownItems(std::shared_ptr<const LibraryQuery> index,
                        std::shared_ptr<const std::vector<std::uint32_t>> places)
     : index_(index ? std::move(index) : std::make_shared<const LibraryQuery>()),
       places_(places ? std::move(places) : std::make_shared<const std::vector<std::uint32_t>>()),
-      lookup_(std::make_shared<Lookup>()), placesLookup_(std::make_shared<Places>()) {}
+      lookup_(std::make_shared<Lookup>()), placesLookup_(index_->placeTableOf(places_)) {
+    if (!placesLookup_) placesLookup_ = std::make_shared<LibraryQuery::PlaceTable>();
+}
 
 ShownItems ShownItems::all(ItemList items) {
     std::vector<std::uint32_t> places(items.size());
@@ -24,14 +26,7 @@ ShownItems ShownItems::all(ItemList items) {
 }
 
 const std::vector<std::uint32_t>& ShownItems::shownAt() const {
-    Places& lookup = *placesLookup_;
-    std::call_once(lookup.made, [&] {
-        const std::vector<std::uint32_t>& places = *places_;
-        lookup.shownAt.assign(index_->items().size(), 0);
-        for (std::size_t at = 0; at < places.size(); ++at)
-            if (!lookup.shownAt[places[at]]) lookup.shownAt[places[at]] = std::uint32_t(at + 1);
-    });
-    return lookup.shownAt;
+    return placesLookup_->of(*places_, index_->items().size());
 }
 
 void ShownItems::sharePlacesWith(const ShownItems& earlier) const {

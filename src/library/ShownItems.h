@@ -76,18 +76,14 @@ public:
     void sharePlacesWith(const ShownItems& earlier) const;
 
 private:
-    // The place shown of each of the index's items, plus one (0 when not shown).
-    struct Places {
-        std::once_flag made;
-        std::vector<std::uint32_t> shownAt;
-    };
     // With ids that repeat in the index, a map of the shown ids.
     struct Lookup {
         std::once_flag idsMade;
         std::unordered_map<std::string_view, std::size_t> byId;
         bool repeats = false;
     };
-    // Each part made on first use: the places by the index's places alone, the ids (which ask the
+    // Each part made on first use: the place shown of each of the index's items plus one (made
+    // already, off the main thread, for the index's plain search), and the ids (which ask the
     // index's map of ids) only for a look-up by id.
     const std::vector<std::uint32_t>& shownAt() const;
     const Lookup& idLookup() const;
@@ -95,7 +91,7 @@ private:
     std::shared_ptr<const LibraryQuery> index_;
     std::shared_ptr<const std::vector<std::uint32_t>> places_;
     std::shared_ptr<Lookup> lookup_;
-    mutable std::shared_ptr<Places> placesLookup_;
+    mutable std::shared_ptr<LibraryQuery::PlaceTable> placesLookup_;
 };
 
 } // namespace roza

@@ -222,6 +222,9 @@ void AppModel::reloadLibrary() {
             const auto places =
                 prepared->query.runPlaces(scope, LibraryFilter(), *plainSort, {}, {}, {}, 0, Calendar::current());
             if (grid) grid->makeRoom(places->size());
+            // And the place shown of each item, which the window's first look-up of an item asks.
+            if (const auto table = prepared->query.placeTableOf(places))
+                table->of(*places, prepared->query.items().size());
         }
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
                          setAside = std::move(setAside), counted = std::move(counted),
@@ -301,6 +304,8 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
                 PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
             // The grid finds ids through it: made here rather than at the grid's first look.
             words->firstById();
+            // The window's plain search over the same items, with its table of places, holds for it.
+            if (orders) words->takePlainRunOf(*orders);
         } catch (const std::exception&) {
             // No index: searches read the items' words as they go, and the next reading indexes again.
         }

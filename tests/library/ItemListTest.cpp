@@ -82,6 +82,40 @@ TEST(ItemList, ACopySharesItsRunsAndAChangeTakesOneRunAlone) {
     EXPECT_FALSE(copy.sharesChunk(kept, 4)); // past the end
 }
 
+// The runs a change made a list's own are found one after the other, in blocks of runs the two
+// lists share and in those they do not, and the runs past the other list's end too.
+TEST(ItemList, TheRunsAChangeTouchedAreFoundAmongTheSharedOnes) {
+    ItemList kept;
+    for (int i = 0; i < 140 * int(ItemList::kChunk) + 3; ++i) {
+        LibraryItem item;
+        item.id = "i" + std::to_string(i);
+        kept.push_back(std::move(item));
+    }
+    ASSERT_EQ(kept.chunkCount(), 141u);
+    const auto unshared = [](const ItemList& list, const ItemList& other) {
+        std::vector<std::size_t> runs;
+        for (std::size_t run = list.nextUnsharedChunk(other, 0); run < list.chunkCount();
+             run = list.nextUnsharedChunk(other, run + 1))
+            runs.push_back(run);
+        return runs;
+    };
+    ItemList copy = kept;
+    EXPECT_EQ(unshared(copy, kept), std::vector<std::size_t>{});
+    for (std::size_t run : {2, 63, 64, 130, 140}) copy.changing(run * ItemList::kChunk + 1).title = "changed";
+    EXPECT_EQ(unshared(copy, kept), (std::vector<std::size_t>{2, 63, 64, 130, 140}));
+    EXPECT_EQ(unshared(kept, copy), (std::vector<std::size_t>{2, 63, 64, 130, 140}));
+    // The original is as it was, and its items are still the copy's outside the runs changed.
+    EXPECT_EQ(kept[2 * ItemList::kChunk + 1].title, "");
+    EXPECT_EQ(copy.nodeAddress(2 * ItemList::kChunk + 2), kept.nodeAddress(2 * ItemList::kChunk + 2));
+    ItemList longer = kept;
+    for (int i = 0; i < int(ItemList::kChunk); ++i) longer.push_back(LibraryItem());
+    EXPECT_EQ(unshared(longer, kept), (std::vector<std::size_t>{140, 141}));
+    ItemList shorter = kept;
+    shorter.erase(shorter.begin() + std::ptrdiff_t(100 * ItemList::kChunk), shorter.end());
+    EXPECT_EQ(unshared(shorter, kept), std::vector<std::size_t>{});
+    EXPECT_TRUE(shorter.sharesChunk(kept, 99));
+}
+
 // Every way of changing a list, done at random to a list and to a plain vector of the same ids,
 // leaves both alike, and a copy taken before each step as it was.
 TEST(ItemList, EditsAtRandomMatchAPlainList) {

@@ -1035,6 +1035,27 @@ TEST(LibraryQueryIndex, aChangeOfOneItemSharesTheRunsItLeftAlone) {
     EXPECT_EQ(answers(second), answers(LibraryQuery(changed, "en-US")));
 }
 
+// Over a library of more runs than one block of them holds, an index built after changes in runs
+// far apart, and items added at the end, makes only their entries, shares the others, and answers
+// as an index built afresh.
+TEST(LibraryQueryIndex, changesInRunsFarApartBuildOnlyThoseRuns) {
+    const ItemList items = numberedItems(70 * int(ItemList::kChunk) + 10);
+    const LibraryQuery first(items, "en-US");
+    ItemList changed = items;
+    changed.changing(5).title = "Poster heading";
+    changed.changing(66 * ItemList::kChunk + 7).title = "Banner heading";
+    changed.push_back(item("end", "Poster from the end", 9998));
+    const LibraryQuery second(changed, "en-US", {}, &first);
+    EXPECT_EQ(second.freshCount(), 3u);
+    for (std::size_t i : {std::size_t(3) * ItemList::kChunk, 65 * ItemList::kChunk + 1, 69 * ItemList::kChunk})
+        EXPECT_EQ(second.entries()[i].title.data(), first.entries()[i].title.data()) << i;
+    EXPECT_EQ(search(second, "heading"), (Ids{"i" + std::to_string(66 * ItemList::kChunk + 7), "i5"}));
+    EXPECT_EQ(answers(second), answers(LibraryQuery(changed, "en-US")));
+    // And back to the earlier list: an index over the changed one builds the same runs again.
+    const LibraryQuery third(items, "en-US", {}, &second);
+    EXPECT_EQ(answers(third), answers(first));
+}
+
 // Items that came or went before others, items added at the end, new labels: each index answers as
 // one built afresh over the same items.
 TEST(LibraryQueryIndex, anIndexBuiltOverAChangedListAnswersAsAFreshOne) {

@@ -1,5 +1,7 @@
 #include "library/ShownItems.h"
 
+#include "base/Calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -80,4 +82,40 @@ TEST(ShownItems, ThePlacesShownAreSharedOnlyWithAReadingOfTheSamePlaces) {
             EXPECT_EQ(c.now.placeOfIndex(at), c.atIndex[at]) << c.what << " " << at;
         EXPECT_EQ(c.now.placeOf(c.now.index()->items()[2].id), c.now.placeOfIndex(2)) << c.what;
     }
+}
+
+// The place shown of each item of an index's plain search is made once: a list shown of those
+// places finds it made, as does the list of the next index over an edit that kept the search and
+// that of an index of the very same items; a list of other places makes its own.
+TEST(ShownItems, ThePlainSearchKeepsItsPlacesShownForTheIndicesItIsLentTo) {
+    const ItemList items = shownItemsOf({"a", "b", "c", "d"});
+    const auto plain = [](const LibraryQuery& index) {
+        return index.runPlaces(LibraryScope::all, LibraryFilter(), LibrarySort::newest, {}, {}, {}, 0,
+                               Calendar::current());
+    };
+    const auto first = std::make_shared<const LibraryQuery>(items, "en-US");
+    const auto places = plain(*first);
+    const auto table = first->placeTableOf(places);
+    ASSERT_TRUE(table);
+    EXPECT_FALSE(first->placeTableOf(std::make_shared<const std::vector<std::uint32_t>>(*places)));
+    table->of(*places, items.size()); // as the pool makes it
+    ItemList edited = items;
+    edited.changing(2).title = "Changed";
+    const auto next = std::make_shared<const LibraryQuery>(edited, "en-US", ItemLabels(), first.get());
+    ASSERT_EQ(plain(*next), places);
+    EXPECT_EQ(next->placeTableOf(places), table);
+    const auto same = std::make_shared<const LibraryQuery>(items, "en-US");
+    same->takePlainRunOf(*first);
+    EXPECT_EQ(same->placeTableOf(plain(*same)), table);
+    const auto other = std::make_shared<const LibraryQuery>(shownItemsOf({"a", "b", "c", "e"}), "en-US");
+    other->takePlainRunOf(*first);
+    EXPECT_FALSE(other->placeTableOf(places));
+    for (const auto& index : {first, next, same}) {
+        const ShownItems shown(index, plain(*index));
+        for (std::size_t at = 0; at < shown.size(); ++at) EXPECT_EQ(shown.placeOfIndex((*places)[at]), at);
+        EXPECT_EQ(shown.placeOf("c"), shown.placeOfIndex(2));
+    }
+    const ShownItems reordered(next, std::vector<std::uint32_t>{3, 1});
+    EXPECT_EQ(reordered.placeOfIndex(1), 1u);
+    EXPECT_FALSE(reordered.placeOfIndex(2));
 }

@@ -174,8 +174,8 @@ bool GridCanvas::keepsLayout() const {
     if (before.size() > after.size()) return false;
     // The place shown of each index place is the laid out one's: made once for an edit's readings.
     now.sharePlacesWith(laidOut_);
-    for (std::size_t run = 0; run < after.chunkCount(); ++run) {
-        if (after.sharesChunk(before, run)) continue;
+    for (std::size_t run = after.nextUnsharedChunk(before, 0); run < after.chunkCount();
+         run = after.nextUnsharedChunk(before, run + 1)) {
         const std::size_t end = std::min(before.size(), (run + 1) * ItemList::kChunk);
         for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
             if (after.nodeAddress(i) == before.nodeAddress(i)) continue;

@@ -45,8 +45,9 @@ CardShape CardShape::forItem(const LibraryItem& item) {
 const std::vector<CardShape>& ItemShapes::of(const ItemList& items, bool spread) {
     shapes_.resize(items.size(), CardShape::unknownMedia());
     std::vector<std::size_t> changed;
-    for (std::size_t run = 0; run < items.chunkCount(); ++run)
-        if (!items.sharesChunk(items_, run)) changed.push_back(run);
+    for (std::size_t run = items.nextUnsharedChunk(items_, 0); run < items.chunkCount();
+         run = items.nextUnsharedChunk(items_, run + 1))
+        changed.push_back(run);
     const auto make = [&](std::size_t k) {
         const std::size_t first = changed[k] * ItemList::kChunk;
         const std::size_t end = std::min(items.size(), first + ItemList::kChunk);

@@ -144,8 +144,9 @@ const SidebarRules::Counts& SidebarRules::Counter::count(const ItemList& items) 
     const std::size_t runs = items.chunkCount(), before = parts_.size();
     parts_.resize(std::max(runs, before));
     std::vector<std::size_t> fresh; // the runs counted anew
-    for (std::size_t run = 0; run < parts_.size(); ++run) {
-        if (run < runs && items.sharesChunk(counted_, run)) continue;
+    // The runs shared with the list counted last are passed over without a look at each.
+    const auto next = [&](std::size_t run) { return run < runs ? items.nextUnsharedChunk(counted_, run) : run; };
+    for (std::size_t run = next(0); run < parts_.size(); run = next(run + 1)) {
         if (run < before) take(parts_[run], false);
         if (run < runs) fresh.push_back(run);
     }
