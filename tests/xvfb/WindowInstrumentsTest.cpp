@@ -21,15 +21,21 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
 
 using namespace roza;
 
@@ -51,6 +57,17 @@ bool pumpUntil(const std::function<bool()>& done) {
     }
     return true;
 }
+
+// Returns once the X server has done everything this program asked of it so far.
+void syncWithServer() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+// The first level of the fade from 0 to 255 at 5 % of its change, where the measure says it starts.
+constexpr int kStartsLevel = 13;
 
 int countOf(const std::string& text, const std::string& part) {
     int n = 0;
@@ -92,9 +109,15 @@ TEST(WindowInstruments, aFadeIsFilmedThroughTheServer) {
     fade.setStartValue(0);
     fade.setEndValue(255);
     fade.setDuration(300);
+    // Each step is drawn and put on the server before the next: when the first step at 5 % of the
+    // change began to be drawn, and when the server had it.
+    std::optional<std::pair<double, double>> firstStep;
     QObject::connect(&fade, &QVariantAnimation::valueChanged, [&](const QVariant& v) {
         window.level = v.toInt();
-        window.update();
+        const double began = FrameRecorder::now();
+        window.repaint();
+        syncWithServer();
+        if (!firstStep && window.level >= kStartsLevel) firstStep = {began, FrameRecorder::now()};
     });
     const double since = FrameRecorder::now();
     fade.start();
@@ -106,7 +129,15 @@ TEST(WindowInstruments, aFadeIsFilmedThroughTheServer) {
     std::printf("%s\n", m.line("fade").c_str());
     EXPECT_TRUE(m.changed);
     ASSERT_TRUE(m.starts);
-    EXPECT_LT(*m.starts, 100);
+    ASSERT_TRUE(firstStep);
+    // However late the steps come, the film shows the first one no earlier than it was drawn, and by
+    // the second frame taken once the server had it (the first may have been asked for before).
+    EXPECT_GE(*m.starts, (firstStep->first - since) * 1000);
+    std::vector<double> filmedAfter;
+    for (const auto& frame : frames)
+        if (frame.time > firstStep->second) filmedAfter.push_back(frame.time);
+    ASSERT_GE(filmedAfter.size(), 2u);
+    EXPECT_LE(*m.starts, (filmedAfter[1] - since) * 1000);
     EXPECT_TRUE(m.settled);
 }
 

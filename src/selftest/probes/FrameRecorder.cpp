@@ -101,6 +101,12 @@ std::size_t FrameRecorder::frameCount() const {
     return frames_.size();
 }
 
+std::optional<FrameRecorder::Frame> FrameRecorder::latest() const {
+    std::lock_guard guard(lock_);
+    if (frames_.empty()) return std::nullopt;
+    return frames_.back();
+}
+
 std::vector<FrameRecorder::Frame> FrameRecorder::stop() {
     {
         std::lock_guard guard(lock_);

@@ -52,6 +52,8 @@ public:
     void start();
     // How many frames it has taken so far.
     std::size_t frameCount() const;
+    // The latest frame taken so far; none before the first.
+    std::optional<Frame> latest() const;
     // Returns once the pass under way has ended (its frame included), with every frame taken.
     std::vector<Frame> stop();
     // The kept pictures from 50 ms before `since` on, as "<ms + 50, five digits>.png" in `folder`.

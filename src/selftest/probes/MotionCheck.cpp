@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace roza::MotionCheck {
 
@@ -40,6 +41,9 @@ std::string table(const std::vector<std::string>& rows) {
 }
 
 namespace {
+
+// How long after its act a scene's change may take to show.
+constexpr double kChangeSeconds = 60;
 
 void say(const std::string& text) {
     std::printf("[motion] %s\n", text.c_str());
@@ -79,14 +83,33 @@ CheckTask<> run(QPointer<MainWindow> window, QString prefix, bool film, bool str
         auto first = Checks::waitUntil(600, 0.05, [&recorder] { return recorder.frameCount() > 0; });
         co_await std::move(first);
 
+        const std::optional<FrameRecorder::Frame> starting = recorder.latest();
         const double t0 = FrameRecorder::now();
         scene.act();
         co_await pauseFor(scene.film);
+        // A main thread held up (a busy machine) can draw the change after the filmed stretch: then
+        // the film runs on until the picture has left the starting state, and `scene.film` more for
+        // the animation to play out, a minute from the act at most.
+        const auto shows = [&recorder, &starting] {
+            if (!starting) return true; // no starting state to leave
+            const std::optional<FrameRecorder::Frame> last = recorder.latest();
+            return last && visiblyDifferent(starting->grey, last->grey);
+        };
+        bool late = false;
+        while (!shows() && FrameRecorder::now() < t0 + kChangeSeconds) {
+            late = true;
+            co_await pauseFor(0.05);
+        }
+        const bool waitedOut = late && !shows();
+        if (late && !waitedOut) co_await pauseFor(scene.film);
         std::vector<FrameRecorder::Frame> frames = recorder.stop();
         const double t1 = FrameRecorder::now();
 
         const Measure measure(frames, t0);
-        say(measure.line(scene.name) + busyText(busyMs(meter->stretches, t0, t1), meter->droppedFrames(t0, t1)));
+        say(measure.line(scene.name) + busyText(busyMs(meter->stretches, t0, t1), meter->droppedFrames(t0, t1)) +
+            (waitedOut
+                 ? " \u00b7 the picture never left its starting state in " + std::to_string(int(kChangeSeconds)) + " s"
+                 : ""));
         const std::string index = std::to_string(i);
         if (strips) writeStrip(frames, base + "-" + index, t0);
         if (film) recorder.writeFilm(base + "-film/" + index, t0);

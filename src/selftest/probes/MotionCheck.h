@@ -14,7 +14,8 @@
 //
 // Each scene is a pair of actions through the operations the user's clicks and keys reach: `prepare`
 // puts the window in the state the animation starts from (0.9 s to settle, not filmed), `act`
-// starts it (filmed for `film` seconds). Main thread only.
+// starts it (filmed for `film` seconds; when its change has not shown by then, until it has and `film`
+// seconds more, a minute at most). Main thread only.
 
 #include "selftest/probes/BusyMeter.h"
 
@@ -41,7 +42,7 @@ struct Scene {
     std::string name;
     std::function<void()> prepare;
     std::function<void()> act;
-    double film = 0.8; // seconds filmed after `act`
+    double film = 0.8; // seconds filmed after `act` (or after a late change)
 };
 
 // What one scene opens and the next one closes.

@@ -24,6 +24,10 @@ double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
     return double(sum) / double(a.size());
 }
 
+bool visiblyDifferent(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    return meanDifference(a, b) > 0.1;
+}
+
 Measure::Measure(const std::vector<FrameRecorder::Frame>& all, double since) {
     if (all.empty()) return;
     const auto& final = all.back().grey;
@@ -41,8 +45,8 @@ Measure::Measure(const std::vector<FrameRecorder::Frame>& all, double since) {
     frames = int(after.size());
     if (!after.empty() && after.front()->time < after.back()->time)
         fps = double(frames - 1) / (after.back()->time - after.front()->time);
+    if (!visiblyDifferent(before->grey, final)) return;
     const double span = meanDifference(before->grey, final);
-    if (span <= 0.1) return;
     changed = true;
     double previous = 0;
     for (const auto* frame : after) {

@@ -17,6 +17,9 @@ namespace roza::MotionCheck {
 // The mean absolute difference of two grey frames of one length; 0 for empty frames.
 double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
 
+// Whether two grey frames differ by more than a mean of 0.1 grey: a change that shows.
+bool visiblyDifferent(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b);
+
 struct Measure {
     int frames = 0; // taken at or after the start
     double fps = 0;
