@@ -95,6 +95,21 @@ TEST(MainWatch, timeWaitingForACpuIsNoStall) {
     EXPECT_NEAR(watch->longestPause(), 0.3, 1e-6);
 }
 
+// The kernel adds a wait for a CPU to its count only once the thread runs again: the watcher's looks
+// during the wait see the count unchanged and a gap that grows with the clock, and the beat that ends
+// it, with the whole wait counted, finds 0.2 s of the program's own in 1.5 s.
+TEST(MainWatch, aWaitForACpuStillUncountedIsNoPause) {
+    auto watch = std::make_shared<MainWatch>("restore-flow");
+    const auto start = Clock::now();
+    watch->beat(start, 10.0);
+    ::testing::internal::CaptureStdout();
+    for (int ms = 10; ms <= 1500; ms += 10) watch->check(start + std::chrono::milliseconds(ms), 10.0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[restore-flow] the window has not answered for 1 s\n");
+    watch->beat(start + 1500ms, 11.3);
+    EXPECT_NEAR(watch->longestPause(), 0.2, 1e-6);
+    EXPECT_EQ(watch->longestWholePauseMs(), 1500);
+}
+
 // A look that read the kernel's count before the last beat read its own is older than that beat,
 // however its clock reads: a watcher stopped between its two reads sees no gap.
 TEST(MainWatch, aLookOlderThanTheLastBeatSeesNoGap) {
@@ -116,7 +131,9 @@ TEST(MainWatch, aBlockedMainThreadIsSeenByTheWatcher) {
     EXPECT_EQ(
         ::testing::internal::GetCapturedStdout(),
         "[restore-flow] the window has not answered for 1 s\n[restore-flow] the window has not answered for 2 s\n");
+    watch->beat(start + 2500ms);
     EXPECT_NEAR(watch->longestPause(), 2.5, 1e-6);
+    EXPECT_EQ(watch->longestWholePauseMs(), 2500);
     // A later, shorter block without a reset says nothing.
     const auto later = start + 3s;
     watch->beat(later);

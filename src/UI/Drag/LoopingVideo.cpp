@@ -73,9 +73,14 @@ void LoopingVideo::pause() {
     if (!playing_) return;
     playing_ = false;
     ++token_;
-    if (player_) player_->stop();
+    if (player_) {
+        player_->stop();
+        passedOverBefore_ += player_->passedOver();
+    }
     player_.reset();
 }
+
+int LoopingVideo::framesPassedOver() const { return passedOverBefore_ + (player_ ? player_->passedOver() : 0); }
 
 void LoopingVideo::paint(QPainter& painter, const QRectF& rect) const {
     if (frame_.isNull() || rect.isEmpty()) return;

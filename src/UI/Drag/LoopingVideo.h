@@ -34,6 +34,9 @@ public:
     const QImage& frame() const { return frame_; }
     // The newest frame's place in the clip (0 is its first frame); -1 until the first one arrives.
     int frameIndex() const { return frameIndex_; }
+    // How many frames the players handed over and a newer one took the place of before the main thread
+    // took them, over every play, up to the newest frame: a busy main thread shows fewer frames.
+    int framesPassedOver() const;
     // Between a play and the next pause, while the clip can be read.
     bool playing() const { return playing_; }
     // Whether a decoder is held (or being opened): only while playing.
@@ -57,7 +60,8 @@ private:
     std::shared_ptr<FramePlayer> player_;
     QImage frame_;
     int frameIndex_ = -1;
-    std::uint64_t token_ = 0; // the play an opening belongs to
+    int passedOverBefore_ = 0; // by the players of earlier plays
+    std::uint64_t token_ = 0;  // the play an opening belongs to
     bool playing_ = false;
     bool failed_ = false;
 };

@@ -117,6 +117,7 @@ void FramePlayer::hand(QImage image, int index) {
     {
         std::lock_guard guard(lock_);
         post = !handed_;
+        if (!post) ++passedOver_;
         handed_ = std::make_pair(std::move(image), index);
     }
     if (!post) return;
@@ -129,6 +130,7 @@ void FramePlayer::hand(QImage image, int index) {
             std::lock_guard guard(self->lock_);
             if (self->stopped_) return;
             std::swap(frame, self->handed_);
+            if (frame) self->passedOverBeforeShown_ = self->passedOver_;
         }
         if (!frame) return;
         self->shown_ = frame->second;

@@ -54,6 +54,9 @@ public:
     int count() const { return count_; }
     // The index of the frame shown last; -1 before the first. Main thread.
     int shown() const { return shown_; }
+    // How many frames, handed to the main thread before the one shown last, a newer frame took the
+    // place of before the main thread took them (none while it keeps up). Main thread.
+    int passedOver() const { return passedOverBeforeShown_; }
     int loops() const { return loops_; }
     double longest() const { return longest_; }
 
@@ -76,13 +79,15 @@ private:
     int count_ = 0;
     int loops_ = 0;
     double longest_ = 1;
-    int shown_ = -1; // main thread only
+    int shown_ = -1;                // main thread only
+    int passedOverBeforeShown_ = 0; // main thread only
 
     mutable std::mutex lock_;
     bool stopped_ = false;
     bool held_ = false;
     std::optional<std::pair<int, int>> waiting_;   // (index, round) of the step parked while held
     std::optional<std::pair<QImage, int>> handed_; // the frame (and its index) waiting for the main thread
+    int passedOver_ = 0;                           // frames a newer one took the place of in handed_
 };
 
 } // namespace roza

@@ -2,6 +2,7 @@
 
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
+#include "selftest/SelfTest.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/plain/GridAutoplay.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -67,10 +69,47 @@ void after(const std::shared_ptr<Run>& run, int ms, Step step) {
     });
 }
 
+// Runs `step` once `ready` holds, testing it every 0.1 s, or once SelfTest::kPatience seconds have
+// passed without it. The grid starts its cards a batch per frame and each start's own work runs on
+// the main thread, so on a loaded machine the last may start well after a fixed pause: a check of what
+// plays waits for it to play and judges what it saw at the end.
+void once(const std::shared_ptr<Run>& run, std::function<bool(const std::shared_ptr<Run>&)> ready, Step step,
+          std::chrono::steady_clock::time_point deadline) {
+    if (ready(run) || std::chrono::steady_clock::now() >= deadline) {
+        step(run);
+        return;
+    }
+    after(run, 100, [ready = std::move(ready), step = std::move(step), deadline](const std::shared_ptr<Run>& run) {
+        once(run, ready, step, deadline);
+    });
+}
+
+void once(const std::shared_ptr<Run>& run, std::function<bool(const std::shared_ptr<Run>&)> ready, Step step) {
+    const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(SelfTest::kPatience));
+    once(run, std::move(ready), std::move(step), std::chrono::steady_clock::now() + patience);
+}
+
 std::string count(std::size_t n) { return std::to_string(n); }
 
 bool nonePlays(const std::vector<MovingCard>& cards) {
     return std::none_of(cards.begin(), cards.end(), [](const MovingCard& c) { return c.playing; });
+}
+
+bool everyShownPlays(const std::vector<MovingCard>& cards) {
+    return std::all_of(cards.begin(), cards.end(), [](const MovingCard& c) { return !c.shows || c.playing; });
+}
+
+bool everyShownPlays(const std::shared_ptr<Run>& run) {
+    return everyShownPlays(GridAutoplayProbe::movingCards(*run->canvas));
+}
+
+// The ids of the cards that show and do not play, for a check that failed.
+std::string stillShown(const std::vector<MovingCard>& cards) {
+    std::string ids;
+    for (const MovingCard& c : cards)
+        if (c.shows && !c.playing) ids += (ids.empty() ? "" : ", ") + c.id;
+    return ids.empty() ? std::string() : " (still: " + ids + ")";
 }
 
 void setAutoplay(const std::shared_ptr<Run>& run, JSONValue value) {
@@ -80,8 +119,8 @@ void setAutoplay(const std::shared_ptr<Run>& run, JSONValue value) {
 
 void afterTurningBackOn(const std::shared_ptr<Run>& run) {
     const auto cards = GridAutoplayProbe::movingCards(*run->canvas);
-    run->check("turned back on, what shows plays again",
-               std::all_of(cards.begin(), cards.end(), [](const MovingCard& c) { return !c.shows || c.playing; }));
+    const bool allPlay = everyShownPlays(cards);
+    run->check("turned back on, what shows plays again" + (allPlay ? std::string() : stillShown(cards)), allPlay);
     run->finish();
 }
 
@@ -92,7 +131,10 @@ void afterTurningOff(const std::shared_ptr<Run>& run) {
     auto shown = std::find_if(cards.begin(), cards.end(), [](const MovingCard& c) { return c.shows; });
     auto restore = [](const std::shared_ptr<Run>& run) {
         setAutoplay(run, run->saved.isNull() ? JSONValue::boolean(true) : run->saved);
-        after(run, 100, afterTurningBackOn);
+        after(run, 100, [](const std::shared_ptr<Run>& run) {
+            once(
+                run, [](const std::shared_ptr<Run>& run) { return everyShownPlays(run); }, afterTurningBackOn);
+        });
     };
     if (shown == cards.end()) {
         restore(run);
@@ -100,14 +142,21 @@ void afterTurningOff(const std::shared_ptr<Run>& run) {
     }
     const std::string id = shown->id;
     canvas.setHover(id, CardState::Part::none);
-    after(run, 100, [id, restore](const std::shared_ptr<Run>& run) {
-        GridCanvas& canvas = *run->canvas;
-        auto found = canvas.built().find(id);
-        run->check("turned off, the pointer still plays the card it is on",
-                   found != canvas.built().end() && found->second->isPlaying());
-        canvas.setHover(std::nullopt, CardState::Part::none);
-        for (const auto& [builtId, card] : canvas.built()) card->applyState(canvas.look(), canvas.cardState(builtId));
-        restore(run);
+    const auto pointedPlays = [id](const std::shared_ptr<Run>& run) {
+        auto found = run->canvas->built().find(id);
+        return found != run->canvas->built().end() && found->second->isPlaying();
+    };
+    after(run, 100, [pointedPlays, id, restore](const std::shared_ptr<Run>& run) {
+        once(run, pointedPlays, [id, restore](const std::shared_ptr<Run>& run) {
+            GridCanvas& canvas = *run->canvas;
+            auto found = canvas.built().find(id);
+            run->check("turned off, the pointer still plays the card it is on",
+                       found != canvas.built().end() && found->second->isPlaying());
+            canvas.setHover(std::nullopt, CardState::Part::none);
+            for (const auto& [builtId, card] : canvas.built())
+                card->applyState(canvas.look(), canvas.cardState(builtId));
+            restore(run);
+        });
     });
 }
 
@@ -128,16 +177,20 @@ void afterScrolling(const std::shared_ptr<Run>& run) {
     run->check("scrolling: the " + count(cameIn.size()) + " that came in wait while it moves",
                !cameIn.empty() && nonePlays(cameIn));
     run->check("scrolling: the " + count(still.size()) + " still showing rest on their frame", nonePlays(still));
-    after(run, 500, [](const std::shared_ptr<Run>& run) {
-        const auto cards = GridAutoplayProbe::movingCards(*run->canvas);
-        const bool anyShows = std::any_of(cards.begin(), cards.end(), [](const MovingCard& c) { return c.shows; });
-        const bool allPlay =
-            std::all_of(cards.begin(), cards.end(), [](const MovingCard& c) { return !c.shows || c.playing; });
-        run->check("once the scroll rests, every one that shows plays", anyShows && allPlay);
-        std::shared_ptr<Prefs> prefs = run->prefs();
-        run->saved = prefs ? prefs->value(PrefKeys::autoplayMedia) : JSONValue();
-        setAutoplay(run, JSONValue::boolean(false));
-        after(run, 100, afterTurningOff);
+    const auto rested = [](const std::shared_ptr<Run>& run) { return !run->canvas->moving() && everyShownPlays(run); };
+    after(run, 500, [rested](const std::shared_ptr<Run>& run) {
+        once(run, rested, [](const std::shared_ptr<Run>& run) {
+            const auto cards = GridAutoplayProbe::movingCards(*run->canvas);
+            const bool anyShows = std::any_of(cards.begin(), cards.end(), [](const MovingCard& c) { return c.shows; });
+            const bool allPlay = everyShownPlays(cards);
+            run->check("once the scroll rests, every one that shows plays" +
+                           (allPlay ? std::string() : stillShown(cards)),
+                       anyShows && allPlay);
+            std::shared_ptr<Prefs> prefs = run->prefs();
+            run->saved = prefs ? prefs->value(PrefKeys::autoplayMedia) : JSONValue();
+            setAutoplay(run, JSONValue::boolean(false));
+            after(run, 100, afterTurningOff);
+        });
     });
 }
 

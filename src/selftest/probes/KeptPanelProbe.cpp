@@ -5,6 +5,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
+#include "selftest/SelfTest.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Tags/TagPicker.h"
@@ -16,6 +17,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -41,11 +43,22 @@ struct Pick {
     std::string title;
 };
 
+struct Run;
+
+// A step runs `delay` seconds after the one before; one with `readyWhen` then waits for it to hold (as a
+// write and the library read after it may take long on a loaded machine), at most SelfTest::kPatience
+// seconds, and runs either way, so that its check says what it saw.
+struct Step {
+    double delay;
+    std::function<void(Run&)> action;
+    std::function<bool(Run&)> readyWhen = {};
+};
+
 struct Run {
     QPointer<AppModel> model;
     std::function<void()> restore;
     Pick first, second;
-    std::vector<std::pair<double, std::function<void(Run&)>>> steps;
+    std::vector<Step> steps;
     std::size_t next = 0;
 };
 
@@ -91,27 +104,50 @@ std::string quotedList(const std::vector<std::string>& ids) {
     return out + "]";
 }
 
+void runNext(const std::shared_ptr<Run>& run);
+
+void runWhenReady(const std::shared_ptr<Run>& run, const Step& step, std::chrono::steady_clock::time_point deadline) {
+    if (!run->model) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (step.readyWhen && !step.readyWhen(*run) && std::chrono::steady_clock::now() < deadline) {
+        QTimer::singleShot(100, qApp, [run, step, deadline] { runWhenReady(run, step, deadline); });
+        return;
+    }
+    ++run->next;
+    step.action(*run);
+    runNext(run);
+}
+
 void runNext(const std::shared_ptr<Run>& run) {
     if (run->next >= run->steps.size()) return;
-    const auto& [delay, step] = run->steps[run->next];
-    QTimer::singleShot(int(std::lround(delay * 1000)), qApp, [run, action = step] {
-        ++run->next;
-        if (!run->model) {
-            QCoreApplication::quit();
-            return;
-        }
-        action(*run);
-        runNext(run);
+    const Step step = run->steps[run->next];
+    QTimer::singleShot(int(std::lround(step.delay * 1000)), qApp, [run, step] {
+        const auto patience = std::chrono::duration<double>(SelfTest::kPatience);
+        runWhenReady(run, step,
+                     std::chrono::steady_clock::now() +
+                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(patience));
     });
+}
+
+std::string savedTitle(const Pick& pick) {
+    const std::optional<LibraryItem> item = Viewer::shared().item(pick.id);
+    return item ? item->title : std::string("none");
 }
 
 } // namespace
 
-bool tagFieldOpenFor(const std::string& id, const AppModel& model) {
+bool tagFieldShownFor(const std::string& id) {
     const TagPicker& picker = TagPicker::shared();
     const std::set<std::string> on(picker.ids().begin(), picker.ids().end());
-    const bool open = picker.isOpen() && on == std::set<std::string>{id};
+    return picker.isOpen() && on == std::set<std::string>{id};
+}
+
+bool tagFieldOpenFor(const std::string& id, const AppModel& model) {
+    const bool open = tagFieldShownFor(id);
     if (!open) {
+        const TagPicker& picker = TagPicker::shared();
         const std::vector<std::string> asked = picker.request().value_or(std::vector<std::string>{});
         line(std::string("[panel]   open=") + (model.inspectorOpen() ? "true" : "false") + " field=" +
              (picker.isOpen() ? "true" : "false") + " on=" + quotedList(picker.ids()) + " asked=" + quotedList(asked));
@@ -164,10 +200,9 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
          }},
         {0.8,
          [openPanel](Run& r) {
-             const std::optional<LibraryItem> item = Viewer::shared().item(r.second.id);
-             check("a name typed, then the panel closed: saved (" + (item ? item->title : std::string("none")) +
-                       "), the keyboard let go",
-                   item && item->title == kTypedName && !responderText());
+             const std::string saved = savedTitle(r.second);
+             check("a name typed, then the panel closed: saved (" + saved + "), the keyboard let go",
+                   saved == kTypedName && !responderText());
              const std::string id = r.second.id;
              const std::string title = r.second.title;
              r.model->savePanelEdit("Couldn't put the name back", [id, title](const LibraryStore& store) {
@@ -177,7 +212,8 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
                  store.updateItems({id}, JSONValue::object(patch));
              });
              openPanel(r);
-         }},
+         },
+         [](Run& r) { return savedTitle(r.second) == kTypedName; }},
         {0.6, ringTo("panel.comment")},
         {0.3,
          [closePanel](Run& r) {
@@ -202,13 +238,15 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
              check("Add tag… with the panel closed: it opens with its tag field",
                    r.model->inspectorOpen() && tagFieldOpenFor(r.first.id, *r.model));
              closeTagPicker();
-         }},
+         },
+         [](Run& r) { return r.model->inspectorOpen() && tagFieldShownFor(r.first.id); }},
         {0.4, [](Run& r) { openTagPickerFor(r.first, *r.model); }},
         {0.6,
          [](Run& r) {
              check("…with the panel open on that pick", tagFieldOpenFor(r.first.id, *r.model));
              closeTagPicker();
-         }},
+         },
+         [](Run& r) { return tagFieldShownFor(r.first.id); }},
         {0.4, [](Run& r) { focusInGrid(r.second); }},
         {0.4, [](Run& r) { openTagPickerFor(r.second, *r.model); }},
         {0.6,
@@ -216,7 +254,8 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
              check("…with the panel open on another pick", tagFieldOpenFor(r.second.id, *r.model));
              closeTagPicker();
              if (r.restore) r.restore();
-         }},
+         },
+         [](Run& r) { return tagFieldShownFor(r.second.id); }},
     };
     runNext(probe);
 }

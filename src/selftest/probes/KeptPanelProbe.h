@@ -22,7 +22,9 @@ namespace KeptPanelProbe {
 // Starts the run; `restore` puts the window back and quits.
 void run(QWidget* window, AppModel& model, std::function<void()> restore);
 
-// Whether the tag picker is open with exactly this item's field; prints what it saw when not.
+// Whether the tag picker is open with exactly this item's field.
+bool tagFieldShownFor(const std::string& id);
+// The same, printing what it saw when not.
 bool tagFieldOpenFor(const std::string& id, const AppModel& model);
 
 } // namespace KeptPanelProbe

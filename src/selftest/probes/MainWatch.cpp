@@ -70,12 +70,16 @@ void MainWatch::reset() {
     const auto now = Clock::now();
     const double waited = mainThreadWaitedForCpu();
     worst_ = 0;
+    wholeWorst_ = 0;
+    seenWorst_ = 0;
     setLastBeat(now, waited);
 }
 
 double MainWatch::longestPause() const { return worst_; }
 
 int MainWatch::longestPauseMs() const { return static_cast<int>(longestPause() * 1000); }
+
+int MainWatch::longestWholePauseMs() const { return static_cast<int>(wholeWorst_ * 1000); }
 
 MainWatch::Beat MainWatch::lastBeat() const {
     for (;;) {
@@ -95,17 +99,19 @@ void MainWatch::setLastBeat(Clock::time_point at, double waitedForCpu) {
     ++beatWrites_;
 }
 
-double MainWatch::raiseWorst(double gap) {
-    double worst = worst_;
-    while (gap > worst && !worst_.compare_exchange_weak(worst, gap)) {
+double MainWatch::raise(std::atomic<double>& worst, double gap) {
+    double before = worst;
+    while (gap > before && !worst.compare_exchange_weak(before, gap)) {
     }
-    return worst;
+    return before;
 }
 
 void MainWatch::beat(Clock::time_point now, double waitedForCpu) {
     // The beat that ends a pause knows its whole length; the watcher, looking every 10 ms, may have
     // last seen it up to 10 ms short.
-    raiseWorst(ownGap(lastBeat(), now, waitedForCpu));
+    const Beat last = lastBeat();
+    raise(worst_, ownGap(last, now, waitedForCpu));
+    raise(wholeWorst_, std::chrono::duration<double>(now - last.at).count());
     setLastBeat(now, waitedForCpu);
 }
 
@@ -121,7 +127,7 @@ void MainWatch::check(Clock::time_point now, double waitedForCpu) {
     // A beat that read the kernel's count after this look did is newer than the look: no gap.
     if (!std::isnan(last.waitedForCpu) && last.waitedForCpu > waitedForCpu) return;
     const double gap = ownGap(last, now, waitedForCpu);
-    const double oldWorst = raiseWorst(gap);
+    const double oldWorst = raise(seenWorst_, gap);
     if (saysStall(oldWorst, gap)) {
         std::printf("[%s] the window has not answered for %.0f s\n", name_.c_str(), gap);
         std::fflush(stdout);

@@ -8,6 +8,9 @@
 // Both sides time with the steady clock, so a step of the wall clock neither fakes nor hides a stall.
 // A gap is the program's own: the time the main thread stood ready to run while a busy machine gave
 // every CPU to other programs (as the kernel counts it, in the thread's schedstat) is not its stall.
+// The kernel adds a wait for a CPU to that count only when the thread gets one back, so only the beat
+// that ends a gap knows its own length: the watcher's looks, made while the wait may still be going
+// on, give its lines and never the longest pause.
 // The heartbeat never waits for the watcher: a watcher a loaded machine stops while it looks holds
 // no lock the main thread needs, and reads the last beat whole (a sequence count around its writes).
 
@@ -36,9 +39,12 @@ public:
     void stop();
     // Main thread, right before the action whose smoothness is judged.
     void reset();
-    // The longest gap seen since the last reset, in seconds, and in whole milliseconds for a label.
+    // The longest own gap since the last reset, as the beats that ended them measured them, in seconds,
+    // and in whole milliseconds for a label.
     double longestPause() const;
     int longestPauseMs() const;
+    // The longest gap between two beats with the main thread's waits for a CPU in it, in whole ms.
+    int longestWholePauseMs() const;
 
     // One heartbeat (on the main thread), and one look of the watcher, at a given time and with the
     // seconds the main thread had waited for a CPU by then (the timer and the thread call them with
@@ -60,8 +66,8 @@ private:
     };
     Beat lastBeat() const;
     void setLastBeat(Clock::time_point at, double waitedForCpu);
-    // Raises the longest gap to `gap` if it is longer; the longest before.
-    double raiseWorst(double gap);
+    // Raises `worst` to `gap` if it is longer; what it held before.
+    static double raise(std::atomic<double>& worst, double gap);
     // A gap less what the main thread waited for a CPU since the beat (the whole gap before the first).
     static double ownGap(const Beat& last, Clock::time_point now, double waitedForCpu);
 
@@ -70,7 +76,12 @@ private:
     std::atomic<std::uint64_t> beatWrites_ = 0;
     std::atomic<Clock::rep> lastBeatAt_;
     std::atomic<double> waitedAtLastBeat_;
+    // The longest own gap, as the beat that ended it measured it.
     std::atomic<double> worst_ = 0;
+    // The longest whole gap between two beats.
+    std::atomic<double> wholeWorst_ = 0;
+    // The longest gap the watcher saw while it lasted, for its lines.
+    std::atomic<double> seenWorst_ = 0;
     std::atomic<bool> running_ = false;
     std::unique_ptr<QTimer> timer_;
 };

@@ -200,7 +200,8 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 std::string freezeLabel(const std::string& head, const MainWatch& watch) {
-    return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms)";
+    return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms of its own, " +
+           std::to_string(watch.longestWholePauseMs()) + " ms with the waits for a CPU)";
 }
 
 // A phase sampled for more than 3 s is judged: its words never stood still `limitMs` or longer.

@@ -61,34 +61,46 @@ TEST_F(LoopingVideoTest, HoldsADecoderOnlyWhilePlaying) {
 }
 
 // A clip of 1.5 s at 25 frames a second plays at its own pace, starts again after its last frame, and
-// a pause holds it on its frame until the next play goes on with the frame after it.
+// a pause holds it on its frame until the next play goes on with the frame after it. A main thread kept
+// busy takes only the newest of the frames handed to it: each frame the shown ones skip is one the
+// player handed over and a newer one took the place of.
 TEST_F(LoopingVideoTest, PlaysLoopsPausesAndGoesOnWhereItLeft) {
     const fs::path file = test::makeClip(folder, 64, 48);
     ASSERT_FALSE(file.empty());
     LoopingVideo clip(file);
-    std::vector<int> indices;
-    QObject::connect(&clip, &LoopingVideo::frameChanged, [&] { indices.push_back(clip.frameIndex()); });
+    std::vector<int> indices, passed; // each frame shown, and the frames passed over by then
+    QObject::connect(&clip, &LoopingVideo::frameChanged, [&] {
+        indices.push_back(clip.frameIndex());
+        passed.push_back(clip.framesPassedOver());
+    });
     clip.play();
     ASSERT_TRUE(spinUntil([&] { return indices.size() >= 2 && indices.back() < indices[indices.size() - 2]; }, 60000))
         << "the clip started again";
-    EXPECT_EQ(indices.front(), 0);
-    const int last = indices[indices.size() - 2];
-    EXPECT_GE(last, 35) << "the first pass reached the clip's end";
-    EXPECT_EQ(indices.back(), 0);
-    for (std::size_t i = 1; i + 1 < indices.size(); ++i) EXPECT_GT(indices[i], indices[i - 1]) << i;
+    EXPECT_EQ(indices.front(), passed.front()) << "the first frame shown is the clip's first but those passed over";
+    const std::size_t end = indices.size() - 2;
+    for (std::size_t i = 1; i <= end; ++i)
+        EXPECT_EQ(indices[i] - indices[i - 1] - 1, passed[i] - passed[i - 1]) << "frame " << indices[i];
+    // Across the loop the frames passed over are those after `last` and those before the one shown.
+    const int last = indices[end];
+    const int overTheLoop = passed.back() - passed[end];
+    EXPECT_LE(indices.back(), overTheLoop) << "started again from the clip's first frame";
+    EXPECT_GE(last + overTheLoop - indices.back(), 35) << "the first pass reached the clip's end";
 
     ASSERT_TRUE(spinUntil([&] { return clip.frameIndex() >= 10; }, 60000));
     clip.pause();
     const int paused = clip.frameIndex();
+    const int passedAtPause = clip.framesPassedOver();
     const QImage held = clip.frame();
     indices.clear();
+    passed.clear();
     spinFor(300);
     EXPECT_TRUE(indices.empty()) << "a paused clip shows no further frame";
     EXPECT_EQ(clip.frame(), held);
 
     clip.play();
     ASSERT_TRUE(spinUntil([&] { return !indices.empty(); }, 60000));
-    EXPECT_EQ(indices.front(), paused + 1) << "went on with the frame after the paused one";
+    EXPECT_EQ(indices.front(), paused + 1 + passed.front() - passedAtPause)
+        << "went on with the frame after the paused one";
 }
 
 // A clip that cannot be read draws nothing, does not play, and says so once however often it is tried.
