@@ -834,12 +834,15 @@ private:
     void hold(const ListWrite& first) {
         const auto longest = first.came + first.longest;
         for (;;) {
+            // The time before the changes are taken: a change queued since was queued after it, so
+            // the run is never cut for a quiet the change had already ended.
+            const auto now = std::chrono::steady_clock::now();
             const std::uint64_t queued = takeArrived();
             if (hurried_.load() != first.hurried) return;
             const std::size_t length = runFrom(first);
             if (queued >= first.number + length) return;
             const auto due = std::min(longest, waiting_.at(first.number + length - 1)->came + first.quiet);
-            if (std::chrono::steady_clock::now() >= due) return;
+            if (now >= due) return;
             arrived_.waitUntil(due);
         }
     }
