@@ -254,6 +254,8 @@ std::function<bool(Manifest&)> titling(const std::string& id, const std::string&
 class ListChangeTest : public PanelEditTest {
 protected:
     void SetUp() override {
+        // No look at the disk while these run: the readings counted are those the saves asked for.
+        AppModel::timings.look = std::chrono::minutes(10);
         PanelEditTest::SetUp();
         // The opening's own tidying of the list ends before saves are counted.
         ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
