@@ -806,12 +806,17 @@ public:
     bool reloads(const ListWrite& write) const { return write.reloads; }
 
 private:
-    // On the queue of edits: keeps the changes that arrived, by number. The wakes go first: one that
-    // comes after them is for a change that is either taken here or waits with its wake.
-    void takeArrived() {
+    // On the queue of edits: keeps the changes that arrived, by number, and answers how many edits
+    // were queued before they were taken, each change among them taken here. The wakes go first: one
+    // that comes after them is for an edit that is either counted here or waits with its wake. The
+    // count comes before the changes: a change queued between is not counted, so never taken for
+    // another edit behind its run.
+    std::uint64_t takeArrived() {
         while (arrived_.takeWake()) {
         }
+        const std::uint64_t queued = queued_.load();
         arrived_.takeAll([this](std::shared_ptr<ListWrite> list) { waiting_[list->number] = std::move(list); });
+        return queued;
     }
 
     // How many changes of one library wait in a row from `first` on.
@@ -829,12 +834,15 @@ private:
     void hold(const ListWrite& first) {
         const auto longest = first.came + first.longest;
         for (;;) {
-            takeArrived();
+            // The time before the changes are taken: a change queued since was queued after it, so
+            // the run is never cut for a quiet the change had already ended.
+            const auto now = std::chrono::steady_clock::now();
+            const std::uint64_t queued = takeArrived();
             if (hurried_.load() != first.hurried) return;
             const std::size_t length = runFrom(first);
-            if (queued_.load() >= first.number + length) return;
+            if (queued >= first.number + length) return;
             const auto due = std::min(longest, waiting_.at(first.number + length - 1)->came + first.quiet);
-            if (std::chrono::steady_clock::now() >= due) return;
+            if (now >= due) return;
             arrived_.waitUntil(due);
         }
     }

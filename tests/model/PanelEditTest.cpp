@@ -254,6 +254,8 @@ std::function<bool(Manifest&)> titling(const std::string& id, const std::string&
 class ListChangeTest : public PanelEditTest {
 protected:
     void SetUp() override {
+        // No look at the disk while these run: the readings counted are those the saves asked for.
+        AppModel::timings.look = std::chrono::minutes(10);
         PanelEditTest::SetUp();
         // The opening's own tidying of the list ends before saves are counted.
         ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
@@ -274,29 +276,47 @@ TEST_F(ListChangeTest, aBurstShowsAtOnceAndIsWrittenInOneSave) {
     ListSaves saves(folder);
     int landed = 0;
     const std::vector<std::string> ids{"a", "b", "c", "d"};
+    // When each change began and ended: a busy machine may hold this thread between two of them
+    // longer than the quiet wait, and then the burst is rightly written in more saves.
+    std::vector<std::chrono::steady_clock::time_point> began, ended;
     for (const std::string& id : ids) {
+        began.push_back(std::chrono::steady_clock::now());
         model->changeList(std::nullopt, titling(id, "Burst " + id, "", nullptr, nullptr),
                           titling(id, "Burst " + id, "", nullptr, nullptr), [&] { ++landed; });
+        ended.push_back(std::chrono::steady_clock::now());
         EXPECT_EQ(shownTitle(id), "Burst " + id) << "shown before its save";
         loop.runUntil([] { return false; }, std::chrono::milliseconds(30));
     }
     // Not hurried: the burst's save is written once it has been quiet a while.
     ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(60)));
     for (const std::string& id : ids) EXPECT_EQ(onDisk(id).title, "Burst " + id);
-    EXPECT_EQ(saves.count(), 1);
+    // One save, and one more for each pause between changes that may have outlasted the quiet wait.
+    int mostSaves = 1;
+    for (std::size_t at = 1; at < ids.size(); ++at)
+        if (ended[at] - began[at - 1] >= AppModel::timings.listQuiet) ++mostSaves;
+    if (ended.back() - began.front() >= AppModel::timings.listLongest) mostSaves = static_cast<int>(ids.size());
+    EXPECT_GE(saves.count(), 1);
+    EXPECT_LE(saves.count(), mostSaves);
 }
 
 // The changes one save wrote are read back once, after the last of them landed: the reading then
 // holds them all, with none left to show over it.
 TEST_F(ListChangeTest, aRunWrittenInOneSaveIsReadBackOnce) {
+    // The run is held until the edits are waited for, however long this thread is kept between
+    // its changes.
+    AppModel::timings.listQuiet = std::chrono::minutes(10);
+    AppModel::timings.listLongest = std::chrono::minutes(10);
+    ListSaves saves(folder);
     int landed = 0;
     const std::vector<std::string> ids{"a", "b", "c", "d"};
     for (const std::string& id : ids)
         model->changeList(std::nullopt, titling(id, "Run " + id, "", nullptr, nullptr),
                           titling(id, "Run " + id, "", nullptr, nullptr), [&] { ++landed; });
     reads = 0;
+    settle();
     ASSERT_TRUE(loop.runUntil([&] { return landed == 4; }, std::chrono::seconds(60)));
     settle();
+    EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(reads, 1);
     EXPECT_TRUE(model->ahead().empty());
     for (const std::string& id : ids) EXPECT_EQ(shownTitle(id), "Run " + id);
@@ -305,6 +325,9 @@ TEST_F(ListChangeTest, aRunWrittenInOneSaveIsReadBackOnce) {
 // A panel edit between changes of the list is written between them: those before it in one save,
 // then it, then those after; the last of an item's titles is the one kept.
 TEST_F(ListChangeTest, aPanelEditBetweenChangesOfTheListLandsBetweenThem) {
+    // Only the panel edit behind them, and the wait for the edits, end a run.
+    AppModel::timings.listQuiet = std::chrono::minutes(10);
+    AppModel::timings.listLongest = std::chrono::minutes(10);
     ListSaves saves(folder);
     std::vector<std::string> ran;
     std::mutex lock;
