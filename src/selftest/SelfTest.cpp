@@ -4,13 +4,18 @@
 #include "base/Text.h"
 #include "platform/CrashLog.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace roza::SelfTest {
@@ -86,6 +91,33 @@ OwnTime::OwnTime() : start_(std::chrono::steady_clock::now()), waitedForCpu_(sec
 double OwnTime::seconds() const {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     return std::max(0.0, wall - (secondsWaitedForCpu(long(::gettid())) - waitedForCpu_));
+}
+
+namespace {
+
+struct PendingCondition {
+    std::function<bool()> condition;
+    std::function<void()> then;
+    std::chrono::steady_clock::time_point until;
+    int everyMs;
+};
+
+void testCondition(const std::shared_ptr<PendingCondition>& pending) {
+    if (pending->condition() || std::chrono::steady_clock::now() >= pending->until) {
+        pending->then();
+        return;
+    }
+    QTimer::singleShot(pending->everyMs, qApp, [pending] { testCondition(pending); });
+}
+
+} // namespace
+
+void whenHolds(std::function<bool()> condition, double limit, std::function<void()> then, double everySeconds) {
+    const auto patience =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(limit));
+    testCondition(std::make_shared<PendingCondition>(
+        PendingCondition{std::move(condition), std::move(then), std::chrono::steady_clock::now() + patience,
+                         std::max(1, int(std::lround(everySeconds * 1000)))}));
 }
 
 bool waitOnMain(const std::function<bool()>& done, double seconds) {

@@ -30,6 +30,10 @@ bool waitOnMain(const std::function<bool()>& done, double seconds);
 // other threads or processes is given a deadline a loaded machine meets (kPatience).
 bool waitFor(const std::function<bool()>& done, double seconds);
 constexpr double kPatience = 60;
+// Tests `condition` on the main thread at once, then every `everySeconds` (from the event loop, which
+// goes on meanwhile), until it holds or `limit` seconds have passed; then runs `then` once. A check in
+// `then` says what is wrong when the condition never held.
+void whenHolds(std::function<bool()> condition, double limit, std::function<void()> then, double everySeconds = 0.1);
 
 // How long a stretch of this thread's work took of its own: the time since it was made less the time
 // the thread stood ready to run while a loaded machine gave every CPU to other programs (the kernel's

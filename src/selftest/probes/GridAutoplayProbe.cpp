@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -70,24 +69,16 @@ void after(const std::shared_ptr<Run>& run, int ms, Step step) {
 }
 
 // Runs `step` once `ready` holds, testing it every 0.1 s, or once SelfTest::kPatience seconds have
-// passed without it. The grid starts its cards a batch per frame and each start's own work runs on
-// the main thread, so on a loaded machine the last may start well after a fixed pause: a check of what
-// plays waits for it to play and judges what it saw at the end.
-void once(const std::shared_ptr<Run>& run, std::function<bool(const std::shared_ptr<Run>&)> ready, Step step,
-          std::chrono::steady_clock::time_point deadline) {
-    if (ready(run) || std::chrono::steady_clock::now() >= deadline) {
-        step(run);
-        return;
-    }
-    after(run, 100, [ready = std::move(ready), step = std::move(step), deadline](const std::shared_ptr<Run>& run) {
-        once(run, ready, step, deadline);
-    });
-}
-
+// passed without it; not at all when the canvas went or the run ended meanwhile. The grid starts its
+// cards a batch per frame and each start's own work runs on the main thread, so on a loaded machine the
+// last may start well after a fixed pause: a check of what plays waits for it to play and judges what it
+// saw at the end.
 void once(const std::shared_ptr<Run>& run, std::function<bool(const std::shared_ptr<Run>&)> ready, Step step) {
-    const auto patience = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(SelfTest::kPatience));
-    once(run, std::move(ready), std::move(step), std::chrono::steady_clock::now() + patience);
+    const auto going = [run] { return !run->canvas || run->finished; };
+    SelfTest::whenHolds([run, going, ready = std::move(ready)] { return going() || ready(run); }, SelfTest::kPatience,
+                        [run, going, step = std::move(step)] {
+                            if (!going()) step(run);
+                        });
 }
 
 std::string count(std::size_t n) { return std::to_string(n); }

@@ -17,7 +17,6 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -104,30 +103,23 @@ std::string quotedList(const std::vector<std::string>& ids) {
     return out + "]";
 }
 
-void runNext(const std::shared_ptr<Run>& run);
-
-void runWhenReady(const std::shared_ptr<Run>& run, const Step& step, std::chrono::steady_clock::time_point deadline) {
-    if (!run->model) {
-        QCoreApplication::quit();
-        return;
-    }
-    if (step.readyWhen && !step.readyWhen(*run) && std::chrono::steady_clock::now() < deadline) {
-        QTimer::singleShot(100, qApp, [run, step, deadline] { runWhenReady(run, step, deadline); });
-        return;
-    }
-    ++run->next;
-    step.action(*run);
-    runNext(run);
-}
-
+// Runs the run's next step after its delay, once what it waits for holds (or SelfTest::kPatience
+// seconds later, when its checks say what is wrong); ends the program when the window went meanwhile.
 void runNext(const std::shared_ptr<Run>& run) {
     if (run->next >= run->steps.size()) return;
     const Step step = run->steps[run->next];
     QTimer::singleShot(int(std::lround(step.delay * 1000)), qApp, [run, step] {
-        const auto patience = std::chrono::duration<double>(SelfTest::kPatience);
-        runWhenReady(run, step,
-                     std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(patience));
+        SelfTest::whenHolds([run, step] { return !run->model || !step.readyWhen || step.readyWhen(*run); },
+                            SelfTest::kPatience,
+                            [run, step] {
+                                if (!run->model) {
+                                    QCoreApplication::quit();
+                                    return;
+                                }
+                                ++run->next;
+                                step.action(*run);
+                                runNext(run);
+                            });
     });
 }
 

@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 #include "model/plain/SearchChip.h"
 #include "prefs/Command.h"
+#include "selftest/SelfTest.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Toolbar/FilterPanel.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
@@ -43,19 +44,11 @@ void after(double seconds, std::function<void()> step) {
 
 QLineEdit* field() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
-// Runs `then` once `ready` holds, looking every 10 ms, or at `deadline` when it never does (the
-// checks then say what is wrong): on a loaded machine what a key sets off may take more than one
-// turn of the loop, the window's activation among it.
-void whenReady(std::function<bool()> ready, std::function<void()> then,
-               std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
-                                                                std::chrono::seconds(3)) {
-    if (ready() || std::chrono::steady_clock::now() >= deadline) {
-        then();
-        return;
-    }
-    QTimer::singleShot(10, qApp, [ready = std::move(ready), then = std::move(then), deadline]() mutable {
-        whenReady(std::move(ready), std::move(then), deadline);
-    });
+// Runs `then` once `ready` holds, looking every 10 ms, or after 3 s when it never does (the checks
+// then say what is wrong): on a loaded machine what a key sets off may take more than one turn of the
+// loop, the window's activation among it.
+void whenReady(std::function<bool()> ready, std::function<void()> then) {
+    SelfTest::whenHolds(std::move(ready), 3, std::move(then), 0.01);
 }
 
 void sendKey(QWidget* target, int key) {

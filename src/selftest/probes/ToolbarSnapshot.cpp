@@ -14,7 +14,6 @@
 #include "selftest/probes/PaletteProbes.h"
 #include "selftest/probes/ToolbarClickChecks.h"
 #include "selftest/probes/ToolbarKeyChecks.h"
-#include "selftest/probes/WebPageSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "shell/FullScreenTopBar.h"
 #include "shell/Snapshot.h"
@@ -392,7 +391,7 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
         // The palette answers from the index of words, which a loaded machine may still be making
         // when it opens: the picture waits until the index is there and the palette has answered.
         const auto wordsIndexed = [=] { return !palette || modelPointer->searchIndex()->findsWords(); };
-        WebPageSnapshot::waitUntil(wordsIndexed, SelfTest::kPatience, [=] {
+        SelfTest::whenHolds(wordsIndexed, SelfTest::kPatience, [=] {
             QTimer::singleShot(paletteKeys || type ? 1500 : 500,
                                [=] { finish(held, *modelPointer, path, tool, saved, type.has_value(), focus); });
         });

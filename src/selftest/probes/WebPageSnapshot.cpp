@@ -5,6 +5,7 @@
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
 #include "selftest/Fixtures.h"
+#include "selftest/SelfTest.h"
 #include "selftest/TestPages.h"
 #include "shell/Snapshot.h"
 #include "UI/FullView/Viewer.h"
@@ -14,7 +15,6 @@
 #include "UI/WebPage/WebPage.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -162,46 +162,46 @@ void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString
 
 void pictureRun(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString path, EnvironmentTable environment) {
     auto settle = [window, link, path, environment] {
-        waitUntil([link] { return settled(link); }, 25,
-                  [window, link, path, environment] {
-                      if (!link) {
-                          say("no link opened (ROZA_FULLVIEW on a link?)");
-                          quitWith(1);
-                          return;
-                      }
-                      const WebPage& page = link->page();
-                      say(std::string("phase ") + phaseName(page.phase()) + ", progress " + decimal(page.progress()) +
-                          ", address " + page.address() + ", back " + (page.canBack() ? "true" : "false"));
-                      auto afterCaptions = [window, link, path, environment] {
-                          if (!link) return quitWith(1);
-                          if (VideoTalk* talk = link->talk()) say("captions " + talk->captions().description());
-                          const auto inspector = processEnvironmentValue("ROZA_SNAPSHOT_INSPECTOR", environment);
-                          if (auto* main = qobject_cast<MainWindow*>(window.data()); inspector && main)
-                              main->model().setInspectorOpen(*inspector == "open");
-                          const bool focus = processEnvironmentValue("ROZA_WEBPAGE_FOCUS", environment) == "1";
-                          QTimer::singleShot(focus ? 500 : 0, [window, link, path, focus] {
-                              if (focus && window) focusAddressField(window.data());
-                              QTimer::singleShot(800, [window, link, path] { takePicture(window, link, path); });
-                          });
-                      };
-                      const bool wait = processEnvironmentValue("ROZA_VIDEOTALK", environment) != "looking" &&
-                                        link->talk() && link->talk()->captions().kind == TalkCaptions::Kind::looking;
-                      if (!wait) return afterCaptions();
-                      waitUntil(
-                          [link] {
-                              return !link || !link->talk() ||
-                                     link->talk()->captions().kind != TalkCaptions::Kind::looking;
-                          },
-                          35, afterCaptions);
-                  });
+        SelfTest::whenHolds(
+            [link] { return settled(link); }, 25,
+            [window, link, path, environment] {
+                if (!link) {
+                    say("no link opened (ROZA_FULLVIEW on a link?)");
+                    quitWith(1);
+                    return;
+                }
+                const WebPage& page = link->page();
+                say(std::string("phase ") + phaseName(page.phase()) + ", progress " + decimal(page.progress()) +
+                    ", address " + page.address() + ", back " + (page.canBack() ? "true" : "false"));
+                auto afterCaptions = [window, link, path, environment] {
+                    if (!link) return quitWith(1);
+                    if (VideoTalk* talk = link->talk()) say("captions " + talk->captions().description());
+                    const auto inspector = processEnvironmentValue("ROZA_SNAPSHOT_INSPECTOR", environment);
+                    if (auto* main = qobject_cast<MainWindow*>(window.data()); inspector && main)
+                        main->model().setInspectorOpen(*inspector == "open");
+                    const bool focus = processEnvironmentValue("ROZA_WEBPAGE_FOCUS", environment) == "1";
+                    QTimer::singleShot(focus ? 500 : 0, [window, link, path, focus] {
+                        if (focus && window) focusAddressField(window.data());
+                        QTimer::singleShot(800, [window, link, path] { takePicture(window, link, path); });
+                    });
+                };
+                const bool wait = processEnvironmentValue("ROZA_VIDEOTALK", environment) != "looking" && link->talk() &&
+                                  link->talk()->captions().kind == TalkCaptions::Kind::looking;
+                if (!wait) return afterCaptions();
+                SelfTest::whenHolds(
+                    [link] {
+                        return !link || !link->talk() || link->talk()->captions().kind != TalkCaptions::Kind::looking;
+                    },
+                    35, afterCaptions);
+            });
     };
     const auto go = processEnvironmentValue("ROZA_WEBPAGE_GO", environment);
     if (!go) return settle();
-    waitUntil([link] { return settled(link); }, 25,
-              [link, go, settle] {
-                  if (link) link->page().load(*go);
-                  settle();
-              });
+    SelfTest::whenHolds([link] { return settled(link); }, 25,
+                        [link, go, settle] {
+                            if (link) link->page().load(*go);
+                            settle();
+                        });
 }
 
 // A Ctrl key press and release, posted to the end of the application's queue as typed keys are.
@@ -253,7 +253,7 @@ struct KeyRun {
 void keySteps(std::shared_ptr<KeyRun> run) {
     using P = WebPage::Phase;
     run->first = run->address();
-    waitUntil(
+    SelfTest::whenHolds(
         [run] { return run->phaseIs(P::ready); }, 15,
         [run] {
             run->check("the page opened (" + run->shortAddress() + ")", run->phaseIs(P::ready));
@@ -262,20 +262,20 @@ void keySteps(std::shared_ptr<KeyRun> run) {
             QTimer::singleShot(500, [run] {
                 run->check("⌘[ with no page behind keeps the link open", Viewer::shared().fullID().has_value());
                 run->script("document.querySelector('a#next').click()");
-                waitUntil(
+                SelfTest::whenHolds(
                     [run] { return run->page() && run->page()->canBack() && run->address() != run->first; }, 10,
                     [run] {
                         run->check("a link inside the page moved it on, Back is on (" + run->shortAddress() + ")",
                                    run->page() && run->page()->canBack());
                         run->second = run->address();
                         pressCommandKey(run->window, Qt::Key_BracketLeft, QStringLiteral("["));
-                        waitUntil(
+                        SelfTest::whenHolds(
                             [run] { return run->address() == run->first && run->phaseIs(P::ready); }, 10,
                             [run] {
                                 run->check("⌘[ went back a page", run->address() == run->first);
                                 run->check("Forward is on after going back", run->page() && run->page()->canForward());
                                 pressCommandKey(run->window, Qt::Key_BracketRight, QStringLiteral("]"));
-                                waitUntil(
+                                SelfTest::whenHolds(
                                     [run] { return run->address() == run->second && run->phaseIs(P::ready); }, 10,
                                     [run] {
                                         run->check("⌘] went forward again", run->address() == run->second);
@@ -288,14 +288,14 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                             });
                                         }
                                         pressCommandKey(run->window, Qt::Key_R, QStringLiteral("r"));
-                                        waitUntil(
+                                        SelfTest::whenHolds(
                                             [run] { return run->sawLoading && run->phaseIs(P::ready); }, 10,
                                             [run, watch] {
                                                 QObject::disconnect(*watch);
                                                 run->check("⌘R reloaded the page (loading, then ready)",
                                                            run->sawLoading && run->phaseIs(P::ready));
                                                 run->script("location.href = 'http://10.0.0.1/'");
-                                                waitUntil(
+                                                SelfTest::whenHolds(
                                                     [run] { return run->phaseIs(P::refused); }, 10,
                                                     [run] {
                                                         run->check(
@@ -310,14 +310,14 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                                             }
                                                             pressCommandKey(run->window, Qt::Key_W,
                                                                             QStringLiteral("w"));
-                                                            waitUntil(
+                                                            SelfTest::whenHolds(
                                                                 [] { return !Viewer::shared().fullID(); }, 5,
                                                                 [run] {
                                                                     run->check("⌘W closed the link, not the window",
                                                                                !Viewer::shared().fullID() &&
                                                                                    run->window &&
                                                                                    run->window->isVisible());
-                                                                    waitUntil(
+                                                                    SelfTest::whenHolds(
                                                                         [] { return WebPage::liveViews() == 0; }, 5,
                                                                         [run] {
                                                                             const int left = WebPage::liveViews();
@@ -352,44 +352,27 @@ std::optional<std::string> wants(const EnvironmentTable& environment) {
     return std::nullopt;
 }
 
-void waitUntil(std::function<bool()> condition, double limit, std::function<void()> then) {
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [condition = std::move(condition), then = std::move(then), clock, limit, step]() {
-        if (condition() || clock->elapsed() > limit * 1000) {
-            then();
-            *step = nullptr; // lets the step, and what it holds, go
-            return;
-        }
-        QTimer::singleShot(100, [step] {
-            if (*step) (*step)();
-        });
-    };
-    (*step)();
-}
-
 void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable& environment) {
     if (const auto size = processEnvironmentValue("ROZA_SNAPSHOT_SIZE", environment); size && window)
         if (const auto wanted = sizeFrom(*size)) window->resize(wanted->first, wanted->second);
     QPointer<QWidget> held(window);
     const std::string name = wants(environment).value_or("webpage");
-    waitUntil([] { return LinkViewModel::shown() != nullptr; }, 60,
-              [held, path, environment, name] {
-                  QPointer<LinkViewModel> link(LinkViewModel::shown());
-                  if (!link) {
-                      say("no link opened (ROZA_FULLVIEW on a link?)");
-                      quitWith(1);
-                      return;
-                  }
-                  if (name == "webpage-keys") {
-                      if (const auto go = processEnvironmentValue("ROZA_WEBPAGE_GO", environment))
-                          link->page().load(*go);
-                      runKeys(held.data(), link.data(), path);
-                      return;
-                  }
-                  pictureRun(held, link, path, environment);
-              });
+    SelfTest::whenHolds([] { return LinkViewModel::shown() != nullptr; }, 60,
+                        [held, path, environment, name] {
+                            QPointer<LinkViewModel> link(LinkViewModel::shown());
+                            if (!link) {
+                                say("no link opened (ROZA_FULLVIEW on a link?)");
+                                quitWith(1);
+                                return;
+                            }
+                            if (name == "webpage-keys") {
+                                if (const auto go = processEnvironmentValue("ROZA_WEBPAGE_GO", environment))
+                                    link->page().load(*go);
+                                runKeys(held.data(), link.data(), path);
+                                return;
+                            }
+                            pictureRun(held, link, path, environment);
+                        });
 }
 
 void runKeys(QWidget* window, LinkViewModel* link, const QString& path) {

@@ -12,7 +12,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,10 +33,6 @@ std::optional<std::string> wants(const EnvironmentTable& environment);
 void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment);
 
 void runKeys(QWidget* window, LinkViewModel* link, const QString& path);
-
-// Tests `condition` at once, then every 0.1 s, until it holds or `limit` seconds have passed; then
-// runs `then` once.
-void waitUntil(std::function<bool()> condition, double limit, std::function<void()> then);
 
 // Starts the checks' page server in this process and sends the made-up public name to it.
 void serveTestPages();
