@@ -167,12 +167,19 @@ TEST(WindowInstruments, theWatchSeesABlockedMainThread) {
     pump(100);
     watch->reset();
     ::testing::internal::CaptureStdout();
+    // The pause the watch may see is at most the whole stretch from the block to the end of the events
+    // after it, however long a loaded machine made the block itself.
+    const auto blockedFrom = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double blocked = std::chrono::duration<double>(std::chrono::steady_clock::now() - blockedFrom).count();
     pump(100);
+    const double stretch = std::chrono::duration<double>(std::chrono::steady_clock::now() - blockedFrom).count();
     std::string said = ::testing::internal::GetCapturedStdout();
     EXPECT_GE(watch->longestPause(), 0.3);
-    EXPECT_LT(watch->longestPause(), 0.6);
-    EXPECT_EQ(countOf(said, "has not answered"), 0) << said;
+    EXPECT_LE(watch->longestPause(), stretch);
+    if (blocked < 0.9) {
+        EXPECT_EQ(countOf(said, "has not answered"), 0) << said;
+    }
 
     watch->reset();
     ::testing::internal::CaptureStdout();
