@@ -365,8 +365,13 @@ public:
         out_.reserve(first + kOverrun);
         out_.resize(std::min(first, kStep) + kOverrun);
         window_.begin = window_.at = window_.end = reinterpret_cast<Byte*>(out_.data());
-        if (first >= kPrefaultFrom)
-            prefault_.emplace(std::vector<PagePrefault::Range>{{out_.data() + kStep, first - kStep}});
+        if (first >= kPrefaultFrom) {
+            // In short slices, so that the first of them are ready before the writing reaches them.
+            std::vector<PagePrefault::Range> slices;
+            for (std::size_t at = kStep; at < first; at += kPrefaultSlice)
+                slices.emplace_back(out_.data() + at, std::min(kPrefaultSlice, first - at));
+            prefault_.emplace(slices);
+        }
     }
 
     // The next block, of `rawBytes`.
@@ -403,6 +408,7 @@ public:
 private:
     static constexpr std::size_t kStep = std::size_t(256) << 10;
     static constexpr std::size_t kPrefaultFrom = std::size_t(4) << 20;
+    static constexpr std::size_t kPrefaultSlice = std::size_t(512) << 10;
 
     std::size_t counted() const { return out_.size() - kOverrun; }
 
