@@ -301,9 +301,9 @@ inline std::int32_t decodeValue(std::uint32_t& state, const ValueEntry* table, B
 // --- output ---------------------------------------------------------------------------------------
 
 // How far past its end a copy may write, and past its source it may read: literals and matches are
-// copied in whole steps of 8 or 16 bytes, the last one running on past the copy's end (what follows
+// copied in whole steps of 8, 16 or 32 bytes, the last one running on past the copy's end (what follows
 // writes over it). The output and the block's literals keep this much room past their ends.
-constexpr std::size_t kOverrun = 16;
+constexpr std::size_t kOverrun = 32;
 
 // Where the next bytes go: after everything decoded so far (which a match may reach back into), up
 // to `end`, the buffer's end or the block's, whichever comes first. The decoding loops keep it by
@@ -330,7 +330,14 @@ inline void copyLiterals(Byte* at, const Byte* from, std::size_t count) {
 inline void copyMatch(Byte* at, std::size_t distance, std::size_t length) {
     const Byte* from = at - distance;
     Byte* const stop = at + length;
-    if (distance >= 16) {
+    if (distance >= 32) {
+        do {
+            std::memcpy(at, from, 16);
+            std::memcpy(at + 16, from + 16, 16);
+            at += 32;
+            from += 32;
+        } while (at < stop);
+    } else if (distance >= 16) {
         do {
             std::memcpy(at, from, 16);
             at += 16;

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace roza;
 
@@ -280,9 +281,9 @@ TEST(Lzfse, refusesTriplesThatCopyPastTheirBlock) {
     }
 }
 
-// Matches that copy what they write: runs that repeat their last 1 to 17 bytes, of lengths about the
-// 8- and 16-byte steps the copies take, amid other bytes and at the very end of the output (the row
-// under the sanitizers makes a copy past the output's room a failure).
+// Matches that copy what they write: runs that repeat their last 1 to 17 and 31 to 33 bytes, of
+// lengths about the 8-, 16- and 32-byte steps the copies take, amid other bytes and at the very end of the output (the
+// row under the sanitizers makes a copy past the output's room a failure).
 TEST(Lzfse, roundTripsMatchesThatOverlapWhatTheyWrite) {
     std::mt19937 random(5);
     const auto noise = [&](std::size_t size) {
@@ -290,10 +291,12 @@ TEST(Lzfse, roundTripsMatchesThatOverlapWhatTheyWrite) {
         for (std::size_t i = 0; i < size; ++i) bytes.push_back(char('a' + random() % 26));
         return bytes;
     };
-    for (std::size_t distance = 1; distance <= 17; ++distance) {
-        for (const std::size_t length :
-             {std::size_t(4), std::size_t(7), std::size_t(8), std::size_t(9), std::size_t(15), std::size_t(16),
-              std::size_t(17), std::size_t(31), std::size_t(100), std::size_t(5000)}) {
+    std::vector<std::size_t> distances = {31, 32, 33};
+    for (std::size_t distance = 1; distance <= 17; ++distance) distances.push_back(distance);
+    for (const std::size_t distance : distances) {
+        for (const std::size_t length : {std::size_t(4), std::size_t(7), std::size_t(8), std::size_t(9),
+                                         std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(31),
+                                         std::size_t(32), std::size_t(33), std::size_t(100), std::size_t(5000)}) {
             SCOPED_TRACE("distance " + std::to_string(distance) + ", length " + std::to_string(length));
             const std::string pattern = noise(distance);
             std::string run;
