@@ -362,9 +362,9 @@ inline void copyMatch(Byte* at, std::size_t distance, std::size_t length) {
 // The stream's output, block by block. Its buffer is made once, to the size the blocks claim, where
 // a stream of this size could plainly hold that; a stream that claims more (a run of zeros, or a
 // damaged or crafted stream) gets that much to begin with and more only as it decodes, so that it
-// costs what it decodes. The bytes written count in steps a little ahead of the writing, each step
-// zeroed as a string's are, just before the writing brings it into the cache anyway; a large buffer's
-// pages are faulted in on the pool as the writing goes.
+// costs what it decodes. The string's size runs a step ahead of the writing, each step zeroed (as a
+// string's bytes are) just before the writing brings it into the cache anyway, and a large buffer's
+// pages are faulted in on the pool as the writing goes, not one by one by the writing.
 class Sink {
 public:
     // Room for `first` bytes to begin with.
