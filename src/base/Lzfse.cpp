@@ -325,30 +325,25 @@ inline void copyLiterals(Byte* at, const Byte* from, std::size_t count) {
         std::memcpy(at, from, count);
 }
 
+// Copies from `from` to `at` in whole steps of `Step` bytes until `stop` is reached or passed.
+template <std::size_t Step> inline void copySteps(Byte* at, const Byte* from, const Byte* stop) {
+    do {
+        std::memcpy(at, from, Step);
+        at += Step;
+        from += Step;
+    } while (at < stop);
+}
+
 // `length` bytes (at least one) from `distance` back (at least one) at `at`, writing up to kOverrun
 // bytes past them. Each step is no longer than the distance, so it never reads what it writes.
 inline void copyMatch(Byte* at, std::size_t distance, std::size_t length) {
     const Byte* from = at - distance;
-    Byte* const stop = at + length;
     if (distance >= 32) {
-        do {
-            std::memcpy(at, from, 16);
-            std::memcpy(at + 16, from + 16, 16);
-            at += 32;
-            from += 32;
-        } while (at < stop);
+        copySteps<32>(at, from, at + length);
     } else if (distance >= 16) {
-        do {
-            std::memcpy(at, from, 16);
-            at += 16;
-            from += 16;
-        } while (at < stop);
+        copySteps<16>(at, from, at + length);
     } else if (distance >= 8) {
-        do {
-            std::memcpy(at, from, 8);
-            at += 8;
-            from += 8;
-        } while (at < stop);
+        copySteps<8>(at, from, at + length);
     } else {
         // A shorter distance repeats its few bytes: once they are written out to a whole number of
         // repeats at least 8 long, the rest goes in 8-byte steps from that many back.
