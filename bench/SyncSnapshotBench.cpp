@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -82,9 +83,18 @@ void lzfse(benchmark::State& state) {
     std::string stream;
     for (auto _ : state) timeRound("lzfse encode", count, [&] { stream = roza::Lzfse::encode(bytes); });
     sizes()[{"lzfse", count}] = stream.size();
+    // The decoded bytes are let go of after each round, as the references' are kept: freeing them is
+    // not decoding (the allocator hands a buffer this large back to the system at once).
+    std::optional<std::string> decoded;
+    bool whole = true;
     for (int i = 0; i < 5; ++i)
-        timeRound("lzfse decode", count, [&] { benchmark::DoNotOptimize(roza::Lzfse::decode(stream)); });
-    if (roza::Lzfse::decode(stream) != bytes) state.SkipWithError("the stream does not decode to its bytes");
+        timeRound(
+            "lzfse decode", count, [&] { decoded = roza::Lzfse::decode(stream); },
+            [&] {
+                whole = whole && decoded == bytes;
+                decoded.reset();
+            });
+    if (!whole) state.SkipWithError("the stream does not decode to its bytes");
 }
 BENCHMARK(lzfse)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "base/Lzfse.h"
 
+#include "base/PagePrefault.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -203,7 +205,6 @@ public:
     // of the eight bytes from where the reading stands, so a top-up reads those eight bytes again.
     bool refill() {
         const int bytes = (63 - bits_) >> 3;
-        if (bytes == 0) return true;
         if (at_ - start_ < bytes) return false;
         at_ -= bytes;
         bits_ += 8 * bytes;
@@ -242,8 +243,9 @@ struct ValueEntry {
 // Fills `table` (N entries) from the frequencies; false unless they add up to N exactly, the only
 // tables an encoder makes and the only ones whose every state leads somewhere.
 template <typename Entry, std::size_t Symbols, typename Fill>
-bool buildTable(const std::array<std::uint16_t, Symbols>& freq, std::vector<Entry>& table, int states, Fill fill) {
-    table.assign(std::size_t(states), Entry{});
+bool buildTable(const std::array<std::uint16_t, Symbols>& freq, std::span<Entry> table, Fill fill) {
+    const int states = int(table.size());
+    std::fill(table.begin(), table.end(), Entry{});
     int used = 0;
     for (std::size_t symbol = 0; symbol < Symbols; ++symbol) {
         const int f = freq[symbol];
@@ -263,8 +265,8 @@ bool buildTable(const std::array<std::uint16_t, Symbols>& freq, std::vector<Entr
     return used == states;
 }
 
-bool buildLiteralTable(const Header& header, std::vector<LiteralEntry>& table) {
-    return buildTable(header.literalFreq, table, kLiteralStates,
+bool buildLiteralTable(const Header& header, std::span<LiteralEntry, kLiteralStates> table) {
+    return buildTable(header.literalFreq, std::span<LiteralEntry>(table),
                       [](LiteralEntry& e, std::size_t symbol, int k, int delta) {
                           e.symbol = std::uint8_t(symbol);
                           e.bits = std::uint8_t(k);
@@ -273,10 +275,9 @@ bool buildLiteralTable(const Header& header, std::vector<LiteralEntry>& table) {
 }
 
 template <std::size_t Symbols>
-bool buildValueTable(const std::array<std::uint16_t, Symbols>& freq, int states,
-                     const std::array<std::uint8_t, Symbols>& extraBits, const std::array<std::int32_t, Symbols>& base,
-                     std::vector<ValueEntry>& table) {
-    return buildTable(freq, table, states, [&](ValueEntry& e, std::size_t symbol, int k, int delta) {
+bool buildValueTable(const std::array<std::uint16_t, Symbols>& freq, const std::array<std::uint8_t, Symbols>& extraBits,
+                     const std::array<std::int32_t, Symbols>& base, std::span<ValueEntry> table) {
+    return buildTable(freq, table, [&](ValueEntry& e, std::size_t symbol, int k, int delta) {
         e.valueBits = extraBits[symbol];
         e.totalBits = std::uint8_t(k + e.valueBits);
         e.base = base[symbol];
@@ -284,13 +285,13 @@ bool buildValueTable(const std::array<std::uint16_t, Symbols>& freq, int states,
     });
 }
 
-inline std::uint8_t decodeLiteral(std::uint32_t& state, const std::vector<LiteralEntry>& table, BackwardBits& in) {
+inline std::uint8_t decodeLiteral(std::uint32_t& state, const LiteralEntry* table, BackwardBits& in) {
     const LiteralEntry& entry = table[state];
     state = std::uint32_t(entry.delta + std::int32_t(in.take(entry.bits)));
     return entry.symbol;
 }
 
-inline std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEntry>& table, BackwardBits& in) {
+inline std::int32_t decodeValue(std::uint32_t& state, const ValueEntry* table, BackwardBits& in) {
     const ValueEntry& entry = table[state];
     const auto bits = std::uint32_t(in.take(entry.totalBits));
     state = std::uint32_t(entry.delta + std::int32_t(bits >> entry.valueBits));
@@ -299,129 +300,238 @@ inline std::int32_t decodeValue(std::uint32_t& state, const std::vector<ValueEnt
 
 // --- output ---------------------------------------------------------------------------------------
 
-// Where the stream's bytes go, block by block: after everything decoded so far (which a match may
-// reach back into), up to the block's own end. The buffer grows with what is decoded, not with what
-// the blocks claim, so a stream that claims more than its bits hold costs what it decodes.
+// How far past its end a copy may write, and past its source it may read: literals and matches are
+// copied in whole steps of 8, 16 or 32 bytes, the last one running on past the copy's end (what follows
+// writes over it). The output and the block's literals keep this much room past their ends.
+constexpr std::size_t kOverrun = 32;
+
+// Where the next bytes go: after everything decoded so far (which a match may reach back into), up
+// to `end`, the buffer's end or the block's, whichever comes first. The decoding loops keep it by
+// value, so that what they write through `at` is never taken to move it.
+struct Window {
+    Byte* begin = nullptr;
+    Byte* at = nullptr;
+    Byte* end = nullptr;
+
+    std::size_t written() const { return std::size_t(at - begin); }
+    std::size_t left() const { return std::size_t(end - at); }
+};
+
+// `count` bytes from `from` at `at`, reading and writing up to kOverrun bytes past them.
+inline void copyLiterals(Byte* at, const Byte* from, std::size_t count) {
+    if (count <= 16)
+        std::memcpy(at, from, 16);
+    else
+        std::memcpy(at, from, count);
+}
+
+// Copies from `from` to `at` in whole steps of `Step` bytes until `stop` is reached or passed.
+template <std::size_t Step> inline void copySteps(Byte* at, const Byte* from, const Byte* stop) {
+    do {
+        std::memcpy(at, from, Step);
+        at += Step;
+        from += Step;
+    } while (at < stop);
+}
+
+// `length` bytes (at least one) from `distance` back (at least one) at `at`, writing up to kOverrun
+// bytes past them. Each step is no longer than the distance, so it never reads what it writes.
+inline void copyMatch(Byte* at, std::size_t distance, std::size_t length) {
+    const Byte* from = at - distance;
+    if (distance >= 32) {
+        copySteps<32>(at, from, at + length);
+    } else if (distance >= 16) {
+        copySteps<16>(at, from, at + length);
+    } else if (distance >= 8) {
+        copySteps<8>(at, from, at + length);
+    } else {
+        // A shorter distance repeats its few bytes: once they are written out to a whole number of
+        // repeats at least 8 long, the rest goes in 8-byte steps from that many back.
+        const std::size_t step = distance * ((7 + distance) / distance);
+        std::size_t i = 0;
+        for (; i < step - distance && i < length; ++i) at[i] = from[i];
+        for (; i < length; i += 8) std::memcpy(at + i, at + i - step, 8);
+    }
+}
+
+// The stream's output, block by block. Its buffer is made once, to the size the blocks claim, where
+// a stream of this size could plainly hold that; a stream that claims more (a run of zeros, or a
+// damaged or crafted stream) gets that much to begin with and more only as it decodes, so that it
+// costs what it decodes. The string's size runs a step ahead of the writing, each step zeroed (as a
+// string's bytes are) just before the writing brings it into the cache anyway, and a large buffer's
+// pages are faulted in on the pool as the writing goes, not one by one by the writing.
 class Sink {
 public:
     // Room for `first` bytes to begin with.
-    explicit Sink(std::size_t first) : out_(first, '\0') { place(0); }
+    explicit Sink(std::size_t first) {
+        out_.reserve(first + kOverrun);
+        out_.resize(std::min(first, kStep) + kOverrun);
+        window_.begin = window_.at = window_.end = reinterpret_cast<Byte*>(out_.data());
+        if (first >= kPrefaultFrom) {
+            // In short slices, so that the first of them are ready before the writing reaches them.
+            std::vector<PagePrefault::Range> slices;
+            for (std::size_t at = kStep; at < first; at += kPrefaultSlice)
+                slices.emplace_back(out_.data() + at, std::min(kPrefaultSlice, first - at));
+            prefault_.emplace(slices);
+        }
+    }
 
     // The next block, of `rawBytes`.
     void startBlock(std::size_t rawBytes) {
-        blockEnd_ = written() + rawBytes;
-        place(written());
+        blockEnd_ = window_.written() + rawBytes;
+        window_.end = window_.begin + std::min(counted(), blockEnd_);
     }
-    bool blockDone() const { return written() == blockEnd_; }
-    std::size_t written() const { return std::size_t(at_ - begin_); }
+    bool blockDone() const { return window_.written() == blockEnd_; }
     std::string take() {
-        out_.resize(written());
+        prefault_.reset();
+        out_.resize(window_.written());
         return std::move(out_);
     }
 
-    // `count` bytes from `from`, where `readable` bytes may be read.
-    bool literals(const Byte* from, std::size_t count, std::size_t readable) {
-        if (count == 0) return true; // a block of matches alone has no literals to copy from
-        if (!room(count)) return false;
-        if (count <= 16 && readable >= 16 && end_ - at_ >= 16)
-            std::memcpy(at_, from, 16); // one fixed-size copy; what lies past `count` is written over next
-        else
-            std::memcpy(at_, from, count);
-        at_ += count;
-        return true;
-    }
-    bool match(std::size_t distance, std::size_t length) {
-        if (length == 0) return true;
-        if (distance == 0 || distance > written() || !room(length)) return false;
-        Byte* const at = at_;
-        const Byte* from = at - distance;
-        // The copy may read what it writes: it goes in steps no longer than the distance, a whole
-        // step even past the match's end while there is room (the next bytes write over it).
-        const std::size_t room = std::size_t(end_ - at);
-        std::size_t i = 0;
-        if (distance >= 16) {
-            for (; i + 16 <= length; i += 16) std::memcpy(at + i, from + i, 16);
-            if (i < length && room - i >= 16) std::memcpy(at + i, from + i, 16), i = length;
-        } else if (distance >= 8) {
-            for (; i + 8 <= length; i += 8) std::memcpy(at + i, from + i, 8);
-            if (i < length && room - i >= 8) std::memcpy(at + i, from + i, 8), i = length;
-        }
-        for (; i < length; ++i) at[i] = from[i];
-        at_ += length;
-        return true;
+    Window window() const { return window_; }
+    void keep(const Window& window) { window_ = window; }
+
+    // `window` with room for `count` more bytes of the block, none when the block has not that many
+    // left: the next step, or past the buffer, twice its size, never past the block's end.
+    [[gnu::noinline]] std::optional<Window> grow(Window window, std::size_t count) {
+        const std::size_t at = window.written();
+        if (count > blockEnd_ - at) return std::nullopt;
+        const std::size_t reserved = out_.capacity() - kOverrun;
+        const std::size_t next = counted() < reserved ? std::min(reserved, counted() + kStep) : 2 * counted();
+        const std::size_t size = std::max(at + count, std::min(blockEnd_, next));
+        if (size > reserved) prefault_.reset(); // the buffer moves
+        out_.resize(size + kOverrun);
+        window.begin = reinterpret_cast<Byte*>(out_.data());
+        window.at = window.begin + at;
+        window.end = window.begin + std::min(counted(), blockEnd_);
+        return window;
     }
 
 private:
-    // Room for `count` more bytes of the block: the buffer doubles, never past the block's end.
-    bool room(std::size_t count) { return count <= std::size_t(end_ - at_) || grow(count); }
-    [[gnu::noinline]] bool grow(std::size_t count) {
-        const std::size_t at = written();
-        if (count > blockEnd_ - at) return false;
-        out_.resize(std::max(at + count, std::min(blockEnd_, 2 * out_.size())));
-        place(at);
-        return true;
-    }
-    void place(std::size_t at) {
-        begin_ = reinterpret_cast<Byte*>(out_.data());
-        at_ = begin_ + at;
-        end_ = begin_ + std::min(out_.size(), blockEnd_);
-    }
+    static constexpr std::size_t kStep = std::size_t(256) << 10;
+    static constexpr std::size_t kPrefaultFrom = std::size_t(4) << 20;
+    static constexpr std::size_t kPrefaultSlice = std::size_t(512) << 10;
+
+    std::size_t counted() const { return out_.size() - kOverrun; }
 
     std::string out_;
-    Byte* begin_ = nullptr;
-    Byte* at_ = nullptr;
-    Byte* end_ = nullptr; // the buffer's end or the block's, whichever comes first
+    Window window_;
     std::size_t blockEnd_ = 0;
+    std::optional<PagePrefault> prefault_;
 };
 
-// `literals` holds the block's literals once decoded; it is kept from block to block.
+// Makes room in `window` for `count` more bytes of the block; false when the block has not that many.
+inline bool room(Sink& sink, Window& window, std::size_t count) {
+    if (count <= window.left()) return true;
+    const auto grown = sink.grow(window, count);
+    if (!grown) return false;
+    window = *grown;
+    return true;
+}
+
+// `count` bytes from `from`, where `readable` bytes may be read.
+inline bool putLiterals(Sink& sink, Window& window, const Byte* from, std::size_t count, std::size_t readable) {
+    if (!room(sink, window, count)) return false;
+    if (count <= 16 && readable >= 16)
+        copyLiterals(window.at, from, count);
+    else
+        std::memcpy(window.at, from, count);
+    window.at += count;
+    return true;
+}
+
+inline bool putMatch(Sink& sink, Window& window, std::size_t distance, std::size_t length) {
+    if (length == 0) return true;
+    if (distance == 0 || distance > window.written() || !room(sink, window, length)) return false;
+    copyMatch(window.at, distance, length);
+    window.at += length;
+    return true;
+}
+
+// An uncompressed block's `count` bytes.
+inline bool putRaw(Sink& sink, const Byte* from, std::size_t count) {
+    Window window = sink.window();
+    if (!putLiterals(sink, window, from, count, count)) return false;
+    sink.keep(window);
+    return true;
+}
+
+// A block's decoding tables and literals, kept from block to block. The literals keep kOverrun
+// bytes of room past them.
+struct LzfseTables {
+    std::array<LiteralEntry, kLiteralStates> literal{};
+    std::array<ValueEntry, kLStates> l{};
+    std::array<ValueEntry, kMStates> m{};
+    std::array<ValueEntry, kDStates> d{};
+    std::vector<Byte> literals;
+};
+
 // `input` is where the stream starts, `payload` where the block's bit streams do.
-bool decodeLzfseBlock(const Header& header, const Byte* input, const Byte* payload, Sink& sink,
-                      std::vector<Byte>& literals, Reading reading) {
+bool decodeLzfseBlock(const Header& header, const Byte* input, const Byte* payload, Sink& sink, LzfseTables& tables,
+                      Reading reading) {
     if (header.literals > kMostCount || header.matches > kMostCount) return false;
     if (header.literalBits < -7 || header.literalBits > 0 || header.lmdBits < -7 || header.lmdBits > 0) return false;
     for (const std::uint16_t state : header.literalState)
         if (state >= kLiteralStates) return false;
     if (header.lState >= kLStates || header.mState >= kMStates || header.dState >= kDStates) return false;
 
-    literals.resize((std::size_t(header.literals) + 3) & ~std::size_t(3));
-    if (!literals.empty()) {
-        std::vector<LiteralEntry> table;
-        if (!buildLiteralTable(header, table)) return false;
+    const std::size_t literalCount = (std::size_t(header.literals) + 3) & ~std::size_t(3);
+    if (tables.literals.size() < literalCount + kOverrun) tables.literals.resize(literalCount + kOverrun);
+    Byte* const literals = tables.literals.data();
+    if (literalCount > 0) {
+        if (!buildLiteralTable(header, tables.literal)) return false;
         BackwardBits in;
         if (!in.begin(input, payload + header.literalPayload, header.literalBits)) return false;
-        std::array<std::uint32_t, 4> states{};
-        for (int i = 0; i < 4; ++i) states[std::size_t(i)] = header.literalState[std::size_t(i)];
-        for (std::size_t i = 0; i < literals.size(); i += 4) {
+        std::uint32_t s0 = header.literalState[0], s1 = header.literalState[1], s2 = header.literalState[2],
+                      s3 = header.literalState[3];
+        const LiteralEntry* const table = tables.literal.data();
+        for (Byte* at = literals; at < literals + literalCount; at += 4) {
             if (!in.refill()) return false;
-            for (std::size_t j = 0; j < 4; ++j) literals[i + j] = decodeLiteral(states[j], table, in);
+            at[0] = decodeLiteral(s0, table, in);
+            at[1] = decodeLiteral(s1, table, in);
+            at[2] = decodeLiteral(s2, table, in);
+            at[3] = decodeLiteral(s3, table, in);
         }
     }
 
     if (header.matches == 0) return true;
-    std::vector<ValueEntry> lTable, mTable, dTable;
-    if (!buildValueTable(header.lFreq, kLStates, kLExtraBits, kLBase, lTable) ||
-        !buildValueTable(header.mFreq, kMStates, kMExtraBits, kMBase, mTable) ||
-        !buildValueTable(header.dFreq, kDStates, kDExtraBits, kDBase, dTable))
+    if (!buildValueTable(header.lFreq, kLExtraBits, kLBase, std::span<ValueEntry>(tables.l)) ||
+        !buildValueTable(header.mFreq, kMExtraBits, kMBase, std::span<ValueEntry>(tables.m)) ||
+        !buildValueTable(header.dFreq, kDExtraBits, kDBase, std::span<ValueEntry>(tables.d)))
         return false;
     BackwardBits in;
     const Byte* lmd = payload + header.literalPayload;
     if (!in.begin(input, lmd + header.lmdPayload, header.lmdBits)) return false;
     std::uint32_t lState = header.lState, mState = header.mState, dState = header.dState;
-    std::size_t distance = 0, used = 0;
+    const ValueEntry* const lTable = tables.l.data();
+    const ValueEntry* const mTable = tables.m.data();
+    const ValueEntry* const dTable = tables.d.data();
+    const bool asReference = reading == Reading::asReference;
+    const Byte* literal = literals;
+    const Byte* const literalsEnd = literals + header.literals;
+    Window window = sink.window();
+    std::size_t distance = 0;
     for (std::uint32_t i = 0; i < header.matches; ++i) {
         if (!in.refill()) return false;
         const auto l = std::size_t(decodeValue(lState, lTable, in));
         const auto m = std::size_t(decodeValue(mState, mTable, in));
         if (const auto d = std::size_t(decodeValue(dState, dTable, in))) distance = d;
-        if (l > std::size_t(header.literals) - used ||
-            !sink.literals(literals.data() + used, l, literals.size() - used))
+        if (l > std::size_t(literalsEnd - literal) || !room(sink, window, l + m)) return false;
+        copyLiterals(window.at, literal, l);
+        window.at += l;
+        literal += l;
+        // A distance of 0 wraps to past everything written. The reference decoder holds every
+        // triple's distance to what is decoded, copying or not.
+        const bool reaches = distance - 1 < window.written();
+        if (m > 0) {
+            if (!reaches) return false;
+            copyMatch(window.at, distance, m);
+            window.at += m;
+        } else if (asReference && !reaches) {
             return false;
-        used += l;
-        // The reference decoder holds every triple's distance to what is decoded, copying or not.
-        if (reading == Reading::asReference && (distance == 0 || distance > sink.written())) return false;
-        if (!sink.match(distance, m)) return false;
+        }
     }
+    sink.keep(window);
     return true;
 }
 
@@ -437,12 +547,16 @@ bool decodeLzfseBlock(const Header& header, const Byte* input, const Byte* paylo
 //   00000110 the end, 00001110 and 00010110 nothing; 0x1e-0x3e by eights, 0x70-0x7f and 0xd0-0xdf are
 //   no operation at all. The literals follow the operation's bytes.
 bool decodeLzvnBlock(const Byte* in, const Byte* end, Sink& sink) {
+    Window window = sink.window();
     std::size_t distance = 0;
     while (in < end) {
         const unsigned op = *in;
         const auto left = std::size_t(end - in);
         std::size_t length = 1, literals = 0, match = 0;
-        if (op == 0x06) return true;
+        if (op == 0x06) {
+            sink.keep(window);
+            return true;
+        }
         if (op == 0x0e || op == 0x16) {
             ++in;
             continue;
@@ -488,9 +602,10 @@ bool decodeLzvnBlock(const Byte* in, const Byte* end, Sink& sink) {
             }
         }
         in += length;
-        if (literals > std::size_t(end - in) || !sink.literals(in, literals, std::size_t(end - in))) return false;
+        if (literals > std::size_t(end - in) || !putLiterals(sink, window, in, literals, std::size_t(end - in)))
+            return false;
         in += literals;
-        if (!sink.match(distance, match)) return false;
+        if (!putMatch(sink, window, distance, match)) return false;
     }
     return false; // no end operation
 }
@@ -498,16 +613,16 @@ bool decodeLzvnBlock(const Byte* in, const Byte* end, Sink& sink) {
 // --- the stream -------------------------------------------------------------------------------------
 
 // The room a decoder makes before a stream's first byte: this much, or this many times the stream's
-// size where that is more (a snapshot's JSON takes some ten times its stream), never more than its
+// size where that is more (a snapshot's JSON takes some 28 times its stream), never more than its
 // blocks claim.
 constexpr std::size_t kFirstRoom = std::size_t(64) << 10;
-constexpr std::size_t kFirstRoomPerByte = 16;
+constexpr std::size_t kFirstRoomPerByte = 64;
 
 struct Block {
     std::uint32_t mark = 0;
     std::size_t at = 0;       // where its mark starts
     std::size_t body = 0;     // where what follows its header starts
-    std::size_t rawBytes = 0; // what it decodes to
+    std::size_t rawBytes = 0; // what it claims to decode to
     std::optional<Header> header;
 };
 
@@ -1143,24 +1258,23 @@ std::optional<std::string> decode(std::string_view stream, std::size_t limit, Re
     std::size_t total = 0;
     const auto blocks = readBlocks(stream, limit, total);
     if (!blocks) return std::nullopt;
-    // What the blocks claim is only a claim: room for what a stream of this size plainly holds to
-    // begin with, then more as it decodes.
+    // What the blocks claim is only a claim: room for as much of it as a stream of this size plainly holds.
     Sink sink(std::min(total, std::max(kFirstRoom, kFirstRoomPerByte * stream.size())));
     const auto* bytes = reinterpret_cast<const Byte*>(stream.data());
-    std::vector<Byte> literals;
+    LzfseTables tables;
     for (const Block& block : *blocks) {
         sink.startBlock(block.rawBytes);
         const Byte* body = bytes + block.body;
         bool good = false;
         switch (block.mark) {
         case kRawMark:
-            good = sink.literals(body, block.rawBytes, block.rawBytes);
+            good = putRaw(sink, body, block.rawBytes);
             break;
         case kLzvnMark:
             good = decodeLzvnBlock(body, body + read32(bytes + block.at + 8), sink);
             break;
         default:
-            good = decodeLzfseBlock(*block.header, bytes, body, sink, literals, reading);
+            good = decodeLzfseBlock(*block.header, bytes, body, sink, tables, reading);
         }
         if (!good || !sink.blockDone()) return std::nullopt;
     }

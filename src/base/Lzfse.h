@@ -11,7 +11,8 @@
 //
 // Bad input is refused, never followed past its end: every block's sizes are checked against the
 // input left and summed against the caller's limit, every count, state and match distance is checked
-// against what is decoded so far, and the output grows as the blocks decode, not to what they claim.
+// against what is decoded so far, and the output is made at once to what the blocks claim only as far
+// as a stream of its size plainly holds that; past it, it grows as the blocks decode.
 
 #include <cstddef>
 #include <optional>

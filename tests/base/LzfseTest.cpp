@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace roza;
 
@@ -175,6 +176,11 @@ TEST(Lzfse, aStreamClaimingAGibibyteCostsWhatItHolds) {
     ASSERT_EQ(bomb.size(), 24u);
     const auto refused = test::runWithinMemory(256 << 20, [&] { return !Lzfse::decode(bomb).has_value(); });
     EXPECT_EQ(refused, test::LimitedRun::passed) << test::describe(refused);
+    // The same of an LZFSE block that holds 15 bytes and claims a gibibyte.
+    std::string lzfseBomb = vector("lzfse-packed", ".lzfse");
+    lzfseBomb.replace(4, 4, std::string("\0\0\0\x40", 4));
+    const auto refusedLzfse = test::runWithinMemory(256 << 20, [&] { return !Lzfse::decode(lzfseBomb).has_value(); });
+    EXPECT_EQ(refusedLzfse, test::LimitedRun::passed) << test::describe(refusedLzfse);
 
     const std::string zeros = Lzfse::encode(std::string(std::size_t(64) << 20, '\0'));
     const auto whole = test::runWithinMemory(256 << 20, [&] {
@@ -243,6 +249,68 @@ TEST(Lzfse, refusesAnLzfseBlockWhoseTablesOrStatesAreWrong) {
     EXPECT_FALSE(Lzfse::decode(with16(50, 33)).has_value());   // ... and to 65
     EXPECT_FALSE(Lzfse::decode(with16(8, 17)).has_value());    // a payload size the two streams do not add up to
     EXPECT_FALSE(Lzfse::decode(with16(16, 3)).has_value());    // a third match past the match stream
+}
+
+// The same block's triples pointed past what they may copy: the block's size moved so that a copy
+// runs past its end or leaves it short, fewer literals than its first triple takes, and a first
+// match with no distance.
+TEST(Lzfse, refusesTriplesThatCopyPastTheirBlock) {
+    const std::string tables = vector("lzfse-tables", ".lzfse");
+    const auto with32 = [&](std::size_t offset, std::uint32_t value) {
+        std::string s = tables;
+        for (std::size_t i = 0; i < 4; ++i) s[offset + i] = char(value >> (8 * i) & 0xff);
+        return s;
+    };
+    ASSERT_EQ(Lzfse::decode(tables), "abbaabbaabbaabb");
+    const struct {
+        const char* what;
+        std::string stream;
+    } cases[] = {
+        {"a block a byte shorter than its triples", with32(4, 14)},
+        {"a block with room for its literals alone", with32(4, 4)},
+        {"a block of no bytes", with32(4, 0)},
+        {"a block a byte longer than its triples", with32(4, 16)},
+        {"a block claiming a gibibyte", with32(4, 1u << 30)},
+        {"three literals for a triple of four", with32(12, 3)},
+        {"a first match with no distance", with32(48, 5)}, // D state 5: the distance before, of which there is none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Lzfse::decode(c.stream).has_value());
+        EXPECT_FALSE(Lzfse::decode(c.stream, Lzfse::kDecodedLimit, Lzfse::Reading::asReference).has_value());
+    }
+}
+
+// Matches that copy what they write: runs that repeat their last 1 to 17 and 31 to 33 bytes, of
+// lengths about the 8-, 16- and 32-byte steps the copies take, amid other bytes and at the very end of the output (the
+// row under the sanitizers makes a copy past the output's room a failure).
+TEST(Lzfse, roundTripsMatchesThatOverlapWhatTheyWrite) {
+    std::mt19937 random(5);
+    const auto noise = [&](std::size_t size) {
+        std::string bytes;
+        for (std::size_t i = 0; i < size; ++i) bytes.push_back(char('a' + random() % 26));
+        return bytes;
+    };
+    std::vector<std::size_t> distances = {31, 32, 33};
+    for (std::size_t distance = 1; distance <= 17; ++distance) distances.push_back(distance);
+    for (const std::size_t distance : distances) {
+        for (const std::size_t length : {std::size_t(4), std::size_t(7), std::size_t(8), std::size_t(9),
+                                         std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(31),
+                                         std::size_t(32), std::size_t(33), std::size_t(100), std::size_t(5000)}) {
+            SCOPED_TRACE("distance " + std::to_string(distance) + ", length " + std::to_string(length));
+            const std::string pattern = noise(distance);
+            std::string run;
+            while (run.size() < distance + length) run += pattern;
+            run.resize(distance + length);
+            std::string bytes;
+            for (int i = 0; i < 40; ++i) bytes += noise(1 + random() % 20) + run;
+            const std::string stream = Lzfse::encode(bytes);
+            EXPECT_LT(stream.size(), bytes.size());
+            const auto decoded = Lzfse::decode(stream);
+            ASSERT_TRUE(decoded.has_value());
+            ASSERT_EQ(*decoded, bytes);
+        }
+    }
 }
 
 TEST(Lzfse, holdsToItsLimit) {
