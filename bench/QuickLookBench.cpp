@@ -3,8 +3,9 @@
 // at the drawn size, within 60 ms beside the decode alone, from a cache that holds only the grid's card); an
 // arrow step through 200 results with warm thumbnails to its painted frame (aim under 8 ms); and a
 // video look opened and closed 50 times, then 50 more (aim: one player at most, none left, no growth in
-// memory).
+// memory: the resident memory with the allocator's free pages given back, beside the live heap).
 // Run: build/bench/bench_QuickLookBench
+#include "base/Allocator.h"
 #include "base/Digest.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
@@ -32,6 +33,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,7 +74,7 @@ Media& media() {
 }
 
 // A window over a generated library whose first 200 results are pictures with their thumbnails, plus
-// the 12-megapixel picture and a clip.
+// the 12-megapixel picture and a clip, with the grid under the look or without it.
 struct Window {
     std::unique_ptr<AppModel> model;
     Viewer viewer;
@@ -80,7 +82,9 @@ struct Window {
     std::unique_ptr<QuickLookLayer> layer;
     std::vector<std::string> steps;
 
-    explicit Window(int count) {
+    enum class Grid { under, none };
+
+    explicit Window(int count, Grid under = Grid::under) {
         const fs::path& root = media().root;
         model = std::make_unique<AppModel>(Prefs::open(root / ("prefs-" + std::to_string(count) + ".json")));
         Manifest manifest = bench::generatedLibrary(count);
@@ -128,8 +132,10 @@ struct Window {
         viewer.attach(model.get());
         window.resize(1440, 900);
         // The grid under the look: stepping moves its focus too.
-        auto* grid = new GridView(model.get(), &window);
-        grid->setGeometry(window.rect());
+        if (under == Grid::under) {
+            auto* grid = new GridView(model.get(), &window);
+            grid->setGeometry(window.rect());
+        }
         layer = std::make_unique<QuickLookLayer>(viewer, &window);
         layer->setGeometry(window.rect());
         window.show();
@@ -177,6 +183,27 @@ long residentKilobytes() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return -1;
+}
+
+// What the program keeps, in kilobytes: the resident memory once the allocator has given back its free
+// pages, and the bytes it holds allocated. jemalloc keeps what is freed resident until its background
+// threads return it, seconds later, so the resident memory alone rises and falls by tens of megabytes
+// between looks that keep nothing. Of two readings a moment apart the lesser is taken: a media thread
+// still letting go of a closed look's buffers can leave a few megabytes to the first.
+struct Kept {
+    long resident = 0;
+    long heap = 0;
+};
+
+Kept keptNow() {
+    Kept least{std::numeric_limits<long>::max(), std::numeric_limits<long>::max()};
+    for (int reading = 0; reading < 2; ++reading) {
+        if (reading > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        Allocator::releaseFreeMemory();
+        least.resident = std::min(least.resident, residentKilobytes());
+        least.heap = std::min(least.heap, long(Allocator::allocatedBytes() / 1024));
+    }
+    return least;
 }
 
 void bigPicture(benchmark::State& state) {
@@ -318,7 +345,9 @@ BENCHMARK(arrowSteps)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->
 void videoLooks(benchmark::State& state) {
     qtApp();
     if (!media().ready) return state.SkipWithError("no media");
-    Window shown(int(state.range(0)));
+    // No grid under these looks: the clip's card in it would play its own looping preview, whose decoder
+    // holds some 28 MB through part of each loop, and each reading would tell where in the loop it came.
+    Window shown(int(state.range(0)), Window::Grid::none);
     QuickLookPlayer& player = QuickLookPlayer::shared();
     int most = 0, left = 0, framed = 0;
     auto cycle = [&] {
@@ -334,29 +363,30 @@ void videoLooks(benchmark::State& state) {
         settle();
     };
     for (int i = 0; i < 10; ++i) cycle(); // the media framework's own first allocations
-    const long before = residentKilobytes();
-    long between = before;
+    const Kept before = keptNow();
+    Kept between = before;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < 50; ++i) cycle();
         state.SetIterationTime(sinceMs(clock) / 1000);
-        between = residentKilobytes();
+        between = keptNow();
         // Fifty more tell a leak, which grows with every look, from the allocator's arenas, which do not.
         for (int i = 0; i < 50; ++i) cycle();
     }
-    const long after = residentKilobytes();
+    const Kept after = keptNow();
     const std::string lead = bench::lead("quicklook", long(state.range(0))) + "video looks opened and closed (" +
                              std::to_string(framed) + " framed): ";
     bench::judgeAtMost("quicklook: players", most, 1, lead + "at most " + std::to_string(most) + " player; aim 1");
     bench::judgeAtMost("quicklook: left", left, 0, lead + std::to_string(left) + " players left after closing; aim 0");
     // No growth: a player kept by every look would grow the next 50 by megabytes.
-    const double growth = double(after - between) / 1024;
-    char line[200];
+    const double growth = double(after.resident - between.resident) / 1024;
+    char line[320];
     std::snprintf(line, sizeof line,
-                  "%sresident memory %+.1f MB over the first 50 and %+.1f MB over the next 50; aim "
-                  "no growth (under 1 MB)",
-                  lead.c_str(), double(between - before) / 1024, growth);
+                  "%sresident memory with the allocator's free pages given back %+.1f MB over the first 50 and "
+                  "%+.1f MB over the next 50 (the live heap %+.1f MB and %+.1f MB); aim no growth (under 1 MB)",
+                  lead.c_str(), double(between.resident - before.resident) / 1024, growth,
+                  double(between.heap - before.heap) / 1024, double(after.heap - between.heap) / 1024);
     bench::judgeAtMost("quicklook: growth", growth, 1, line);
 }
 BENCHMARK(videoLooks)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

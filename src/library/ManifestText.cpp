@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -152,7 +153,7 @@ struct SliceText {
 };
 
 // Runs of unchanged items shorter than this are read from the earlier file into the slice's text
-// here, on the pool, rather than copied in the kernel as the file is written: a patch of every tenth
+// here, on the pool, rather than written from the earlier file as the list is: a patch of every tenth
 // item would otherwise write the file in two calls an item, each page of it taken twice.
 constexpr std::uint64_t kCopyFrom = 64 << 10;
 
@@ -280,18 +281,48 @@ void writeBytes(int out, std::string_view bytes, const std::filesystem::path& pa
     }
 }
 
-// Copies [from, to) of `in` to where `out` stands, in the kernel; false when the bytes are not all
-// there or the file system cannot copy so.
-bool copyBytes(int in, int out, std::uint64_t from, std::uint64_t to) {
-    loff_t at = static_cast<loff_t>(from);
-    while (static_cast<std::uint64_t>(at) < to) {
-        const ssize_t copied =
-            ::copy_file_range(in, &at, out, nullptr, static_cast<std::size_t>(to - static_cast<std::uint64_t>(at)), 0);
-        if (copied < 0 && errno == EINTR) continue;
-        if (copied <= 0) return false;
+// The earlier file, mapped read-only for its unchanged items to be written from. Its pages are the
+// ones the system already caches, so a write from them is a write from memory: copy_file_range, on
+// a file system that cannot share the blocks, splices them over in small pieces, which took half as
+// long again as writing the same bytes, and their flush a fifth longer.
+class EarlierBytes {
+public:
+    explicit EarlierBytes(int file) {
+        struct stat info {};
+        if (file < 0 || ::fstat(file, &info) != 0 || info.st_size <= 0) return;
+        void* mapped =
+            ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED | MAP_POPULATE, file, 0);
+        if (mapped == MAP_FAILED) return;
+        bytes_ = static_cast<const char*>(mapped);
+        size_ = static_cast<std::size_t>(info.st_size);
     }
-    return true;
-}
+    ~EarlierBytes() {
+        if (bytes_) ::munmap(const_cast<char*>(bytes_), size_);
+    }
+    EarlierBytes(const EarlierBytes&) = delete;
+    EarlierBytes& operator=(const EarlierBytes&) = delete;
+
+    // Writes [from, to) of the earlier file to where `out` stands; false when the bytes are not all
+    // there. The mapped bytes are only ever read by write itself: a file cut short meanwhile by
+    // someone else makes the write fail with EFAULT, never this process fault.
+    bool copy(int out, std::uint64_t from, std::uint64_t to, const std::filesystem::path& path) const {
+        if (!bytes_ || from > to || to > size_) return false;
+        std::size_t at = static_cast<std::size_t>(from);
+        while (at < to) {
+            const ssize_t written = ::write(out, bytes_ + at, static_cast<std::size_t>(to) - at);
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0 && errno == EFAULT) return false;
+            if (written < 0) fail("cannot write", path, errno);
+            if (written == 0) return false;
+            at += static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+private:
+    const char* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // Starts the disk writing of what a long file has taken so far, a few megabytes at a time, so that
 // its flush at the end waits only for the last of it rather than for all of it.
@@ -316,6 +347,9 @@ private:
 // Writes the pieces in order, letting go of each slice once it is written; false when a copy from
 // the earlier file failed.
 bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encoded, int earlier) {
+    const bool copies = std::any_of(encoded.slices.begin(), encoded.slices.end(),
+                                    [](const SliceText& slice) { return !slice.copies.empty(); });
+    const EarlierBytes from(copies ? earlier : -1);
     const std::string_view frame = encoded.frame;
     writeBytes(out, frame.substr(0, encoded.itemsAt), path);
     WritingAhead ahead(out);
@@ -325,7 +359,7 @@ bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encod
         std::size_t done = 0;
         for (const SliceText::Copy& copy : slice.copies) {
             writeBytes(out, text.substr(done, copy.at - done), path);
-            if (!copyBytes(earlier, out, copy.from, copy.to)) return false;
+            if (!from.copy(out, copy.from, copy.to, path)) return false;
             done = copy.at;
         }
         writeBytes(out, text.substr(done), path);
