@@ -8,6 +8,7 @@
 #include "library/Descriptor.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,7 +52,9 @@ void writeItem(JSONWriter& writer, const LibraryItem& item) {
         o.key("width").writeUnsigned(item.width);
         o.key("height").writeUnsigned(item.height);
         o.key("palette").writeArray([&](ArrayWriter& colours) {
-            for (const std::string& colour : item.palette) colours.element().writeString(colour);
+            std::array<char, 7> scratch;
+            for (std::size_t at = 0; at < item.palette.size(); ++at)
+                colours.element().writeString(item.palette.colourIn(at, scratch));
         });
         if (item.animated) o.key("animated").writeBool(true);
         if (item.converting) o.key("converting").writeBool(true);
@@ -72,7 +75,10 @@ void writeItem(JSONWriter& writer, const LibraryItem& item) {
         text("previewTitle", item.rare().previewTitle);
         text("previewDescription", item.rare().previewDescription);
         text("previewImage", item.rare().previewImage);
-        text("hash", item.hash);
+        if (item.hash) {
+            std::array<char, OptionalDigest::kPackedMost> scratch;
+            o.key("hash").writeString(item.hash.textIn(scratch));
+        }
     });
 }
 
