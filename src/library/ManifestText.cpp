@@ -1,6 +1,7 @@
 #include "library/ManifestText.h"
 
 #include "base/JSONWriter.h"
+#include "base/PagePrefault.h"
 #include "base/ThreadPool.h"
 #include "library/LibraryWriteError.h"
 
@@ -360,6 +361,9 @@ std::string manifestText(const Manifest& manifest, bool pretty) {
     for (const SliceText& slice : encoded.slices) total += slice.text.size();
     std::string text;
     text.reserve(total);
+    // A long list's text takes fresh pages: faulted in by one call into the kernel rather than one
+    // fault for each page as the copies below first write it.
+    populatePages(text.data(), total);
     text.append(encoded.frame, 0, encoded.itemsAt);
     // Without an earlier list no slice copies: its text is all of it.
     for (SliceText& slice : encoded.slices) {
