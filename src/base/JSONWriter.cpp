@@ -1,10 +1,15 @@
 #include "base/JSONWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace roza {
 
@@ -32,10 +37,39 @@ JSONWriter::JSONWriter(bool pretty, std::int64_t depth) : JSONWriter(pretty) { d
 
 JSONWriter::JSONWriter(bool pretty, Reserve reserve) : pretty_(pretty) { bytes_.reserve(reserve.bytes); }
 
+void JSONWriter::grow(std::size_t count) {
+    // A stretch at a time: the buffer's bytes are zeroed as it is sized, and a writer that reserved
+    // more than it writes should not touch all of it.
+    constexpr std::size_t kStretch = 64 * 1024;
+    std::size_t next = bytes_.size() + kStretch;
+    if (bytes_.capacity() > bytes_.size()) next = std::min(next, bytes_.capacity());
+    bytes_.resize(std::max(used_ + count, next));
+}
+
+namespace {
+
+// A line feed and the spaces of the indents most lines have, copied whole and cut to the line's.
+constexpr std::array<char, 64> kLineStart = [] {
+    std::array<char, 64> line{};
+    line[0] = '\n';
+    for (std::size_t at = 1; at < line.size(); ++at) line[at] = ' ';
+    return line;
+}();
+
+} // namespace
+
 void JSONWriter::breakLine() {
     if (!pretty_) return;
-    bytes_.push_back('\n');
-    bytes_.append(static_cast<std::size_t>(2 * depth_), ' ');
+    const auto indent = static_cast<std::size_t>(2 * depth_);
+    if (indent < kLineStart.size()) {
+        std::memcpy(room(kLineStart.size()), kLineStart.data(), kLineStart.size());
+        used_ += indent + 1;
+        return;
+    }
+    char* at = room(indent + 1);
+    at[0] = '\n';
+    std::memset(at + 1, ' ', indent);
+    used_ += indent + 1;
 }
 
 namespace {
@@ -55,7 +89,7 @@ constexpr bool needsEscape(std::uint64_t word, bool escapeSlash) {
 
 // The same for fewer than eight bytes: four and more as two words of four that may overlap, fewer
 // among plain letters.
-bool shortNeedsEscape(const char* bytes, std::size_t count, bool escapeSlash) {
+[[gnu::always_inline]] inline bool shortNeedsEscape(const char* bytes, std::size_t count, bool escapeSlash) {
     if (count >= 4) {
         std::uint32_t head, tail;
         std::memcpy(&head, bytes, sizeof head);
@@ -125,7 +159,63 @@ void appendShortestNumber(std::string& out, double value) {
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
-void JSONWriter::writeString(std::string_view text) { appendJSONString(bytes_, text); }
+namespace {
+
+// Whether any byte of the text must be escaped in a JSON string: a long text in blocks of 16
+// (the last overlapping the one before), a shorter one in words that may overlap.
+bool anyNeedsEscape(std::string_view text) {
+    const char* bytes = text.data();
+    const std::size_t count = text.size();
+#if defined(__SSE2__)
+    constexpr std::size_t kBlock = 16;
+    if (count >= kBlock) {
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1f);
+        const auto blockNeeds = [&](std::size_t at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i found =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                             _mm_cmpeq_epi8(_mm_min_epu8(block, control), block));
+            return _mm_movemask_epi8(found) != 0;
+        };
+        std::size_t at = 0;
+        for (; at + kBlock <= count; at += kBlock)
+            if (blockNeeds(at)) return true;
+        return at < count && blockNeeds(count - kBlock);
+    }
+#endif
+    std::size_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + at, sizeof word);
+        if (needsEscape(word, false)) return true;
+    }
+    if (at == count) return false;
+    if (count >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + count - 8, sizeof word);
+        return needsEscape(word, false);
+    }
+    return shortNeedsEscape(bytes + at, count - at, false);
+}
+
+} // namespace
+
+void JSONWriter::writeString(std::string_view text) {
+    // Most texts have nothing to escape: they go in with their quotes in one copy.
+    if (!anyNeedsEscape(text)) {
+        const std::size_t size = text.size();
+        char* at = room(size + 2);
+        at[0] = '"';
+        if (size > 0) std::memcpy(at + 1, text.data(), size);
+        at[size + 1] = '"';
+        used_ += size + 2;
+        return;
+    }
+    std::string escaped;
+    escaped.reserve(text.size() + 16);
+    appendJSONString(escaped, text);
+    append(escaped);
+}
 
 void JSONWriter::writeNumber(double value) {
     if (!std::isfinite(value)) return writeNull();
@@ -133,30 +223,32 @@ void JSONWriter::writeNumber(double value) {
     char text[64];
     const char* end = shortestDigits(text, value, false);
     const std::string_view digits(text, static_cast<std::size_t>(end - text));
-    bytes_.append(digits);
-    if (digits.find_first_of(".e") == std::string_view::npos) bytes_.append(".0");
+    append(digits);
+    if (digits.find_first_of(".e") == std::string_view::npos) append(".0");
 }
 
 void JSONWriter::writeShortestNumber(double value) {
     if (!std::isfinite(value)) return writeNull();
-    appendShortestNumber(bytes_, value);
+    char text[64];
+    const char* end = shortestDigits(text, value, true);
+    append(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void JSONWriter::writeInteger(std::int64_t value) {
-    char text[24];
-    auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    bytes_.append(text, static_cast<std::size_t>(end - text));
+    constexpr std::size_t kMost = 20; // "-9223372036854775808"
+    char* at = room(kMost);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + kMost, value).ptr - at);
 }
 
 void JSONWriter::writeUnsigned(std::uint64_t value) {
-    char text[24];
-    auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    bytes_.append(text, static_cast<std::size_t>(end - text));
+    constexpr std::size_t kMost = 20; // "18446744073709551615"
+    char* at = room(kMost);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + kMost, value).ptr - at);
 }
 
-void JSONWriter::writeBool(bool value) { bytes_.append(value ? "true" : "false"); }
+void JSONWriter::writeBool(bool value) { append(value ? std::string_view("true") : std::string_view("false")); }
 
-void JSONWriter::writeNull() { bytes_.append("null"); }
+void JSONWriter::writeNull() { append(std::string_view("null")); }
 
 void JSONWriter::writeValue(const JSONValue& value) {
     switch (value.kind()) {
@@ -195,18 +287,46 @@ void JSONWriter::writeStringArray(const PackedTags& texts) {
 }
 
 std::string JSONWriter::takeBytes() {
+    bytes_.resize(used_);
     std::string out = std::move(bytes_);
     bytes_.clear();
+    used_ = 0;
     depth_ = 0;
     return out;
 }
 
 JSONWriter& ObjectWriter::key(std::string_view name) {
-    if (count_ > 0) writer_.append(',');
+    const bool comma = count_ > 0;
     ++count_;
+    const auto indent = static_cast<std::size_t>(writer_.pretty_ ? 2 * writer_.depth_ : 0);
+    // A plain name at a usual depth (every key of a record): its separators, line and quotes in one
+    // go, the line start copied whole and cut to its indent.
+    if (indent < kLineStart.size() && !anyNeedsEscape(name)) {
+        char* const start = writer_.room(1 + kLineStart.size() + name.size() + 4);
+        char* at = start;
+        *at = ',';
+        at += comma;
+        if (writer_.pretty_) {
+            std::memcpy(at, kLineStart.data(), kLineStart.size());
+            at += indent + 1;
+        }
+        *at++ = '"';
+        if (!name.empty()) std::memcpy(at, name.data(), name.size());
+        at += name.size();
+        at[0] = '"';
+        at[1] = ':';
+        at[2] = ' ';
+        at += writer_.pretty_ ? 3 : 2;
+        writer_.used_ += static_cast<std::size_t>(at - start);
+        return writer_;
+    }
+    if (comma) writer_.append(',');
     writer_.breakLine();
     writer_.writeString(name);
-    writer_.append(writer_.pretty_ ? std::string_view(": ") : std::string_view(":"));
+    char* at = writer_.room(2);
+    at[0] = ':';
+    at[1] = ' ';
+    writer_.used_ += writer_.pretty_ ? 2 : 1;
     return writer_;
 }
 

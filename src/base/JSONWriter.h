@@ -10,6 +10,7 @@
 #include "base/Text.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -67,7 +68,7 @@ public:
     void writeShortestNumber(double value);
     // A value its own coder has written as JSON already (the peers' coding of a sync change, kept in
     // records/SyncCoding for the format other computers read), written as it is.
-    void writeEncoded(std::string_view json) { bytes_.append(json); }
+    void writeEncoded(std::string_view json) { append(json); }
 
     // One object; `body` receives an ObjectWriter and writes the members.
     template <class Body> void writeObject(Body&& body);
@@ -76,18 +77,36 @@ public:
 
     // Room for this many bytes in all, so that a large document grows in place.
     void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+    // The bytes the writer holds room for without growing.
+    std::size_t capacity() const { return bytes_.capacity(); }
 
-    const std::string& bytes() const { return bytes_; }
+    // What is written so far; valid until the next write.
+    std::string_view bytes() const { return {bytes_.data(), used_}; }
     // The finished document; the writer is empty afterwards.
     std::string takeBytes();
 
 private:
     friend class ObjectWriter;
     friend class ArrayWriter;
-    void append(std::string_view raw) { bytes_.append(raw); }
-    void append(char c) { bytes_.push_back(c); }
+    // Writes go straight into the buffer's bytes: it is sized ahead of what is written (`used_`), a
+    // stretch at a time, so that a small write is a store rather than a call.
+    char* room(std::size_t count) {
+        if (bytes_.size() - used_ < count) grow(count);
+        return bytes_.data() + used_;
+    }
+    void grow(std::size_t count);
+    void append(std::string_view raw) {
+        if (raw.empty()) return;
+        std::memcpy(room(raw.size()), raw.data(), raw.size());
+        used_ += raw.size();
+    }
+    void append(char c) {
+        *room(1) = c;
+        ++used_;
+    }
 
     std::string bytes_;
+    std::size_t used_ = 0;
     bool pretty_;
     std::int64_t depth_ = 0;
 };

@@ -42,15 +42,21 @@ void OptionalDigest::assign(std::string_view text) {
 
 std::string OptionalDigest::text() const {
     if (isHeld()) return *held();
+    std::array<char, kPackedMost> digits;
+    return std::string(textIn(digits));
+}
+
+std::string_view OptionalDigest::textIn(std::array<char, kPackedMost>& scratch) const {
+    if (!has_value()) return {};
+    if (isHeld()) return *held();
     const std::size_t count = state_ - 1u;
-    std::string text(count, '0');
-    char* out = text.data();
+    char* out = scratch.data();
     for (std::size_t k = 0; k < count / 2; ++k) {
         out[2 * k] = kDigits[bytes_[k] >> 4];
         out[2 * k + 1] = kDigits[bytes_[k] & 15];
     }
     if (count % 2) out[count - 1] = kDigits[bytes_[count / 2] >> 4];
-    return text;
+    return {out, count};
 }
 
 bool OptionalDigest::equals(std::string_view other) const {

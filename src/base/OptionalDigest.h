@@ -7,6 +7,7 @@
 
 #include "base/PackedOrHeld.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ public:
     std::string value_or(std::string_view otherwise) const { return has_value() ? text() : std::string(otherwise); }
     void reset() noexcept { release(); }
     void emplace(std::string_view text) { *this = OptionalDigest(text); }
+
+    // The text without a fresh string, when there is one: a held text's own bytes, a packed one's
+    // digits written into `scratch`; valid while both are.
+    std::string_view textIn(std::array<char, kPackedMost>& scratch) const;
 
     // Whether the text is held packed (for tests: nothing a reader sees depends on it).
     bool isPacked() const noexcept { return state_ != kAbsent && !isHeld(); }

@@ -59,13 +59,19 @@ std::size_t PackedPalette::size() const noexcept { return isHeld() ? held()->siz
 
 std::string PackedPalette::operator[](std::size_t at) const {
     if (isHeld()) return (*held())[at];
-    std::string colour(7, '#');
+    std::array<char, 7> colour;
+    return std::string(colourIn(at, colour));
+}
+
+std::string_view PackedPalette::colourIn(std::size_t at, std::array<char, 7>& scratch) const {
+    if (isHeld()) return (*held())[at];
+    scratch[0] = '#';
     for (std::size_t k = 0; k < 3; ++k) {
         const std::uint8_t byte = bytes_[at * 3 + k];
-        colour[1 + 2 * k] = kDigits[byte >> 4];
-        colour[2 + 2 * k] = kDigits[byte & 15];
+        scratch[1 + 2 * k] = kDigits[byte >> 4];
+        scratch[2 + 2 * k] = kDigits[byte & 15];
     }
-    return colour;
+    return {scratch.data(), scratch.size()};
 }
 
 void PackedPalette::clear() noexcept { release(); }

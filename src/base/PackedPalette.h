@@ -8,6 +8,7 @@
 #include "base/PackedOrHeld.h"
 #include "base/PlaceIterator.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -47,6 +48,9 @@ public:
     std::size_t size() const noexcept;
     bool empty() const noexcept { return size() == 0; }
     std::string operator[](std::size_t at) const;
+    // The colour at `at` without a fresh string: a held text's own bytes, a packed one's written
+    // into `scratch`; valid while both are.
+    std::string_view colourIn(std::size_t at, std::array<char, 7>& scratch) const;
     std::string front() const { return (*this)[0]; }
     std::string back() const { return (*this)[size() - 1]; }
     const_iterator begin() const noexcept { return {this, 0}; }

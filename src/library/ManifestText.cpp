@@ -1,6 +1,7 @@
 #include "library/ManifestText.h"
 
 #include "base/JSONWriter.h"
+#include "base/PagePrefault.h"
 #include "base/ThreadPool.h"
 #include "library/LibraryWriteError.h"
 
@@ -8,6 +9,7 @@
 #include "library/Descriptor.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,7 +54,9 @@ void writeItem(JSONWriter& writer, const LibraryItem& item) {
         o.key("width").writeUnsigned(item.width);
         o.key("height").writeUnsigned(item.height);
         o.key("palette").writeArray([&](ArrayWriter& colours) {
-            for (const std::string& colour : item.palette) colours.element().writeString(colour);
+            std::array<char, 7> scratch;
+            for (std::size_t at = 0; at < item.palette.size(); ++at)
+                colours.element().writeString(item.palette.colourIn(at, scratch));
         });
         if (item.animated) o.key("animated").writeBool(true);
         if (item.converting) o.key("converting").writeBool(true);
@@ -73,7 +77,10 @@ void writeItem(JSONWriter& writer, const LibraryItem& item) {
         text("previewTitle", item.rare().previewTitle);
         text("previewDescription", item.rare().previewDescription);
         text("previewImage", item.rare().previewImage);
-        text("hash", item.hash);
+        if (item.hash) {
+            std::array<char, OptionalDigest::kPackedMost> scratch;
+            o.key("hash").writeString(item.hash.textIn(scratch));
+        }
     });
 }
 
@@ -388,6 +395,9 @@ std::string manifestText(const Manifest& manifest, bool pretty) {
     for (const SliceText& slice : encoded.slices) total += slice.text.size();
     std::string text;
     text.reserve(total);
+    // A long list's text takes fresh pages: faulted in by one call into the kernel rather than one
+    // fault for each page as the copies below first write it.
+    populatePages(text.data(), total);
     text.append(encoded.frame, 0, encoded.itemsAt);
     // Without an earlier list no slice copies: its text is all of it.
     for (SliceText& slice : encoded.slices) {

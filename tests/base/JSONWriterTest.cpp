@@ -51,8 +51,9 @@ TEST(JSONWriter, stringLiterals) {
     for (const auto& c : cases) EXPECT_EQ(stringText(c.text), c.written);
 }
 
-// Text is passed over eight bytes at a time: a byte to escape is found wherever it falls in a word,
-// at the edges of words and in the short tail, with or without the slash escaped.
+// Text is passed over eight bytes at a time (the writer's in blocks of sixteen, the last overlapping
+// the one before): a byte to escape is found wherever it falls in a word or a block, at their edges
+// and in the short tail, with or without the slash escaped.
 TEST(JSONWriter, stringsEscapeEveryByteWhereverItFalls) {
     struct Case {
         char byte;
@@ -70,10 +71,13 @@ TEST(JSONWriter, stringsEscapeEveryByteWhereverItFalls) {
         {'\xC3', "\xC3", "\xC3"},
     };
     for (const Case& c : cases)
-        for (std::size_t length = 1; length <= 20; ++length)
+        for (std::size_t length = 1; length <= 40; ++length)
             for (std::size_t at = 0; at < length; ++at) {
                 std::string text(length, 'a');
                 text[at] = c.byte;
+                EXPECT_EQ(stringText(text),
+                          "\"" + std::string(at, 'a') + c.escaped + std::string(length - at - 1, 'a') + "\"")
+                    << "byte " << int(static_cast<unsigned char>(c.byte)) << " at " << at << " of " << length;
                 for (bool slash : {false, true}) {
                     std::string out;
                     appendJSONString(out, text, slash);
@@ -254,7 +258,7 @@ TEST(JSONWriter, mapsAreWrittenInTheStandardTextOrder) {
 
 TEST(JSONWriter, reservesItsBufferAtOnce) {
     JSONWriter writer(true);
-    EXPECT_GE(writer.bytes().capacity(), JSONWriter::kReserved);
+    EXPECT_GE(writer.capacity(), JSONWriter::kReserved);
     EXPECT_TRUE(writer.bytes().empty());
 }
 
@@ -262,7 +266,7 @@ TEST(JSONWriter, reservesItsBufferAtOnce) {
 // and a value its own coder wrote goes in as it is, between the writer's separators.
 TEST(JSONWriter, smallDocumentsShortestNumbersAndEncodedValues) {
     JSONWriter writer(false, JSONWriter::Reserve{64});
-    EXPECT_LT(writer.bytes().capacity(), JSONWriter::kReserved);
+    EXPECT_LT(writer.capacity(), JSONWriter::kReserved);
     writer.writeObject([](ObjectWriter& o) {
         o.key("whole").writeShortestNumber(1700000000);
         o.key("part").writeShortestNumber(0.25);

@@ -43,9 +43,12 @@ TEST(PackedPalette, keepsWhatItIsGivenAndPacksOnlyWhatItCan) {
             EXPECT_TRUE(*palette == c.colours);
             EXPECT_EQ(palette->size(), c.colours.size());
             EXPECT_EQ(palette->empty(), c.colours.empty());
-            std::vector<std::string> walked;
+            std::vector<std::string> walked, viewed;
             for (const std::string& colour : *palette) walked.push_back(colour);
+            std::array<char, 7> scratch;
+            for (std::size_t at = 0; at < palette->size(); ++at) viewed.emplace_back(palette->colourIn(at, scratch));
             EXPECT_EQ(walked, c.colours);
+            EXPECT_EQ(viewed, c.colours);
         }
         EXPECT_TRUE(copied == moved);
         EXPECT_TRUE(moved == pushed);
@@ -100,6 +103,8 @@ TEST(OptionalDigest, keepsWhatItIsGivenAndComparesAsTheStandardOptional) {
         EXPECT_EQ(digest.isPacked(), packs) << text.value_or("(none)");
         EXPECT_EQ(std::optional<std::string>(digest), text);
         EXPECT_EQ(digest.has_value(), text.has_value());
+        std::array<char, OptionalDigest::kPackedMost> scratch;
+        EXPECT_EQ(digest.textIn(scratch), text.value_or(std::string()));
         if (text) {
             EXPECT_EQ(*digest, *text);
             EXPECT_EQ(digest->size(), text->size());
