@@ -56,6 +56,7 @@
 namespace roza {
 
 std::function<void(const std::filesystem::path&)> AppModel::beforeRead;
+std::function<void(const std::filesystem::path&)> AppModel::afterLookStamp;
 AppModel::Timings AppModel::timings;
 
 namespace {
@@ -197,6 +198,7 @@ void AppModel::reloadLibrary() {
                        filterFor(route_, query_, view_) == LibraryFilter();
     std::optional<LibrarySort> plainSort = first && plain ? std::optional(view_.sort) : std::nullopt;
     ++readingsOnTheirWay_;
+    ++readingsBegun_;
     ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first, scope, plainSort] {
         std::optional<PreparedReading> prepared;
         std::optional<std::filesystem::path> setAside;
@@ -671,8 +673,10 @@ void AppModel::startDiskWatch() {
 void AppModel::lookAtDisk() {
     if (!library_ || looking_) return;
     looking_ = true;
+    readingsBegunAtLook_ = readingsBegun_;
     ThreadPool::utility().async([alive = alive_, folder = library_->path] {
         std::string stamp = LibraryStore(folder).changeStamp();
+        if (afterLookStamp) afterLookStamp(folder);
         MainActor::post([alive, folder, stamp = std::move(stamp)] {
             if (AppModel* model = *alive) model->judgeLook(folder, stamp);
         });
@@ -689,7 +693,7 @@ void AppModel::judgeLook(const std::filesystem::path& folder, const std::string&
     shown.listWasCut = listWasCut_;
     shown.damagedStamp = damagedStamp_;
     shown.ownStamp = OwnWrites::stamp(folder);
-    shown.readingOwed = readingsOnTheirWay_ > 0 || editsOnTheirWay_ > 0;
+    shown.readingOwed = readingsOnTheirWay_ > 0 || editsOnTheirWay_ > 0 || readingsBegun_ != readingsBegunAtLook_;
     if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
 }
 

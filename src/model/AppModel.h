@@ -174,6 +174,8 @@ public:
     void lookAtDisk();
     // Whether a look is on its way (until it is judged).
     bool lookingAtDisk() const { return looking_; }
+    // Called on the look's thread once it took the folder's stamp (checks hold a look back with it).
+    static std::function<void(const std::filesystem::path&)> afterLookStamp;
 
     // --- where the window is and what it shows ------------------------------------------------------
     const Route& route() const { return route_; }
@@ -393,6 +395,10 @@ private:
     // landed or failed yet (each asks for a reading as it lands): while any is, a look reads nothing.
     int readingsOnTheirWay_ = 0;
     int editsOnTheirWay_ = 0;
+    // The readings begun so far, and as the look on its way began: a look judged after a reading
+    // begun since may hold a stamp older than the one that reading took, and reads nothing either.
+    std::uint64_t readingsBegun_ = 0;
+    std::uint64_t readingsBegunAtLook_ = 0;
     QMetaObject::Connection lookWake_;
     ReloadGenerations generations_;
     // Lets reloads that finish after the model is gone see that it is.

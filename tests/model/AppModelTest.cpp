@@ -68,6 +68,7 @@ protected:
     void SetUp() override { fs::create_directories(home); }
     void TearDown() override {
         AppModel::beforeRead = nullptr;
+        AppModel::afterLookStamp = nullptr;
         AppModel::timings = {};
         std::error_code ignored; // a background write of the last edit may still be finishing
         fs::remove_all(home, ignored);
@@ -476,18 +477,28 @@ TEST_F(AppModelTest, aListCaughtBlankMidSaveLeavesThePicturesShowing) {
 }
 
 // Where a look at the folder can fall beside a save of the window's: after the save and before it
-// lands, or while the reading it asked for is on its way.
-enum class LookFalls { beforeTheSaveLands, whileItsReadingIsOnItsWay };
+// lands, while the reading it asked for is on its way, or begun before the save and judged after
+// that reading was shown.
+enum class LookFalls { beforeTheSaveLands, whileItsReadingIsOnItsWay, acrossTheSave };
 
 const char* whereTold(LookFalls where) {
-    return where == LookFalls::beforeTheSaveLands ? "before the save lands" : "while its reading is on its way";
+    switch (where) {
+    case LookFalls::beforeTheSaveLands:
+        return "before the save lands";
+    case LookFalls::whileItsReadingIsOnItsWay:
+        return "while its reading is on its way";
+    case LookFalls::acrossTheSave:
+        return "across the save";
+    }
+    return "";
 }
 
 // A save of the window's is read back once, wherever a look falls beside it: the look leaves the
 // folder to the reading the save asks for.
 TEST_F(AppModelTest, aSaveOfTheWindowsIsReadOnceWhereverALookFalls) {
     AppModel::timings.look = std::chrono::minutes(10); // the folder is looked at only when asked
-    for (const LookFalls where : {LookFalls::beforeTheSaveLands, LookFalls::whileItsReadingIsOnItsWay}) {
+    for (const LookFalls where :
+         {LookFalls::beforeTheSaveLands, LookFalls::whileItsReadingIsOnItsWay, LookFalls::acrossTheSave}) {
         AppModel model(prefsWith("{}"));
         shownLibrary(model);
         ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60))); // the opening's own passes
@@ -496,20 +507,31 @@ TEST_F(AppModelTest, aSaveOfTheWindowsIsReadOnceWhereverALookFalls) {
         AppModel::beforeRead = [&reads, held, where](const fs::path&) {
             if (reads++ == 0 && where == LookFalls::whileItsReadingIsOnItsWay) held->reach();
         };
+        if (where == LookFalls::acrossTheSave) {
+            AppModel::afterLookStamp = [held](const fs::path&) { held->reach(); };
+            model.lookAtDisk(); // takes the folder's stamp from before the save, and is held
+            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60)));
+        }
         bool landed = false;
         const std::string title = std::string("Saved ") + whereTold(where);
+        auto shown = [&] { return landed && shownTitle(model, "lib0") == title; };
         model.writeLibrary(
             std::nullopt, [&] { landed = true; }, nullptr,
             [held, title, where](const LibraryStore& store) {
                 store.updateItems({"lib0"}, titled(title));
                 if (where == LookFalls::beforeTheSaveLands) held->reach();
             });
-        ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << whereTold(where);
-        ASSERT_TRUE(lookOnce(model)) << whereTold(where);
-        held->open();
-        ASSERT_TRUE(
-            loop.runUntil([&] { return landed && shownTitle(model, "lib0") == title; }, std::chrono::seconds(60)))
-            << whereTold(where);
+        if (where == LookFalls::acrossTheSave) {
+            ASSERT_TRUE(loop.runUntil(shown, std::chrono::seconds(60)));
+            held->open(); // judged now, after the save's reading was shown
+            ASSERT_TRUE(loop.runUntil([&] { return !model.lookingAtDisk(); }, std::chrono::seconds(60)));
+            AppModel::afterLookStamp = nullptr;
+        } else {
+            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << whereTold(where);
+            ASSERT_TRUE(lookOnce(model)) << whereTold(where);
+            held->open();
+        }
+        ASSERT_TRUE(loop.runUntil(shown, std::chrono::seconds(60))) << whereTold(where);
         // Every reading asked for by now has begun (and ended).
         ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
         EXPECT_EQ(reads, 1) << whereTold(where);
