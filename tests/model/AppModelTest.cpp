@@ -493,12 +493,23 @@ const char* whereTold(LookFalls where) {
     return "";
 }
 
-// A save of the window's is read back once, wherever a look falls beside it: the look leaves the
-// folder to the reading the save asks for.
+// A save of the window's is read back once, wherever a look falls beside it, as an edit of the
+// window's or as the grid saves the list: the look leaves the folder to the reading the save asks for.
 TEST_F(AppModelTest, aSaveOfTheWindowsIsReadOnceWhereverALookFalls) {
     AppModel::timings.look = std::chrono::minutes(10); // the folder is looked at only when asked
-    for (const LookFalls where :
-         {LookFalls::beforeTheSaveLands, LookFalls::whileItsReadingIsOnItsWay, LookFalls::acrossTheSave}) {
+    const struct Case {
+        LookFalls where;
+        bool listChange; // saved as the grid's changes of the list are
+    } cases[] = {
+        {LookFalls::beforeTheSaveLands, false},
+        {LookFalls::whileItsReadingIsOnItsWay, false},
+        {LookFalls::whileItsReadingIsOnItsWay, true},
+        {LookFalls::acrossTheSave, false},
+        {LookFalls::acrossTheSave, true},
+    };
+    for (const Case& c : cases) {
+        const LookFalls where = c.where;
+        const std::string what = std::string(whereTold(where)) + (c.listChange ? ", a change of the list" : "");
         AppModel model(prefsWith("{}"));
         shownLibrary(model);
         ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60))); // the opening's own passes
@@ -510,31 +521,43 @@ TEST_F(AppModelTest, aSaveOfTheWindowsIsReadOnceWhereverALookFalls) {
         if (where == LookFalls::acrossTheSave) {
             AppModel::afterLookStamp = [held](const fs::path&) { held->reach(); };
             model.lookAtDisk(); // takes the folder's stamp from before the save, and is held
-            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60)));
+            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << what;
         }
         bool landed = false;
-        const std::string title = std::string("Saved ") + whereTold(where);
+        const std::string title = "Saved " + what;
+        const std::string seenBefore = model.seenOnDisk();
         auto shown = [&] { return landed && shownTitle(model, "lib0") == title; };
-        model.writeLibrary(
-            std::nullopt, [&] { landed = true; }, nullptr,
-            [held, title, where](const LibraryStore& store) {
-                store.updateItems({"lib0"}, titled(title));
-                if (where == LookFalls::beforeTheSaveLands) held->reach();
-            });
+        if (c.listChange) {
+            auto retitle = [title](Manifest& manifest) {
+                for (std::size_t at = 0; at < manifest.items.size(); ++at)
+                    if (std::as_const(manifest.items)[at].id == "lib0") manifest.items.changing(at).title = title;
+                return true;
+            };
+            model.changeList(std::nullopt, retitle, retitle, [&] { landed = true; });
+        } else {
+            model.writeLibrary(
+                std::nullopt, [&] { landed = true; }, nullptr,
+                [held, title, where](const LibraryStore& store) {
+                    store.updateItems({"lib0"}, titled(title));
+                    if (where == LookFalls::beforeTheSaveLands) held->reach();
+                });
+        }
         if (where == LookFalls::acrossTheSave) {
-            ASSERT_TRUE(loop.runUntil(shown, std::chrono::seconds(60)));
+            ASSERT_TRUE(
+                loop.runUntil([&] { return shown() && model.seenOnDisk() != seenBefore; }, std::chrono::seconds(60)))
+                << what;
             held->open(); // judged now, after the save's reading was shown
-            ASSERT_TRUE(loop.runUntil([&] { return !model.lookingAtDisk(); }, std::chrono::seconds(60)));
+            ASSERT_TRUE(loop.runUntil([&] { return !model.lookingAtDisk(); }, std::chrono::seconds(60))) << what;
             AppModel::afterLookStamp = nullptr;
         } else {
-            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << whereTold(where);
-            ASSERT_TRUE(lookOnce(model)) << whereTold(where);
+            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << what;
+            ASSERT_TRUE(lookOnce(model)) << what;
             held->open();
         }
-        ASSERT_TRUE(loop.runUntil(shown, std::chrono::seconds(60))) << whereTold(where);
+        ASSERT_TRUE(loop.runUntil(shown, std::chrono::seconds(60))) << what;
         // Every reading asked for by now has begun (and ended).
         ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
-        EXPECT_EQ(reads, 1) << whereTold(where);
+        EXPECT_EQ(reads, 1) << what;
         AppModel::beforeRead = nullptr;
     }
 }
