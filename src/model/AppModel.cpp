@@ -56,6 +56,7 @@
 namespace roza {
 
 std::function<void(const std::filesystem::path&)> AppModel::beforeRead;
+std::function<void(const std::filesystem::path&)> AppModel::afterLookStamp;
 AppModel::Timings AppModel::timings;
 
 namespace {
@@ -196,17 +197,24 @@ void AppModel::reloadLibrary() {
     const bool plain = scope != LibraryScope::saved && scope != LibraryScope::recent &&
                        filterFor(route_, query_, view_) == LibraryFilter();
     std::optional<LibrarySort> plainSort = first && plain ? std::optional(view_.sort) : std::nullopt;
+    ++readingsOnTheirWay_;
+    ++readingsBegun_;
     ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first, scope, plainSort] {
-        if (beforeRead) beforeRead(read.path);
         std::optional<PreparedReading> prepared;
         std::optional<std::filesystem::path> setAside;
         try {
+            if (beforeRead) beforeRead(read.path);
             prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path, prior.get());
             // A list that did not read whole is copied aside before the window says where.
             if (prepared->reading.manifest().fileUnreadable)
                 setAside = LibraryStore(read.path).quarantineList(prepared->reading.manifest());
         } catch (const std::exception&) {
-            return; // a read always yields a reading; a failed launch-time read is simply not shown
+            // A read always yields a reading; a failed one (a launch-time read) is simply not shown,
+            // and the looks after it read the folder again.
+            MainActor::post([alive] {
+                if (AppModel* model = *alive) --model->readingsOnTheirWay_;
+            });
+            return;
         }
         // The stamp the read took before it began, so a change made during it is seen by the next look.
         std::string stamp = prepared->stamp;
@@ -229,9 +237,11 @@ void AppModel::reloadLibrary() {
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
                          setAside = std::move(setAside), counted = std::move(counted),
                          grid = std::move(grid)]() mutable {
-            if (AppModel* model = *alive)
-                model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside),
-                                      std::move(counted), std::move(grid));
+            AppModel* model = *alive;
+            if (!model) return;
+            --model->readingsOnTheirWay_;
+            model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside),
+                                  std::move(counted), std::move(grid));
         });
     });
 }
@@ -663,8 +673,10 @@ void AppModel::startDiskWatch() {
 void AppModel::lookAtDisk() {
     if (!library_ || looking_) return;
     looking_ = true;
+    readingsBegunAtLook_ = readingsBegun_;
     ThreadPool::utility().async([alive = alive_, folder = library_->path] {
         std::string stamp = LibraryStore(folder).changeStamp();
+        if (afterLookStamp) afterLookStamp(folder);
         MainActor::post([alive, folder, stamp = std::move(stamp)] {
             if (AppModel* model = *alive) model->judgeLook(folder, stamp);
         });
@@ -681,6 +693,7 @@ void AppModel::judgeLook(const std::filesystem::path& folder, const std::string&
     shown.listWasCut = listWasCut_;
     shown.damagedStamp = damagedStamp_;
     shown.ownStamp = OwnWrites::stamp(folder);
+    shown.readingOwed = readingsOnTheirWay_ > 0 || editsOnTheirWay_ > 0 || readingsBegun_ != readingsBegunAtLook_;
     if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
 }
 
@@ -881,6 +894,7 @@ std::exception_ptr AppModel::runEdit(const char* author, const Edit& edit, const
 void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
                          FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed, Edit edit,
                          std::shared_ptr<ListWrite> list) {
+    ++editsOnTheirWay_;
     editLine().queue(
         [alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
          onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit), list] {
@@ -890,6 +904,7 @@ void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::
                 MainActor::post([alive, onLanded, reloads] {
                     AppModel* model = *alive;
                     if (!model) return;
+                    --model->editsOnTheirWay_;
                     if (reloads) model->reloadLibrary();
                     if (onLanded) onLanded();
                 });
@@ -901,6 +916,7 @@ void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::
             MainActor::post([alive, failure = std::move(failure), onFailed] {
                 AppModel* model = *alive;
                 if (!model) return;
+                --model->editsOnTheirWay_;
                 model->lastErrorTone_ = failure.tone;
                 model->setLastError(failure.message);
                 if (onFailed) onFailed();

@@ -138,7 +138,8 @@ public:
     // Renews the reading of the current library off the main thread (taking over the launch-time read
     // when nothing is shown yet) and publishes it when it may still be shown. Returns at once.
     void reloadLibrary();
-    // Called before every reload's read, on the reading thread (checks hold a read back with it).
+    // Called before every reload's read, on the reading thread (checks hold a read back with it); one
+    // that throws fails the read, as a list that cannot be read at all does.
     static std::function<void(const std::filesystem::path&)> beforeRead;
     // The change stamp of the folder taken before the last read that reached the model, and whether
     // that read found its list cut.
@@ -171,6 +172,10 @@ public:
     void startDiskWatch();
     // One look at the folder's change stamp, off the main thread; reloads when the folder changed.
     void lookAtDisk();
+    // Whether a look is on its way (until it is judged).
+    bool lookingAtDisk() const { return looking_; }
+    // Called on the look's thread once it took the folder's stamp (checks hold a look back with it).
+    static std::function<void(const std::filesystem::path&)> afterLookStamp;
 
     // --- where the window is and what it shows ------------------------------------------------------
     const Route& route() const { return route_; }
@@ -386,6 +391,14 @@ private:
     std::string damageTold_;                  // the library and the damage last said
     bool lookStarted_ = false;
     bool looking_ = false;
+    // The readings started and not back yet (shown, dropped or failed), and the edits queued and not
+    // landed or failed yet (each asks for a reading as it lands): while any is, a look reads nothing.
+    int readingsOnTheirWay_ = 0;
+    int editsOnTheirWay_ = 0;
+    // The readings begun so far, and as the look on its way began: a look judged after a reading
+    // begun since may hold a stamp older than the one that reading took, and reads nothing either.
+    std::uint64_t readingsBegun_ = 0;
+    std::uint64_t readingsBegunAtLook_ = 0;
     QMetaObject::Connection lookWake_;
     ReloadGenerations generations_;
     // Lets reloads that finish after the model is gone see that it is.

@@ -3,8 +3,10 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/JSONValue.h"
 #include "base/MainActor.h"
 #include "base/Meanings.h"
+#include "base/ThreadPool.h"
 #include "intake/LooksReader.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryStore.h"
@@ -21,12 +23,36 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 using namespace roza;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Holds a background thread at one point until the test lets it go on (a minute at most).
+class Gate {
+public:
+    void reach() {
+        reached_ = true;
+        opened_.wait_for(std::chrono::seconds(60));
+    }
+    bool reached() const { return reached_; }
+    void open() { opening_.set_value(); }
+
+private:
+    std::promise<void> opening_;
+    std::shared_future<void> opened_ = opening_.get_future().share();
+    std::atomic<bool> reached_{false};
+};
+
+JSONValue titled(const std::string& title) {
+    JSONObject patch;
+    patch.set("title", JSONValue::string(title));
+    return JSONValue::object(patch);
+}
 
 class AppModelTest : public ::testing::Test {
 protected:
@@ -42,6 +68,7 @@ protected:
     void SetUp() override { fs::create_directories(home); }
     void TearDown() override {
         AppModel::beforeRead = nullptr;
+        AppModel::afterLookStamp = nullptr;
         AppModel::timings = {};
         std::error_code ignored; // a background write of the last edit may still be finishing
         fs::remove_all(home, ignored);
@@ -77,6 +104,16 @@ protected:
         EXPECT_TRUE(
             loop.runUntil([&] { return model.reading() && !model.folders().empty(); }, std::chrono::seconds(60)));
         return folder;
+    }
+    // One look at the folder, judged before this returns.
+    bool lookOnce(AppModel& model) {
+        model.lookAtDisk();
+        return loop.runUntil([&] { return !model.lookingAtDisk(); }, std::chrono::seconds(60));
+    }
+    static std::string shownTitle(const AppModel& model, const std::string& id) {
+        for (const LibraryItem& item : model.items())
+            if (item.id == id) return item.title;
+        return {};
     }
     bool waitForReading(AppModel& model, std::size_t items) {
         return loop.runUntil([&] { return model.reading() && model.items().size() == items; },
@@ -437,6 +474,172 @@ TEST_F(AppModelTest, aListCaughtBlankMidSaveLeavesThePicturesShowing) {
     libraryWith("lib", 4);
     EXPECT_TRUE(waitForReading(model, 4));
     EXPECT_FALSE(model.listWasCut());
+}
+
+// Where a look at the folder can fall beside a save of the window's: after the save and before it
+// lands, while the reading it asked for is on its way, or begun before the save and judged after
+// that reading was shown.
+enum class LookFalls { beforeTheSaveLands, whileItsReadingIsOnItsWay, acrossTheSave };
+
+const char* whereTold(LookFalls where) {
+    switch (where) {
+    case LookFalls::beforeTheSaveLands:
+        return "before the save lands";
+    case LookFalls::whileItsReadingIsOnItsWay:
+        return "while its reading is on its way";
+    case LookFalls::acrossTheSave:
+        return "across the save";
+    }
+    return "";
+}
+
+// A save of the window's is read back once, wherever a look falls beside it, as an edit of the
+// window's or as the grid saves the list: the look leaves the folder to the reading the save asks for.
+TEST_F(AppModelTest, aSaveOfTheWindowsIsReadOnceWhereverALookFalls) {
+    AppModel::timings.look = std::chrono::minutes(10); // the folder is looked at only when asked
+    const struct Case {
+        LookFalls where;
+        bool listChange; // saved as the grid's changes of the list are
+    } cases[] = {
+        {LookFalls::beforeTheSaveLands, false},
+        {LookFalls::whileItsReadingIsOnItsWay, false},
+        {LookFalls::whileItsReadingIsOnItsWay, true},
+        {LookFalls::acrossTheSave, false},
+        {LookFalls::acrossTheSave, true},
+    };
+    for (const Case& c : cases) {
+        const LookFalls where = c.where;
+        const std::string what = std::string(whereTold(where)) + (c.listChange ? ", a change of the list" : "");
+        AppModel model(prefsWith("{}"));
+        shownLibrary(model);
+        ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60))); // the opening's own passes
+        auto held = std::make_shared<Gate>();
+        std::atomic<int> reads{0};
+        AppModel::beforeRead = [&reads, held, where](const fs::path&) {
+            if (reads++ == 0 && where == LookFalls::whileItsReadingIsOnItsWay) held->reach();
+        };
+        if (where == LookFalls::acrossTheSave) {
+            AppModel::afterLookStamp = [held](const fs::path&) { held->reach(); };
+            model.lookAtDisk(); // takes the folder's stamp from before the save, and is held
+            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << what;
+        }
+        bool landed = false;
+        const std::string title = "Saved " + what;
+        const std::string seenBefore = model.seenOnDisk();
+        auto shown = [&] { return landed && shownTitle(model, "lib0") == title; };
+        if (c.listChange) {
+            auto retitle = [title](Manifest& manifest) {
+                for (std::size_t at = 0; at < manifest.items.size(); ++at)
+                    if (std::as_const(manifest.items)[at].id == "lib0") manifest.items.changing(at).title = title;
+                return true;
+            };
+            model.changeList(std::nullopt, retitle, retitle, [&] { landed = true; });
+        } else {
+            model.writeLibrary(
+                std::nullopt, [&] { landed = true; }, nullptr,
+                [held, title, where](const LibraryStore& store) {
+                    store.updateItems({"lib0"}, titled(title));
+                    if (where == LookFalls::beforeTheSaveLands) held->reach();
+                });
+        }
+        if (where == LookFalls::acrossTheSave) {
+            ASSERT_TRUE(
+                loop.runUntil([&] { return shown() && model.seenOnDisk() != seenBefore; }, std::chrono::seconds(60)))
+                << what;
+            held->open(); // judged now, after the save's reading was shown
+            ASSERT_TRUE(loop.runUntil([&] { return !model.lookingAtDisk(); }, std::chrono::seconds(60))) << what;
+            AppModel::afterLookStamp = nullptr;
+        } else {
+            ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << what;
+            ASSERT_TRUE(lookOnce(model)) << what;
+            held->open();
+        }
+        ASSERT_TRUE(loop.runUntil(shown, std::chrono::seconds(60))) << what;
+        // Every reading asked for by now has begun (and ended).
+        ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+        EXPECT_EQ(reads, 1) << what;
+        AppModel::beforeRead = nullptr;
+    }
+}
+
+// Another program's save that comes right after one of the window's is shown, wherever the look
+// beside them falls: it is never taken for the window's own.
+TEST_F(AppModelTest, anOutsideSaveRightAfterTheWindowsIsShown) {
+    AppModel::timings.look = std::chrono::minutes(10);
+    for (const LookFalls where : {LookFalls::beforeTheSaveLands, LookFalls::whileItsReadingIsOnItsWay}) {
+        AppModel model(prefsWith("{}"));
+        const fs::path folder = shownLibrary(model);
+        // Another program adds an item, with its own store on its own thread.
+        auto outsideSave = [folder] {
+            std::thread([folder] {
+                const LibraryStore store(folder);
+                Manifest manifest = store.readManifest(false);
+                LibraryItem item = manifest.items.front();
+                item.id = "outside";
+                manifest.items.push_back(item);
+                store.save(manifest);
+            }).join();
+        };
+        auto held = std::make_shared<Gate>();
+        std::atomic<int> reads{0};
+        AppModel::beforeRead = [&reads, held, where, outsideSave](const fs::path&) {
+            if (reads++ != 0 || where != LookFalls::whileItsReadingIsOnItsWay) return;
+            outsideSave();
+            held->reach();
+        };
+        model.writeLibrary(std::nullopt, nullptr, nullptr, [held, where, outsideSave](const LibraryStore& store) {
+            store.updateItems({"lib0"}, titled("Ours"));
+            if (where != LookFalls::beforeTheSaveLands) return;
+            outsideSave();
+            held->reach();
+        });
+        ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60))) << whereTold(where);
+        ASSERT_TRUE(lookOnce(model)) << whereTold(where);
+        held->open();
+        // The looks go on as the window's do.
+        EXPECT_TRUE(loop.runUntil(
+            [&] {
+                model.lookAtDisk();
+                return model.items().size() == 3 && shownTitle(model, "lib0") == "Ours";
+            },
+            std::chrono::seconds(60)))
+            << whereTold(where);
+        ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+        AppModel::beforeRead = nullptr;
+    }
+}
+
+// A reading that fails leaves the folder to the looks after it: the change it was to read shows at
+// the next look, which reads it once.
+TEST_F(AppModelTest, aReadingThatFailsLetsTheNextLookRead) {
+    AppModel::timings.look = std::chrono::minutes(10);
+    AppModel model(prefsWith("{}"));
+    shownLibrary(model);
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    auto held = std::make_shared<Gate>();
+    std::atomic<int> reads{0};
+    AppModel::beforeRead = [&reads, held](const fs::path&) {
+        if (reads++ != 0) return;
+        held->reach();
+        throw std::runtime_error("the list cannot be read");
+    };
+    bool landed = false;
+    model.writeLibrary(
+        std::nullopt, [&] { landed = true; }, nullptr,
+        [](const LibraryStore& store) { store.updateItems({"lib0"}, titled("Saved")); });
+    ASSERT_TRUE(loop.runUntil([&] { return held->reached(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(lookOnce(model)); // while the reading is on its way
+    held->open();                 // and it fails
+    ASSERT_TRUE(loop.runUntil([&] { return landed; }, std::chrono::seconds(60)));
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            model.lookAtDisk();
+            return shownTitle(model, "lib0") == "Saved";
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+    EXPECT_EQ(reads, 2); // the one that failed, and the look's
+    AppModel::beforeRead = nullptr;
 }
 
 TEST_F(AppModelTest, aSwitchResetsWhatBelongedToTheLibraryBefore) {
