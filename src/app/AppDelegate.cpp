@@ -215,7 +215,10 @@ void AppDelegate::buildLaunch() {
                              },
                              gridCardsOf(window)});
     });
-    launch_.add("deferred", [this] { queueDeferredSteps(); });
+    launch_.add("deferred", [this] {
+        StatusItem::readMenuIconsAhead(); // before the "status-item" step makes the menu
+        queueDeferredSteps();
+    });
     // "settings" opens the settings window on General; "backUpNow" backs the open library up (or turns
     // backup on); every other command is left to its own observers.
     launch_.add("commands", [this] {

@@ -5,6 +5,7 @@
 #include "app/CommandTarget.h"
 #include "app/MainMenu.h"
 #include "base/JSONValue.h"
+#include "base/ThreadPool.h"
 #include "desktop/DesktopAppearance.h"
 #include "kit/design/Colours.h"
 #include "prefs/Command.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
@@ -31,7 +33,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace roza::StatusItem {
@@ -44,6 +48,19 @@ std::unique_ptr<QMenu> statusMenu;
 std::string lastName;
 std::string lastVersion;
 std::optional<double> distanceFromRight;
+
+// The menu's row pictures as the pool read them ahead of the menu, by name. The lock is held only to
+// look one up or to add one, never while a file is read.
+struct MenuIconsRead {
+    std::mutex lock;
+    bool asked = false;
+    std::map<std::string, QImage, std::less<>> images;
+};
+
+MenuIconsRead& menuIconsRead() {
+    static auto* read = new MenuIconsRead; // outlives a read still on the pool at exit
+    return *read;
+}
 
 constexpr const char* kRowColour = "roza.status.colour";
 constexpr const char* kRowStyled = "roza.status.styled";
@@ -191,12 +208,44 @@ QIcon applicationIcon() {
     return QIcon::fromTheme(ROZA_BUNDLE_ID);
 }
 
+void readMenuIconsAhead() {
+    MenuIconsRead& read = menuIconsRead();
+    {
+        const std::lock_guard held(read.lock);
+        if (read.asked) return;
+        read.asked = true;
+    }
+    const std::filesystem::path folder = std::filesystem::path(resourceFolder()) / "menu";
+    ThreadPool::utility().async([folder, &read] {
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (entry->path().extension() != ".png") continue;
+            QImage image(QString::fromStdString(entry->path().string()));
+            if (image.isNull()) continue;
+            const std::lock_guard held(read.lock);
+            read.images.emplace(entry->path().stem().string(), std::move(image));
+        }
+    });
+}
+
 QIcon menuIcon(const std::string& name) {
-    const std::filesystem::path file = std::filesystem::path(resourceFolder()) / "menu" / (name + ".png");
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return QIcon();
-    // 36 pixels square: 18 points at twice the size, drawn smaller where a screen has fewer pixels.
-    QIcon icon(QString::fromStdString(file.string()));
+    std::optional<QImage> ahead;
+    {
+        MenuIconsRead& read = menuIconsRead();
+        const std::lock_guard held(read.lock);
+        if (const auto found = read.images.find(name); found != read.images.end()) ahead = found->second;
+    }
+    QIcon icon;
+    if (ahead) {
+        icon = QIcon(QPixmap::fromImage(*ahead));
+    } else {
+        const std::filesystem::path file = std::filesystem::path(resourceFolder()) / "menu" / (name + ".png");
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file, error)) return QIcon();
+        // 36 pixels square: 18 points at twice the size, drawn smaller where a screen has fewer pixels.
+        icon = QIcon(QString::fromStdString(file.string()));
+    }
     icon.setIsMask(true); // a shape, drawn in the row's text colour
     return icon;
 }

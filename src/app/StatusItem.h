@@ -33,7 +33,11 @@ void update(const Prefs& prefs, const std::string& applicationName, const std::s
 QMenu* makeMenu(const Prefs& prefs, const std::string& applicationName, const std::string& version);
 // A row picture from the resource folder's "menu/<name>.png", 18 points square, or a null icon. The
 // pictures are shapes in one colour: the menu draws them in the colour of the row's text.
+// Read ahead by readMenuIconsAhead when it has been asked and is done, else from the file.
 QIcon menuIcon(const std::string& name);
+// Reads the menu's row pictures on the pool (once), so that making the menu reads no file on the
+// main thread: a cold read on a busy disk held it for hundreds of milliseconds a picture.
+void readMenuIconsAhead();
 inline constexpr int rowPictureSide = 18;
 
 // Every row but the separators is one line of the menu font at its own size, 26 points high, its

@@ -5,6 +5,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "base/ThreadPool.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "prefs/Prefs.h"
@@ -13,14 +14,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QPixmap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "support/QtApp.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -93,6 +97,33 @@ TEST(StatusItem, theRowsHaveTheirPicturesAndTheirLine) {
         EXPECT_FALSE(StatusItem::menuIcon(name).isNull()) << name;
     EXPECT_TRUE(StatusItem::menuIcon("no-such-row").isNull());
     fs::remove_all(folder);
+}
+
+// The pictures read ahead on the pool are the files' own: the same sizes, the same pixels at one and
+// at two pixels a point, and still drawn as shapes in the row's colour.
+TEST(StatusItem, theRowPicturesReadAheadAreThoseOfTheFiles) {
+    qtApp();
+    const std::vector<std::string> names = {"new-capture", "screenshot", "link", "media",
+                                            "open",        "settings",   "quit", "version"};
+    std::vector<QIcon> fromFiles;
+    for (const std::string& name : names) fromFiles.push_back(StatusItem::menuIcon(name));
+    StatusItem::readMenuIconsAhead();
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    for (std::size_t at = 0; at < names.size(); ++at) {
+        const QIcon ahead = StatusItem::menuIcon(names[at]);
+        const QIcon& file = fromFiles[at];
+        ASSERT_FALSE(ahead.isNull()) << names[at];
+        EXPECT_TRUE(ahead.isMask()) << names[at];
+        EXPECT_EQ(ahead.availableSizes(), file.availableSizes()) << names[at];
+        for (const double ratio : {1.0, 2.0}) {
+            const QSize side(StatusItem::rowPictureSide, StatusItem::rowPictureSide);
+            const QImage a = ahead.pixmap(side, ratio).toImage();
+            const QImage b = file.pixmap(side, ratio).toImage();
+            EXPECT_EQ(a.size(), b.size()) << names[at];
+            EXPECT_TRUE(a == b) << names[at] << " at " << ratio;
+        }
+    }
+    EXPECT_TRUE(StatusItem::menuIcon("no-such-row").isNull());
 }
 
 // The menu opens in the desktop's look, whatever the program's own theme says.
