@@ -267,28 +267,41 @@ std::shared_ptr<const std::vector<std::uint32_t>> LibraryQuery::patchedPlaces(co
     };
     std::sort(taken.begin(), taken.end(),
               [&](const Taken& a, const Taken& b) { return before(a.total, a.index, b.total, b.index); });
+    // Where each taken item goes among the full search's places (found by halves, as those are in
+    // the order), then the places copied a stretch at a time between the left and the taken ones.
+    const auto totalAt = [&](std::size_t k) { return baseTotals ? (*baseTotals)[k] : std::int64_t(0); };
+    std::vector<std::size_t> goes(taken.size());
+    for (std::size_t t = 0; t < taken.size(); ++t) {
+        std::size_t low = 0, high = basePlaces.size();
+        while (low < high) {
+            const std::size_t mid = (low + high) / 2;
+            if (before(totalAt(mid), basePlaces[mid], taken[t].total, taken[t].index))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        goes[t] = low;
+    }
     std::vector<std::uint32_t> out;
     out.reserve(basePlaces.size() - moved->left.size() + taken.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> placed;
-    std::size_t next = 0, nextLeft = 0;
-    for (std::size_t k = 0; k < basePlaces.size(); ++k) {
-        if (nextLeft < moved->left.size() && moved->left[nextLeft] == k) {
-            ++nextLeft;
-            continue;
-        }
-        const std::uint32_t stays = basePlaces[k];
-        const std::int64_t total = baseTotals ? (*baseTotals)[k] : 0;
-        while (next < taken.size() && before(taken[next].total, taken[next].index, total, stays)) {
+    std::size_t from = 0, next = 0, nextLeft = 0;
+    for (;;) {
+        std::size_t stop = basePlaces.size();
+        if (nextLeft < moved->left.size()) stop = std::min<std::size_t>(stop, moved->left[nextLeft]);
+        if (next < taken.size()) stop = std::min(stop, goes[next]);
+        out.insert(out.end(), basePlaces.begin() + std::ptrdiff_t(from), basePlaces.begin() + std::ptrdiff_t(stop));
+        from = stop;
+        if (next < taken.size() && goes[next] == stop) {
             moved->taken.push_back(std::uint32_t(out.size()));
             placed.emplace_back(taken[next].index, std::uint32_t(out.size() + 1));
             out.push_back(taken[next++].index);
+        } else if (nextLeft < moved->left.size() && moved->left[nextLeft] == stop) {
+            ++nextLeft;
+            from = stop + 1;
+        } else {
+            break;
         }
-        out.push_back(stays);
-    }
-    for (; next < taken.size(); ++next) {
-        moved->taken.push_back(std::uint32_t(out.size()));
-        placed.emplace_back(taken[next].index, std::uint32_t(out.size() + 1));
-        out.push_back(taken[next].index);
     }
     for (const KeptRun::Changed& one : changed) moved->changed.emplace_back(one.index, 0);
     std::sort(placed.begin(), placed.end());
