@@ -407,7 +407,8 @@ public:
     // none). It goes with them to the next index, and is made where they are made off the main
     // thread, so that a look-up by place in the window's list walks none of it.
     std::shared_ptr<PlaceTable> placeTableOf(const std::shared_ptr<const std::vector<std::uint32_t>>& places) const;
-    // Takes over the plain search (and its table) of an index of the very same items.
+    // Takes over the plain search (and its table), the kept run and the orders of an index of the
+    // very same items.
     void takePlainRunOf(const LibraryQuery& same) const;
     // For the saved scope's `saved`: the items marked saved, read from each item's own mark. The same
     // as the set of their ids where no id is held twice (as the window's search asks it then).

@@ -197,6 +197,20 @@ void LibraryQuery::takePlainRunOf(const LibraryQuery& same) const {
         run = same.data_->plain;
         kept = same.data_->kept;
     }
+    // Its orders are the very same index's orders: taken too, so that the kept run's order holds.
+    if (same.data_->locale == data_->locale) {
+        std::shared_ptr<const Order> newest, oldest, name;
+        {
+            std::lock_guard guard(same.data_->ordersLock);
+            newest = same.data_->newest;
+            oldest = same.data_->oldest;
+            name = same.data_->name;
+        }
+        std::lock_guard guard(data_->ordersLock);
+        if (!data_->newest) data_->newest = std::move(newest);
+        if (!data_->oldest) data_->oldest = std::move(oldest);
+        if (!data_->name) data_->name = std::move(name);
+    }
     std::lock_guard guard(data_->plainLock);
     if (run) data_->plain = std::move(run);
     // A kept run with words holds only over the index of words it was worked out over.

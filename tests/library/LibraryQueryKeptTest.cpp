@@ -198,4 +198,24 @@ TEST(LibraryQueryKeptRun, anEditThatMovesNoResultKeepsThePlacesAndAnUndoneOneCom
     }
 }
 
+// The index of words made after a reading takes over the kept run of the index of orders the
+// window searched first, and with it the orders it follows: a move to the Trash over it and its
+// undoing are worked out from that run, back to its very places.
+TEST(LibraryQueryKeptRun, theIndexOfWordsOfAReadingTakesOverTheRunKeptByItsIndexOfOrders) {
+    ItemList items = library();
+    const Search plain{"", LibraryScope::all, {}};
+    const auto orders =
+        std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
+    const auto base = runOn(*orders, plain);
+    const auto words = std::make_shared<const LibraryQuery>(items, "en-US");
+    words->takePlainRunOf(*orders);
+    words->makeOrders();
+    items.changing(5).deleted = true;
+    const auto trashed = std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), words.get());
+    EXPECT_EQ(*runOn(*trashed, plain), fresh(items, plain));
+    items.changing(5).deleted = false;
+    const auto restored = std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), trashed.get());
+    EXPECT_EQ(runOn(*restored, plain), base);
+}
+
 } // namespace kept_run_test
