@@ -10,6 +10,10 @@
 // finished opening. With ROZA_BENCH_MILLION the same burst runs again beside a load of every
 // processor (a spinning process on each, at a lower priority, as a person's other work would be),
 // with the same aim: the reference save is timed beside the load too.
+//
+// Beside the burst of saves in the plain view, three more bursts, each judged the same way: five
+// pictures moved to the Trash and then the same five restored (which change what the view holds),
+// and ten saves in a view narrowed by a filter (images only) and in one searched by typed words.
 // Run: build/bench/bench_EditBurstBench
 #include "BusyMachine.h"
 #include "Figures.h"
@@ -127,7 +131,24 @@ private:
     double worked_ = 0;
 };
 
-void runBurst(benchmark::State& state, bool besideLoad) {
+// What a burst edits, and in which view.
+enum class BurstKind { saves, trashAndRestore, filtered, words };
+
+const char* burstName(BurstKind kind) {
+    switch (kind) {
+    case BurstKind::saves:
+        return "ten edits 100 ms apart";
+    case BurstKind::trashAndRestore:
+        return "five moves to the Trash then five restores, 100 ms apart";
+    case BurstKind::filtered:
+        return "ten edits 100 ms apart in a view of images only";
+    case BurstKind::words:
+        return "ten edits 100 ms apart in a view searched for \"generated picture\"";
+    }
+    return "";
+}
+
+void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKind::saves) {
     const long count = state.range(0);
     qtApp();
     bench::ScratchFolder home("edit-burst", bench::ScratchFolder::Kind::plain);
@@ -167,6 +188,17 @@ void runBurst(benchmark::State& state, bool besideLoad) {
     spinUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
     spinFor(1000);
     GridController* controller = GridController::current();
+    if (kind == BurstKind::filtered || kind == BurstKind::words) {
+        if (kind == BurstKind::filtered) {
+            LibraryViewState view = model.view();
+            view.kind = "image";
+            model.setView(view);
+        } else {
+            model.setQuery("generated picture");
+        }
+        spinFor(1000);
+        spinUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
+    }
 
     int round = 0;
     double longestStall = 0, stallWorked = 0, slowestShow = 0, lastLanded = 0;
@@ -183,11 +215,25 @@ void runBurst(benchmark::State& state, bool besideLoad) {
         StallMeter meter;
         const auto start = Clock::now();
         double showRound = 0;
-        for (const std::string& id : ids) {
+        for (std::size_t k = 0; k < ids.size(); ++k) {
             const auto edited = Clock::now();
-            controller->save({id}, false);
+            const bool trash = kind == BurstKind::trashAndRestore;
+            // The first five go to the Trash, the last five bring them back.
+            const std::string& id = trash ? ids[k % 5] : ids[k];
+            if (!trash)
+                controller->save({id}, false);
+            else if (k < 5)
+                controller->moveToTrash({id});
+            else
+                controller->restore({id});
             // Shown once the grid's queued reading has run: the loop's next turns.
-            spinUntil([&] { return controller->item(id) && controller->item(id)->starred; }, 600000);
+            spinUntil(
+                [&] {
+                    const std::optional<LibraryItem> shown = controller->item(id);
+                    if (trash) return k < 5 ? !shown : shown.has_value();
+                    return shown && shown->starred;
+                },
+                600000);
             showRound = std::max(showRound, msSince(edited));
             spinFor(100);
         }
@@ -205,18 +251,27 @@ void runBurst(benchmark::State& state, bool besideLoad) {
         slowestShow = std::max(slowestShow, showRound);
         lastLanded = std::max(lastLanded, landed);
     }
-    std::printf("[edit burst%s] %ld items, ten edits 100 ms apart: %d saves of the list written (aim one or two), the "
-                "main thread's longest stall %.1f ms (aim under 16 ms; it worked %.1f ms of it), each edit shown "
-                "within %.1f ms, the last landed after %.0f ms; beside one save through the store %.0f ms%s\n",
-                besideLoad ? ", beside a load" : "", count, saves, longestStall, stallWorked, slowestShow, lastLanded,
-                bench::figure("one save", count), saves > 2 || longestStall > 16 ? "  <- above the aim" : "");
+    bench::judge("edit burst " + std::to_string(int(kind)) + (besideLoad ? " beside a load " : " ") +
+                     std::to_string(count),
+                 saves <= 2 && longestStall <= 16,
+                 "[edit burst%s] %ld items, %s: %d saves of the list written (aim one or two), the main thread's "
+                 "longest stall %.1f ms (aim under 16 ms; it worked %.1f ms of it), each edit shown within %.1f ms, "
+                 "the last landed after %.0f ms; beside one save through the store %.0f ms",
+                 besideLoad ? ", beside a load" : "", count, burstName(kind), saves, longestStall, stallWorked,
+                 slowestShow, lastLanded, bench::figure("one save", count));
     host.reset();
     Journal::flushBasesAtExit();
 }
 void Burst(benchmark::State& state) { runBurst(state, false); }
 void BurstBesideLoad(benchmark::State& state) { runBurst(state, true); }
+void TrashBurst(benchmark::State& state) { runBurst(state, false, BurstKind::trashAndRestore); }
+void FilteredBurst(benchmark::State& state) { runBurst(state, false, BurstKind::filtered); }
+void WordsBurst(benchmark::State& state) { runBurst(state, false, BurstKind::words); }
 
 BENCHMARK(Burst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(TrashBurst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FilteredBurst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(WordsBurst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Beside a load only where a run asks for the million, outside CI.
 const bool besideLoadRegistered =
     bench::millionAsked() && benchmark::RegisterBenchmark("BurstBesideLoad", BurstBesideLoad)

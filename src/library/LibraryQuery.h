@@ -376,21 +376,43 @@ public:
                                                                 const std::vector<std::string>& recent,
                                                                 double nowSeconds, const Calendar& calendar) const;
     // The place in a list of places of each of an index's items, plus one (0 for an item not in the
-    // list): made once, by the first to ask.
+    // list): a table made once, by the first to ask; or, for a search worked out again after an edit
+    // from an earlier one's places (see `runPlaces`), that earlier table read through what the
+    // edits moved, which a look-up counts in the few places they took or left.
     class PlaceTable {
     public:
+        PlaceTable() = default;
+        // The whole table, made once (of a table of its own only).
         const std::vector<std::uint32_t>& of(const std::vector<std::uint32_t>& places, std::size_t count);
+        // The place plus one of the item at `index` (0 when the list does not hold it).
+        std::uint32_t at(const std::vector<std::uint32_t>& places, std::size_t count, std::size_t index);
 
     private:
+        friend class LibraryQuery;
+        // What a search worked out again moved from the earlier list: the earlier places it left
+        // (sorted), the places the items it took stand at (sorted), and the place plus one (0 for
+        // none) of each item the edits changed, by index.
+        struct Moved {
+            std::shared_ptr<PlaceTable> earlier;
+            std::shared_ptr<const std::vector<std::uint32_t>> earlierPlaces;
+            std::vector<std::uint32_t> left;
+            std::vector<std::uint32_t> taken;
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> changed;
+        };
         std::once_flag made_;
         std::vector<std::uint32_t> at_;
+        std::shared_ptr<const Moved> moved_;
     };
     // The table of the places of the plain search the index keeps, when these are they (else
     // none). It goes with them to the next index, and is made where they are made off the main
     // thread, so that a look-up by place in the window's list walks none of it.
     std::shared_ptr<PlaceTable> placeTableOf(const std::shared_ptr<const std::vector<std::uint32_t>>& places) const;
-    // Takes over the plain search (and its table) of an index of the very same items.
+    // Takes over the plain search (and its table), the kept run and the orders of an index of the
+    // very same items.
     void takePlainRunOf(const LibraryQuery& same) const;
+    // For the saved scope's `saved`: the items marked saved, read from each item's own mark. The same
+    // as the set of their ids where no id is held twice (as the window's search asks it then).
+    static const ItemIdSet& markedSaved();
     // The same as item indices.
     std::vector<std::size_t> runIndices(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
                                         const ItemIdSet& saved, const ItemIdSet& hidden,
@@ -411,9 +433,15 @@ public:
     std::vector<std::size_t> candidates(LibraryScope scope, bool narrowing, const ItemIdSet& saved,
                                         const ItemIdSet& hidden, const std::vector<std::string>& recent) const;
     // Match records of the candidates for the words, widened by fixes and meanings; and the number
-    // of asked words.
+    // of asked words; with `hits`, how many candidates each asked word matched before any was
+    // widened (none is when each word that `widens` matched more than nine).
     std::pair<std::vector<Match>, std::size_t> askWords(const std::vector<std::size_t>& candidates,
-                                                        const std::vector<std::string>& words) const;
+                                                        const std::vector<std::string>& words,
+                                                        std::vector<int>* hits = nullptr) const;
+    // The asked words as a search reads them, before fixes and meanings widen them.
+    static std::vector<Asked> askedOf(const std::vector<std::string>& words);
+    // Whether a search widens an asked word by fixes or meanings when it matches so many candidates.
+    static bool widens(const Asked& asked, int hits) { return !asked.tag && !asked.colour && hits <= 9; }
     // Field scores of a needle for every entry, kept for the length of one search.
     using FieldScores = std::unordered_map<std::string, std::vector<std::uint8_t>>;
     Scored scoreAll(const std::vector<std::size_t>& candidates, const std::vector<Asked>& asked,
@@ -451,6 +479,12 @@ private:
     };
     static Order orderOf(std::vector<std::uint32_t> items);
 
+    // The last search of an index that an edit's index may work out again from it (see
+    // `runPlaces`), kept beside the index it was worked out over.
+    struct KeptRun;
+    // What a search told of itself, for a kept run.
+    struct RunTold;
+
     struct Data {
         ItemList items;
         // The entries in runs of `ItemList::kChunk` places (see `Entries`), shared in blocks: an
@@ -474,6 +508,9 @@ private:
         };
         mutable std::mutex plainLock;
         mutable std::optional<PlainRun> plain;
+        // The last search that an index after an edit works out again from its places, the edit's
+        // items alone looked at (under the same lock; taken over from the earlier index).
+        mutable std::shared_ptr<const KeptRun> kept;
         // The first places by id, made on first use under the lock (or shared with the earlier
         // index), and how many places changed their items since they were made.
         mutable std::mutex idsLock;
@@ -521,6 +558,21 @@ private:
     void lendOrders(const LibraryQuery& previous);
     // The earlier index's plain search, when it holds for this one's items (see `runPlaces`).
     void lendPlainRun(const LibraryQuery& previous);
+    // The search behind `runIndices`, telling what a kept run needs when asked.
+    std::vector<std::size_t> runIndicesTelling(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort,
+                                               const ItemIdSet& saved, const ItemIdSet& hidden,
+                                               const std::vector<std::string>& recent, double nowSeconds,
+                                               const Calendar& calendar, RunTold* told) const;
+    // The places of a search worked out from the kept run of an earlier index (none when it does
+    // not hold for this one's items, or the edit changed too many of them), kept for the next.
+    std::shared_ptr<const std::vector<std::uint32_t>> patchedPlaces(const KeptRun& kept) const;
+    // Brings the kept run of a lent plain search over to this index's items.
+    void keepLentRun(const Data::PlainRun& run) const;
+    // Keeps a search worked out in full for the next index.
+    void keepRun(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, bool savedByMark, double nowSeconds,
+                 const Calendar& calendar, const RunTold& told,
+                 const std::shared_ptr<const std::vector<std::uint32_t>>& places,
+                 const std::shared_ptr<PlaceTable>& table) const;
     // The items of an ascending list of distinct indices, in an order.
     std::vector<std::size_t> inOrder(const std::vector<std::size_t>& ascending, const Order& order) const;
     // The items of ascending match records by score, highest first, ties newest first.

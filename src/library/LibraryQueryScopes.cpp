@@ -3,6 +3,8 @@
 
 #include "library/LibraryQuery.h"
 
+#include "library/ColourWords.h"
+#include "library/LibraryQueryKept.h"
 #include "library/LibraryQueryParts.h"
 
 #include <algorithm>
@@ -47,7 +49,10 @@ std::vector<std::size_t> LibraryQuery::candidates(LibraryScope scope, bool narro
         }
         break;
     case LibraryScope::saved:
-        each(0, deleted, [&](std::size_t i) { return visible(i) && saved.contains(all[i].id); });
+        if (&saved == &markedSaved())
+            each(0, deleted, [&](std::size_t i) { return visible(i) && all[i].starred; });
+        else
+            each(0, deleted, [&](std::size_t i) { return visible(i) && saved.contains(all[i].id); });
         break;
     case LibraryScope::trash:
         each(0, 0, [&](std::size_t i) { return (traits[i] & deleted) || isHidden(i); });
@@ -81,7 +86,46 @@ bool isPlain(LibraryScope scope, const LibraryFilter& filter, const ItemIdSet& h
     return scope != LibraryScope::saved && scope != LibraryScope::recent && hidden.empty() && filter == LibraryFilter();
 }
 
+// A search a kept run may hold for (see `RunTold::keepable`), before it is run.
+bool mayKeep(LibraryScope scope, const LibraryFilter& filter, const ItemIdSet& saved, const ItemIdSet& hidden) {
+    const bool colour = (filter.color && !filter.color->empty()) ||
+                        colourWordOf(trimmedWhere(filter.query, isWordSeparator)).has_value();
+    return scope != LibraryScope::recent && hidden.empty() &&
+           (scope != LibraryScope::saved || &saved == &LibraryQuery::markedSaved()) && !filter.like && !colour;
+}
+
 } // namespace
+
+const ItemIdSet& LibraryQuery::markedSaved() {
+    static const ItemIdSet marked;
+    return marked;
+}
+
+ItemFilter::ItemFilter(const LibraryFilter& filter, double nowSeconds, const Calendar& calendar) : filter(filter) {
+    auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
+    if (set(filter.date)) range = LibraryFilter::dateRange(*filter.date, nowSeconds * 1000.0, calendar);
+    byTag = set(filter.tag);
+    byFolder = set(filter.folder);
+    byKind = filter.kind != "all";
+    untagged = filter.untagged;
+    byColour = set(filter.color);
+    colour = byColour ? colourBit(*filter.color) : -1;
+}
+
+bool ItemFilter::passes(const LibraryItem& item, const LibraryQuery::Entries& entries, std::size_t at) const {
+    if (byTag && std::none_of(item.tags.begin(), item.tags.end(),
+                              [&](std::string_view tag) { return utf8Equals(tag, *filter.tag); }))
+        return false;
+    if (byFolder && !(item.folder && utf8Equals(*item.folder, *filter.folder))) return false;
+    if (byKind && item.kind != filter.kind) return false;
+    if (untagged && !item.tags.empty()) return false;
+    if (range) {
+        const double added = static_cast<double>(item.addedAt);
+        if (item.addedAt == 0 || added < range->first || added >= range->second) return false;
+    }
+    if (byColour && !entries.families(at).containsBit(colour)) return false;
+    return true;
+}
 
 std::shared_ptr<const std::vector<std::uint32_t>>
 LibraryQuery::runPlaces(LibraryScope scope, const LibraryFilter& filter, LibrarySort sort, const ItemIdSet& saved,
@@ -89,16 +133,40 @@ LibraryQuery::runPlaces(LibraryScope scope, const LibraryFilter& filter, Library
                         const Calendar& calendar) const {
     const Data& data = *data_;
     const bool plain = isPlain(scope, filter, hidden);
+    const bool keep = mayKeep(scope, filter, saved, hidden);
+    const bool savedByMark = scope == LibraryScope::saved && &saved == &markedSaved();
     if (plain) {
-        std::lock_guard guard(data.plainLock);
-        if (data.plain && data.plain->scope == scope && data.plain->sort == sort) return data.plain->places;
+        std::unique_lock guard(data.plainLock);
+        if (data.plain && data.plain->scope == scope && data.plain->sort == sort) {
+            const Data::PlainRun run = *data.plain;
+            guard.unlock();
+            // The run kept for the next index follows the lent places to these items.
+            keepLentRun(run);
+            return run.places;
+        }
     }
-    const std::vector<std::size_t> found = runIndices(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar);
+    // A search kept by the index before an edit is worked out again from it: only the items the
+    // edit changed are looked at.
+    if (keep) {
+        std::shared_ptr<const KeptRun> kept;
+        {
+            std::lock_guard guard(data.plainLock);
+            kept = data.kept;
+        }
+        const ItemFilter tests(filter, nowSeconds, calendar);
+        if (kept && kept->isFor(scope, filter, sort, savedByMark, tests.range))
+            if (auto places = patchedPlaces(*kept)) return places;
+    }
+    RunTold told;
+    const std::vector<std::size_t> found =
+        runIndicesTelling(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar, keep ? &told : nullptr);
     auto places = std::make_shared<const std::vector<std::uint32_t>>(found.begin(), found.end());
+    auto table = std::make_shared<PlaceTable>();
     if (plain) {
         std::lock_guard guard(data.plainLock);
-        data.plain = Data::PlainRun{scope, sort, places, std::make_shared<PlaceTable>()};
+        data.plain = Data::PlainRun{scope, sort, places, table};
     }
+    if (told.keepable) keepRun(scope, filter, sort, savedByMark, nowSeconds, calendar, told, places, table);
     return places;
 }
 
@@ -116,19 +184,37 @@ std::shared_ptr<LibraryQuery::PlaceTable>
 LibraryQuery::placeTableOf(const std::shared_ptr<const std::vector<std::uint32_t>>& places) const {
     const Data& data = *data_;
     std::lock_guard guard(data.plainLock);
-    return data.plain && data.plain->places == places ? data.plain->table : nullptr;
+    if (data.plain && data.plain->places == places) return data.plain->table;
+    return data.kept && data.kept->places == places ? data.kept->table : nullptr;
 }
 
 void LibraryQuery::takePlainRunOf(const LibraryQuery& same) const {
     if (&same == this || !data_->items.sharesEveryChunk(same.data_->items)) return;
     std::optional<Data::PlainRun> run;
+    std::shared_ptr<const KeptRun> kept;
     {
         std::lock_guard guard(same.data_->plainLock);
         run = same.data_->plain;
+        kept = same.data_->kept;
     }
-    if (!run) return;
+    // Its orders are the very same index's orders: taken too, so that the kept run's order holds.
+    if (same.data_->locale == data_->locale) {
+        std::shared_ptr<const Order> newest, oldest, name;
+        {
+            std::lock_guard guard(same.data_->ordersLock);
+            newest = same.data_->newest;
+            oldest = same.data_->oldest;
+            name = same.data_->name;
+        }
+        std::lock_guard guard(data_->ordersLock);
+        if (!data_->newest) data_->newest = std::move(newest);
+        if (!data_->oldest) data_->oldest = std::move(oldest);
+        if (!data_->name) data_->name = std::move(name);
+    }
     std::lock_guard guard(data_->plainLock);
-    data_->plain = std::move(run);
+    if (run) data_->plain = std::move(run);
+    // A kept run with words holds only over the index of words it was worked out over.
+    if (kept && kept->asked.empty()) data_->kept = std::move(kept);
 }
 
 void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {
@@ -138,6 +224,8 @@ void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {
     {
         std::lock_guard guard(before.plainLock);
         run = before.plain;
+        // The kept run is worked out again for these items when a search asks for it.
+        data.kept = before.kept;
     }
     if (!run || before.traitsShared != data.traitsShared || before.addedShared != data.addedShared) return;
     // The name order follows the titles: it holds when the name order was lent.
@@ -153,6 +241,14 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
                                                   const ItemIdSet& saved, const ItemIdSet& hidden,
                                                   const std::vector<std::string>& recent, double nowSeconds,
                                                   const Calendar& calendar) const {
+    return runIndicesTelling(scope, filter, sort, saved, hidden, recent, nowSeconds, calendar, nullptr);
+}
+
+std::vector<std::size_t> LibraryQuery::runIndicesTelling(LibraryScope scope, const LibraryFilter& filter,
+                                                         LibrarySort sort, const ItemIdSet& saved,
+                                                         const ItemIdSet& hidden,
+                                                         const std::vector<std::string>& recent, double nowSeconds,
+                                                         const Calendar& calendar, RunTold* told) const {
     const ItemList& all = data_->items;
     const bool narrowing = filter.isNarrowing();
     std::vector<std::size_t> list = candidates(scope, narrowing, saved, hidden, recent);
@@ -160,30 +256,11 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
     // A search waits for the index of its words.
     if (!asked.empty() && !findsWords()) return {};
 
-    auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
-    std::optional<std::pair<double, double>> range;
-    if (set(filter.date)) range = LibraryFilter::dateRange(*filter.date, nowSeconds * 1000.0, calendar);
-    const bool byTag = set(filter.tag), byFolder = set(filter.folder), byKind = filter.kind != "all",
-               byColour = set(filter.color);
-    const int colour = byColour ? colourBit(*filter.color) : -1;
+    const ItemFilter tests(filter, nowSeconds, calendar);
     // The entries only when a colour asks for them: an index without words makes them then.
-    const Entries entries = byColour ? this->entries() : Entries(nullptr, 0);
-    auto passes = [&](std::size_t i) {
-        const LibraryItem& item = all[i];
-        if (byTag && std::none_of(item.tags.begin(), item.tags.end(),
-                                  [&](std::string_view tag) { return utf8Equals(tag, *filter.tag); }))
-            return false;
-        if (byFolder && !(item.folder && utf8Equals(*item.folder, *filter.folder))) return false;
-        if (byKind && item.kind != filter.kind) return false;
-        if (filter.untagged && !item.tags.empty()) return false;
-        if (range) {
-            const double added = static_cast<double>(item.addedAt);
-            if (item.addedAt == 0 || added < range->first || added >= range->second) return false;
-        }
-        if (byColour && !entries.families(i).containsBit(colour)) return false;
-        return true;
-    };
-    if (byTag || byFolder || byKind || filter.untagged || range || byColour) {
+    const Entries entries = tests.byColour ? this->entries() : Entries(nullptr, 0);
+    auto passes = [&](std::size_t i) { return tests.passes(all[i], entries, i); };
+    if (tests.any()) {
         if (list.size() < kParallelFrom) {
             std::erase_if(list, [&](std::size_t i) { return !passes(i); });
         } else {
@@ -210,11 +287,52 @@ std::vector<std::size_t> LibraryQuery::runIndices(LibraryScope scope, const Libr
             return pa < pb ? -1 : (pa > pb ? 1 : 0);
         });
     }
-    if (asked.empty()) return ordered(std::move(list), scope, filter, sort, nullptr);
-    const std::vector<Match> matched = matchRecords(list, asked);
+    // The order a kept run's places follow, as `ordered` picks it for a search without a colour.
+    const auto tellOrder = [&](bool byScore) {
+        told->byScore = byScore;
+        std::lock_guard guard(data_->ordersLock);
+        told->order = byScore || sort == LibrarySort::newest ? data_->newest
+                      : sort == LibrarySort::oldest          ? data_->oldest
+                                                             : data_->name;
+        told->keepable = told->order != nullptr;
+    };
+    if (asked.empty()) {
+        std::vector<std::size_t> out = ordered(std::move(list), scope, filter, sort, nullptr);
+        if (told) tellOrder(false);
+        return out;
+    }
+    if (!told) {
+        const std::vector<Match> matched = matchRecords(list, asked);
+        list.clear();
+        for (const Match& record : matched) list.push_back(record.index);
+        return ordered(std::move(list), scope, filter, sort, &matched);
+    }
+    // As `matchRecords` does, telling how many candidates each word matched, and how many all.
+    auto [matched, n] = askWords(list, asked, &told->hits);
+    const std::size_t everyWord = static_cast<std::size_t>(std::count_if(
+        matched.begin(), matched.end(), [&](const Match& record) { return std::size_t(record.matched) == n; }));
+    const std::size_t wanted = everyWord == 0 && n >= 2 ? n - 1 : n;
+    std::erase_if(matched, [&](const Match& record) { return std::size_t(record.matched) != wanted; });
     list.clear();
     for (const Match& record : matched) list.push_back(record.index);
-    return ordered(std::move(list), scope, filter, sort, &matched);
+    const bool byScore = sort == LibrarySort::newest && !all.empty();
+    std::vector<std::size_t> out = ordered(std::move(list), scope, filter, sort, &matched);
+    told->asked = askedOf(asked);
+    told->allWords = everyWord;
+    bool widened = n > 64 || wanted != n;
+    for (std::size_t w = 0; w < n && !widened; ++w) widened = widens(told->asked[w], told->hits[w]);
+    if (widened) return out;
+    tellOrder(byScore);
+    if (byScore) {
+        // Each result's score, found by its index in the records (ascending by index).
+        told->totals.reserve(out.size());
+        for (const std::size_t index : out) {
+            const auto at = std::lower_bound(matched.begin(), matched.end(), index,
+                                             [](const Match& record, std::size_t i) { return record.index < i; });
+            told->totals.push_back(at->total);
+        }
+    }
+    return out;
 }
 
 } // namespace roza

@@ -269,22 +269,12 @@ LibraryQuery::Scored LibraryQuery::scoreAll(const std::vector<std::size_t>& cand
 }
 
 std::pair<std::vector<LibraryQuery::Match>, std::size_t>
-LibraryQuery::askWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words) const {
-    std::vector<Asked> asked;
-    asked.reserve(words.size());
-    for (const std::string& word : words) {
-        Asked one;
-        if (!word.empty() && word.front() == '#') {
-            one.tag = true;
-            one.word = word.substr(1);
-        } else {
-            one.word = word;
-            one.colour = colourWordOf(word);
-        }
-        asked.push_back(std::move(one));
-    }
+LibraryQuery::askWords(const std::vector<std::size_t>& candidates, const std::vector<std::string>& words,
+                       std::vector<int>* hits) const {
+    std::vector<Asked> asked = askedOf(words);
     FieldScores scanned;
     Scored scored = scoreAll(candidates, asked, &scanned);
+    if (hits) *hits = scored.hits;
 
     auto widenable = [&](const Asked& one) { return !one.tag && !one.colour; };
     bool fixed = false;
@@ -309,6 +299,23 @@ LibraryQuery::askWords(const std::vector<std::size_t>& candidates, const std::ve
     }
     if (widened) scored = scoreAll(candidates, asked, &scanned);
     return {std::move(scored.records), asked.size()};
+}
+
+std::vector<LibraryQuery::Asked> LibraryQuery::askedOf(const std::vector<std::string>& words) {
+    std::vector<Asked> asked;
+    asked.reserve(words.size());
+    for (const std::string& word : words) {
+        Asked one;
+        if (!word.empty() && word.front() == '#') {
+            one.tag = true;
+            one.word = word.substr(1);
+        } else {
+            one.word = word;
+            one.colour = colourWordOf(word);
+        }
+        asked.push_back(std::move(one));
+    }
+    return asked;
 }
 
 std::vector<LibraryQuery::Match> LibraryQuery::matchRecords(const std::vector<std::size_t>& candidates,

@@ -25,10 +25,6 @@ ShownItems ShownItems::all(ItemList items) {
                       std::move(places));
 }
 
-const std::vector<std::uint32_t>& ShownItems::shownAt() const {
-    return placesLookup_->of(*places_, index_->items().size());
-}
-
 void ShownItems::sharePlacesWith(const ShownItems& earlier) const {
     if (placesLookup_ == earlier.placesLookup_ || index_->items().size() != earlier.index_->items().size() ||
         !samePlaces(earlier))
@@ -65,9 +61,9 @@ std::optional<std::size_t> ShownItems::placeOf(std::string_view id) const {
 
 std::optional<std::size_t> ShownItems::placeOfIndex(std::size_t at) const {
     if (places_->empty()) return std::nullopt;
-    const std::vector<std::uint32_t>& shown = shownAt();
-    if (at >= shown.size() || !shown[at]) return std::nullopt;
-    return shown[at] - 1;
+    const std::uint32_t shown = placesLookup_->at(*places_, index_->items().size(), at);
+    if (!shown) return std::nullopt;
+    return shown - 1;
 }
 
 ItemList ShownItems::toList() const {

@@ -83,9 +83,9 @@ private:
         bool repeats = false;
     };
     // Each part made on first use: the place shown of each of the index's items plus one (made
-    // already, off the main thread, for the index's plain search), and the ids (which ask the
-    // index's map of ids) only for a look-up by id.
-    const std::vector<std::uint32_t>& shownAt() const;
+    // already, off the main thread, for the index's plain search, or read through an earlier
+    // search's for one worked out again after an edit), and the ids (which ask the index's map of
+    // ids) only for a look-up by id.
     const Lookup& idLookup() const;
 
     std::shared_ptr<const LibraryQuery> index_;

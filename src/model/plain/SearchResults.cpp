@@ -49,13 +49,16 @@ std::vector<std::string> recentIdsIn(const JSONValue& value) {
 
 ShownItems searchResults(const std::shared_ptr<const LibraryQuery>& index, const SearchState& state) {
     const LibraryScope scope = scopeFor(state.route);
-    // Only the saved scope asks which items are saved.
+    // Only the saved scope asks which items are saved: where no id is held twice, each item's own
+    // mark tells it, and an edit's search looks at the items it changed alone.
     ItemIdSet saved;
-    if (scope == LibraryScope::saved)
+    const bool byMark = scope == LibraryScope::saved && index->firstById().size() == index->items().size();
+    if (scope == LibraryScope::saved && !byMark)
         for (const auto& item : index->items())
             if (item.starred) saved.insert(item.id);
     return ShownItems(index, index->runPlaces(scope, filterFor(state.route, state.query, state.view), state.view.sort,
-                                              saved, ItemIdSet{}, state.recent, state.nowSeconds, state.calendar));
+                                              byMark ? LibraryQuery::markedSaved() : saved, ItemIdSet{}, state.recent,
+                                              state.nowSeconds, state.calendar));
 }
 
 } // namespace roza
