@@ -39,14 +39,14 @@ double pixelScale(const QPainter& painter) {
     return scale > 0 ? scale : 1;
 }
 
-void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw, int bandRows) {
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw) {
     // A shape's edge adds spans of its own to every row (a clipped, rounded shape some six), so the
     // bands are far shorter than the pool's 96 rows. Each band's edges lie on whole device rows, so
     // neighbours neither overlap nor leave a gap.
-    const int rowsPerBand = std::max(1, bandRows);
+    constexpr int kBandRows = 16;
     const QTransform device = painter.deviceTransform();
     const QRectF rows = device.mapRect(area);
-    if (device.type() > QTransform::TxScale || !device.isInvertible() || rows.height() <= rowsPerBand) {
+    if (device.type() > QTransform::TxScale || !device.isInvertible() || rows.height() <= kBandRows) {
         draw(painter);
         return;
     }
@@ -54,9 +54,9 @@ void paintInBands(QPainter& painter, const QRectF& area, const std::function<voi
     const double left = std::floor(rows.left());
     const double right = std::ceil(rows.right());
     const int last = int(std::ceil(rows.bottom()));
-    for (int top = int(std::floor(rows.top())); top < last; top += rowsPerBand) {
+    for (int top = int(std::floor(rows.top())); top < last; top += kBandRows) {
         painter.save();
-        painter.setClipRect(back.mapRect(QRectF(QPointF(left, top), QPointF(right, std::min(top + rowsPerBand, last)))),
+        painter.setClipRect(back.mapRect(QRectF(QPointF(left, top), QPointF(right, std::min(top + kBandRows, last)))),
                             Qt::IntersectClip);
         draw(painter);
         painter.restore();
@@ -183,27 +183,12 @@ bool readSnapshotFlag() {
 
 void shadowCutout(QPainter& painter, const QRectF& rect, const std::vector<ShadowLayer>& drops, double cornerRadius) {
     if (drops.empty()) return;
-    // Composed offscreen as one group, so the erasing touches only the group's own pixels. The group is
-    // painted and drawn in bands: a menu's card is taller than the rows the raster painter hands to its
-    // pool.
+    // Composed offscreen as one group, so the erasing touches only the group's own pixels.
     const double scale = pixelScale(painter);
     double reach = 0;
     for (const ShadowLayer& layer : drops)
         reach = std::max(reach, std::abs(layer.spread) + layer.blur * 1.5 + std::abs(layer.x) + std::abs(layer.y) + 2);
     const QRectF area = rect.adjusted(-reach, -reach, reach, reach);
-    struct Drop {
-        QPainterPath copy;
-        Blur::Shape shadow;
-    };
-    std::vector<Drop> copies;
-    copies.reserve(drops.size());
-    for (const ShadowLayer& layer : drops) {
-        QPainterPath copy = Shapes::grownRect(rect, cornerRadius, layer.spread);
-        Blur::Shape shadow = Blur::shape(copy, layer.color.color(), layer.blur * 0.5, scale);
-        shadow.origin += QPointF(layer.x, layer.y);
-        copies.push_back({std::move(copy), std::move(shadow)});
-    }
-    const QPainterPath shape = Shapes::continuousRect(rect, cornerRadius);
     QImage group(QSize(int(std::ceil(area.width() * scale)), int(std::ceil(area.height() * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     group.fill(Qt::transparent);
@@ -212,38 +197,18 @@ void shadowCutout(QPainter& painter, const QRectF& rect, const std::vector<Shado
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(scale, scale);
         p.translate(-area.topLeft());
-        // The grown copies' wide corners and the card's own share each band's rows: narrower bands.
-        constexpr int kGroupBandRows = 6;
-        paintInBands(
-            p, area,
-            [&](QPainter& into) {
-                for (const Drop& drop : copies) {
-                    into.drawImage(drop.shadow.origin, drop.shadow.image);
-                    into.fillPath(drop.copy, Colours::black.color());
-                }
-                into.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-                into.fillPath(shape, Colours::black.color());
-            },
-            kGroupBandRows);
+        for (const ShadowLayer& layer : drops) {
+            const QPainterPath copy = Shapes::grownRect(rect, cornerRadius, layer.spread);
+            const auto& shadow = Blur::shape(copy, layer.color.color(), layer.blur * 0.5, scale);
+            p.drawImage(shadow.origin + QPointF(layer.x, layer.y), shadow.image);
+            p.fillPath(copy, Colours::black.color());
+        }
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        p.fillPath(Shapes::continuousRect(rect, cornerRadius), Colours::black.color());
     }
     group.setDevicePixelRatio(scale);
-    paintInBands(painter, area, [&](QPainter& into) { into.drawImage(area.topLeft(), group); });
+    painter.drawImage(area.topLeft(), group);
 }
-
-namespace {
-
-// Draws `outline` with the painter's pen through paintInBands where a clip leaves its pixels as they are:
-// a pen wider than one device pixel is filled as the outline of its stroke. A thinner one is drawn once,
-// as the raster painter's hairline stroker starts its lines again where they enter a clip, a shade
-// different from one unclipped line.
-void strokeInBands(QPainter& painter, const QRectF& area, const QPainterPath& outline) {
-    if (painter.pen().widthF() * pixelScale(painter) > 1)
-        paintInBands(painter, area, [&](QPainter& into) { into.drawPath(outline); });
-    else
-        painter.drawPath(outline);
-}
-
-} // namespace
 
 void ringStroke(QPainter& painter, const QRectF& rect, const ShadowLayer& layer, double cornerRadius) {
     const double s = layer.spread;
@@ -252,8 +217,7 @@ void ringStroke(QPainter& painter, const QRectF& rect, const ShadowLayer& layer,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(strokePen(layer.color.color(), s));
-    // The stroke lies within the grown rectangle; a point more holds its smoothed edge.
-    strokeInBands(painter, grown.adjusted(-1, -1, 1, 1), insetShape(grown, cornerRadius + s, s / 2));
+    painter.drawPath(insetShape(grown, cornerRadius + s, s / 2));
     painter.restore();
 }
 
@@ -265,7 +229,7 @@ void glassEdgeStroke(QPainter& painter, const QRectF& rect, double cornerRadius)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(strokePen(QBrush(gradient), 1));
-    strokeInBands(painter, rect.adjusted(-1, -1, 1, 1), insetShape(rect, cornerRadius, 0.5));
+    painter.drawPath(insetShape(rect, cornerRadius, 0.5));
     painter.restore();
 }
 
@@ -276,10 +240,8 @@ void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& s
     painter.setRenderHint(QPainter::Antialiasing);
     shadowCutout(painter, rect, layers.drops, cornerRadius);
     const QPainterPath shape = Shapes::continuousRect(rect, cornerRadius);
-    const QRectF shapeArea = rect.adjusted(-1, -1, 1, 1);
     if (readSnapshotFlag() || (!backdrop.source && backdrop.blurred.isNull())) {
-        const QColor popover = Colours::popover.color();
-        paintInBands(painter, shapeArea, [&](QPainter& into) { into.fillPath(shape, popover); });
+        painter.fillPath(shape, Colours::popover.color());
     } else {
         FrostBackdrop frost;
         frost.cornerRadius = cornerRadius;
@@ -289,8 +251,7 @@ void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& s
         else
             frost.paint(painter, rect, backdrop.source, backdrop.rectInSource);
     }
-    const QColor tinted = tint.color();
-    paintInBands(painter, shapeArea, [&](QPainter& into) { into.fillPath(shape, tinted); });
+    painter.fillPath(shape, tint.color());
     SurfaceRecord::notePlain();
     for (const ShadowLayer& layer : layers.rings) ringStroke(painter, rect, layer, cornerRadius);
     painter.restore();

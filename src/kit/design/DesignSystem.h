@@ -49,9 +49,8 @@ double pixelScale(const QPainter& painter);
 // Runs `draw` once for each band of 16 device rows across `area`, clipped to the band (within the
 // painter's own clip): every fill, clipped picture and smooth-scaled picture `draw` makes then stays
 // below the rows the raster painter hands to its pool, whatever the shape. The pixels are those of one
-// `draw`, as long as it paints only inside `area`. A painter turned or sheared draws once. `bandRows`
-// narrows the bands for draws of several shapes whose rounded corners share rows.
-void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw, int bandRows = 16);
+// `draw`, as long as it paints only inside `area`. A painter turned or sheared draws once.
+void paintInBands(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw);
 // Fills `rect` with `colour` through paintInBands: the raster painter hands a blended fill of 96 device
 // rows or more to its thread pool and waits for it, and on a loaded machine those threads come late (a
 // one-point strip the height of the window waited tens of milliseconds a frame).
