@@ -11,14 +11,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace roza {
 
@@ -127,20 +131,6 @@ public:
 
     const ItemPlaces& earlierPlaces() const { return *earlier_->places; }
 
-    // Reads [from, to) of the earlier file into `into` (emptied first); false when it gives fewer bytes.
-    bool readEarlier(std::uint64_t from, std::uint64_t to, std::string& into) const {
-        into.resize(static_cast<std::size_t>(to - from));
-        std::size_t done = 0;
-        while (done < into.size()) {
-            const ssize_t got =
-                ::pread(earlier_->file, into.data() + done, into.size() - done, static_cast<off_t>(from + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
 private:
     const ItemList& items_;
     const EarlierList* earlier_;
@@ -159,11 +149,6 @@ struct SliceText {
     std::uint64_t length = 0; // of the text and its copies
 };
 
-// Runs of unchanged items shorter than this are read from the earlier file into the slice's text
-// here, on the pool, rather than written from the earlier file as the list is: a patch of every tenth
-// item would otherwise write the file in two calls an item, each page of it taken twice.
-constexpr std::uint64_t kCopyFrom = 64 << 10;
-
 // The items [from, to) as the elements of the list from its `from`-th on, each item's place noted
 // from the slice's start. A run of unchanged items is copied whole with the separators between
 // them, which are the same between any two items of a list at one depth.
@@ -173,7 +158,6 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
     ArrayWriter elements(part, static_cast<std::int64_t>(from));
     SliceText slice;
     std::uint64_t copied = 0;
-    std::string run;
     for (std::size_t at = from; at < to;) {
         JSONWriter& element = elements.element();
         const std::uint64_t start = part.bytes().size() + copied;
@@ -188,13 +172,9 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
             }
             const std::uint64_t end = before[earlier + (last - at)].second;
             // The first of the run is begun; the others come with their separators.
-            if (end - first < kCopyFrom && unchanged.readEarlier(first, end, run)) {
-                elements.appendWritten(run, static_cast<std::int64_t>(last - at));
-            } else {
-                slice.copies.push_back({part.bytes().size(), first, end});
-                copied += end - first;
-                elements.appendWritten({}, static_cast<std::int64_t>(last - at));
-            }
+            slice.copies.push_back({part.bytes().size(), first, end});
+            copied += end - first;
+            elements.appendWritten({}, static_cast<std::int64_t>(last - at));
             at = last + 1;
             continue;
         }
@@ -309,21 +289,12 @@ public:
     EarlierBytes(const EarlierBytes&) = delete;
     EarlierBytes& operator=(const EarlierBytes&) = delete;
 
-    // Writes [from, to) of the earlier file to where `out` stands; false when the bytes are not all
-    // there. The mapped bytes are only ever read by write itself: a file cut short meanwhile by
-    // someone else makes the write fail with EFAULT, never this process fault.
-    bool copy(int out, std::uint64_t from, std::uint64_t to, const std::filesystem::path& path) const {
-        if (!bytes_ || from > to || to > size_) return false;
-        std::size_t at = static_cast<std::size_t>(from);
-        while (at < to) {
-            const ssize_t written = ::write(out, bytes_ + at, static_cast<std::size_t>(to) - at);
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0 && errno == EFAULT) return false;
-            if (written < 0) fail("cannot write", path, errno);
-            if (written == 0) return false;
-            at += static_cast<std::size_t>(written);
-        }
-        return true;
+    // The bytes [from, to) of the earlier file; none when they are not all there. The mapped bytes
+    // are only ever read by write itself: a file cut short meanwhile by someone else makes the
+    // write fail with EFAULT, never this process fault.
+    std::optional<std::string_view> range(std::uint64_t from, std::uint64_t to) const {
+        if (!bytes_ || from > to || to > size_) return std::nullopt;
+        return std::string_view(bytes_ + from, static_cast<std::size_t>(to - from));
     }
 
 private:
@@ -351,8 +322,50 @@ private:
     std::uint64_t started_ = 0, end_ = 0;
 };
 
-// Writes the pieces in order, letting go of each slice once it is written; false when a copy from
-// the earlier file failed.
+// Pieces of text written together, in as few calls as the system takes them: a patch of every
+// tenth item leaves some two pieces an item (its text, and the earlier file's run after it), and
+// reading the short runs into the text first copied all of their bytes twice more.
+class GatheredWrite {
+public:
+    GatheredWrite(int out, const std::filesystem::path& path) : out_(out), path_(path) {}
+
+    void add(std::string_view piece) {
+        if (piece.empty()) return;
+        pieces_.push_back({const_cast<char*>(piece.data()), piece.size()});
+    }
+
+    // Writes the pieces added so far; false when the earlier file's bytes among them were cut short.
+    bool write() {
+        std::size_t first = 0;
+        while (first < pieces_.size()) {
+            const int count = static_cast<int>(std::min<std::size_t>(pieces_.size() - first, IOV_MAX));
+            const ssize_t written = ::writev(out_, pieces_.data() + first, count);
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0 && errno == EFAULT) return false;
+            if (written < 0) fail("cannot write", path_, errno);
+            if (written == 0) return false;
+            // Past the pieces written whole, into the one written in part.
+            for (std::size_t left = static_cast<std::size_t>(written); left > 0;) {
+                iovec& piece = pieces_[first];
+                const std::size_t taken = std::min(left, piece.iov_len);
+                piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+                piece.iov_len -= taken;
+                left -= taken;
+                if (piece.iov_len == 0) ++first;
+            }
+        }
+        pieces_.clear();
+        return true;
+    }
+
+private:
+    int out_;
+    const std::filesystem::path& path_;
+    std::vector<iovec> pieces_;
+};
+
+// Writes the pieces in order, a slice at a time, letting go of each slice once it is written; false
+// when a copy from the earlier file failed.
 bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encoded, int earlier) {
     const bool copies = std::any_of(encoded.slices.begin(), encoded.slices.end(),
                                     [](const SliceText& slice) { return !slice.copies.empty(); });
@@ -361,15 +374,19 @@ bool writeEncoded(int out, const std::filesystem::path& path, EncodedList& encod
     writeBytes(out, frame.substr(0, encoded.itemsAt), path);
     WritingAhead ahead(out);
     ahead.wrote(encoded.itemsAt);
+    GatheredWrite pieces(out, path);
     for (SliceText& slice : encoded.slices) {
         const std::string_view text = slice.text;
         std::size_t done = 0;
         for (const SliceText::Copy& copy : slice.copies) {
-            writeBytes(out, text.substr(done, copy.at - done), path);
-            if (!from.copy(out, copy.from, copy.to, path)) return false;
+            pieces.add(text.substr(done, copy.at - done));
+            const auto earlierBytes = from.range(copy.from, copy.to);
+            if (!earlierBytes) return false;
+            pieces.add(*earlierBytes);
             done = copy.at;
         }
-        writeBytes(out, text.substr(done), path);
+        pieces.add(text.substr(done));
+        if (!pieces.write()) return false;
         std::string().swap(slice.text);
         ahead.wrote(slice.length);
     }

@@ -180,9 +180,8 @@ TEST(ManifestText, aListOfManyMegabytesIsTheWholeEncoding) {
         first, firstWriting, [](Manifest& m) { m.items.changing(3000).title = "Renamed"; }, true);
 }
 
-// The unchanged items are the earlier file's bytes, whether a run of them is long (written from its
-// mapping) or short (read into the text); a file too short for the places noted of it is not copied
-// from at all.
+// The unchanged items are the earlier file's bytes (written from its mapping), whether a run of them
+// is long or short; a file too short for the places noted of it is not copied from at all.
 TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
     const Manifest first = manyItems(5000);
     struct Change {
