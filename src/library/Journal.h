@@ -5,6 +5,7 @@
 // the turn when the library line is let go) and the step that records a save. The journal itself
 // (books, segments, turns, the diff, the lines) lives beside this file and fills these in.
 
+#include "library/ItemList.h"
 #include "library/NameIds.h"
 
 #include <filesystem>
@@ -75,7 +76,7 @@ void beginTurn(const Manifest& manifest, const std::filesystem::path& folder);
 void noteListsBefore(const Manifest& manifest, const std::filesystem::path& folder);
 // The patched items, before and after, added to the turn at once: finding the turn resolves the
 // folder's path, which a patch of a thousand items would otherwise do a thousand times.
-void notePairs(std::vector<std::pair<LibraryItem, LibraryItem>> pairs, const std::filesystem::path& folder);
+void notePairs(std::vector<std::pair<ItemList::Node, ItemList::Node>> pairs, const std::filesystem::path& folder);
 void declare(const Declared& declared, const std::filesystem::path& folder);
 // Called with the line key of the hold released, when the thread holds that key no more.
 void endTurn(const std::string& lineKey);

@@ -46,7 +46,7 @@ void noteListsBefore(const Manifest& manifest, const fs::path& folder) {
     if (!current->listsBefore) current->listsBefore = listsOf(manifest);
 }
 
-void notePairs(std::vector<std::pair<LibraryItem, LibraryItem>> pairs, const fs::path& folder) {
+void notePairs(std::vector<std::pair<ItemList::Node, ItemList::Node>> pairs, const fs::path& folder) {
     auto& noted = turn(folder, true)->pairs;
     if (noted.empty()) {
         noted = std::move(pairs);
@@ -77,8 +77,8 @@ TakenTurn takeTurn(const std::shared_ptr<const Manifest>& saved, const fs::path&
         before->items.reserve(current->pairs.size());
         after->items.reserve(current->pairs.size());
         for (auto& [was, now] : current->pairs) {
-            before->items.push_back(std::move(was));
-            after->items.push_back(std::move(now));
+            before->items.pushNode(std::move(was));
+            after->items.pushNode(std::move(now));
         }
         taken.before = std::move(before);
         taken.after = std::move(after);

@@ -20,8 +20,8 @@ namespace roza::Journal {
 struct Turn {
     std::shared_ptr<const Manifest> before; // as read for change, later as last saved in the turn
     std::vector<Declared> declared;
-    std::vector<std::pair<LibraryItem, LibraryItem>> pairs; // patched items, before and after
-    std::shared_ptr<const Manifest> listsBefore;            // the lists (no items) before the first patch
+    std::vector<std::pair<ItemList::Node, ItemList::Node>> pairs; // patched items, before and after
+    std::shared_ptr<const Manifest> listsBefore;                  // the lists (no items) before the first patch
 };
 
 // This thread's turn of the folder; made when missing and `make` is set.

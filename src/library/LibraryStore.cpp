@@ -481,11 +481,11 @@ int LibraryStore::patchPlaces(Manifest& manifest, const std::vector<std::size_t>
     std::unordered_set<std::string> seenTags, seenBoards;
     // Only the chosen items are copied; the others stay shared with the list they came from.
     for (std::size_t at : places) {
-        const LibraryItem& before = std::as_const(manifest.items)[at];
-        std::optional<JSONValue> patch = maker(before);
+        ItemList::Node before = manifest.items.node(at);
+        std::optional<JSONValue> patch = maker(*before);
         if (!patch) continue;
-        auto after = std::make_shared<LibraryItem>(applyPatch(*patch, before));
-        if (changed) changed(before, *after);
+        ItemList::Node after = std::make_shared<const LibraryItem>(applyPatch(*patch, *before));
+        if (changed) changed(before, after);
         ++count;
         for (std::string_view tag : after->tags)
             if (seenTags.insert(nameKey(tag)).second) tags.emplace_back(tag);
@@ -518,11 +518,12 @@ int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMake
         places.resize(manifest.items.size());
         for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
     }
-    std::vector<std::pair<LibraryItem, LibraryItem>> pairs;
+    std::vector<std::pair<ItemList::Node, ItemList::Node>> pairs;
     pairs.reserve(places.size());
-    const int count = patchPlaces(manifest, places, maker, [&](const LibraryItem& before, const LibraryItem& after) {
-        pairs.emplace_back(before, after);
-    });
+    const int count =
+        patchPlaces(manifest, places, maker, [&](const ItemList::Node& before, const ItemList::Node& after) {
+            pairs.emplace_back(before, after);
+        });
     Journal::notePairs(std::move(pairs), root);
     if (count == 0) return 0;
     save(std::move(manifest), true);
@@ -565,9 +566,11 @@ bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<st
     LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
     LibraryItem* link = nullptr;
+    std::size_t place = 0;
     for (std::size_t at = 0; at < manifest.items.size(); ++at)
         if (std::as_const(manifest.items)[at].id == id && std::as_const(manifest.items)[at].kind == "link") {
             link = &manifest.items.changing(at);
+            place = at;
             break;
         }
     if (!link) return false;
@@ -577,7 +580,7 @@ bool LibraryStore::fillLinkPreview(const std::string& id, const std::optional<st
     if (!link->rare().previewDescription && description) link->makeRare().previewDescription = description;
     if (!link->rare().previewImage && image) link->makeRare().previewImage = image;
     if (link->isEqual(before)) return false;
-    Journal::notePairs({{std::move(before), *link}}, root);
+    Journal::notePairs({{std::make_shared<const LibraryItem>(std::move(before)), manifest.items.node(place)}}, root);
     save(manifest, true);
     return true;
 }

@@ -102,8 +102,8 @@ struct LibraryStore {
     static std::vector<std::size_t> placesOf(const ItemList& items, const std::set<std::string>& ids);
     // Patches the items at the places (in increasing order) with what the maker gives each, adding
     // the tags and boards the patched items name to the manifest's lists; calls `changed` with each
-    // item before and after. Touches no file; the count patched.
-    using PatchedItem = std::function<void(const LibraryItem& before, const LibraryItem& after)>;
+    // item before and after (the list's own nodes, not copies). Touches no file; the count patched.
+    using PatchedItem = std::function<void(const ItemList::Node& before, const ItemList::Node& after)>;
     static int patchPlaces(Manifest& manifest, const std::vector<std::size_t>& places, const PatchMaker& maker,
                            const PatchedItem& changed = {});
     // Changes the list by each change in turn (each says whether it changed anything) and saves it

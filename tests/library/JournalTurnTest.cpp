@@ -20,6 +20,10 @@ LibraryItem item(std::string id, std::string title = "T") {
     return i;
 }
 
+ItemList::Node node(std::string id, std::string title = "T") {
+    return std::make_shared<const LibraryItem>(item(std::move(id), std::move(title)));
+}
+
 Manifest library(std::vector<LibraryItem> items, std::vector<std::string> tags = {}) {
     Manifest m;
     m.items = std::move(items);
@@ -78,10 +82,10 @@ TEST_F(JournalTurnTest, anUnreadableReadBeginsNothing) {
 TEST_F(JournalTurnTest, aPatchComparesOnlyItsItemsAndTheLists) {
     Manifest read = library({item("a"), item("b"), item("c"), item("d")}, {"old"});
     Journal::noteListsBefore(read, lib.root);
-    Journal::notePairs({{item("b"), item("b", "B")}}, lib.root);
+    Journal::notePairs({{node("b"), node("b", "B")}}, lib.root);
     read.tags = {"changed later"};
     Journal::noteListsBefore(read, lib.root); // the lists of the first patch stay
-    Journal::notePairs({{item("d"), item("d", "D")}, {item("e"), item("e", "E")}}, lib.root);
+    Journal::notePairs({{node("d"), node("d", "D")}, {node("e"), node("e", "E")}}, lib.root);
 
     Manifest saved = library({item("a"), item("b", "B"), item("c"), item("d", "D")}, {"old", "new"});
     auto taken = Journal::takeTurn(shared(saved), lib.root);
