@@ -313,7 +313,7 @@ void GridCanvas::layOutRest() {
         if (!self) return;
         GridCanvas& canvas = **self;
         GridLayout& layout = canvas.layoutInfo_;
-        if (canvas.layoutRun_ != run || !layout.pending()) return;
+        if (canvas.layoutRun_ != run || !layout.pending() || !canvas.controller_) return;
         std::vector<std::string> ids;
         if (!canvas.measured_.empty())
             for (const auto& item : canvas.controller_->items) ids.push_back(item.id);
