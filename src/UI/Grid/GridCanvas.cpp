@@ -173,8 +173,7 @@ std::optional<GridCanvas::Patched> GridCanvas::patchShapes() {
     const ShownItems& now = c->items;
     const ItemList& before = laidOut_.index()->items();
     const ItemList& after = now.index()->items();
-    if (before.size() != after.size() || shapes_.size() != laidOut_.size() ||
-        layoutInfo_.run.count != shapes_.size())
+    if (before.size() != after.size() || shapes_.size() != laidOut_.size() || layoutInfo_.run.count != shapes_.size())
         return std::nullopt;
     // The places shown before and now: alike up to `from`, and over the last `tail`.
     const std::vector<std::uint32_t>& was = laidOut_.places();
@@ -189,8 +188,8 @@ std::optional<GridCanvas::Patched> GridCanvas::patchShapes() {
     std::size_t icons = layoutInfo_.run.icons;
     const std::size_t wasEnd = was.size() - tail;
     const std::size_t isEnd = is.size() - tail;
-    icons -= std::size_t(std::count_if(shapes_.begin() + std::ptrdiff_t(from), shapes_.begin() + std::ptrdiff_t(wasEnd),
-                                       isIcon));
+    icons -= std::size_t(
+        std::count_if(shapes_.begin() + std::ptrdiff_t(from), shapes_.begin() + std::ptrdiff_t(wasEnd), isIcon));
     std::vector<CardShape> middle;
     middle.reserve(isEnd - from);
     for (std::size_t at = from; at < isEnd; ++at) middle.push_back(byPlace[is[at]]);
@@ -283,7 +282,8 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure, std::optional<Patched> patc
             const double margin = GridHeadroom::margin(GridHeadroom::level());
             const double bottom = scrollOffset() + scroll->viewport()->height() + margin + kRebuildStep;
             layoutInfo_.layOutUntil(shapes_, ids, measured_, count, bottom);
-            if (count - layoutInfo_.frames.size() <= kLaidAtOnce) layoutInfo_.layOutUntil(shapes_, ids, measured_, count);
+            if (count - layoutInfo_.frames.size() <= kLaidAtOnce)
+                layoutInfo_.layOutUntil(shapes_, ids, measured_, count);
         }
         layoutInfo_.finish();
         if (layoutInfo_.pending()) layOutRest();
@@ -325,7 +325,8 @@ void GridCanvas::layOutRest() {
         }
         QScrollArea* scroll = canvas.scrollView();
         if (scroll && !canvas.widthMotion().moving()) {
-            const int wantedHeight = int(std::ceil(std::max(layout.contentHeight, double(scroll->viewport()->height()))));
+            const int wantedHeight =
+                int(std::ceil(std::max(layout.contentHeight, double(scroll->viewport()->height()))));
             if (canvas.height() != wantedHeight) canvas.resize(canvas.width(), wantedHeight);
         }
         canvas.buildWindow(true, false);

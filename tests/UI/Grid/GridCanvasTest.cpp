@@ -227,16 +227,15 @@ TEST_F(GridCanvasTest, AnEditsLayoutIsTheOneMadeAfresh) {
             {"the middle one back", [&] { items[kCount / 2].deleted = false; }},
             {"the first back", [&] { items[0].deleted = false; }},
             {"one reshaped", [&] { items[4100].width = 3000; }},
-            {"one added in the middle", [&] {
-                 items.insert(items.begin() + kCount / 3, picture("new", 700, 900, 100000 - kCount / 3));
-             }}};
+            {"one added in the middle",
+             [&] { items.insert(items.begin() + kCount / 3, picture("new", 700, 900, 100000 - kCount / 3)); }}};
         for (const auto& [name, edit] : edits) {
             edit();
             Manifest manifest;
             manifest.items = items;
             model->setReading(LibraryReading(home / "lib", manifest, {}));
-            const std::size_t shown =
-                std::size_t(std::count_if(items.begin(), items.end(), [](const LibraryItem& it) { return !it.deleted; }));
+            const std::size_t shown = std::size_t(
+                std::count_if(items.begin(), items.end(), [](const LibraryItem& it) { return !it.deleted; }));
             controller.refresh(false);
             ASSERT_EQ(controller.items.size(), shown) << name;
             // A list this short is laid at once.
@@ -244,8 +243,8 @@ TEST_F(GridCanvasTest, AnEditsLayoutIsTheOneMadeAfresh) {
             std::vector<CardShape> shapes;
             for (const LibraryItem& item : controller.items) shapes.push_back(CardShape::forItem(item));
             const GridLayout& laid = canvas().layoutInfo();
-            const GridLayout fresh = GridLayout::make(shapes, {}, canvas().laidOutTiles().value_or(5), uniform, {},
-                                                      canvas().laidOutWidth());
+            const GridLayout fresh =
+                GridLayout::make(shapes, {}, canvas().laidOutTiles().value_or(5), uniform, {}, canvas().laidOutWidth());
             EXPECT_EQ(laid.frames, fresh.frames) << name << (uniform ? ", uniform" : "");
             EXPECT_EQ(laid.bottomsSoFar, fresh.bottomsSoFar) << name;
             EXPECT_EQ(laid.topsFromHere, fresh.topsFromHere) << name;

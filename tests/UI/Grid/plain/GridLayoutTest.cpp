@@ -250,7 +250,7 @@ TEST(GridLayoutTest, ALayoutTakenUpAgainAfterAnEditIsTheFreshOne) {
     // several noted stretches, one edit after another on the same layout (some while it is still
     // laid in part): each taken up again from the first place changed, laid in parts, and finished,
     // it is the layout made afresh, in both fits.
-    const CardShape kinds[] = {CardShape::ratio(0.7), CardShape::link(), CardShape::ratio(1.3),
+    const CardShape kinds[] = {CardShape::ratio(0.7), CardShape::link(),         CardShape::ratio(1.3),
                                CardShape::font(),     CardShape::unknownMedia(), CardShape::ratio(1.9),
                                CardShape::ratio(0.42)};
     struct Edit {
@@ -259,11 +259,15 @@ TEST(GridLayoutTest, ALayoutTakenUpAgainAfterAnEditIsTheFreshOne) {
         int change; // -1 removes the shape at `at`, +1 inserts one there, 0 changes it
     };
     const std::size_t count = 3 * GridLayout::kNoteEvery + 123;
-    const std::vector<Edit> edits = {
-        {"removed first", 0, -1},         {"inserted first", 0, +1},         {"removed in the middle", count / 2, -1},
-        {"inserted in the middle", count / 2 + 7, +1}, {"changed in the middle", GridLayout::kNoteEvery, 0},
-        {"removed last", count - 1, -1},  {"inserted last", count - 1, +1},  {"changed last", count - 1, 0},
-        {"removed at a note", 2 * GridLayout::kNoteEvery, -1}};
+    const std::vector<Edit> edits = {{"removed first", 0, -1},
+                                     {"inserted first", 0, +1},
+                                     {"removed in the middle", count / 2, -1},
+                                     {"inserted in the middle", count / 2 + 7, +1},
+                                     {"changed in the middle", GridLayout::kNoteEvery, 0},
+                                     {"removed last", count - 1, -1},
+                                     {"inserted last", count - 1, +1},
+                                     {"changed last", count - 1, 0},
+                                     {"removed at a note", 2 * GridLayout::kNoteEvery, -1}};
     const auto icons = [](const std::vector<CardShape>& shapes) {
         return std::size_t(std::count_if(shapes.begin(), shapes.end(),
                                          [](const CardShape& s) { return s.kind() == CardShape::Case::icon; }));
@@ -277,8 +281,8 @@ TEST(GridLayoutTest, ALayoutTakenUpAgainAfterAnEditIsTheFreshOne) {
             GridLayout layout = GridLayout::make(shapes, {}, 5, fixed, kNothingMeasured, 1036);
             std::size_t round = 0;
             for (const Edit& edit : edits) {
-                const std::string what = std::string(edit.name) + (fixed ? ", fixed" : ", responsive") +
-                                         (withIcons ? ", with icons" : "");
+                const std::string what =
+                    std::string(edit.name) + (fixed ? ", fixed" : ", responsive") + (withIcons ? ", with icons" : "");
                 const CardShape added = kinds[round++ % std::size(kinds)];
                 if (edit.change < 0)
                     shapes.erase(shapes.begin() + std::ptrdiff_t(edit.at));
