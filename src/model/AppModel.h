@@ -132,6 +132,7 @@ public:
     // The card shapes and layout room a first reading was given off the main thread, for the grid to
     // take once (it makes again the runs of a list changed since).
     std::optional<FirstGrid> takeFirstGrid() { return std::exchange(firstGrid_, std::nullopt); }
+    bool firstGridWaiting() const { return firstGrid_.has_value(); }
     // The language the search index is built for: the user's first preferred one, or "en-US".
     static std::string searchLanguage();
 

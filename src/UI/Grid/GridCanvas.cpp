@@ -117,9 +117,10 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     // built are configured with their items below. A new layout configures every card it keeps.
     bool configured = false;
     if (!keepsLayout()) {
-        shapeItems();
+        const std::optional<Patched> patched = patchShapes();
+        if (!patched) shapeItems();
         laidOutWidth_ = -1;
-        configured = layOut(false, true);
+        configured = layOut(false, true, patched);
     }
     laidOut_ = c->items;
     if (scrollTarget) {
@@ -161,6 +162,61 @@ void GridCanvas::shapeItems() {
     for (const std::uint32_t place : items.places()) shapes_.push_back(byPlace[place]);
 }
 
+std::optional<GridCanvas::Patched> GridCanvas::patchShapes() {
+    GridController* c = controller_.data();
+    AppModel* model = c ? c->model.data() : nullptr;
+    // The measured ratios are found by the ids of the places, which a patch would have to follow.
+    if (!c || !model || laidOutWidth_ < 0 || !laidOutFor_ || !measured_.empty() || model->firstGridWaiting())
+        return std::nullopt;
+    if (*laidOutFor_ != std::pair(model->gridArrangement(), model->route().kind() == Route::Case::trash))
+        return std::nullopt;
+    const ShownItems& now = c->items;
+    const ItemList& before = laidOut_.index()->items();
+    const ItemList& after = now.index()->items();
+    if (before.size() != after.size() || shapes_.size() != laidOut_.size() || layoutInfo_.run.count != shapes_.size())
+        return std::nullopt;
+    // The places shown before and now: alike up to `from`, and over the last `tail`.
+    const std::vector<std::uint32_t>& was = laidOut_.places();
+    const std::vector<std::uint32_t>& is = now.places();
+    const std::size_t most = std::min(was.size(), is.size());
+    const std::size_t from =
+        std::size_t(std::mismatch(was.begin(), was.begin() + std::ptrdiff_t(most), is.begin()).first - was.begin());
+    const std::size_t tail = std::size_t(
+        std::mismatch(was.rbegin(), was.rbegin() + std::ptrdiff_t(most - from), is.rbegin()).first - was.rbegin());
+    const std::vector<CardShape>& byPlace = itemShapes_.of(after);
+    const auto isIcon = [](const CardShape& shape) { return shape.kind() == CardShape::Case::icon; };
+    std::size_t icons = layoutInfo_.run.icons;
+    const std::size_t wasEnd = was.size() - tail;
+    const std::size_t isEnd = is.size() - tail;
+    icons -= std::size_t(
+        std::count_if(shapes_.begin() + std::ptrdiff_t(from), shapes_.begin() + std::ptrdiff_t(wasEnd), isIcon));
+    std::vector<CardShape> middle;
+    middle.reserve(isEnd - from);
+    for (std::size_t at = from; at < isEnd; ++at) middle.push_back(byPlace[is[at]]);
+    icons += std::size_t(std::count_if(middle.begin(), middle.end(), isIcon));
+    if (wasEnd - from == middle.size()) {
+        std::copy(middle.begin(), middle.end(), shapes_.begin() + std::ptrdiff_t(from));
+    } else {
+        shapes_.erase(shapes_.begin() + std::ptrdiff_t(from), shapes_.begin() + std::ptrdiff_t(wasEnd));
+        shapes_.insert(shapes_.begin() + std::ptrdiff_t(from), middle.begin(), middle.end());
+    }
+    // An item the edits changed that stays where it was may have taken another shape.
+    std::size_t first = from;
+    for (std::size_t run = after.nextUnsharedChunk(before, 0); run < after.chunkCount();
+         run = after.nextUnsharedChunk(before, run + 1)) {
+        const std::size_t end = std::min(after.size(), (run + 1) * ItemList::kChunk);
+        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
+            if (after.nodeAddress(i) == before.nodeAddress(i)) continue;
+            const std::optional<std::size_t> shown = now.placeOfIndex(i);
+            if (!shown || (*shown >= from && *shown < isEnd) || byPlace[i] == shapes_[*shown]) continue;
+            icons = icons + (isIcon(byPlace[i]) ? 1 : 0) - (isIcon(shapes_[*shown]) ? 1 : 0);
+            shapes_[*shown] = byPlace[i];
+            first = std::min(first, *shown);
+        }
+    }
+    return Patched{first, icons};
+}
+
 bool GridCanvas::keepsLayout() const {
     GridController* c = controller_.data();
     AppModel* model = c ? c->model.data() : nullptr;
@@ -189,7 +245,7 @@ bool GridCanvas::keepsLayout() const {
 
 void GridCanvas::layoutCards(bool lazy) { layOut(lazy, false); }
 
-bool GridCanvas::layOut(bool lazy, bool reconfigure) {
+bool GridCanvas::layOut(bool lazy, bool reconfigure, std::optional<Patched> patched) {
     GridController* c = controller_.data();
     QScrollArea* scroll = scrollView();
     if (!c || !scroll || !c->model) return false;
@@ -214,10 +270,29 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure) {
         ids.reserve(c->items.size());
         for (const auto& item : c->items) ids.push_back(item.id);
     }
-    // Made in the room of the layout before, or in that a first reading brought when larger.
-    GridLayout& room = layoutRoom_.frames.capacity() > layoutInfo_.frames.capacity() ? layoutRoom_ : layoutInfo_;
-    layoutInfo_ = GridLayout::make(shapes_, ids, cap, look_.fit == GridFit::fixed, measured_, W, std::move(room));
-    layoutRoom_ = GridLayout();
+    ++layoutRun_;
+    const bool fixed = look_.fit == GridFit::fixed;
+    if (patched && layoutInfo_.resumeFrom(patched->from, shapes_.size(), patched->icons, cap, fixed, W)) {
+        // The frames before the first place changed stay. Those through the cards built are laid at
+        // once, and a long rest after them over the next turns (the canvas keeps its height till then).
+        const std::size_t count = shapes_.size();
+        if (count - layoutInfo_.frames.size() <= kLaidAtOnce) {
+            layoutInfo_.layOutUntil(shapes_, ids, measured_, count);
+        } else {
+            const double margin = GridHeadroom::margin(GridHeadroom::level());
+            const double bottom = scrollOffset() + scroll->viewport()->height() + margin + kRebuildStep;
+            layoutInfo_.layOutUntil(shapes_, ids, measured_, count, bottom);
+            if (count - layoutInfo_.frames.size() <= kLaidAtOnce)
+                layoutInfo_.layOutUntil(shapes_, ids, measured_, count);
+        }
+        layoutInfo_.finish();
+        if (layoutInfo_.pending()) layOutRest();
+    } else {
+        // Made in the room of the layout before, or in that a first reading brought when larger.
+        GridLayout& room = layoutRoom_.frames.capacity() > layoutInfo_.frames.capacity() ? layoutRoom_ : layoutInfo_;
+        layoutInfo_ = GridLayout::make(shapes_, ids, cap, fixed, measured_, W, std::move(room));
+        layoutRoom_ = GridLayout();
+    }
     laidOutWidth_ = W;
 
     if (!widthMotion().moving()) {
@@ -229,6 +304,34 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure) {
     const bool built = buildWindow(true, lazy, reconfigure);
     scrolled();
     return built;
+}
+
+void GridCanvas::layOutRest() {
+    std::weak_ptr<GridCanvas*> weak = alive_;
+    MainActor::post([weak, run = layoutRun_] {
+        auto self = weak.lock();
+        if (!self) return;
+        GridCanvas& canvas = **self;
+        GridLayout& layout = canvas.layoutInfo_;
+        if (canvas.layoutRun_ != run || !layout.pending() || !canvas.controller_) return;
+        std::vector<std::string> ids;
+        if (!canvas.measured_.empty())
+            for (const auto& item : canvas.controller_->items) ids.push_back(item.id);
+        layout.layOutUntil(canvas.shapes_, ids, canvas.measured_, layout.frames.size() + kLaidPerTurn);
+        layout.finish();
+        if (layout.pending()) {
+            canvas.layOutRest();
+            return;
+        }
+        QScrollArea* scroll = canvas.scrollView();
+        if (scroll && !canvas.widthMotion().moving()) {
+            const int wantedHeight =
+                int(std::ceil(std::max(layout.contentHeight, double(scroll->viewport()->height()))));
+            if (canvas.height() != wantedHeight) canvas.resize(canvas.width(), wantedHeight);
+        }
+        canvas.buildWindow(true, false);
+        canvas.scrolled();
+    });
 }
 
 void GridCanvas::configureCard(CardView& card, const std::string& id) {

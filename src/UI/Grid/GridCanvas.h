@@ -246,9 +246,23 @@ private:
     bool keepsLayout() const;
     // The card shapes of the items shown, made anew.
     void shapeItems();
-    // Lays the cards out; with `reconfigure`, those it keeps are configured again with their items.
-    // Whether the cards of the window were built.
-    bool layOut(bool lazy, bool reconfigure);
+    // Where the items shown now first differ from those laid out last, when both are read through
+    // indices of as many items (an edit's reading), with the shapes patched to them and the count of
+    // icons among them; none when the shapes are to be made anew.
+    struct Patched {
+        std::size_t from = 0;
+        std::size_t icons = 0;
+    };
+    std::optional<Patched> patchShapes();
+    // Lays the cards out (taken up again from where the shapes `patched` differ, given that);
+    // with `reconfigure`, those it keeps are configured again with their items. Whether the cards of
+    // the window were built.
+    bool layOut(bool lazy, bool reconfigure, std::optional<Patched> patched = std::nullopt);
+    // A layout taken up again lays at once the frames through the cards built, and these many more
+    // at most; the rest is laid a slice at a time over the main loop's next turns.
+    static constexpr std::size_t kLaidAtOnce = 50000;
+    static constexpr std::size_t kLaidPerTurn = 50000;
+    void layOutRest();
 
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;
@@ -282,6 +296,7 @@ private:
     double frameExpected_ = 1.0 / 60;
     std::size_t made_ = 0;
     int layoutPasses_ = 0;
+    int layoutRun_ = 0; // counts the layouts begun: a slice of one given up lays nothing
     QTimer frames_;
     std::optional<Marquee> marquee_;
     std::optional<QRectF> marqueeShown_;

@@ -39,6 +39,7 @@ protected:
             out.insert(controller.items[i].id);
         return out;
     }
+    GridCanvas& canvas() const { return *container->canvas(); }
     void TearDown() override {
         container.reset();
         GridFixture::TearDown();
@@ -201,4 +202,55 @@ TEST_F(GridCanvasTest, WidthDragsHoldTheColumnsUntilTheySettle) {
     ASSERT_TRUE(spinUntil([&] { return !canvas.widthMotion().moving(); }, 60000));
     EXPECT_EQ(canvas.width(), container->scroll()->viewport()->width());
     for (const auto& [id, card] : canvas.built()) EXPECT_FALSE(card->holdsSize);
+}
+
+TEST_F(GridCanvasTest, AnEditsLayoutIsTheOneMadeAfresh) {
+    // Pictures moved to the Trash and back at the start, in the middle and at the end of a list of
+    // several noted stretches, and one added: the layout taken up again after each is the one made
+    // afresh for the cards shown, in both fits.
+    constexpr int kCount = 9000;
+    open(kCount);
+    for (const bool uniform : {false, true}) {
+        model->setGridArrangement(LibrarySort::newest, uniform, 5);
+        std::vector<LibraryItem> items;
+        const double ratios[][2] = {{400, 800}, {600, 800}, {800, 800}, {1200, 800}, {1600, 800}};
+        for (int i = 0; i < kCount; ++i)
+            items.push_back(picture("p" + std::to_string(i), std::uint32_t(ratios[i % 5][0]),
+                                    std::uint32_t(ratios[i % 5][1]), std::uint64_t(100000 - i)));
+        show(items);
+        controller.refresh(false);
+        ASSERT_EQ(controller.items.size(), std::size_t(kCount));
+        const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+            {"first to the Trash", [&] { items[0].deleted = true; }},
+            {"one in the middle to the Trash", [&] { items[kCount / 2].deleted = true; }},
+            {"last to the Trash", [&] { items[kCount - 1].deleted = true; }},
+            {"the middle one back", [&] { items[kCount / 2].deleted = false; }},
+            {"the first back", [&] { items[0].deleted = false; }},
+            {"one reshaped", [&] { items[4100].width = 3000; }},
+            {"one added in the middle",
+             [&] { items.insert(items.begin() + kCount / 3, picture("new", 700, 900, 100000 - kCount / 3)); }}};
+        for (const auto& [name, edit] : edits) {
+            edit();
+            Manifest manifest;
+            manifest.items = items;
+            model->setReading(LibraryReading(home / "lib", manifest, {}));
+            const std::size_t shown = std::size_t(
+                std::count_if(items.begin(), items.end(), [](const LibraryItem& it) { return !it.deleted; }));
+            controller.refresh(false);
+            ASSERT_EQ(controller.items.size(), shown) << name;
+            // A list this short is laid at once.
+            ASSERT_FALSE(canvas().layoutInfo().pending()) << name;
+            std::vector<CardShape> shapes;
+            for (const LibraryItem& item : controller.items) shapes.push_back(CardShape::forItem(item));
+            const GridLayout& laid = canvas().layoutInfo();
+            const GridLayout fresh =
+                GridLayout::make(shapes, {}, canvas().laidOutTiles().value_or(5), uniform, {}, canvas().laidOutWidth());
+            EXPECT_EQ(laid.frames, fresh.frames) << name << (uniform ? ", uniform" : "");
+            EXPECT_EQ(laid.bottomsSoFar, fresh.bottomsSoFar) << name;
+            EXPECT_EQ(laid.topsFromHere, fresh.topsFromHere) << name;
+            EXPECT_EQ(laid.contentHeight, fresh.contentHeight) << name;
+            EXPECT_EQ(canvas().height(), int(std::ceil(laid.contentHeight))) << name;
+            EXPECT_EQ(builtIds(canvas()), expectedNear(canvas())) << name;
+        }
+    }
 }

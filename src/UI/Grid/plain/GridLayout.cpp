@@ -94,61 +94,104 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
 GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
                             bool fixed, const std::unordered_map<std::string, double>& measured, double width,
                             GridLayout&& replaced) {
+    const std::size_t count = shapes.size();
+    const bool fresh = count > replaced.frames.capacity();
+    GridLayout layout = begin(shapes, tiles, fixed, width, std::move(replaced));
+    // A list longer than any laid out before writes into fresh pages: a million frames and bands are
+    // some 50 MB, whose 12,000 faults, taken one by one as the loop first writes each page, cost the
+    // window's thread tens of milliseconds. The pool's threads fault them in ahead of it.
+    std::optional<PagePrefault> prefault;
+    if (fresh)
+        prefault.emplace(std::vector<PagePrefault::Range>{{layout.frames.data(), count * sizeof(GridRect)},
+                                                          {layout.bottomsSoFar.data(), count * sizeof(double)},
+                                                          {layout.topsFromHere.data(), count * sizeof(double)}});
+    layout.layOutUntil(shapes, ids, measured, count);
+    layout.finish();
+    return layout;
+}
+
+GridLayout GridLayout::begin(const std::vector<CardShape>& shapes, int tiles, bool fixed, double width,
+                             GridLayout&& replaced) {
     GridLayout layout;
     // The room stays that of the longest list laid out, which a filter comes back to.
     layout.frames = std::move(replaced.frames);
     layout.bottomsSoFar = std::move(replaced.bottomsSoFar);
     layout.topsFromHere = std::move(replaced.topsFromHere);
+    layout.run.notedHeights = std::move(replaced.run.notedHeights);
+    layout.run.notedIcons = std::move(replaced.run.notedIcons);
+    layout.frames.clear();
+    layout.bottomsSoFar.clear();
+    layout.topsFromHere.clear();
+    layout.run.notedHeights.clear();
+    layout.run.notedIcons.clear();
     const double W = std::max(width - 32, 0.0);
-    // Every frame and band is written below, in one pass over the shapes but for the count of icons.
     const std::size_t count = shapes.size();
-    // A list longer than any laid out before writes into fresh pages: a million frames and bands are
-    // some 50 MB, whose 12,000 faults, taken one by one as the loop below first writes each page, cost
-    // the window's thread tens of milliseconds. The pool's threads fault them in ahead of it.
-    std::optional<PagePrefault> prefault;
-    if (count > layout.frames.capacity()) {
-        layout.frames.reserve(count);
-        layout.bottomsSoFar.reserve(count);
-        layout.topsFromHere.reserve(count);
-        prefault.emplace(std::vector<PagePrefault::Range>{{layout.frames.data(), count * sizeof(GridRect)},
-                                                          {layout.bottomsSoFar.data(), count * sizeof(double)},
-                                                          {layout.topsFromHere.data(), count * sizeof(double)}});
-    }
-    layout.frames.resize(count);
-    layout.bottomsSoFar.resize(count);
-    layout.topsFromHere.resize(count);
+    layout.frames.reserve(count);
+    layout.bottomsSoFar.reserve(count);
+    layout.topsFromHere.reserve(count);
 
     const std::size_t icons = std::size_t(std::count_if(
         shapes.begin(), shapes.end(), [](const CardShape& shape) { return shape.kind() == CardShape::Case::icon; }));
+    layout.run.tiles = tiles;
+    layout.run.fixed = fixed;
+    layout.run.width = width;
+    layout.run.count = count;
+    layout.run.icons = icons;
     // The icons stand in rows of K above the masonry, X apart.
-    int K = 1;
-    double X = 0;
     layout.iconColumns = 1;
+    layout.run.iconStep = 0;
     layout.masonryTop = 16;
     if (icons > 0) {
         const double C = std::max(W - 8, 64.0);
-        K = std::max(int(std::floor((C + 12) / 76)), 1);
-        X = (C - (K - 1) * 12) / K + 12;
-        const double R = double((icons + K - 1) / K);
+        const int K = std::max(int(std::floor((C + 12) / 76)), 1);
+        const double R = double((icons + std::size_t(K) - 1) / std::size_t(K));
         layout.iconColumns = K;
+        layout.run.iconStep = (C - (K - 1) * 12) / K + 12;
         layout.masonryTop = R * 64 + 8 + (R - 1) * 12 + 16;
     }
     layout.columns = 1;
     layout.columnWidth = 0;
-    double c = 0;
     if (icons < count) {
         layout.columns = columnCount(tiles, W);
-        c = std::max((W - (layout.columns - 1) * 16) / layout.columns, 0.0);
-        layout.columnWidth = c;
+        layout.columnWidth = std::max((W - (layout.columns - 1) * 16) / layout.columns, 0.0);
     }
+    layout.run.heights.assign(std::size_t(layout.columns), 0.0);
+    layout.run.iconsSoFar = 0;
+    layout.pending_ = true;
+    return layout;
+}
 
-    std::vector<double> heights(std::size_t(layout.columns), 0.0);
-    std::size_t icon = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+void GridLayout::layOutUntil(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids,
+                             const std::unordered_map<std::string, double>& measured, std::size_t until,
+                             std::optional<double> pastBottom) {
+    until = std::min(until, std::min(run.count, shapes.size()));
+    std::size_t i = frames.size();
+    if (i >= until) return;
+    // The frames are added as they are laid: a layout stopped early past a band writes no more.
+    frames.reserve(run.count);
+    bottomsSoFar.reserve(run.count);
+    const std::size_t K = std::size_t(iconColumns);
+    const double X = run.iconStep;
+    const double c = columnWidth;
+    const bool fixed = run.fixed;
+    std::vector<double>& heights = run.heights;
+    std::size_t icon = run.iconsSoFar;
+    for (; i < until; ++i) {
+        if (i % kNoteEvery == 0) {
+            if (run.notedIcons.size() == i / kNoteEvery) {
+                run.notedHeights.insert(run.notedHeights.end(), heights.begin(), heights.end());
+                run.notedIcons.push_back(icon);
+            }
+            // Every column reaches below the bottom asked for, and every icon stands: the frames from
+            // here on start below it.
+            if (pastBottom && icon == run.icons &&
+                masonryTop + *std::min_element(heights.begin(), heights.end()) > *pastBottom)
+                break;
+        }
         const CardShape& shape = shapes[i];
-        GridRect& frame = layout.frames[i];
+        GridRect frame;
         if (shape.kind() == CardShape::Case::icon) {
-            frame = {20 + double(icon % std::size_t(K)) * X, 20 + double(icon / std::size_t(K)) * 76, 64, 64};
+            frame = {20 + double(icon % K) * X, 20 + double(icon / K) * 76, 64, 64};
             ++icon;
         } else {
             std::size_t t = 0;
@@ -178,22 +221,55 @@ GridLayout GridLayout::make(const std::vector<CardShape>& shapes, const std::vec
                     break;
                 }
             }
-            frame = {(c + 16) * double(t) + 16, layout.masonryTop + heights[t], c, h};
+            frame = {(c + 16) * double(t) + 16, masonryTop + heights[t], c, h};
             heights[t] += h + 16;
         }
-        layout.bottomsSoFar[i] = std::max(frame.maxY(), i ? layout.bottomsSoFar[i - 1] : frame.maxY());
+        frames.push_back(frame);
+        bottomsSoFar.push_back(std::max(frame.maxY(), i ? bottomsSoFar[i - 1] : frame.maxY()));
     }
-    for (std::size_t i = count; i-- > 0;)
-        layout.topsFromHere[i] =
-            std::min(layout.frames[i].minY(), i + 1 < count ? layout.topsFromHere[i + 1] : layout.frames[i].minY());
+    run.iconsSoFar = icon;
+}
 
-    double bottom = layout.masonryTop;
-    if (icons < count) {
-        const double tallest = *std::max_element(heights.begin(), heights.end());
-        bottom = layout.masonryTop + std::max(tallest - 16, 0.0) + 16;
+void GridLayout::finish() {
+    if (!pending_ || frames.size() < run.count) return;
+    const std::size_t count = frames.size();
+    topsFromHere.resize(count);
+    for (std::size_t i = count; i-- > 0;)
+        topsFromHere[i] = std::min(frames[i].minY(), i + 1 < count ? topsFromHere[i + 1] : frames[i].minY());
+    double bottom = masonryTop;
+    if (run.icons < run.count) {
+        const double tallest = *std::max_element(run.heights.begin(), run.heights.end());
+        bottom = masonryTop + std::max(tallest - 16, 0.0) + 16;
     }
-    layout.contentHeight = bottom + 16;
-    return layout;
+    contentHeight = bottom + 16;
+    pending_ = false;
+}
+
+bool GridLayout::resumeFrom(std::size_t place, std::size_t count, std::size_t icons, int tiles, bool fixed,
+                            double width) {
+    if (run.width != width || run.tiles != tiles || run.fixed != fixed) return false;
+    // The icons' rows, and whether any card stands below them, decide every frame's place.
+    const std::size_t K = std::size_t(iconColumns);
+    if ((icons + K - 1) / K != (run.icons + K - 1) / K || (icons < count) != (run.icons < run.count) ||
+        (icons > 0) != (run.icons > 0))
+        return false;
+    place = std::min(place, frames.size());
+    if (run.notedIcons.empty()) return false;
+    const std::size_t noted = std::min(place / kNoteEvery, run.notedIcons.size() - 1);
+    const std::size_t from = noted * kNoteEvery;
+    const std::size_t columnCount = run.heights.size();
+    run.heights.assign(run.notedHeights.begin() + std::ptrdiff_t(noted * columnCount),
+                       run.notedHeights.begin() + std::ptrdiff_t((noted + 1) * columnCount));
+    run.iconsSoFar = run.notedIcons[noted];
+    // The note at `from` is written again as the frames are laid on from there.
+    run.notedHeights.resize(noted * columnCount);
+    run.notedIcons.resize(noted);
+    frames.resize(from);
+    bottomsSoFar.resize(from);
+    run.count = count;
+    run.icons = icons;
+    pending_ = true;
+    return true;
 }
 
 namespace {
@@ -202,9 +278,11 @@ namespace {
 // frames so far reach the top, none after the last whose frames from there on start above the bottom.
 std::pair<std::size_t, std::size_t> placesInBand(const GridLayout& layout, double top, double bottom) {
     const std::size_t n = layout.frames.size();
-    if (layout.bottomsSoFar.size() != n || layout.topsFromHere.size() != n) return {0, n};
+    if (layout.bottomsSoFar.size() != n) return {0, n};
     const std::size_t from = std::size_t(std::lower_bound(layout.bottomsSoFar.begin(), layout.bottomsSoFar.end(), top) -
                                          layout.bottomsSoFar.begin());
+    // While laid in part, no band of the tops is made yet: the frames from `from` on are looked at.
+    if (layout.pending() || layout.topsFromHere.size() != n) return {from, n};
     const std::size_t to = std::size_t(
         std::upper_bound(layout.topsFromHere.begin(), layout.topsFromHere.end(), bottom) - layout.topsFromHere.begin());
     return {from, std::max(from, to)};

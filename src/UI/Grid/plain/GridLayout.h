@@ -106,6 +106,26 @@ struct GridLayout {
     static GridLayout make(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids, int tiles,
                            bool fixed, const std::unordered_map<std::string, double>& measured, double width,
                            GridLayout&& replaced);
+    // A layout made a part at a time: `begin` sets its columns and icon rows for the shapes,
+    // `layOutUntil` lays the frames on from those laid to `until` (or, given `pastBottom`, stops
+    // sooner, once every column reaches below it: later frames all start below it), and `finish`
+    // gives the bands and the content height. `make` is the three at once; the frames are the same.
+    static GridLayout begin(const std::vector<CardShape>& shapes, int tiles, bool fixed, double width,
+                            GridLayout&& replaced);
+    void layOutUntil(const std::vector<CardShape>& shapes, const std::vector<std::string>& ids,
+                     const std::unordered_map<std::string, double>& measured, std::size_t until,
+                     std::optional<double> pastBottom = std::nullopt);
+    void finish();
+    // Whether frames are still to lay or the bands to make (until `finish`).
+    bool pending() const { return pending_; }
+    // Takes the layout up again for shapes that are those laid out up to `place`, `icons` of them
+    // icons, with the same settings: the frames before `place` are kept (back to the last place
+    // the column heights were noted at) and the later ones are to be laid again. False, and
+    // nothing changed, when the settings differ or the icons take other rows: a new layout is due.
+    bool resumeFrom(std::size_t place, std::size_t count, std::size_t icons, int tiles, bool fixed, double width);
+    // The places the column heights are noted at, every so many.
+    static constexpr std::size_t kNoteEvery = 4096;
+
     // Masonry columns in an inner width for a tile setting.
     static int columnCount(int tiles, double innerWidth);
     // The tile cap the window's grid uses for a clip view `width` wide: one tile per 236 points, at
@@ -119,12 +139,32 @@ struct GridLayout {
     std::vector<double> bottomsSoFar;
     std::vector<double> topsFromHere;
 
+    // What the layout was begun for and where its laying stands: the settings, the count of
+    // shapes and of icons, the icons' columns and spacing, the column heights and icons so far,
+    // and those noted at every kNoteEvery-th place.
+    struct Run {
+        int tiles = 0;
+        bool fixed = false;
+        double width = -1;
+        std::size_t count = 0;
+        std::size_t icons = 0;
+        double iconStep = 0;
+        std::vector<double> heights;
+        std::size_t iconsSoFar = 0;
+        std::vector<double> notedHeights;
+        std::vector<std::size_t> notedIcons;
+    };
+    Run run;
+
     // The frames that meet the rectangle, edges included, ascending.
     std::vector<std::size_t> indicesNear(const GridRect& rect) const;
     // The frames that share interior with the rectangle, ascending.
     std::vector<std::size_t> indicesHit(const GridRect& rect) const;
     // The position an arrow key moves to from `current`; none when there is no card that way.
     std::optional<std::size_t> neighbour(std::optional<std::size_t> current, GridMove move) const;
+
+private:
+    bool pending_ = false;
 };
 
 // What a library's first reading brings the grid, made with it off the main thread: the card shape

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace roza;
 
 namespace {
@@ -227,6 +229,129 @@ TEST(GridLayoutTest, ALayoutMadeInTheRoomOfAnotherIsTheFreshOne) {
             EXPECT_EQ(room.columns, fresh.columns);
             EXPECT_EQ(room.iconColumns, fresh.iconColumns);
             EXPECT_EQ(room.masonryTop, fresh.masonryTop);
+        }
+    }
+}
+
+void expectSameLayout(const GridLayout& laid, const GridLayout& fresh, const std::string& what) {
+    EXPECT_FALSE(laid.pending()) << what;
+    EXPECT_EQ(laid.frames, fresh.frames) << what;
+    EXPECT_EQ(laid.bottomsSoFar, fresh.bottomsSoFar) << what;
+    EXPECT_EQ(laid.topsFromHere, fresh.topsFromHere) << what;
+    EXPECT_EQ(laid.contentHeight, fresh.contentHeight) << what;
+    EXPECT_EQ(laid.columns, fresh.columns) << what;
+    EXPECT_EQ(laid.columnWidth, fresh.columnWidth) << what;
+    EXPECT_EQ(laid.iconColumns, fresh.iconColumns) << what;
+    EXPECT_EQ(laid.masonryTop, fresh.masonryTop) << what;
+}
+
+TEST(GridLayoutTest, ALayoutTakenUpAgainAfterAnEditIsTheFreshOne) {
+    // Shapes removed, inserted and changed at the start, in the middle and at the end of a list of
+    // several noted stretches, one edit after another on the same layout (some while it is still
+    // laid in part): each taken up again from the first place changed, laid in parts, and finished,
+    // it is the layout made afresh, in both fits.
+    const CardShape kinds[] = {CardShape::ratio(0.7), CardShape::link(),         CardShape::ratio(1.3),
+                               CardShape::font(),     CardShape::unknownMedia(), CardShape::ratio(1.9),
+                               CardShape::ratio(0.42)};
+    struct Edit {
+        const char* name;
+        std::size_t at;
+        int change; // -1 removes the shape at `at`, +1 inserts one there, 0 changes it
+    };
+    const std::size_t count = 3 * GridLayout::kNoteEvery + 123;
+    const std::vector<Edit> edits = {{"removed first", 0, -1},
+                                     {"inserted first", 0, +1},
+                                     {"removed in the middle", count / 2, -1},
+                                     {"inserted in the middle", count / 2 + 7, +1},
+                                     {"changed in the middle", GridLayout::kNoteEvery, 0},
+                                     {"removed last", count - 1, -1},
+                                     {"inserted last", count - 1, +1},
+                                     {"changed last", count - 1, 0},
+                                     {"removed at a note", 2 * GridLayout::kNoteEvery, -1}};
+    const auto icons = [](const std::vector<CardShape>& shapes) {
+        return std::size_t(std::count_if(shapes.begin(), shapes.end(),
+                                         [](const CardShape& s) { return s.kind() == CardShape::Case::icon; }));
+    };
+    for (const bool fixed : {false, true}) {
+        for (const bool withIcons : {false, true}) {
+            std::vector<CardShape> shapes;
+            for (std::size_t i = 0; i < count; ++i) shapes.push_back(kinds[(i * 5 + i / 3) % std::size(kinds)]);
+            if (withIcons)
+                for (std::size_t i = 0; i < 20; ++i) shapes[i * 97 + 11] = CardShape::icon();
+            GridLayout layout = GridLayout::make(shapes, {}, 5, fixed, kNothingMeasured, 1036);
+            std::size_t round = 0;
+            for (const Edit& edit : edits) {
+                const std::string what =
+                    std::string(edit.name) + (fixed ? ", fixed" : ", responsive") + (withIcons ? ", with icons" : "");
+                const CardShape added = kinds[round++ % std::size(kinds)];
+                if (edit.change < 0)
+                    shapes.erase(shapes.begin() + std::ptrdiff_t(edit.at));
+                else if (edit.change > 0)
+                    shapes.insert(shapes.begin() + std::ptrdiff_t(edit.at), added);
+                else
+                    shapes[edit.at] = shapes[edit.at] == added ? kinds[round % std::size(kinds)] : added;
+                ASSERT_TRUE(layout.resumeFrom(edit.at, shapes.size(), icons(shapes), 5, fixed, 1036)) << what;
+                EXPECT_TRUE(layout.pending()) << what;
+                EXPECT_LE(layout.frames.size(), edit.at) << what;
+                // Through a band, then a stretch, then the rest.
+                layout.layOutUntil(shapes, {}, kNothingMeasured, shapes.size(), 900);
+                const std::size_t laid = layout.frames.size();
+                if (round % 2 == 0) {
+                    // Another edit lands before this one is laid in full: at the very last place.
+                    layout.layOutUntil(shapes, {}, kNothingMeasured, laid + 1000);
+                    shapes.back() = CardShape::font();
+                    ASSERT_TRUE(layout.resumeFrom(shapes.size() - 1, shapes.size(), icons(shapes), 5, fixed, 1036));
+                }
+                layout.layOutUntil(shapes, {}, kNothingMeasured, shapes.size());
+                layout.finish();
+                expectSameLayout(layout, GridLayout::make(shapes, {}, 5, fixed, kNothingMeasured, 1036), what);
+            }
+        }
+    }
+}
+
+TEST(GridLayoutTest, ALayoutBandLaidInPartHoldsEveryFrameThatMeetsIt) {
+    std::vector<CardShape> shapes;
+    for (std::size_t i = 0; i < 5 * GridLayout::kNoteEvery; ++i)
+        shapes.push_back(i % 3 ? CardShape::ratio(0.8) : CardShape::link());
+    const GridLayout fresh = GridLayout::make(shapes, {}, 5, false, kNothingMeasured, 1036);
+    GridLayout layout = fresh;
+    shapes.erase(shapes.begin() + 10);
+    ASSERT_TRUE(layout.resumeFrom(10, shapes.size(), 0, 5, false, 1036));
+    layout.layOutUntil(shapes, {}, kNothingMeasured, shapes.size(), 3000);
+    ASSERT_TRUE(layout.pending());
+    ASSERT_LT(layout.frames.size(), shapes.size());
+    const GridLayout whole = GridLayout::make(shapes, {}, 5, false, kNothingMeasured, 1036);
+    for (const double top : {0.0, 1000.0, 2400.0})
+        EXPECT_EQ(layout.indicesNear({0, top, 1036, 600}), whole.indicesNear({0, top, 1036, 600})) << top;
+}
+
+TEST(GridLayoutTest, ALayoutIsNotTakenUpAgainForOtherSettingsOrIconRows) {
+    std::vector<CardShape> shapes(40, CardShape::ratio(1));
+    for (std::size_t i = 0; i < 12; ++i) shapes[i * 3] = CardShape::icon();
+    const GridLayout made = GridLayout::make(shapes, {}, 5, false, kNothingMeasured, 1036);
+    const int rowOfIcons = made.iconColumns;
+    ASSERT_GT(rowOfIcons, 12); // the twelve icons stand in one row
+    struct Case {
+        const char* name;
+        std::size_t icons;
+        int tiles;
+        bool fixed;
+        double width;
+        bool resumes;
+    };
+    const Case cases[] = {{"the same", 12, 5, false, 1036, true},
+                          {"one icon fewer in the same row", 11, 5, false, 1036, true},
+                          {"icons in one more row", std::size_t(rowOfIcons) * 2 + 1, 5, false, 1036, false},
+                          {"no icon left", 0, 5, false, 1036, false},
+                          {"other tiles", 12, 4, false, 1036, false},
+                          {"the other fit", 12, 5, true, 1036, false},
+                          {"another width", 12, 5, false, 1200, false}};
+    for (const Case& one : cases) {
+        GridLayout layout = made;
+        EXPECT_EQ(layout.resumeFrom(20, 40, one.icons, one.tiles, one.fixed, one.width), one.resumes) << one.name;
+        if (!one.resumes) {
+            EXPECT_EQ(layout.frames, made.frames) << one.name;
         }
     }
 }
