@@ -230,7 +230,9 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
         co_return;
     }
     co_await pauseFor(6);
-    for (const LibraryItem& item : LibraryReading(run.library).manifest().items) run.idsBefore.insert(item.id);
+    // Each reading is held by name: a range over a temporary's list outlives the temporary.
+    const LibraryReading before(run.library);
+    for (const LibraryItem& item : before.manifest().items) run.idsBefore.insert(item.id);
     run.expected = run.files.size() + (run.link ? 1 : 0);
 
     Shelf& shelf = Shelf::shared();
@@ -299,7 +301,8 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
 
     run.meter->phase = "pictures";
     std::vector<fs::path> thumbs;
-    for (const LibraryItem& item : LibraryReading(run.library).manifest().items)
+    const LibraryReading saved(run.library);
+    for (const LibraryItem& item : saved.manifest().items)
         if (!run.idsBefore.count(item.id) && (item.kind == "image" || item.kind == "video") && !item.file.empty())
             thumbs.push_back(run.library / "thumbs" / (item.file + ".grid.v1.jpg"));
     auto onDisk = waitFor(120, [thumbs] {
@@ -324,7 +327,8 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
         report.inputs.emplace_back(file.filename().string(), error ? 0.0 : double(bytes) / 1e6);
     }
     report.link = run.link;
-    for (const LibraryItem& item : LibraryReading(run.library).manifest().items)
+    const LibraryReading after(run.library);
+    for (const LibraryItem& item : after.manifest().items)
         if (!run.idsBefore.count(item.id)) report.saved.push_back(item);
     report.newIdsSeen = run.newIdsSeen.size();
     report.steps = run.steps;
