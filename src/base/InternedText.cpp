@@ -1,5 +1,6 @@
 #include "base/InternedText.h"
 
+#include "base/SameBytes.h"
 #include "base/Text.h"
 
 #include <array>
@@ -84,8 +85,8 @@ const std::string* InternedText::intern(std::string_view text) {
     const std::size_t hash = shortTextHash(text);
     thread_local RecentTexts recent;
     auto& set = recent.sets[hash % RecentTexts::kSets];
-    if (set[0] && *set[0] == text) return set[0];
-    if (set[1] && *set[1] == text) {
+    if (set[0] && sameBytes(*set[0], text)) return set[0];
+    if (set[1] && sameBytes(*set[1], text)) {
         std::swap(set[0], set[1]); // the last met first
         return set[0];
     }

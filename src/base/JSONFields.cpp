@@ -1,51 +1,25 @@
 #include "base/JSONFields.h"
 
 #include <array>
-#include <limits>
 #include <string_view>
 
 namespace roza {
 
-bool readValue(const JSONElement& element, std::string& out) {
-    auto text = element.string();
-    if (!text) return false;
-    out.assign(*text);
-    return true;
+namespace {
+
+std::size_t elementCount(const JSONTapeValue& list) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] JSONTapeValue entry : list.elements()) ++count;
+    return count;
 }
 
-bool readValue(const JSONElement& element, std::uint64_t& out) {
-    auto value = element.unsignedInteger();
-    if (!value) return false;
-    out = *value;
-    return true;
-}
+} // namespace
 
-bool readValue(const JSONElement& element, std::uint32_t& out) {
-    auto value = element.unsignedInteger();
-    if (!value || *value > std::numeric_limits<std::uint32_t>::max()) return false;
-    out = static_cast<std::uint32_t>(*value);
-    return true;
-}
-
-bool readValue(const JSONElement& element, bool& out) {
-    auto value = element.boolean();
-    if (!value) return false;
-    out = *value;
-    return true;
-}
-
-bool readValue(const JSONElement& element, double& out) {
-    auto value = element.number();
-    if (!value) return false;
-    out = *value;
-    return true;
-}
-
-bool readValue(const JSONElement& element, std::vector<std::string>& out) {
-    if (!element.isArray()) return false;
+bool readValue(const JSONTapeValue& value, std::vector<std::string>& out) {
+    if (!value.isArray()) return false;
     out.clear();
-    out.reserve(element.count());
-    for (JSONElement entry : element.elements()) {
+    out.reserve(elementCount(value));
+    for (JSONTapeValue entry : value.elements()) {
         auto text = entry.string();
         if (!text) return false;
         out.emplace_back(*text);
@@ -53,25 +27,18 @@ bool readValue(const JSONElement& element, std::vector<std::string>& out) {
     return true;
 }
 
-bool readValue(const JSONElement& element, std::vector<JSONValue>& out) {
-    if (!element.isArray()) return false;
+bool readValue(const JSONTapeValue& value, std::vector<JSONValue>& out) {
+    if (!value.isArray()) return false;
     out.clear();
-    out.reserve(element.count());
-    for (JSONElement entry : element.elements()) out.push_back(entry.value());
+    out.reserve(elementCount(value));
+    for (JSONTapeValue entry : value.elements()) out.push_back(entry.element().value());
     return true;
 }
 
-bool readValue(const JSONElement& element, InternedText& out) {
-    auto text = element.string();
-    if (!text) return false;
-    out = InternedText(*text);
-    return true;
-}
-
-bool readValue(const JSONElement& element, PackedPalette& out) {
-    if (!element.isArray()) return false;
+bool readValue(const JSONTapeValue& value, PackedPalette& out) {
+    if (!value.isArray()) return false;
     out.clear();
-    for (JSONElement entry : element.elements()) {
+    for (JSONTapeValue entry : value.elements()) {
         auto text = entry.string();
         if (!text) return false;
         out.push_back(*text);
@@ -81,13 +48,13 @@ bool readValue(const JSONElement& element, PackedPalette& out) {
 
 // The texts sized in one walk over the parsed array and kept in view for the block's filling; a
 // list longer than the views at hand is walked a second time to fill it.
-bool readValue(const JSONElement& element, PackedTags& out) {
-    if (!element.isArray()) return false;
+bool readValue(const JSONTapeValue& value, PackedTags& out) {
+    if (!value.isArray()) return false;
     constexpr std::size_t kViewed = 16;
     std::array<std::string_view, kViewed> viewed;
     std::size_t count = 0;
     std::size_t bytes = 0;
-    for (JSONElement entry : element.elements()) {
+    for (JSONTapeValue entry : value.elements()) {
         auto text = entry.string();
         if (!text) return false;
         if (count < kViewed) viewed[count] = *text;
@@ -98,7 +65,7 @@ bool readValue(const JSONElement& element, PackedTags& out) {
     if (count <= kViewed) {
         for (std::size_t at = 0; at < count; ++at) builder.add(viewed[at]);
     } else {
-        for (JSONElement entry : element.elements()) builder.add(*entry.string());
+        for (JSONTapeValue entry : value.elements()) builder.add(*entry.string());
     }
     out.adopt(builder.take());
     return true;
@@ -106,7 +73,7 @@ bool readValue(const JSONElement& element, PackedTags& out) {
 
 namespace {
 
-template <class Optional> bool readOptionalText(const JSONMemberSlot& member, Optional& out) {
+template <class Slot, class Optional> bool readOptionalText(const Slot& member, Optional& out) {
     if (!member) {
         out.reset();
         return true;
@@ -121,6 +88,12 @@ template <class Optional> bool readOptionalText(const JSONMemberSlot& member, Op
 }
 
 } // namespace
+
+bool readOptional(const JSONTapeValue& member, OptionalText& out) { return readOptionalText(member, out); }
+
+bool readOptional(const JSONTapeValue& member, OptionalDigest& out) { return readOptionalText(member, out); }
+
+bool readOptional(const JSONTapeValue& member, OptionalInternedText& out) { return readOptionalText(member, out); }
 
 bool readOptional(const JSONMemberSlot& member, OptionalText& out) { return readOptionalText(member, out); }
 

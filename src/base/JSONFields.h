@@ -29,26 +29,61 @@ namespace roza {
 
 using JSONMemberSlot = std::optional<JSONElement>;
 
-// Reads a member of a known type into `out`; false when the element is of
-// another type.
-bool readValue(const JSONElement& element, std::string& out);
-bool readValue(const JSONElement& element, std::uint64_t& out);
-bool readValue(const JSONElement& element, std::uint32_t& out);
-bool readValue(const JSONElement& element, bool& out);
-bool readValue(const JSONElement& element, double& out); // any number
-bool readValue(const JSONElement& element, std::vector<std::string>& out);
-bool readValue(const JSONElement& element, std::vector<JSONValue>& out);
-// The packed and shared forms, read from the parsed text without a string between.
-bool readValue(const JSONElement& element, InternedText& out);
-bool readValue(const JSONElement& element, PackedPalette& out);
-bool readValue(const JSONElement& element, PackedTags& out);
+// Reads a member of a known type into `out`; false when the value is of another type. Read straight
+// off the parse's tape; an element is read as its tape value.
+inline bool readValue(const JSONTapeValue& value, std::string& out) {
+    auto text = value.string();
+    if (!text) return false;
+    out.assign(*text);
+    return true;
+}
+inline bool readValue(const JSONTapeValue& value, std::uint64_t& out) {
+    auto number = value.unsignedInteger();
+    if (!number) return false;
+    out = *number;
+    return true;
+}
+inline bool readValue(const JSONTapeValue& value, std::uint32_t& out) {
+    auto number = value.unsignedInteger();
+    if (!number || *number > 0xFFFFFFFFu) return false;
+    out = static_cast<std::uint32_t>(*number);
+    return true;
+}
+inline bool readValue(const JSONTapeValue& value, bool& out) {
+    auto flag = value.boolean();
+    if (!flag) return false;
+    out = *flag;
+    return true;
+}
+inline bool readValue(const JSONTapeValue& value, double& out) { // any number
+    auto number = value.number();
+    if (!number) return false;
+    out = *number;
+    return true;
+}
+inline bool readValue(const JSONTapeValue& value, InternedText& out) {
+    auto text = value.string();
+    if (!text) return false;
+    out = InternedText(*text);
+    return true;
+}
+bool readValue(const JSONTapeValue& value, std::vector<std::string>& out);
+bool readValue(const JSONTapeValue& value, std::vector<JSONValue>& out);
+// The packed forms, read from the parsed text without a string between.
+bool readValue(const JSONTapeValue& value, PackedPalette& out);
+bool readValue(const JSONTapeValue& value, PackedTags& out);
 
-// Every readValue looks at the element's type before it touches `out`, and refuses null: a member
+template <class T> bool readValue(const JSONElement& element, T& out) { return readValue(JSONTapeValue(element), out); }
+
+// Every readValue looks at the value's type before it touches `out`, and refuses null: a member
 // is read first and asked whether it is null only when that fails, one look at its type for most.
-template <class T> bool readRequired(const JSONMemberSlot& member, T& out) { return member && readValue(*member, out); }
+// A member is a JSONMemberSlot or a JSONTapeValue (absent when the key is).
+template <class Slot, class T> bool readRequired(const Slot& member, T& out) {
+    return member && readValue(*member, out);
+}
 
 // Into a std::optional.
-template <class Optional> bool readOptional(const JSONMemberSlot& member, Optional& out) {
+template <class Slot, class Optional> bool readOptional(const Slot& member, Optional& out) {
     if (!member) {
         out.reset();
         return true;
@@ -64,11 +99,14 @@ template <class Optional> bool readOptional(const JSONMemberSlot& member, Option
 }
 
 // The same for the boxed, packed and shared optional texts, read without a string between.
+bool readOptional(const JSONTapeValue& member, OptionalText& out);
+bool readOptional(const JSONTapeValue& member, OptionalDigest& out);
+bool readOptional(const JSONTapeValue& member, OptionalInternedText& out);
 bool readOptional(const JSONMemberSlot& member, OptionalText& out);
 bool readOptional(const JSONMemberSlot& member, OptionalDigest& out);
 bool readOptional(const JSONMemberSlot& member, OptionalInternedText& out);
 
-template <class T> bool readDefaulted(const JSONMemberSlot& member, T& out) {
+template <class Slot, class T> bool readDefaulted(const Slot& member, T& out) {
     return !member || readValue(*member, out) || member->isNull();
 }
 
@@ -78,6 +116,15 @@ template <class T> bool readDefaulted(const JSONMemberSlot& member, T& out) {
 template <std::size_t N>
 std::array<JSONMemberSlot, N> collectMembers(const JSONElement& object, const std::array<std::string_view, N>& keys) {
     std::array<JSONMemberSlot, N> slots;
+    object.collectMembers(keys.data(), N, slots.data());
+    return slots;
+}
+
+// The same as values read straight off the tape, for records decoded by the many.
+template <std::size_t N>
+std::array<JSONTapeValue, N> collectTapeMembers(const JSONElement& object,
+                                                const std::array<std::string_view, N>& keys) {
+    std::array<JSONTapeValue, N> slots;
     object.collectMembers(keys.data(), N, slots.data());
     return slots;
 }

@@ -1,6 +1,7 @@
 #include "base/JSONParser.h"
 
 #include "base/PagePrefault.h"
+#include "base/SameBytes.h"
 #include "base/ThreadPool.h"
 
 #include <simdjson.h>
@@ -154,35 +155,13 @@ struct TapePlace {
 
 TapePlace tapePlace(const JSONElement::Handle& handle) { return fromHandle<TapePlace>(handle); }
 
-// Whether two keys are the same bytes: most keys tried differ in their length, and a short one is
-// compared in two overlapping reads instead of a call.
-bool sameKey(std::string_view a, std::string_view b) {
-    const std::size_t size = a.size();
-    if (size != b.size()) return false;
-    const char *x = a.data(), *y = b.data();
-    const auto same = [&](std::size_t width, auto word) {
-        decltype(word) first[2], last[2];
-        std::memcpy(&first[0], x, width);
-        std::memcpy(&first[1], y, width);
-        std::memcpy(&last[0], x + size - width, width);
-        std::memcpy(&last[1], y + size - width, width);
-        return first[0] == first[1] && last[0] == last[1];
-    };
-    if (size >= 8) return size <= 16 ? same(8, std::uint64_t()) : std::memcmp(x, y, size) == 0;
-    if (size >= 4) return same(4, std::uint32_t());
-    for (std::size_t at = 0; at < size; ++at)
-        if (x[at] != y[at]) return false;
-    return true;
-}
-
-} // namespace
-
 // Read from the tape itself, where an object is its `{`, each member's key and value (a number
 // taking two places, a list or an object up to its end), and its `}`: the walk takes no step
-// through an iterator's copies, and each value's handle is its place.
-void JSONElement::collectMembers(const std::string_view* keys, std::size_t count,
-                                 std::optional<JSONElement>* slots) const {
-    const TapePlace object = tapePlace(handle_);
+// through an iterator's copies, and each value is its place, put into its slot by `found`.
+// Members come mostly in the order of the keys, so the search starts after the key found last.
+template <class Found>
+void walkMembers(const JSONElement::Handle& handle, const std::string_view* keys, std::size_t count, Found&& found) {
+    const TapePlace object = tapePlace(handle);
     if (count == 0 || !object.doc) return;
     const std::uint64_t* tape = object.doc->tape.get();
     const std::uint64_t open = tape[object.index];
@@ -213,13 +192,41 @@ void JSONElement::collectMembers(const std::string_view* keys, std::size_t count
         }
         for (std::size_t tried = 0; tried < count; ++tried) {
             const std::size_t slot = next + tried < count ? next + tried : next + tried - count;
-            if (sameKey(keys[slot], key)) {
-                slots[slot].emplace(toHandle(TapePlace{object.doc, value}));
+            if (sameBytes(keys[slot], key)) {
+                found(slot, *object.doc, value);
                 next = slot + 1 < count ? slot + 1 : 0;
                 break;
             }
         }
     }
+}
+
+} // namespace
+
+// The tape's own layout, which JSONTapeValue reads inline.
+static_assert(simdjson::internal::JSON_VALUE_MASK == (std::uint64_t(1) << 56) - 1);
+
+void JSONElement::collectMembers(const std::string_view* keys, std::size_t count,
+                                 std::optional<JSONElement>* slots) const {
+    walkMembers(handle_, keys, count, [&](std::size_t slot, const dom::document& doc, std::size_t value) {
+        slots[slot].emplace(toHandle(TapePlace{&doc, value}));
+    });
+}
+
+void JSONElement::collectMembers(const std::string_view* keys, std::size_t count, JSONTapeValue* slots) const {
+    walkMembers(handle_, keys, count, [&](std::size_t slot, const dom::document& doc, std::size_t value) {
+        slots[slot] = JSONTapeValue(&doc, doc.tape.get(), doc.string_buf.get(), value);
+    });
+}
+
+JSONTapeValue::JSONTapeValue(const JSONElement& element) {
+    const TapePlace place = tapePlace(element.handle());
+    if (!place.doc) return;
+    *this = JSONTapeValue(place.doc, place.doc->tape.get(), place.doc->string_buf.get(), place.index);
+}
+
+JSONElement JSONTapeValue::element() const {
+    return JSONElement(toHandle(TapePlace{static_cast<const dom::document*>(document_), index_}));
 }
 
 std::size_t JSONElement::count() const {

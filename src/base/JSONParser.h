@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 namespace roza {
 
 // One value of a parsed text. A light view: valid while its parser holds that parse.
+class JSONTapeValue;
+
 class JSONElement {
 public:
     // Opaque storage for the parser's own handles of a value or of a place in a list.
@@ -51,6 +54,8 @@ public:
     // so is every slot when this is not an object. Members come mostly in the order of the keys, so
     // the search starts after the key found last.
     void collectMembers(const std::string_view* keys, std::size_t count, std::optional<JSONElement>* slots) const;
+    // The same walk into values read straight off the tape (an absent key leaves its slot absent).
+    void collectMembers(const std::string_view* keys, std::size_t count, JSONTapeValue* slots) const;
     // The number of elements of an array or members of an object; 0 for anything else.
     std::size_t count() const;
 
@@ -83,6 +88,123 @@ public:
 private:
     Handle handle_;
 };
+
+// A value read straight off its parse's tape, for decoding many small records: its type and its
+// text, number or flag are read inline from the tape's word (a number's bits in the word after it,
+// a text's length and bytes in the parse's texts), with no call into the parser for each member.
+// Absent when made empty, as a member that is not there. Valid while its parser holds that parse.
+class JSONTapeValue {
+public:
+    JSONTapeValue() = default;
+    explicit JSONTapeValue(const JSONElement& element);
+    JSONTapeValue(const void* document, const std::uint64_t* tape, const std::uint8_t* texts, std::size_t index)
+        : document_(document), tape_(tape), texts_(texts), index_(index) {}
+
+    bool has_value() const { return tape_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    // As a std::optional reads: the value itself, once known to be there.
+    const JSONTapeValue& operator*() const { return *this; }
+    const JSONTapeValue* operator->() const { return this; }
+
+    bool isNull() const { return tag() == 'n'; }
+    bool isArray() const { return tag() == '['; }
+    bool isObject() const { return tag() == '{'; }
+
+    std::optional<std::string_view> string() const {
+        if (tag() != '"') return std::nullopt;
+        const std::uint8_t* at = texts_ + (word() & kPayload);
+        std::uint32_t length;
+        std::memcpy(&length, at, sizeof length);
+        return std::string_view(reinterpret_cast<const char*>(at + sizeof length), length);
+    }
+    std::optional<bool> boolean() const {
+        const char t = tag();
+        if (t == 't') return true;
+        if (t == 'f') return false;
+        return std::nullopt;
+    }
+    // An integer written without fraction or exponent, from 0 to 2^64 - 1.
+    std::optional<std::uint64_t> unsignedInteger() const {
+        const char t = tag();
+        if (t == 'u') return tape_[index_ + 1];
+        if (t == 'l' && std::int64_t(tape_[index_ + 1]) >= 0) return tape_[index_ + 1];
+        return std::nullopt;
+    }
+    // Any number, as a double (integers beyond 2^53 rounded).
+    std::optional<double> number() const {
+        const std::uint64_t bits = tape_[index_ + 1];
+        switch (tag()) {
+        case 'l':
+            return double(std::int64_t(bits));
+        case 'u':
+            return double(bits);
+        case 'd': {
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
+    // The elements of a list, in order (none for any other type).
+    class Elements;
+    Elements elements() const;
+
+    // The value as an element of its parse, for what the tape alone does not read.
+    JSONElement element() const;
+
+private:
+    // The tape's word: its type in the top byte, below it a text's place in the texts, or the place
+    // past a list's or object's end.
+    static constexpr std::uint64_t kPayload = (std::uint64_t(1) << 56) - 1;
+    std::uint64_t word() const { return tape_[index_]; }
+    char tag() const { return static_cast<char>(word() >> 56); }
+    // The place of the value after this one in the same list or object.
+    std::size_t next() const {
+        const char t = tag();
+        if (t == '{' || t == '[') return std::size_t(std::uint32_t(word()));
+        if (t == 'l' || t == 'u' || t == 'd') return index_ + 2;
+        return index_ + 1;
+    }
+
+    const void* document_ = nullptr;
+    const std::uint64_t* tape_ = nullptr;
+    const std::uint8_t* texts_ = nullptr;
+    std::size_t index_ = 0;
+};
+
+class JSONTapeValue::Elements {
+public:
+    class iterator {
+    public:
+        iterator(const JSONTapeValue& at) : at_(at) {}
+        JSONTapeValue operator*() const { return at_; }
+        iterator& operator++() {
+            at_.index_ = at_.next();
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return at_.index_ == other.at_.index_; }
+
+    private:
+        JSONTapeValue at_;
+    };
+    Elements(const JSONTapeValue& first, std::size_t end) : first_(first), end_(first) { end_.index_ = end; }
+    iterator begin() const { return iterator(first_); }
+    iterator end() const { return iterator(end_); }
+
+private:
+    JSONTapeValue first_, end_;
+};
+
+// A list's elements lie from the word after its `[` up to its `]`, the word before the place past its end.
+inline JSONTapeValue::Elements JSONTapeValue::elements() const {
+    JSONTapeValue first = *this;
+    if (!isArray()) return Elements(first, index_);
+    first.index_ = index_ + 1;
+    return Elements(first, next() - 1);
+}
 
 class JSONElement::ArrayIterator {
 public:

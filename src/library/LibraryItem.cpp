@@ -102,7 +102,7 @@ std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
 
 bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
     if (!object.isObject()) return false;
-    auto m = collectMembers(object, itemKeys);
+    auto m = collectTapeMembers(object, itemKeys);
     bool ok = readRequired(m[0], item.id) && readRequired(m[1], item.kind) && readRequired(m[2], item.title) &&
               readRequired(m[3], item.file) && readRequired(m[4], item.size) && readRequired(m[5], item.bytes) &&
               readRequired(m[6], item.format) && readRequired(m[7], item.source) && readRequired(m[8], item.date) &&
@@ -116,7 +116,7 @@ bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
     // The rare block is made only when the object names one of its members (and let go again when each was null).
     const bool anyRare =
         m[15] || m[21] || m[22] ||
-        std::any_of(m.begin() + 24, m.begin() + 38, [](const JSONMemberSlot& member) { return member.has_value(); });
+        std::any_of(m.begin() + 24, m.begin() + 38, [](const JSONTapeValue& member) { return member.has_value(); });
     if (anyRare) {
         Rare& r = item.makeRare();
         ok = readOptional(m[15], r.deletedAt) && readOptional(m[21], r.convertError) &&

@@ -46,21 +46,18 @@ public:
     // Appends [offset, offset + length) to `into`; false when the file gives fewer bytes (it was
     // cut meanwhile) or cannot be read.
     bool append(std::uint64_t offset, std::size_t length, std::string& into) const {
-        if (fd_ < 0) {
-            if (offset > size_ || length > size_ - offset) return false;
-            into.append(text_, std::size_t(offset), length);
-            return true;
-        }
         const std::size_t start = into.size();
         into.resize(start + length);
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(fd_, into.data() + start + done, length - done, off_t(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += std::size_t(got);
-        }
-        return true;
+        return copy(offset, length, into.data() + start);
+    }
+
+    // `into` made a `[` and [offset, offset + length) after it. Its bytes are written over where
+    // they lie rather than emptied first: a buffer that read a stretch about as long before has only
+    // the few bytes it grows by filled in before they are read over.
+    bool bracketed(std::uint64_t offset, std::size_t length, std::string& into) const {
+        into.resize(1 + length);
+        into[0] = '[';
+        return copy(offset, length, into.data() + 1);
     }
 
     // [offset, offset + length): where it lies, or read into `buffer` (emptied first).
@@ -72,6 +69,23 @@ public:
     }
 
 private:
+    // [offset, offset + length) copied to `into`; false as for append.
+    bool copy(std::uint64_t offset, std::size_t length, char* into) const {
+        if (fd_ < 0) {
+            if (offset > size_ || length > size_ - offset) return false;
+            std::memcpy(into, text_.data() + offset, length);
+            return true;
+        }
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(fd_, into + done, length - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += std::size_t(got);
+        }
+        return true;
+    }
+
     int fd_ = -1;
     std::string_view text_;
     std::uint64_t size_ = 0;
@@ -476,8 +490,7 @@ bool parseEntries(std::string& text, bool last, bool first, SliceReader& reader,
 
 bool readSlice(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, bool last, bool first, SliceReader& reader,
                SliceEntries& into) {
-    reader.text.assign(1, '[');
-    return bytes.append(from, std::size_t(to - from), reader.text) &&
+    return bytes.bracketed(from, std::size_t(to - from), reader.text) &&
            parseEntries(reader.text, last, first, reader, into);
 }
 
@@ -490,8 +503,7 @@ bool readSlice(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, boo
 void scanAndParse(const ListBytes& bytes, Stretch& stretch, SliceReader& reader) {
     constexpr std::uint64_t kWholeMost = std::uint64_t(16) << 20; // longer: many chunks without an item
     if (stretch.to - stretch.from > kWholeMost) return scanStretch(bytes, stretch, reader.text);
-    reader.text.assign(1, '[');
-    if (!bytes.append(stretch.from, std::size_t(stretch.to - stretch.from), reader.text)) {
+    if (!bytes.bracketed(stretch.from, std::size_t(stretch.to - stretch.from), reader.text)) {
         stretch.sound = false;
         return;
     }

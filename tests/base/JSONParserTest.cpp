@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace roza;
 
@@ -121,4 +124,83 @@ TEST(JSONParser, collectsMembersPastNestedValuesOfEveryKind) {
     auto empty = parser.parse("{}");
     ASSERT_TRUE(empty);
     for (const auto& slot : collectMembers(*empty, keys)) EXPECT_FALSE(slot);
+}
+
+namespace {
+
+// Every value under `element`, depth first, read both through the element and straight off the
+// tape: the two readings must agree on each.
+void expectTapeAgrees(const JSONElement& element, const JSONTapeValue& tape, int& values) {
+    ++values;
+    ASSERT_TRUE(tape);
+    EXPECT_EQ(tape.isNull(), element.isNull());
+    EXPECT_EQ(tape.isArray(), element.isArray());
+    EXPECT_EQ(tape.isObject(), element.isObject());
+    EXPECT_EQ(tape.string(), element.string());
+    EXPECT_EQ(tape.boolean(), element.boolean());
+    EXPECT_EQ(tape.unsignedInteger(), element.unsignedInteger());
+    const auto number = element.number();
+    ASSERT_EQ(tape.number().has_value(), number.has_value());
+    if (number) {
+        const double onTape = *tape.number(), read = *number;
+        EXPECT_EQ(std::memcmp(&onTape, &read, sizeof(double)), 0); // -0.0 too
+    }
+    EXPECT_EQ(tape.element().value(), element.value());
+    std::vector<JSONTapeValue> onTape;
+    for (JSONTapeValue inner : tape.elements()) onTape.push_back(inner);
+    std::size_t at = 0;
+    for (JSONElement inner : element.elements()) {
+        ASSERT_LT(at, onTape.size());
+        expectTapeAgrees(inner, onTape[at++], values);
+    }
+    EXPECT_EQ(at, onTape.size());
+    for (auto [key, member] : element.members()) {
+        const std::string_view keys[] = {key};
+        JSONTapeValue slot;
+        element.collectMembers(keys, 1, &slot);
+        // Of repeated keys the last.
+        if (member.value() == element.member(key)->value()) expectTapeAgrees(member, slot, values);
+    }
+}
+
+} // namespace
+
+TEST(JSONParser, theTapeReadsEveryValueAsTheElementDoes) {
+    const std::string text = R"([
+        "plain", "esc\"aped\\ \/ \b\f\n\r\t", "\u00e9\u4e2d\ud83d\ude00", "", "a\u0000b",
+        0, -0, 1, -1, 9223372036854775807, -9223372036854775808, 9223372036854775808,
+        18446744073709551615, 1.8446744073709552e19, 1.0, -0.0, 2.5e-3, 1e308, 1E2,
+        true, false, null,
+        [], {}, [[]], [[], [1, [2, 3.5]], {"x": [4]}], [{"a": 1}, {"a": 2, "b": [null, true]}, 7],
+        {"k": 1, "k": "twice", "n": {"deep": [1, {"deeper": "yes"}]}, "after": -7, "": "empty key"},
+        {"numbers": [1, -1, 1.5, 18446744073709551615], "flags": [true, false], "last": null}
+    ])";
+    JSONParser parser;
+    const auto root = parser.parse(text);
+    ASSERT_TRUE(root);
+    int values = 0;
+    expectTapeAgrees(*root, JSONTapeValue(*root), values);
+    EXPECT_GT(values, 60);
+    // Nothing there reads as absent, and as nothing.
+    EXPECT_FALSE(JSONTapeValue());
+}
+
+TEST(JSONParser, tapeMembersAreCollectedAsElementMembersAre) {
+    JSONParser parser;
+    const auto root = parser.parse(R"({"a": "t", "big": 18446744073709551615, "c": true, "n": [1, {"a": 2}],
+        "d": -1.5, "a": "again", "x": {"a": "inner"}})");
+    ASSERT_TRUE(root);
+    static constexpr std::array<std::string_view, 6> keys = {"a", "b", "c", "d", "big", "x"};
+    const auto elements = collectMembers(*root, keys);
+    const auto tape = collectTapeMembers(*root, keys);
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        ASSERT_EQ(bool(tape[at]), elements[at].has_value()) << keys[at];
+        if (elements[at]) {
+            EXPECT_EQ(tape[at].element().value(), elements[at]->value()) << keys[at];
+        }
+    }
+    EXPECT_EQ(tape[0].string(), "again");
+    // A value that is not an object has no members.
+    for (const auto& slot : collectTapeMembers(*collectMembers(*root, std::array<std::string_view, 1>{"n"})[0], keys))
+        EXPECT_FALSE(slot);
 }

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 using namespace roza;
 
 namespace {
@@ -219,4 +223,106 @@ TEST(LibraryItem, aCopyHoldsItsOwnRareBlockAndAnEmptiedOneEqualsNone) {
 
     LibraryItem moved = std::move(item);
     EXPECT_EQ(moved.rare().originPath, "Caf\u00e9");
+}
+
+// The item is read straight off the parse's tape: odd but valid text reads as its values, of
+// repeated members the last counts, members inside other values are not the item's, and every value
+// of the wrong type or range refuses the entry.
+TEST(LibraryItem, oddEntriesReadOffTheTape) {
+    struct Case {
+        std::string json;
+        bool reads;
+        std::function<void(const LibraryItem&)> check = [](const LibraryItem&) {};
+    };
+    const Case cases[] = {
+        {itemJSON(R"("title": "q\"b\\s\/n\nt\t")"), true,
+         [](const LibraryItem& item) { EXPECT_EQ(item.title, "q\"b\\s/n\nt\t"); }},
+        {itemJSON(R"("title": "\u00e9\u4e2d\ud83d\ude00 caf\u00e9", "ocr": "a\u0000b")"), true,
+         [](const LibraryItem& item) {
+             EXPECT_EQ(item.title, "\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80 caf\xc3\xa9");
+             EXPECT_EQ(item.ocr, std::string("a\0b", 3));
+         }},
+        {itemJSON(R"("ti\u0074le": "named with an escape")"), true,
+         [](const LibraryItem& item) { EXPECT_EQ(item.title, "named with an escape"); }},
+        {itemJSON(R"("title": 5, "title": "last")"), true,
+         [](const LibraryItem& item) { EXPECT_EQ(item.title, "last"); }},
+        {itemJSON(R"("title": "first", "title": 5)"), false},
+        {itemJSON(R"("title": "first", "title": null)"), false},
+        {itemJSON(R"("folder": "A", "folder": null, "width": 7, "width": null)"), true,
+         [](const LibraryItem& item) {
+             EXPECT_FALSE(item.folder);
+             EXPECT_EQ(item.width, 0u);
+         }},
+        {itemJSON(R"("other": {"title": 5, "id": null, "items": [{"kind": 1}]}, "more": [[{"file": "../x"}]])"), true,
+         [](const LibraryItem& item) {
+             EXPECT_EQ(item.title, "T");
+             EXPECT_EQ(item.file, "a.png");
+         }},
+        {itemJSON(R"("bytes": 18446744073709551615, "addedAt": 9223372036854775807)"), true,
+         [](const LibraryItem& item) {
+             EXPECT_EQ(item.bytes, 18446744073709551615u);
+             EXPECT_EQ(item.addedAt, 9223372036854775807u);
+         }},
+        {itemJSON(R"("bytes": 1.8446744073709552e19)"), false},
+        {itemJSON(R"("bytes": -9223372036854775808)"), false},
+        {itemJSON(R"("bytes": 1e3)"), false},
+        {itemJSON(R"("stroke": 18446744073709551615, "deletedAt": 0)"), true,
+         [](const LibraryItem& item) {
+             EXPECT_EQ(item.rare().stroke, 18446744073709551615.0);
+             EXPECT_EQ(item.rare().deletedAt, 0u);
+         }},
+        {itemJSON(R"("stroke": -1.5e308)"), true,
+         [](const LibraryItem& item) { EXPECT_EQ(item.rare().stroke, -1.5e308); }},
+        {itemJSON(R"("styles": -1)"), false},
+        {itemJSON(R"("styles": 4294967296)"), false},
+        {itemJSON(R"("height": true)"), false},
+        {itemJSON(R"("ocr": null, "hash": null, "url": null, "weights": null)"), true,
+         [](const LibraryItem& item) {
+             EXPECT_FALSE(item.ocr);
+             EXPECT_FALSE(item.hash);
+             EXPECT_FALSE(item.hasRareBlock());
+         }},
+        {itemJSON(R"("ocr": 5)"), false},
+        {itemJSON(R"("hash": [])"), false},
+        {itemJSON(R"("url": {})"), false},
+        {itemJSON(R"("notes": {})"), false},
+        {itemJSON(R"("tags": "a")"), false},
+        {itemJSON(R"("tags": ["a", null])"), false},
+        {itemJSON(R"("weights": ["400", 700])"), false},
+        {itemJSON(R"("weights": "400")"), false},
+        {itemJSON(R"("palette": [1])"), false},
+        {itemJSON(R"("deleted": "false")"), false},
+        {itemJSON(R"("notes": [{"t": "x", "n": [1, 2.5, {"d": null}]}, "s", null, [], 18446744073709551615],
+            "tags": ["b", "a", "b", "\u00e9"], "palette": ["#ABCDEF", "#abcdef", "red"], "weights": ["400", "700"])"),
+         true,
+         [](const LibraryItem& item) {
+             ASSERT_EQ(item.notes.size(), 5u);
+             JSONParser parser;
+             auto notes =
+                 parser.parse(R"([{"t": "x", "n": [1, 2.5, {"d": null}]}, "s", null, [], 18446744073709551615])");
+             ASSERT_TRUE(notes);
+             EXPECT_EQ(JSONValue::array(item.notes), notes->value());
+             EXPECT_EQ(std::vector<std::string>(item.tags.begin(), item.tags.end()),
+                       (std::vector<std::string>{"b", "a", "b", "\xc3\xa9"}));
+             EXPECT_EQ(item.palette.texts(), (std::vector<std::string>{"#ABCDEF", "#abcdef", "red"}));
+             EXPECT_EQ(item.rare().weights, (std::vector<std::string>{"400", "700"}));
+         }},
+        {R"({"id": "i1", "kind": "image", "title": "T", "file": "a.png", "size": "1 KB", "bytes": 1,
+            "format": "PNG", "source": "", "date": "", "addedAt": 1, "tags": [], "notes": [], "starred": false})",
+         false},
+        {R"({"id": "", "kind": "", "title": "", "file": "", "size": "", "bytes": 0, "format": "", "source": "",
+            "date": "", "addedAt": 0, "tags": [], "notes": [], "starred": true, "deleted": true})",
+         true,
+         [](const LibraryItem& item) {
+             EXPECT_EQ(item.id, "");
+             EXPECT_TRUE(item.starred);
+             EXPECT_TRUE(item.deleted);
+         }},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.json);
+        const auto item = readItem(entry.json);
+        ASSERT_EQ(item.has_value(), entry.reads);
+        if (item) entry.check(*item);
+    }
 }
