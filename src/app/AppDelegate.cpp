@@ -14,6 +14,7 @@
 #include "app/StatusItem.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/FrameHeadroomSystem.h"
+#include "desktop/NetworkWatch.h"
 #include "kit/design/Appearance.h"
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
@@ -111,7 +112,7 @@ bool AppDelegate::backgroundSnapshot() const {
 
 const std::vector<std::string>& AppDelegate::deferredStepNames() {
     static const std::vector<std::string> names = {"scroll-watch", "frame-watch", "app-icon", "status-item",
-                                                   "hot-keys",     "capture",     "shelf"};
+                                                   "hot-keys",     "capture",     "shelf",    "network-watch"};
     return names;
 }
 
@@ -298,6 +299,8 @@ void AppDelegate::queueDeferredSteps() {
         }
         clock.mark("shelf");
     });
+    // The feedback's Send reads whether the computer is online; the watch meets the system bus.
+    deferred_.afterReveal("network-watch", [] { NetworkWatch::start(); });
 }
 
 void AppDelegate::applicationDidBecomeActive() {

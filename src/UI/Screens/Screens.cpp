@@ -154,9 +154,10 @@ void Screens::install(AppModel& model, QWidget* content) {
         if (command == Command(Command::toggleChat)) toggleChat();
         if (command == Command(Command::feedback)) showFeedback(std::nullopt);
     });
-    // The mail program has had the last run's feedback pictures; the first Send sees the network.
+    // The mail program has had the last run's feedback pictures. The network is watched from after
+    // the launch's reveal (the desktop's system bus is not met on the way to the first cards); a Send
+    // before that starts the watch itself.
     if (!isQuietRun()) FeedbackState::removeOldPictures();
-    NetworkWatch::start();
     Dialogs::spotMarker = [](QWidget* button, const std::string& name) { ScreenSpots::mark(button, name); };
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
