@@ -23,12 +23,17 @@ class FramePlayerTest : public ::testing::Test {
 protected:
     fs::path folder = fs::temp_directory_path() / ("roza-frames-" + uuidString());
     std::vector<QImage> shown;
+    // Every player shows into this fixture, so each is stopped before the fixture goes: a frame still on its
+    // way to the main thread would otherwise be shown into the next test's fixture.
+    std::vector<std::weak_ptr<FramePlayer>> made;
 
     void SetUp() override {
         qtApp();
         fs::create_directories(folder);
     }
     void TearDown() override {
+        for (const auto& each : made)
+            if (auto alive = each.lock()) alive->stop();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -38,8 +43,10 @@ protected:
         return path;
     }
     std::shared_ptr<FramePlayer> player(const GifFile& file, QSize box = QSize(100, 100)) {
-        return FramePlayer::make(
+        auto playing = FramePlayer::make(
             gif(file), [this](const QImage& image) { shown.push_back(image); }, box);
+        if (playing) made.push_back(playing);
+        return playing;
     }
     // The red, green and blue of the middle of a shown frame.
     static QRgb middle(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF; }
