@@ -29,6 +29,7 @@
 #include "selftest/LiveLibrary.h"
 #include "selftest/LiveRun.h"
 #include "selftest/SelfTest.h"
+#include "sync/SyncBridge.h"
 #include "sync/SyncFolderFiles.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Settings/SettingsControls.h"
@@ -45,6 +46,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -276,11 +279,29 @@ void sideA(const BridgeLive& marks, const fs::path& shared) {
         });
         files.push_back(file.string());
     }
+    // The bridge is held between its turns while the pictures are saved, so that the write it is
+    // killed in is one of theirs, after they are in the list: a pass still writing the move to the
+    // Trash when the kill was armed would end the process before the pictures were saved.
+    std::shared_ptr<SyncBridge> bridge;
+    MainActor::run([&] { bridge = sync.bridge(); });
+    if (!bridge) return cardCheck("A's bridge runs before the kill", false);
+    auto entered = std::make_shared<std::promise<void>>();
+    std::future<void> held = entered->get_future();
+    std::promise<void> release;
+    bridge->turn([entered, released = release.get_future().share()](SyncBridge&) {
+        entered->set_value();
+        released.wait();
+    });
+    if (held.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        release.set_value();
+        return cardCheck("A's bridge comes to a turn of its own before the kill", false);
+    }
     marks.writeMark("killing", "");
     liveLog("card", "a", "killing this process half way through writing its changes");
     pieceWritePause = 0.005;
-    stopHalfway = true;
     Importer(a).importFilePaths(files);
+    stopHalfway = true;
+    release.set_value();
     // The bridge kills the process in its next pass; nothing below should run.
     marks.waitUntil([] { return false; }, 120);
     cardCheck("A was killed half way through writing", false);
