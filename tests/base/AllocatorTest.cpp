@@ -5,6 +5,10 @@
 #include <jemalloc/jemalloc.h>
 
 #include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <vector>
 
 using namespace roza;
 
@@ -24,4 +28,67 @@ TEST(Allocator, freePagesGoBackInBackgroundThreadsOfItsOwn) {
     std::size_t size = sizeof(background);
     ASSERT_EQ(mallctl("background_thread", &background, &size, nullptr, 0), 0);
     EXPECT_TRUE(background);
+}
+
+namespace {
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Some 64 MB of small blocks, as a list's items are, written to; the page faults taken.
+long faultsMaking(std::vector<std::unique_ptr<char[]>>& blocks) {
+    const long before = minorFaults();
+    for (auto& block : blocks) {
+        block = std::make_unique<char[]>(200);
+        block[0] = 1;
+        block[199] = 1;
+    }
+    return minorFaults() - before;
+}
+
+} // namespace
+
+// Holds the purging of this thread's arena off, so that what is measured does not hang on when its
+// background thread wakes.
+class PurgingHeld {
+public:
+    PurgingHeld() {
+        unsigned arena = 0;
+        std::size_t size = sizeof(arena);
+        if (mallctl("thread.arena", &arena, &size, nullptr, 0) != 0) return;
+        prefix_ = "arena." + std::to_string(arena) + ".";
+        exchange("dirty_decay_ms", dirty_);
+        exchange("muzzy_decay_ms", muzzy_);
+    }
+    ~PurgingHeld() {
+        if (prefix_.empty()) return;
+        exchange("dirty_decay_ms", dirty_);
+        exchange("muzzy_decay_ms", muzzy_);
+    }
+
+private:
+    // Sets the arena's delay to `delay`, leaving the one it had there.
+    void exchange(const char* name, ssize_t& delay) {
+        ssize_t had = 0;
+        std::size_t size = sizeof(had);
+        if (mallctl((prefix_ + name).c_str(), &had, &size, &delay, sizeof(delay)) == 0) delay = had;
+    }
+
+    std::string prefix_;
+    ssize_t dirty_ = -1, muzzy_ = -1;
+};
+
+TEST(Allocator, thePagesOfFreedSmallBlocksServeTheNextOnes) {
+    const PurgingHeld held;
+    std::vector<std::unique_ptr<char[]>> blocks(320000);
+    const long first = faultsMaking(blocks);
+    for (auto& block : blocks) block.reset();
+    // Freed together, the blocks' pages make one long free stretch, which the next blocks are carved
+    // from rather than from fresh pages.
+    const long again = faultsMaking(blocks);
+    EXPECT_GT(first, 10000);
+    EXPECT_LT(again, first / 4) << "first " << first << ", again " << again;
 }
