@@ -95,14 +95,17 @@ constexpr std::uint64_t kNowhere = ~std::uint64_t(0);
 
 // The first place in [from, to) where a `{`, blanks and `"id"` begin. In a valid text it lies
 // outside every string: were the `{` inside one, the `"` after it would close it and leave `id`
-// bare. Every item the list's writer writes begins so.
+// bare. Every item the list's writer writes begins so. Read in blocks from 4 KB growing to 64 KB:
+// an item begins within the first few hundred bytes of most places, and the bytes read here are
+// read again with their stretch.
 std::uint64_t firstItemLike(const ListBytes& bytes, std::uint64_t from, std::uint64_t to, std::string& buffer) {
-    constexpr std::size_t kBlock = std::size_t(64) << 10, kLook = 64;
+    constexpr std::size_t kFirstBlock = std::size_t(4) << 10, kLastBlock = std::size_t(64) << 10, kLook = 64;
     const std::uint64_t size = bytes.size();
-    for (std::uint64_t at = from; at < to; at += kBlock) {
-        const auto block = bytes.view(at, std::size_t(std::min<std::uint64_t>(kBlock + kLook, size - at)), buffer);
+    std::size_t length = kFirstBlock;
+    for (std::uint64_t at = from; at < to; at += length, length = std::min(2 * length, kLastBlock)) {
+        const auto block = bytes.view(at, std::size_t(std::min<std::uint64_t>(length + kLook, size - at)), buffer);
         if (!block) return kNowhere;
-        const std::size_t ends = std::size_t(std::min<std::uint64_t>(kBlock, to - at));
+        const std::size_t ends = std::size_t(std::min<std::uint64_t>(length, to - at));
         for (std::size_t open = block->find('{'); open < ends; open = block->find('{', open + 1)) {
             std::size_t next = open + 1;
             while (next < block->size() && isBlank((*block)[next])) ++next;
