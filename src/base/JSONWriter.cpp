@@ -37,6 +37,10 @@ JSONWriter::JSONWriter(bool pretty, std::int64_t depth) : JSONWriter(pretty) { d
 
 JSONWriter::JSONWriter(bool pretty, Reserve reserve) : pretty_(pretty) { bytes_.reserve(reserve.bytes); }
 
+JSONWriter::JSONWriter(bool pretty, std::int64_t depth, Reserve reserve) : JSONWriter(pretty, reserve) {
+    depth_ = depth;
+}
+
 void JSONWriter::grow(std::size_t count) {
     // A stretch at a time: the buffer's bytes are zeroed as it is sized, and a writer that reserved
     // more than it writes should not touch all of it.

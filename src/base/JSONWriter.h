@@ -45,6 +45,8 @@ public:
         std::size_t bytes;
     };
     JSONWriter(bool pretty, Reserve reserve);
+    // A writer of a part of a document (as above) that reserves only this much.
+    JSONWriter(bool pretty, std::int64_t depth, Reserve reserve);
 
     bool pretty() const { return pretty_; }
     std::int64_t depth() const { return depth_; }
