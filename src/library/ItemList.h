@@ -23,6 +23,7 @@
 #include "base/SharedBlocks.h"
 #include "library/LibraryItem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <initializer_list>
@@ -158,6 +159,18 @@ public:
     // found without a look at each of the runs the two share.
     std::size_t nextUnsharedChunk(const ItemList& other, std::size_t from) const {
         return chunks_.nextDifference(other.chunks_, from);
+    }
+    // Visits, in order, each place below `end` whose item is not the very one the other list holds
+    // there, looking only into the runs the two do not share (`end` at most the shorter list's
+    // length); stops at the first place `visit` answers false for, and answers whether it went through.
+    template <class Visit> bool eachChangedPlace(const ItemList& other, std::size_t end, Visit&& visit) const {
+        for (std::size_t run = nextUnsharedChunk(other, 0); run < chunkCount();
+             run = nextUnsharedChunk(other, run + 1)) {
+            const std::size_t runEnd = std::min(end, (run + 1) * kChunk);
+            for (std::size_t at = run * kChunk; at < runEnd; ++at)
+                if (nodeAddress(at) != other.nodeAddress(at) && !visit(at)) return false;
+        }
+        return true;
     }
     // Whether the other list holds the very same runs in every place (a copy of this one, unchanged).
     bool sharesEveryChunk(const ItemList& other) const {

@@ -512,15 +512,11 @@ std::shared_ptr<const LibraryQuery::FirstPlaces> LibraryQuery::idsKept(Data& dat
     if (!before.ids || before.items.size() != data.items.size()) return nullptr;
     std::size_t changed = before.idsChanged;
     const ItemList& all = data.items;
-    for (std::size_t run = all.nextUnsharedChunk(before.items, 0); run < all.chunkCount();
-         run = all.nextUnsharedChunk(before.items, run + 1)) {
-        const std::size_t end = std::min(all.size(), (run + 1) * ItemList::kChunk);
-        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
-            if (all.nodeAddress(i) == before.items.nodeAddress(i)) continue;
-            if (all[i].id != before.items[i].id) return nullptr;
-            ++changed;
-        }
-    }
+    const bool sameIds = all.eachChangedPlace(before.items, all.size(), [&](std::size_t i) {
+        ++changed;
+        return all[i].id == before.items[i].id;
+    });
+    if (!sameIds) return nullptr;
     // The map's list holds the old item of every place changed since: made again once that is
     // more than a small part of the library.
     if (changed > std::max<std::size_t>(4096, all.size() / 8)) return nullptr;

@@ -151,15 +151,12 @@ std::shared_ptr<const std::vector<std::uint32_t>> LibraryQuery::patchedPlaces(co
     }
     // The items the edit changed, found without a look at the runs it left alone.
     std::vector<std::uint32_t> edited;
-    for (std::size_t run = all.nextUnsharedChunk(kept.items, 0); run < all.chunkCount();
-         run = all.nextUnsharedChunk(kept.items, run + 1)) {
-        const std::size_t end = std::min(count, (run + 1) * ItemList::kChunk);
-        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
-            if (all.nodeAddress(i) == kept.items.nodeAddress(i)) continue;
-            if (edited.size() == kMostChanged) return nullptr;
-            edited.push_back(std::uint32_t(i));
-        }
-    }
+    const bool few = all.eachChangedPlace(kept.items, count, [&](std::size_t i) {
+        if (edited.size() == kMostChanged) return false;
+        edited.push_back(std::uint32_t(i));
+        return true;
+    });
+    if (!few) return nullptr;
     const auto keepFor = [&](std::shared_ptr<const std::vector<std::uint32_t>> places,
                              std::shared_ptr<PlaceTable> table, auto&& change) {
         auto next = std::make_shared<KeptRun>(kept);

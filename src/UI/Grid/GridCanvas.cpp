@@ -202,18 +202,14 @@ std::optional<GridCanvas::Patched> GridCanvas::patchShapes() {
     }
     // An item the edits changed that stays where it was may have taken another shape.
     std::size_t first = from;
-    for (std::size_t run = after.nextUnsharedChunk(before, 0); run < after.chunkCount();
-         run = after.nextUnsharedChunk(before, run + 1)) {
-        const std::size_t end = std::min(after.size(), (run + 1) * ItemList::kChunk);
-        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
-            if (after.nodeAddress(i) == before.nodeAddress(i)) continue;
-            const std::optional<std::size_t> shown = now.placeOfIndex(i);
-            if (!shown || (*shown >= from && *shown < isEnd) || byPlace[i] == shapes_[*shown]) continue;
-            icons = icons + (isIcon(byPlace[i]) ? 1 : 0) - (isIcon(shapes_[*shown]) ? 1 : 0);
-            shapes_[*shown] = byPlace[i];
-            first = std::min(first, *shown);
-        }
-    }
+    after.eachChangedPlace(before, after.size(), [&](std::size_t i) {
+        const std::optional<std::size_t> shown = now.placeOfIndex(i);
+        if (!shown || (*shown >= from && *shown < isEnd) || byPlace[i] == shapes_[*shown]) return true;
+        icons = icons + (isIcon(byPlace[i]) ? 1 : 0) - (isIcon(shapes_[*shown]) ? 1 : 0);
+        shapes_[*shown] = byPlace[i];
+        first = std::min(first, *shown);
+        return true;
+    });
     return Patched{first, icons};
 }
 
@@ -230,17 +226,10 @@ bool GridCanvas::keepsLayout() const {
     if (before.size() > after.size()) return false;
     // The place shown of each index place is the laid out one's: made once for an edit's readings.
     now.sharePlacesWith(laidOut_);
-    for (std::size_t run = after.nextUnsharedChunk(before, 0); run < after.chunkCount();
-         run = after.nextUnsharedChunk(before, run + 1)) {
-        const std::size_t end = std::min(before.size(), (run + 1) * ItemList::kChunk);
-        for (std::size_t i = run * ItemList::kChunk; i < end; ++i) {
-            if (after.nodeAddress(i) == before.nodeAddress(i)) continue;
-            const std::optional<std::size_t> shown = now.placeOfIndex(i);
-            if (!shown) continue;
-            if (after[i].id != before[i].id || !(CardShape::forItem(after[i]) == shapes_[*shown])) return false;
-        }
-    }
-    return true;
+    return after.eachChangedPlace(before, before.size(), [&](std::size_t i) {
+        const std::optional<std::size_t> shown = now.placeOfIndex(i);
+        return !shown || (after[i].id == before[i].id && CardShape::forItem(after[i]) == shapes_[*shown]);
+    });
 }
 
 void GridCanvas::layoutCards(bool lazy) { layOut(lazy, false); }
