@@ -175,21 +175,7 @@ void walkMembers(const JSONElement::Handle& handle, const std::string_view* keys
         std::memcpy(&keyLength, keyText, sizeof keyLength);
         const std::string_view key(reinterpret_cast<const char*>(keyText + sizeof keyLength), keyLength);
         const std::size_t value = at + 1;
-        const std::uint64_t entry = tape[value];
-        switch (static_cast<char>(entry >> 56)) {
-        case '{':
-        case '[':
-            at = std::size_t(std::uint32_t(entry));
-            break;
-        case 'l':
-        case 'u':
-        case 'd':
-            at = value + 2;
-            break;
-        default:
-            at = value + 1;
-            break;
-        }
+        at = JSONTapeValue::placeAfter(tape, value);
         for (std::size_t tried = 0; tried < count; ++tried) {
             const std::size_t slot = next + tried < count ? next + tried : next + tried - count;
             if (sameBytes(keys[slot], key)) {

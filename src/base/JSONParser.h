@@ -155,6 +155,16 @@ public:
     // The value as an element of its parse, for what the tape alone does not read.
     JSONElement element() const;
 
+    // The tape's place of the value after the one at `index` in the same list or object: a list or
+    // an object is skipped up to its end, a number takes two places (its bits in the second).
+    static std::size_t placeAfter(const std::uint64_t* tape, std::size_t index) {
+        const std::uint64_t word = tape[index];
+        const char type = static_cast<char>(word >> 56);
+        if (type == '{' || type == '[') return std::size_t(std::uint32_t(word));
+        if (type == 'l' || type == 'u' || type == 'd') return index + 2;
+        return index + 1;
+    }
+
 private:
     // The tape's word: its type in the top byte, below it a text's place in the texts, or the place
     // past a list's or object's end.
@@ -162,12 +172,7 @@ private:
     std::uint64_t word() const { return tape_[index_]; }
     char tag() const { return static_cast<char>(word() >> 56); }
     // The place of the value after this one in the same list or object.
-    std::size_t next() const {
-        const char t = tag();
-        if (t == '{' || t == '[') return std::size_t(std::uint32_t(word()));
-        if (t == 'l' || t == 'u' || t == 'd') return index_ + 2;
-        return index_ + 1;
-    }
+    std::size_t next() const { return placeAfter(tape_, index_); }
 
     const void* document_ = nullptr;
     const std::uint64_t* tape_ = nullptr;
