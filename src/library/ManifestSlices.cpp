@@ -518,14 +518,16 @@ void scanAndParse(const ListBytes& bytes, Stretch& stretch, SliceReader& reader)
     scanStretch(bytes, stretch, reader.text);
 }
 
-// body(i) for every i in [0, count) on the caller's thread and half the pool's. Each more thread
-// shortens the reading less and costs more: its share of the work, and the allocator's heap of its
-// own grown again for the items it decodes. At 100,000 items on 15 processors, 8 threads took 182 ms
-// of processor time for 40 ms, 14 took 203 ms for 50 ms, 4 took 179 ms for 72 ms, one 152 ms.
+// body(i) for every i in [0, count) on the caller's thread and two of the pool's. Each more thread
+// shortens the reading less and costs more, so three: on one thread the reading takes some 2.6
+// times a bare parse of the whole, on three about as long as that parse, and every thread more runs
+// slower beside the others (on the 15 processors this was measured on, a reading of 100,000 items
+// took 108-109 ms of processor time at best on one thread, 126-134 on three, 142-150 on eight; 10,000 items
+// 10.7-10.9, 12.3-12.5 and 17.0-17.4), the busy processors sharing their cores' caches and time.
 void spread(ThreadPool& pool, std::size_t count, const std::function<void(std::size_t)>& body) {
-    const std::size_t runners = std::max<std::size_t>(2, pool.threadCount() / 2 + 1);
+    constexpr std::size_t kRunners = 3;
     std::atomic<std::size_t> next{0};
-    pool.parallelFor(std::min(count, runners), [&](std::size_t) {
+    pool.parallelFor(std::min(count, kRunners), [&](std::size_t) {
         for (std::size_t at; (at = next.fetch_add(1)) < count;) body(at);
     });
 }
