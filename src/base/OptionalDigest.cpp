@@ -5,24 +5,55 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace roza {
 
 namespace {
 
 using LowerHex::kDigits;
 
+#if defined(__SSE2__)
+// Sixteen digits at `text` as eight bytes at `packed`; false when one is not a lowercase hex digit.
+bool packSixteen(const char* text, std::uint8_t* packed) noexcept {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    // Each byte less '0' (or 'a') is below 10 (or 6) for a digit (or letter): unsigned comparisons,
+    // made as signed ones with the top bit turned.
+    const __m128i turn = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i digits = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i letters = _mm_sub_epi8(bytes, _mm_set1_epi8('a'));
+    const __m128i isDigit = _mm_cmplt_epi8(_mm_xor_si128(digits, turn), _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+    const __m128i isLetter = _mm_cmplt_epi8(_mm_xor_si128(letters, turn), _mm_set1_epi8(static_cast<char>(0x80 + 6)));
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+    const __m128i values = _mm_or_si128(_mm_and_si128(isDigit, digits),
+                                        _mm_and_si128(isLetter, _mm_add_epi8(letters, _mm_set1_epi8(10))));
+    // Two digits to a 16-bit lane, the first in its low byte: the first becomes the high nibble.
+    const __m128i pairs =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(values, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(packed), _mm_packus_epi16(pairs, pairs));
+    return true;
+}
+#endif
+
 // The digits two a byte into `packed` (zeroed), or false when the text is not all lowercase hex.
+// A digest's digits are read sixteen at a time where the processor can.
 bool packDigits(std::string_view text, std::uint8_t* packed) noexcept {
-    const std::size_t pairs = text.size() / 2;
-    for (std::size_t k = 0; k < pairs; ++k) {
-        const int high = LowerHex::value(text[2 * k]), low = LowerHex::value(text[2 * k + 1]);
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    for (; at + 16 <= text.size(); at += 16)
+        if (!packSixteen(text.data() + at, packed + at / 2)) return false;
+#endif
+    for (; at + 2 <= text.size(); at += 2) {
+        const int high = LowerHex::value(text[at]), low = LowerHex::value(text[at + 1]);
         if ((high | low) < 0) return false;
-        packed[k] = static_cast<std::uint8_t>(high << 4 | low);
+        packed[at / 2] = static_cast<std::uint8_t>(high << 4 | low);
     }
-    if (text.size() % 2) {
-        const int high = LowerHex::value(text.back());
+    if (at < text.size()) {
+        const int high = LowerHex::value(text[at]);
         if (high < 0) return false;
-        packed[pairs] = static_cast<std::uint8_t>(high << 4);
+        packed[at / 2] = static_cast<std::uint8_t>(high << 4);
     }
     return true;
 }

@@ -124,6 +124,29 @@ TEST(OptionalDigest, keepsWhatItIsGivenAndComparesAsTheStandardOptional) {
 
 // What a value leaves in its bytes when it is cleared, moved from or replaced does not make it
 // differ from the same value made fresh.
+// A digest's digits are read in blocks: a byte that is not a lowercase hex digit, wherever it lies
+// in a block or after the last, keeps the text as it is, and digits anywhere read back as they were.
+TEST(OptionalDigest, packsOnlyLowercaseHexWhereverTheOddByteLies) {
+    const std::string sha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const std::string odd = {'/', ':', '`', 'g', 'G', 'A', 'F', '@', ' ', '\0', '\x7f', '\x80', '\xb0', '\xe6', '\xff'};
+    for (std::size_t length : std::initializer_list<std::size_t>{15, 16, 17, 31, 32, 33, 41, 48, 63, 64}) {
+        const std::string digits = sha.substr(0, length);
+        EXPECT_TRUE(OptionalDigest(digits).isPacked()) << length;
+        EXPECT_EQ(*OptionalDigest(digits), digits) << length;
+        for (std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(8), std::size_t(15), length / 2, length - 1}) {
+            if (at >= length) continue;
+            for (char c : odd) {
+                std::string text = digits;
+                text[at] = c;
+                const OptionalDigest digest = text;
+                EXPECT_FALSE(digest.isPacked()) << length << " " << at << " " << int(c);
+                EXPECT_EQ(*digest, text) << length << " " << at << " " << int(c);
+            }
+        }
+    }
+    EXPECT_EQ(*OptionalDigest(std::string("0123456789abcdef0123456789abcdef")), "0123456789abcdef0123456789abcdef");
+}
+
 TEST(OptionalDigest, clearedAndMovedFromEqualFreshOnes) {
     OptionalDigest digest = std::string("abcdef0123");
     OptionalDigest moved = std::move(digest);
