@@ -18,6 +18,7 @@
 #include "base/PackedPalette.h"
 #include "base/PackedTags.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -120,13 +121,27 @@ std::array<JSONMemberSlot, N> collectMembers(const JSONElement& object, const st
     return slots;
 }
 
-// The same as values read straight off the tape, for records decoded by the many.
+// The members of one object under the keys asked for, as values read straight off the tape, for
+// records decoded by the many: the walk notes only each value's place, and members[i] reads the one
+// under keys[i] (absent when the object has none).
+template <std::size_t N> struct JSONTapeMembers {
+    JSONTapeValue object;
+    std::array<std::size_t, N> places{};
+
+    [[gnu::always_inline]] JSONTapeValue operator[](std::size_t at) const {
+        return places[at] ? object.at(places[at]) : JSONTapeValue();
+    }
+    // Whether any of the keys [from, to) has a member.
+    bool anyIn(std::size_t from, std::size_t to) const {
+        return std::any_of(places.begin() + from, places.begin() + to, [](std::size_t place) { return place != 0; });
+    }
+};
+
 template <std::size_t N>
-std::array<JSONTapeValue, N> collectTapeMembers(const JSONElement& object,
-                                                const std::array<std::string_view, N>& keys) {
-    std::array<JSONTapeValue, N> slots;
-    object.collectMembers(keys.data(), N, slots.data());
-    return slots;
+JSONTapeMembers<N> collectTapeMembers(const JSONElement& object, const std::array<std::string_view, N>& keys) {
+    JSONTapeMembers<N> members{JSONTapeValue(object)};
+    object.collectMembers(keys.data(), N, members.places.data());
+    return members;
 }
 
 } // namespace roza

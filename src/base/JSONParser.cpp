@@ -199,9 +199,9 @@ void JSONElement::collectMembers(const std::string_view* keys, std::size_t count
     });
 }
 
-void JSONElement::collectMembers(const std::string_view* keys, std::size_t count, JSONTapeValue* slots) const {
-    walkMembers(handle_, keys, count, [&](std::size_t slot, const dom::document& doc, std::size_t value) {
-        slots[slot] = JSONTapeValue(&doc, doc.tape.get(), doc.string_buf.get(), value);
+void JSONElement::collectMembers(const std::string_view* keys, std::size_t count, std::size_t* places) const {
+    walkMembers(handle_, keys, count, [&](std::size_t slot, const dom::document&, std::size_t value) {
+        places[slot] = value;
     });
 }
 

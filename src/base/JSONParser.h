@@ -54,8 +54,9 @@ public:
     // so is every slot when this is not an object. Members come mostly in the order of the keys, so
     // the search starts after the key found last.
     void collectMembers(const std::string_view* keys, std::size_t count, std::optional<JSONElement>* slots) const;
-    // The same walk into values read straight off the tape (an absent key leaves its slot absent).
-    void collectMembers(const std::string_view* keys, std::size_t count, JSONTapeValue* slots) const;
+    // The same walk noting each value's place on the parse's tape (an absent key leaves its place 0,
+    // which is the document's own and never a member's), to be read as JSONTapeValues.
+    void collectMembers(const std::string_view* keys, std::size_t count, std::size_t* places) const;
     // The number of elements of an array or members of an object; 0 for anything else.
     std::size_t count() const;
 
@@ -154,6 +155,8 @@ public:
 
     // The value as an element of its parse, for what the tape alone does not read.
     JSONElement element() const;
+    // The value at another place of the same parse's tape.
+    JSONTapeValue at(std::size_t index) const { return JSONTapeValue(document_, tape_, texts_, index); }
 
     // The tape's place of the value after the one at `index` in the same list or object: a list or
     // an object is skipped up to its end, a number takes two places (its bits in the second).

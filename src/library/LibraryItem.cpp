@@ -114,9 +114,7 @@ bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
               readOptional(m[23], item.ocr) && readOptional(m[38], item.hash);
     if (!ok) return false;
     // The rare block is made only when the object names one of its members (and let go again when each was null).
-    const bool anyRare =
-        m[15] || m[21] || m[22] ||
-        std::any_of(m.begin() + 24, m.begin() + 38, [](const JSONTapeValue& member) { return member.has_value(); });
+    const bool anyRare = m[15] || m[21] || m[22] || m.anyIn(24, 38);
     if (anyRare) {
         Rare& r = item.makeRare();
         ok = readOptional(m[15], r.deletedAt) && readOptional(m[21], r.convertError) &&

@@ -155,11 +155,9 @@ void expectTapeAgrees(const JSONElement& element, const JSONTapeValue& tape, int
     }
     EXPECT_EQ(at, onTape.size());
     for (auto [key, member] : element.members()) {
-        const std::string_view keys[] = {key};
-        JSONTapeValue slot;
-        element.collectMembers(keys, 1, &slot);
+        const auto slot = collectTapeMembers(element, std::array<std::string_view, 1>{key});
         // Of repeated keys the last.
-        if (member.value() == element.member(key)->value()) expectTapeAgrees(member, slot, values);
+        if (member.value() == element.member(key)->value()) expectTapeAgrees(member, slot[0], values);
     }
 }
 
@@ -201,6 +199,6 @@ TEST(JSONParser, tapeMembersAreCollectedAsElementMembersAre) {
     }
     EXPECT_EQ(tape[0].string(), "again");
     // A value that is not an object has no members.
-    for (const auto& slot : collectTapeMembers(*collectMembers(*root, std::array<std::string_view, 1>{"n"})[0], keys))
-        EXPECT_FALSE(slot);
+    const auto inner = collectTapeMembers(*collectMembers(*root, std::array<std::string_view, 1>{"n"})[0], keys);
+    for (std::size_t at = 0; at < keys.size(); ++at) EXPECT_FALSE(inner[at]) << keys[at];
 }
