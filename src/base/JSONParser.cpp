@@ -200,9 +200,8 @@ void JSONElement::collectMembers(const std::string_view* keys, std::size_t count
 }
 
 void JSONElement::collectMembers(const std::string_view* keys, std::size_t count, std::size_t* places) const {
-    walkMembers(handle_, keys, count, [&](std::size_t slot, const dom::document&, std::size_t value) {
-        places[slot] = value;
-    });
+    walkMembers(handle_, keys, count,
+                [&](std::size_t slot, const dom::document&, std::size_t value) { places[slot] = value; });
 }
 
 JSONTapeValue::JSONTapeValue(const JSONElement& element) {

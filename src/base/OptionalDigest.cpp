@@ -27,8 +27,8 @@ bool packSixteen(const char* text, std::uint8_t* packed) noexcept {
     const __m128i isDigit = _mm_cmplt_epi8(_mm_xor_si128(digits, turn), _mm_set1_epi8(static_cast<char>(0x80 + 10)));
     const __m128i isLetter = _mm_cmplt_epi8(_mm_xor_si128(letters, turn), _mm_set1_epi8(static_cast<char>(0x80 + 6)));
     if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i values = _mm_or_si128(_mm_and_si128(isDigit, digits),
-                                        _mm_and_si128(isLetter, _mm_add_epi8(letters, _mm_set1_epi8(10))));
+    const __m128i values =
+        _mm_or_si128(_mm_and_si128(isDigit, digits), _mm_and_si128(isLetter, _mm_add_epi8(letters, _mm_set1_epi8(10))));
     // Two digits to a 16-bit lane, the first in its low byte: the first becomes the high nibble.
     const __m128i pairs =
         _mm_or_si128(_mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4), _mm_srli_epi16(values, 8));

@@ -133,7 +133,8 @@ TEST(OptionalDigest, packsOnlyLowercaseHexWhereverTheOddByteLies) {
         const std::string digits = sha.substr(0, length);
         EXPECT_TRUE(OptionalDigest(digits).isPacked()) << length;
         EXPECT_EQ(*OptionalDigest(digits), digits) << length;
-        for (std::size_t at : {std::size_t(0), std::size_t(7), std::size_t(8), std::size_t(15), length / 2, length - 1}) {
+        for (std::size_t at :
+             {std::size_t(0), std::size_t(7), std::size_t(8), std::size_t(15), length / 2, length - 1}) {
             if (at >= length) continue;
             for (char c : odd) {
                 std::string text = digits;
