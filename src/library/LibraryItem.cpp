@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/JSONFields.h"
+#include "base/SameBytes.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -92,6 +93,22 @@ bool textsEqual(const OptionalBox<std::vector<std::string>>& a, const OptionalBo
     return !a || textsEqual(*a, *b);
 }
 
+// The text a thread read last for each member many items share: a list holds long runs of one
+// kind, format, source and day, and a text read again is taken from here without a look at the
+// table of kept texts, whose lines the parse between two items has put out of the cache.
+struct LastShared {
+    InternedText kind, size, format, source, date;
+};
+
+// As readRequired into an interned text, with the member's last text kept in `last`.
+bool readShared(const JSONTapeValue& member, InternedText& out, InternedText& last) {
+    const std::optional<std::string_view> text = member ? member.string() : std::nullopt;
+    if (!text) return false;
+    if (!sameBytes(last.str(), *text)) last = InternedText(*text);
+    out = last;
+    return true;
+}
+
 } // namespace
 
 std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
@@ -103,15 +120,16 @@ std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
 bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
     if (!object.isObject()) return false;
     auto m = collectTapeMembers(object, itemKeys);
-    bool ok = readRequired(m[0], item.id) && readRequired(m[1], item.kind) && readRequired(m[2], item.title) &&
-              readRequired(m[3], item.file) && readRequired(m[4], item.size) && readRequired(m[5], item.bytes) &&
-              readRequired(m[6], item.format) && readRequired(m[7], item.source) && readRequired(m[8], item.date) &&
-              readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) && readOptional(m[11], item.folder) &&
-              readRequired(m[12], item.notes) && readRequired(m[13], item.starred) &&
-              readRequired(m[14], item.deleted) && readDefaulted(m[16], item.width) &&
-              readDefaulted(m[17], item.height) && readDefaulted(m[18], item.palette) &&
-              readDefaulted(m[19], item.animated) && readDefaulted(m[20], item.converting) &&
-              readOptional(m[23], item.ocr) && readOptional(m[38], item.hash);
+    thread_local LastShared last;
+    bool ok =
+        readRequired(m[0], item.id) && readShared(m[1], item.kind, last.kind) && readRequired(m[2], item.title) &&
+        readRequired(m[3], item.file) && readShared(m[4], item.size, last.size) && readRequired(m[5], item.bytes) &&
+        readShared(m[6], item.format, last.format) && readShared(m[7], item.source, last.source) &&
+        readShared(m[8], item.date, last.date) && readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) &&
+        readOptional(m[11], item.folder) && readRequired(m[12], item.notes) && readRequired(m[13], item.starred) &&
+        readRequired(m[14], item.deleted) && readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) &&
+        readDefaulted(m[18], item.palette) && readDefaulted(m[19], item.animated) &&
+        readDefaulted(m[20], item.converting) && readOptional(m[23], item.ocr) && readOptional(m[38], item.hash);
     if (!ok) return false;
     // The rare block is made only when the object names one of its members (and let go again when each was null).
     const bool anyRare = m[15] || m[21] || m[22] || m.anyIn(24, 38);
