@@ -50,26 +50,8 @@ void JSONWriter::grow(std::size_t count) {
     bytes_.resize(std::max(used_ + count, next));
 }
 
-namespace {
-
-// A line feed and the spaces of the indents most lines have, copied whole and cut to the line's.
-constexpr std::array<char, 64> kLineStart = [] {
-    std::array<char, 64> line{};
-    line[0] = '\n';
-    for (std::size_t at = 1; at < line.size(); ++at) line[at] = ' ';
-    return line;
-}();
-
-} // namespace
-
-void JSONWriter::breakLine() {
-    if (!pretty_) return;
+void JSONWriter::breakDeepLine() {
     const auto indent = static_cast<std::size_t>(2 * depth_);
-    if (indent < kLineStart.size()) {
-        std::memcpy(room(kLineStart.size()), kLineStart.data(), kLineStart.size());
-        used_ += indent + 1;
-        return;
-    }
     char* at = room(indent + 1);
     at[0] = '\n';
     std::memset(at + 1, ' ', indent);
@@ -305,13 +287,13 @@ JSONWriter& ObjectWriter::key(std::string_view name) {
     const auto indent = static_cast<std::size_t>(writer_.pretty_ ? 2 * writer_.depth_ : 0);
     // A plain name at a usual depth (every key of a record): its separators, line and quotes in one
     // go, the line start copied whole and cut to its indent.
-    if (indent < kLineStart.size() && !anyNeedsEscape(name)) {
-        char* const start = writer_.room(1 + kLineStart.size() + name.size() + 4);
+    if (indent < JSONWriter::kLineStart.size() && !anyNeedsEscape(name)) {
+        char* const start = writer_.room(1 + JSONWriter::kLineStart.size() + name.size() + 4);
         char* at = start;
         *at = ',';
         at += comma;
         if (writer_.pretty_) {
-            std::memcpy(at, kLineStart.data(), kLineStart.size());
+            std::memcpy(at, JSONWriter::kLineStart.data(), JSONWriter::kLineStart.size());
             at += indent + 1;
         }
         *at++ = '"';
@@ -334,19 +316,25 @@ JSONWriter& ObjectWriter::key(std::string_view name) {
     return writer_;
 }
 
+JSONKey::JSONKey(std::string_view name, bool pretty, std::int64_t depth) : pretty_(pretty), depth_(depth), name_(name) {
+    JSONWriter writer(pretty, depth, JSONWriter::Reserve{kRoom * 2});
+    ObjectWriter object(writer);
+    object.key("");
+    const std::size_t before = writer.bytes().size();
+    object.key(name);
+    // What the second key wrote: its comma and the rest.
+    const std::string_view written = writer.bytes().substr(before);
+    if (written.size() > kRoom + 1 || anyNeedsEscape(name)) return;
+    std::memcpy(text_.data(), written.data(), written.size());
+    size_ = static_cast<std::uint8_t>(written.size() - 1);
+}
+
 void ObjectWriter::writeTextMembers(const TextMap& members) {
     writeMembers(members, [](JSONWriter& writer, const std::string& text) { writer.writeString(text); });
 }
 
 void ObjectWriter::writeValueMembers(const JSONObject& members) {
     for (const JSONMember& member : members) key(member.key).writeValue(member.value);
-}
-
-JSONWriter& ArrayWriter::element() {
-    if (count_ > 0) writer_.append(',');
-    ++count_;
-    writer_.breakLine();
-    return writer_;
 }
 
 } // namespace roza

@@ -9,6 +9,7 @@
 #include "base/PackedTags.h"
 #include "base/Text.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@ namespace roza {
 
 class ObjectWriter;
 class ArrayWriter;
+class JSONKey;
 
 // Appends the text to `out` as a JSON string: quoted, with '"', '\\' and control characters escaped
 // ("/" and every other character as they are, unless `escapeSlash` asks for "\\/" as the sync
@@ -52,9 +54,24 @@ public:
     std::int64_t depth() const { return depth_; }
 
     // Pretty form only: a line feed and two spaces per level.
-    void breakLine();
+    void breakLine() {
+        if (!pretty_) return;
+        const auto indent = static_cast<std::size_t>(2 * depth_);
+        if (indent >= kLineStart.size()) return breakDeepLine();
+        std::memcpy(room(kLineStart.size()), kLineStart.data(), kLineStart.size());
+        used_ += indent + 1;
+    }
 
     void writeString(std::string_view text);
+    // A text its writer knows has nothing to escape (hex digits, a colour's "#rrggbb"), written with
+    // its quotes without looking.
+    void writePlainString(std::string_view text) {
+        char* at = room(text.size() + 2);
+        at[0] = '"';
+        if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
+        at[text.size() + 1] = '"';
+        used_ += text.size() + 2;
+    }
     // The shortest text that reads back as the same double, always with a point or an exponent
     // (2 is 2.0); not finite gives null.
     void writeNumber(double value);
@@ -90,6 +107,14 @@ public:
 private:
     friend class ObjectWriter;
     friend class ArrayWriter;
+    // A line feed and the spaces of the indents most lines have, copied whole and cut to the line's.
+    static constexpr std::array<char, 64> kLineStart = [] {
+        std::array<char, 64> line{};
+        line[0] = '\n';
+        for (std::size_t at = 1; at < line.size(); ++at) line[at] = ' ';
+        return line;
+    }();
+    void breakDeepLine();
     // Writes go straight into the buffer's bytes: it is sized ahead of what is written (`used_`), a
     // stretch at a time, so that a small write is a store rather than a call.
     char* room(std::size_t count) {
@@ -119,6 +144,8 @@ public:
 
     // Starts one member; the caller then writes its value with the writer it returns.
     JSONWriter& key(std::string_view name);
+    // The same for a name written ahead for this writer's form and depth, in one copy.
+    JSONWriter& key(const JSONKey& name);
 
     // One member per entry, keys in the map's (standard text) order.
     void writeTextMembers(const TextMap& members);
@@ -141,7 +168,12 @@ public:
     ArrayWriter(JSONWriter& writer, std::int64_t written) : writer_(writer), count_(written) {}
 
     // Starts one element; the caller then writes it with the writer it returns.
-    JSONWriter& element();
+    JSONWriter& element() {
+        if (count_ > 0) writer_.append(',');
+        ++count_;
+        writer_.breakLine();
+        return writer_;
+    }
     // Appends `count` elements written apart, with their separators, by an ArrayWriter that began at
     // this one's count on a writer at this depth.
     void appendWritten(std::string_view text, std::int64_t count) {
@@ -155,6 +187,33 @@ private:
     JSONWriter& writer_;
     std::int64_t count_ = 0;
 };
+
+// A member's name written ahead for one form and depth: its separator, line start, quotes and colon,
+// so that records writing the same names over and over write each in one copy. A name with bytes to
+// escape, or too long for the room, is written as ObjectWriter::key writes any name.
+class JSONKey {
+public:
+    JSONKey(std::string_view name, bool pretty, std::int64_t depth);
+
+private:
+    friend class ObjectWriter;
+    // The comma, then the rest; copied whole and cut to its size.
+    static constexpr std::size_t kRoom = 48;
+    std::array<char, kRoom + 1> text_{};
+    std::uint8_t size_ = 0; // without the comma; 0 when not written ahead
+    bool pretty_;
+    std::int64_t depth_;
+    std::string_view name_;
+};
+
+inline JSONWriter& ObjectWriter::key(const JSONKey& name) {
+    if (name.size_ == 0 || name.depth_ != writer_.depth_ || name.pretty_ != writer_.pretty_) return key(name.name_);
+    const bool comma = count_ > 0;
+    ++count_;
+    std::memcpy(writer_.room(JSONKey::kRoom), name.text_.data() + !comma, JSONKey::kRoom);
+    writer_.used_ += name.size_ + comma;
+    return writer_;
+}
 
 template <class Body> void JSONWriter::writeObject(Body&& body) {
     append('{');

@@ -47,6 +47,9 @@ public:
 
     std::size_t size() const noexcept;
     bool empty() const noexcept { return size() == 0; }
+    // Whether the colours are packed: each "#" and six lowercase hex digits, nothing a JSON string
+    // escapes.
+    bool packed() const noexcept { return !isHeld(); }
     std::string operator[](std::size_t at) const;
     // The colour at `at` without a fresh string: a held text's own bytes, a packed one's written
     // into `scratch`; valid while both are.

@@ -28,62 +28,92 @@ namespace roza {
 
 namespace {
 
-void writeItem(JSONWriter& writer, const LibraryItem& item) {
+// The names of an item's members, written ahead for the depth of a list's items.
+struct ItemKeys {
+    ItemKeys(bool pretty, std::int64_t depth)
+        : id("id", pretty, depth), kind("kind", pretty, depth), title("title", pretty, depth),
+          file("file", pretty, depth), size("size", pretty, depth), bytes("bytes", pretty, depth),
+          format("format", pretty, depth), source("source", pretty, depth), date("date", pretty, depth),
+          addedAt("addedAt", pretty, depth), tags("tags", pretty, depth), folder("folder", pretty, depth),
+          notes("notes", pretty, depth), starred("starred", pretty, depth), deleted("deleted", pretty, depth),
+          deletedAt("deletedAt", pretty, depth), width("width", pretty, depth), height("height", pretty, depth),
+          palette("palette", pretty, depth), animated("animated", pretty, depth),
+          converting("converting", pretty, depth), convertError("convertError", pretty, depth),
+          originalFile("originalFile", pretty, depth), ocr("ocr", pretty, depth), path("path", pretty, depth),
+          originPath("originPath", pretty, depth), viewBox("viewBox", pretty, depth), stroke("stroke", pretty, depth),
+          color("color", pretty, depth), weights("weights", pretty, depth), styles("styles", pretty, depth),
+          family("family", pretty, depth), foundry("foundry", pretty, depth), url("url", pretty, depth),
+          setId("setId", pretty, depth), previewTitle("previewTitle", pretty, depth),
+          previewDescription("previewDescription", pretty, depth), previewImage("previewImage", pretty, depth),
+          hash("hash", pretty, depth) {}
+    JSONKey id, kind, title, file, size, bytes, format, source, date, addedAt, tags, folder, notes, starred, deleted,
+        deletedAt, width, height, palette, animated, converting, convertError, originalFile, ocr, path, originPath,
+        viewBox, stroke, color, weights, styles, family, foundry, url, setId, previewTitle, previewDescription,
+        previewImage, hash;
+};
+
+void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item) {
     writer.writeObject([&](ObjectWriter& o) {
         // The rarer texts are OptionalTexts, `hash` an OptionalDigest: each reads as an optional text.
-        auto text = [&](std::string_view key, const auto& value) {
+        auto text = [&](const JSONKey& key, const auto& value) {
             if (value) o.key(key).writeString(*value);
         };
-        o.key("id").writeString(item.id);
-        o.key("kind").writeString(item.kind);
-        o.key("title").writeString(item.title);
-        o.key("file").writeString(item.file);
-        o.key("size").writeString(item.size);
-        o.key("bytes").writeUnsigned(item.bytes);
-        o.key("format").writeString(item.format);
-        o.key("source").writeString(item.source);
-        o.key("date").writeString(item.date);
-        o.key("addedAt").writeUnsigned(item.addedAt);
-        o.key("tags").writeStringArray(item.tags);
+        o.key(keys.id).writeString(item.id);
+        o.key(keys.kind).writeString(item.kind);
+        o.key(keys.title).writeString(item.title);
+        o.key(keys.file).writeString(item.file);
+        o.key(keys.size).writeString(item.size);
+        o.key(keys.bytes).writeUnsigned(item.bytes);
+        o.key(keys.format).writeString(item.format);
+        o.key(keys.source).writeString(item.source);
+        o.key(keys.date).writeString(item.date);
+        o.key(keys.addedAt).writeUnsigned(item.addedAt);
+        o.key(keys.tags).writeStringArray(item.tags);
         if (item.folder)
-            o.key("folder").writeString(*item.folder);
+            o.key(keys.folder).writeString(*item.folder);
         else
-            o.key("folder").writeNull();
-        o.key("notes").writeArray([&](ArrayWriter& notes) {
+            o.key(keys.folder).writeNull();
+        o.key(keys.notes).writeArray([&](ArrayWriter& notes) {
             for (const JSONValue& note : item.notes) notes.element().writeValue(note);
         });
-        o.key("starred").writeBool(item.starred);
-        o.key("deleted").writeBool(item.deleted);
-        if (item.rare().deletedAt) o.key("deletedAt").writeUnsigned(*item.rare().deletedAt);
-        o.key("width").writeUnsigned(item.width);
-        o.key("height").writeUnsigned(item.height);
-        o.key("palette").writeArray([&](ArrayWriter& colours) {
+        o.key(keys.starred).writeBool(item.starred);
+        o.key(keys.deleted).writeBool(item.deleted);
+        if (item.rare().deletedAt) o.key(keys.deletedAt).writeUnsigned(*item.rare().deletedAt);
+        o.key(keys.width).writeUnsigned(item.width);
+        o.key(keys.height).writeUnsigned(item.height);
+        o.key(keys.palette).writeArray([&](ArrayWriter& colours) {
             std::array<char, 7> scratch;
-            for (std::size_t at = 0; at < item.palette.size(); ++at)
-                colours.element().writeString(item.palette.colourIn(at, scratch));
+            const bool plain = item.palette.packed();
+            for (std::size_t at = 0; at < item.palette.size(); ++at) {
+                JSONWriter& colour = colours.element();
+                const std::string_view text = item.palette.colourIn(at, scratch);
+                plain ? colour.writePlainString(text) : colour.writeString(text);
+            }
         });
-        if (item.animated) o.key("animated").writeBool(true);
-        if (item.converting) o.key("converting").writeBool(true);
-        text("convertError", item.rare().convertError);
-        text("originalFile", item.rare().originalFile);
-        text("ocr", item.ocr);
-        text("path", item.rare().path);
-        text("originPath", item.rare().originPath);
-        text("viewBox", item.rare().viewBox);
-        if (item.rare().stroke) o.key("stroke").writeNumber(*item.rare().stroke);
-        text("color", item.rare().color);
-        if (item.rare().weights) o.key("weights").writeStringArray(*item.rare().weights);
-        if (item.rare().styles) o.key("styles").writeUnsigned(*item.rare().styles);
-        text("family", item.rare().family);
-        text("foundry", item.rare().foundry);
-        text("url", item.rare().url);
-        text("setId", item.rare().setId);
-        text("previewTitle", item.rare().previewTitle);
-        text("previewDescription", item.rare().previewDescription);
-        text("previewImage", item.rare().previewImage);
+        if (item.animated) o.key(keys.animated).writeBool(true);
+        if (item.converting) o.key(keys.converting).writeBool(true);
+        text(keys.convertError, item.rare().convertError);
+        text(keys.originalFile, item.rare().originalFile);
+        text(keys.ocr, item.ocr);
+        text(keys.path, item.rare().path);
+        text(keys.originPath, item.rare().originPath);
+        text(keys.viewBox, item.rare().viewBox);
+        if (item.rare().stroke) o.key(keys.stroke).writeNumber(*item.rare().stroke);
+        text(keys.color, item.rare().color);
+        if (item.rare().weights) o.key(keys.weights).writeStringArray(*item.rare().weights);
+        if (item.rare().styles) o.key(keys.styles).writeUnsigned(*item.rare().styles);
+        text(keys.family, item.rare().family);
+        text(keys.foundry, item.rare().foundry);
+        text(keys.url, item.rare().url);
+        text(keys.setId, item.rare().setId);
+        text(keys.previewTitle, item.rare().previewTitle);
+        text(keys.previewDescription, item.rare().previewDescription);
+        text(keys.previewImage, item.rare().previewImage);
         if (item.hash) {
             std::array<char, OptionalDigest::kPackedMost> scratch;
-            o.key("hash").writeString(item.hash.textIn(scratch));
+            JSONWriter& hash = o.key(keys.hash);
+            const std::string_view text = item.hash.textIn(scratch);
+            item.hash.packed() ? hash.writePlainString(text) : hash.writeString(text);
         }
     });
 }
@@ -159,6 +189,8 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
     JSONWriter part(pretty, depth, JSONWriter::Reserve{(to - from) * kItemBytesMost});
     ArrayWriter elements(part, static_cast<std::int64_t>(from));
     SliceText slice;
+    // Each item is an object one level inside the list.
+    const ItemKeys keys(pretty, depth + 1);
     std::uint64_t copied = 0;
     for (std::size_t at = from; at < to;) {
         JSONWriter& element = elements.element();
@@ -180,7 +212,7 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
             at = last + 1;
             continue;
         }
-        writeItem(element, items[at]);
+        writeItem(element, keys, items[at]);
         places[at] = {start, part.bytes().size() + copied};
         ++at;
     }

@@ -256,6 +256,35 @@ TEST(JSONWriter, mapsAreWrittenInTheStandardTextOrder) {
     EXPECT_EQ(second.takeBytes(), "{\"f\":\"1\",\"z\":\"3\",\"e\xCC\x81\":\"2\"}");
 }
 
+// A name written ahead makes the bytes of the name written as it comes, first or after others, in
+// either form, at the depth it was made for or (written as it comes) at another.
+TEST(JSONWriter, aNameWrittenAheadWritesTheBytesOfTheNameItself) {
+    struct Case {
+        std::string name;
+        bool pretty;
+        std::int64_t madeFor, writtenAt;
+    };
+    const std::vector<Case> cases = {
+        {"id", true, 3, 3},     {"id", false, 3, 3},      {"previewDescription", true, 3, 3},
+        {"", true, 1, 1},       {"a\"b", true, 3, 3},     {"line\nbreak", false, 0, 0},
+        {"id", true, 2, 3},     {"id", false, 2, 3},      {std::string(60, 'n'), true, 3, 3},
+        {"deep", true, 40, 40}, {"caf\u00e9", true, 1, 1}};
+    for (const Case& c : cases) {
+        const JSONKey ahead(c.name, c.pretty, c.madeFor);
+        JSONWriter asItComes(c.pretty, c.writtenAt - 1), written(c.pretty, c.writtenAt - 1);
+        asItComes.writeObject([&](ObjectWriter& o) {
+            o.key(c.name).writeInteger(1);
+            o.key(c.name).writeInteger(2);
+        });
+        written.writeObject([&](ObjectWriter& o) {
+            o.key(ahead).writeInteger(1);
+            o.key(ahead).writeInteger(2);
+        });
+        EXPECT_EQ(written.takeBytes(), asItComes.takeBytes())
+            << c.name << (c.pretty ? " pretty " : " compact ") << c.madeFor << " " << c.writtenAt;
+    }
+}
+
 TEST(JSONWriter, reservesItsBufferAtOnce) {
     JSONWriter writer(true);
     EXPECT_GE(writer.capacity(), JSONWriter::kReserved);

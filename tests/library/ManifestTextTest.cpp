@@ -231,10 +231,11 @@ TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
         {"#A1B2C3"},
         {"#abc", "red", ""},
         {"#000000", "#111111", "#222222", "#333333", "#444444", "#555555"},
-        {"#000000", "#111111", "#222222", "#333333", "#444444", "#555555", "#666666"}};
+        {"#000000", "#111111", "#222222", "#333333", "#444444", "#555555", "#666666"},
+        {"#12\"34", "back\\slash"}};
     const std::string sha = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
     const std::vector<std::optional<std::string>> hashes = {std::nullopt, sha, sha.substr(1), "9F86D081",
-                                                            "not hex",    "",  sha + "00"};
+                                                            "not hex",    "",  sha + "00",    "a\"b\\c"};
     const std::vector<std::string> shortTexts = {"", "image", "Caf\u00e9", "Cafe\u0301", "1,2 Mo", "Jan 5, 2025"};
     Manifest manifest;
     for (std::size_t i = 0; i < 42; ++i) {
