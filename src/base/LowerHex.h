@@ -19,4 +19,17 @@ inline constexpr std::array<signed char, 256> kValues = [] {
 
 inline int value(char c) noexcept { return kValues[static_cast<unsigned char>(c)]; }
 
+// Each byte's two digits, high then low.
+inline constexpr std::array<std::array<char, 2>, 256> kPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (int b = 0; b < 256; ++b) pairs[b] = {kDigits[b >> 4], kDigits[b & 15]};
+    return pairs;
+}();
+
+// Writes the byte's two digits at `out`.
+inline void writePair(unsigned char byte, char* out) noexcept {
+    out[0] = kPairs[byte][0];
+    out[1] = kPairs[byte][1];
+}
+
 } // namespace roza::LowerHex

@@ -82,10 +82,7 @@ std::string_view OptionalDigest::textIn(std::array<char, kPackedMost>& scratch) 
     if (isHeld()) return *held();
     const std::size_t count = state_ - 1u;
     char* out = scratch.data();
-    for (std::size_t k = 0; k < count / 2; ++k) {
-        out[2 * k] = kDigits[bytes_[k] >> 4];
-        out[2 * k + 1] = kDigits[bytes_[k] & 15];
-    }
+    for (std::size_t k = 0; k < count / 2; ++k) LowerHex::writePair(bytes_[k], out + 2 * k);
     if (count % 2) out[count - 1] = kDigits[bytes_[count / 2] >> 4];
     return {out, count};
 }

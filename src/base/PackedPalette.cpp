@@ -10,8 +10,6 @@ namespace roza {
 
 namespace {
 
-using LowerHex::kDigits;
-
 // The three bytes of "#rrggbb" in lower case, or false for any other text.
 bool colourBytes(std::string_view colour, std::uint8_t* bytes) noexcept {
     if (colour.size() != 7 || colour[0] != '#') return false;
@@ -66,11 +64,7 @@ std::string PackedPalette::operator[](std::size_t at) const {
 std::string_view PackedPalette::colourIn(std::size_t at, std::array<char, 7>& scratch) const {
     if (isHeld()) return (*held())[at];
     scratch[0] = '#';
-    for (std::size_t k = 0; k < 3; ++k) {
-        const std::uint8_t byte = bytes_[at * 3 + k];
-        scratch[1 + 2 * k] = kDigits[byte >> 4];
-        scratch[2 + 2 * k] = kDigits[byte & 15];
-    }
+    for (std::size_t k = 0; k < 3; ++k) LowerHex::writePair(bytes_[at * 3 + k], scratch.data() + 1 + 2 * k);
     return {scratch.data(), scratch.size()};
 }
 
