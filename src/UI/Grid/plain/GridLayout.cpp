@@ -157,6 +157,7 @@ GridLayout GridLayout::begin(const std::vector<CardShape>& shapes, int tiles, bo
     }
     layout.run.heights.assign(std::size_t(layout.columns), 0.0);
     layout.run.iconsSoFar = 0;
+    layout.run.laidFrom = 0;
     layout.pending_ = true;
     return layout;
 }
@@ -233,9 +234,20 @@ void GridLayout::layOutUntil(const std::vector<CardShape>& shapes, const std::ve
 void GridLayout::finish() {
     if (!pending_ || frames.size() < run.count) return;
     const std::size_t count = frames.size();
+    // The lowest top from each place on: made anew from the end down to the frames laid again, and
+    // before them only as far as it changes. A frame kept has its top, and once the lowest top from
+    // it on is what it was, so is that from each frame before it.
+    const std::size_t kept = std::min({run.laidFrom, topsFromHere.size(), count});
     topsFromHere.resize(count);
-    for (std::size_t i = count; i-- > 0;)
-        topsFromHere[i] = std::min(frames[i].minY(), i + 1 < count ? topsFromHere[i + 1] : frames[i].minY());
+    const auto topFrom = [&](std::size_t i) {
+        return std::min(frames[i].minY(), i + 1 < count ? topsFromHere[i + 1] : frames[i].minY());
+    };
+    for (std::size_t i = count; i-- > kept;) topsFromHere[i] = topFrom(i);
+    for (std::size_t i = kept; i-- > 0;) {
+        const double top = topFrom(i);
+        if (top == topsFromHere[i]) break;
+        topsFromHere[i] = top;
+    }
     double bottom = masonryTop;
     if (run.icons < run.count) {
         const double tallest = *std::max_element(run.heights.begin(), run.heights.end());
@@ -268,6 +280,7 @@ bool GridLayout::resumeFrom(std::size_t place, std::size_t count, std::size_t ic
     bottomsSoFar.resize(from);
     run.count = count;
     run.icons = icons;
+    run.laidFrom = pending_ ? std::min(run.laidFrom, from) : from;
     pending_ = true;
     return true;
 }

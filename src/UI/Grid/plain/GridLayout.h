@@ -153,6 +153,9 @@ struct GridLayout {
         std::size_t iconsSoFar = 0;
         std::vector<double> notedHeights;
         std::vector<std::size_t> notedIcons;
+        // The first place laid again since the bands were last made: those before it are the
+        // frames the bands were made for.
+        std::size_t laidFrom = 0;
     };
     Run run;
 
