@@ -324,7 +324,7 @@ JSONKey::JSONKey(std::string_view name, bool pretty, std::int64_t depth) : prett
     object.key(name);
     // What the second key wrote: its comma and the rest.
     const std::string_view written = writer.bytes().substr(before);
-    if (written.size() > kRoom + 1 || anyNeedsEscape(name)) return;
+    if (written.size() > kRoom || anyNeedsEscape(name)) return;
     std::memcpy(text_.data(), written.data(), written.size());
     size_ = static_cast<std::uint8_t>(written.size() - 1);
 }

@@ -265,10 +265,23 @@ TEST(JSONWriter, aNameWrittenAheadWritesTheBytesOfTheNameItself) {
         std::int64_t madeFor, writtenAt;
     };
     const std::vector<Case> cases = {
-        {"id", true, 3, 3},     {"id", false, 3, 3},      {"previewDescription", true, 3, 3},
-        {"", true, 1, 1},       {"a\"b", true, 3, 3},     {"line\nbreak", false, 0, 0},
-        {"id", true, 2, 3},     {"id", false, 2, 3},      {std::string(60, 'n'), true, 3, 3},
-        {"deep", true, 40, 40}, {"caf\u00e9", true, 1, 1}};
+        {"id", true, 3, 3},
+        {"id", false, 3, 3},
+        {"previewDescription", true, 3, 3},
+        {"", true, 1, 1},
+        {"a\"b", true, 3, 3},
+        {"line\nbreak", false, 0, 0},
+        {"id", true, 2, 3},
+        {"id", false, 2, 3},
+        {std::string(60, 'n'), true, 3, 3},
+        {"deep", true, 40, 40},
+        {"caf\u00e9", true, 1, 1},
+        // Names about as long as the room written ahead holds with their comma, line and quotes.
+        {std::string(36, 'r'), true, 3, 3},
+        {std::string(37, 'r'), true, 3, 3},
+        {std::string(38, 'r'), true, 3, 3},
+        {std::string(44, 'r'), false, 3, 3},
+        {std::string(45, 'r'), false, 3, 3}};
     for (const Case& c : cases) {
         const JSONKey ahead(c.name, c.pretty, c.madeFor);
         JSONWriter asItComes(c.pretty, c.writtenAt - 1), written(c.pretty, c.writtenAt - 1);
