@@ -190,7 +190,8 @@ private:
 
 // A member's name written ahead for one form and depth: its separator, line start, quotes and colon,
 // so that records writing the same names over and over write each in one copy. A name with bytes to
-// escape, or too long for the room, is written as ObjectWriter::key writes any name.
+// escape, or too long for the room, is written as ObjectWriter::key writes any name. The key keeps
+// a view of the name, which must outlive it (a literal, as the names of a record are).
 class JSONKey {
 public:
     JSONKey(std::string_view name, bool pretty, std::int64_t depth);
