@@ -188,15 +188,7 @@ bool anyNeedsEscape(std::string_view text) {
 
 void JSONWriter::writeString(std::string_view text) {
     // Most texts have nothing to escape: they go in with their quotes in one copy.
-    if (!anyNeedsEscape(text)) {
-        const std::size_t size = text.size();
-        char* at = room(size + 2);
-        at[0] = '"';
-        if (size > 0) std::memcpy(at + 1, text.data(), size);
-        at[size + 1] = '"';
-        used_ += size + 2;
-        return;
-    }
+    if (!anyNeedsEscape(text)) return writePlainString(text);
     std::string escaped;
     escaped.reserve(text.size() + 16);
     appendJSONString(escaped, text);
