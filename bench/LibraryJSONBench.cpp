@@ -18,12 +18,15 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,46 @@ void bareSimdjsonParse(benchmark::State& state) {
         });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The same bare parse of the items in stretches of whole items a reading's chunk long, parsed on as
+// many threads as the reading spreads its work over. Not an aim: it says what this machine charges
+// for the same parse on those threads beside one, against which the reading's processor time is
+// judged.
+void bareSimdjsonStretches(benchmark::State& state) {
+    const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
+    const std::size_t open = bytes.find("\"items\": [");
+    const std::size_t close = bytes.find("\n  ]", open);
+    std::vector<simdjson::padded_string> stretches;
+    for (std::size_t at = bytes.find('{', open); open != std::string::npos && at < close;) {
+        std::size_t next = bytes.find("\n    {", std::min(close, at + roza::ManifestSlicing().chunkBytes));
+        if (next == std::string::npos || next > close) next = close;
+        std::string stretch = "[" + bytes.substr(at, next - at);
+        while (!stretch.empty() && (stretch.back() == ',' || std::isspace(static_cast<unsigned char>(stretch.back()))))
+            stretch.pop_back();
+        stretches.emplace_back(stretch + "]");
+        at = next == close ? close : next + 5;
+    }
+    if (stretches.empty()) return state.SkipWithError("the items were not found where the writer puts them");
+    constexpr std::size_t kRunners = roza::kListReadingThreads;
+    std::vector<simdjson::dom::parser> parsers(kRunners);
+    for (auto _ : state) {
+        timeRound(
+            "bare stretches", state.range(0),
+            [&] {
+                std::atomic<std::size_t> next{0};
+                std::atomic<bool> failed{false};
+                roza::ThreadPool::userInitiated().parallelFor(kRunners, [&](std::size_t runner) {
+                    for (std::size_t at; (at = next.fetch_add(1)) < stretches.size();) {
+                        simdjson::dom::element document;
+                        if (parsers[runner].parse(stretches[at]).get(document)) failed = true;
+                        benchmark::DoNotOptimize(document);
+                    }
+                });
+                if (failed) state.SkipWithError("parse failed");
+            },
+            [] { roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10)); });
+    }
 }
 
 void bareSimdjsonText(benchmark::State& state) {
@@ -140,6 +183,7 @@ void manifestToText(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(bareSimdjsonParse)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(bareSimdjsonStretches)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseToManifest)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(fileToManifest)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(bareSimdjsonText)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
@@ -151,6 +195,13 @@ int main(int argc, char** argv) {
     // The reading's processor time is judged beside the bare parse's, which runs on one thread: the
     // reading may spend some more in all on its threads for its wall time, but not much more.
     for (long count : {10000L, 100000L, 1000000L}) {
+        const double oneThread = processorFigure("bare parse", count),
+                     spread = processorFigure("bare stretches", count);
+        if (oneThread > 0 && spread > 0)
+            std::printf("[library-json] %ld items: the bare simdjson parse in stretches on %zu threads %s of processor "
+                        "time, %.2fx that of the bare parse on one (%s)\n",
+                        count, roza::kListReadingThreads, duration(spread).c_str(), spread / oneThread,
+                        duration(oneThread).c_str());
         printBeside("library-json", "library.json to Manifest", "parse", "bare parse", "the bare simdjson parse", count,
                     2, 3);
         printBeside("library-json", "library.json read from its file to Manifest", "file", "bare parse",

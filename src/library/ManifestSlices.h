@@ -26,6 +26,9 @@ struct ManifestSlicing {
     std::size_t sliceItems = 1024;
 };
 
+// The threads a long list is read on: the caller's and two of the pool's (see ManifestSlices.cpp).
+inline constexpr std::size_t kListReadingThreads = 3;
+
 // The manifest of the list file, read in slices on the pool; nothing when the file is short, cannot
 // be read, or is not plainly a valid list with its items where the writer puts them (an "items" list
 // of objects, once, at the top): the whole parse then reads it, with all its tolerance.
