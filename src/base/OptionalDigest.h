@@ -55,10 +55,8 @@ public:
     // The text without a fresh string, when there is one: a held text's own bytes, a packed one's
     // digits written into `scratch`; valid while both are.
     std::string_view textIn(std::array<char, kPackedMost>& scratch) const;
-    // Whether the text is absent or packed: lowercase hex digits, nothing a JSON string escapes.
-    bool packed() const noexcept { return !isHeld(); }
-
-    // Whether the text is held packed (for tests: nothing a reader sees depends on it).
+    // Whether the text is held packed: lowercase hex digits, nothing a JSON string escapes (a reader
+    // sees the same text either way).
     bool isPacked() const noexcept { return state_ != kAbsent && !isHeld(); }
 
     friend bool operator==(const OptionalDigest& a, const OptionalDigest& b);

@@ -47,9 +47,6 @@ public:
 
     std::size_t size() const noexcept;
     bool empty() const noexcept { return size() == 0; }
-    // Whether the colours are packed: each "#" and six lowercase hex digits, nothing a JSON string
-    // escapes.
-    bool packed() const noexcept { return !isHeld(); }
     std::string operator[](std::size_t at) const;
     // The colour at `at` without a fresh string: a held text's own bytes, a packed one's written
     // into `scratch`; valid while both are.
@@ -61,7 +58,8 @@ public:
     void clear() noexcept;
     void push_back(std::string_view colour);
 
-    // Whether the colours are held packed (for tests: nothing a reader sees depends on it).
+    // Whether the colours are held packed: each "#" and six lowercase hex digits, nothing a JSON
+    // string escapes (a reader sees the same colours either way).
     bool isPacked() const noexcept { return !isHeld(); }
 
     friend bool operator==(const PackedPalette& a, const PackedPalette& b);

@@ -28,28 +28,25 @@ namespace roza {
 
 namespace {
 
-// The names of an item's members, written ahead for the depth of a list's items.
+// The names of an item's members, written ahead for the form and depth of a list's items (given
+// first: each name is made from them).
 struct ItemKeys {
-    ItemKeys(bool pretty, std::int64_t depth)
-        : id("id", pretty, depth), kind("kind", pretty, depth), title("title", pretty, depth),
-          file("file", pretty, depth), size("size", pretty, depth), bytes("bytes", pretty, depth),
-          format("format", pretty, depth), source("source", pretty, depth), date("date", pretty, depth),
-          addedAt("addedAt", pretty, depth), tags("tags", pretty, depth), folder("folder", pretty, depth),
-          notes("notes", pretty, depth), starred("starred", pretty, depth), deleted("deleted", pretty, depth),
-          deletedAt("deletedAt", pretty, depth), width("width", pretty, depth), height("height", pretty, depth),
-          palette("palette", pretty, depth), animated("animated", pretty, depth),
-          converting("converting", pretty, depth), convertError("convertError", pretty, depth),
-          originalFile("originalFile", pretty, depth), ocr("ocr", pretty, depth), path("path", pretty, depth),
-          originPath("originPath", pretty, depth), viewBox("viewBox", pretty, depth), stroke("stroke", pretty, depth),
-          color("color", pretty, depth), weights("weights", pretty, depth), styles("styles", pretty, depth),
-          family("family", pretty, depth), foundry("foundry", pretty, depth), url("url", pretty, depth),
-          setId("setId", pretty, depth), previewTitle("previewTitle", pretty, depth),
-          previewDescription("previewDescription", pretty, depth), previewImage("previewImage", pretty, depth),
-          hash("hash", pretty, depth) {}
-    JSONKey id, kind, title, file, size, bytes, format, source, date, addedAt, tags, folder, notes, starred, deleted,
-        deletedAt, width, height, palette, animated, converting, convertError, originalFile, ocr, path, originPath,
-        viewBox, stroke, color, weights, styles, family, foundry, url, setId, previewTitle, previewDescription,
-        previewImage, hash;
+    bool pretty;
+    std::int64_t depth;
+    JSONKey id{"id", pretty, depth}, kind{"kind", pretty, depth}, title{"title", pretty, depth},
+        file{"file", pretty, depth}, size{"size", pretty, depth}, bytes{"bytes", pretty, depth},
+        format{"format", pretty, depth}, source{"source", pretty, depth}, date{"date", pretty, depth},
+        addedAt{"addedAt", pretty, depth}, tags{"tags", pretty, depth}, folder{"folder", pretty, depth},
+        notes{"notes", pretty, depth}, starred{"starred", pretty, depth}, deleted{"deleted", pretty, depth},
+        deletedAt{"deletedAt", pretty, depth}, width{"width", pretty, depth}, height{"height", pretty, depth},
+        palette{"palette", pretty, depth}, animated{"animated", pretty, depth}, converting{"converting", pretty, depth},
+        convertError{"convertError", pretty, depth}, originalFile{"originalFile", pretty, depth},
+        ocr{"ocr", pretty, depth}, path{"path", pretty, depth}, originPath{"originPath", pretty, depth},
+        viewBox{"viewBox", pretty, depth}, stroke{"stroke", pretty, depth}, color{"color", pretty, depth},
+        weights{"weights", pretty, depth}, styles{"styles", pretty, depth}, family{"family", pretty, depth},
+        foundry{"foundry", pretty, depth}, url{"url", pretty, depth}, setId{"setId", pretty, depth},
+        previewTitle{"previewTitle", pretty, depth}, previewDescription{"previewDescription", pretty, depth},
+        previewImage{"previewImage", pretty, depth}, hash{"hash", pretty, depth};
 };
 
 void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item) {
@@ -83,7 +80,7 @@ void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item
         o.key(keys.height).writeUnsigned(item.height);
         o.key(keys.palette).writeArray([&](ArrayWriter& colours) {
             std::array<char, 7> scratch;
-            const bool plain = item.palette.packed();
+            const bool plain = item.palette.isPacked();
             for (std::size_t at = 0; at < item.palette.size(); ++at) {
                 JSONWriter& colour = colours.element();
                 const std::string_view text = item.palette.colourIn(at, scratch);
@@ -113,7 +110,7 @@ void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item
             std::array<char, OptionalDigest::kPackedMost> scratch;
             JSONWriter& hash = o.key(keys.hash);
             const std::string_view text = item.hash.textIn(scratch);
-            item.hash.packed() ? hash.writePlainString(text) : hash.writeString(text);
+            item.hash.isPacked() ? hash.writePlainString(text) : hash.writeString(text);
         }
     });
 }
@@ -190,7 +187,7 @@ SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bo
     ArrayWriter elements(part, static_cast<std::int64_t>(from));
     SliceText slice;
     // Each item is an object one level inside the list.
-    const ItemKeys keys(pretty, depth + 1);
+    const ItemKeys keys{pretty, depth + 1};
     std::uint64_t copied = 0;
     for (std::size_t at = from; at < to;) {
         JSONWriter& element = elements.element();
