@@ -26,9 +26,12 @@ bool populatePages(void* start, std::size_t bytes) {
 #endif
 }
 
+// A slice counts itself running before it looks whether the prefault was dropped, and the end marks it
+// dropped before it looks how many run (both in one order every thread agrees on): a slice the end
+// did not count sees the mark and leaves the range alone.
 struct PagePrefault::State {
     std::atomic<bool> dropped{false};
-    std::atomic<std::size_t> pending{0};
+    std::atomic<std::size_t> running{0};
     std::mutex mutex;
     std::condition_variable done;
 };
@@ -45,22 +48,24 @@ PagePrefault::PagePrefault(const std::vector<Range>& ranges) : state_(std::make_
     for (auto [start, bytes] : ranges)
         for (std::size_t from = 0; from < bytes; from += kSlice)
             slices.emplace_back(static_cast<unsigned char*>(start) + from, std::min(kSlice, bytes - from));
-    state_->pending.store(slices.size());
     auto& pool = ThreadPool::userInitiated();
     for (const Range& slice : slices)
         pool.async([state = state_, slice] {
+            state->running.fetch_add(1);
             if (!state->dropped.load()) populatePages(slice.first, slice.second);
-            if (state->pending.fetch_sub(1) == 1) {
+            if (state->running.fetch_sub(1) == 1) {
                 std::lock_guard lock(state->mutex);
                 state->done.notify_all();
             }
         });
 }
 
+// Waits only for the slices running: one still queued behind the pool's other work is dropped, not
+// waited for.
 PagePrefault::~PagePrefault() {
     state_->dropped.store(true);
     std::unique_lock lock(state_->mutex);
-    state_->done.wait(lock, [&] { return state_->pending.load() == 0; });
+    state_->done.wait(lock, [&] { return state_->running.load() == 0; });
 }
 
 } // namespace roza
