@@ -7,8 +7,11 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -28,9 +31,15 @@ protected:
         fs::create_directories(home / "run");
         fs::permissions(home / "run", fs::perms::owner_all);
     }
+    // The run's keyring daemon may still be taking its own files away as it ends, which fails a
+    // removal that meets one of them gone: the removal is tried again until nothing is left.
     void TearDown() override {
-        fs::remove_all(home);
-        fs::remove(log);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::error_code error;
+        while (fs::remove_all(home, error), error && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(error) << "the test's home stays: " << error.message();
+        fs::remove(log, error);
     }
 
     // Runs `test` of this program under `prefix` (a command that ends by running what follows it) in
