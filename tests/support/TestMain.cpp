@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,17 +63,15 @@ int main(int argc, char** argv) {
 #if !defined(__SANITIZE_ADDRESS__)
     roza::FatalTrace::install();
 #endif
-    ::testing::InitGoogleTest(&argc, argv);
-    // A death test's own run (the program run again for that one test, with its filter) keeps the
-    // filter it was given, and the home of the run that started it, which its environment names: a
-    // home of its own would be left behind by its exit.
-    const bool deathTestRun = !GTEST_FLAG_GET(internal_run_death_test).empty();
-    std::optional<roza::PrivateHome> privateHome;
-    if (!deathTestRun) privateHome.emplace();
+    roza::PrivateHome privateHome;
 #if ROZA_TEST_QT_APP
     roza::qtApp();
 #endif
+    ::testing::InitGoogleTest(&argc, argv);
     constexpr std::string_view kTestsIn = "--tests-in=";
+    // A death test's own run (the program run again for that one test, with its filter) keeps the
+    // filter it was given.
+    const bool deathTestRun = !GTEST_FLAG_GET(internal_run_death_test).empty();
     for (int i = 1; i < argc && !deathTestRun; ++i) {
         const std::string_view arg = argv[i];
         if (!arg.starts_with(kTestsIn)) continue;
@@ -88,7 +85,7 @@ int main(int argc, char** argv) {
         }
     }
     const int failed = RUN_ALL_TESTS();
-    if (privateHome) privateHome->remove();
+    privateHome.remove();
     // As the application does, the program ends without running static destructors: the application
     // is never destroyed, and the statics that background work a test left behind still uses (a
     // queue's delayed write, a pass on a pool thread) must not go first.
