@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace roza {
 
@@ -23,6 +28,78 @@ bool populatePages(void* start, std::size_t bytes) {
     (void)start;
     (void)bytes;
     return false;
+#endif
+}
+
+std::size_t freeBlocksOfOrder(std::string_view buddyInfo, unsigned order) {
+    std::size_t blocks = 0;
+    while (!buddyInfo.empty()) {
+        const std::size_t end = std::min(buddyInfo.find('\n'), buddyInfo.size());
+        std::string_view line = buddyInfo.substr(0, end);
+        buddyInfo.remove_prefix(std::min(end + 1, buddyInfo.size()));
+        // "Node 0, zone   Normal   120   57 ...": the free blocks of order 0, 1, ... after the zone's name.
+        const std::size_t zone = line.find("zone");
+        if (zone == std::string_view::npos) continue;
+        line.remove_prefix(zone + 4);
+        line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+        line.remove_prefix(std::min(line.find(' '), line.size()));
+        for (unsigned at = 0;; ++at) {
+            line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+            std::size_t count = 0;
+            const auto [next, fault] = std::from_chars(line.data(), line.data() + line.size(), count);
+            if (fault != std::errc()) break;
+            line.remove_prefix(std::size_t(next - line.data()));
+            if (at >= order && at - order < 32) blocks += count << (at - order);
+        }
+    }
+    return blocks;
+}
+
+namespace {
+
+// The kernel's large page when it gives large pages only to the ranges that ask ("madvise", the usual
+// default), or 0: when it gives them to every range ("always") there is nothing to ask, and when
+// never, nothing to have.
+std::size_t largePageOnRequest() {
+    static const std::size_t bytes = [] {
+        std::ifstream enabled("/sys/kernel/mm/transparent_hugepage/enabled");
+        const std::string modes{std::istreambuf_iterator<char>(enabled), std::istreambuf_iterator<char>()};
+        if (modes.find("[madvise]") == std::string::npos) return std::size_t(0);
+        std::ifstream in("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+        std::size_t size = 0;
+        return in >> size ? size : 0;
+    }();
+    return bytes;
+}
+
+// Whether the kernel's buddy lists hold free blocks of `large` bytes for `count` large pages twice over.
+bool largePagesFree(std::size_t large, std::size_t count) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    if (page == 0 || large % page != 0) return false;
+    unsigned order = 0;
+    while ((page << order) < large) ++order;
+    std::ifstream in("/proc/buddyinfo");
+    const std::string buddyInfo{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return freeBlocksOfOrder(buddyInfo, order) >= 2 * count;
+}
+
+} // namespace
+
+bool populateInLargePages(void* start, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+    const std::size_t large = largePageOnRequest();
+    const auto first = reinterpret_cast<std::uintptr_t>(start);
+    const auto from = large == 0 ? 0 : (first + large - 1) & ~(large - 1);
+    const auto to = large == 0 ? 0 : (first + bytes) & ~(large - 1);
+    if (to <= from || !largePagesFree(large, (to - from) / large)) return populatePages(start, bytes);
+    void* const inside = reinterpret_cast<void*>(from);
+    const bool asked = madvise(inside, to - from, MADV_HUGEPAGE) == 0;
+    const bool populated = populatePages(start, bytes);
+    // The pages faulted in stay large; the range asks for no more, as a range that never asked.
+    if (asked) madvise(inside, to - from, MADV_NOHUGEPAGE);
+    return populated;
+#else
+    return populatePages(start, bytes);
 #endif
 }
 

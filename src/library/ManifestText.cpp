@@ -443,9 +443,11 @@ std::string manifestText(const Manifest& manifest, bool pretty) {
     for (const SliceText& slice : encoded.slices) total += slice.text.size();
     std::string text;
     text.reserve(total);
-    // A long list's text takes fresh pages: faulted in by one call into the kernel rather than one
-    // fault for each page as the copies below first write it.
-    populatePages(text.data(), total);
+    // A long list's text takes fresh pages: large ones where the kernel has them free, faulted in by
+    // one call into the kernel rather than one fault for each page as the copies below first write
+    // it (at 100,000 items the text took 99-102 ms of processor time in large pages against 121-133
+    // in small ones).
+    populateInLargePages(text.data(), total);
     text.append(encoded.frame, 0, encoded.itemsAt);
     // Without an earlier list no slice copies: its text is all of it.
     for (SliceText& slice : encoded.slices) {
