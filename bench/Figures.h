@@ -95,10 +95,11 @@ template <class Round> void timeRound(const std::string& step, long count, Round
     timeRound(step, count, std::forward<Round>(round), [] {});
 }
 
-// The rounds of a benchmark's loop too short to time one by one: `for (auto _ : rounds(state,
-// "step"))` times each run of the loop (Google Benchmark runs it a few times, with more iterations
-// each time) and notes its time an iteration as one round. A loop that pauses the timing times its
-// rounds with timeRound instead.
+// The rounds of a benchmark's loop: `for (auto _ : rounds(state, "step"))`. An iteration of a
+// millisecond or more is a round of its own, as timeRound would time it; a loop of shorter ones, too
+// short to time one by one, is timed a run at a time (Google Benchmark runs it a few times, with more
+// iterations each time), its time an iteration noted as one round. Which of the two is decided by
+// each run's first iteration. A loop that pauses the timing times its rounds with timeRound instead.
 class TimedLoop {
 public:
     TimedLoop(benchmark::State& state, std::string step, long count)
@@ -109,7 +110,7 @@ public:
         Iterator(benchmark::State::StateIterator at, TimedLoop* loop) : at_(at), loop_(loop) {}
         bool operator!=(const Iterator& end) {
             const bool more = at_ != end.at_;
-            if (!more && loop_) loop_->ended();
+            if (loop_) loop_->passed(!more);
             return more;
         }
         Iterator& operator++() {
@@ -125,14 +126,27 @@ public:
 
     Iterator begin() {
         Iterator first(state_.begin(), this);
-        start_ = wallMs();
-        processorStart_ = processorMs();
+        start_ = lapStart_ = wallMs();
+        processorStart_ = lapProcessorStart_ = processorMs();
         return first;
     }
     Iterator end() { return Iterator(state_.end(), nullptr); }
 
 private:
-    void ended() {
+    static constexpr double kLongIterationMs = 1;
+
+    // Called before each iteration and once after the last.
+    void passed(bool last) {
+        if (++passes_ == 1) return;
+        if (passes_ == 2) byIteration_ = wallMs() - start_ >= kLongIterationMs;
+        if (byIteration_) {
+            const double now = wallMs(), processorNow = processorMs();
+            noteRound(step_, count_, now - lapStart_, processorNow - lapProcessorStart_);
+            lapStart_ = now;
+            lapProcessorStart_ = processorNow;
+            return;
+        }
+        if (!last) return;
         const double ms = wallMs() - start_, processor = processorMs() - processorStart_;
         const double iterations = double(std::max<benchmark::IterationCount>(1, state_.iterations()));
         noteRound(step_, count_, ms / iterations, processor / iterations);
@@ -142,6 +156,9 @@ private:
     std::string step_;
     long count_;
     double start_ = 0, processorStart_ = 0;
+    double lapStart_ = 0, lapProcessorStart_ = 0;
+    long passes_ = 0;
+    bool byIteration_ = false;
 };
 
 inline TimedLoop rounds(benchmark::State& state, std::string step, long count = 0) {
