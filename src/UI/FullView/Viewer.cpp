@@ -314,6 +314,7 @@ void Viewer::reveal(const std::string& id, bool focus) {
     if (focus) canvas->setFocus(Qt::OtherFocusReason);
     const std::optional<std::size_t> at = grid->placeOf(id);
     if (!at) return;
+    canvas->layOutThrough(*at);
     const auto& frames = canvas->layoutInfo().frames;
     if (*at >= frames.size()) return;
     QScrollArea* scroll = canvas->scrollView();

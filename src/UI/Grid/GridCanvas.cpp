@@ -253,12 +253,7 @@ bool GridCanvas::layOut(bool lazy, bool reconfigure, std::optional<Patched> patc
     if (widthMotion().moving() && laidOutTiles_) cap = *laidOutTiles_;
     laidOutTiles_ = cap;
 
-    // The ids only name the measured ratios: with none measured yet, no list of them is made.
-    std::vector<std::string> ids;
-    if (!measured_.empty()) {
-        ids.reserve(c->items.size());
-        for (const auto& item : c->items) ids.push_back(item.id);
-    }
+    const std::vector<std::string> ids = layoutIds();
     ++layoutRun_;
     const bool fixed = look_.fit == GridFit::fixed;
     if (patched && layoutInfo_.resumeFrom(patched->from, shapes_.size(), patched->icons, cap, fixed, W)) {
@@ -301,26 +296,38 @@ void GridCanvas::layOutRest() {
         auto self = weak.lock();
         if (!self) return;
         GridCanvas& canvas = **self;
-        GridLayout& layout = canvas.layoutInfo_;
-        if (canvas.layoutRun_ != run || !layout.pending() || !canvas.controller_) return;
-        std::vector<std::string> ids;
-        if (!canvas.measured_.empty())
-            for (const auto& item : canvas.controller_->items) ids.push_back(item.id);
-        layout.layOutUntil(canvas.shapes_, ids, canvas.measured_, layout.frames.size() + kLaidPerTurn);
-        layout.finish();
-        if (layout.pending()) {
-            canvas.layOutRest();
-            return;
-        }
-        QScrollArea* scroll = canvas.scrollView();
-        if (scroll && !canvas.widthMotion().moving()) {
-            const int wantedHeight =
-                int(std::ceil(std::max(layout.contentHeight, double(scroll->viewport()->height()))));
-            if (canvas.height() != wantedHeight) canvas.resize(canvas.width(), wantedHeight);
-        }
-        canvas.buildWindow(true, false);
-        canvas.scrolled();
+        if (canvas.layoutRun_ != run || !canvas.layoutInfo_.pending() || !canvas.controller_) return;
+        if (!canvas.layOutMore(canvas.layoutInfo_.frames.size() + kLaidPerTurn)) canvas.layOutRest();
     });
+}
+
+bool GridCanvas::layOutMore(std::size_t until) {
+    GridLayout& layout = layoutInfo_;
+    layout.layOutUntil(shapes_, layoutIds(), measured_, until);
+    layout.finish();
+    if (layout.pending()) return false;
+    QScrollArea* scroll = scrollView();
+    if (scroll && !widthMotion().moving()) {
+        const int wantedHeight = int(std::ceil(std::max(layout.contentHeight, double(scroll->viewport()->height()))));
+        if (height() != wantedHeight) resize(width(), wantedHeight);
+    }
+    buildWindow(true, false);
+    scrolled();
+    return true;
+}
+
+void GridCanvas::layOutThrough(std::size_t place) {
+    if (!layoutInfo_.pending() || !controller_ || place < layoutInfo_.frames.size()) return;
+    layOutMore(place + 1);
+}
+
+std::vector<std::string> GridCanvas::layoutIds() const {
+    // The ids only name the measured ratios: with none measured yet, no list of them is made.
+    std::vector<std::string> ids;
+    if (measured_.empty() || !controller_) return ids;
+    ids.reserve(controller_->items.size());
+    for (const auto& item : controller_->items) ids.push_back(item.id);
+    return ids;
 }
 
 void GridCanvas::configureCard(CardView& card, const std::string& id) {

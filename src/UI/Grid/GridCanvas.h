@@ -97,6 +97,9 @@ public:
 
     GridController* controller() const { return controller_; }
     const GridLayout& layoutInfo() const { return layoutInfo_; }
+    // A layout still being laid over the next turns (after an edit of a long list) lays its frames
+    // through `place` now, for a key or a reveal that asks where a card is before then.
+    void layOutThrough(std::size_t place);
     const std::unordered_map<std::string, std::unique_ptr<CardView>>& built() const { return built_; }
     std::size_t poolSize() const { return pool_.size(); }
     std::size_t cardsMade() const { return made_; }
@@ -263,6 +266,11 @@ private:
     static constexpr std::size_t kLaidAtOnce = 50000;
     static constexpr std::size_t kLaidPerTurn = 50000;
     void layOutRest();
+    // Lays the frames on to `until`; once all are laid the canvas takes the layout's height and
+    // builds its cards again. False while frames are still to lay.
+    bool layOutMore(std::size_t until);
+    // The ids that name the measured ratios of the items laid out (none while none is measured).
+    std::vector<std::string> layoutIds() const;
 
     QPointer<GridController> controller_;
     GridLayout layoutInfo_;

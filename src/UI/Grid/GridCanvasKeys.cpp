@@ -105,6 +105,8 @@ void GridCanvas::arrowMove(GridMove move, bool extend) {
     if (!model) return;
     std::optional<std::size_t> from;
     if (const auto& focused = model->focusedItem()) from = c->placeOf(*focused);
+    // The card beside it may be one not laid yet.
+    if (!shapes_.empty()) layOutThrough(shapes_.size() - 1);
     const std::optional<std::size_t> next = layoutInfo_.neighbour(from, move);
     if (!next) return;
     if (*next < c->items.size()) {

@@ -254,3 +254,54 @@ TEST_F(GridCanvasTest, AnEditsLayoutIsTheOneMadeAfresh) {
         }
     }
 }
+
+TEST_F(GridCanvasTest, AKeyOrARevealBeforeALongLayoutIsLaidFindsCardsNotLaidYet) {
+    // An edit near the start of a list too long to lay at once leaves the rest of the layout to the
+    // next turns; a card asked for before then is laid at once, and an arrow key from a card not
+    // laid yet moves to the card beside it rather than to the first.
+    constexpr int kCount = 130000;
+    open(kCount);
+    std::vector<LibraryItem> items;
+    const double ratios[][2] = {{400, 800}, {600, 800}, {800, 800}, {1200, 800}, {1600, 800}};
+    for (int i = 0; i < kCount; ++i)
+        items.push_back(picture("p" + std::to_string(i), std::uint32_t(ratios[i % 5][0]),
+                                std::uint32_t(ratios[i % 5][1]), std::uint64_t(1000000 - i)));
+    const auto shownAfter = [&](bool firstDeleted) {
+        items[0].deleted = firstDeleted;
+        show(items);
+        controller.refresh(false);
+        std::vector<CardShape> shapes;
+        for (const LibraryItem& item : controller.items) shapes.push_back(CardShape::forItem(item));
+        return GridLayout::make(shapes, {}, canvas().laidOutTiles().value_or(5), false, {}, canvas().laidOutWidth());
+    };
+
+    shownAfter(false);
+    ASSERT_TRUE(spinUntil([&] { return !canvas().layoutInfo().pending(); }, 60000));
+    GridLayout fresh = shownAfter(true);
+    ASSERT_TRUE(canvas().layoutInfo().pending());
+    const std::size_t far = controller.items.size() - 10;
+    ASSERT_GE(far, canvas().layoutInfo().frames.size());
+    controller.focus(controller.items[far].id, false);
+    canvas().arrowMove(GridMove::right, false);
+    const std::optional<std::size_t> beside = fresh.neighbour(far, GridMove::right);
+    ASSERT_TRUE(beside.has_value());
+    EXPECT_EQ(model->focusedItem(), controller.items[*beside].id);
+    EXPECT_FALSE(canvas().layoutInfo().pending());
+    EXPECT_EQ(canvas().layoutInfo().frames, fresh.frames);
+    EXPECT_EQ(canvas().height(), int(std::ceil(fresh.contentHeight)));
+
+    // Asked for one card, the layout lays through it and leaves the rest to its turns.
+    canvas().scrollTo(0);
+    fresh = shownAfter(false);
+    ASSERT_TRUE(canvas().layoutInfo().pending());
+    const std::size_t asked = std::size_t(kCount) * 3 / 4;
+    ASSERT_GE(asked, canvas().layoutInfo().frames.size());
+    canvas().layOutThrough(asked);
+    const std::vector<GridRect>& laid = canvas().layoutInfo().frames;
+    ASSERT_GT(laid.size(), asked);
+    EXPECT_TRUE(std::equal(laid.begin(), laid.end(), fresh.frames.begin()));
+    EXPECT_TRUE(canvas().layoutInfo().pending());
+    ASSERT_TRUE(spinUntil([&] { return !canvas().layoutInfo().pending(); }, 60000));
+    EXPECT_EQ(canvas().layoutInfo().frames, fresh.frames);
+    EXPECT_EQ(canvas().height(), int(std::ceil(fresh.contentHeight)));
+}
