@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace roza {
 
@@ -123,11 +124,13 @@ std::shared_ptr<const Picture::Pixels> ShelfModel::firstThumb() const {
 
 void ShelfModel::takeDrop(const ShelfDrop& drop) {
     over_ = false;
-    std::set<std::string> keys;
+    std::unordered_set<std::string> keys;
+    keys.reserve(staged_.size() + drop.paths.size());
     for (const ShelfItem& item : staged_) keys.insert(item.key);
     bool repeat = false;
     std::vector<ShelfItem> fresh;
     if (!drop.paths.empty()) {
+        fresh.reserve(drop.paths.size());
         // Each file's item carries the drop without the other paths (copying them all into every
         // item would make a big drop slow in its square).
         ShelfDrop narrowed = drop;
