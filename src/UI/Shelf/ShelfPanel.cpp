@@ -3,6 +3,7 @@
 #include "desktop/Pasteboard.h"
 #include "kit/design/Blur.h"
 #include "kit/design/Colours.h"
+#include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
@@ -259,7 +260,9 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre
         }
         made = {std::move(key), std::move(thumbs), std::move(image)};
     }
-    painter.drawImage(room.translated(centre), made.image);
+    // In bands, as the card's back: the raster painter hands a picture this tall to Qt's pool and waits.
+    const QRectF at = room.translated(centre);
+    DesignSystem::paintInBands(painter, at, [&](QPainter& into) { into.drawImage(at, made.image); });
 }
 
 // A look kept per scale and appearance: `draw` paints it once into a clear picture of `points`.
@@ -578,10 +581,16 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     // outside it, seen wherever the desktop composites translucent windows.
     (void)standIn;
     const double device = deviceScale(painter);
-    painter.drawImage(QRectF(0, 0, ShelfPlace::panelWidth, ShelfPlace::panelHeight), backImage(device));
+    // The pictures of the whole panel are drawn in bands of rows: drawn whole, the raster painter hands
+    // each to Qt's thread pool and waits for it, which on a busy machine comes late.
+    const QRectF panel(0, 0, ShelfPlace::panelWidth, ShelfPlace::panelHeight);
+    const QImage& back = backImage(device);
+    DesignSystem::paintInBands(painter, panel, [&](QPainter& into) { into.drawImage(panel, back); });
     if (looks.glow > 0) {
         painter.setOpacity(looks.glow);
-        painter.drawImage(card.adjusted(-1, -1, 1, 1), glowImage(device));
+        const QRectF glowing = card.adjusted(-1, -1, 1, 1);
+        const QImage& glow = glowImage(device);
+        DesignSystem::paintInBands(painter, glowing, [&](QPainter& into) { into.drawImage(glowing, glow); });
         painter.setOpacity(1);
     }
     // The pile, shrinking into the send pill while a send runs.
