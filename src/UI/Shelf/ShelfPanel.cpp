@@ -261,8 +261,7 @@ void paintPile(QPainter& painter, const ShelfModel& model, const QPointF& centre
         made = {std::move(key), std::move(thumbs), std::move(image)};
     }
     // In bands, as the card's back: the raster painter hands a picture this tall to Qt's pool and waits.
-    const QRectF at = room.translated(centre);
-    DesignSystem::paintInBands(painter, at, [&](QPainter& into) { into.drawImage(at, made.image); });
+    DesignSystem::drawImageInBands(painter, room.translated(centre), made.image);
 }
 
 // A look kept per scale and appearance: `draw` paints it once into a clear picture of `points`.
@@ -583,14 +582,11 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     const double device = deviceScale(painter);
     // The pictures of the whole panel are drawn in bands of rows: drawn whole, the raster painter hands
     // each to Qt's thread pool and waits for it, which on a busy machine comes late.
-    const QRectF panel(0, 0, ShelfPlace::panelWidth, ShelfPlace::panelHeight);
-    const QImage& back = backImage(device);
-    DesignSystem::paintInBands(painter, panel, [&](QPainter& into) { into.drawImage(panel, back); });
+    DesignSystem::drawImageInBands(painter, QRectF(0, 0, ShelfPlace::panelWidth, ShelfPlace::panelHeight),
+                                   backImage(device));
     if (looks.glow > 0) {
         painter.setOpacity(looks.glow);
-        const QRectF glowing = card.adjusted(-1, -1, 1, 1);
-        const QImage& glow = glowImage(device);
-        DesignSystem::paintInBands(painter, glowing, [&](QPainter& into) { into.drawImage(glowing, glow); });
+        DesignSystem::drawImageInBands(painter, card.adjusted(-1, -1, 1, 1), glowImage(device));
         painter.setOpacity(1);
     }
     // The pile, shrinking into the send pill while a send runs.

@@ -67,6 +67,10 @@ void fillInBands(QPainter& painter, const QRectF& rect, const QColor& colour) {
     paintInBands(painter, rect, [&](QPainter& into) { into.fillRect(rect, colour); });
 }
 
+void drawImageInBands(QPainter& painter, const QRectF& rect, const QImage& image) {
+    paintInBands(painter, rect, [&](QPainter& into) { into.drawImage(rect, image); });
+}
+
 namespace {
 
 QPen strokePen(const QBrush& brush, double width, double miter = 10) {

@@ -55,6 +55,9 @@ void paintInBands(QPainter& painter, const QRectF& area, const std::function<voi
 // rows or more to its thread pool and waits for it, and on a loaded machine those threads come late (a
 // one-point strip the height of the window waited tens of milliseconds a frame).
 void fillInBands(QPainter& painter, const QRectF& rect, const QColor& colour);
+// Draws `image` into `rect` through paintInBands, for the same reason: the raster painter hands a picture
+// of 96 device rows or more to its pool too.
+void drawImageInBands(QPainter& painter, const QRectF& rect, const QImage& image);
 
 // --- the layers of one shadow layer around a rounded shape of radius r filling `rect` ---
 // A ring: the shape grown by spread (radius r + spread), moved by the offset, filled solid.
