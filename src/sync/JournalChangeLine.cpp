@@ -10,6 +10,10 @@
 #include <system_error>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace roza {
 
 namespace {
@@ -47,6 +51,8 @@ public:
         if (!literal("\"")) return out;
         const char* run = at_;
         while (at_ < end_) {
+            skipPlain();
+            if (at_ == end_) break;
             const unsigned char c = static_cast<unsigned char>(*at_);
             if (c == '"') {
                 out.append(run, std::size_t(at_ - run));
@@ -148,6 +154,26 @@ private:
     template <class T> T departedWith(T value) {
         ok_ = false;
         return value;
+    }
+
+    // Past the bytes of a text that need no look of their own (printable ASCII but a quote or a
+    // backslash) sixteen at a time, up to the first that does or the last block's start.
+    void skipPlain() {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), space = _mm_set1_epi8(0x20);
+        while (end_ - at_ >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at_));
+            // As signed bytes, those below a space are the control bytes and those past ASCII.
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                             _mm_cmplt_epi8(block, space));
+            if (const unsigned bits = unsigned(_mm_movemask_epi8(stop))) {
+                at_ += __builtin_ctz(bits);
+                return;
+            }
+            at_ += 16;
+        }
+#endif
     }
 
     const char* at_;

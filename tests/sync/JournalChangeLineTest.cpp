@@ -34,7 +34,10 @@ SyncValue text(std::string value) { return SyncValue::text(std::move(value)); }
 TEST(JournalChangeLine, ourOwnLinesReadStraightAsTheGeneralReaderReadsThem) {
     const std::vector<std::string> texts{"", "plain", "quote \" backslash \\ slash / tab \t line\nfeed",
                                          std::string("nul \0 and \x01 \x1f del \x7f", 19),
-                                         "caf\u00e9 cafe\u0301 \U0001F600 \u2028 \u00a0"};
+                                         "caf\u00e9 cafe\u0301 \U0001F600 \u2028 \u00a0",
+                                         // bytes that need a look of their own at the edges of 16-byte blocks
+                                         std::string(15, 'a') + "\u00e9" + std::string(14, 'b') + "\"" +
+                                             std::string(16, 'c') + "\x1f" + std::string(31, 'd') + "\\"};
     const std::vector<double> numbers{0,
                                       1,
                                       -5,
