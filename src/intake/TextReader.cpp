@@ -114,10 +114,7 @@ TextReader::Batch TextReader::readWordsBatch(const fs::path& root) {
             manifest.items.changing(at).ocr = words->second;
             changed = true;
         }
-        if (changed) {
-            store.save(manifest);
-            OwnWrites::note(root);
-        }
+        if (changed) OwnWrites::note(root, store.save(std::move(manifest)));
         result.wrote = changed;
     }
     // Pictures read now were read with every language: note them until the marker is written.

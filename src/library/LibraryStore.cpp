@@ -295,8 +295,10 @@ std::uint64_t LibraryStore::nowSeconds() {
     return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
 }
 
-std::string LibraryStore::changeStamp() const {
-    return Journal::fileStamp(root / kListName) + "|" + Journal::fileStamp(root / "thumbs");
+std::string LibraryStore::changeStamp() const { return changeStampWith(Journal::fileStamp(root / kListName)); }
+
+std::string LibraryStore::changeStampWith(const std::string& listStamp) const {
+    return listStamp + "|" + Journal::fileStamp(root / "thumbs");
 }
 
 // --- writing -----------------------------------------------------------------------------------------
@@ -305,7 +307,7 @@ void LibraryStore::writeManifest(const Manifest& manifest, bool pretty) const {
     writeKept(std::make_shared<const Manifest>(manifest), pretty);
 }
 
-void LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty) const {
+std::string LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty) const {
     const Manifest& manifest = *saved;
     fs::path list = root / kListName;
     fs::path temporary = root / kTemporaryName;
@@ -313,7 +315,7 @@ void LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty)
     // beside its flushes.
     HeldFile replaced;
     std::optional<NameIds::Catalogue> idsBefore = NameIds::read(root);
-    std::string written;
+    std::string written, left;
     try {
         // Another process saving this library (a shared folder, the other flavour) takes the same
         // lock, so neither ever renames the other's half-written file into place, nor changes the
@@ -325,6 +327,7 @@ void LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty)
         if (int code = renameHoldingReplaced(temporary, list, replaced); code != 0)
             throw FileError("cannot save " + list.string() + ": " + std::strerror(code), list, code);
         syncFolder(root);
+        left = changeStampWith(written);
         // Still under the lock: the file in place is ours exactly when its stamp is the one written.
         if (Journal::fileStamp(list) == written) {
             // A list just renamed into place has no trusted stamp for a few milliseconds. A long one
@@ -347,14 +350,15 @@ void LibraryStore::writeKept(std::shared_ptr<const Manifest> saved, bool pretty)
     // The journal keeps the manifest the read memory keeps, rather than a copy of its own.
     NameIds::update(manifest, root);
     Journal::recordSave(std::move(saved), root, idsBefore, written, pretty);
+    return left;
 }
 
-void LibraryStore::save(const Manifest& manifest, bool pretty) const { save(Manifest(manifest), pretty); }
+std::string LibraryStore::save(const Manifest& manifest, bool pretty) const { return save(Manifest(manifest), pretty); }
 
-void LibraryStore::save(Manifest&& manifest, bool pretty) const {
+std::string LibraryStore::save(Manifest&& manifest, bool pretty) const {
     if (!LibraryLine::isHeld(root)) LibraryLine::countUnlinedSave();
     LibraryLine::Guard line(root);
-    writeKept(std::make_shared<const Manifest>(std::move(manifest)), pretty);
+    return writeKept(std::make_shared<const Manifest>(std::move(manifest)), pretty);
 }
 
 void LibraryStore::ensureLibrary(const std::optional<fs::path>& previous) const {

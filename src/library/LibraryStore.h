@@ -57,9 +57,11 @@ struct LibraryStore {
     // cannot be written or renamed into place; then nothing changed.
     void writeManifest(const Manifest& manifest, bool pretty) const;
     // writeManifest under the folder's line (counted when the caller did not hold it already).
-    void save(const Manifest& manifest, bool pretty = true) const;
+    // Gives the change stamp the folder showed with this save in place (as changeStamp would have
+    // just then): another writer's change after it shows as a stamp of its own.
+    std::string save(const Manifest& manifest, bool pretty = true) const;
     // The same, keeping the manifest itself for the read cache and the journal instead of a copy.
-    void save(Manifest&& manifest, bool pretty = true) const;
+    std::string save(Manifest&& manifest, bool pretty = true) const;
 
     // Makes sure the folder holds a library: "files" and "thumbs", and an empty list when it has
     // none (unless one may still be downloading, which throws LibraryActionError). Pauses the board
@@ -159,8 +161,11 @@ struct LibraryStore {
     void renameBoardUnderLine(bool board, std::string_view oldName, std::string_view newRawName) const;
 
 private:
-    // writeManifest of the manifest the read cache and the journal are to keep.
-    void writeKept(std::shared_ptr<const Manifest> saved, bool pretty) const;
+    // writeManifest of the manifest the read cache and the journal are to keep; gives the change
+    // stamp the folder showed with it in place, read under the folder's lock.
+    std::string writeKept(std::shared_ptr<const Manifest> saved, bool pretty) const;
+    // changeStamp with the list's own stamp given.
+    std::string changeStampWith(const std::string& listStamp) const;
     void setBoardValue(bool color, std::string_view board, std::string_view value) const;
     // The maker's patch, when it gives one, for every item whose id is in the set (every item for
     // none), read and saved under the line.

@@ -1,7 +1,5 @@
 #include "library/OwnWrites.h"
 
-#include "library/LibraryStore.h"
-
 #include <map>
 #include <mutex>
 
@@ -22,10 +20,10 @@ std::string folderKey(const fs::path& root) { return fs::absolute(root).lexicall
 
 } // namespace
 
-void note(const fs::path& root) {
-    std::string now = LibraryStore(root).changeStamp();
+void note(const fs::path& root, std::string stamp) {
+    const std::string key = folderKey(root);
     std::lock_guard guard(stampsLock);
-    stamps()[folderKey(root)] = std::move(now);
+    stamps()[key] = std::move(stamp);
 }
 
 std::optional<std::string> stamp(const fs::path& root) {

@@ -2,7 +2,8 @@
 
 // The saves of the program's own background passes (the words read from pictures), so that the look
 // at the disk does not take them for a change from outside: the pass that saved reloads the window
-// quietly itself. A pass marks the folder's change stamp right after its save, its line still held.
+// quietly itself. A pass marks the change stamp its save left (LibraryStore::save gives it), so that
+// another writer's change landing right after is still seen as a change.
 
 #include <filesystem>
 #include <optional>
@@ -10,8 +11,8 @@
 
 namespace roza::OwnWrites {
 
-// Marks the stamp the folder `root` shows now (LibraryStore::changeStamp) as the program's own.
-void note(const std::filesystem::path& root);
+// Marks `stamp`, the change stamp a save of the folder `root` left, as the program's own.
+void note(const std::filesystem::path& root, std::string stamp);
 // The stamp last marked for `root`, if any.
 std::optional<std::string> stamp(const std::filesystem::path& root);
 

@@ -400,6 +400,19 @@ TEST_F(Store, TheChangeStampFollowsTheListAndTheThumbnails) {
     EXPECT_NE(store.changeStamp(), made);
 }
 
+TEST_F(Store, ASaveGivesTheStampItLeftNotThatOfAWriterAfterIt) {
+    store.ensureLibrary();
+    std::string left;
+    {
+        LibraryLine::Guard line(library.root);
+        left = store.save(Manifest::empty());
+    }
+    EXPECT_EQ(left, store.changeStamp());
+    // Another program's list lands right after: the folder shows a stamp other than the save's.
+    library.write("library.json", "{\"items\": [], \"tags\": [\"from elsewhere\"]}");
+    EXPECT_NE(store.changeStamp(), left);
+}
+
 TEST_F(Store, SavesWithoutTheLineAreCounted) {
     std::int64_t before = LibraryLine::unlinedCount();
     store.save(Manifest::empty());
