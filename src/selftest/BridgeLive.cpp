@@ -444,16 +444,27 @@ void BridgeLive::checklistA() const {
                      liveList(a).folders == std::vector<std::string>{"Prints"} && oneOnA &&
                      oneOnA->folder == "Prints" && fourDigest && fourDigest == fileDigest(b, liveItem(b, four));
           }));
-    const BoardCanvas::Read prints = BoardCanvas::readFile(a, "Prints");
-    if (prints.kind == BoardCanvas::Read::Kind::canvas) {
-        BoardCanvas canvas = *prints.document;
+    // The canvas follows the board's new name on A in a step of its own after the list's: the note
+    // is moved once A's canvas under the new name holds it.
+    std::optional<BoardCanvas> prints;
+    waitUntil([&] {
+        const BoardCanvas::Read read = BoardCanvas::readFile(a, "Prints");
+        if (read.kind != BoardCanvas::Read::Kind::canvas) return false;
+        const auto& things = read.document->things;
+        if (std::none_of(things.begin(), things.end(), [&](const BoardCanvas::Thing& t) {
+                return BoardCanvas::thingID(t) == BoardCanvas::thingID(note);
+            }))
+            return false;
+        prints = *read.document;
+        return true;
+    });
+    if (prints) {
+        BoardCanvas& canvas = *prints;
         const auto moved = std::find_if(canvas.things.begin(), canvas.things.end(), [&](const BoardCanvas::Thing& t) {
             return BoardCanvas::thingID(t) == BoardCanvas::thingID(note);
         });
-        if (moved != canvas.things.end()) {
-            BoardCanvas::moveThing(*moved, 100, 0);
-            dropFailure([&] { BoardCanvas::save(a, "Prints", canvas.things, canvas.rest, {}, std::nullopt); });
-        }
+        BoardCanvas::moveThing(*moved, 100, 0);
+        dropFailure([&] { BoardCanvas::save(a, "Prints", canvas.things, canvas.rest, {}, std::nullopt); });
     }
     check("the canvas follows the rename, and a note moved on A moves on B", waitUntil([&] {
               const auto onB = canvasLines(b, "Prints");
