@@ -446,25 +446,20 @@ void BridgeLive::checklistA() const {
           }));
     // The canvas follows the board's new name on A in a step of its own after the list's: the note
     // is moved once A's canvas under the new name holds it.
+    const auto isNote = [&](const BoardCanvas::Thing& t) {
+        return BoardCanvas::thingID(t) == BoardCanvas::thingID(note);
+    };
     std::optional<BoardCanvas> prints;
     waitUntil([&] {
         const BoardCanvas::Read read = BoardCanvas::readFile(a, "Prints");
-        if (read.kind != BoardCanvas::Read::Kind::canvas) return false;
-        const auto& things = read.document->things;
-        if (std::none_of(things.begin(), things.end(), [&](const BoardCanvas::Thing& t) {
-                return BoardCanvas::thingID(t) == BoardCanvas::thingID(note);
-            }))
-            return false;
-        prints = *read.document;
-        return true;
+        if (read.kind == BoardCanvas::Read::Kind::canvas &&
+            std::any_of(read.document->things.begin(), read.document->things.end(), isNote))
+            prints = *read.document;
+        return prints.has_value();
     });
     if (prints) {
-        BoardCanvas& canvas = *prints;
-        const auto moved = std::find_if(canvas.things.begin(), canvas.things.end(), [&](const BoardCanvas::Thing& t) {
-            return BoardCanvas::thingID(t) == BoardCanvas::thingID(note);
-        });
-        BoardCanvas::moveThing(*moved, 100, 0);
-        dropFailure([&] { BoardCanvas::save(a, "Prints", canvas.things, canvas.rest, {}, std::nullopt); });
+        BoardCanvas::moveThing(*std::find_if(prints->things.begin(), prints->things.end(), isNote), 100, 0);
+        dropFailure([&] { BoardCanvas::save(a, "Prints", prints->things, prints->rest, {}, std::nullopt); });
     }
     check("the canvas follows the rename, and a note moved on A moves on B", waitUntil([&] {
               const auto onB = canvasLines(b, "Prints");
