@@ -36,10 +36,12 @@ Table& table() {
 }
 
 // A thread's texts met last, by their hash, two to a set so that two common texts whose hashes meet
-// do not keep putting each other out: a hit costs a hash and a comparison, no lock. 2,048 sets hold
-// the few hundred to few thousand texts a library repeats with room to spare (32 KB a thread).
+// do not keep putting each other out: a hit costs a hash and a comparison, no lock. 4,096 sets hold
+// the few hundred to few thousand texts a library repeats (64 KB a thread); with 2,048, the 940 sizes
+// and boards of a generated library of 100,000 items left one text in a hundred in a set of three,
+// each of those missed at every meeting, and a reading took the lock 8,700 times.
 struct RecentTexts {
-    static constexpr std::size_t kSets = 2048;
+    static constexpr std::size_t kSets = 4096;
     std::array<std::array<const std::string*, 2>, kSets> sets{};
 };
 
@@ -69,9 +71,15 @@ std::size_t shortTextHash(std::string_view text) noexcept {
         mix(std::uint64_t(std::uint8_t(at[0])) << 16 | std::uint64_t(std::uint8_t(at[left / 2])) << 8 |
             std::uint8_t(at[left - 1]));
     }
+    // Mixed once more after the last multiplication: a set is picked by the low bits, which a
+    // product takes from the low bits of what it multiplies alone. Without it, "Board 10" to
+    // "Board 39", which differ in their last two bytes only, met in a handful of sets.
     hash ^= hash >> 32;
-    return std::size_t(hash * kMix);
+    hash *= kMix;
+    return std::size_t(hash ^ (hash >> 32));
 }
+
+thread_local std::size_t tableLooks = 0;
 
 } // namespace
 
@@ -90,6 +98,7 @@ const std::string* InternedText::intern(std::string_view text) {
         std::swap(set[0], set[1]); // the last met first
         return set[0];
     }
+    ++tableLooks;
     Shard& shard = table().shards[(hash / RecentTexts::kSets) % kShards];
     const std::string* kept = nullptr;
     {
@@ -107,5 +116,7 @@ const std::string* InternedText::intern(std::string_view text) {
 }
 
 std::size_t InternedText::keptCount() { return table().count.load(std::memory_order_relaxed); }
+
+std::size_t InternedText::tableLooksOnThisThread() { return tableLooks; }
 
 } // namespace roza

@@ -58,6 +58,9 @@ public:
 
     // How many distinct texts are kept, for tests and figures.
     static std::size_t keptCount();
+    // How many times the calling thread has looked for a text in the kept table, under its lock (a
+    // text that was not among those the thread met last), for tests.
+    static std::size_t tableLooksOnThisThread();
 
 private:
     static const std::string& emptyText() noexcept;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -165,6 +166,30 @@ TEST(OptionalDigest, clearedAndMovedFromEqualFreshOnes) {
     palette.clear();
     palette.push_back("#070809");
     EXPECT_TRUE(palette == PackedPalette{"#070809"});
+}
+
+// The texts a library repeats are met again without a look into the shared table: each family of
+// texts that differ only in a few bytes, in their middle or at their end, spreads over the thread's
+// sets of recent texts rather than crowding a few of them.
+TEST(InternedText, aLibrarysRepeatedTextsAreMetAgainWithoutTheTable) {
+    const std::vector<std::pair<const char*, std::function<std::string(int)>>> families = {
+        {"sizes", [](int n) { return std::to_string(100 + n) + " KB"; }},
+        {"boards", [](int n) { return "Board " + std::to_string(n); }},
+        {"days", [](int n) { return "Jan " + std::to_string(1 + n % 28) + ", " + std::to_string(1990 + n / 28); }},
+        {"formats", [](int n) { return "F" + std::to_string(n); }},
+    };
+    for (const auto& [family, text] : families) {
+        std::size_t looks = 0;
+        std::thread([&, make = text] {
+            constexpr int kTexts = 900;
+            for (int n = 0; n < kTexts; ++n) (void)InternedText(make(n));
+            const std::size_t before = InternedText::tableLooksOnThisThread();
+            for (int round = 0; round < 3; ++round)
+                for (int n = 0; n < kTexts; ++n) (void)InternedText(make(n));
+            looks = InternedText::tableLooksOnThisThread() - before;
+        }).join();
+        EXPECT_LT(looks, 3 * 900 / 20) << family;
+    }
 }
 
 // One kept copy a distinct text, whichever thread asks: equal texts give the very same string.
