@@ -109,22 +109,25 @@ void bareSimdjsonText(benchmark::State& state) {
     }
 }
 
-// As a reading parses: the bytes read with the parser's padding, parsed where they lie. Like the
-// bare parse's padded copy, the bytes are made before the round, and the manifest let go after it.
+// As a reading of a text at hand parses: the bytes read with the parser's padding, as the program
+// reads every text it parses whole (readFile), parsed where they lie. Like the bare parse's padded
+// copy, the bytes are read before the round, and the manifest let go after it.
 void parseToManifest(benchmark::State& state) {
     const std::string& bytes = fileBytes(static_cast<int>(state.range(0)));
+    const ScratchFolder folder("library-json-text", ScratchFolder::Kind::plain);
+    const std::filesystem::path file = folder.root / "library.json";
+    roza::writeReplacing(file, bytes);
     for (auto _ : state) {
         state.PauseTiming();
-        std::string read;
-        read.reserve(bytes.size() + roza::JSONParser::padding());
-        read = bytes;
+        std::optional<std::string> read = roza::readFile(file, roza::JSONParser::padding());
+        if (!read) return state.SkipWithError("the list cannot be read");
         Manifest manifest;
         state.ResumeTiming();
         // What the reading leaves to the pool (a whole parse's buffers, let go of there) is its work too.
         timeRound(
             "parse", state.range(0),
             [&] {
-                manifest = Manifest::parseInPlace(read);
+                manifest = Manifest::parseInPlace(*read);
                 benchmark::DoNotOptimize(manifest);
             },
             [] { roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10)); });

@@ -1,6 +1,7 @@
 #include "base/Files.h"
 
 #include "base/Digest.h"
+#include "base/PagePrefault.h"
 #include "base/SerialQueue.h"
 
 #include <atomic>
@@ -118,7 +119,14 @@ bool readFileInto(const fs::path& path, std::string& out, std::size_t spareCapac
     if (fd.get() < 0) return false;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    const std::size_t room = out.capacity();
     out.reserve(static_cast<std::size_t>(info.st_size) + spareCapacity);
+    // A long file's fresh room is faulted in at once, in the kernel's large pages where it has them
+    // free: one fault for each 2 MB rather than for each 4 KB as the reads below first write it, and
+    // as few pages to give back when the text goes (a 71 MB list freed in 4 KB pages took some 10 ms
+    // of processor time).
+    constexpr std::size_t kLongFile = std::size_t(4) << 20;
+    if (out.capacity() > room && out.capacity() >= kLongFile) populateInLargePages(out.data(), out.capacity());
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(fd.get(), buffer, sizeof buffer);

@@ -104,6 +104,24 @@ TEST_F(FilesTest, readFileOfAFolderOrNothingIsNothing) {
     EXPECT_THROW(readFileOrThrow(folder / "none"), FileError);
 }
 
+// A long file's room is made ready before it is read (in large pages where the system has them): the
+// bytes read are the file's, with the room asked for past them, into a fresh text or one reused.
+TEST_F(FilesTest, aLongFileReadsWholeIntoFreshOrReusedRoom) {
+    std::string bytes(9 << 20, '\0');
+    for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = char('a' + (at * 7919) % 26);
+    writeReplacing(folder / "long", bytes);
+    writeReplacing(folder / "short", "short");
+    const std::optional<std::string> read = readFile(folder / "long", 64);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(*read == bytes);
+    EXPECT_GE(read->capacity(), bytes.size() + 64);
+    std::string reused;
+    for (const char* name : {"short", "long", "short", "long"}) {
+        ASSERT_TRUE(readFileInto(folder / name, reused));
+        EXPECT_TRUE(std::string(name) == "short" ? reused == "short" : reused == bytes) << name;
+    }
+}
+
 TEST(FileURLText, pathsArePercentEncodedAndFoldersEndInASlash) {
     EXPECT_EQ(fileURLText("/home/a/Pictures/Roza Library", true), "file:///home/a/Pictures/Roza%20Library/");
     EXPECT_EQ(fileURLText("/x/caf\xC3\xA9#1?.txt", false), "file:///x/caf%C3%A9%231%3F.txt");
