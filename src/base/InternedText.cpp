@@ -9,7 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <unordered_set>
+#include <stdexcept>
+#include <unordered_map>
 
 namespace roza {
 
@@ -19,20 +20,50 @@ namespace {
 // rarely wait for one another; in front of them each thread keeps the texts it met last.
 constexpr std::size_t kShards = 16;
 
+// A kept text and its number; its place in its shard never moves.
+using Kept = std::pair<const std::string, std::uint32_t>;
+
 struct Shard {
     std::mutex lock;
-    std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> texts;
 };
 
 struct Table {
     std::array<Shard, kShards> shards;
-    std::atomic<std::size_t> count{0};
+    std::atomic<std::uint32_t> next{1}; // the number the next new text takes
+    std::mutex chunkLock;               // held to make a chunk
 };
 
 // Never destroyed: handles stay readable in other objects' destructors at exit.
 Table& table() {
     static Table* const kept = new Table;
     return *kept;
+}
+
+// The empty text and the first chunk of numbers, there before any code runs (constant initialised)
+// and never destroyed: handles stay readable in other objects' destructors at exit.
+union NeverDestroyed {
+    constexpr NeverDestroyed() : text() {}
+    ~NeverDestroyed() {}
+    std::string text;
+};
+constinit NeverDestroyed emptyKept;
+constinit const std::string* firstChunk[kept::kChunkSize] = {&emptyKept.text};
+
+// The chunk of `number`, made when it is the chunk's first; writable by the one thread that gave out
+// the number.
+const std::string** chunkFor(Table& all, std::uint32_t number) {
+    std::atomic<const std::string* const*>& slot = kept::chunks[number >> kept::kChunkBits];
+    const std::string* const* chunk = slot.load(std::memory_order_acquire);
+    if (!chunk) {
+        std::lock_guard hold(all.chunkLock);
+        chunk = slot.load(std::memory_order_acquire);
+        if (!chunk) {
+            chunk = new const std::string*[kept::kChunkSize]();
+            slot.store(chunk, std::memory_order_release);
+        }
+    }
+    return const_cast<const std::string**>(chunk);
 }
 
 // A thread's texts met last, by their hash, two to a set so that two common texts whose hashes meet
@@ -42,7 +73,7 @@ Table& table() {
 // each of those missed at every meeting, and a reading took the lock 8,700 times.
 struct RecentTexts {
     static constexpr std::size_t kSets = 4096;
-    std::array<std::array<const std::string*, 2>, kSets> sets{};
+    std::array<std::array<const Kept*, 2>, kSets> sets{};
 };
 
 // A hash of a short text for the sets above: its bytes read eight at a time (the last few as two
@@ -83,39 +114,47 @@ thread_local std::size_t tableLooks = 0;
 
 } // namespace
 
-const std::string& InternedText::emptyText() noexcept {
-    static const std::string* const empty = new std::string;
-    return *empty;
-}
+namespace kept {
 
-const std::string* InternedText::intern(std::string_view text) {
-    if (text.empty()) return &emptyText();
+constinit std::atomic<const std::string* const*> chunks[kMostChunks] = {firstChunk};
+
+} // namespace kept
+
+std::uint32_t InternedText::intern(std::string_view text) {
+    if (text.empty()) return 0;
     const std::size_t hash = shortTextHash(text);
     thread_local RecentTexts recent;
     auto& set = recent.sets[hash % RecentTexts::kSets];
-    if (set[0] && sameBytes(*set[0], text)) return set[0];
-    if (set[1] && sameBytes(*set[1], text)) {
+    if (set[0] && sameBytes(set[0]->first, text)) return set[0]->second;
+    if (set[1] && sameBytes(set[1]->first, text)) {
         std::swap(set[0], set[1]); // the last met first
-        return set[0];
+        return set[0]->second;
     }
     ++tableLooks;
-    Shard& shard = table().shards[(hash / RecentTexts::kSets) % kShards];
-    const std::string* kept = nullptr;
+    Table& all = table();
+    Shard& shard = all.shards[(hash / RecentTexts::kSets) % kShards];
+    const Kept* found = nullptr;
     {
         std::lock_guard hold(shard.lock);
-        auto found = shard.texts.find(text);
-        if (found == shard.texts.end()) {
-            found = shard.texts.emplace(text).first;
-            table().count.fetch_add(1, std::memory_order_relaxed);
+        auto at = shard.texts.find(text);
+        if (at == shard.texts.end()) {
+            const std::uint32_t number = all.next.fetch_add(1, std::memory_order_relaxed);
+            if (number >= kept::kMostChunks * kept::kChunkSize) {
+                all.next.fetch_sub(1, std::memory_order_relaxed);
+                throw std::length_error("too many distinct interned texts");
+            }
+            at = shard.texts.emplace(std::string(text), number).first;
+            // Written before the number leaves this thread: whoever is handed the number is handed it after.
+            chunkFor(all, number)[number & (kept::kChunkSize - 1)] = &at->first;
         }
-        kept = &*found;
+        found = &*at;
     }
     set[1] = set[0];
-    set[0] = kept;
-    return kept;
+    set[0] = found;
+    return found->second;
 }
 
-std::size_t InternedText::keptCount() { return table().count.load(std::memory_order_relaxed); }
+std::size_t InternedText::keptCount() { return table().next.load(std::memory_order_relaxed) - 1; }
 
 std::size_t InternedText::tableLooksOnThisThread() { return tableLooks; }
 

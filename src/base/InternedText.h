@@ -1,60 +1,79 @@
 #pragma once
 
-// A short text shared by many records, the size of one pointer. Every distinct text is kept once
-// for the life of the program and never freed, so a handle is copied as a pointer, compares equal
-// by its pointer, and reads as `const std::string&` for as long as anyone holds it. Meant for the
-// few hundred texts a library repeats in every item (kinds, formats, sizes as shown, days, boards),
-// not for texts that are each their own (titles, ids): those would be kept forever.
+// A short text shared by many records, in four bytes: the number of its kept copy. Every distinct
+// text is kept once for the life of the program and never freed, so a handle is copied as a
+// number, compares equal by its number, and reads as `const std::string&` for as long as anyone
+// holds it. Meant for the few hundred texts a library repeats in every item (kinds, formats, sizes
+// as shown, days, boards), not for texts that are each their own (titles, ids): those would be kept
+// forever. Four bytes rather than a pointer's eight: an item holds six of them.
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace roza {
 
+namespace kept {
+
+// The kept texts by their numbers, in chunks of 4,096 made as texts come and never moved or freed:
+// a number reads its text with two loads and no lock. The first chunk is there from the start,
+// with the empty text as number 0.
+inline constexpr unsigned kChunkBits = 12;
+inline constexpr std::uint32_t kChunkSize = std::uint32_t(1) << kChunkBits;
+inline constexpr std::size_t kMostChunks = std::size_t(1) << 16;
+extern std::atomic<const std::string* const*> chunks[kMostChunks];
+
+inline const std::string& text(std::uint32_t number) noexcept {
+    return *chunks[number >> kChunkBits].load(std::memory_order_acquire)[number & (kChunkSize - 1)];
+}
+
+} // namespace kept
+
 class InternedText {
 public:
-    InternedText() noexcept : text_(&emptyText()) {}
-    InternedText(std::string_view text) : text_(intern(text)) {}
-    InternedText(const std::string& text) : text_(intern(text)) {}
-    InternedText(const char* text) : text_(intern(text)) {}
+    InternedText() noexcept = default;
+    InternedText(std::string_view text) : number_(intern(text)) {}
+    InternedText(const std::string& text) : number_(intern(text)) {}
+    InternedText(const char* text) : number_(intern(text)) {}
 
-    const std::string& str() const noexcept { return *text_; }
-    operator const std::string&() const noexcept { return *text_; }
-    operator std::string_view() const noexcept { return *text_; }
+    const std::string& str() const noexcept { return kept::text(number_); }
+    operator const std::string&() const noexcept { return str(); }
+    operator std::string_view() const noexcept { return str(); }
 
-    bool empty() const noexcept { return text_->empty(); }
-    std::size_t size() const noexcept { return text_->size(); }
-    std::size_t length() const noexcept { return text_->size(); }
-    const char* data() const noexcept { return text_->data(); }
-    const char* c_str() const noexcept { return text_->c_str(); }
-    char front() const { return text_->front(); }
-    char back() const { return text_->back(); }
-    std::string::const_iterator begin() const noexcept { return text_->begin(); }
-    std::string::const_iterator end() const noexcept { return text_->end(); }
-    char operator[](std::size_t at) const { return (*text_)[at]; }
-    std::size_t find(std::string_view part, std::size_t from = 0) const noexcept { return text_->find(part, from); }
+    bool empty() const noexcept { return number_ == 0; }
+    std::size_t size() const noexcept { return str().size(); }
+    std::size_t length() const noexcept { return str().size(); }
+    const char* data() const noexcept { return str().data(); }
+    const char* c_str() const noexcept { return str().c_str(); }
+    char front() const { return str().front(); }
+    char back() const { return str().back(); }
+    std::string::const_iterator begin() const noexcept { return str().begin(); }
+    std::string::const_iterator end() const noexcept { return str().end(); }
+    char operator[](std::size_t at) const { return str()[at]; }
+    std::size_t find(std::string_view part, std::size_t from = 0) const noexcept { return str().find(part, from); }
     std::string substr(std::size_t from, std::size_t count = std::string::npos) const {
-        return text_->substr(from, count);
+        return str().substr(from, count);
     }
-    bool starts_with(std::string_view part) const noexcept { return text_->starts_with(part); }
-    bool ends_with(std::string_view part) const noexcept { return text_->ends_with(part); }
-    void clear() noexcept { text_ = &emptyText(); }
+    bool starts_with(std::string_view part) const noexcept { return str().starts_with(part); }
+    bool ends_with(std::string_view part) const noexcept { return str().ends_with(part); }
+    void clear() noexcept { number_ = 0; }
 
-    // Equal texts are one kept copy, so equal handles are equal pointers.
-    friend bool operator==(const InternedText& a, const InternedText& b) noexcept { return a.text_ == b.text_; }
-    friend bool operator==(const InternedText& a, const std::string& b) noexcept { return *a.text_ == b; }
-    friend bool operator==(const InternedText& a, std::string_view b) noexcept { return *a.text_ == b; }
-    friend bool operator==(const InternedText& a, const char* b) noexcept { return *a.text_ == b; }
+    // Equal texts are one kept copy, so equal handles are equal numbers.
+    friend bool operator==(const InternedText& a, const InternedText& b) noexcept { return a.number_ == b.number_; }
+    friend bool operator==(const InternedText& a, const std::string& b) noexcept { return a.str() == b; }
+    friend bool operator==(const InternedText& a, std::string_view b) noexcept { return a.str() == b; }
+    friend bool operator==(const InternedText& a, const char* b) noexcept { return a.str() == b; }
     // By bytes, as std::string orders (no <compare> here: Qt's moc cannot read it).
-    friend bool operator<(const InternedText& a, const InternedText& b) noexcept { return *a.text_ < *b.text_; }
-    friend std::string operator+(const InternedText& a, std::string_view b) { return *a.text_ + std::string(b); }
-    friend std::string operator+(std::string_view a, const InternedText& b) { return std::string(a) + *b.text_; }
-    friend std::string operator+(const InternedText& a, const char* b) { return *a.text_ + b; }
-    friend std::string operator+(const char* a, const InternedText& b) { return a + *b.text_; }
-    friend std::string operator+(const InternedText& a, const std::string& b) { return *a.text_ + b; }
-    friend std::string operator+(const std::string& a, const InternedText& b) { return a + *b.text_; }
+    friend bool operator<(const InternedText& a, const InternedText& b) noexcept { return a.str() < b.str(); }
+    friend std::string operator+(const InternedText& a, std::string_view b) { return a.str() + std::string(b); }
+    friend std::string operator+(std::string_view a, const InternedText& b) { return std::string(a) + b.str(); }
+    friend std::string operator+(const InternedText& a, const char* b) { return a.str() + b; }
+    friend std::string operator+(const char* a, const InternedText& b) { return a + b.str(); }
+    friend std::string operator+(const InternedText& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const std::string& a, const InternedText& b) { return a + b.str(); }
 
     // How many distinct texts are kept, for tests and figures.
     static std::size_t keptCount();
@@ -63,14 +82,13 @@ public:
     static std::size_t tableLooksOnThisThread();
 
 private:
-    static const std::string& emptyText() noexcept;
-    static const std::string* intern(std::string_view text);
+    static std::uint32_t intern(std::string_view text);
 
     friend class OptionalInternedText;
-    const std::string* text_;
+    std::uint32_t number_ = 0;
 };
 
-// An optional interned text, the size of one pointer (null when absent), reading as
+// An optional interned text, in four bytes (a number no text has when absent), reading as
 // std::optional<std::string>.
 class OptionalInternedText {
 public:
@@ -78,46 +96,48 @@ public:
 
     OptionalInternedText() noexcept = default;
     OptionalInternedText(std::nullopt_t) noexcept {}
-    OptionalInternedText(std::string_view text) : text_(InternedText(text).text_) {}
-    OptionalInternedText(const std::string& text) : text_(InternedText(text).text_) {}
-    OptionalInternedText(const char* text) : text_(InternedText(text).text_) {}
-    OptionalInternedText(InternedText text) noexcept : text_(text.text_) {}
-    OptionalInternedText(const std::optional<std::string>& text) : text_(text ? InternedText(*text).text_ : nullptr) {}
+    OptionalInternedText(std::string_view text) : number_(InternedText(text).number_) {}
+    OptionalInternedText(const std::string& text) : number_(InternedText(text).number_) {}
+    OptionalInternedText(const char* text) : number_(InternedText(text).number_) {}
+    OptionalInternedText(InternedText text) noexcept : number_(text.number_) {}
+    OptionalInternedText(const std::optional<std::string>& text)
+        : number_(text ? InternedText(*text).number_ : kAbsent) {}
 
     operator std::optional<std::string>() const {
-        if (!text_) return std::nullopt;
-        return *text_;
+        if (!has_value()) return std::nullopt;
+        return **this;
     }
 
-    bool has_value() const noexcept { return text_ != nullptr; }
-    explicit operator bool() const noexcept { return text_ != nullptr; }
-    const std::string& operator*() const noexcept { return *text_; }
-    const std::string* operator->() const noexcept { return text_; }
+    bool has_value() const noexcept { return number_ != kAbsent; }
+    explicit operator bool() const noexcept { return has_value(); }
+    const std::string& operator*() const noexcept { return kept::text(number_); }
+    const std::string* operator->() const noexcept { return &kept::text(number_); }
     const std::string& value() const {
-        if (!text_) throw std::bad_optional_access();
-        return *text_;
+        if (!has_value()) throw std::bad_optional_access();
+        return **this;
     }
-    std::string value_or(std::string_view otherwise) const { return text_ ? *text_ : std::string(otherwise); }
-    void reset() noexcept { text_ = nullptr; }
+    std::string value_or(std::string_view otherwise) const { return has_value() ? **this : std::string(otherwise); }
+    void reset() noexcept { number_ = kAbsent; }
     const std::string& emplace(std::string_view text) {
-        text_ = InternedText(text).text_;
-        return *text_;
+        number_ = InternedText(text).number_;
+        return **this;
     }
 
     friend bool operator==(const OptionalInternedText& a, const OptionalInternedText& b) noexcept {
-        return a.text_ == b.text_;
+        return a.number_ == b.number_;
     }
     friend bool operator==(const OptionalInternedText& a, const std::optional<std::string>& b) {
-        if (!a.text_ || !b) return !a.text_ && !b;
-        return *a.text_ == *b;
+        if (!a.has_value() || !b) return !a.has_value() && !b;
+        return *a == *b;
     }
-    friend bool operator==(const OptionalInternedText& a, std::nullopt_t) noexcept { return !a.text_; }
-    friend bool operator==(const OptionalInternedText& a, const std::string& b) { return a.text_ && *a.text_ == b; }
-    friend bool operator==(const OptionalInternedText& a, std::string_view b) { return a.text_ && *a.text_ == b; }
-    friend bool operator==(const OptionalInternedText& a, const char* b) { return a.text_ && *a.text_ == b; }
+    friend bool operator==(const OptionalInternedText& a, std::nullopt_t) noexcept { return !a.has_value(); }
+    friend bool operator==(const OptionalInternedText& a, const std::string& b) { return a.has_value() && *a == b; }
+    friend bool operator==(const OptionalInternedText& a, std::string_view b) { return a.has_value() && *a == b; }
+    friend bool operator==(const OptionalInternedText& a, const char* b) { return a.has_value() && *a == b; }
 
 private:
-    const std::string* text_ = nullptr;
+    static constexpr std::uint32_t kAbsent = ~std::uint32_t(0);
+    std::uint32_t number_ = kAbsent;
 };
 
 } // namespace roza

@@ -35,6 +35,16 @@ bool readValue(const JSONTapeValue& value, std::vector<JSONValue>& out) {
     return true;
 }
 
+bool readValue(const JSONTapeValue& value, CompactList<JSONValue>& out) {
+    if (!value.isArray()) return false;
+    out.clear();
+    if (elementCount(value) == 0) return true;
+    std::vector<JSONValue> elements;
+    if (!readValue(value, elements)) return false;
+    out = std::move(elements);
+    return true;
+}
+
 bool readValue(const JSONTapeValue& value, PackedPalette& out) {
     if (!value.isArray()) return false;
     out.clear();

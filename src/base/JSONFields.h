@@ -10,6 +10,7 @@
 // Integer fields take integers written without fraction or exponent, within the
 // field's range.
 
+#include "base/CompactList.h"
 #include "base/InternedText.h"
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
@@ -70,6 +71,7 @@ inline bool readValue(const JSONTapeValue& value, InternedText& out) {
 }
 bool readValue(const JSONTapeValue& value, std::vector<std::string>& out);
 bool readValue(const JSONTapeValue& value, std::vector<JSONValue>& out);
+bool readValue(const JSONTapeValue& value, CompactList<JSONValue>& out);
 // The packed forms, read from the parsed text without a string between.
 bool readValue(const JSONTapeValue& value, PackedPalette& out);
 bool readValue(const JSONTapeValue& value, PackedTags& out);

@@ -7,6 +7,7 @@
 // 100,000 items does not hold them in every item; the short texts many items share are `InternedText`s, one kept copy
 // each; the palette and the digest are packed when they are the usual hex texts.
 
+#include "base/CompactList.h"
 #include "base/InternedText.h"
 #include "base/JSONValue.h"
 #include "base/OptionalBox.h"
@@ -53,30 +54,33 @@ struct LibraryItem {
     };
 
     std::string id;
-    InternedText kind; // "image", "video", "link", "font" or "icon"
     std::string title;
     // Relative to the library's "files" folder ("/" between sub-folders); absolute only for a font;
     // empty when the item has no file.
     std::string file;
-    InternedText size;         // as shown: "1 KB"
     std::uint64_t bytes = 0;   // 0: unknown
-    InternedText format;       // as shown: "JPG"
-    InternedText source;       // how it came in: "Pasted"; may be empty
-    InternedText date;         // the day of saving as shown: "Jan 5, 2025"; may be empty
     std::uint64_t addedAt = 0; // milliseconds since 1970; 0: unknown
     PackedTags tags;
-    OptionalInternedText folder; // the board that holds it
     // The words read from the picture, once read: nearly every picture has them after its reading pass,
     // so they stay in the item rather than making the side block for nearly every item.
     OptionalText ocr;
-    std::vector<JSONValue> notes; // notes and comments, kept raw
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
+    CompactList<JSONValue> notes; // notes and comments, kept raw
 
 private:
     OptionalBox<Rare> rare_; // copied with the item (deep), as its members were
 
 public:
+    // The members of four bytes' alignment together: with the ones of one byte after them, an item
+    // takes 232 bytes, so that one shared with its count of holders fills a 256-byte block.
+    InternedText kind;           // "image", "video", "link", "font" or "icon"
+    InternedText size;           // as shown: "1 KB"
+    InternedText format;         // as shown: "JPG"
+    InternedText source;         // how it came in: "Pasted"; may be empty
+    InternedText date;           // the day of saving as shown: "Jan 5, 2025"; may be empty
+    OptionalInternedText folder; // the board that holds it
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+
     // The members of one byte's alignment together, so that none leaves padding behind it.
     PackedPalette palette; // "#rrggbb"
     OptionalDigest hash;   // the digest of the file's content

@@ -1,3 +1,4 @@
+#include "base/CompactList.h"
 #include "base/InternedText.h"
 #include "base/OptionalDigest.h"
 #include "base/PackedPalette.h"
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace roza;
@@ -199,12 +201,14 @@ TEST(InternedText, keepsOneCopyOfEachTextAcrossThreads) {
     EXPECT_TRUE(none == InternedText(""));
     EXPECT_EQ(&none.str(), &InternedText(std::string()).str());
 
+    // More texts than one chunk of the kept table holds, so that threads make chunks as they go.
+    constexpr int kTexts = 10000;
     std::vector<std::vector<const std::string*>> seen(4);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < seen.size(); ++t)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 3; ++round)
-                for (int n = 0; n < 2000; ++n) {
+                for (int n = 0; n < kTexts; ++n) {
                     const InternedText text("interned text " + std::to_string(n));
                     if (round == 0)
                         seen[t].push_back(&text.str());
@@ -214,7 +218,7 @@ TEST(InternedText, keepsOneCopyOfEachTextAcrossThreads) {
         });
     for (auto& thread : threads) thread.join();
     for (std::size_t t = 1; t < seen.size(); ++t) EXPECT_EQ(seen[t], seen[0]);
-    for (int n = 0; n < 2000; ++n) ASSERT_EQ(*seen[0][n], "interned text " + std::to_string(n));
+    for (int n = 0; n < kTexts; ++n) ASSERT_EQ(*seen[0][n], "interned text " + std::to_string(n));
 
     const InternedText kind = "image";
     EXPECT_TRUE(kind == "image");
@@ -231,4 +235,37 @@ TEST(InternedText, keepsOneCopyOfEachTextAcrossThreads) {
     EXPECT_TRUE(board == std::optional<std::string>("Board 1"));
     EXPECT_FALSE(board == std::optional<std::string>());
     EXPECT_TRUE(OptionalInternedText(std::string()) == "");
+}
+
+// A list that holds nothing holds no vector: it iterates, erases and compares as an empty one, and a
+// copy is a list of its own.
+TEST(CompactList, readsAndWritesAsAVectorHeldOnlyWhenItHasElements) {
+    CompactList<std::string> list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.begin() == list.end());
+    EXPECT_TRUE(std::as_const(list).begin() == std::as_const(list).end());
+    EXPECT_TRUE(list.erase(list.begin(), list.end()) == list.end());
+    EXPECT_TRUE(list == std::vector<std::string>{});
+    EXPECT_TRUE(list.list().empty());
+
+    list.push_back("one");
+    list.emplace_back("two");
+    list.insert(list.begin(), "zero");
+    EXPECT_TRUE(list == (std::vector<std::string>{"zero", "one", "two"}));
+    CompactList<std::string> copy = list;
+    copy[1] = "changed";
+    EXPECT_EQ(list[1], "one");
+    list.erase(list.begin());
+    EXPECT_EQ(list.front(), "one");
+    EXPECT_EQ(list.back(), "two");
+    EXPECT_EQ(list.size(), 2u);
+
+    list = std::vector<std::string>{};
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list == CompactList<std::string>{});
+    list = {"again"};
+    CompactList<std::string> moved = std::move(list);
+    EXPECT_TRUE(moved == std::vector<std::string>{"again"});
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
 }
