@@ -279,7 +279,10 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     if (publication == Publication::keptShown) return;
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
     // The counts of the list read: the shown list's count brings them over the changes ahead of it.
-    if (counted) counter_ = std::move(*counted);
+    if (counted) {
+        SidebarRules::Counter before = std::exchange(counter_, std::move(*counted));
+        letGoOnPool(before);
+    }
     firstGrid_ = std::move(grid);
     setReading(readingWithAhead(prepared.reading));
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);

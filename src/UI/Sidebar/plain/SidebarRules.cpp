@@ -1,5 +1,6 @@
 #include "UI/Sidebar/plain/SidebarRules.h"
 
+#include "base/LetGo.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 namespace roza {
 
@@ -165,7 +167,10 @@ const SidebarRules::Counts& SidebarRules::Counter::count(const ItemList& items) 
         countSlice(0);
     for (std::size_t run : fresh) take(parts_[run], true);
     parts_.resize(runs);
-    counted_ = items;
+    // The list counted before may hold the last share of a list a reading has replaced (a million
+    // items to free): it is let go on the pool, not on the window's thread that asks for the counts.
+    ItemList earlier = std::exchange(counted_, items);
+    letGoOnPool(earlier);
     return totals_;
 }
 
