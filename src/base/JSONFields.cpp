@@ -36,10 +36,7 @@ bool readValue(const JSONTapeValue& value, std::vector<JSONValue>& out) {
 }
 
 bool readValue(const JSONTapeValue& value, CompactList<JSONValue>& out) {
-    if (!value.isArray()) return false;
-    out.clear();
-    if (elementCount(value) == 0) return true;
-    std::vector<JSONValue> elements;
+    std::vector<JSONValue> elements; // an empty list holds no vector: nothing is made for it
     if (!readValue(value, elements)) return false;
     out = std::move(elements);
     return true;
