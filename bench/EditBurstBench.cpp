@@ -242,7 +242,9 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
         // processor to other work.
         spinUntil([&] { return model.ahead().empty(); }, 600000);
         const double landed = msSince(start);
-        spinFor(500); // the reading of the last save, shown
+        // The reading of the last save shown, and what follows it (its index of words).
+        spinUntil([&] { return model.seenOnDisk() == store.changeStamp(); }, 600000);
+        spinFor(500);
         saves = counter.saves();
         if (meter.longest() > longestStall) {
             longestStall = meter.longest();

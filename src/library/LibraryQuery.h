@@ -554,6 +554,8 @@ private:
     const Order& nameOrder() const;
     Order makeNewest() const;
     Order makeName() const;
+    // The order made so far that a search in `sort` (or by score) ranks its results by, if any.
+    std::shared_ptr<const Order> madeOrder(LibrarySort sort, bool byScore = false) const;
     // The orders an earlier index has made that hold for this one's items.
     void lendOrders(const LibraryQuery& previous);
     // The earlier index's plain search, when it holds for this one's items (see `runPlaces`).

@@ -124,12 +124,7 @@ void LibraryQuery::keepLentRun(const Data::PlainRun& run) const {
     // A run is kept over a table of its own only: one read through another's moves is not lent on.
     if (run.table->moved_) return;
     RunTold told;
-    {
-        std::lock_guard guard(data.ordersLock);
-        told.order = run.sort == LibrarySort::newest   ? data.newest
-                     : run.sort == LibrarySort::oldest ? data.oldest
-                                                       : data.name;
-    }
+    told.order = madeOrder(run.sort);
     if (!told.order) return;
     keepRun(run.scope, none, run.sort, false, 0, Calendar::current(), told, run.places, run.table);
 }
@@ -142,13 +137,7 @@ std::shared_ptr<const std::vector<std::uint32_t>> LibraryQuery::patchedPlaces(co
     if (kept.items.size() != count || kept.baseItems.size() != count) return nullptr;
     // The entries of unchanged items are the same only with the same labels.
     if (withWords && (!findsWords() || kept.labels != data.labels)) return nullptr;
-    {
-        std::lock_guard guard(data.ordersLock);
-        const std::shared_ptr<const Order>& order = kept.byScore || kept.sort == LibrarySort::newest ? data.newest
-                                                    : kept.sort == LibrarySort::oldest               ? data.oldest
-                                                                                                     : data.name;
-        if (order != kept.order) return nullptr;
-    }
+    if (madeOrder(kept.sort, kept.byScore) != kept.order) return nullptr;
     // The items the edit changed, found without a look at the runs it left alone.
     std::vector<std::uint32_t> edited;
     const bool few = all.eachChangedPlace(kept.items, count, [&](std::size_t i) {

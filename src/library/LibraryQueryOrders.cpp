@@ -211,6 +211,12 @@ void LibraryQuery::makeOrders() const {
     nameOrder();
 }
 
+std::shared_ptr<const LibraryQuery::Order> LibraryQuery::madeOrder(LibrarySort sort, bool byScore) const {
+    const Data& data = *data_;
+    std::lock_guard guard(data.ordersLock);
+    return byScore || sort == LibrarySort::newest ? data.newest : sort == LibrarySort::oldest ? data.oldest : data.name;
+}
+
 void LibraryQuery::lendOrders(const LibraryQuery& previous) {
     const Data& before = *previous.data_;
     const Data& data = *data_;

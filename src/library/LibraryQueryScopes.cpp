@@ -198,7 +198,10 @@ void LibraryQuery::takePlainRunOf(const LibraryQuery& same) const {
         kept = same.data_->kept;
     }
     // Its orders are the very same index's orders: taken too, so that the kept run's order holds.
-    if (same.data_->locale == data_->locale) {
+    // Where this index holds an order of its own already (lent by an earlier index of the same
+    // times or titles), the two are the same order: the kept run is read through this one's.
+    const bool sameOrders = same.data_->locale == data_->locale;
+    if (sameOrders) {
         std::shared_ptr<const Order> newest, oldest, name;
         {
             std::lock_guard guard(same.data_->ordersLock);
@@ -211,10 +214,19 @@ void LibraryQuery::takePlainRunOf(const LibraryQuery& same) const {
         if (!data_->oldest) data_->oldest = std::move(oldest);
         if (!data_->name) data_->name = std::move(name);
     }
+    // A kept run with words holds only over the index of words it was worked out over.
+    if (kept && !kept->asked.empty()) kept.reset();
+    if (kept && sameOrders) {
+        std::shared_ptr<const Order> order = madeOrder(kept->sort, kept->byScore);
+        if (order && order != kept->order) {
+            auto mine = std::make_shared<KeptRun>(*kept);
+            mine->order = std::move(order);
+            kept = std::move(mine);
+        }
+    }
     std::lock_guard guard(data_->plainLock);
     if (run) data_->plain = std::move(run);
-    // A kept run with words holds only over the index of words it was worked out over.
-    if (kept && kept->asked.empty()) data_->kept = std::move(kept);
+    if (kept) data_->kept = std::move(kept);
 }
 
 void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {

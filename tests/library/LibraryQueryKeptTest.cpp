@@ -200,22 +200,30 @@ TEST(LibraryQueryKeptRun, anEditThatMovesNoResultKeepsThePlacesAndAnUndoneOneCom
 
 // The index of words made after a reading takes over the kept run of the index of orders the
 // window searched first, and with it the orders it follows: a move to the Trash over it and its
-// undoing are worked out from that run, back to its very places.
+// undoing are worked out from that run, back to its very places. So too where the index of words
+// holds orders of its own already, lent by an earlier index of words of the same items (the one a
+// library opened again finds kept).
 TEST(LibraryQueryKeptRun, theIndexOfWordsOfAReadingTakesOverTheRunKeptByItsIndexOfOrders) {
-    ItemList items = library();
-    const Search plain{"", LibraryScope::all, {}};
-    const auto orders =
-        std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
-    const auto base = runOn(*orders, plain);
-    const auto words = std::make_shared<const LibraryQuery>(items, "en-US");
-    words->takePlainRunOf(*orders);
-    words->makeOrders();
-    items.changing(5).deleted = true;
-    const auto trashed = std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), words.get());
-    EXPECT_EQ(*runOn(*trashed, plain), fresh(items, plain));
-    items.changing(5).deleted = false;
-    const auto restored = std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), trashed.get());
-    EXPECT_EQ(runOn(*restored, plain), base);
+    for (const bool lentOrders : {false, true}) {
+        SCOPED_TRACE(lentOrders ? "with orders lent by an earlier index" : "with no orders of its own");
+        ItemList items = library();
+        const Search plain{"", LibraryScope::all, {}};
+        const auto earlier = std::make_shared<const LibraryQuery>(items, "en-US");
+        earlier->makeOrders();
+        const auto orders =
+            std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), nullptr, LibraryQuery::Depth::orders);
+        const auto base = runOn(*orders, plain);
+        const auto words =
+            std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), lentOrders ? earlier.get() : nullptr);
+        words->takePlainRunOf(*orders);
+        words->makeOrders();
+        items.changing(5).deleted = true;
+        const auto trashed = std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), words.get());
+        EXPECT_EQ(*runOn(*trashed, plain), fresh(items, plain));
+        items.changing(5).deleted = false;
+        const auto restored = std::make_shared<const LibraryQuery>(items, "en-US", ItemLabels(), trashed.get());
+        EXPECT_EQ(runOn(*restored, plain), base);
+    }
 }
 
 } // namespace kept_run_test
