@@ -157,8 +157,7 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         // A long list is read in slices without holding its text; any other, or one the slices
         // cannot read, whole.
         if (auto sliced = readManifestInSlices(file)) {
-            list = std::make_shared<const Manifest>(std::move(*sliced));
-            memory.rememberManifest(list, file, before);
+            list = memory.rememberManifest(std::make_shared<const Manifest>(std::move(*sliced)), file, before);
         } else if (auto bytes = readFile(file, JSONParser::padding()); !bytes) {
             Manifest unreadable;
             unreadable.fileUnreadable = true;
@@ -166,11 +165,13 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         } else if (Manifest::isBlank(*bytes)) {
             list = blankList();
         } else {
-            list = std::make_shared<const Manifest>(Manifest::parseInPlace(*bytes));
-            memory.rememberManifest(list, file, before);
+            list =
+                memory.rememberManifest(std::make_shared<const Manifest>(Manifest::parseInPlace(*bytes)), file, before);
         }
     }
     if (!repair) return list;
+    // The list kept already for this file, from another reader's parse, may carry its repair.
+    if (auto kept = memory.cachedRepair(file, list)) return kept;
     bool settled = false;
     auto fixed = repaired(list, root, settled);
     if (settled) memory.rememberRepair(file, list, fixed);

@@ -114,11 +114,20 @@ std::shared_ptr<const Manifest> ReadMemory::cachedManifest(const std::filesystem
     return cached(manifests_, file);
 }
 
-void ReadMemory::rememberManifest(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file,
-                                  const std::optional<Stamp>& before) {
-    if (!before) return;
+std::shared_ptr<const Manifest> ReadMemory::rememberManifest(std::shared_ptr<const Manifest> manifest,
+                                                             const std::filesystem::path& file,
+                                                             const std::optional<Stamp>& before) {
+    if (!before || !manifest || manifest->fileUnreadable) return manifest;
     auto after = Stamp::read(file);
-    if (after && *after == *before) storeManifest(std::move(manifest), file, *after);
+    if (!after || !(*after == *before)) return manifest;
+    {
+        // Another reader's parse of the very same file kept first: its list serves this reader too.
+        std::lock_guard guard(lock_);
+        auto it = manifests_.find(keyOf(file));
+        if (it != manifests_.end() && it->second.stamp == *after && it->second.value) return it->second.value;
+    }
+    storeManifest(manifest, file, *after);
+    return manifest;
 }
 
 void ReadMemory::storeManifest(std::shared_ptr<const Manifest> manifest, const std::filesystem::path& file,

@@ -275,6 +275,32 @@ TEST_F(LibraryReadingTest, theStoreCanHandOverWhatItWrote) {
     EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), nullptr);
 }
 
+// A reading whose parse of a list ends after another reading of the very same file was kept (it
+// began while the file was being replaced) reads on with the kept list, so that every reading of
+// the file holds the same items; a parse of a file that has changed since is kept in its place.
+TEST_F(LibraryReadingTest, aSecondParseOfTheSameFileReadsOnWithTheListKeptFirst) {
+    TempLibrary library;
+    library.write("library.json", listWithTitle("On disk"));
+    settle();
+    const auto stamp = ReadMemory::Stamp::read(listOf(library));
+    ASSERT_TRUE(stamp);
+    ReadMemory& memory = ReadMemory::shared();
+    auto first = std::make_shared<const Manifest>(Manifest::parse(listWithTitle("On disk")));
+    auto second = std::make_shared<const Manifest>(Manifest::parse(listWithTitle("On disk")));
+    EXPECT_EQ(memory.rememberManifest(first, listOf(library), stamp), first);
+    EXPECT_EQ(memory.rememberManifest(second, listOf(library), stamp), first);
+    EXPECT_EQ(memory.cachedManifest(listOf(library)), first);
+    EXPECT_EQ(LibraryReading::sharedList(library.root), first);
+
+    library.write("library.json", listWithTitle("Changed"));
+    settle();
+    const auto changed = ReadMemory::Stamp::read(listOf(library));
+    ASSERT_TRUE(changed);
+    auto third = std::make_shared<const Manifest>(Manifest::parse(listWithTitle("Changed")));
+    EXPECT_EQ(memory.rememberManifest(third, listOf(library), changed), third);
+    EXPECT_EQ(memory.cachedManifest(listOf(library)), third);
+}
+
 // The store keeps what it has just renamed into place under a stamp not yet trusted; a look before
 // the stamp settles waits out the rest and takes it only while the file is still the one written.
 TEST_F(LibraryReadingTest, whatTheStoreJustWroteIsTakenOnceItsStampSettles) {
