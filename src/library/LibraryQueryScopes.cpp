@@ -302,10 +302,7 @@ std::vector<std::size_t> LibraryQuery::runIndicesTelling(LibraryScope scope, con
     // The order a kept run's places follow, as `ordered` picks it for a search without a colour.
     const auto tellOrder = [&](bool byScore) {
         told->byScore = byScore;
-        std::lock_guard guard(data_->ordersLock);
-        told->order = byScore || sort == LibrarySort::newest ? data_->newest
-                      : sort == LibrarySort::oldest          ? data_->oldest
-                                                             : data_->name;
+        told->order = madeOrder(sort, byScore);
         told->keepable = told->order != nullptr;
     };
     if (asked.empty()) {
