@@ -26,10 +26,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -172,6 +175,50 @@ public:
         }
         return true;
     }
+    // Puts in each place the very item `earlier` holds of the same id where the two are identical
+    // (LibraryItem::isIdentical), and then takes `earlier`'s very run where a run holds its items in
+    // its places: a list read again after another program rewrote its file holds the earlier
+    // reading's items but for the ones changed, so that whatever follows the change looks at those
+    // alone. `spread(count, body)` calls body(i) for every i below count, on as many threads as it
+    // likes; each call writes only its own run, so the list must hold its runs alone (as a list just
+    // read does) or they are copied first.
+    template <class Spread> void takeIdenticalItems(const ItemList& earlier, Spread&& spread) {
+        if (empty() || earlier.empty()) return;
+        const std::size_t runs = chunkCount();
+        for (std::size_t run = 0; run < runs; ++run) ownRun(run);
+        // First by place, where a list rewritten by another program mostly holds its items still.
+        std::vector<std::uint8_t> astray(runs, 0); // runs with a place the earlier list holds another id in
+        spread(runs, [&](std::size_t run) {
+            Run& mine = *chunks_[run];
+            for (std::size_t p = 0, at = run * kChunk; p < mine.size(); ++p, ++at) {
+                if (at >= earlier.size() || mine[p]->id != earlier[at].id) {
+                    astray[run] = 1;
+                } else if (mine[p] != earlier.slot(at) && mine[p]->isIdentical(earlier[at])) {
+                    mine[p] = earlier.slot(at);
+                }
+            }
+        });
+        // Then the rest by id, through a table made only when items came, went or moved.
+        if (std::find(astray.begin(), astray.end(), 1) != astray.end()) {
+            std::unordered_map<std::string_view, std::size_t> placeOf;
+            placeOf.reserve(earlier.size());
+            for (std::size_t at = 0; at < earlier.size(); ++at) placeOf.emplace(earlier[at].id, at);
+            spread(runs, [&](std::size_t run) {
+                if (!astray[run]) return;
+                Run& mine = *chunks_[run];
+                for (std::size_t p = 0, at = run * kChunk; p < mine.size(); ++p, ++at) {
+                    if (at < earlier.size() && mine[p]->id == earlier[at].id) continue;
+                    const auto found = placeOf.find(mine[p]->id);
+                    if (found != placeOf.end() && mine[p]->isIdentical(earlier[found->second]))
+                        mine[p] = earlier.slot(found->second);
+                }
+            });
+        }
+        for (std::size_t run = 0; run < runs && run < earlier.chunkCount(); ++run)
+            if (!sharesChunk(earlier, run) && *chunks_[run] == *earlier.chunks_[run])
+                chunks_.set(run, earlier.chunks_.shared(run));
+    }
+
     // Whether the other list holds the very same runs in every place (a copy of this one, unchanged).
     bool sharesEveryChunk(const ItemList& other) const {
         return size_ == other.size_ && chunks_.sameEverywhere(other.chunks_);

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace roza {
 
@@ -184,23 +185,62 @@ bool LibraryItem::Rare::empty() const {
 
 const LibraryItem::Rare LibraryItem::noRare{};
 
-bool LibraryItem::isEqual(const LibraryItem& o) const {
-    const Rare& r = rare();
-    const Rare& q = o.rare();
-    return textsEqual(id, o.id) && textsEqual(kind, o.kind) && textsEqual(title, o.title) && textsEqual(file, o.file) &&
-           textsEqual(size, o.size) && bytes == o.bytes && textsEqual(format, o.format) &&
-           textsEqual(source, o.source) && textsEqual(date, o.date) && addedAt == o.addedAt &&
-           textsEqual(tags, o.tags) && textsEqual(folder, o.folder) && notes == o.notes && starred == o.starred &&
-           deleted == o.deleted && r.deletedAt == q.deletedAt && width == o.width && height == o.height &&
-           textsEqual(palette, o.palette) && animated == o.animated && converting == o.converting &&
-           textsEqual(r.convertError, q.convertError) && textsEqual(r.originalFile, q.originalFile) &&
-           textsEqual(ocr, o.ocr) && textsEqual(r.path, q.path) && textsEqual(r.originPath, q.originPath) &&
-           textsEqual(r.viewBox, q.viewBox) && r.stroke == q.stroke && textsEqual(r.color, q.color) &&
-           textsEqual(r.weights, q.weights) && r.styles == q.styles && textsEqual(r.family, q.family) &&
-           textsEqual(r.foundry, q.foundry) && textsEqual(r.url, q.url) && textsEqual(r.setId, q.setId) &&
-           textsEqual(r.previewTitle, q.previewTitle) && textsEqual(r.previewDescription, q.previewDescription) &&
-           textsEqual(r.previewImage, q.previewImage) && textsEqual(hash, o.hash);
+namespace {
+
+// Every member of two items through `same`, in the record's order.
+template <class Same> bool sameMembers(const LibraryItem& a, const LibraryItem& o, const Same& same) {
+    const LibraryItem::Rare& r = a.rare();
+    const LibraryItem::Rare& q = o.rare();
+    return same(a.id, o.id) && same(a.kind, o.kind) && same(a.title, o.title) && same(a.file, o.file) &&
+           same(a.size, o.size) && same(a.bytes, o.bytes) && same(a.format, o.format) && same(a.source, o.source) &&
+           same(a.date, o.date) && same(a.addedAt, o.addedAt) && same(a.tags, o.tags) && same(a.folder, o.folder) &&
+           same(a.notes, o.notes) && same(a.starred, o.starred) && same(a.deleted, o.deleted) &&
+           same(r.deletedAt, q.deletedAt) && same(a.width, o.width) && same(a.height, o.height) &&
+           same(a.palette, o.palette) && same(a.animated, o.animated) && same(a.converting, o.converting) &&
+           same(r.convertError, q.convertError) && same(r.originalFile, q.originalFile) && same(a.ocr, o.ocr) &&
+           same(r.path, q.path) && same(r.originPath, q.originPath) && same(r.viewBox, q.viewBox) &&
+           same(r.stroke, q.stroke) && same(r.color, q.color) && same(r.weights, q.weights) &&
+           same(r.styles, q.styles) && same(r.family, q.family) && same(r.foundry, q.foundry) && same(r.url, q.url) &&
+           same(r.setId, q.setId) && same(r.previewTitle, q.previewTitle) &&
+           same(r.previewDescription, q.previewDescription) && same(r.previewImage, q.previewImage) &&
+           same(a.hash, o.hash);
 }
+
+// Texts by canonical equivalence, the rest by their own ==.
+struct Equivalent {
+    template <class T> bool operator()(const T& a, const T& b) const { return a == b; }
+    bool operator()(const std::string& a, const std::string& b) const { return textsEqual(a, b); }
+    bool operator()(const OptionalText& a, const OptionalText& b) const { return textsEqual(a, b); }
+    bool operator()(const InternedText& a, const InternedText& b) const { return textsEqual(a, b); }
+    bool operator()(const OptionalInternedText& a, const OptionalInternedText& b) const { return textsEqual(a, b); }
+    bool operator()(const OptionalDigest& a, const OptionalDigest& b) const { return textsEqual(a, b); }
+    bool operator()(const PackedPalette& a, const PackedPalette& b) const { return textsEqual(a, b); }
+    bool operator()(const PackedTags& a, const PackedTags& b) const { return textsEqual(a, b); }
+    bool operator()(const OptionalBox<std::vector<std::string>>& a,
+                    const OptionalBox<std::vector<std::string>>& b) const {
+        return textsEqual(a, b);
+    }
+};
+
+// Everything as it is written: texts byte for byte, a number by its bits (0 and -0 are written
+// apart), notes by their JSON text.
+struct Identical {
+    template <class T> bool operator()(const T& a, const T& b) const { return a == b; }
+    bool operator()(const OptionalBox<double>& a, const OptionalBox<double>& b) const {
+        if (!a || !b) return !a && !b;
+        return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+    }
+    bool operator()(const CompactList<JSONValue>& a, const CompactList<JSONValue>& b) const {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const JSONValue& x, const JSONValue& y) { return x.encoded() == y.encoded(); });
+    }
+};
+
+} // namespace
+
+bool LibraryItem::isEqual(const LibraryItem& other) const { return sameMembers(*this, other, Equivalent{}); }
+
+bool LibraryItem::isIdentical(const LibraryItem& other) const { return sameMembers(*this, other, Identical{}); }
 
 bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {
     if (file.empty()) return false;

@@ -113,6 +113,9 @@ public:
     // Field by field in their order: texts by canonical equivalence, notes by JSONValue::equals.
     bool isEqual(const LibraryItem& other) const;
     bool operator==(const LibraryItem& other) const { return isEqual(other); }
+    // Field by field as the list's file writes them: texts byte for byte, notes by their JSON text.
+    // An item read again that is identical to one read before may stand for it.
+    bool isIdentical(const LibraryItem& other) const;
 
     // The path of the item's file: `file` itself when it begins with "/", else under root's "files".
     std::string filePath(const std::filesystem::path& root) const;

@@ -154,10 +154,17 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     std::shared_ptr<const Manifest> list = cached;
     if (!list) {
         auto before = ReadMemory::Stamp::read(file);
+        // The list read as it stands now, holding the items of the one read or written before
+        // that it has unchanged.
+        const auto remembered = [&](Manifest read) {
+            if (const auto earlier = memory.heldManifest(file))
+                read.items.takeIdenticalItems(earlier->items, spreadOverListThreads);
+            return memory.rememberManifest(std::make_shared<const Manifest>(std::move(read)), file, before);
+        };
         // A long list is read in slices without holding its text; any other, or one the slices
         // cannot read, whole.
         if (auto sliced = readManifestInSlices(file)) {
-            list = memory.rememberManifest(std::make_shared<const Manifest>(std::move(*sliced)), file, before);
+            list = remembered(std::move(*sliced));
         } else if (auto bytes = readFile(file, JSONParser::padding()); !bytes) {
             Manifest unreadable;
             unreadable.fileUnreadable = true;
@@ -165,8 +172,7 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         } else if (Manifest::isBlank(*bytes)) {
             list = blankList();
         } else {
-            list =
-                memory.rememberManifest(std::make_shared<const Manifest>(Manifest::parseInPlace(*bytes)), file, before);
+            list = remembered(Manifest::parseInPlace(*bytes));
         }
     }
     if (!repair) return list;

@@ -518,29 +518,10 @@ void scanAndParse(const ListBytes& bytes, Stretch& stretch, SliceReader& reader)
     scanStretch(bytes, stretch, reader.text);
 }
 
-// body(i) for every i in [0, count) on the caller's thread and two of the pool's. Each more thread
-// shortens the reading less and costs more, so three: on one thread the reading takes some 2.6
-// times a bare parse of the whole, on three about as long as that parse (on the 15 processors this
-// was measured on, a reading of 100,000 items took 108-109 ms of processor time at best on one
-// thread, 126-134 on three, 142-150 on eight; 10,000 items 10.7-10.9, 12.3-12.5 and 17.0-17.4). The
-// parse itself costs little more spread out (the bare parse in these stretches on three threads
-// takes 50-52 ms against 43-66 ms for the whole on one); most of the rest is the kernel's: each
-// thread's items come from an allocator arena of its own, and a pool thread's arena, used only now
-// and then, has more often had its free pages given back, so that its items fault in fresh ones (a
-// reading on three threads faulted 1,000-8,000 pages and spent 14-54 ms in the kernel, on one
-// thread 10-1,100 pages and 0-15 ms).
-void spread(ThreadPool& pool, std::size_t count, const std::function<void(std::size_t)>& body) {
-    std::atomic<std::size_t> next{0};
-    pool.parallelFor(std::min(count, kListReadingThreads), [&](std::size_t) {
-        for (std::size_t at; (at = next.fetch_add(1)) < count;) body(at);
-    });
-}
-
 // The manifest of the list's bytes in slices, or nothing (see readManifestInSlices).
 std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlicing& slicing) {
     const std::uint64_t size = bytes.size();
     if (size < slicing.longFrom || size == 0) return std::nullopt;
-    ThreadPool& pool = ThreadPool::userInitiated();
     SliceReaders readers;
 
     // Chunks of a quarter of a MB (some 28 for a list of 10,000 items, 280 for 100,000) each give a
@@ -554,7 +535,7 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
     std::vector<std::uint64_t> starts(chunks, kNowhere);
     starts[0] = 0;
-    spread(pool, chunks - 1, [&](std::size_t task) {
+    spreadOverListThreads(chunks - 1, [&](std::size_t task) {
         const std::uint64_t from = (task + 1) * chunk;
         auto reader = readers.take();
         starts[task + 1] = firstItemLike(bytes, from, std::min(size, from + chunk), reader->text);
@@ -572,7 +553,7 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
         stretch.limit = stretches.size() == 1 ? 2 : 0;
     }
     const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
-    spread(pool, stretches.size(), [&](std::size_t task) {
+    spreadOverListThreads(stretches.size(), [&](std::size_t task) {
         auto reader = readers.take();
         if (task == 0)
             scanStretch(bytes, stretches[task], reader->text);
@@ -629,7 +610,7 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     }
     sliceUpTo(cursor, edges->close);
     std::atomic<bool> failed = false;
-    spread(pool, slices.size(), [&](std::size_t at) {
+    spreadOverListThreads(slices.size(), [&](std::size_t at) {
         Slice& slice = slices[at];
         if (slice.parsed || failed.load(std::memory_order_relaxed)) return;
         auto reader = readers.take();
@@ -673,6 +654,24 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
 
 std::optional<Manifest> readListTextInSlices(std::string_view text, const ManifestSlicing& slicing) {
     return readInSlices(ListBytes(text), slicing);
+}
+
+// The caller's thread and two of the pool's. Each more thread shortens the reading less and costs
+// more, so three: on one thread the reading takes some 2.6
+// times a bare parse of the whole, on three about as long as that parse (on the 15 processors this
+// was measured on, a reading of 100,000 items took 108-109 ms of processor time at best on one
+// thread, 126-134 on three, 142-150 on eight; 10,000 items 10.7-10.9, 12.3-12.5 and 17.0-17.4). The
+// parse itself costs little more spread out (the bare parse in these stretches on three threads
+// takes 50-52 ms against 43-66 ms for the whole on one); most of the rest is the kernel's: each
+// thread's items come from an allocator arena of its own, and a pool thread's arena, used only now
+// and then, has more often had its free pages given back, so that its items fault in fresh ones (a
+// reading on three threads faulted 1,000-8,000 pages and spent 14-54 ms in the kernel, on one
+// thread 10-1,100 pages and 0-15 ms).
+void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body) {
+    std::atomic<std::size_t> next{0};
+    ThreadPool::userInitiated().parallelFor(std::min(count, kListReadingThreads), [&](std::size_t) {
+        for (std::size_t at; (at = next.fetch_add(1)) < count;) body(at);
+    });
 }
 
 } // namespace roza

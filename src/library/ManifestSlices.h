@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +29,8 @@ struct ManifestSlicing {
 
 // The threads a long list is read on: the caller's and two of the pool's (see ManifestSlices.cpp).
 inline constexpr std::size_t kListReadingThreads = 3;
+// body(i) for every i below count, spread over those threads; returns when every call has ended.
+void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body);
 
 // The manifest of the list file, read in slices on the pool; nothing when the file is short, cannot
 // be read, or is not plainly a valid list with its items where the writer puts them (an "items" list

@@ -162,6 +162,13 @@ std::shared_ptr<const Manifest> ReadMemory::cachedRepair(const std::filesystem::
     return it->second.repaired;
 }
 
+std::shared_ptr<const Manifest> ReadMemory::heldManifest(const std::filesystem::path& file) {
+    const std::string key = keyOf(file);
+    std::lock_guard guard(lock_);
+    auto it = manifests_.find(key);
+    return it == manifests_.end() ? nullptr : it->second.value;
+}
+
 std::shared_ptr<const Manifest> ReadMemory::heldRepair(const std::filesystem::path& file) {
     const std::string key = keyOf(file);
     std::lock_guard guard(lock_);

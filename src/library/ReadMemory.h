@@ -71,6 +71,9 @@ public:
     // manifest; nothing once the file's entry holds another list.
     std::shared_ptr<const Manifest> cachedRepair(const std::filesystem::path& file,
                                                  const std::shared_ptr<const Manifest>& list);
+    // The manifest the file's entry holds, whatever the file's stamp now: the list read or written
+    // last, for a reading of the file as it is now to take its unchanged items from.
+    std::shared_ptr<const Manifest> heldManifest(const std::filesystem::path& file);
     // The repaired form the file's entry holds, whatever the file's stamp now: a list the repair
     // once left as it is, for a writer to tell whether its own list needs the repair.
     std::shared_ptr<const Manifest> heldRepair(const std::filesystem::path& file);

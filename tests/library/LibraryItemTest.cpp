@@ -326,3 +326,84 @@ TEST(LibraryItem, oddEntriesReadOffTheTape) {
         if (item) entry.check(*item);
     }
 }
+
+// Identical is every member as the list's file writes it: each member told apart, and texts, notes
+// and numbers told apart by their bytes where equality takes them as the same.
+TEST(LibraryItem, identicalItemsAgreeInEveryMemberByteForByte) {
+    const std::string full = R"("folder": "Inspo", "notes": [1, {"t": "x"}], "deletedAt": 1700000000,
+        "width": 4294967295, "height": 3, "palette": ["#ffffff"], "animated": true, "converting": true,
+        "convertError": "", "originalFile": "a.mov", "ocr": "words", "path": "<path/>", "originPath": "/tmp/a",
+        "viewBox": "0 0 24 24", "stroke": 2, "color": "#000000", "weights": [], "styles": 4, "family": "F",
+        "foundry": "Fo", "url": "https://x", "setId": "s", "previewTitle": "PT", "previewDescription": "PD",
+        "previewImage": "p.jpg", "hash": "h", "tags": ["a"])";
+    const auto base = readItem(itemJSON(full));
+    const auto again = readItem(itemJSON(full));
+    ASSERT_TRUE(base && again);
+    EXPECT_TRUE(base->isIdentical(*again));
+    EXPECT_TRUE(base->isIdentical(*base));
+    const std::vector<std::string> changes = {R"("id": "i2")",
+                                              R"("kind": "video")",
+                                              R"("title": "U")",
+                                              R"("file": "b.png")",
+                                              R"("size": "2 KB")",
+                                              R"("bytes": 1025)",
+                                              R"("format": "JPG")",
+                                              R"("source": "Dropped")",
+                                              R"("date": "Jan 6, 2025")",
+                                              R"("addedAt": 1736035200001)",
+                                              R"("tags": ["b"])",
+                                              R"("folder": "Other")",
+                                              R"("notes": [2, {"t": "x"}])",
+                                              R"("starred": true)",
+                                              R"("deleted": true)",
+                                              R"("deletedAt": 1700000001)",
+                                              R"("width": 4294967294)",
+                                              R"("height": 4)",
+                                              R"("palette": ["#fffffe"])",
+                                              R"("animated": false)",
+                                              R"("converting": false)",
+                                              R"("convertError": "e")",
+                                              R"("originalFile": "b.mov")",
+                                              R"("ocr": "word")",
+                                              R"("path": "<g/>")",
+                                              R"("originPath": "/tmp/b")",
+                                              R"("viewBox": "0 0 24 23")",
+                                              R"("stroke": 3)",
+                                              R"("color": "#000001")",
+                                              R"("weights": ["400"])",
+                                              R"("styles": 5)",
+                                              R"("family": "G")",
+                                              R"("foundry": "Fp")",
+                                              R"("url": "https://y")",
+                                              R"("setId": "t")",
+                                              R"("previewTitle": "PU")",
+                                              R"("previewDescription": "PE")",
+                                              R"("previewImage": "q.jpg")",
+                                              R"("hash": "i")"};
+    for (const std::string& change : changes) {
+        const auto changed = readItem(itemJSON(full + ", " + change));
+        ASSERT_TRUE(changed) << change;
+        EXPECT_FALSE(*base == *changed) << change;
+        EXPECT_FALSE(base->isIdentical(*changed)) << change;
+    }
+
+    struct Apart {
+        std::string a, b;
+    };
+    const std::vector<Apart> equivalent = {{R"("title": "Caf\u00e9")", R"("title": "Cafe\u0301")"},
+                                           {R"("notes": ["Caf\u00e9"])", R"("notes": ["Cafe\u0301"])"},
+                                           {R"("tags": ["caf\u00e9"])", R"("tags": ["cafe\u0301"])"},
+                                           {R"("url": "caf\u00e9")", R"("url": "cafe\u0301")"}};
+    for (const Apart& apart : equivalent) {
+        const auto a = readItem(itemJSON(full + ", " + apart.a));
+        const auto b = readItem(itemJSON(full + ", " + apart.b));
+        ASSERT_TRUE(a && b) << apart.a;
+        EXPECT_TRUE(*a == *b) << apart.a;
+        EXPECT_FALSE(a->isIdentical(*b)) << apart.a;
+    }
+    LibraryItem positive = *base, negative = *base;
+    positive.makeRare().stroke = 0.0;
+    negative.makeRare().stroke = -0.0;
+    EXPECT_TRUE(positive == negative);
+    EXPECT_FALSE(positive.isIdentical(negative));
+}

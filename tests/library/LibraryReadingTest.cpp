@@ -301,6 +301,64 @@ TEST_F(LibraryReadingTest, aSecondParseOfTheSameFileReadsOnWithTheListKeptFirst)
     EXPECT_EQ(memory.cachedManifest(listOf(library)), third);
 }
 
+// A list another program rewrote is read holding the earlier reading's very items wherever its
+// own are identical to them, in their places or moved, and the earlier reading's very runs where a
+// run is unchanged; an item changed, even only in its bytes, is the one read now.
+TEST_F(LibraryReadingTest, aRewrittenListHoldsTheEarlierReadingsItemsItHasUnchanged) {
+    Manifest old;
+    for (int i = 0; i < 2000; ++i) {
+        LibraryItem item;
+        item.id = "item-" + std::to_string(i);
+        item.kind = "image";
+        item.title = "Caf\u00e9 " + std::to_string(i);
+        item.addedAt = 1000 + std::uint64_t(i);
+        old.items.push_back(std::move(item));
+    }
+    struct Rewrite {
+        std::string name;
+        std::function<void(Manifest&)> change;
+        std::size_t changedAt; // the place of the one item read anew (the others come after it)
+        bool runsShared;       // whether the runs of places left alone are the earlier reading's
+    };
+    const std::vector<Rewrite> rewrites = {
+        {"one title", [](Manifest& m) { m.items.changing(700).title = "Other"; }, 700, true},
+        {"one title's bytes", [](Manifest& m) { m.items.changing(700).title = "Cafe\u0301 700"; }, 700, true},
+        {"one item added first",
+         [](Manifest& m) {
+             LibraryItem added = m.items[0];
+             added.id = "item-new";
+             m.items.insert(m.items.begin(), std::move(added));
+         },
+         0, false},
+    };
+    for (const Rewrite& rewrite : rewrites) {
+        SCOPED_TRACE(rewrite.name);
+        ReadMemory::shared().clear();
+        TempLibrary library;
+        library.write("library.json", manifestText(old, true));
+        settle();
+        const auto earlier = LibraryReading::sharedList(library.root);
+        Manifest changed = old;
+        rewrite.change(changed);
+        library.write("library.json", manifestText(changed, true));
+        settle();
+        const auto now = LibraryReading::sharedList(library.root);
+        ASSERT_NE(now, earlier);
+        ASSERT_EQ(now->items.size(), changed.items.size());
+        const std::size_t shift = changed.items.size() - old.items.size();
+        for (std::size_t at = 0; at < now->items.size(); ++at) {
+            EXPECT_TRUE(now->items[at].isIdentical(changed.items[at])) << at;
+            if (at != rewrite.changedAt) {
+                EXPECT_EQ(now->items.nodeAddress(at), earlier->items.nodeAddress(at - shift)) << at;
+            }
+        }
+        for (std::size_t run = 0; run < now->items.chunkCount(); ++run)
+            EXPECT_EQ(now->items.sharesChunk(earlier->items, run),
+                      rewrite.runsShared && run != rewrite.changedAt / ItemList::kChunk)
+                << run;
+    }
+}
+
 // The store keeps what it has just renamed into place under a stamp not yet trusted; a look before
 // the stamp settles waits out the rest and takes it only while the file is still the one written.
 TEST_F(LibraryReadingTest, whatTheStoreJustWroteIsTakenOnceItsStampSettles) {
