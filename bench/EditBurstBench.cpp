@@ -14,6 +14,8 @@
 // Beside the burst of saves in the plain view, three more bursts, each judged the same way: five
 // pictures moved to the Trash and then the same five restored (which change what the view holds),
 // and ten saves in a view narrowed by a filter (images only) and in one searched by typed words.
+// And three rewrites of the list by another program (as a sync from another computer writes it),
+// each changing one title, judged on the longest stall alone.
 // Run: build/bench/bench_EditBurstBench
 #include "BusyMachine.h"
 #include "Figures.h"
@@ -29,6 +31,7 @@
 #include "library/KnownLibrary.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "library/ManifestText.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridController.h"
@@ -132,7 +135,7 @@ private:
 };
 
 // What a burst edits, and in which view.
-enum class BurstKind { saves, trashAndRestore, filtered, words };
+enum class BurstKind { saves, trashAndRestore, filtered, words, outside };
 
 const char* burstName(BurstKind kind) {
     switch (kind) {
@@ -144,6 +147,8 @@ const char* burstName(BurstKind kind) {
         return "ten edits 100 ms apart in a view of images only";
     case BurstKind::words:
         return "ten edits 100 ms apart in a view searched for \"generated picture\"";
+    case BurstKind::outside:
+        return "three rewrites of the list by another program, one title changed in each, each shown before the next";
     }
     return "";
 }
@@ -201,6 +206,62 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
     }
 
     int round = 0;
+    if (kind == BurstKind::outside) {
+        double longestStall = 0, stallWorked = 0, slowestShow = 0;
+        for (auto _ : state) {
+            // The texts another program writes, made ahead: each changes one more title.
+            Manifest changed = store.readManifest(false);
+            struct Rewrite {
+                std::string id, title, text;
+            };
+            std::vector<Rewrite> rewrites;
+            for (int k = 0; k < 3; ++k) {
+                // A shown item (those in the Trash are not).
+                const std::string id = controller->items[std::size_t(round * 3 + k) * 97 % controller->items.size()].id;
+                std::size_t at = 0;
+                while (changed.items[at].id != id) ++at;
+                const std::string title = "Rewritten elsewhere " + std::to_string(round * 3 + k);
+                changed.items.changing(at).title = title;
+                rewrites.push_back({changed.items[at].id, title, manifestText(changed, true)});
+            }
+            StallMeter meter;
+            for (const Rewrite& rewrite : rewrites) {
+                // Written on a thread of its own, as the other program does; then the window's
+                // look at the folder (which the window makes every few seconds) finds it.
+                std::atomic<bool> done{false};
+                std::thread writer([&] {
+                    writeReplacing(folder / "library.json", rewrite.text);
+                    done = true;
+                });
+                spinUntil([&] { return done.load(); }, 600000);
+                writer.join();
+                const auto written = Clock::now();
+                model.lookAtDisk();
+                spinUntil(
+                    [&] {
+                        const std::optional<LibraryItem> shown = controller->item(rewrite.id);
+                        return shown && shown->title == rewrite.title;
+                    },
+                    600000);
+                slowestShow = std::max(slowestShow, msSince(written));
+                spinFor(100);
+            }
+            spinUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
+            spinFor(500);
+            ++round;
+            if (meter.longest() > longestStall) {
+                longestStall = meter.longest();
+                stallWorked = meter.worked();
+            }
+        }
+        bench::judge("edit burst " + std::to_string(int(kind)) + " " + std::to_string(count), longestStall <= 16,
+                     "[edit burst] %ld items, %s: the main thread's longest stall %.1f ms (aim under 16 ms; it "
+                     "worked %.1f ms of it), each rewrite shown within %.0f ms of the window's look at the folder",
+                     count, burstName(kind), longestStall, stallWorked, slowestShow);
+        host.reset();
+        Journal::flushBasesAtExit();
+        return;
+    }
     double longestStall = 0, stallWorked = 0, slowestShow = 0, lastLanded = 0;
     int saves = 0;
     for (auto _ : state) {
@@ -269,11 +330,13 @@ void BurstBesideLoad(benchmark::State& state) { runBurst(state, true); }
 void TrashBurst(benchmark::State& state) { runBurst(state, false, BurstKind::trashAndRestore); }
 void FilteredBurst(benchmark::State& state) { runBurst(state, false, BurstKind::filtered); }
 void WordsBurst(benchmark::State& state) { runBurst(state, false, BurstKind::words); }
+void OutsideBurst(benchmark::State& state) { runBurst(state, false, BurstKind::outside); }
 
 BENCHMARK(Burst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TrashBurst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FilteredBurst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(WordsBurst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(OutsideBurst)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Beside a load only where a run asks for the million, outside CI.
 const bool besideLoadRegistered =
     bench::millionAsked() && benchmark::RegisterBenchmark("BurstBesideLoad", BurstBesideLoad)
