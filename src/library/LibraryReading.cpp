@@ -4,6 +4,7 @@
 
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "library/ItemRunScan.h"
 #include "library/ManifestRepair.h"
@@ -153,7 +154,11 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     const ParseClaim claim(file.string());
     std::shared_ptr<const Manifest> list = cached;
     if (!list) {
-        auto before = ReadMemory::Stamp::read(file);
+        // Off the main thread, a list replaced a moment ago is read once its stamp can be trusted
+        // (at most a tick of the file clock later), so that the parse is kept for every reader
+        // after: a pass that began its reading at once had parsed a million items that the
+        // window's reading, waiting for it, then parsed again.
+        auto before = MainActor::isMainThread() ? ReadMemory::Stamp::read(file) : ReadMemory::Stamp::readSettled(file);
         // The list read as it stands now, holding the items of the one read or written before
         // that it has unchanged.
         const auto remembered = [&](Manifest read) {

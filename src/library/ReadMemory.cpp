@@ -72,6 +72,16 @@ std::optional<ReadMemory::Stamp> ReadMemory::Stamp::read(const std::filesystem::
     return seen->stamp;
 }
 
+std::optional<ReadMemory::Stamp> ReadMemory::Stamp::readSettled(const std::filesystem::path& path) {
+    auto seen = observe(path);
+    if (!seen) return std::nullopt;
+    const std::int64_t left = seen->settlesAt - nowNanos();
+    if (left <= 0) return seen->stamp;
+    if (left > settleTime().count()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+    return read(path);
+}
+
 ReadMemory& ReadMemory::shared() {
     static ReadMemory memory;
     return memory;

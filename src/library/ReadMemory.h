@@ -37,6 +37,10 @@ public:
         // the file changed within settleTime() of now, since a rewrite of the same size within the
         // file system's clock tick keeps every field of the stamp.
         static std::optional<Stamp> read(const std::filesystem::path& path);
+        // The same, but a file changed within settleTime() of now is waited for until its stamp can be
+        // trusted: for a reader off the main thread that would otherwise parse a list it cannot keep,
+        // so that the next reader parses it again. Nothing, without a wait, for times ahead of that.
+        static std::optional<Stamp> readSettled(const std::filesystem::path& path);
         // How long after a change a file's times can be trusted: the tick of the clock that file
         // times come from, and never less than the 10 ms granularity of the coarsest time stamps in use.
         static std::chrono::nanoseconds settleTime();

@@ -120,6 +120,20 @@ TEST_F(LibraryReadingTest, aListChangedWithinTheClockTickIsReadAgain) {
     EXPECT_TRUE(ReadMemory::Stamp::read(listOf(library)));
 }
 
+// A reading off the main thread of a list written a moment ago waits out the file clock's tick and
+// is kept, so that the next reader takes it rather than parsing the list again.
+TEST_F(LibraryReadingTest, aListReadJustAfterItsWritingIsKeptForTheNextReader) {
+    TempLibrary library;
+    library.write("library.json", listWithTitle("Fresh"));
+    std::shared_ptr<const Manifest> read;
+    std::thread reader([&] { read = LibraryReading::sharedList(library.root); });
+    reader.join();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->items[0].title, "Fresh");
+    EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), read);
+    EXPECT_EQ(LibraryReading::sharedList(library.root), read);
+}
+
 TEST_F(LibraryReadingTest, atMostTwoLibrariesStayCached) {
     TempLibrary a, b, c;
     for (auto* library : {&a, &b, &c}) library->write("library.json", listWithTitle("x"));
