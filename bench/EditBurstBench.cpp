@@ -222,7 +222,7 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
                 while (changed.items[at].id != id) ++at;
                 const std::string title = "Rewritten elsewhere " + std::to_string(round * 3 + k);
                 changed.items.changing(at).title = title;
-                rewrites.push_back({changed.items[at].id, title, manifestText(changed, true)});
+                rewrites.push_back({id, title, manifestText(changed, true)});
             }
             StallMeter meter;
             for (const Rewrite& rewrite : rewrites) {

@@ -186,16 +186,19 @@ public:
         if (empty() || earlier.empty()) return;
         const std::size_t runs = chunkCount();
         for (std::size_t run = 0; run < runs; ++run) ownRun(run);
+        // The earlier list's item at `at` in place of `mine` where the two are identical.
+        const auto take = [&](Kept& mine, std::size_t at) {
+            if (mine != earlier.slot(at) && mine->isIdentical(earlier[at])) mine = earlier.slot(at);
+        };
         // First by place, where a list rewritten by another program mostly holds its items still.
         std::vector<std::uint8_t> astray(runs, 0); // runs with a place the earlier list holds another id in
         spread(runs, [&](std::size_t run) {
             Run& mine = *chunks_[run];
             for (std::size_t p = 0, at = run * kChunk; p < mine.size(); ++p, ++at) {
-                if (at >= earlier.size() || mine[p]->id != earlier[at].id) {
+                if (at >= earlier.size() || mine[p]->id != earlier[at].id)
                     astray[run] = 1;
-                } else if (mine[p] != earlier.slot(at) && mine[p]->isIdentical(earlier[at])) {
-                    mine[p] = earlier.slot(at);
-                }
+                else
+                    take(mine[p], at);
             }
         });
         // Then the rest by id, through a table made only when items came, went or moved.
@@ -208,9 +211,8 @@ public:
                 Run& mine = *chunks_[run];
                 for (std::size_t p = 0, at = run * kChunk; p < mine.size(); ++p, ++at) {
                     if (at < earlier.size() && mine[p]->id == earlier[at].id) continue;
-                    const auto found = placeOf.find(mine[p]->id);
-                    if (found != placeOf.end() && mine[p]->isIdentical(earlier[found->second]))
-                        mine[p] = earlier.slot(found->second);
+                    if (const auto found = placeOf.find(mine[p]->id); found != placeOf.end())
+                        take(mine[p], found->second);
                 }
             });
         }

@@ -657,16 +657,16 @@ std::optional<Manifest> readListTextInSlices(std::string_view text, const Manife
 }
 
 // The caller's thread and two of the pool's. Each more thread shortens the reading less and costs
-// more, so three: on one thread the reading takes some 2.6
-// times a bare parse of the whole, on three about as long as that parse (on the 15 processors this
-// was measured on, a reading of 100,000 items took 108-109 ms of processor time at best on one
-// thread, 126-134 on three, 142-150 on eight; 10,000 items 10.7-10.9, 12.3-12.5 and 17.0-17.4). The
-// parse itself costs little more spread out (the bare parse in these stretches on three threads
-// takes 50-52 ms against 43-66 ms for the whole on one); most of the rest is the kernel's: each
-// thread's items come from an allocator arena of its own, and a pool thread's arena, used only now
-// and then, has more often had its free pages given back, so that its items fault in fresh ones (a
-// reading on three threads faulted 1,000-8,000 pages and spent 14-54 ms in the kernel, on one
-// thread 10-1,100 pages and 0-15 ms).
+// more, so three: on one thread the reading takes some 2.6 times a bare parse of the whole, on
+// three about as long as that parse (on the 15 processors this was measured on, a reading of
+// 100,000 items took 108-109 ms of processor time at best on one thread, 126-134 on three, 142-150
+// on eight; 10,000 items 10.7-10.9, 12.3-12.5 and 17.0-17.4). The parse itself costs little more
+// spread out (the bare parse in these stretches on three threads takes 50-52 ms against 43-66 ms
+// for the whole on one); most of the rest is the kernel's: each thread's items come from an
+// allocator arena of its own, and a pool thread's arena, used only now and then, has more often
+// had its free pages given back, so that its items fault in fresh ones (a reading on three threads
+// faulted 1,000-8,000 pages and spent 14-54 ms in the kernel, on one thread 10-1,100 pages and
+// 0-15 ms).
 void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body) {
     std::atomic<std::size_t> next{0};
     ThreadPool::userInitiated().parallelFor(std::min(count, kListReadingThreads), [&](std::size_t) {
