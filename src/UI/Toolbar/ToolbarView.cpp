@@ -225,8 +225,9 @@ void ToolbarView::layoutControls() {
     for (std::size_t i = 0; i < controlCount; ++i) {
         const Control control = Control(i);
         QRectF frame = rect(control);
-        if (control == Control::filterClear) frame = ClearCrossStyle::hitArea(frame);
+        // Only a control that is drawn has a host: the cross's hit area grows even an absent cross.
         const bool shown = !frame.isEmpty();
+        if (control == Control::filterClear) frame = ClearCrossStyle::hitArea(frame);
         hosts_[i]->setVisible(shown);
         if (shown) hosts_[i]->setGeometry(frame.toAlignedRect());
     }

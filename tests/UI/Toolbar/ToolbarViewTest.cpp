@@ -308,9 +308,13 @@ TEST_F(ToolbarViewTest, TheToolbarLaysOutItsControlsAndReportsTheirFrames) {
     EXPECT_EQ(toolbar->sortWords(), QStringLiteral("By Name"));
     EXPECT_FALSE(toolbar->filterApplied());
     EXPECT_TRUE(toolbar->frames().filterClear.isZero());
+    // A cross that is not drawn is not there for a screen reader either.
+    EXPECT_FALSE(toolbar->host(ToolbarView::Control::filterClear)->isVisible());
     set([](LibraryViewState& v) { v.color = "red"; });
     EXPECT_TRUE(toolbar->filterApplied());
     EXPECT_FALSE(toolbar->frames().filterClear.isZero());
+    EXPECT_TRUE(toolbar->host(ToolbarView::Control::filterClear)->isVisible());
+    EXPECT_EQ(toolbar->host(ToolbarView::Control::filterClear)->accessibleName(), "Clear all filters");
     // Its cross clears the narrowing and keeps a board.
     model->setRoute(Route::board("UX"));
     model->setQuery("poster");
