@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "desktop/TextFields.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/DialogSession.h"
 #include "kit/MainWindowSlot.h"
@@ -127,6 +128,8 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
     settings_ = std::make_unique<SettingsModel>(prefs, Channel::current(), app);
     settings_->setWindow(this);
     setWindowTitle("Settings");
+    // A window of its own for a screen reader, as the main window is, not a bare surface.
+    AccessibleRole::set(this, QAccessible::Window);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(760, 620);
     setMinimumSize(640, 480);

@@ -40,6 +40,15 @@ TEST_F(SettingsWindowTest, TheWalkFindsAPlaceThatTakesClicksUnnamed) {
     EXPECT_EQ(AccessibleWalk::unreachable(&window).size(), 1u);
 }
 
+// Settings is a window for a screen reader, as the main window is, named by its title.
+TEST_F(SettingsWindowTest, AScreenReaderHearsSettingsAsAWindow) {
+    SettingsWindow window(model.get());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Window);
+    EXPECT_EQ(element->text(QAccessible::Name), "Settings");
+}
+
 // Escape closes Settings, as the desktop's windows close with it, unless a field in it takes the key.
 TEST_F(SettingsWindowTest, EscapeClosesTheWindowUnlessAFieldInItTakesTheKey) {
     showLibrary({"Inspiration"});
