@@ -438,7 +438,7 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
                              {&motion_.toast, resting.toast}})
         value->set(to);
     for (auto& [key, picture] : motion_.pile) picture.landing.set(0);
-    PaintedParts::expose(this, QAccessible::Window, QString(), [this] { return accessibleParts(); });
+    PaintedParts::expose(this, QAccessible::Window, QStringLiteral("Shelf"), [this] { return accessibleParts(); });
 }
 
 std::vector<PaintedPart> ShelfPanel::accessibleParts() {
@@ -459,7 +459,9 @@ std::vector<PaintedPart> ShelfPanel::partsOf(const ShelfModel& model) {
     std::vector<PaintedPart> parts;
     parts.push_back({"close", "Clear shelf", QAccessible::Button, closeRect(), true, false, {}});
     parts.push_back({"actions", "Shelf actions", QAccessible::Button, actionsRect(), true, false, {}});
-    parts.push_back({"grab", "Move shelf", QAccessible::Grip, grabRect(), true, false, {}});
+    // The handle is dragged to move the shelf: a movable separator, as a desktop's pane handles are
+    // read (a grip reads as nothing at all).
+    parts.push_back({"grab", "Move shelf", QAccessible::Separator, grabRect(), true, false, {}});
     const std::string headline = model.headline();
     if (Looks::resting(model).captionAway < 1 && !headline.empty()) {
         parts.push_back({"caption",

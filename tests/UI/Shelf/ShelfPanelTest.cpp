@@ -567,7 +567,8 @@ TEST_F(ShelfPanelTest, AScreenReaderFindsEachControlByItsNameAndThePillByItsPhas
     ASSERT_NE(pill, nullptr);
     EXPECT_TRUE(pill->state().disabled); // nothing to send yet
     EXPECT_EQ(pill->rect().topLeft(), panel->mapToGlobal(ShelfPanel::sendPillRect(*model).topLeft().toPoint()));
-    EXPECT_EQ(elementNamed(*panel, "Move shelf")->role(), QAccessible::Grip);
+    EXPECT_EQ(elementNamed(*panel, "Move shelf")->role(), QAccessible::Separator);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel.get())->text(QAccessible::Name), "Shelf");
 
     model->takeDrop(files({"/desk/a.png"}));
     const Names staged = elementNames(*panel);
