@@ -1,6 +1,7 @@
 #include "UI/FullView/FullCanvasView.h"
 
 #include "desktop/MacKeyCodes.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
@@ -78,6 +79,10 @@ FullCanvasView::FullCanvasView(LibraryItem item, LibraryReading reading, FullCan
     : QWidget(parent), model_(model), item_(std::move(item)), reading_(std::move(reading)),
       flash_(std::make_shared<ScrollThumbFlash>()) {
     setFocusPolicy(Qt::StrongFocus);
+    // The canvas takes the keyboard as the open item: a screen reader hears a picture by the item's
+    // title ("Picture" without one), not a bare surface.
+    AccessibleRole::set(this, QAccessible::Graphic);
+    setAccessibleName(item_.title.empty() ? QStringLiteral("Picture") : QString::fromStdString(item_.title));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(true);

@@ -31,6 +31,8 @@ namespace roza {
 // --- the scroll view ------------------------------------------------------------------------------
 
 GridScrollView::GridScrollView(QWidget* parent) : QScrollArea(parent) {
+    // The grid itself takes the keyboard; the clip around it is no control of its own.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "UI/Toolbar/FitPill.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/FrostBackdrop.h"
@@ -38,17 +39,29 @@ double segmentLeft(std::size_t index) { return FitPillRules::inset + double(inde
 FitSegment::FitSegment(const char* key, const QString& label, std::function<void()> action, FitPill& pill)
     : QAbstractButton(&pill), key_(key) {
     setFocusPolicy(Qt::NoFocus);
+    // One of the pill's segments is lit at a time: a screen reader reads them as the options of one
+    // switch (radio buttons), and its toggle of one chooses it as a click does.
     setCheckable(true);
+    setAutoExclusive(true);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(label);
     setObjectName(QStringLiteral("toolbar.view.") + QString::fromUtf8(key));
     resize(int(FitPillRules::segmentWidth), int(FitPillRules::segmentHeight));
     connect(this, &QAbstractButton::clicked, this, action);
+    connect(this, &QAbstractButton::toggled, this, [this, action](bool on) {
+        if (on && !following_) action();
+    });
     connect(this, &QAbstractButton::pressed, &pill, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::released, &pill, qOverload<>(&QWidget::update));
     FocusStop::attach(this, {"toolbar.view." + std::string(key), KeyFocus::Area::toolbar, KeyFocus::Kind::press(action),
                              FocusRingShape::capsule(), true, false});
     if (!Kit::drawsStill()) new TooltipAnchor(this, label, std::nullopt);
+}
+
+void FitSegment::follow(bool on) {
+    following_ = true;
+    setChecked(on);
+    following_ = false;
 }
 
 bool FitSegment::hitButton(const QPoint& pos) const {
@@ -72,6 +85,7 @@ void FitSegment::leaveEvent(QEvent* event) {
 FitPill::FitPill(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
     setObjectName(QStringLiteral("fit-pill"));
     setAccessibleName(QStringLiteral("View"));
+    AccessibleRole::set(this, QAccessible::Grouping);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
@@ -102,6 +116,7 @@ void FitPill::pickLayout(LibraryViewState::Fit layout) {
 
 void FitPill::pickCanvas() {
     if (canvas_ && canvas_->setMode) canvas_->setMode(BoardCanvas::Mode::canvas);
+    refresh(); // a canvas that refuses leaves its grid's segment lit
 }
 
 void FitPill::rebuild() {
@@ -143,7 +158,7 @@ void FitPill::refresh() {
     std::size_t index = 0;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         const bool on = segments_[i]->key() == now;
-        segments_[i]->setChecked(on);
+        segments_[i]->follow(on);
         if (on) index = i;
     }
     if (now == lit_) return;

@@ -107,6 +107,8 @@ public:
     FitSegment(const char* key, const QString& label, std::function<void()> action, FitPill& pill);
     const char* key() const { return key_; }
     bool hovered() const { return hover_; }
+    // Marks the segment lit or not, as the pill's selection says, without choosing it.
+    void follow(bool on);
 
 protected:
     void paintEvent(QPaintEvent*) override {}
@@ -118,6 +120,7 @@ protected:
 private:
     const char* key_;
     bool hover_ = false;
+    bool following_ = false;
 };
 
 } // namespace roza

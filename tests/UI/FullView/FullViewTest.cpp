@@ -22,6 +22,7 @@
 #include "UI/Toolbar/FitPill.h"
 
 #include "library/TempLibrary.h"
+#include "support/AccessibleWalk.h"
 #include "support/GifWriter.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
@@ -74,6 +75,13 @@ protected:
         picture.fill(colour);
         std::filesystem::create_directories((library_.root / relative).parent_path());
         ASSERT_TRUE(picture.save(QString::fromStdString((library_.root / relative).string()), "PNG"));
+    }
+    // The window's middle over a real grid, 1000 × 700, shown.
+    std::unique_ptr<LibraryMiddle> shownMiddle() {
+        auto middle = std::make_unique<LibraryMiddle>(*model_, new GridView(model_.get()), *viewer_);
+        middle->resize(1000, 700);
+        middle->show();
+        return middle;
     }
     // A library of one 1600 × 1000 picture, "p", dark magenta.
     void readOnePicture() {
@@ -1025,13 +1033,76 @@ TEST_F(ViewerTest, TheGridLayerIsHiddenFromAssistiveTechnologiesWhileAnItemIsOpe
     EXPECT_FALSE(layer->state().invisible);
 }
 
+// The open picture takes the keyboard as a picture named by its item's title ("Picture" without
+// one), and the walk of every place that takes a click reaches it.
+TEST_F(ViewerTest, TheOpenPictureIsANamedPictureAScreenReaderReaches) {
+    readOnePicture();
+    const std::unique_ptr<LibraryMiddle> shown = shownMiddle();
+    LibraryMiddle& middle = *shown;
+    viewer_->openFull("p");
+    ASSERT_TRUE(middle.fullView());
+    auto* canvas = middle.fullView()->findChild<FullCanvasView*>();
+    ASSERT_NE(canvas, nullptr);
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), "Picture");
+    std::string faults;
+    for (const AccessibleWalk::Unreachable& fault : AccessibleWalk::unreachable(&middle))
+        if (fault.widget.contains("FullCanvasView")) faults += fault.describe() + "\n";
+    EXPECT_TRUE(faults.empty()) << faults;
+    viewer_->closeFull(false);
+
+    LibraryItem titled = made("p", "image", 1600, 1000);
+    titled.file = "p.png";
+    titled.title = "Dusk over the bay";
+    read({titled});
+    viewer_->openFull("p");
+    canvas = middle.fullView()->findChild<FullCanvasView*>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(canvas)->text(QAccessible::Name), "Dusk over the bay");
+}
+
+// The view-mode pill is one switch named "View" whose segments are its options: radio buttons, the
+// lit one checked, and a screen reader's toggle of another chooses it as a click does.
+TEST_F(ViewerTest, ThePillReadsAsOneSwitchOfItsOptions) {
+    const std::unique_ptr<LibraryMiddle> middle = shownMiddle();
+    FitPill* pill = middle->fitPill();
+    ASSERT_NE(pill, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(pill);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), "View");
+    EXPECT_EQ(element->role(), QAccessible::Grouping);
+    std::vector<QAccessibleInterface*> options; // what shows of it
+    for (int i = 0; i < element->childCount(); ++i)
+        if (!element->child(i)->state().invisible) options.push_back(element->child(i));
+    ASSERT_EQ(options.size(), 2u);
+    const auto option = [&](std::size_t index) { return options[index]; };
+    EXPECT_EQ(option(0)->role(), QAccessible::RadioButton);
+    EXPECT_EQ(option(1)->role(), QAccessible::RadioButton);
+    EXPECT_EQ(option(0)->text(QAccessible::Name), "Responsive");
+    EXPECT_EQ(option(1)->text(QAccessible::Name), "Fixed");
+    EXPECT_TRUE(option(0)->state().checked);
+    EXPECT_FALSE(option(1)->state().checked);
+
+    QAccessibleActionInterface* fixed = option(1)->actionInterface();
+    ASSERT_NE(fixed, nullptr);
+    ASSERT_FALSE(fixed->actionNames().isEmpty());
+    fixed->doAction(fixed->actionNames().first());
+    EXPECT_EQ(model_->view().layout, LibraryViewState::Fit::uniform);
+    EXPECT_TRUE(option(1)->state().checked);
+    EXPECT_FALSE(option(0)->state().checked);
+    // Choosing the lit one again changes nothing.
+    fixed->doAction(fixed->actionNames().first());
+    EXPECT_EQ(model_->view().layout, LibraryViewState::Fit::uniform);
+    EXPECT_TRUE(option(1)->state().checked);
+}
+
 // The view-mode pill floats 16 points over the grid's bottom centre while nothing is open and fewer
 // than two items are picked.
 TEST_F(ViewerTest, ThePillStandsAtTheGridsBottomCentreWhileFewerThanTwoArePicked) {
-    auto* grid = new GridView(model_.get());
-    LibraryMiddle middle(*model_, grid, *viewer_);
-    middle.resize(1000, 700);
-    middle.show();
+    const std::unique_ptr<LibraryMiddle> shown = shownMiddle();
+    LibraryMiddle& middle = *shown;
     FitPill* pill = middle.fitPill();
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->geometry(), QRect((1000 - 76) / 2, 700 - 16 - 32, 76, 32));
