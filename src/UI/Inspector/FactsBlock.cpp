@@ -5,6 +5,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
+#include "kit/PaintedParts.h"
 #include "kit/Toasts.h"
 #include "kit/TooltipAnchor.h"
 #include "library/PanelText.h"
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -156,6 +158,38 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
     link_->hide();
     folder_->hide();
     finder_->hide();
+    // Each fact as a screen reader reads it: its label, then its value where the block draws it (a
+    // source that opens is its button, after the drawn facts).
+    PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] {
+        std::vector<PaintedPart> parts;
+        if (!item_) return parts;
+        const double valueX = labelWidth + labelGap;
+        const double valueWidth = std::max(0.0, width() - valueX);
+        const auto text = [&](const QString& id, const QString& name, const QRectF& frame) {
+            PaintedPart part;
+            part.id = id.toStdString();
+            part.name = name;
+            part.role = QAccessible::StaticText;
+            part.frame = frame;
+            parts.push_back(std::move(part));
+        };
+        double y = top;
+        for (const Row& row : rows_) {
+            text(QStringLiteral("label.") + row.label, row.label, QRectF(0, y, labelWidth, rowHeight));
+            QString value = row.value;
+            if (value.isEmpty() && &row == &rows_.front() && source_.kind == PanelSource::Kind::text)
+                value = qs(source_.label);
+            if (!value.isEmpty())
+                text(QStringLiteral("value.") + row.label, value, QRectF(valueX, y, valueWidth, rowHeight));
+            y += rowHeight + rowSpacing;
+        }
+        if (location_) {
+            text(QStringLiteral("label.Location"), QStringLiteral("Location"), QRectF(0, y, labelWidth, rowHeight));
+            text(QStringLiteral("value.Location"), qs(PanelText::homeTilde(location_->string())),
+                 QRectF(0, y + rowHeight + 2, width(), pathLineHeight()));
+        }
+        return parts;
+    });
 }
 
 FactsBlock::~FactsBlock() = default;

@@ -8,7 +8,12 @@
 
 namespace roza {
 
-PanelScroll::PanelScroll(QWidget* parent) : ThumbScroll(std::nullopt, parent) { setObjectName("panelScroll"); }
+PanelScroll::PanelScroll(QWidget* parent) : ThumbScroll(std::nullopt, parent) {
+    setObjectName("panelScroll");
+    // The keys reach the panel's fields and buttons through their own stops: the column itself is no
+    // control, and would be a stop of nothing for a screen reader.
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void PanelScroll::setPanelShown(bool shown) {
     if (shown == panelShown_) return;

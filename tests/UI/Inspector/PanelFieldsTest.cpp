@@ -11,6 +11,7 @@
 #include "kit/Toasts.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "library/PanelText.h"
 #include "model/AppModel.h"
 #include "model/plain/LibraryEdits.h"
 #include "prefs/Channel.h"
@@ -22,6 +23,7 @@
 #include "UI/Inspector/TagsSection.h"
 #include "UI/Tags/TagPicker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QEnterEvent>
@@ -33,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -410,6 +413,19 @@ struct FactsTest : ::testing::Test {
         return Toasts::shared().stack().empty() ? std::string() : Toasts::shared().stack().back().text;
     }
     LibraryReading reading() const { return LibraryReading(root, Manifest{}, {}); }
+    // A picture with every fact: a source, its resolution, size and day, and a file of its own.
+    static LibraryItem withEveryFact() {
+        LibraryItem item;
+        item.id = "p";
+        item.kind = "image";
+        item.file = "p.png";
+        item.source = "Imported";
+        item.width = 1920;
+        item.height = 1080;
+        item.size = "2 MB";
+        item.date = "Jan 5, 2025";
+        return item;
+    }
     static std::vector<std::string> texts(const std::vector<QString>& labels) {
         std::vector<std::string> out;
         for (const QString& label : labels) out.push_back(label.toStdString());
@@ -419,14 +435,7 @@ struct FactsTest : ::testing::Test {
 
 TEST_F(FactsTest, theRowsKeepTheirOrderWhateverIsMissing) {
     FactsBlock facts;
-    LibraryItem item;
-    item.id = "p";
-    item.kind = "image";
-    item.file = "p.png";
-    item.width = 1920;
-    item.height = 1080;
-    item.size = "2 MB";
-    item.date = "Jan 5, 2025";
+    LibraryItem item = withEveryFact();
     facts.setItem(item, reading());
     using Labels = std::vector<std::string>;
     EXPECT_EQ(texts(facts.labels()), (Labels{"Source", "Resolution", "Size", "Added", "Location"}));
@@ -445,6 +454,34 @@ TEST_F(FactsTest, theRowsKeepTheirOrderWhateverIsMissing) {
     item.file = "l.png";
     facts.setItem(item, reading());
     EXPECT_EQ(facts.location(), std::nullopt);
+}
+
+// A screen reader reads each fact's label, then its value, in the order they are drawn.
+TEST_F(FactsTest, aScreenReaderReadsEachFactWithItsValue) {
+    FactsBlock facts;
+    LibraryItem item = withEveryFact();
+    facts.setItem(item, reading());
+    facts.resize(248, facts.heightForWidth(248));
+    facts.show();
+    QAccessibleInterface* block = QAccessible::queryAccessibleInterface(&facts);
+    ASSERT_NE(block, nullptr);
+    std::vector<std::string> heard;
+    for (int i = 0; i < block->childCount(); ++i) {
+        QAccessibleInterface* part = block->child(i);
+        if (part->role() == QAccessible::StaticText) heard.push_back(part->text(QAccessible::Name).toStdString());
+    }
+    const std::string path = PanelText::homeTilde(item.filePath(root));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"Source", facts.source().label, "Resolution", *PanelText::resolution(item),
+                                        "Size", "2 MB", "Added", "Jan 5, 2025", "Location", path}));
+    // A fact left out is out of the tree too.
+    item.size.clear();
+    facts.setItem(item, reading());
+    heard.clear();
+    for (int i = 0; i < block->childCount(); ++i)
+        heard.push_back(block->child(i)->text(QAccessible::Name).toStdString());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "Size"), 0);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "Resolution"), 1);
 }
 
 TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
