@@ -4,6 +4,7 @@
 #include "base/MainActor.h"
 #include "desktop/DesktopAppearance.h"
 #include "desktop/QtMainActor.h"
+#include "desktop/ScreenReaderWatch.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Fonts.h"
 #include "UI/Grid/Thumbnails.h"
@@ -20,6 +21,7 @@ int runApplication(int& argc, char** argv) {
     // Whether a closed window ends the run is the main window's own rule (the tray icon).
     QApplication::setQuitOnLastWindowClosed(false);
     bindMainActorToQt();
+    ScreenReaderWatch::start();
     Fonts::load();
     // Qt has no colour-scheme query here: the desktop's portal tells, and light stands when none answers.
     Appearances::setDesktop(DesktopAppearance::prefersDark().value_or(false) ? Appearance::dark : Appearance::light);
