@@ -120,8 +120,15 @@ MainWindow::MainWindow() {
     frameSave_.setSingleShot(true);
     frameSave_.setInterval(500);
     connect(&frameSave_, &QTimer::timeout, this, [this] { saveFrame(); });
-    // A frame still being written when the run ends is written to its end.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [] { frameWrites().waitForQueued(std::chrono::seconds(2)); });
+    // A frame still waiting to be written when the run ends (Quit within half a second of entering
+    // full screen) is written then, and one being written is written to its end.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (frameSave_.isActive()) {
+            frameSave_.stop();
+            saveFrame();
+        }
+        frameWrites().waitForQueued(std::chrono::seconds(2));
+    });
 
     connect(model_.get(), &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::fullScreen) foldMenuBar();
@@ -260,6 +267,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     FirstClickWindow::keyPressEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    FirstClickWindow::showEvent(event);
+    // The launch gives the window its menu bar after the window was made, and so after a frame
+    // restored in full screen had folded what menu bar there was: it folds here too, or the window
+    // opened in full screen kept its menus over the edge the bar comes down from.
+    foldMenuBar();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

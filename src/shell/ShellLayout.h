@@ -24,7 +24,7 @@ struct ShellLayout {
         double rightWidth = 0; // the right side's width as it is drawn now (it moves as it opens)
         bool fullScreen = false;
         double hiddenTop = 0;
-        double menuBarDrop = 0; // how far down the bar that comes down in full screen reaches
+        double menuBarDrop = 0; // how far down the bar that comes down in full screen reaches: the row lies below it
         // The sidebar column's width as it is drawn now, while it folds away or opens again; none:
         // settled, as `sidebarCollapsed` says.
         std::optional<double> sidebarShown = std::nullopt;

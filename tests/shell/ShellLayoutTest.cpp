@@ -17,8 +17,9 @@ TEST(ShellLayoutTest, RegionsOfTheRow) {
         {"sidebar folded", {1280, 800, true, 200, 0}, 1280, 0, 0, 1280, 1280, 0, 800},
         {"inspector open", {1280, 800, false, 240, 300}, 1040, 240, 240, 740, 980, 0, 800},
         {"hidden top", {1280, 800, false, 200, 0, true, 30}, 1080, 200, 200, 1080, 1280, 30, 770},
-        // The drop moves what is drawn, not the row's size.
-        {"menu bar drop", {1280, 800, false, 200, 0, true, 0, 24}, 1080, 200, 200, 1080, 1280, 24, 800},
+        // The drop lowers the row's top and keeps its bottom on the window's.
+        {"menu bar drop", {1280, 800, false, 200, 0, true, 0, 24}, 1080, 200, 200, 1080, 1280, 24, 776},
+        {"hidden top and drop", {1280, 800, false, 200, 0, true, 30, 36}, 1080, 200, 200, 1080, 1280, 66, 734},
         {"right side wider than the body", {600, 600, false, 320, 400}, 280, 320, 320, 0, 320, 0, 600},
     };
     for (const Case& c : cases) {
@@ -69,6 +70,12 @@ TEST(ShellLayoutTest, TheBarThatComesDownInFullScreenLowersTheRows) {
     EXPECT_EQ(shown.toolbar.top(), 36);
     EXPECT_EQ(shown.sidebarColumn.top(), 36);
     EXPECT_EQ(shown.rightSide.top(), 36);
+    // Nothing of the row goes below the window's bottom edge.
+    EXPECT_EQ(shown.sidebarColumn.bottom(), 800);
+    EXPECT_EQ(shown.sidebar.bottom(), 800);
+    EXPECT_EQ(shown.page.bottom(), 800);
+    EXPECT_EQ(shown.rightSide.bottom(), 800);
+    EXPECT_EQ(shown.handle.bottom(), 800);
 }
 
 TEST(ShellLayoutTest, InspectorWidthBesideThePage) {

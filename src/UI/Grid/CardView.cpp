@@ -110,6 +110,11 @@ CardView::CardView(QWidget* host) : host_(host), alive_(std::make_shared<CardVie
     linkWaitWords.alignment = Qt::AlignHCenter;
     fontStyles.alignment = Qt::AlignRight;
     pictureFills = true;
+    frames_.setInterval(16);
+    QObject::connect(&frames_, &QTimer::timeout, &frames_, [this] {
+        damage();
+        if (!wantsFrames()) frames_.stop();
+    });
 }
 
 CardView::~CardView() {
@@ -166,7 +171,10 @@ void CardView::setHidden(bool hidden) {
     if (hidden == hidden_) return;
     if (hidden) damage();
     hidden_ = hidden;
-    if (!hidden) damage();
+    if (!hidden) {
+        damage();
+        runFrames();
+    }
 }
 
 void CardView::layoutHook() {
@@ -564,6 +572,7 @@ void CardView::popPick() {
     ++counts.pops;
     popClock_.start();
     requestPaint();
+    runFrames();
 }
 
 void CardView::startShine() {
@@ -573,6 +582,7 @@ void CardView::startShine() {
     shineRunning_ = true;
     shineClock_.start();
     requestPaint();
+    runFrames();
 }
 
 void CardView::stopShine() {
@@ -587,6 +597,10 @@ bool CardView::wantsFrames() const {
     if (popClock_.isValid() && popClock_.elapsed() < kPopMs) return true;
     if (fadeClock_.isValid() && fadeClock_.elapsed() < kFadeMs) return true;
     return false;
+}
+
+void CardView::runFrames() {
+    if (wantsFrames() && !frames_.isActive()) frames_.start();
 }
 
 // --- pictures ------------------------------------------------------------------------------------
@@ -694,6 +708,7 @@ void CardView::pictureArrived(const std::optional<QImage>& image, bool cachedNow
         checkFile();
     }
     requestPaint();
+    runFrames();
 }
 
 void CardView::checkFile() {

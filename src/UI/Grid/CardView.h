@@ -19,6 +19,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -180,7 +181,8 @@ public:
     bool inMotion() const;
     // The rectangle the card paints in, in card coordinates.
     QRectF paintExtent() const;
-    // Whether a running animation (pick pop, shimmer, fade) wants more frames.
+    // Whether a running animation (pick pop, shimmer, fade) wants more frames. The card asks its
+    // host for them itself, on its own frame clock.
     bool wantsFrames() const;
 
     // --- hit areas, in card coordinates --------------------------------------------------------------
@@ -295,6 +297,8 @@ private:
 
     // The card stood in for its layer: its area is painted again once this pass is over.
     void composeLater() const;
+    // Starts the card's frame clock when an animation has begun (or a card in motion shows again).
+    void runFrames();
 
     QPointer<QWidget> host_;
     std::function<void(const QRectF&)> damageHook_;
@@ -306,6 +310,11 @@ private:
     QElapsedTimer shineClock_;
     QElapsedTimer fadeClock_;
     bool shineRunning_ = false;
+    // While an animation runs each tick asks for the card's next frame; the tick that finds it over
+    // asks for one more, so that what stays on the screen is the card at rest. Nothing else repaints
+    // a card that settles: a fade whose last frames went unasked for stayed faded until the pointer
+    // passed over the card.
+    QTimer frames_;
     QPointF linkMarkAt_;
     QPointF notHereMarkAt_;
     QColor shineColours_[5];

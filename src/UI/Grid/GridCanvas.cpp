@@ -46,8 +46,6 @@ GridCanvas::GridCanvas(GridController* controller)
     // A screen reader finds the cards in view as the rows of a list named by the place shown.
     PaintedParts::expose(this, QAccessible::List, QString(), [this] { return accessibleCards(); });
 
-    frames_.setInterval(16);
-    connect(&frames_, &QTimer::timeout, this, [this] { tickAnimations(); });
     setUpEdgeClock();
 
     auto& notices = GridNotices::shared();
@@ -412,7 +410,6 @@ bool GridCanvas::buildWindow(bool force, bool lazy, bool reconfigure) {
         built_.emplace(item.id, std::move(card));
         if (model && model->reading()) configureCardAt(*placed, i);
     }
-    tickAnimations();
     return true;
 }
 
@@ -473,7 +470,6 @@ CardState GridCanvas::cardState(const std::string& id) const {
 
 void GridCanvas::restyleCards() {
     for (auto& [id, card] : built_) card->applyState(look_, cardState(id));
-    tickAnimations();
 }
 
 std::pair<int, int> GridCanvas::visibleCards() const {
@@ -530,18 +526,6 @@ void GridCanvas::thumbnailsChanged(const std::set<std::string>& names) {
 }
 
 // --- painting ------------------------------------------------------------------------------------
-
-void GridCanvas::tickAnimations() {
-    bool any = false;
-    for (CardView* card : stack_) {
-        if (card->wantsFrames()) {
-            any = true;
-            update(card->frame().adjusted(-12, -12, 12, 12).toAlignedRect());
-        }
-    }
-    if (any && !frames_.isActive()) frames_.start();
-    if (!any && frames_.isActive()) frames_.stop();
-}
 
 void GridCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);

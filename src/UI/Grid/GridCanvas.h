@@ -235,7 +235,6 @@ private:
     QPointF fromWindow(QPointF windowPoint) const;
 
     void thumbnailsChanged(const std::set<std::string>& names);
-    void tickAnimations();
     void configureCard(CardView& card, const std::string& id);
     // The card of the item at this place of the controller's items.
     void configureCardAt(CardView& card, std::size_t place);
@@ -305,7 +304,6 @@ private:
     std::size_t made_ = 0;
     int layoutPasses_ = 0;
     int layoutRun_ = 0; // counts the layouts begun: a slice of one given up lays nothing
-    QTimer frames_;
     std::optional<Marquee> marquee_;
     std::optional<QRectF> marqueeShown_;
     QTimer edgeClock_;

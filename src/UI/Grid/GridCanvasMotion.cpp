@@ -168,7 +168,6 @@ void GridCanvas::restate(const std::string& id) {
     auto found = built_.find(id);
     if (found == built_.end()) return;
     found->second->applyState(look_, cardState(id));
-    tickAnimations();
 }
 
 bool GridCanvas::windowCanBeSeen() const {

@@ -93,7 +93,6 @@ void GridCanvas::updateHover(std::optional<QPointF> point, bool clear) {
     hoverPart_ = part;
     restateCard(oldId);
     if (oldId != id) restateCard(id);
-    tickAnimations();
 
     if (part != CardState::Part::expand) {
         if (oldPart == CardState::Part::expand) {

@@ -7,6 +7,7 @@
 #include "UI/Grid/LayerKit.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -397,6 +398,62 @@ TEST_F(CardViewTest, ACardPastThePassBudgetStandsInItsLayerAndComposesNext) {
         EXPECT_LE(std::abs(gap), 2);
     KitTimers::clear();
     FrameClock::useReal();
+}
+
+namespace {
+
+// A widget that paints one card, as the grid and the board canvas do, and keeps what its last paint
+// showed at the middle of the card.
+class CardFadeHost : public QWidget {
+public:
+    CardView* card = nullptr;
+    QColor lastMiddle;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!card) return;
+        QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter into(&image);
+        card->paint(into);
+        into.end();
+        lastMiddle = image.pixelColor(card->frame().center().toPoint());
+        QPainter(this).drawImage(0, 0, image);
+    }
+};
+
+} // namespace
+
+// A picture that arrives fades in; the card asks its host for the frames of the fade and for one
+// more once it is over, so what stays painted is the picture whole, though nothing else repaints
+// the card (the pointer away, no window manager exposing it).
+TEST_F(CardViewTest, APictureThatFadesInStaysPaintedWhole) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::filesystem::path root = folder.path().toStdString();
+    std::filesystem::create_directories(root / "files");
+    const QColor blue(48, 100, 201);
+    QImage flat(400, 300, QImage::Format_RGB32);
+    flat.fill(blue);
+    ASSERT_TRUE(flat.save(QString::fromStdString((root / "files" / "flat.png").string())));
+    LibraryItem item = itemOf("image");
+    item.file = "flat.png";
+    item.format = "PNG";
+    const LibraryReading onDisk{root, Manifest{}, {}};
+
+    CardFadeHost shown;
+    shown.resize(240, 200);
+    CardView card(&shown);
+    shown.card = &card;
+    shown.show();
+    card.setFrame(QRectF(16, 16, 200, 150));
+    card.configure(item, onDisk, {}, {});
+    ASSERT_TRUE(spinUntil([&] { return card.hasPicture; }));
+    EXPECT_TRUE(spinUntil([&] { return !card.wantsFrames() && shown.lastMiddle == blue; }))
+        << "the last frame painted showed " << shown.lastMiddle.name().toStdString();
+    // Nothing paints it faded again once the loop has settled.
+    spinFor(100);
+    EXPECT_EQ(shown.lastMiddle, blue);
 }
 
 TEST(LayerKit, FontsAndFitting) {
