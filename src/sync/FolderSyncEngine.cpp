@@ -637,8 +637,11 @@ std::size_t FolderSyncEngine::readOthers() {
             // Only the changes of the machine whose note it is count: a note carries no others.
             std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != folder; });
             if (!own) {
-                const std::int64_t now = clocks.monotonicMillis();
-                for (const auto& change : *changes) author.clock().observe(change.stamp, now);
+                const std::int64_t now = clocks.monotonicMillis(), wall = clocks.wallMillis();
+                for (auto& change : *changes) {
+                    change.stamp = HybridClock::takenAt(std::move(change.stamp), wall);
+                    author.clock().observe(change.stamp, now);
+                }
             }
             count += applyRun(*changes);
             readNotes.insert(std::move(key));
@@ -741,8 +744,8 @@ void FolderSyncEngine::mergeSnapshots() {
                 stateChanged_ = true;
                 break;
             }
-            // However the claims are spread over files and machines, the replica holds no more than one
-            // snapshot may name.
+            // However the claims are spread over files, the replica holds no more ids of a machine than
+            // one snapshot may name, and no machine's claims take room from another's.
             if (!SyncSnapshot::mergeFits(replica.seen, snapshot->seen)) {
                 putAside(key, "snapshot", SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld));
                 continue;
@@ -755,7 +758,7 @@ void FolderSyncEngine::mergeSnapshots() {
                 continue;
             }
             if (auto newest = SyncReplica::newestOtherStamp(mac, snapshot->entities))
-                author.clock().observe(*newest, clocks.monotonicMillis());
+                author.clock().observe(HybridClock::takenAt(*newest, clocks.wallMillis()), clocks.monotonicMillis());
             merged.push_back(key);
             readSnapshots.insert(std::move(key));
             stateChanged_ = true;
