@@ -581,9 +581,10 @@ void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
                      libraryID.c_str(), SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld).c_str());
         return;
     }
+    SyncReplica::takeStampsAt(decoded->entities, clocks.wallMillis());
     replica.merge(decoded->entities, decoded->seen);
     if (auto newest = SyncReplica::newestOtherStamp(mac, decoded->entities))
-        author.clock().observe(HybridClock::takenAt(*newest, clocks.wallMillis()), clocks.monotonicMillis());
+        author.clock().observe(*newest, clocks.monotonicMillis());
     rebuildCounters();
     try {
         base = SyncSnapshot::encode(replica.entities, replica.seen, mac);

@@ -750,6 +750,7 @@ void FolderSyncEngine::mergeSnapshots() {
                 putAside(key, "snapshot", SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld));
                 continue;
             }
+            SyncReplica::takeStampsAt(snapshot->entities, clocks.wallMillis());
             try {
                 replica.merge(snapshot->entities, snapshot->seen);
             } catch (const std::bad_alloc&) {
@@ -758,7 +759,7 @@ void FolderSyncEngine::mergeSnapshots() {
                 continue;
             }
             if (auto newest = SyncReplica::newestOtherStamp(mac, snapshot->entities))
-                author.clock().observe(HybridClock::takenAt(*newest, clocks.wallMillis()), clocks.monotonicMillis());
+                author.clock().observe(*newest, clocks.monotonicMillis());
             merged.push_back(key);
             readSnapshots.insert(std::move(key));
             stateChanged_ = true;

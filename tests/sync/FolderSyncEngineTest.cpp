@@ -1216,24 +1216,37 @@ TEST(FolderSyncEngineTest, aClaimOnOneMachinesIdsLeavesEveryOtherMachinesSnapsho
         << said;
 }
 
-// A note stamped at the reach of any clock, its logic at the top, moves no computer's clock past its
-// own time and wins only until an edit made after it was read: after their own later edits, both
-// computers show them, the latest on both.
-TEST(FolderSyncEngineTest, aChangeStampedFarAheadLosesToLaterEditsAndMovesNoClock) {
+// A note and a snapshot stamped at the reach of any clock, their logic at the top, move no
+// computer's clock past its own time and win only until an edit made after they were read: after
+// their own later edits, both computers show them, the latest on both.
+TEST(FolderSyncEngineTest, changesStampedFarAheadLoseToLaterEditsAndMoveNoClock) {
     Mailbox box;
     auto [a, c] = twoHoldingAnItem(box);
     postStampedNote(box, "H", Stamp::kFarthestWall, UINT32_MAX);
+    SyncReplica far(SyncRuleBook{});
+    far.apply(SyncChange{ChangeID{"S", 3, 1}, Stamp{Stamp::kFarthestWall, UINT32_MAX, "S"},
+                         SyncTarget{Kind::item, "i2"}, titled("From S")});
+    fs::create_directories(box.mailbox.snapshotsFolder("S"));
+    writeFresh(box.mailbox.snapshotsFolder("S") / "1-3-ab.snap", SyncSnapshot::encode(far.entities, far.seen, "S"));
     for (FolderSyncEngine* engine : {a.get(), c.get()}) {
         SCOPED_TRACE(engine->mac);
         engine->readOthers();
         EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("From H")) << "the latest when it was read";
+        EXPECT_EQ(titleOf(*engine, "i2"), SyncValue::text("From S"));
         ASSERT_TRUE(engine->author.clock().last());
         EXPECT_LE(engine->author.clock().last()->wall, *box.wall + HybridClock::kFarAhead);
     }
 
     editLaterOnEach(box, *a, *c);
-    for (FolderSyncEngine* engine : {a.get(), c.get()})
-        EXPECT_LT(engine->author.clock().last()->wall, Stamp::kFarthestWall) << engine->mac;
+    *box.wall += 1000;
+    a->record({Kind::item, "i2"}, {SyncOp::Set{"title", SyncValue::text("Later from A")}}, *box.wall, *box.uptime);
+    a->postChanges();
+    c->readOthers();
+    for (FolderSyncEngine* engine : {a.get(), c.get()}) {
+        SCOPED_TRACE(engine->mac);
+        EXPECT_EQ(titleOf(*engine, "i2"), SyncValue::text("Later from A"));
+        EXPECT_LT(engine->author.clock().last()->wall, Stamp::kFarthestWall);
+    }
 }
 
 // With this computer's own notes and snapshots folders, or the folder above them, links to a folder
