@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <new>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,9 +62,10 @@ void writeAll(int fd, std::string_view data, const fs::path& path) {
     }
 }
 
-// Writes and flushes a new file at `path`, opened with `flags` (O_CREAT plus O_TRUNC or O_EXCL).
-void writeFlushed(const fs::path& path, std::string_view data, int flags) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0666));
+// Writes and flushes a new file at `path`, opened with `flags` (O_CREAT plus O_TRUNC or O_EXCL). A
+// file the disk could not take whole is removed, so that it holds no space (and no half).
+void writeFlushed(const fs::path& path, std::string_view data, int flags, mode_t mode = 0666) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, mode));
     if (fd.get() < 0) fail("cannot create", path, errno);
     try {
         writeAll(fd.get(), data, path);
@@ -77,6 +79,22 @@ void writeFlushed(const fs::path& path, std::string_view data, int flags) {
         ::unlink(path.c_str());
         fail("cannot close", path, code);
     }
+}
+
+// The descriptor `opened` (opened without blocking) when it is of a regular file, its reads made to
+// block again; else it is closed and -1 answered with errno set.
+int keptWhenRegular(int opened) {
+    Descriptor file(opened);
+    if (file.get() < 0) return -1;
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return -1;
+    if (!S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return file.release();
 }
 
 fs::path folderOf(const fs::path& path) {
@@ -113,14 +131,24 @@ std::optional<fs::path> regularFileInside(const fs::path& file, const fs::path& 
     return real;
 }
 
+int openRegularFile(const fs::path& path) {
+    // Not blocking, so that a FIFO or a device is refused instead of waiting for a writer.
+    return keptWhenRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
 bool readFileInto(const fs::path& path, std::string& out, std::size_t spareCapacity) {
     out.clear();
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(openRegularFile(path));
     if (fd.get() < 0) return false;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    if (::fstat(fd.get(), &info) != 0) return false;
     const std::size_t room = out.capacity();
-    out.reserve(static_cast<std::size_t>(info.st_size) + spareCapacity);
+    try {
+        out.reserve(static_cast<std::size_t>(info.st_size) + spareCapacity);
+    } catch (const std::bad_alloc&) {
+        // Longer than this process can hold: as unreadable as a damaged file.
+        return false;
+    }
     // A long file's fresh room is faulted in at once, in the kernel's large pages where it has them
     // free: one fault for each 2 MB rather than for each 4 KB as the reads below first write it, and
     // as few pages to give back when the text goes (a 71 MB list freed in 4 KB pages took some 10 ms
@@ -136,7 +164,13 @@ bool readFileInto(const fs::path& path, std::string& out, std::size_t spareCapac
             return false;
         }
         if (got == 0) break;
-        out.append(buffer, static_cast<std::size_t>(got));
+        try {
+            out.append(buffer, static_cast<std::size_t>(got));
+        } catch (const std::bad_alloc&) {
+            // A file that grows while it is read, past what this process can hold.
+            std::string().swap(out);
+            return false;
+        }
     }
     return true;
 }
@@ -210,11 +244,7 @@ int renameHoldingReplaced(const fs::path& from, const fs::path& to, HeldFile& re
 
 void writeFresh(const fs::path& path, std::string_view data) {
     ::unlink(path.c_str());
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (fd.get() < 0) fail("cannot create", path, errno);
-    writeAll(fd.get(), data, path);
-    if (::fsync(fd.get()) != 0) fail("cannot flush", path, errno);
-    if (::close(fd.release()) != 0) fail("cannot close", path, errno);
+    writeFlushed(path, data, O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
 }
 
 bool createExclusive(const fs::path& destination, std::string_view data) {
@@ -273,17 +303,7 @@ int openRegularBelow(const fs::path& folder, std::string_view relative) {
     Descriptor at(openSteps(folder, *parts, parts->size() - 1));
     if (at.get() < 0) return -1;
     // Not blocking, so that a FIFO or a device is refused below instead of waiting for a writer.
-    Descriptor file(::openat(at.get(), parts->back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) return -1;
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) return -1;
-    if (!S_ISREG(info.st_mode)) {
-        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        return -1;
-    }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-    return file.release();
+    return keptWhenRegular(::openat(at.get(), parts->back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 }
 
 std::optional<std::string> readRegularBelow(const fs::path& folder, std::string_view relative) {

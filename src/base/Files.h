@@ -34,7 +34,12 @@ std::filesystem::path resolvedPath(const std::filesystem::path& path);
 std::optional<std::filesystem::path> regularFileInside(const std::filesystem::path& file,
                                                        const std::filesystem::path& folder);
 
-// The whole content of a file, or nothing when it cannot be read. `spareCapacity` more bytes are
+// Opens the file at `path` (through symbolic links) for reading when it is a regular file, never
+// blocking on a FIFO or a device: the descriptor (the caller closes it), or -1 with errno set.
+int openRegularFile(const std::filesystem::path& path);
+
+// The whole content of a regular file, or nothing when it cannot be read: a FIFO, a device or a file
+// longer than this process can hold reads as nothing, at once. `spareCapacity` more bytes are
 // reserved after the content (for readers that need room past the end).
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t spareCapacity = 0);
 // The same into `out`, whose room is kept for the next read (a reader of long files one after the
@@ -72,7 +77,7 @@ private:
 int renameHoldingReplaced(const std::filesystem::path& from, const std::filesystem::path& to, HeldFile& replaced);
 
 // Writes `data` as a new file at `path`, flushed, in place of whatever stood there (a symbolic link
-// is replaced, never written through). Throws FileError; a half-written file may then remain.
+// is replaced, never written through). Throws FileError, and then leaves nothing at `path`.
 void writeFresh(const std::filesystem::path& path, std::string_view data);
 
 // Creates `destination` holding `data`, flushed, only when nothing is there yet. Returns false when

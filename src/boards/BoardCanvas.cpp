@@ -32,6 +32,17 @@ std::optional<std::string> stringOf(const JSONObject& fields, std::string_view k
     return *text;
 }
 
+// A coordinate as a file can hold it: one past the largest double stops there, and one that is no
+// number at all (a sum of the two largest of opposite signs) is the origin.
+double finiteCoordinate(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double top = std::numeric_limits<double>::max();
+    return std::clamp(value, -top, top);
+}
+
+// A coordinate moved by an offset, both kept finite, so that no later sum or width of them is NaN.
+double movedCoordinate(double at, double by) { return finiteCoordinate(finiteCoordinate(at) + finiteCoordinate(by)); }
+
 void setFrame(BoardCanvas::Thing& thing, const BoardCanvas::Rect& frame) {
     thing.fields.set("x", BoardCanvas::roundedValue(frame.x));
     thing.fields.set("y", BoardCanvas::roundedValue(frame.y));
@@ -332,7 +343,9 @@ BoardCanvas::Thing BoardCanvas::penThing(const std::vector<Point>& points, std::
     return thing;
 }
 
-void BoardCanvas::setPenPoints(Thing& thing, const std::vector<Point>& points) {
+void BoardCanvas::setPenPoints(Thing& thing, const std::vector<Point>& given) {
+    std::vector<Point> points = given;
+    for (Point& point : points) point = {finiteCoordinate(point.x), finiteCoordinate(point.y)};
     JSONValue::Array list;
     list.reserve(points.size());
     for (const Point& point : points) list.push_back(JSONValue::array({roundedValue(point.x), roundedValue(point.y)}));
@@ -353,7 +366,7 @@ void BoardCanvas::setPenPoints(Thing& thing, const std::vector<Point>& points) {
 void BoardCanvas::moveThing(Thing& thing, double dx, double dy) {
     if (isKind(thing, "pen")) {
         std::vector<Point> points = penPoints(thing);
-        for (Point& point : points) point = {point.x + dx, point.y + dy};
+        for (Point& point : points) point = {movedCoordinate(point.x, dx), movedCoordinate(point.y, dy)};
         setPenPoints(thing, points);
         return;
     }
@@ -363,11 +376,13 @@ void BoardCanvas::moveThing(Thing& thing, double dx, double dy) {
             auto end = value ? readEnd(*value) : std::nullopt;
             if (!end || !end->freePoint()) continue;
             Point at = *end->freePoint();
-            thing.fields.set(std::string(key), endValue(Thing::End::point({at.x + dx, at.y + dy})));
+            thing.fields.set(std::string(key),
+                             endValue(Thing::End::point({movedCoordinate(at.x, dx), movedCoordinate(at.y, dy)})));
         }
         return;
     }
-    if (auto frame = frameOfThing(thing)) setFrame(thing, {frame->x + dx, frame->y + dy, frame->w, frame->h});
+    if (auto frame = frameOfThing(thing))
+        setFrame(thing, {movedCoordinate(frame->x, dx), movedCoordinate(frame->y, dy), frame->w, frame->h});
 }
 
 std::optional<BoardCanvas::Rect> BoardCanvas::boundsOfThings(const std::vector<Thing>& things) {

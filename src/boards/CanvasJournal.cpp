@@ -329,7 +329,7 @@ CanvasJournal::LastSaved CanvasJournal::lastSaved(const fs::path& library, std::
 
     std::string buffer;
     for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment) {
-        int fd = ::open(segment->file.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = openRegularFile(segment->file);
         if (fd < 0) continue;
         buffer.clear();
         for (;;) {

@@ -141,7 +141,7 @@ bool writeWhole(const fs::path& file, std::string_view bytes) {
 // destination removed first.
 bool copyEverything(const fs::path& from, const fs::path& to) {
     removeQuietly(to);
-    Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor in(openRegularFile(from));
     if (in.fd < 0) return false;
     struct stat info {};
     if (::fstat(in.fd, &info) != 0) return false;
@@ -271,7 +271,7 @@ bool cloneBase(const fs::path& library, const std::string& mac, const std::strin
     }
     bool cloned = false;
     {
-        Descriptor in(::open(list.c_str(), O_RDONLY | O_CLOEXEC));
+        Descriptor in(openRegularFile(list));
         Descriptor out(in.fd < 0 ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         cloned = out.fd >= 0 && copyContent(in.fd, out.fd, false) && ::fsync(out.fd) == 0;
     }

@@ -93,7 +93,7 @@ std::set<std::string> recentSavedStamps(const fs::path& library, const std::stri
 
     std::set<std::string> stamps;
     for (const Segment& segment : segments) {
-        int fd = ::open(segment.path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = openRegularFile(segment.path);
         if (fd < 0) continue;
         off_t size = ::lseek(fd, 0, SEEK_END);
         if (size < 0) size = 0;

@@ -47,7 +47,7 @@ std::vector<std::string_view> pieces(std::string_view text) {
 }
 
 std::optional<std::string> readTail(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRegularFile(file);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {

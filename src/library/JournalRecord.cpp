@@ -1,6 +1,7 @@
 #include "library/JournalRecord.h"
 
 #include "base/Clock.h"
+#include "base/Files.h"
 #include "library/JournalBases.h"
 #include "library/JournalBook.h"
 #include "library/JournalDerivedIds.h"
@@ -23,7 +24,7 @@ namespace {
 // Whether the file's last line lacks its line feed: a write a killed run left cut. No line may
 // follow such a cut, so the writer moves on to a new segment instead.
 bool endsInCutLine(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = openRegularFile(file);
     if (fd < 0) return false;
     struct stat info {};
     bool cut = false;

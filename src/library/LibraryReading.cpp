@@ -14,6 +14,7 @@
 #include <array>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <set>
 #include <sys/stat.h>
 
@@ -168,16 +169,25 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         };
         // A long list is read in slices without holding its text; any other, or one the slices
         // cannot read, whole.
-        if (auto sliced = readManifestInSlices(file)) {
-            list = remembered(std::move(*sliced));
-        } else if (auto bytes = readFile(file, JSONParser::padding()); !bytes) {
+        const auto unreadable = [] {
             Manifest unreadable;
             unreadable.fileUnreadable = true;
-            list = std::make_shared<const Manifest>(std::move(unreadable));
-        } else if (Manifest::isBlank(*bytes)) {
-            list = blankList();
-        } else {
-            list = remembered(Manifest::parseInPlace(*bytes));
+            return std::make_shared<const Manifest>(std::move(unreadable));
+        };
+        try {
+            if (auto sliced = readManifestInSlices(file)) {
+                list = remembered(std::move(*sliced));
+            } else if (auto bytes = readFile(file, JSONParser::padding()); !bytes) {
+                list = unreadable();
+            } else if (Manifest::isBlank(*bytes)) {
+                list = blankList();
+            } else {
+                list = remembered(Manifest::parseInPlace(*bytes));
+            }
+        } catch (const std::bad_alloc&) {
+            // A list larger than this process can hold is as unreadable as a damaged one: it is never
+            // written over.
+            list = unreadable();
         }
     }
     if (!repair) return list;

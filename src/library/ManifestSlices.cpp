@@ -1,5 +1,6 @@
 #include "library/ManifestSlices.h"
 
+#include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
 #include "library/Descriptor.h"
@@ -646,9 +647,9 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
 } // namespace
 
 std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing) {
-    const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor descriptor(openRegularFile(file));
     struct stat info {};
-    if (descriptor.fd < 0 || ::fstat(descriptor.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (descriptor.fd < 0 || ::fstat(descriptor.fd, &info) != 0) return std::nullopt;
     return readInSlices(ListBytes(descriptor.fd, std::uint64_t(info.st_size)), slicing);
 }
 

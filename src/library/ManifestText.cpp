@@ -465,14 +465,20 @@ void writeManifestFile(const std::filesystem::path& path, const Manifest& manife
     ::unlink(path.c_str());
     Descriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (out.fd < 0) fail("cannot create", path, errno);
-    if (!writeEncoded(out.fd, path, encoded, earlier ? earlier->file : -1)) {
-        // The earlier file let a copy down: every item is encoded after all.
-        if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0) fail("cannot write", path, errno);
-        encoded = encodeList(manifest, pretty, nullptr, places);
-        writeEncoded(out.fd, path, encoded, -1);
+    // A list the disk could not take whole is removed, so that it holds none of the space left.
+    try {
+        if (!writeEncoded(out.fd, path, encoded, earlier ? earlier->file : -1)) {
+            // The earlier file let a copy down: every item is encoded after all.
+            if (::ftruncate(out.fd, 0) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0) fail("cannot write", path, errno);
+            encoded = encodeList(manifest, pretty, nullptr, places);
+            writeEncoded(out.fd, path, encoded, -1);
+        }
+        if (::fsync(out.fd) != 0) fail("cannot flush", path, errno);
+        if (::close(std::exchange(out.fd, -1)) != 0) fail("cannot close", path, errno);
+    } catch (...) {
+        ::unlink(path.c_str());
+        throw;
     }
-    if (::fsync(out.fd) != 0) fail("cannot flush", path, errno);
-    if (::close(std::exchange(out.fd, -1)) != 0) fail("cannot close", path, errno);
 }
 
 } // namespace roza

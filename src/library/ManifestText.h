@@ -38,7 +38,7 @@ struct EarlierList {
 // since `earlier` (when given) are copied from its file. A copy that fails starts the file over with
 // every item encoded. Notes where each item lies in the file in `places`. Throws
 // LibraryWriteError::unreadable as manifestText does, and FileError when the file cannot be
-// written (a half-written file may then remain).
+// written (and then leaves nothing at `path`).
 void writeManifestFile(const std::filesystem::path& path, const Manifest& manifest, bool pretty,
                        const EarlierList* earlier, ItemPlaces& places);
 

@@ -49,6 +49,12 @@ Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {
     return next;
 }
 
+Stamp HybridClock::takenAt(Stamp stamp, std::int64_t wall) {
+    wall = std::clamp(wall, -Stamp::kFarthestWall, Stamp::kFarthestWall);
+    if (stamp.wall > saturatingSum(wall, kFarAhead)) stamp.wall = wall;
+    return stamp;
+}
+
 void HybridClock::observe(const Stamp& stamp, std::int64_t at) {
     if (canonicallyEqual(stamp.mac, mac_)) return;
     // A wall time past any clock's reach is damaged (readers refuse it), and moves nothing.

@@ -4,7 +4,8 @@
 // run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
 // minutes past what it has seen of the others. Past the last logic count of a wall time the wall moves
 // on. No stamp goes past the farthest wall time a clock reaches (Stamp::kFarthestWall), and a reading
-// of another machine's beyond it is damaged and moves nothing.
+// of another machine's beyond it is damaged and moves nothing; the engines take a stamp more than a
+// day ahead of this computer's clock as made when they read it (takenAt).
 
 #include "records/SyncChange.h"
 
@@ -36,6 +37,13 @@ public:
     void setLast(std::optional<Stamp> last) { last_ = std::move(last); }
 
     static constexpr std::int64_t kAheadCap = 300000;
+    // How far past this computer's wall time another machine's stamp is taken as it is: a day.
+    static constexpr std::int64_t kFarAhead = 86'400'000;
+    // Another machine's stamp as this computer takes it in at its wall time `wall`: one more than
+    // kFarAhead past it (a clock gone wrong, or a peer that means harm) is taken as made at `wall`,
+    // its logic and machine kept, so that it moves this computer's clock no further than now and an
+    // edit made here after it was read wins over it.
+    static Stamp takenAt(Stamp stamp, std::int64_t wall);
 
 private:
     std::string mac_;

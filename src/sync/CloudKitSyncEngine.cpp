@@ -548,7 +548,10 @@ void CloudKitSyncEngine::readNote(const CloudRecord& record) {
     // Only the changes of the machine whose note it is count: a note carries no others.
     std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != noteMac; });
     if (!own)
-        for (const auto& change : *changes) author.clock().observe(change.stamp, clocks.monotonicMillis());
+        for (auto& change : *changes) {
+            change.stamp = HybridClock::takenAt(std::move(change.stamp), clocks.wallMillis());
+            author.clock().observe(change.stamp, clocks.monotonicMillis());
+        }
     replica.apply(*changes, [this](const SyncChange& change) { noteTaken(change); });
     if (own) posted.insert(noteName);
     readNotes.insert(record.id.name);
@@ -571,13 +574,14 @@ void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
     if (!decoded) return;
     readSnapshots.insert(key);
     if (replica.seen.containsAll(decoded->seen)) return;
-    // However the claims are spread over records and machines, the replica holds no more than one
-    // snapshot may name.
+    // However the claims are spread over records, the replica holds no more ids of a machine than one
+    // snapshot may name, and no machine's claims take room from another's.
     if (!SyncSnapshot::mergeFits(replica.seen, decoded->seen)) {
         std::fprintf(stderr, "✗ [sync] the snapshot %s of library %s is passed over: %s\n", key.c_str(),
                      libraryID.c_str(), SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld).c_str());
         return;
     }
+    SyncReplica::takeStampsAt(decoded->entities, clocks.wallMillis());
     replica.merge(decoded->entities, decoded->seen);
     if (auto newest = SyncReplica::newestOtherStamp(mac, decoded->entities))
         author.clock().observe(*newest, clocks.monotonicMillis());

@@ -637,8 +637,11 @@ std::size_t FolderSyncEngine::readOthers() {
             // Only the changes of the machine whose note it is count: a note carries no others.
             std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != folder; });
             if (!own) {
-                const std::int64_t now = clocks.monotonicMillis();
-                for (const auto& change : *changes) author.clock().observe(change.stamp, now);
+                const std::int64_t now = clocks.monotonicMillis(), wall = clocks.wallMillis();
+                for (auto& change : *changes) {
+                    change.stamp = HybridClock::takenAt(std::move(change.stamp), wall);
+                    author.clock().observe(change.stamp, now);
+                }
             }
             count += applyRun(*changes);
             readNotes.insert(std::move(key));
@@ -741,12 +744,13 @@ void FolderSyncEngine::mergeSnapshots() {
                 stateChanged_ = true;
                 break;
             }
-            // However the claims are spread over files and machines, the replica holds no more than one
-            // snapshot may name.
+            // However the claims are spread over files, the replica holds no more ids of a machine than
+            // one snapshot may name, and no machine's claims take room from another's.
             if (!SyncSnapshot::mergeFits(replica.seen, snapshot->seen)) {
                 putAside(key, "snapshot", SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld));
                 continue;
             }
+            SyncReplica::takeStampsAt(snapshot->entities, clocks.wallMillis());
             try {
                 replica.merge(snapshot->entities, snapshot->seen);
             } catch (const std::bad_alloc&) {

@@ -114,10 +114,16 @@ void writeFileInPieces(std::string_view bytes, const fs::path& target) {
         }
         if (::fsync(fd) != 0) throw FileError("could not flush", part, errno);
     } catch (...) {
+        // A write the disk could not take whole leaves no part file holding the space left.
         ::close(fd);
+        ::unlink(part.c_str());
         throw;
     }
-    if (::close(fd) != 0) throw FileError("could not close", part, errno);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(part.c_str());
+        throw FileError("could not close", part, code);
+    }
     moveIntoPlace(part, target);
 }
 

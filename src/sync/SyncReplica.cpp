@@ -1,5 +1,7 @@
 #include "sync/SyncReplica.h"
 
+#include "records/HybridClock.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -260,6 +262,11 @@ std::optional<Stamp> SyncReplica::newestOtherStamp(std::string_view mac, const S
     std::optional<Stamp> newest;
     for (const auto& [target, entity] : entities) entity.takeNewestOtherStamp(mac, newest);
     return newest;
+}
+
+void SyncReplica::takeStampsAt(SyncEntities& entities, std::int64_t wall) {
+    for (auto& [target, entity] : entities)
+        entity.takeStamps([wall](Stamp stamp) { return HybridClock::takenAt(std::move(stamp), wall); });
 }
 
 std::vector<ChangeID> SyncReplica::tagAddIDs(const SyncEntities& entities, std::string_view item,

@@ -71,6 +71,9 @@ struct SyncReplica {
     };
     // The newest stamp a machine other than `mac` put into the entities.
     static std::optional<Stamp> newestOtherStamp(std::string_view mac, const SyncEntities& entities);
+    // Another machine's entities as this computer takes them in at its wall time `wall`: every stamp
+    // more than a day ahead of it counts as made at `wall` (HybridClock::takenAt).
+    static void takeStampsAt(SyncEntities& entities, std::int64_t wall);
     // The adds of the tag on the item that still count, in change id order.
     static std::vector<ChangeID> tagAddIDs(const SyncEntities& entities, std::string_view item, std::string_view tag);
 

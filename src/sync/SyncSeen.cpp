@@ -279,7 +279,8 @@ bool SyncSeen::containsAll(const SyncSeen& other) const {
     });
 }
 
-std::uint64_t SyncSeen::countMissing(const SyncSeen& other) const {
+void SyncSeen::forEachMissing(const SyncSeen& other,
+                              const std::function<void(const std::string& mac, std::uint64_t missing)>& visit) const {
     // Ids the other holds under two forms of one machine are counted once: its forms are joined first.
     std::unordered_map<std::string, std::pair<const Group*, CounterRuns>> joinedForms;
     for (const Group& group : other.groups_)
@@ -288,16 +289,40 @@ std::uint64_t SyncSeen::countMissing(const SyncSeen& other) const {
             if (!first) first = &group;
             runs.insert(group.runs);
         }
-    std::uint64_t missing = 0;
     CounterRuns joined;
     const auto count = [&](const Group& group, const CounterRuns& runs) {
         const CounterRuns* held = heldOf(ChangeID{MacID(group.mac), group.incarnation, 0}, joined);
-        missing = saturatingSum(missing, held ? runs.without(*held).count() : runs.count());
+        visit(group.mac, held ? runs.without(*held).count() : runs.count());
     };
     for (const Group& group : other.groups_)
         if (group.alone) count(group, group.runs);
     for (const auto& joinedForm : joinedForms) count(*joinedForm.second.first, joinedForm.second.second);
+}
+
+std::uint64_t SyncSeen::countMissing(const SyncSeen& other) const {
+    std::uint64_t missing = 0;
+    forEachMissing(other, [&](const std::string&, std::uint64_t more) { missing = saturatingSum(missing, more); });
     return missing;
+}
+
+bool SyncSeen::eachMachineWithin(const SyncSeen& other, std::uint64_t most) const {
+    // The machine part of keyOf: canonically equal machines share one count.
+    const auto machineOf = [](std::string_view mac) { return hasNonAscii(mac) ? nfc(mac) : std::string(mac); };
+    std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> counts; // held, taken in
+    forEachMissing(other, [&](const std::string& mac, std::uint64_t missing) {
+        if (missing == 0) return;
+        auto& taken = counts[machineOf(mac)].second;
+        taken = saturatingSum(taken, missing);
+    });
+    if (counts.empty()) return true;
+    for (const Group& group : groups_) {
+        const auto found = counts.find(machineOf(group.mac));
+        if (found != counts.end()) found->second.first = saturatingSum(found->second.first, group.runs.count());
+    }
+    return std::all_of(counts.begin(), counts.end(), [&](const auto& entry) {
+        const auto [held, taken] = entry.second;
+        return held <= most && taken <= most - held;
+    });
 }
 
 void SyncSeen::clear() {

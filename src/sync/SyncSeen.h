@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -122,6 +123,10 @@ public:
     bool containsAll(const SyncSeen& other) const;
     // How many ids of `other` are not here.
     std::uint64_t countMissing(const SyncSeen& other) const;
+    // Whether, once the ids of `other` were taken in, each machine they name would have at most `most`
+    // ids here (all its byte forms and incarnations together). Machines `other` adds nothing to are
+    // not counted, however many ids they have here.
+    bool eachMachineWithin(const SyncSeen& other, std::uint64_t most) const;
     // Each group of ids: its machine (in the form its ids came with), its incarnation and its counters.
     template <class Visit> void forEachGroup(Visit&& visit) const {
         for (const Group& group : groups_) visit(group.mac, group.incarnation, group.runs);
@@ -145,6 +150,9 @@ private:
     // The groups whose machine is canonically equal to the id's, with its incarnation.
     const std::vector<std::size_t>* twinsOf(const ChangeID& id) const;
     bool anyHolds(const ChangeID& id) const;
+    // Each group of `other` (a machine's forms joined) with how many of its ids are not here.
+    void forEachMissing(const SyncSeen& other,
+                        const std::function<void(const std::string& mac, std::uint64_t missing)>& visit) const;
     // The counters held of the id's machine (canonically) and incarnation: its one group's, or those
     // of all its byte forms joined in `joined`; nothing when none is held.
     const CounterRuns* heldOf(const ChangeID& id, CounterRuns& joined) const;

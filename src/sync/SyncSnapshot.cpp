@@ -335,6 +335,21 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
     return sealed;
 }
 
+bool SeenBound::takes(std::string_view mac, std::uint64_t first, std::uint64_t last) {
+    if (most_ == kAnyIDs) return true;
+    const std::uint64_t span = last - first;
+    if (span >= most_) return false;
+    if (!last_ || lastMac_ != mac) {
+        auto found = named_.find(mac);
+        if (found == named_.end()) found = named_.emplace(std::string(mac), 0).first;
+        last_ = &found->second;
+        lastMac_ = mac;
+    }
+    // At most the bound before and a span below it: the sum cannot wrap.
+    *last_ += span + 1;
+    return *last_ <= most_;
+}
+
 std::string refusalText(Refusal refusal) {
     switch (refusal) {
     case Refusal::unsealed:
@@ -344,17 +359,16 @@ std::string refusalText(Refusal refusal) {
     case Refusal::notABody:
         return "its body does not read";
     case Refusal::tooManyIDs:
-        return "it names more than " + groupedWhole(std::int64_t(kMostSeenIDs), "en") + " changes";
+        return "it names more than " + groupedWhole(std::int64_t(kMostSeenIDs), "en") + " changes of one computer";
     case Refusal::tooManyHeld:
         return "with the changes held here it would name more than " + groupedWhole(std::int64_t(kMostSeenIDs), "en") +
-               " changes";
+               " changes of one computer";
     }
     return {};
 }
 
 bool mergeFits(const SyncSeen& held, const SyncSeen& incoming) {
-    const std::uint64_t now = held.size(), missing = held.countMissing(incoming);
-    return missing == 0 || (now <= kMostSeenIDs && missing <= kMostSeenIDs - now);
+    return held.eachMachineWithin(incoming, kMostSeenIDs);
 }
 
 std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest,
@@ -388,13 +402,10 @@ std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules
         text(required(*root, "mac")); // read, and takes no part in the replica
         std::vector<Seen> seen;
         for (auto element : arrayIn(root->member("seen")).elements()) seen.push_back(readSeen(element));
-        std::uint64_t named = 0;
+        SeenBound bound(mostIDs);
         for (const Seen& entry : seen)
-            for (const auto& range : entry.ranges) {
-                if (!readable(range)) continue;
-                const std::uint64_t span = range[1] - range[0];
-                if (span >= mostIDs || (named += span + 1) > mostIDs) return refuse(Refusal::tooManyIDs);
-            }
+            for (const auto& range : entry.ranges)
+                if (readable(range) && !bound.takes(entry.mac, range[0], range[1])) return refuse(Refusal::tooManyIDs);
 
         SyncReplica replica(rules);
         const JSONElement entities = arrayIn(root->member("entities"));

@@ -65,9 +65,10 @@ struct Body {
     bool operator==(const Body&) const = default;
 };
 
-// The most change ids the ranges of one snapshot may name; a snapshot naming more is refused as
-// damaged. The bound holds for a replica's ids together too (mergeFits): snapshots of many files and
-// machines may not claim more between them than one may.
+// The most change ids of one machine the ranges of one snapshot may name; a snapshot naming more of
+// any machine is refused as damaged. The bound holds for each machine's ids in a replica too
+// (mergeFits): snapshots of many files may not claim more of one machine between them than one may,
+// and no machine's claims take room from another's, so an honest snapshot always reads beside them.
 inline constexpr std::uint64_t kMostSeenIDs = 10'000'000;
 // No bound on the ids named: for the base a machine keeps of its own replica, which may hold more
 // than the bound where its own changes took it there, and costs a run of ids what a run costs.
@@ -75,19 +76,34 @@ inline constexpr std::uint64_t kAnyIDs = UINT64_MAX;
 // The most a body may decompress to: a stream claiming more is refused before it is decoded.
 inline constexpr std::size_t kLargestBody = std::size_t(1) << 30;
 
+// Counts the ids a snapshot's ranges name, machine by machine, against a bound for each.
+class SeenBound {
+public:
+    explicit SeenBound(std::uint64_t most) : most_(most) {}
+    // Counts the range [first, last] (first at most last) of `mac`'s ids: false once that machine's
+    // ranges name more than the bound.
+    bool takes(std::string_view mac, std::uint64_t first, std::uint64_t last);
+
+private:
+    std::uint64_t most_;
+    std::map<std::string, std::uint64_t, std::less<>> named_;
+    std::uint64_t* last_ = nullptr; // the count of the machine before, which the next range usually has
+    std::string lastMac_;
+};
+
 // Why a snapshot was refused. Only `unsealed` may yet read: the bytes may still be on their way. The
 // others hold as written, and read the same each time.
 enum class Refusal {
     unsealed,    // no seal, or bytes that do not match it: cut or changed
     notAStream,  // sealed, but its body is no whole stream, or one past kLargestBody
     notABody,    // sealed and a stream, but no body that reads
-    tooManyIDs,  // a body whose ranges name more than kMostSeenIDs changes
-    tooManyHeld, // one that reads, but whose ids with those held come to more than kMostSeenIDs (mergeFits)
+    tooManyIDs,  // a body whose ranges name more than kMostSeenIDs changes of one machine
+    tooManyHeld, // one that reads, but whose ids of a machine with those held come to more than kMostSeenIDs
 };
 // What a person reads of a refusal: "it names more than 10,000,000 changes".
 std::string refusalText(Refusal refusal);
 // Whether a replica holding the ids `held` may take in a snapshot's `incoming`: together they name at
-// most kMostSeenIDs changes. Run by run, whatever the ranges claim.
+// most kMostSeenIDs changes of each machine. Run by run, whatever the ranges claim.
 bool mergeFits(const SyncSeen& held, const SyncSeen& incoming);
 
 Entity makeEntity(const SyncTarget& target, const SyncEntity& entity);

@@ -150,7 +150,7 @@ std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRule
         in.string();
         in.expect(R"(,"seen":)");
         std::vector<Seen> seen;
-        std::uint64_t named = 0;
+        SeenBound bound(mostIDs);
         in.list([&] {
             Seen entry;
             in.expect(R"({"incarnation":)");
@@ -165,9 +165,7 @@ std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRule
                 const std::uint64_t last = in.unsignedInteger();
                 in.expect(']');
                 // A range the general reader passes over, or one past the bound it refuses.
-                if (first > last) throw Departs{};
-                const std::uint64_t span = last - first;
-                if (span >= mostIDs || (named += span + 1) > mostIDs) throw Departs{};
+                if (first > last || !bound.takes(entry.mac, first, last)) throw Departs{};
                 entry.ranges.push_back({first, last});
             });
             in.expect('}');

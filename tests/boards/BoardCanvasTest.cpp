@@ -163,6 +163,51 @@ TEST(BoardCanvasFormat, FarThingsMakeAFileThatReadsBackTheSame) {
     EXPECT_EQ(BoardCanvas::roundedValue(-top), JSONValue::number(-top));
 }
 
+// Moves and placements past the largest double stop at it, whatever the kind: a pen moved twice by
+// 1.7e308, an arrow's free end, and a far-left pen placed beside a far-right note (an offset of
+// infinity) all keep finite coordinates and frames, so that their board still saves.
+TEST(BoardCanvasFormat, MovesAndPlacementsPastTheLargestDoubleStayFinite) {
+    constexpr double top = std::numeric_limits<double>::max();
+    const auto finiteFrames = [](const std::vector<Thing>& things) {
+        for (const Thing& thing : things) {
+            for (const char* key : {"x", "y", "w", "h"}) {
+                const JSONValue* value = thing.fields.find(key);
+                if (!value) continue;
+                const JSONValue::Number* number = value->numberValue();
+                if (number && !std::isfinite(number->value)) return false;
+            }
+            for (const BoardCanvas::Point& point : BoardCanvas::penPoints(thing))
+                if (!std::isfinite(point.x) || !std::isfinite(point.y)) return false;
+        }
+        return true;
+    };
+
+    BoardCanvas moved;
+    moved.board = "Moved";
+    Thing pen = withID(BoardCanvas::penThing({{0, 0}, {10, 5}}, "pen"), "tp");
+    Thing arrow = withID(BoardCanvas::arrowThing(End::point({0, 0}), End::point({5, 5})), "ta");
+    Thing note = withID(BoardCanvas::noteThing("yellow", "N", {0, 0, 200, 200}), "tn");
+    for (int move = 0; move < 2; ++move)
+        for (Thing* thing : {&pen, &arrow, &note}) BoardCanvas::moveThing(*thing, 1.7e308, -1.7e308);
+    moved.things = {pen, arrow, note};
+    EXPECT_TRUE(finiteFrames(moved.things));
+    EXPECT_EQ(BoardCanvas::frameOfThing(pen)->x, top);
+    EXPECT_EQ(BoardCanvas::frameOfThing(note)->y, -top);
+    ASSERT_NO_THROW(moved.fileBytes());
+    EXPECT_TRUE(BoardCanvas::parse(moved.fileBytes()));
+
+    BoardCanvas placed;
+    placed.board = "Placed";
+    placed.things.push_back(withID(BoardCanvas::noteThing("yellow", "far right", {top, 0, 200, 200}), "tr"));
+    placed.appendThings({withID(BoardCanvas::penThing({{-top, 0}, {-top / 2, 10}}, "pen"), "tl"),
+                         withID(BoardCanvas::arrowThing(End::point({-top, 0}), End::thing("tr")), "tx")});
+    EXPECT_TRUE(finiteFrames(placed.things));
+    ASSERT_NO_THROW(placed.fileBytes());
+    const auto back = BoardCanvas::parse(placed.fileBytes());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(BoardCanvas::frameOfThing(back->things[1]));
+}
+
 TEST(BoardCanvasFormat, FileNameIsTheDigestOfTheExactBytes) {
     std::string sun = BoardCanvas::fileName("Mood / board \u2600\uFE0E");
     EXPECT_EQ(sun.size(), 69u);

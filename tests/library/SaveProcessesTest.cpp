@@ -4,6 +4,7 @@
 #include "library/LibraryReading.h"
 #include "library/SaveStates.h"
 #include "library/StoreFixture.h"
+#include "support/MemoryLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string_view>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace roza;
@@ -102,4 +105,35 @@ TEST_F(SaveProcesses, AKilledSaveLeavesTheListOfOneSavedState) {
     // The next save goes on from whatever a killed one left behind.
     store.save(SaveStates::state(5));
     EXPECT_EQ(stateOnDisk(), 5);
+}
+
+// A save the disk cannot take whole (here a process that may write only short files, as a full disk
+// would refuse it) fails, leaving the list as it was and no temporary file holding the space left.
+TEST_F(SaveProcesses, ASaveTheDiskCannotTakeLeavesTheListAndNoTemporary) {
+    store.save(SaveStates::state(1));
+    const std::string before = listText();
+    pid_t child = startChildRole("save-past-size-limit " + library.root.string() + " 65536");
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitForChild(child), 0);
+    EXPECT_EQ(listText(), before);
+    EXPECT_FALSE(fs::exists(library.root / std::string(LibraryStore::kTemporaryName)));
+}
+
+// A list that is no plain file (a FIFO no one writes to, an endless device in its place) reads as
+// unreadable, as a damaged one does, at once and within little memory: no reading waits for a writer,
+// swallows the device, or lets the allocator's failure out.
+TEST_F(SaveProcesses, AListThatIsNoPlainFileReadsAsUnreadable) {
+    if (!test::kMemoryLimitsHold) GTEST_SKIP() << "no memory limit holds under the sanitizers";
+    const fs::path list = library.root / "library.json";
+    for (const char* place : {"fifo", "/dev/zero", "/dev/urandom"}) {
+        SCOPED_TRACE(place);
+        fs::remove(list);
+        if (std::string_view(place) == "fifo")
+            ASSERT_EQ(::mkfifo(list.c_str(), 0644), 0);
+        else
+            fs::create_symlink(place, list);
+        const auto run = test::runWithinMemory(
+            256 << 20, [&] { return LibraryReading::sharedList(library.root)->fileUnreadable; }, 120);
+        EXPECT_EQ(run, test::LimitedRun::passed) << test::describe(run);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -111,6 +112,39 @@ TEST(HybridClock, movesItsWallOnAtTheTopOfItsLogic) {
     clock.observe(at(farthest, top, "other"), 10);
     EXPECT_EQ(clock.stamp(1000, 20), at(farthest, top));
     EXPECT_EQ(clock.stamp(1000, 30), at(farthest, top));
+}
+
+// A stamp more than a day past this computer's clock is taken as made when it was read, its logic and
+// machine kept: a clock moved to it stays at now, and the next edit made here is later than it, also
+// when it came at the top of its logic or at the reach of any clock.
+TEST(HybridClock, aStampFarAheadOfThisClockIsTakenAsMadeNow) {
+    constexpr std::int64_t now = 1'700'000'000'000, day = HybridClock::kFarAhead;
+    constexpr std::uint32_t top = UINT32_MAX;
+    const struct {
+        const char* what;
+        Stamp given;
+        Stamp taken;
+    } rows[] = {
+        {"a day ahead, as it is", at(now + day, 3, "other"), at(now + day, 3, "other")},
+        {"a millisecond more, taken now", at(now + day + 1, 3, "other"), at(now, 3, "other")},
+        {"at the reach of any clock, its logic at the top", at(Stamp::kFarthestWall, top, "other"),
+         at(now, top, "other")},
+        {"behind, as it is", at(now - 5 * day, 1, "other"), at(now - 5 * day, 1, "other")},
+        {"far behind, as it is", at(-Stamp::kFarthestWall, 0, "other"), at(-Stamp::kFarthestWall, 0, "other")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Stamp taken = HybridClock::takenAt(row.given, now);
+        EXPECT_EQ(taken, row.taken);
+        HybridClock clock("me");
+        clock.observe(taken, 10);
+        const Stamp later = clock.stamp(now + 1000, 20);
+        EXPECT_LT(taken, later);
+        EXPECT_LE(later.wall, std::max(now + day, now + 1000));
+        EXPECT_LT(later, clock.stamp(now + 1000, 30)); // and on from there
+    }
+    // A wall time of this computer's past any clock's reach takes nothing past the reach.
+    EXPECT_EQ(HybridClock::takenAt(at(INT64_MAX, 0, "other"), INT64_MAX).wall, Stamp::kFarthestWall);
 }
 
 TEST(SyncAuthor, countsFromOneInAFreshIncarnation) {

@@ -51,7 +51,10 @@ inline const char* describe(LimitedRun run) {
 
 // `body` run in a child that may take `extraBytes` more address space than this process has now.
 // Only the calling thread goes on in the child: `body` must not wait on the program's other threads.
-inline LimitedRun runWithinMemory(std::size_t extraBytes, const std::function<bool()>& body) {
+// With `deadlineSeconds`, a child still running then is ended (died): a body that hangs fails its
+// test instead of holding up the run.
+inline LimitedRun runWithinMemory(std::size_t extraBytes, const std::function<bool()>& body,
+                                  unsigned deadlineSeconds = 0) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) return LimitedRun::died;
@@ -61,6 +64,7 @@ inline LimitedRun runWithinMemory(std::size_t extraBytes, const std::function<bo
         const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + extraBytes;
         const rlimit bound{limit, limit};
         if (::setrlimit(RLIMIT_AS, &bound) != 0) ::_exit(int(LimitedRun::died));
+        if (deadlineSeconds > 0) ::alarm(deadlineSeconds);
         LimitedRun run = LimitedRun::failed;
         try {
             run = body() ? LimitedRun::passed : LimitedRun::failed;

@@ -1079,11 +1079,12 @@ TEST(FolderSyncEngineTest, aFailedSaveOfAnEditIsSaidOnceAndTheChangeWaits) {
 
 namespace {
 
-// A sealed snapshot of machine `mac` holding nothing but a claim to counters 1 to `last` of its
+// A sealed snapshot of machine `mac` holding nothing but a claim to counters `first` to `last` of its
 // incarnation 1.
-std::string claimingSnapshot(const std::string& mac, std::uint64_t last) {
+std::string claimingSnapshot(const std::string& mac, std::uint64_t last, std::uint64_t first = 1) {
     const std::string body = R"({"entities":[],"mac":")" + mac + R"(","seen":[{"incarnation":1,"mac":")" + mac +
-                             R"(","ranges":[[1,)" + std::to_string(last) + R"(]]}],"version":1})";
+                             R"(","ranges":[[)" + std::to_string(first) + "," + std::to_string(last) +
+                             R"(]]}],"version":1})";
     return sealedSnapshot(Lzfse::encode(body));
 }
 
@@ -1099,21 +1100,39 @@ SyncValue titleOf(const FolderSyncEngine& engine, const std::string& item) {
     return engine.replica.view().items.at(item).fields.at("title");
 }
 
-} // namespace
-
-// Three tiny snapshots of hostile machines, each claiming 9,999,999 ids, and notes stamped at the top
-// of the time range: a pass over them costs little memory (under a limit as without one), one claim
-// fits beside what is held and the rest would take the replica past what a snapshot may name, the
-// stamps no clock reaches are refused with their line, and later edits win on every computer, also
-// after a start that reads back what was saved.
-TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEditsWin) {
-    Mailbox box;
+// Computers A and C, both holding item i1, made on A.
+std::pair<std::unique_ptr<FolderSyncEngine>, std::unique_ptr<FolderSyncEngine>> twoHoldingAnItem(Mailbox& box) {
     auto a = box.engine("A");
     auto c = box.engine("C");
     a->setUp();
     make(*a, "i1");
     a->postChanges();
     c->readOthers();
+    return {std::move(a), std::move(c)};
+}
+
+// A titles item i1 a second later, then C a second after that: each later edit is shown on both.
+void editLaterOnEach(Mailbox& box, FolderSyncEngine& a, FolderSyncEngine& c) {
+    for (auto [editing, reading] : {std::pair{&a, &c}, std::pair{&c, &a}}) {
+        const SyncValue title = SyncValue::text("Later from " + editing->mac);
+        *box.wall += 1000;
+        editing->record({Kind::item, "i1"}, {SyncOp::Set{"title", title}}, *box.wall, *box.uptime);
+        editing->postChanges();
+        reading->readOthers();
+        EXPECT_EQ(titleOf(a, "i1"), title) << "on A";
+        EXPECT_EQ(titleOf(c, "i1"), title) << "on C";
+    }
+}
+
+} // namespace
+
+// Three tiny snapshots of hostile machines, each claiming 9,999,999 ids, and notes stamped at the top
+// of the time range: a pass over them costs little memory (under a limit as without one), each claim
+// takes only its own machine's room, the stamps no clock reaches are refused with their line, and
+// later edits win on every computer, also after a start that reads back what was saved.
+TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEditsWin) {
+    Mailbox box;
+    auto [a, c] = twoHoldingAnItem(box);
     for (const char* hostile : {"X", "Y", "Z"}) {
         fs::create_directories(box.mailbox.snapshotsFolder(hostile));
         writeFresh(box.mailbox.snapshotsFolder(hostile) / "9999999-1-ab.snap", claimingSnapshot(hostile, 9'999'999));
@@ -1126,7 +1145,7 @@ TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEdits
         for (FolderSyncEngine* engine : {a.get(), c.get()}) {
             const auto run = test::runWithinMemory(100 << 20, [&] {
                 engine->readOthers();
-                return engine->replica.seen.size() == 10'000'000;
+                return engine->replica.seen.size() == 29'999'998;
             });
             EXPECT_EQ(run, test::LimitedRun::passed) << test::describe(run);
         }
@@ -1136,37 +1155,24 @@ TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEdits
     const std::string said = ::testing::internal::GetCapturedStderr();
     for (FolderSyncEngine* engine : {a.get(), c.get()}) {
         SCOPED_TRACE(engine->mac);
-        EXPECT_EQ(engine->replica.seen.size(), 10'000'000u) << "one claim beside the one change held";
+        EXPECT_EQ(engine->replica.seen.size(), 29'999'998u) << "three claims beside the one change held";
         EXPECT_FALSE(engine->setAside.contains("X/9999999-1-ab.snap"));
-        EXPECT_TRUE(engine->setAside.contains("Y/9999999-1-ab.snap"));
-        EXPECT_TRUE(engine->setAside.contains("Z/9999999-1-ab.snap"));
+        EXPECT_FALSE(engine->setAside.contains("Y/9999999-1-ab.snap"));
+        EXPECT_FALSE(engine->setAside.contains("Z/9999999-1-ab.snap"));
         EXPECT_TRUE(engine->setAside.contains("B/7-1-1-ab.note"));
         EXPECT_TRUE(engine->setAside.contains("D/7-1-1-ab.note"));
         EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("Item i1"));
         ASSERT_TRUE(engine->author.clock().last());
         EXPECT_LT(engine->author.clock().last()->wall, 1'000'000);
     }
-    EXPECT_NE(said.find("Y/9999999-1-ab.snap in " + box.mailbox.root.string() +
-                        " is passed over: with the changes held here it would name more than 10,000,000 changes"),
-              std::string::npos)
-        << said;
+    EXPECT_EQ(said.find("9999999-1-ab.snap"), std::string::npos) << said;
     EXPECT_NE(said.find("B/7-1-1-ab.note in " + box.mailbox.root.string() +
                         " is passed over: its change 1 does not read (stamp.wall: The wall time is past any "
                         "clock's reach.)"),
               std::string::npos)
         << said;
 
-    *box.wall += 1000;
-    a->record({Kind::item, "i1"}, {SyncOp::Set{"title", SyncValue::text("Later from A")}}, *box.wall, *box.uptime);
-    a->postChanges();
-    c->readOthers();
-    EXPECT_EQ(titleOf(*c, "i1"), SyncValue::text("Later from A"));
-    *box.wall += 1000;
-    c->record({Kind::item, "i1"}, {SyncOp::Set{"title", SyncValue::text("Later from C")}}, *box.wall, *box.uptime);
-    c->postChanges();
-    a->readOthers();
-    for (FolderSyncEngine* engine : {a.get(), c.get()})
-        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("Later from C"));
+    editLaterOnEach(box, *a, *c);
 
     // A start reads its own base back whole, though with its own changes it holds past the bound.
     a->postSnapshot(2);
@@ -1174,6 +1180,73 @@ TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEdits
     EXPECT_EQ(reopened->replica.seen, a->replica.seen);
     EXPECT_GT(reopened->replica.seen.size(), SyncSnapshot::kMostSeenIDs);
     EXPECT_EQ(titleOf(*reopened, "i1"), SyncValue::text("Later from C"));
+}
+
+// A snapshot claiming all but one of the ids one machine may name, in the folder that sorts first,
+// leaves every other machine its own room: a computer joining afterwards reads the honest machine's
+// snapshot whole. A second claim on that machine's ids, from another folder, is what goes past its
+// room, and only that is passed over and said.
+TEST(FolderSyncEngineTest, aClaimOnOneMachinesIdsLeavesEveryOtherMachinesSnapshotRead) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    for (int i = 0; i < 53; ++i) make(*a, "i" + std::to_string(i));
+    a->postChanges();
+    a->postSnapshot(1);
+    // The notes gone, as once every computer has read them: the snapshot is all a newcomer finds.
+    fs::remove_all(box.notes("A"));
+    for (const char* hostile : {"0", "1"}) fs::create_directories(box.mailbox.snapshotsFolder(hostile));
+    writeFresh(box.mailbox.snapshotsFolder("0") / "9999999-1-ab.snap", claimingSnapshot("0", 9'999'999));
+    writeFresh(box.mailbox.snapshotsFolder("1") / "9999999-1-ab.snap", claimingSnapshot("0", 19'999'998, 10'000'000));
+    ASSERT_LT(claimingSnapshot("0", 9'999'999).size(), 200u);
+
+    auto joining = box.engine("J");
+    ::testing::internal::CaptureStderr();
+    joining->readOthers();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(joining->replica.view().items.size(), 53u);
+    EXPECT_EQ(joining->replica.seen.size(), 53u + 9'999'999u);
+    EXPECT_FALSE(joining->setAside.contains("0/9999999-1-ab.snap"));
+    EXPECT_TRUE(joining->setAside.contains("1/9999999-1-ab.snap"));
+    for (const std::string& key : joining->setAside) EXPECT_FALSE(key.starts_with("A/")) << key;
+    EXPECT_NE(said.find("1/9999999-1-ab.snap in " + box.mailbox.root.string() +
+                        " is passed over: with the changes held here it would name more than 10,000,000 changes "
+                        "of one computer"),
+              std::string::npos)
+        << said;
+}
+
+// A note and a snapshot stamped at the reach of any clock, their logic at the top, move no
+// computer's clock past its own time and win only until an edit made after they were read: after
+// their own later edits, both computers show them, the latest on both.
+TEST(FolderSyncEngineTest, changesStampedFarAheadLoseToLaterEditsAndMoveNoClock) {
+    Mailbox box;
+    auto [a, c] = twoHoldingAnItem(box);
+    postStampedNote(box, "H", Stamp::kFarthestWall, UINT32_MAX);
+    SyncReplica far(SyncRuleBook{});
+    far.apply(SyncChange{ChangeID{"S", 3, 1}, Stamp{Stamp::kFarthestWall, UINT32_MAX, "S"},
+                         SyncTarget{Kind::item, "i2"}, titled("From S")});
+    fs::create_directories(box.mailbox.snapshotsFolder("S"));
+    writeFresh(box.mailbox.snapshotsFolder("S") / "1-3-ab.snap", SyncSnapshot::encode(far.entities, far.seen, "S"));
+    for (FolderSyncEngine* engine : {a.get(), c.get()}) {
+        SCOPED_TRACE(engine->mac);
+        engine->readOthers();
+        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("From H")) << "the latest when it was read";
+        EXPECT_EQ(titleOf(*engine, "i2"), SyncValue::text("From S"));
+        ASSERT_TRUE(engine->author.clock().last());
+        EXPECT_LE(engine->author.clock().last()->wall, *box.wall + HybridClock::kFarAhead);
+    }
+
+    editLaterOnEach(box, *a, *c);
+    *box.wall += 1000;
+    a->record({Kind::item, "i2"}, {SyncOp::Set{"title", SyncValue::text("Later from A")}}, *box.wall, *box.uptime);
+    a->postChanges();
+    c->readOthers();
+    for (FolderSyncEngine* engine : {a.get(), c.get()}) {
+        SCOPED_TRACE(engine->mac);
+        EXPECT_EQ(titleOf(*engine, "i2"), SyncValue::text("Later from A"));
+        EXPECT_LT(engine->author.clock().last()->wall, Stamp::kFarthestWall);
+    }
 }
 
 // With this computer's own notes and snapshots folders, or the folder above them, links to a folder

@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -147,4 +148,40 @@ TEST(SyncSeenTest, setsTakeInCompareAndCountRunByRun) {
     for (const ChangeID& id : forms) kept.insert(id.mac.str() + " " + std::to_string(id.counter));
     EXPECT_EQ(kept, (std::multiset<std::string>{composed + " 1", composed + " 2", decomposed + " 3", decomposed + " 4",
                                                 composed + " 5"}));
+}
+
+// Each machine has a room of its own: what one machine holds or is claimed to hold takes nothing from
+// another's, ids held already cost nothing again, and a machine's byte forms and incarnations share
+// one room.
+TEST(SyncSeenTest, eachMachineHasARoomOfItsOwn) {
+    const std::string composed = "caf\xC3\xA9", decomposed = "cafe\xCC\x81";
+    SyncSeen held;
+    held.insert(MacID("A"), 1, CounterRuns::of({{1, 9}}));
+    held.insert(MacID("B"), 1, CounterRuns::of({{1, 6}}));
+    held.insert(MacID(composed), 1, CounterRuns::of({{1, 5}}));
+    const auto claim =
+        [](std::initializer_list<std::tuple<std::string, std::uint64_t, std::uint64_t, std::uint64_t>> runs) {
+            SyncSeen seen;
+            for (const auto& [mac, incarnation, first, last] : runs)
+                seen.insert(MacID(mac), incarnation, CounterRuns::of({{first, last}}));
+            return seen;
+        };
+    const struct {
+        const char* what;
+        SyncSeen incoming;
+        bool fits;
+    } rows[] = {
+        {"A filled to its room", claim({{"A", 1, 10, 10}}), true},
+        {"A past its room", claim({{"A", 1, 10, 11}}), false},
+        {"A past its room in another incarnation", claim({{"A", 2, 1, 2}}), false},
+        {"a new machine filled, beside A", claim({{"C", 1, 1, 10}, {"A", 1, 1, 9}}), true},
+        {"ids held already, whatever A holds", claim({{"B", 1, 1, 6}}), true},
+        {"B past its room", claim({{"B", 1, 1, 11}}), false},
+        {"a machine's other byte form shares its room", claim({{decomposed, 1, 6, 11}}), false},
+        {"... and fits within it", claim({{decomposed, 1, 6, 10}}), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(held.eachMachineWithin(row.incoming, 10), row.fits);
+    }
 }
