@@ -475,11 +475,9 @@ void Screens::showTour(bool record, int startPage) {
         if (!self) return;
         self->tour_.reset();
         if (!record || isQuietRun()) return;
-        if (Prefs* stored = self->prefs()) {
-            stored->set(PrefKeys::tourSeen, JSONValue::boolean(true));
-            // The tip that waits for the tour follows it.
-            self->offerTip();
-        }
+        // Nothing follows the tour: a launch starts one guide, and the tour after What's New is the
+        // only one that follows another. The tip waits for a later launch.
+        if (Prefs* stored = self->prefs()) stored->set(PrefKeys::tourSeen, JSONValue::boolean(true));
     };
     auto sheet = ScreenSheet::present("tour", mainWindow(), true, std::move(onClose), card);
     if (!sheet) return;
