@@ -3,8 +3,7 @@
 // What stands at the bottom centre of a window's content, and what floats above it. The grid's
 // selection bar and the library's view pill stand there; the rules of what may lie over them are
 // made here and nowhere else:
-// - a notice (a toast) stands above the selection bar, never over it;
-// - quick look's caption clears both the bar and the pill;
+// - a notice (a toast) and quick look's caption stand above the bar and the pill, never over them;
 // - the bar itself is opaque to what lies under it (its own paint lays an opaque base first).
 // A standing widget is followed through its moves, resizes, shows and hides. Main thread only.
 
