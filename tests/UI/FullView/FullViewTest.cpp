@@ -21,6 +21,7 @@
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Toolbar/FitPill.h"
 
+#include "kit/BottomStack.h"
 #include "kit/Toasts.h"
 #include "library/LibraryStore.h"
 #include "library/TempLibrary.h"
@@ -1134,6 +1135,11 @@ TEST_F(FullViewTrashTest, DeleteMovesOnAndAnUndoAtOnceBringsTheItemBack) {
     ASSERT_TRUE(spinUntil([] { return Toasts::shared().latest().has_value(); }));
     EXPECT_EQ(Toasts::shared().latest()->text, "Moved to Trash");
     EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    // The toast stands above the zoom bar, not over it.
+    ZoomBar* bar = middle->fullView()->zoomBar();
+    ASSERT_TRUE(spinUntil([&] { return bar && bar->isVisible(); }));
+    const int barTop = bar->mapTo(middle.get(), QPoint(0, 0)).y();
+    EXPECT_LE(BottomStack::shared().floor(middle.get(), BottomStack::Floating::notice, 700 - 24), barTop - 8);
 }
 
 // With nothing left beside it, the move to the Trash hands the view back to the grid.
