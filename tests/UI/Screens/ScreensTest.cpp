@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "kit/ScreenSheet.h"
 #include "model/AppModel.h"
+#include "prefs/LaunchClock.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "UI/Screens/Screens.h"
@@ -42,8 +43,11 @@ TEST(ScreensGuides, NoTipFollowsTheTourItClosed) {
     window.setCentralWidget(new QWidget);
     window.resize(1000, 760);
     window.show();
+    ASSERT_FALSE(LaunchClock::shared().has("whats-new")) << "the guides step ran before the install";
     screens.install(*model, window.centralWidget());
-    spinFor(1000); // the launch's pause and its guides step, which finds nothing due
+    // The launch's pause and its guides step, which finds nothing due.
+    ASSERT_TRUE(spinUntil([] { return LaunchClock::shared().has("whats-new"); }));
+    spinFor(300);
     for (const auto& [id, sheet] : ScreenSheet::openSheets()) ADD_FAILURE() << "the launch showed " << id;
     ASSERT_FALSE(ScreenSheet::anyOpen(&window));
 
