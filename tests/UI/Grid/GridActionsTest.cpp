@@ -52,6 +52,8 @@ public: // the table cases reach the fixture through a reference
     }
     static void clearToasts() {
         while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+        // An undo offered ahead of a write that never reported (its window went first).
+        while (const auto offer = Toasts::shared().offeredUndo()) Toasts::shared().withdraw(*offer);
     }
 
     static LibraryItem link(const std::string& id, std::optional<std::string> url) {
