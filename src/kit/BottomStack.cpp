@@ -11,15 +11,8 @@ BottomStack& BottomStack::shared() {
     return *stack;
 }
 
-bool BottomStack::keepsClear(Floating what, Standing kind) {
-    switch (what) {
-    case Floating::notice:
-        return kind == Standing::selectionBar;
-    case Floating::quickLookCaption:
-        return true;
-    }
-    return false;
-}
+// Neither a notice nor the caption ever lies over what stands at the bottom.
+bool BottomStack::keepsClear(Floating, Standing) { return true; }
 
 void BottomStack::stand(QWidget* widget, Standing kind) {
     std::erase_if(standing_, [](const Entry& entry) { return entry.widget.isNull(); });

@@ -13,10 +13,10 @@ namespace Level {
 constexpr int flyouts = 20;   // cards that views anchor (the tags flyout, the tag picker's card), over the content
 constexpr int quickLook = 25; // quick look over the whole window, over the flyouts and pick cards
 constexpr int palette = 30;   // the quick-open palette, over the window's content
-constexpr int welcome = 40;   // the first-run welcome, over the window and under everything else
 constexpr int tips = 45;      // the tip card in the bottom-right corner, which a sheet covers
 constexpr int toasts = 50;
-constexpr int sheets = 99; // in-window sheets, one below dialogs so a dialog opened over a sheet stays on top
+constexpr int welcome = 60; // the first-run welcome, over the window, its tips and toasts; under sheets and dialogs
+constexpr int sheets = 99;  // in-window sheets, one below dialogs so a dialog opened over a sheet stays on top
 constexpr int dialogs = 100;
 constexpr int menus = 101;   // the menu cards
 constexpr int tooltip = 102; // one above the menu cards

@@ -20,7 +20,7 @@ public:
     TitleBarButton(FullScreenWindowButtons::Button role, QWidget* parent) : QAbstractButton(parent), role_(role) {
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::NoFocus); // the keys stay with the page: F11 and Escape leave full screen
-        const QString name = role == FullScreenWindowButtons::Button::close ? "Close" : "Leave Full Screen";
+        const QString name = role == FullScreenWindowButtons::Button::close ? "Close" : "Exit Full Screen";
         setAccessibleName(name);
         setToolTip(name);
         setFixedSize(FullScreenWindowButtons::buttonSize, FullScreenWindowButtons::buttonSize);

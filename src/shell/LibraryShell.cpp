@@ -106,7 +106,7 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     ToolbarView::paletteToggle = [] { CommandPalette::shared().toggle(); };
     ToolbarView::paletteShow = [] { CommandPalette::shared().show(); };
     toastView_ = new ToastView(toasts_, this);
-    OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // over the welcome, when it shows
+    OverlayStack::place(toastView_, this, OverlayStack::Level::toasts); // under the welcome, when it shows
 
     rightWidth_.set(rightTarget());
     sidebarShown_.set(sidebarTarget());

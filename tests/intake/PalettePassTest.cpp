@@ -1,11 +1,13 @@
 #include "intake/PaletteReader.h"
 
 #include "base/Files.h"
+#include "library/LibraryQuery.h"
 #include "library/LibraryReading.h"
 #include "library/TempLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -112,4 +114,24 @@ TEST(PalettePass, thePassGivesUpOnPicturesWithoutColours) {
     ASSERT_TRUE(*done);
     EXPECT_EQ(library.paletteOfItem("r"), std::vector<std::string>{"#c81414"});
     EXPECT_FALSE(PaletteReader::shared().somethingWaits(LibraryReading(library.root)));
+}
+
+// A full red band is red to the search in a PNG, a JPG and a GIF once the colours pass has read them:
+// "red" finds the three. A video has no palette (the pass reads pictures), so only its words find it.
+TEST(PalettePass, aRedBandIsFoundAsRedInEachKindOfPicture) {
+    TempLibrary library;
+    const fs::path fixture = fs::path(ROZA_TEST_DATA) / "colour-library";
+    fs::copy(fixture, library.root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::vector<PaletteReader::Result> results;
+    for (const auto& [id, file] : PaletteReader::coloursWaiting(library.root, 50, {}))
+        results.emplace_back(id, PaletteReader::readColours(file, library.root));
+    std::vector<std::string> kept = PaletteReader::keepColours(library.root, results);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"g", "j", "p"}));
+    const LibraryReading reading(library.root);
+    std::vector<std::string> found;
+    for (const LibraryItem& item : LibraryQuery(reading.manifest().items, "en-US").find({"red"}))
+        found.push_back(item.id);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"g", "j", "p"}));
 }

@@ -21,7 +21,8 @@ TEST(BottomStack, WhatFloatsStaysClearOfWhatStandsBelowIt) {
     } cases[] = {
         {"a notice over nothing", false, false, BottomStack::Floating::notice, 576},
         {"a notice above the bar", true, false, BottomStack::Floating::notice, 532},
-        {"a notice over the pill", false, true, BottomStack::Floating::notice, 576},
+        {"a notice above the pill", false, true, BottomStack::Floating::notice, 544},
+        {"a notice above the higher of both", true, true, BottomStack::Floating::notice, 532},
         {"the caption above the pill", false, true, BottomStack::Floating::quickLookCaption, 544},
         {"the caption above the higher of both", true, true, BottomStack::Floating::quickLookCaption, 532},
     };

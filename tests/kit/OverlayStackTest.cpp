@@ -30,15 +30,18 @@ TEST(OverlayStack, LayersStackByLevelAboveTheContent) {
     OverlayStack::place(dialog, &window, OverlayStack::Level::dialogs);
     // Content the window adds later still lies under every layer once a layer is placed.
     auto* late = new QWidget(&window);
+    auto* welcome = new QWidget;
+    OverlayStack::place(welcome, &window, OverlayStack::Level::welcome);
     auto* toasts = new QWidget;
     OverlayStack::place(toasts, &window, OverlayStack::Level::toasts);
-    EXPECT_EQ(stacking(window), (std::vector<QWidget*>{content, late, toasts, dialog, menu, flyout, tooltip}));
+    // The first start's welcome covers the toasts too.
+    EXPECT_EQ(stacking(window), (std::vector<QWidget*>{content, late, toasts, welcome, dialog, menu, flyout, tooltip}));
     EXPECT_EQ(OverlayStack::levelOf(menu), 101);
     EXPECT_EQ(OverlayStack::levelOf(content), -1);
     EXPECT_EQ(tooltip->parentWidget(), &window);
     // Placing a layer again brings it to the top of its equals.
     OverlayStack::place(menu, &window, OverlayStack::Level::menus);
-    EXPECT_EQ(stacking(window), (std::vector<QWidget*>{content, late, toasts, dialog, flyout, menu, tooltip}));
+    EXPECT_EQ(stacking(window), (std::vector<QWidget*>{content, late, toasts, welcome, dialog, flyout, menu, tooltip}));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "prefs/Command.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/plain/ZoomMath.h"
 #include "UI/FullView/VideoBar.h"
@@ -34,6 +35,8 @@ double roundHalfAway(double value) { return std::round(value); }
 double held(double value, double most) { return std::clamp(value, 0.0, std::max(most, 0.0)); }
 constexpr int spaceKey = 49;
 constexpr int escapeKey = 53;
+constexpr int deleteKey = 51;
+constexpr int forwardDeleteKey = 117;
 QPainterPath continuousRectPath(const QRectF& rect) { return Shapes::continuousRect(rect, 999); }
 } // namespace
 
@@ -309,6 +312,12 @@ void FullCanvasView::keyPressEvent(QKeyEvent* event) {
         if (key->code == escapeKey) {
             event->accept();
             Viewer::shared().closeFull(true);
+            return;
+        }
+        // Edit's Move to Trash, whose key this is: the open item goes, as it does from the grid.
+        if (key->code == deleteKey || key->code == forwardDeleteKey) {
+            event->accept();
+            Command::perform(Command::moveToTrash);
             return;
         }
     }

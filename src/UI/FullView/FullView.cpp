@@ -1,5 +1,6 @@
 #include "UI/FullView/FullView.h"
 
+#include "kit/BottomStack.h"
 #include "kit/design/Blur.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
@@ -62,6 +63,7 @@ void FullView::choose() {
         canvasView_ = new FullCanvasView(*item, *model_.reading(), *canvas_, this);
         zoomBar_ = new ZoomBar(*canvas_, this);
         zoomBar_->setBackdrop(canvasView_); // never the screen itself, which holds the bar
+        BottomStack::shared().stand(zoomBar_, BottomStack::Standing::zoomBar); // toasts stand above it
         back_ = new BackButton(this);
         for (QWidget* each : {static_cast<QWidget*>(canvasView_.data()), static_cast<QWidget*>(zoomBar_.data()),
                               static_cast<QWidget*>(back_.data())})

@@ -162,7 +162,8 @@ signals:
 
 private:
     void writeChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
-                     std::function<void()> action, Change change, std::function<void()> landed);
+                     std::function<void()> action, Change change, std::function<void()> landed,
+                     std::function<void()> failed = {});
     void saveThen(const std::vector<std::string>& ids, bool showCount, std::function<void()> landed);
     // The change that sets the same fields of every item of the set.
     Change patchChange(const std::vector<std::string>& ids, JSONValue patch) const;

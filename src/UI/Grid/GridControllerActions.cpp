@@ -77,7 +77,7 @@ void GridController::runChange(std::optional<std::string> text, bool clearPicks,
 
 void GridController::writeChange(std::optional<std::string> text, bool clearPicks,
                                  std::optional<std::string> actionTitle, std::function<void()> action, Change change,
-                                 std::function<void()> landed) {
+                                 std::function<void()> landed, std::function<void()> failed) {
     AppModel* m = model.data();
     // Without a library nothing is written, so nothing is announced either.
     if (!m || !m->library()) return;
@@ -106,10 +106,13 @@ void GridController::writeChange(std::optional<std::string> text, bool clearPick
                 arrived();
                 onLanded();
             },
-            arrived);
+            [arrived, failed = std::move(failed)] {
+                arrived();
+                if (failed) failed();
+            });
         return;
     }
-    m->writeLibrary(std::nullopt, std::move(onLanded), nullptr,
+    m->writeLibrary(std::nullopt, std::move(onLanded), std::move(failed),
                     [edit = std::move(change.edit)](const LibraryStore& store) {
                         // Held for the whole change, so that it is one turn of the library's journal.
                         LibraryLine::Guard line(store.root);
@@ -175,13 +178,32 @@ void GridController::savePicked() {
 
 void GridController::moveToTrash(const std::vector<std::string>& ids) {
     if (ids.empty() || route == Route::of(Route::Case::trash)) return;
+    if (!model || !model->library()) return;
     QPointer<GridController> self(this);
-    runChange(
-        countText(ids.size(), "Moved to Trash", "Moved ", " to Trash"), true, std::string("Undo"),
-        [self, ids] {
-            if (self) self->undoTrash(ids);
+    // Edit › Undo takes the move back from the moment it is asked, before its write lands and its
+    // toast shows: the undo is written after it, in turn, and the toast of a move undone never shows.
+    auto undone = std::make_shared<bool>(false);
+    const auto undo = [self, ids] {
+        if (self) self->undoTrash(ids);
+    };
+    // A library that may not be written refuses the move below (the window says so): nothing to undo.
+    const std::optional<std::string> ahead = model->canWriteLibrary()
+                                                 ? std::optional(Toasts::shared().offerUndoAhead([undo, undone] {
+                                                       *undone = true;
+                                                       undo();
+                                                   }))
+                                                 : std::nullopt;
+    const auto withdraw = [ahead] {
+        if (ahead) Toasts::shared().withdraw(*ahead);
+    };
+    writeChange(
+        std::nullopt, true, std::nullopt, nullptr, patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})),
+        [withdraw, undone, undo, text = countText(ids.size(), "Moved to Trash", "Moved ", " to Trash")] {
+            withdraw();
+            if (!*undone)
+                Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Undo"), kToastSeconds, undo);
         },
-        patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})));
+        withdraw);
 }
 
 void GridController::undoTrash(const std::vector<std::string>& ids) {

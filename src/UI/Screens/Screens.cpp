@@ -475,11 +475,9 @@ void Screens::showTour(bool record, int startPage) {
         if (!self) return;
         self->tour_.reset();
         if (!record || isQuietRun()) return;
-        if (Prefs* stored = self->prefs()) {
-            stored->set(PrefKeys::tourSeen, JSONValue::boolean(true));
-            // The tip that waits for the tour follows it.
-            self->offerTip();
-        }
+        // Nothing follows the tour: a launch starts one guide, and the tour after What's New is the
+        // only one that follows another. The tip waits for a later launch.
+        if (Prefs* stored = self->prefs()) stored->set(PrefKeys::tourSeen, JSONValue::boolean(true));
     };
     auto sheet = ScreenSheet::present("tour", mainWindow(), true, std::move(onClose), card);
     if (!sheet) return;
@@ -566,7 +564,10 @@ void Screens::showTrainer(bool toggle, int startIndex, bool showAll) {
         return !(read.macKeyCode && TrainerState::isPassKey(*read.macKeyCode) && read.modifiers.empty());
     });
     trainerKeyUps_ = KeyMonitors::addKeyUp([ours, state](const QKeyEvent& event) {
-        if (!ours()) return;
+        // Until a key goes down on the lesson, what is let go was held from before it opened: the
+        // keys of the shortcut or the "?" that opened it. Letting them go is no try, and the demo
+        // goes on with the lesson's keys shown.
+        if (!ours() || !state->live()) return;
         const TrainerKeyEvent read = trainerKeyEvent(event);
         if (read.type == TrainerKeyEvent::Type::modifiersChanged)
             state->handleKey(read); // a modifier let go

@@ -21,13 +21,19 @@
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Toolbar/FitPill.h"
 
+#include "kit/BottomStack.h"
+#include "kit/Toasts.h"
+#include "library/LibraryStore.h"
 #include "library/TempLibrary.h"
+#include "prefs/Command.h"
 #include "support/AccessibleWalk.h"
 #include "support/GifWriter.h"
+#include "support/GridFixture.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 
 #include <QAccessible>
+#include <QKeyEvent>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -1119,6 +1125,103 @@ TEST_F(ViewerTest, ThePillStandsAtTheGridsBottomCentreWhileFewerThanTwoArePicked
     EXPECT_TRUE(pill->shown());
     middle.resize(800, 600);
     EXPECT_EQ(pill->geometry().topLeft(), QPoint((800 - 76) / 2, 600 - 16 - 32));
+}
+
+// The full view over a window writing a library of its own: Delete there moves the open item to the
+// Trash, the view goes on to the item beside it, and Edit › Undo (at once, before the move has even
+// been written) brings it back, shown and in the item panel.
+class FullViewTrashTest : public GridFixture {
+protected:
+    void SetUp() override {
+        GridFixture::SetUp();
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+        viewer = std::make_unique<Viewer>();
+        viewer->cue = [](Sounds::Event) {};
+        LibraryStore store(home / "lib");
+        store.ensureLibrary();
+        Manifest manifest;
+        for (int i = 0; i < 3; ++i) manifest.items.push_back(picture("p" + std::to_string(i), 400, 300, 100 - i));
+        store.save(manifest);
+        model->setLibrary(KnownLibrary{"lib", home / "lib", "Roza"});
+        model->reloadLibrary();
+        ASSERT_TRUE(spinUntil([&] { return model->reading() && model->items().size() == 3; }));
+        grid = new GridView(model.get());
+        middle = std::make_unique<LibraryMiddle>(*model, grid, *viewer);
+        middle->resize(1000, 700);
+        middle->show();
+        ASSERT_TRUE(
+            spinUntil([&] { return GridController::current() && GridController::current()->items.size() == 3; }));
+    }
+    void TearDown() override {
+        AppModel::waitForWindowEdits(std::chrono::milliseconds(60000));
+        spinFor(50);
+        middle.reset();
+        viewer.reset();
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+        GridFixture::TearDown();
+    }
+    bool trashedOnDisk(const std::string& id) {
+        for (const auto& each : LibraryStore(home / "lib").readManifest(false).items)
+            if (each.id == id) return each.deleted;
+        return false;
+    }
+    void pressDelete() {
+        ASSERT_TRUE(middle->fullView() && middle->fullView()->canvasView());
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QCoreApplication::sendEvent(middle->fullView()->canvasView(), &press);
+    }
+    std::unique_ptr<Viewer> viewer;
+    GridView* grid = nullptr;
+    std::unique_ptr<LibraryMiddle> middle;
+};
+
+TEST_F(FullViewTrashTest, DeleteMovesOnAndAnUndoAtOnceBringsTheItemBack) {
+    viewer->openFull("p1");
+    ASSERT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    pressDelete();
+    // The view goes on to the next item at once, which the item panel shows.
+    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p2"));
+    ASSERT_TRUE(middle->fullView());
+    EXPECT_EQ(middle->fullView()->showing(), FullView::Showing::canvas);
+    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p2"));
+    // Undo is offered before the move is written, and takes it back.
+    const std::optional<std::string> offered = Toasts::shared().offeredUndo();
+    ASSERT_TRUE(offered);
+    Toasts::shared().perform(*offered);
+    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p1"));
+    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::milliseconds(60000)));
+    spinFor(100);
+    EXPECT_FALSE(trashedOnDisk("p1"));
+    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p1"));
+    EXPECT_EQ(middle->fullView()->showing(), FullView::Showing::canvas);
+    // The clearing of the picks after both writes leaves the open item in the panel.
+    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    for (const auto& toast : Toasts::shared().stack()) EXPECT_NE(toast.text, "Moved to Trash");
+
+    // Moving it to the Trash works again; the last item gives way to the one before it.
+    viewer->openFull("p2");
+    pressDelete();
+    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p1"));
+    ASSERT_TRUE(spinUntil([&] { return trashedOnDisk("p2"); }));
+    ASSERT_TRUE(spinUntil([] { return Toasts::shared().latest().has_value(); }));
+    EXPECT_EQ(Toasts::shared().latest()->text, "Moved to Trash");
+    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    // The toast stands above the zoom bar, not over it.
+    ZoomBar* bar = middle->fullView()->zoomBar();
+    ASSERT_TRUE(spinUntil([&] { return bar && bar->isVisible(); }));
+    const int barTop = bar->mapTo(middle.get(), QPoint(0, 0)).y();
+    EXPECT_LE(BottomStack::shared().floor(middle.get(), BottomStack::Floating::notice, 700 - 24), barTop - 8);
+}
+
+// With nothing left beside it, the move to the Trash hands the view back to the grid.
+TEST_F(FullViewTrashTest, TheLastItemGoneClosesTheView) {
+    model->setQuery("p0");
+    spinFor(50);
+    ASSERT_TRUE(spinUntil([&] { return GridController::current()->items.size() == 1; }));
+    viewer->openFull("p0");
+    Command::perform(Command::moveToTrash);
+    EXPECT_FALSE(viewer->fullID());
+    ASSERT_TRUE(spinUntil([&] { return trashedOnDisk("p0"); }));
 }
 
 } // namespace

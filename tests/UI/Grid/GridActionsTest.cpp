@@ -52,6 +52,8 @@ public: // the table cases reach the fixture through a reference
     }
     static void clearToasts() {
         while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+        // An undo offered ahead of a write that never reported (its window went first).
+        while (const auto offer = Toasts::shared().offeredUndo()) Toasts::shared().withdraw(*offer);
     }
 
     static LibraryItem link(const std::string& id, std::optional<std::string> url) {
@@ -233,6 +235,24 @@ TEST_F(GridActionsTest, UndoBringsTheTrashedItemsBackWithoutASecondToast) {
     ASSERT_TRUE(spinUntil([&] { return model->selection().empty(); }));
     ASSERT_TRUE(spinUntil([&] { return controller.items.size() == 5; }));
     EXPECT_TRUE(Toasts::shared().stack().empty());
+}
+
+// Edit › Undo right after the move, before its write has landed and its toast shown, takes it back:
+// the undo is written after the move, and the move's toast never shows.
+TEST_F(GridActionsTest, AnUndoBeforeTheMoveLandsTakesItBack) {
+    openFive();
+    controller.moveToTrash({"p0"});
+    const std::optional<std::string> offered = Toasts::shared().offeredUndo();
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+    Toasts::shared().perform(*offered);
+    EXPECT_FALSE(Toasts::shared().offeredUndo());
+    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::milliseconds(60000)));
+    spinFor(100);
+    EXPECT_FALSE(onDisk("p0")->deleted);
+    EXPECT_TRUE(Toasts::shared().stack().empty());
+    EXPECT_EQ(controller.items.size(), 5u);
+    EXPECT_EQ(Toasts::shared().actionCount(), 0u);
 }
 
 TEST_F(GridActionsTest, UndoAfterTheWindowWentDoesNothing) {

@@ -335,6 +335,39 @@ TEST_F(TrainerCardTest, TheCoordinatorOpensTogglesAndWalksTheTrainer) {
     EXPECT_FALSE(ScreenSheet::open("shortcuts"));
 }
 
+// The keys that opened the trainer are let go on its first lesson: that is no try of the lesson, so
+// the demo goes on with the lesson's keys in the middle of the stage and nothing lit.
+TEST_F(TrainerCardTest, LettingGoOfTheKeysThatOpenedItIsNoTry) {
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(1000, 760);
+    window.show();
+    spinFor(50);
+    Screens& screens = Screens::shared();
+    screens.showTrainer(false, 0, false); // as Ctrl+/ or "?" opens it
+    ASSERT_TRUE(ScreenSheet::open("shortcuts"));
+    TrainerState* state = screens.trainerForStill();
+    ASSERT_NE(state, nullptr);
+    KeyMonitors::offerKeyUp(key(QEvent::KeyRelease, Qt::Key_Slash, Qt::ControlModifier, "/"));
+    KeyMonitors::offerKeyUp(key(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier));
+    EXPECT_FALSE(state->live());
+    EXPECT_FALSE(state->keyboardShown());
+    EXPECT_TRUE(state->held().empty());
+    EXPECT_EQ(state->atSpot(), (std::vector<bool>{false, false}));
+    // A key pressed on the lesson is a try: Ctrl+K lights both while held, then Ctrl alone; the
+    // lesson is Ctrl+F, which completes it.
+    EXPECT_FALSE(KeyMonitors::offer(key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier)));
+    EXPECT_TRUE(state->live());
+    EXPECT_TRUE(KeyMonitors::offer(key(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, "k")));
+    EXPECT_EQ(state->held(), (std::set<std::string>{"CtrlL", "K"}));
+    EXPECT_FALSE(state->done());
+    KeyMonitors::offerKeyUp(key(QEvent::KeyRelease, Qt::Key_K, Qt::ControlModifier, "k"));
+    EXPECT_EQ(state->held(), (std::set<std::string>{"CtrlL"}));
+    EXPECT_TRUE(KeyMonitors::offer(key(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, "f")));
+    EXPECT_TRUE(state->done());
+    screens.showTrainer(true, 0, false);
+}
+
 TEST_F(TrainerCardTest, TheQuestionKey) {
     QMainWindow window;
     auto* field = new QLineEdit;
