@@ -146,44 +146,11 @@ bool Viewer::patchIndex(const ItemList& all) const {
 
 void Viewer::readingChanged() {
     stale_ = true;
-    followOpenItem();
     emit itemsChanged();
     QPointer<Viewer> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) self->runSnapshot();
     });
-}
-
-void Viewer::followOpenItem() {
-    AppModel* m = model_.data();
-    if (!m || !fullID_) return;
-    const std::optional<LibraryItem> open = item(fullID_);
-    const bool here = open && !open->deleted;
-    if (!here && open && openIsHere_) {
-        // The grid still lays out the list before this reading (it refreshes after it), the open
-        // item in its place.
-        const std::string gone = *fullID_;
-        std::optional<std::string> next;
-        if (GridController* grid = GridController::current(); grid && grid->model == m) {
-            const std::optional<std::size_t> at = grid->placeOf(gone);
-            if (at && *at < grid->items.size() && grid->items[*at].id == gone) {
-                next = ViewerRules::neighbourAt(*at, grid->items, true);
-                if (!next) next = ViewerRules::neighbourAt(*at, grid->items, false);
-            }
-        }
-        if (next && item(next) && !item(next)->deleted) {
-            openFull(*next);
-            movedOnFrom_ = gone;
-        } else {
-            closeFull(true);
-        }
-        return;
-    }
-    openIsHere_ = here;
-    if (movedOnFrom_) {
-        const std::optional<LibraryItem> back = item(movedOnFrom_);
-        if (back && !back->deleted) openFull(*movedOnFrom_);
-    }
 }
 
 void Viewer::openFull(const std::string& id) {
@@ -192,8 +159,6 @@ void Viewer::openFull(const std::string& id) {
     const ItemsByID& items = byID();
     const auto found = items.find(id);
     if (found == items.end() || found->second.node->kind == "font") return;
-    movedOnFrom_.reset();
-    openIsHere_ = !found->second.node->deleted;
     if (look_) {
         look_.reset();
         emit lookChanged();
@@ -212,7 +177,6 @@ void Viewer::closeFull(bool focusGrid) {
     if (!fullID_) return;
     const std::string id = *fullID_;
     fullID_.reset();
-    movedOnFrom_.reset();
     emit fullChanged();
     QPointer<Viewer> self(this);
     QTimer::singleShot(0, this, [self, id, focusGrid] {

@@ -104,9 +104,6 @@ private:
     // moved, which takes a new map.
     bool patchIndex(const ItemList& all) const;
     void pathChanged();
-    // The open item after a reading: one moved to the Trash gives way to the item beside it in the
-    // grid (or to the grid, with none beside it); an undo of that move brings it back.
-    void followOpenItem();
     void watchQuickLookKeys();
     void stopKeys();
     void reveal(const std::string& id, bool focus);
@@ -114,10 +111,6 @@ private:
     void play(Sounds::Event event);
 
     std::optional<std::string> fullID_;
-    // Whether the open item was in the library and out of the Trash at the last reading.
-    bool openIsHere_ = false;
-    // The item the full view moved on from when it went to the Trash, while the view stays on the next.
-    std::optional<std::string> movedOnFrom_;
     std::optional<Look> look_;
     // The items by id of `indexed_`, the list last looked at; `stale_` once the reading has changed.
     mutable ItemsByID byID_;

@@ -1175,20 +1175,18 @@ protected:
     std::unique_ptr<LibraryMiddle> middle;
 };
 
-TEST_F(FullViewTrashTest, DeleteMovesOnAndAnUndoAtOnceBringsTheItemBack) {
+TEST_F(FullViewTrashTest, DeleteMovesTheOpenItemToTheTrashAndAnUndoAtOnceBringsItBack) {
     viewer->openFull("p1");
     ASSERT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
     pressDelete();
-    // The view goes on to the next item at once, which the item panel shows.
-    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p2"));
+    // The view stays on the item, now in the Trash: its page says so and offers the way back.
+    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p1"));
     ASSERT_TRUE(middle->fullView());
-    EXPECT_EQ(middle->fullView()->showing(), FullView::Showing::canvas);
-    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p2"));
+    EXPECT_EQ(middle->fullView()->showing(), FullView::Showing::page);
     // Undo is offered before the move is written, and takes it back.
     const std::optional<std::string> offered = Toasts::shared().offeredUndo();
     ASSERT_TRUE(offered);
     Toasts::shared().perform(*offered);
-    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p1"));
     ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::milliseconds(60000)));
     spinFor(100);
     EXPECT_FALSE(trashedOnDisk("p1"));
@@ -1198,30 +1196,19 @@ TEST_F(FullViewTrashTest, DeleteMovesOnAndAnUndoAtOnceBringsTheItemBack) {
     EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
     for (const auto& toast : Toasts::shared().stack()) EXPECT_NE(toast.text, "Moved to Trash");
 
-    // Moving it to the Trash works again; the last item gives way to the one before it.
-    viewer->openFull("p2");
-    pressDelete();
-    EXPECT_EQ(viewer->fullID(), std::optional<std::string>("p1"));
-    ASSERT_TRUE(spinUntil([&] { return trashedOnDisk("p2"); }));
+    // Moving it to the Trash works again, from Edit's row as from the key.
+    Command::perform(Command::moveToTrash);
+    ASSERT_TRUE(spinUntil([&] { return trashedOnDisk("p1"); }));
     ASSERT_TRUE(spinUntil([] { return Toasts::shared().latest().has_value(); }));
     EXPECT_EQ(Toasts::shared().latest()->text, "Moved to Trash");
+    EXPECT_EQ(middle->fullView()->showing(), FullView::Showing::page);
     EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
-    // The toast stands above the zoom bar, not over it.
+    // The toast stands above the page's own controls, not over the bottom of the view.
+    viewer->openFull("p2");
     ZoomBar* bar = middle->fullView()->zoomBar();
     ASSERT_TRUE(spinUntil([&] { return bar && bar->isVisible(); }));
     const int barTop = bar->mapTo(middle.get(), QPoint(0, 0)).y();
     EXPECT_LE(BottomStack::shared().floor(middle.get(), BottomStack::Floating::notice, 700 - 24), barTop - 8);
-}
-
-// With nothing left beside it, the move to the Trash hands the view back to the grid.
-TEST_F(FullViewTrashTest, TheLastItemGoneClosesTheView) {
-    model->setQuery("p0");
-    spinFor(50);
-    ASSERT_TRUE(spinUntil([&] { return GridController::current()->items.size() == 1; }));
-    viewer->openFull("p0");
-    Command::perform(Command::moveToTrash);
-    EXPECT_FALSE(viewer->fullID());
-    ASSERT_TRUE(spinUntil([&] { return trashedOnDisk("p0"); }));
 }
 
 } // namespace
