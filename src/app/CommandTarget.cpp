@@ -1,11 +1,14 @@
 #include "app/CommandTarget.h"
 
+#include "desktop/LauncherBadge.h"
 #include "desktop/OpenInBrowser.h"
 #include "prefs/Command.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QWidget>
+
+#include <charconv>
 
 namespace roza {
 
@@ -24,7 +27,8 @@ void CommandTarget::run() { runFrom(sender()); }
 
 void CommandTarget::openStatusMenu() { emit statusMenuRequested(sender()); }
 
-void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::function<bool()> backgroundSnapshot) {
+void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::function<bool()> backgroundSnapshot,
+                                 std::optional<QString> launcherBus) {
     CommandActions actions;
     actions.bringMainWindowForward = [mainWindow, backgroundSnapshot] {
         QWidget* window = mainWindow ? mainWindow() : nullptr;
@@ -37,7 +41,13 @@ void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::func
     actions.openAddress = [](std::string_view address) { openInBrowser(address); };
     actions.quit = [] { QCoreApplication::quit(); };
     actions.applicationIsActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
-    // The Linux desktops have no dock tile to carry a badge; the count is still kept.
+    // The badge is the count on the launcher icon that the desktop's dock or panel shows; an empty
+    // label takes it away.
+    actions.showDockBadge = [launcherBus](std::string_view label) {
+        std::int64_t count = 0;
+        std::from_chars(label.data(), label.data() + label.size(), count);
+        LauncherBadge::show(count, launcherBus);
+    };
     installCommandActions(std::move(actions));
 
     QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &CommandTarget::shared(),

@@ -5,8 +5,10 @@
 // (bringing the window forward, opening a page, quitting) is installed here.
 
 #include <QObject>
+#include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -37,8 +39,10 @@ private:
 
 // Installs what performing a command does in the window system. `mainWindow` gives the main window
 // (none before it is made and after it is gone); `backgroundSnapshot` tells a background snapshot
-// run, in which the application never comes forward on its own. Also clears the dock badge whenever
-// the application becomes active.
-void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::function<bool()> backgroundSnapshot);
+// run, in which the application never comes forward on its own. The dock badge is the count on the
+// launcher icon, sent on `launcherBus` (the user's session bus when none), and is cleared whenever the
+// application becomes active.
+void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::function<bool()> backgroundSnapshot,
+                                 std::optional<QString> launcherBus = std::nullopt);
 
 } // namespace roza

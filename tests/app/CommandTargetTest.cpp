@@ -4,6 +4,8 @@
 
 #include <QAction>
 
+#include "desktop/LauncherBadge.h"
+#include "support/LauncherEntryListener.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
@@ -33,4 +35,36 @@ TEST(CommandTarget, aRowPerformsOnlyTheCommandItsDataNames) {
     QObject::connect(&button, &QObject::objectNameChanged, &CommandTarget::shared(), &CommandTarget::openStatusMenu);
     button.setObjectName("status");
     EXPECT_EQ(asked, &button);
+}
+
+TEST(CommandTarget, savesWhileInactiveShowTheirCountOnTheLauncherIconUntilTheApplicationComesForward) {
+    qtApp();
+    LauncherEntryListener dock;
+    if (const std::string lacking = dock.missing(); !lacking.empty()) GTEST_SKIP() << lacking;
+    ASSERT_TRUE(dock.listening());
+
+    const CommandActions before = installedCommandActions();
+    installWindowCommandActions([] { return nullptr; }, [] { return false; }, dock.busAddress());
+    CommandActions actions = installedCommandActions();
+    bool active = false;
+    actions.applicationIsActive = [&] { return active; };
+    installCommandActions(actions);
+
+    clearDockBadge();
+    bumpDockBadge(2);
+    bumpDockBadge(0); // a save of nothing counted still counts one
+    active = true;
+    bumpDockBadge(5); // seen at once: no badge
+    clearDockBadge(); // what coming forward does
+    installCommandActions(before);
+
+    ASSERT_TRUE(spinUntil([&] { return dock.updates().size() == 4; }));
+    const auto heard = dock.updates();
+    const std::vector<std::pair<std::int64_t, bool>> expected{{0, false}, {2, true}, {3, true}, {0, false}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].appUri, LauncherBadge::appUri());
+        EXPECT_EQ(heard[i].count, expected[i].first);
+        EXPECT_EQ(heard[i].countVisible, expected[i].second);
+    }
 }

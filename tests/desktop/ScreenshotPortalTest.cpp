@@ -4,6 +4,7 @@
 #include "base/Files.h"
 #include "bridge/CaptureCommands.h"
 #include "library/TempLibrary.h"
+#include "support/PrivateSessionBus.h"
 #include "support/QtApp.h"
 
 #include <QBuffer>
@@ -14,8 +15,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -29,27 +28,6 @@ using namespace roza;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A session bus of the test's own (dbus-daemon --session), so nothing reaches the user's.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus() {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (daemon.isEmpty()) return;
-        process_.start(daemon, {"--session", "--nofork", "--print-address"});
-        if (!process_.waitForStarted(60000) || !process_.waitForReadyRead(60000)) return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateSessionBus() {
-        process_.kill();
-        process_.waitForFinished(3000);
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess process_;
-    QString address_;
-};
 
 // A stand-in for the desktop's portal: answers Screenshot with a request path and, on that path, the
 // Response the person's choice would give: a picture it wrote, a refusal or a cancel.
