@@ -15,8 +15,6 @@ bool BottomStack::keepsClear(Floating what, Standing kind) {
     switch (what) {
     case Floating::notice:
         return kind == Standing::selectionBar;
-    case Floating::quickLookCaption:
-        return true;
     }
     return false;
 }
