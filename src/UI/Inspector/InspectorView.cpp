@@ -438,7 +438,10 @@ void InspectorColumn::paintEvent(QPaintEvent*) {
 void InspectorColumn::mouseMoveEvent(QMouseEvent* event) {
     const std::optional<QRectF> play = playRect();
     const bool over = play && play->contains(event->position());
-    well_->setDiscHover(over);
+    // The whole picture opens the full view; the disc grows only under the pointer itself.
+    const QPointF fromDisc = play ? event->position() - play->center() : QPointF();
+    const double radius = PlayDisc::side / 2;
+    well_->setDiscHover(over && QPointF::dotProduct(fromDisc, fromDisc) <= radius * radius);
     setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
