@@ -185,9 +185,10 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFont(TextStyle::caption.font());
     }
+    // Sized and drawn with equal-width digits, so the time does not shift as it runs.
     QSize sizeHint() const override {
         const double wide =
-            QFontMetricsF(font()).horizontalAdvance(QString::fromStdString(VideoBar::timeText(seconds_())));
+            TextStyle::caption.widthWithEqualDigits(QString::fromStdString(VideoBar::timeText(seconds_())));
         return {int(std::ceil(std::max(34.0, wide))), 28};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -195,9 +196,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(Colours::textSecondary.color());
-        painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(VideoBar::timeText(seconds_())));
+        const QString text = QString::fromStdString(VideoBar::timeText(seconds_()));
+        const TextStyle& style = TextStyle::caption;
+        const double wide = style.widthWithEqualDigits(text);
+        style.drawWithEqualDigits(painter, QPointF((width() - wide) / 2, (height() - style.lineHeight) / 2), text,
+                                  Colours::textSecondary.color());
     }
 
 private:

@@ -158,11 +158,14 @@ ZoomBar::ZoomBar(ZoomBarModel& model, QWidget* parent) : QWidget(parent), model_
     percent_ =
         new GhostButton({{52, 28}, 8, 0.92, false, false, nullptr}, [this](QPainter& painter, const QRectF& bounds) {
             const DrawingAppearance dark(Appearance::dark);
-            QFont font = TextStyle::bodyEmphasis.font();
-            font.setWeight(QFont::DemiBold);
-            painter.setFont(font);
-            painter.setPen(Colours::onDarkText.color());
-            painter.drawText(bounds, Qt::AlignCenter, percentText());
+            // Semibold, with equal-width digits so the percentage keeps its place while it zooms.
+            TextStyle style = TextStyle::bodyEmphasis;
+            style.weight = TextStyle::Weight::semibold;
+            const QString text = percentText();
+            const double width = style.widthWithEqualDigits(text);
+            style.drawWithEqualDigits(
+                painter, QPointF(bounds.center().x() - width / 2, bounds.center().y() - style.lineHeight / 2), text,
+                Colours::onDarkText.color());
         });
     percent_->setFixedWidth(52);
     in_ = new GhostButton({{28, 28}, 999, 0.92, false, true, nullptr}, mark(StrokeMark::Kind::plus));
