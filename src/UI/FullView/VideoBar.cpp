@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "UI/FullView/ViewerParts.h"
 
@@ -346,7 +347,9 @@ void VideoBar::animateShown(bool shown) {
 }
 
 void VideoBar::applyShown() {
-    // The pill fades and sinks; once hidden the bar is gone from the screen and takes no clicks.
+    // The whole bar, its buttons, times and track with the pill, fades and sinks; once hidden it is
+    // gone from the screen and takes no clicks.
+    drawAtOpacity(this, shown_);
     setVisible(shown_ > 0);
     update();
 
@@ -362,7 +365,6 @@ bool VideoBar::eventFilter(QObject* watched, QEvent* event) {
 void VideoBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(shown_);
     DesignSystem::cardSurface(painter, QRectF(rect()), 999);
 }
 
