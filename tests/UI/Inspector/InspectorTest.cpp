@@ -239,6 +239,31 @@ TEST_F(InspectorTest, WhichItemsShow) {
     EXPECT_EQ(view().footer()->exportTitle(), "Export");
 }
 
+// A video's picture in the well is a button a screen reader presses to open the full view; a still
+// picture offers nothing to press.
+TEST_F(InspectorTest, TheVideoWellIsAButtonThatOpensTheFullView) {
+    read({made("v", "video", "v.mp4"), made("a", "image")});
+    model->setSelection({"v"});
+    QAccessibleInterface* column = QAccessible::queryAccessibleInterface(view().column());
+    ASSERT_NE(column, nullptr);
+    const auto play = [&]() -> QAccessibleInterface* {
+        for (int i = 0; i < column->childCount(); ++i)
+            if (column->child(i)->text(QAccessible::Name) == QStringLiteral("Play in the full view"))
+                return column->child(i);
+        return nullptr;
+    };
+    QAccessibleInterface* button = play();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Viewer::shared().fullID(), std::optional<std::string>("v"));
+    Viewer::shared().closeFull(false);
+    model->setFocusedItem(std::nullopt); // the full view focused the video
+    model->setSelection({"a"});
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"a"});
+    EXPECT_EQ(play(), nullptr);
+}
+
 TEST_F(InspectorTest, SeveralPicksShowThePileAndCountInTheMenu) {
     model->setSelection({"b", "a"});
     const auto& rows = view().column()->rows();
