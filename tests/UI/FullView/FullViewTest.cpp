@@ -221,7 +221,6 @@ TEST_F(ViewerTest, LooksPinnedAndHover) {
     viewer_->openFull("a"); // opening ends the look and its key monitor
     EXPECT_FALSE(viewer_->look());
     EXPECT_EQ(KeyMonitors::count(), monitors);
-    EXPECT_EQ(KeyMonitors::count(), monitors);
 }
 
 QKeyEvent keyDown(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
