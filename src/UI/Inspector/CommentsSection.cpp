@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace roza {
 
@@ -355,6 +356,7 @@ CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
     CommentsAccessible::install();
     setAccessibleName("Comments");
     setMouseTracking(true);
+    deletePress_ = new WidgetFade(this, 0);
     field_->send = [this] { sendDraft(); };
     field_->heightChanged = [this] {
         relayout();
@@ -644,6 +646,8 @@ std::optional<QRectF> CommentsSection::bubbleRect(std::size_t index) const {
     return std::nullopt;
 }
 
+double CommentsSection::deleteScale() const { return 1 - (1 - 0.92) * deletePress_->value(); }
+
 std::optional<QRectF> CommentsSection::deleteRect(std::size_t index) const {
     for (const Placed& spot : placed_)
         if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.entry.index == index)
@@ -659,8 +663,16 @@ void CommentsSection::mouseMoveEvent(QMouseEvent* event) {
     for (const Placed& spot : placed_)
         if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.rect.contains(event->position()))
             over = spot.entry.index;
-    if (over != hovered_) {
+    // The button takes the pointer on its circle only.
+    bool onDelete = false;
+    if (over)
+        if (const std::optional<QRectF> button = deleteRect(*over)) {
+            const QPointF from = event->position() - button->center();
+            onDelete = QPointF::dotProduct(from, from) <= button->width() * button->width() / 4;
+        }
+    if (over != hovered_ || onDelete != overDelete_) {
         hovered_ = over;
+        overDelete_ = onDelete;
         update();
     }
 }
@@ -668,6 +680,7 @@ void CommentsSection::mouseMoveEvent(QMouseEvent* event) {
 void CommentsSection::leaveEvent(QEvent*) {
     if (!hovered_) return;
     hovered_.reset();
+    overDelete_ = false;
     update();
 }
 
@@ -675,13 +688,11 @@ void CommentsSection::mousePressEvent(QMouseEvent* event) {
     pressedCard_.reset();
     if (event->button() != Qt::LeftButton) return;
     // The delete button takes clicks only while it shows: while the pointer is over its row.
-    if (hovered_) {
-        const std::optional<QRectF> button = deleteRect(*hovered_);
-        if (button && button->contains(event->position())) {
-            const std::size_t index = *hovered_;
-            if (index < notes_.size()) deleteComment(index, notes_[index]);
-            return;
-        }
+    if (hovered_ && overDelete_) {
+        pressingDelete_ = *hovered_;
+        deletePress_->setLit(true);
+        update();
+        return;
     }
     for (const Placed& spot : placed_) {
         if (!spot.card) continue;
@@ -691,6 +702,13 @@ void CommentsSection::mousePressEvent(QMouseEvent* event) {
 }
 
 void CommentsSection::mouseReleaseEvent(QMouseEvent* event) {
+    if (const std::optional<std::size_t> deleting = std::exchange(pressingDelete_, std::nullopt)) {
+        deletePress_->setLit(false);
+        update();
+        if (event->button() == Qt::LeftButton && overDelete_ && hovered_ == deleting && *deleting < notes_.size())
+            deleteComment(*deleting, notes_[*deleting]);
+        return;
+    }
     const std::optional<std::size_t> pressed = pressedCard_;
     pressedCard_.reset();
     if (!pressed || event->button() != Qt::LeftButton) return;
@@ -798,10 +816,18 @@ void CommentsSection::paintEvent(QPaintEvent* event) {
         if (hovered_ == index) {
             const QRectF button(spot.row.deleteX, spot.rect.top() + spot.row.deleteY, CommentThreadLayout::kDeleteSide,
                                 CommentThreadLayout::kDeleteSide);
+            const bool pressing = pressingDelete_ == index;
+            const ColourToken& fill = pressing ? Colours::red5 : overDelete_ ? Colours::red4 : Colours::red3;
+            const double scale = pressing || deletePress_->isMoving() ? deleteScale() : 1;
+            painter.save();
+            painter.translate(button.center());
+            painter.scale(scale, scale);
+            painter.translate(-button.center());
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Colours::red3.color());
+            painter.setBrush(fill.color());
             painter.drawEllipse(button);
             Icon{IconDrawing::trash(), 12, true}.paint(painter, button, Colours::deleteMark.color());
+            painter.restore();
         }
         painter.restore();
     }

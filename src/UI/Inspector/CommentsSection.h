@@ -11,6 +11,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "library/LibraryItem.h"
 #include "library/PanelNote.h"
 #include "UI/Inspector/plain/CommentThreadLayout.h"
@@ -168,6 +169,11 @@ public:
     std::optional<QString> allLine() const;
     // The row the pointer is over, if any.
     std::optional<std::size_t> hoveredRow() const { return hovered_; }
+    // The shown delete button: red4 under the pointer, red5 and shrinking to 0.92 while pressed; a
+    // release over it deletes the comment.
+    bool overDelete() const { return overDelete_; }
+    bool pressingDelete() const { return pressingDelete_.has_value(); }
+    double deleteScale() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -225,6 +231,9 @@ private:
     std::vector<CommentThreadLayout::Entry> entries_;
     std::vector<Placed> placed_;
     std::optional<std::size_t> hovered_;
+    bool overDelete_ = false;
+    std::optional<std::size_t> pressingDelete_;
+    WidgetFade* deletePress_ = nullptr;
     // The row whose link card the pointer went down on.
     std::optional<std::size_t> pressedCard_;
     // Paragraphs already measured at `shapedWidth_`, by their text, and the link cards at that width

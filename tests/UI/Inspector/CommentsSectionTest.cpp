@@ -154,6 +154,42 @@ TEST_F(CommentsSectionTest, TheSendButtonPopsInReadsAddCommentAndTheHeightEases)
     EXPECT_EQ(sendButton(), nullptr);
 }
 
+// The delete button lights under the pointer on its circle, shrinks to 0.92 over 0.08 s while
+// pressed, and deletes on a release over it.
+TEST_F(CommentsSectionTest, TheDeleteButtonLightsShrinksWhilePressedAndDeletesOnRelease) {
+    section->setItems(items({"a"}));
+    type("gone soon");
+    press(Qt::Key_Return);
+    settleEdits();
+    section->setItems(items({"a"}));
+    ASSERT_EQ(section->notes().size(), 1u);
+    FrameClock::useVirtual(100);
+    struct RealClockAfter {
+        ~RealClockAfter() { FrameClock::useReal(); }
+    } realClockAfter;
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, section->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(section.get(), &event);
+    };
+    const std::optional<QRectF> button = section->deleteRect(0);
+    ASSERT_TRUE(button);
+    send(QEvent::MouseMove, button->topLeft() + QPointF(0.5, 0.5)); // the square's corner: its row, not the circle
+    EXPECT_EQ(section->hoveredRow(), std::optional<std::size_t>(0));
+    EXPECT_FALSE(section->overDelete());
+    send(QEvent::MouseMove, button->center());
+    EXPECT_TRUE(section->overDelete());
+    send(QEvent::MouseButtonPress, button->center());
+    EXPECT_TRUE(section->pressingDelete());
+    EXPECT_DOUBLE_EQ(section->deleteScale(), 1) << "it eases";
+    FrameClock::advance(0.08);
+    EXPECT_DOUBLE_EQ(section->deleteScale(), 0.92);
+    send(QEvent::MouseButtonRelease, button->center());
+    EXPECT_FALSE(section->pressingDelete());
+    settleEdits();
+    EXPECT_TRUE(PanelNote::decode(onDisk("a").notes).empty());
+}
+
 TEST_F(CommentsSectionTest, OnlyCommentsAddedWhileShownArrive) {
     section->setItems(items({"a"}));
     EXPECT_EQ(section->arrivesFrom(), 0u);
