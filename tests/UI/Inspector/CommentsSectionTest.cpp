@@ -31,6 +31,7 @@ protected:
         section->resize(248, 200);
     }
     void TearDown() override {
+        FrameClock::useReal(); // after a test that ran on the virtual clock
         AppModel::waitForWindowEdits(std::chrono::seconds(60));
         spinFor(100);
         section.reset();
@@ -102,9 +103,6 @@ TEST_F(CommentsSectionTest, FieldGrowsScrollsPastAHundredPointsAndShrinksAfterAS
 // as "Add comment" only then, takes clicks on its circle, and the field's height eases to its lines.
 TEST_F(CommentsSectionTest, TheSendButtonPopsInReadsAddCommentAndTheHeightEases) {
     FrameClock::useVirtual(100);
-    struct RealClockAfter {
-        ~RealClockAfter() { FrameClock::useReal(); }
-    } realClockAfter;
     section->setItems(items({"a"}));
     CommentField* field = section->field();
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(field);
@@ -164,9 +162,6 @@ TEST_F(CommentsSectionTest, TheDeleteButtonLightsShrinksWhilePressedAndDeletesOn
     section->setItems(items({"a"}));
     ASSERT_EQ(section->notes().size(), 1u);
     FrameClock::useVirtual(100);
-    struct RealClockAfter {
-        ~RealClockAfter() { FrameClock::useReal(); }
-    } realClockAfter;
     const auto send = [&](QEvent::Type type, QPointF at) {
         QMouseEvent event(type, at, section->mapToGlobal(at), Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
