@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/TooltipAnchor.h"
@@ -137,8 +138,19 @@ void GhostButton::paintEvent(QPaintEvent*) {
     painter.translate(-centre);
     // The shape keeps the height of the style's size, centred; the width follows the button.
     const QRectF shape(bounds.x(), centre.y() - style_.size.height() / 2, bounds.width(), style_.size.height());
-    if (const ColourToken* fill = style_.fill(isDown(), hover_))
-        painter.fillPath(Shapes::continuousRect(shape, style_.radius()), fill->color());
+    // The fill follows the press as the scale does: part of the way to the pressed fill.
+    const double pressed = pressScale_.pressAmount();
+    const ColourToken* rest = style_.fill(false, hover_);
+    const ColourToken* down = style_.fill(true, hover_);
+    const QPainterPath outline = Shapes::continuousRect(shape, style_.radius());
+    if (rest && down) {
+        painter.fillPath(outline, mixed(*rest, *down, pressed).color());
+    } else if (down && pressed > 0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * pressed);
+        painter.fillPath(outline, down->color());
+        painter.restore();
+    }
     if (label_) label_(painter, bounds);
 }
 

@@ -1,6 +1,7 @@
 #include "UI/FullView/FullView.h"
 #include "kit/BottomStack.h"
 #include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KeyMonitors.h"
 #include "library/LibraryReading.h"
@@ -970,6 +971,15 @@ TEST(ViewerPartsTest, GhostStyleAndMarks) {
     EXPECT_EQ(quiet.fill(true, true), &Colours::fillPressed);
     const QRectF plus = StrokeMark::path(StrokeMark::Kind::plus, QRectF(0, 0, 36, 36)).boundingRect();
     EXPECT_EQ(plus, QRectF(9, 9, 18, 18));
+    // The press the fill follows: none at rest, whole once pressed (at once without motion).
+    qtApp();
+    QWidget owner;
+    PressScale press(0.92, &owner);
+    EXPECT_EQ(press.pressAmount(), 0);
+    IllustrationView::setReduceMotion(true);
+    press.setPressed(true);
+    IllustrationView::setReduceMotion(false);
+    EXPECT_EQ(press.pressAmount(), 1);
 }
 
 // The middle over a real grid: opening lays the full view over the grid, which stays alive undrawn.

@@ -366,6 +366,21 @@ TEST_F(InspectorTest, HidingThePanelScrollsItsColumnToTheTop) {
     }
 }
 
+// The panel's filled buttons blend their fill towards the pressed one as the press eases in, in
+// both appearances, rather than switching at once.
+TEST(PanelFillButtonStyleTest, TheFillBlendsWithThePress) {
+    const PanelFillButtonStyle style;
+    for (const bool hover : {false, true}) {
+        const ColourToken& rest = style.fill(false, hover);
+        const ColourToken& pressed = style.fill(true, hover);
+        EXPECT_EQ(style.blendedFill(0, hover).light(), rest.light());
+        EXPECT_EQ(style.blendedFill(1, hover).dark(), pressed.dark());
+        const ColourToken half = style.blendedFill(0.5, hover);
+        EXPECT_NE(half.light(), rest.light());
+        EXPECT_NE(half.light(), pressed.light());
+    }
+}
+
 TEST(PictureWellTest, SizesByKind) {
     qtApp();
     PictureWell well([] {});
