@@ -105,7 +105,8 @@ MainWindow::MainWindow() {
     // The grid fills the page; it holds back its loading skeleton until the window has been shown.
     auto* grid = new GridView(model_.get());
     // The middle wraps the grid and lays the full view over it while an item is open.
-    shell_->setGridHost(new LibraryMiddle(*model_, grid, Viewer::shared()));
+    auto* middle = new LibraryMiddle(*model_, grid, Viewer::shared());
+    shell_->setGridHost(middle);
     connect(&Viewer::shared(), &Viewer::fullChanged, this, [this] {
         if (!Viewer::shared().fullID()) drawPlainAgain(20);
     });
@@ -114,8 +115,11 @@ MainWindow::MainWindow() {
             [grid](bool shown) { grid->setLaunchShown(shown); });
     // The toolbar fills its band; the header stands above the grid and keeps the toolbar's count.
     shell_->toolbarRegion()->layout()->addWidget(new ToolbarView(*model_));
-    if (auto* page = qobject_cast<QBoxLayout*>(shell_->pageRegion()->layout()))
-        page->insertWidget(0, new LibraryHeader(*model_, grid->controller()));
+    if (auto* page = qobject_cast<QBoxLayout*>(shell_->pageRegion()->layout())) {
+        auto* header = new LibraryHeader(*model_, grid->controller());
+        page->insertWidget(0, header);
+        middle->setHeader(header); // the header goes while an item is open
+    }
 
     frameSave_.setSingleShot(true);
     frameSave_.setInterval(500);

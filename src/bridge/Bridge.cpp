@@ -64,8 +64,6 @@ std::string_view phrase(int status) {
         return "Payload Too Large";
     case 415:
         return "Unsupported Media Type";
-    case 431:
-        return "Request Header Fields Too Large";
     case 500:
         return "Internal Server Error";
     case 502:

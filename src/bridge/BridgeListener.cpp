@@ -242,10 +242,12 @@ bool Bridge::Listener::read(Connection& connection) {
         if (!connection.headDone) {
             const std::size_t from = connection.searched > 3 ? connection.searched - 3 : 0;
             const std::size_t mark = connection.buffer.find("\r\n\r\n", from);
-            // The limit holds wherever the blank line lies, in this read or past it.
+            // The limit holds wherever the blank line lies, in this read or past it. A head that long
+            // is no request of the extension's: the connection is closed unanswered.
             if (mark == std::string::npos ? connection.buffer.size() > Bridge::kMostHeadBytes
                                           : mark > Bridge::kMostHeadBytes) {
-                answer(connection, {}, false, failure(431, "head too large"));
+                ::close(connection.socket);
+                --open_;
                 return true;
             }
             if (mark == std::string::npos) {

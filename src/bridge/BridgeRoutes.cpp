@@ -166,7 +166,7 @@ Bridge::Reply Bridge::capture(Request& request) const {
     {
         JSONParser parser;
         const auto parsed = parser.parseInPlace(request.body);
-        if (!parsed) return failure(400, "unreadable");
+        if (!parsed) return {500, std::nullopt}; // answered as a failed save is
         JSONObject members;
         std::optional<std::string_view> dataUrl;
         for (const auto& [key, element] : parsed->members()) {
@@ -222,7 +222,7 @@ Bridge::Reply Bridge::capture(Request& request) const {
 
 Bridge::Reply Bridge::captureLink(const Request& request) const {
     const std::optional<JSONValue> body = JSONValue::decode(request.body);
-    if (!body) return failure(400, "unreadable");
+    if (!body) return {500, std::nullopt};
     const auto root = library();
     if (!root) return failure(503, "read only");
     const std::string title = textMember(*body, "title").value_or("Link");

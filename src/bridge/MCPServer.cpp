@@ -292,19 +292,13 @@ std::string MCPServer::indentedText(const JSONValue& value) {
 
 // --- the tool table --------------------------------------------------------------------------------
 
-// What every reading tool's description says of the size of its answers.
-constexpr std::string_view kBoundsNote =
-    "Long titles, names and texts come cut short with an ellipsis (\u2026), and an answer holds at most 256 KB of "
-    "text: a long list of saves ends early, and search_library's \"matches\" says how many there were.";
-
 JSONValue MCPServer::toolList() const {
     const JSONValue limit = property("How many, 1 to 50. Default 20.", "integer");
     const JSONValue id = property("The save's id, from search_library or recent_items.");
     JSONValue::Array tools;
     tools.push_back(tool("search_library", "Search the library",
                          "Find saves by words in their title, tags, board, source, font name or the text read out of "
-                         "the picture. Best match first. " +
-                             std::string(kBoundsNote),
+                         "the picture. Best match first.",
                          inputSchema(JSONObject::fromMembers(
                                          {{"query", property("Words to look for, like \"poster blue\" or \"invoice\". "
                                                              "May be empty when board or tag is given.")},
@@ -314,21 +308,19 @@ JSONValue MCPServer::toolList() const {
                                           {"limit", limit}}),
                                      {}),
                          true));
-    tools.push_back(tool("recent_items", "Recent saves", "The newest saves first. " + std::string(kBoundsNote),
+    tools.push_back(tool("recent_items", "Recent saves", "The newest saves first.",
                          inputSchema(JSONObject::fromMembers({{"kind", kindProperty()}, {"limit", limit}}), {}), true));
     tools.push_back(tool("get_item", "Details of a save",
                          "Everything Roza knows about one save: title, kind, source address, tags, board, notes, "
-                         "colours, size and the words read out of it. " +
-                             std::string(kBoundsNote),
+                         "colours, size and the words read out of it.",
                          inputSchema(JSONObject::fromMembers({{"id", id}}), {"id"}), true));
     tools.push_back(tool("view_item", "Look at a save",
                          "The save itself as a picture (at most 1024 px), or an icon's SVG. A link shows its preview "
                          "picture.",
                          inputSchema(JSONObject::fromMembers({{"id", id}}), {"id"}), true));
-    tools.push_back(
-        tool("list_boards", "Boards and tags",
-             "Every board and tag in the library, with how many saves each holds. " + std::string(kBoundsNote),
-             inputSchema({}, {}), true));
+    tools.push_back(tool("list_boards", "Boards and tags",
+                         "Every board and tag in the library, with how many saves each holds.", inputSchema({}, {}),
+                         true));
     if (canSave()) {
         tools.push_back(tool(
             "save_link", "Save a link", "Save a web page into Roza, with its preview, on a board if given.",

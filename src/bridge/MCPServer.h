@@ -105,7 +105,7 @@ public:
     // kMostNameCharacters, a text at its own bound, a list of saves stops before kMostAnswerTextBytes,
     // and the text of any answer is cut there.
     static constexpr std::size_t kMostNameCharacters = 300;
-    static constexpr std::size_t kMostListed = 100; // tags, notes, weights, boards of one answer
+    static constexpr std::size_t kMostListed = 100; // tags, weights, boards of one answer
     static constexpr std::size_t kMostAnswerTextBytes = 256 * 1024;
     // The answer with each text block cut to kMostAnswerTextBytes, with an ellipsis.
     static JSONValue bounded(JSONValue result);

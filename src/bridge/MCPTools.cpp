@@ -7,9 +7,12 @@
 #include "base/Text.h"
 #include "bridge/MCPServer.h"
 #include "chat/AskSearch.h"
+#include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "intake/LinkSaves.h"
 #include "intake/LooksReader.h"
+#include "library/LibraryLine.h"
+#include "library/LibraryStore.h"
 #include "platform/Picture.h"
 #include "prefs/Channel.h"
 
@@ -362,14 +365,19 @@ JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& 
     // Colours read from a file that is a link out of the library are not the library's to tell.
     if (!item.palette.empty() && !item.fileLeavesLibrary(reading.root())) members.set("colours", names(item.palette));
     if (item.ocr && !item.ocr->empty()) members.set("words", text(cut(*item.ocr, 4000)));
+    // Every note, each cut at 4000 characters. Only the bound of a whole answer ends the list early, so
+    // that the details stay whole JSON rather than being cut through.
     std::vector<std::string> notes;
+    std::size_t noteBytes = 0;
     for (const JSONValue& note : item.notes) {
         const std::string* value = note.stringValue();
         if (!value)
             if (const JSONValue* inner = note.valueForKey("text")) value = inner->stringValue();
         if (!value || trimmed(*value).empty()) continue;
-        if (notes.size() == kMostListed) break;
-        notes.push_back(cut(*value, 1000));
+        std::string shown = cut(*value, 4000);
+        noteBytes += shown.size() + 8;
+        if (noteBytes > MCPServer::kMostAnswerTextBytes / 2) break;
+        notes.push_back(std::move(shown));
     }
     if (!notes.empty()) members.set("notes", texts(notes));
     if (item.rare().previewTitle && !item.rare().previewTitle->empty())
@@ -455,6 +463,13 @@ JSONValue MCPServer::saveLinkTool(const JSONValue& arguments, const fs::path& ro
     const LinkMaterial material = LinkSaves::linkMaterial(root, address);
     std::optional<SaveOutcome> outcome;
     try {
+        // Under the line from the first read to the answer: the files without a fingerprint get one,
+        // and the list is written back, before the address is looked for. A failed read or write
+        // throws: Roza could not save it.
+        LibraryLine::Guard line(root);
+        const LibraryStore store(root);
+        Manifest manifest = store.readManifest();
+        if (FilePrint::fillMissing(root / "files", manifest)) store.save(manifest);
         const LinkSaveAnswer saved =
             LinkSaves::saveLinkWithMaterial(root, title, address, address, board, {}, note, material);
         // The AI app is told the save is there already: nobody is asked about the held-back repeat.

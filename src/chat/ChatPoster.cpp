@@ -7,8 +7,6 @@ namespace roza {
 namespace {
 
 constexpr std::string_view kCannotReach = "Can't reach that link";
-// A name that could not be looked up at all: the network, not the service, is what failed.
-constexpr std::string_view kNoLookUp = "its name could not be looked up. Check the internet";
 constexpr std::string_view kCancelled = "The request was cancelled.";
 constexpr std::string_view kOtherAddress =
     "The server tried to send this to a different address, so Roza stopped. Check the server URL.";
@@ -51,9 +49,8 @@ std::variant<ChatAnswer, ChatPostFailure> ChatPoster::post(std::string_view base
 
     const auto first = WebAddress::parse(trimmed(url));
     if (!first) return ChatPostFailure::refusedWith(std::string(kCannotReach));
-    bool lookupFailed = false;
-    auto allowed = guardian.allowedAddresses(*first, &lookupFailed);
-    if (!allowed && lookupFailed) return ChatPostFailure::unreachableWith(std::string(kNoLookUp));
+    // A name that cannot be looked up, or points inside, is refused alike: nothing is sent.
+    auto allowed = guardian.allowedAddresses(*first);
     if (!allowed) return ChatPostFailure::refusedWith(std::string(kCannotReach));
     WebAddress current = *first;
     for (int followed = 0;; ++followed) {
@@ -70,8 +67,7 @@ std::variant<ChatAnswer, ChatPostFailure> ChatPoster::post(std::string_view base
         if (auto* refusal = std::get_if<ChatPostFailure>(&target)) return std::move(*refusal);
         if (followed >= kMostRedirects) return ChatPostFailure::refusedWith(std::string(kCannotReach));
         auto& next = std::get<WebAddress>(target);
-        allowed = guardian.allowedAddresses(next, &lookupFailed);
-        if (!allowed && lookupFailed) return ChatPostFailure::unreachableWith(std::string(kNoLookUp));
+        allowed = guardian.allowedAddresses(next);
         if (!allowed) return ChatPostFailure::refusedWith(std::string(kCannotReach));
         current = std::move(next);
     }

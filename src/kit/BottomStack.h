@@ -20,7 +20,7 @@ class BottomStack : public QObject {
 public:
     enum class Standing { selectionBar, viewPill, zoomBar };
     // What floats over the bottom of the content, and which standing widgets it keeps clear of.
-    enum class Floating { notice, quickLookCaption };
+    enum class Floating { notice };
 
     static BottomStack& shared();
 

@@ -3,6 +3,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/Kit.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +22,20 @@ bool Fade::to(double target, double now, bool atOnce, double seconds) {
 }
 
 double Fade::value(double now) const { return std::clamp(value_.value(now), 0.0, 1.0); }
+
+void drawAtOpacity(QWidget* widget, double opacity) {
+    if (!widget) return;
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect) widget->setGraphicsEffect(nullptr); // deletes the effect
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::max(0.0, opacity));
+}
 
 namespace {
 

@@ -41,6 +41,10 @@ private:
     MotionValue value_;
 };
 
+// Draws `widget` and its children at `opacity` through an opacity effect while it is below 1; at 1
+// the effect goes, so a widget at rest is drawn as it is.
+void drawAtOpacity(QWidget* widget, double opacity);
+
 // `from` part of the way `t` (0 to 1) to `to`, in both appearances; the ends are the two colours as they are.
 ColourToken mixed(const ColourToken& from, const ColourToken& to, double t);
 

@@ -59,8 +59,7 @@ bool isBlocked(const IPAddress& address) {
     return address.isV4() ? isBlockedV4(address.v4()) : isBlockedV6(address.v6());
 }
 
-std::optional<std::vector<IPAddress>> NetGuard::allowedAddresses(const WebAddress& address, bool* lookupFailed) const {
-    if (lookupFailed) *lookupFailed = false;
+std::optional<std::vector<IPAddress>> NetGuard::allowedAddresses(const WebAddress& address) const {
     if (address.scheme != "http" && address.scheme != "https") return std::nullopt;
     std::string host = address.host.value_or("");
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
@@ -73,10 +72,7 @@ std::optional<std::vector<IPAddress>> NetGuard::allowedAddresses(const WebAddres
     }
     if (!resolve) return std::nullopt;
     auto addresses = resolve(host, address.effectivePort().value_or(0));
-    if (!addresses || addresses->empty()) {
-        if (lookupFailed) *lookupFailed = !addresses;
-        return std::nullopt;
-    }
+    if (!addresses || addresses->empty()) return std::nullopt;
     for (const auto& resolved : *addresses)
         if (isBlocked(resolved)) return std::nullopt;
     return addresses;

@@ -23,11 +23,8 @@ struct NetGuard {
     // The addresses a request to the address may connect to: the numeric host itself, or every
     // address its name resolves to, when none of them is refused; nothing when the request must be
     // refused. A request then connects only to these, so the name is not looked up a second time
-    // between the check and the connection. Blocks for a name look-up.
-    // `lookupFailed`, when given, tells a refusal because the name could not be looked up at all (no
-    // network, say) from one because of where it points.
-    std::optional<std::vector<IPAddress>> allowedAddresses(const WebAddress& address,
-                                                           bool* lookupFailed = nullptr) const;
+    // between the check and the connection. Blocks for a name look-up; one that fails refuses.
+    std::optional<std::vector<IPAddress>> allowedAddresses(const WebAddress& address) const;
     // True when a request to the address must be refused (no allowed addresses).
     bool blocks(const WebAddress& address) const { return !allowedAddresses(address); }
 

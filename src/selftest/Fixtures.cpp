@@ -248,11 +248,12 @@ fs::path repositoryRoot() {
     return fs::path(ROZA_SOURCE_DIR);
 }
 
-std::optional<fs::path> copyEdgeLibrary(std::string_view name) {
+std::optional<fs::path> copyEdgeLibrary(std::string_view name, std::string* why) {
     const fs::path copy = Places::temporary() / ("roza-selftest-" + std::string(name) + "-" + uuidString());
     std::error_code error;
     fs::copy(fixtureFolder("edge-library"), copy, fs::copy_options::recursive, error);
     if (error) {
+        if (why) *why = error.message();
         removeQuietly(copy);
         return std::nullopt;
     }

@@ -80,8 +80,8 @@ LibraryItem fixtureLink(std::string id, std::string title, std::optional<std::st
 std::string pictureItemText(int k);
 
 // A copy of the edge-library fixture (tests/data/edge-library) in the temporary folder as
-// "roza-selftest-<name>-<UUID>"; nothing when it cannot be copied.
-std::optional<std::filesystem::path> copyEdgeLibrary(std::string_view name);
+// "roza-selftest-<name>-<UUID>"; nothing when it cannot be copied, with the error's description in `why`.
+std::optional<std::filesystem::path> copyEdgeLibrary(std::string_view name, std::string* why = nullptr);
 
 // A pasteboard of a check's own: what is written to it stays in its own data, so the clipboard and
 // every other pasteboard are never touched.

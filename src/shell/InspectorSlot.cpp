@@ -2,6 +2,7 @@
 
 #include "desktop/AccessibleFactories.h"
 #include "kit/design/Illustration.h"
+#include "kit/Fade.h"
 #include "model/AppModel.h"
 #include "shell/ResizeHandle.h"
 #include "shell/ShellLayout.h"
@@ -13,7 +14,6 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QTimer>
 
@@ -106,17 +106,25 @@ InspectorSlot::InspectorSlot(AppModel& model, QWidget* handleParent, QWidget* pa
 
 InspectorSlot::~InspectorSlot() = default;
 
-void InspectorSlot::setShown(bool shown) {
+void InspectorSlot::setShown(bool shown, bool fadesOut) {
     shown_ = shown;
     view_->setShown(shown);
     settling_->setShown(shown);
-    // Without motion the panel simply goes: nothing stays to settle, and it starts afresh next time.
-    if (!shown && IllustrationView::reduceMotion()) settling_->quietNow();
+    // Without motion the panel simply goes (after its fade): nothing stays to settle, and it starts
+    // afresh next time.
+    if (!shown && !fadesOut && IllustrationView::reduceMotion()) settling_->quietNow();
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     setAccessibleName(shown ? QStringLiteral("Inspector") : QString());
 }
 
 void InspectorSlot::awakeChanged(bool awake) { view_->setAwake(awake); }
+
+void InspectorSlot::fadedOut() { settling_->quietNow(); }
+
+void InspectorSlot::setFade(double opacity) {
+    fadeShare_ = std::clamp(opacity, 0.0, 1.0);
+    drawAtOpacity(view_, progress_ * fadeShare_);
+}
 
 void InspectorSlot::place(double bodyWidth, double shownWidth, double currentWidth, double edgeX, double top,
                           double height) {
@@ -128,16 +136,9 @@ void InspectorSlot::place(double bodyWidth, double shownWidth, double currentWid
     view_->setGeometry(QRectF(offset, 0, shownWidth, height).toAlignedRect());
     edge_->setGeometry(0, 0, 1, int(std::lround(height)));
     edge_->raise();
-    if (progress < 1 && progress > 0) {
-        if (!fade_) {
-            fade_ = new QGraphicsOpacityEffect(view_);
-            view_->setGraphicsEffect(fade_);
-        }
-        fade_->setOpacity(progress);
-    } else if (fade_) {
-        view_->setGraphicsEffect(nullptr); // deletes the effect
-        fade_ = nullptr;
-    }
+    // Closed, the panel has no width to draw in: it keeps no fade of its own then.
+    progress_ = progress > 0 ? progress : 1;
+    setFade(fadeShare_);
     // The handle: only while open, over the panel's leading edge, 240 up to the upper limit.
     const double upper = std::max(PanelWidth::lower, ShellLayout::inspectorShownWidth(bodyWidth, PanelWidth::upper));
     handle_->setRange({PanelWidth::lower, upper});

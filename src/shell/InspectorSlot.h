@@ -13,8 +13,6 @@
 
 #include <memory>
 
-class QGraphicsOpacityEffect;
-
 namespace roza {
 
 class AppModel;
@@ -38,8 +36,13 @@ public:
     bool itemPanelShown() const { return settling_->itemPanelShown(); }
 
     // The window's open flag changed. While closed, assistive technologies find nothing in the slot.
-    void setShown(bool shown);
+    // Without motion a closed panel settles at once, unless it fades out first (`fadedOut` then).
+    void setShown(bool shown, bool fadesOut = false);
     bool shown() const { return shown_; }
+    // The plain fade that stands for the reveal without motion: the panel drawn at this opacity.
+    void setFade(double opacity);
+    double fade() const { return fadeShare_; }
+    void fadedOut();
     // The body's width (the handle's range follows it), the panel's shown width and the width the
     // region has now, while it moves; the handle stands at `edgeX` in its parent.
     void place(double bodyWidth, double shownWidth, double currentWidth, double edgeX, double top, double height);
@@ -55,7 +58,8 @@ private:
     PanelSections sections_;
     SidebarEdgeLine* edge_;
     ResizeHandle* handle_;
-    QGraphicsOpacityEffect* fade_ = nullptr;
+    double fadeShare_ = 1;
+    double progress_ = 1;
     std::unique_ptr<PanelSettling> settling_;
     bool shown_;
 };

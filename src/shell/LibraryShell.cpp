@@ -113,7 +113,14 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         const double now = FrameClock::now();
-        if (!rightWidth_.isMoving(now) && !sidebarShown_.isMoving(now)) tick_.stop();
+        if (fadingOut_ && !panelFade_.isMoving(now)) {
+            // Faded out: the panel gives its width up at once and settles.
+            fadingOut_ = false;
+            rightWidth_.set(rightTarget());
+            panelFade_.set(1);
+            inspector_->fadedOut();
+        }
+        if (!rightWidth_.isMoving(now) && !sidebarShown_.isMoving(now) && !panelFade_.isMoving(now)) tick_.stop();
         place();
     });
     connect(&model_, &AppModel::changed, this, &LibraryShell::modelChanged);
@@ -143,10 +150,15 @@ double LibraryShell::rightTarget() const {
 void LibraryShell::modelChanged(AppModel::Field field) {
     using F = AppModel::Field;
     switch (field) {
-    case F::inspectorOpen:
-        inspector_->setShown(model_.inspectorOpen());
-        moveRightSide(true);
+    case F::inspectorOpen: {
+        const bool fades = IllustrationView::reduceMotion() && !Kit::drawsStill() && !rightPanels_->railOpen();
+        inspector_->setShown(model_.inspectorOpen(), fades);
+        if (fades)
+            fadePanel(model_.inspectorOpen());
+        else
+            moveRightSide(true);
         break;
+    }
     case F::sidebarCollapsed:
         foldSidebar();
         moveRightSide(false);
@@ -191,6 +203,22 @@ void LibraryShell::moveRightSide(bool animated) {
     place();
 }
 
+void LibraryShell::fadePanel(bool open) {
+    const double now = FrameClock::now();
+    if (open) {
+        fadingOut_ = false;
+        rightWidth_.set(rightTarget());
+        if (panelFade_.value(now) >= 1) panelFade_.set(0);
+        panelFade_.springTo(1, SpringCurve{0.14, 1.0}, now);
+    } else {
+        // The width stays while the panel fades; the tick gives it up once the fade is done.
+        fadingOut_ = true;
+        panelFade_.tweenTo(0, 0.1, TimingCurve{0.2, 0, 0, 1}, now);
+    }
+    tick_.start();
+    place();
+}
+
 double LibraryShell::sidebarTarget() const { return model_.sidebarCollapsed() ? 0 : model_.sidebarWidth(); }
 
 // The column folds away and opens again on the spring of the user's own changes, at once under
@@ -206,7 +234,7 @@ void LibraryShell::foldSidebar() {
 
 void LibraryShell::resizeEvent(QResizeEvent*) {
     // The inspector's shown width depends on the body's; a window resize takes it at once.
-    if (!rightWidth_.isMoving(FrameClock::now())) rightWidth_.set(rightTarget());
+    if (!rightWidth_.isMoving(FrameClock::now()) && !fadingOut_) rightWidth_.set(rightTarget());
     place();
 }
 
@@ -238,6 +266,7 @@ void LibraryShell::place() {
     const double shownWidth = ShellLayout::inspectorShownWidth(frames_.bodyWidth, model_.inspectorWidth());
     const bool railOpen = rightPanels_->railOpen();
     inspector_->setVisible(!railOpen);
+    inspector_->setFade(panelFade_.value(FrameClock::now()));
     inspector_->place(frames_.bodyWidth, shownWidth, railOpen ? 0 : frames_.rightSide.width(), frames_.rightSide.left(),
                       frames_.rightSide.top(), frames_.rightSide.height());
     rightPanels_->place(frames_.bodyWidth, frames_.rightSide);

@@ -86,6 +86,8 @@ protected:
 private:
     void modelChanged(AppModel::Field field);
     void moveRightSide(bool animated);
+    // Without motion the item panel comes and goes with a plain fade, at its full width.
+    void fadePanel(bool open);
     // The sidebar column's settled width, and its move there when the sidebar folds or opens.
     double sidebarTarget() const;
     void foldSidebar();
@@ -116,6 +118,8 @@ private:
     ToastView* toastView_;
     ShellLayout frames_;
     MotionValue rightWidth_{0};
+    MotionValue panelFade_{1};
+    bool fadingOut_ = false;
     MotionValue sidebarShown_{0};
     QTimer tick_;
     CommandObserver commands_;

@@ -311,6 +311,17 @@ TEST_F(MCP, theToolListGrowsBySavingToolsWhileSavingIsOn) {
     EXPECT_EQ(*at(search, {"inputSchema", "properties", "kind"}), *at(recent, {"inputSchema", "properties", "kind"}));
     EXPECT_EQ(MCPServer::messageText(*at((*list.arrayValue())[6], {"annotations"})),
               R"({"openWorldHint":true,"readOnlyHint":false})");
+    // The reading tools' descriptions, word for word.
+    const std::vector<std::string> descriptions = {
+        "Find saves by words in their title, tags, board, source, font name or the text read out of the picture. "
+        "Best match first.",
+        "The newest saves first.",
+        "Everything Roza knows about one save: title, kind, source address, tags, board, notes, colours, size and "
+        "the words read out of it.",
+        "The save itself as a picture (at most 1024 px), or an icon's SVG. A link shows its preview picture.",
+        "Every board and tag in the library, with how many saves each holds."};
+    for (std::size_t at = 0; at < descriptions.size(); ++at)
+        EXPECT_EQ(*(*list.arrayValue())[at].valueForKey("description")->stringValue(), descriptions[at]) << at;
 }
 
 TEST(MCPArguments, limitsAreReadAsWholeNumbers) {
@@ -413,6 +424,31 @@ TEST_F(MCP, detailsListBoardsAndTheTrash) {
     EXPECT_EQ(textAt(details, {"pixels"}), "12 \u00d7 10");
     EXPECT_TRUE(textAt(details, {"file"}).starts_with(library_.root.string()));
     EXPECT_EQ(MCPServer::messageText(*at(details, {"notes"})), R"(["plain note","object note"])");
+
+    // Notes are listed without a count, each cut at 4000 characters; a list too long for one answer
+    // ends early and the details stay whole JSON.
+    edit([&](Manifest& manifest) {
+        for (LibraryItem& item : manifest.items.changing())
+            if (item.id == poster) {
+                item.notes.clear();
+                for (int n = 0; n < 150; ++n) item.notes.push_back(JSONValue::string("note " + std::to_string(n)));
+                item.notes.push_back(JSONValue::string(std::string(4001, 'n')));
+            }
+    });
+    const auto many = JSONValue::decode(resultText(call("get_item", "{\"id\":\"" + poster + "\"}")));
+    ASSERT_TRUE(many);
+    const JSONValue::Array& listed = *many->valueForKey("notes")->arrayValue();
+    ASSERT_EQ(listed.size(), 151u);
+    EXPECT_EQ(*listed[149].stringValue(), "note 149");
+    EXPECT_EQ(*listed[150].stringValue(), std::string(4000, 'n') + "\u2026");
+    edit([&](Manifest& manifest) {
+        for (LibraryItem& item : manifest.items.changing())
+            if (item.id == poster) item.notes = std::vector<JSONValue>(200, JSONValue::string(std::string(4000, 'm')));
+    });
+    const auto bounded = JSONValue::decode(resultText(call("get_item", "{\"id\":\"" + poster + "\"}")));
+    ASSERT_TRUE(bounded); // whole JSON
+    EXPECT_GT(bounded->valueForKey("notes")->arrayValue()->size(), 20u);
+    EXPECT_LT(bounded->valueForKey("notes")->arrayValue()->size(), 200u);
     EXPECT_EQ(textAt(details, {"words"}), std::string(4000, 'o') + "\u2026");
 
     const JSONValue trashed = call("view_item", "{\"id\":\"" + gone + "\"}");
@@ -529,8 +565,8 @@ TEST_F(MCP, safetyNothingDrawnFromALinkOutOfTheLibraryIsTold) {
 }
 
 // Every answer has a bound, whatever the library holds: a title of 10 MB comes cut with an ellipsis,
-// a list of saves ends before the bound of a whole answer, and the tools say so.
-TEST_F(MCP, answersHaveASizeBoundThatTheToolsSay) {
+// and a list of saves ends before the bound of a whole answer.
+TEST_F(MCP, answersHaveASizeBound) {
     const std::string huge = "Huge " + std::string(10 * 1024 * 1024, 'a');
     for (int n = 0; n < 30; ++n) save("Huge " + std::to_string(n), 10 + n);
     edit([&](Manifest& manifest) {
@@ -565,15 +601,7 @@ TEST_F(MCP, answersHaveASizeBoundThatTheToolsSay) {
     const auto details = JSONValue::decode(resultText(call("get_item", "{\"id\":\"" + id + "\"}")));
     ASSERT_TRUE(details);
     EXPECT_EQ(*details->valueForKey("title")->stringValue(), huge.substr(0, MCPServer::kMostNameCharacters) + "\u2026");
-    EXPECT_EQ(*(*details->valueForKey("notes")->arrayValue())[0].stringValue(), huge.substr(0, 1000) + "\u2026");
-
-    const JSONValue tools =
-        *server_->handleMessage(*JSONValue::decode(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"));
-    for (const JSONValue& tool : *tools.valueForKey("result")->valueForKey("tools")->arrayValue()) {
-        const std::string name = *tool.valueForKey("name")->stringValue();
-        if (name.starts_with("save_") || name == "view_item") continue;
-        EXPECT_NE(tool.valueForKey("description")->stringValue()->find("at most 256 KB"), std::string::npos) << name;
-    }
+    EXPECT_EQ(*(*details->valueForKey("notes")->arrayValue())[0].stringValue(), huge.substr(0, 4000) + "\u2026");
 }
 
 TEST_F(MCP, theReadingIsKeptUntilTheListChanges) {
@@ -622,6 +650,41 @@ TEST_F(MCP, saveLinkSavesOnceAndSaysSoTheSecondTime) {
     ReadMemory::shared().clear();
     EXPECT_EQ(LibraryReading(library_.root).manifest().items.size(), 1u);
     EXPECT_EQ(told(), (std::vector<std::string>{"saved https://page.example/article"}));
+}
+
+// A link saved by an AI app first gives the library's files their missing fingerprints and writes
+// the list back; a list that cannot be written answers that Roza could not save it.
+TEST_F(MCP, saveLinkFillsMissingFingerprintsFirstAndSaysSoWhenTheListCannotBeWritten) {
+    canSave_ = true;
+    web_->pages["https://page.example/one"] = {200, {{"content-type", "text/html"}}, "<title>One</title>"};
+    web_->pages["https://page.example/two"] = {200, {{"content-type", "text/html"}}, "<title>Two</title>"};
+    const std::string picture = save("Picture", 40);
+    edit([&](Manifest& manifest) {
+        for (LibraryItem& item : manifest.items.changing()) item.hash = {};
+    });
+    const auto printOf = [&] {
+        ReadMemory::shared().clear();
+        for (const LibraryItem& item : LibraryReading(library_.root).manifest().items)
+            if (item.id == picture) return item.hash;
+        return OptionalDigest{};
+    };
+    ASSERT_FALSE(printOf());
+    EXPECT_EQ(at(JSONValue::decode(resultText(call("save_link", R"({"url":"https://page.example/one"})"))), {"saved"})
+                  ->boolValue(),
+              true);
+    EXPECT_TRUE(printOf());
+
+    edit([&](Manifest& manifest) {
+        for (LibraryItem& item : manifest.items.changing()) item.hash = {};
+    });
+    // A folder where the list's new copy goes: the write of the fingerprints fails.
+    std::filesystem::create_directories(library_.root / "library.json.tmp" / "in the way");
+    const JSONValue refused = call("save_link", R"({"url":"https://page.example/two"})");
+    std::filesystem::remove_all(library_.root / "library.json.tmp");
+    EXPECT_TRUE(isError(refused));
+    EXPECT_EQ(resultText(refused), "Roza could not save it.");
+    ReadMemory::shared().clear();
+    EXPECT_EQ(LibraryReading(library_.root).manifest().items.size(), 2u);
 }
 
 TEST_F(MCP, saveImageFetchesThePictureAndSavesItUnderItsTitle) {

@@ -297,10 +297,10 @@ TEST(ChatCheck, outcomes) {
     EXPECT_EQ(refused, json(R"({"ok":false,"detail":"Can't reach that link"})"));
 }
 
-// With no network the service's name cannot be looked up: the check says the network failed
-// ("offline"), not that the service refused, and sends nothing. A name that looks up to no address
-// at all, or to a private one, is still refused.
-TEST(ChatCheck, aNameThatCannotBeLookedUpIsTheNetworkFailing) {
+// A service whose name cannot be looked up (no network), that looks up to no address at all, or to a
+// private one, is refused alike: the check says "Can't reach that link", not that the network is
+// off, and sends nothing.
+TEST(ChatCheck, aNameThatCannotBeLookedUpIsRefused) {
     const fs::path prefsFile = fs::temp_directory_path() / ("roza-chat-check-" + uuidString() + ".json");
     auto previous = NetGuard::setResolver([](const std::string& host, int) -> std::optional<std::vector<IPAddress>> {
         if (host == "nowhere.example") return std::vector<IPAddress>{};
@@ -309,12 +309,8 @@ TEST(ChatCheck, aNameThatCannotBeLookedUpIsTheNetworkFailing) {
     });
     auto chat = Chat::live(Prefs::open(prefsFile));
     NetGuard::setResolver(previous);
-    const JSONValue offline = chat->check("https://api.openai.com/v1", "gpt-x", "sk-t");
-    ASSERT_TRUE(offline.valueForKey("offline"));
-    EXPECT_EQ(*offline.valueForKey("offline")->boolValue(), true);
-    EXPECT_EQ(*offline.valueForKey("ok")->boolValue(), false);
-    EXPECT_NE(offline.valueForKey("detail")->stringValue()->find("Check the internet"), std::string::npos);
-    for (const char* refusedHost : {"https://nowhere.example/v1", "https://inside.example/v1"})
+    for (const char* refusedHost :
+         {"https://api.openai.com/v1", "https://nowhere.example/v1", "https://inside.example/v1"})
         EXPECT_EQ(chat->check(refusedHost, "m", "sk-t"), json(R"({"ok":false,"detail":"Can't reach that link"})"))
             << refusedHost;
     fs::remove(prefsFile);

@@ -15,6 +15,7 @@
 #include "prefs/Prefs.h"
 #include "shell/FullScreenTopBar.h"
 #include "shell/FullScreenWindowButtons.h"
+#include "shell/InspectorSlot.h"
 #include "shell/LibraryShell.h"
 #include "shell/OverlayHostingView.h"
 #include "shell/ResizeHandle.h"
@@ -234,6 +235,38 @@ TEST_F(ShellTest, ToggleInspectorOpensClosesAndSaves) {
     EXPECT_FALSE(model->inspectorOpen());
     Command::perform(Command::toggleSidebar);
     EXPECT_TRUE(model->sidebarCollapsed());
+}
+
+// With Reduce Motion the item panel neither springs open nor collapses: it stands at its width and
+// fades in, and on closing fades out before its width goes.
+TEST_F(ShellTest, WithReduceMotionThePanelFadesAtItsWidth) {
+    shell->show();
+    IllustrationView::setReduceMotion(true);
+    struct MotionBack {
+        ~MotionBack() { IllustrationView::setReduceMotion(false); }
+    } motionBack;
+    model->setInspectorOpen(true);
+    EXPECT_EQ(shell->frames().rightSide.width(), 280);
+    EXPECT_DOUBLE_EQ(shell->inspector().fade(), 0);
+    FrameClock::advance(0.05);
+    settle();
+    EXPECT_GT(shell->inspector().fade(), 0);
+    FrameClock::advance(1);
+    settle();
+    EXPECT_DOUBLE_EQ(shell->inspector().fade(), 1);
+    EXPECT_EQ(shell->frames().rightSide.width(), 280);
+
+    model->setInspectorOpen(false);
+    EXPECT_EQ(shell->frames().rightSide.width(), 280) << "the width stays while it fades";
+    FrameClock::advance(0.05);
+    settle();
+    EXPECT_LT(shell->inspector().fade(), 1);
+    EXPECT_EQ(shell->frames().rightSide.width(), 280);
+    FrameClock::advance(1);
+    settle();
+    EXPECT_EQ(shell->frames().rightSide.width(), 0);
+    EXPECT_DOUBLE_EQ(shell->inspector().fade(), 1);
+    EXPECT_FALSE(shell->inspector().itemPanelShown()) << "settled once faded";
 }
 
 // With Ask AI in the right-hand slot, the item panel's toggle takes the slot and opens the panel.

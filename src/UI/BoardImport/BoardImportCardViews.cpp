@@ -7,6 +7,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
+#include "kit/PaintedParts.h"
 #include "kit/ScreenKit.h"
 #include "kit/TooltipAnchor.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
@@ -354,7 +355,19 @@ public:
     std::vector<BoardImportCard::Row> rows;
 
     ResultsBox() {
-        setAccessibleName(QStringLiteral("Import results"));
+        // Each row (its icon, label and count) is one element a screen reader reads.
+        PaintedParts::expose(this, QAccessible::List, QStringLiteral("Import results"), [this] {
+            std::vector<PaintedPart> parts;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                PaintedPart part;
+                part.id = std::to_string(i);
+                part.name = qt(rows[i].label) + QStringLiteral(", ") + QString::number(rows[i].count);
+                part.role = QAccessible::ListItem;
+                part.frame = QRectF(0, double(i) * kRowHeight, width(), kRowHeight);
+                parts.push_back(std::move(part));
+            }
+            return parts;
+        });
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setSizePolicy(policy);
     }
@@ -378,8 +391,9 @@ protected:
         painter.setPen(QPen(Colours::divider.color(), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shape);
-        QFont count = TextStyle::bodyEmphasis.font();
-        count.setWeight(QFont::DemiBold);
+        // The counts in semibold with equal-width digits.
+        TextStyle count = TextStyle::bodyEmphasis;
+        count.weight = TextStyle::Weight::semibold;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const BoardImportCard::Row& row = rows[i];
             const double top = double(i) * kRowHeight;
@@ -398,10 +412,10 @@ protected:
             painter.setPen(labelInk);
             painter.drawText(QRectF(12 + 16 + 8, top, width() - 80, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                              qt(row.label));
-            painter.setFont(count);
-            painter.setPen(countInk);
-            painter.drawText(QRectF(12, top, width() - 24, kRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(row.count));
+            const QString number = QString::number(row.count);
+            count.drawWithEqualDigits(
+                painter, QPointF(width() - 12 - count.widthWithEqualDigits(number), mid - count.lineHeight / 2), number,
+                countInk);
         }
     }
 };

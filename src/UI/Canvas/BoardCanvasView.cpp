@@ -8,6 +8,7 @@
 #include "UI/Grid/plain/GridAutoplay.h"
 
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -824,7 +825,10 @@ void BoardCanvasView::paintEvent(QPaintEvent* event) {
         painter.save();
         painter.setClipRect(label.frame);
         const ColourToken& ink = label.picked ? Colours::selectionBlue : Colours::textSecondary;
-        TextStyle::bodyEmphasis.draw(painter, label.frame, label.title, ink.color(appearance));
+        // A title wider than its section ends in an ellipsis.
+        const QString shown = QFontMetricsF(TextStyle::bodyEmphasis.font())
+                                  .elidedText(label.title, Qt::ElideRight, std::max(1.0, label.frame.width()));
+        TextStyle::bodyEmphasis.draw(painter, label.frame, shown, ink.color(appearance));
         painter.restore();
     }
     if (!guides_.empty()) {

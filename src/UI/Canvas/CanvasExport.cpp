@@ -56,10 +56,12 @@ private:
     std::map<const TextStyle*, TextStyle::Prepared> prepared_;
 };
 
-// The words laid out at their rectangle's width, clipped to it.
+// The words laid out at their rectangle's width, as many lines as stand in it, the last cut with an
+// ellipsis when more follow; clipped to it.
 void drawWords(QPainter& painter, PreparedStyles& styles, const Words& words, const QRectF& rect) {
     if (words.text.isEmpty() || !words.style || rect.width() <= 0 || rect.height() <= 0) return;
-    const TextStyle::Block block(styles[*words.style], words.text, rect.width(), words.centred);
+    const TextStyle::Block block(styles[*words.style], words.text, rect.width(), words.centred,
+                                 TextStyle::Block::linesWithin(*words.style, rect.height()));
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     block.draw(painter, rect.topLeft(), words.ink);

@@ -218,7 +218,9 @@ void NoteView::redraw() {
     const TextStyle& style = textStyle(look_.kind, look_.size);
     if (look_.kind != Kind::section && style.size * s >= 4 && !look_.text.isEmpty()) {
         wordsAt_ = wordsFrame();
-        words_ = std::make_unique<TextStyle::Block>(style, look_.text, wordsAt_.width() / s, look_.kind == Kind::shape);
+        // Words that do not fit the frame end in a cut last line, not halfway through one.
+        words_ = std::make_unique<TextStyle::Block>(style, look_.text, wordsAt_.width() / s, look_.kind == Kind::shape,
+                                                    TextStyle::Block::linesWithin(style, wordsAt_.height() / s));
     }
     if (editor_) {
         const QRectF at = editorFrame();

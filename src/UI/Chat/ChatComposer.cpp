@@ -1,6 +1,7 @@
 #include "UI/Chat/ChatComposer.h"
 
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/FocusStop.h"
 #include "kit/Kit.h"
@@ -38,9 +39,7 @@ void paintGlyphButton(QPainter& painter, const QRectF& rect, const PanelButton& 
     const GlyphButtonStyle style{primary, enabled, enabled && button.hovering()};
     painter.setOpacity(style.opacity());
     if (const ColourToken* fill = style.fill(button.pressed())) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill->color());
-        painter.drawRoundedRect(rect, GlyphButtonStyle::corner, GlyphButtonStyle::corner);
+        painter.fillPath(Shapes::continuousRect(rect, GlyphButtonStyle::corner), fill->color());
     }
     glyph(painter, rect, style.ink().color());
 }
@@ -73,9 +72,7 @@ ChatComposer::ChatComposer(ChatScreenModel& model, QWidget* parent) : QWidget(pa
             paintGlyphButton(painter, rect, button, false, [this](QPainter& p, const QRectF& r, const QColor& ink) {
                 if (model_.streaming()) {
                     const QRectF square(r.center() - QPointF(5, 5), QSizeF(10, 10));
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(ink);
-                    p.drawRoundedRect(square, 2, 2);
+                    p.fillPath(Shapes::continuousRect(square, 2), ink);
                 } else {
                     Icon{IconDrawing::mic(), 18, true}.paint(p, QRectF(r.center() - QPointF(9, 9), QSizeF(18, 18)),
                                                              ink);
@@ -179,14 +176,10 @@ void ChatComposer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bar = this->bar();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Colours::fillRest.color());
-    painter.drawRoundedRect(bar, corner, corner);
-    if (typing() || forcedRing()) {
-        painter.setPen(QPen(Colours::focusRing.color(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
-    }
+    painter.fillPath(Shapes::continuousRect(bar, corner), Colours::fillRest.color());
+    if (typing() || forcedRing())
+        painter.strokePath(Shapes::continuousRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5),
+                           QPen(Colours::focusRing.color(), 1));
 }
 
 void ChatComposer::mousePressEvent(QMouseEvent* event) {

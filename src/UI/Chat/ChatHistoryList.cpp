@@ -94,8 +94,9 @@ const HistoryRow::Lines& HistoryRow::lines() {
     const TextStyle& callout = TextStyle::callout;
     if (time_) {
         const QString time = QString::fromStdString(*time_);
-        lines_.timeWidth = std::ceil(callout.width(time));
-        lines_.time.emplace(callout, time);
+        // Times and dates with equal-width digits, lined up down the list.
+        lines_.timeWidth = std::ceil(callout.widthWithEqualDigits(time));
+        lines_.timeText = time;
     }
     const double trailing = std::max(lines_.timeWidth, TextStyle::body.lineHeight);
     const TextStyle& titleStyle = current_ ? TextStyle::bodyEmphasis : TextStyle::body;
@@ -111,11 +112,11 @@ void HistoryRow::paintEvent(QPaintEvent*) {
     const Lines& laid = lines();
     const TextStyle& callout = TextStyle::callout;
     laid.title->draw(painter, QPointF(kSide, kVertical), Colours::textPrimary.color());
-    if (laid.time && !lit_)
-        laid.time->draw(painter,
-                        QPointF(width() - kSide - laid.timeWidth,
-                                kVertical + (TextStyle::body.lineHeight - callout.lineHeight) / 2),
-                        Colours::textTertiary.color());
+    if (laid.timeText && !lit_)
+        callout.drawWithEqualDigits(painter,
+                                    QPointF(width() - kSide - laid.timeWidth,
+                                            kVertical + (TextStyle::body.lineHeight - callout.lineHeight) / 2),
+                                    *laid.timeText, Colours::textTertiary.color());
     if (laid.preview)
         laid.preview->draw(painter, QPointF(kSide, kVertical + TextStyle::body.lineHeight + 2),
                            Colours::textTertiary.color());

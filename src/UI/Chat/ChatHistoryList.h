@@ -56,7 +56,8 @@ private:
     // The row's texts laid out once for a width, drawn on every paint.
     struct Lines {
         double width = -1;
-        std::optional<TextStyle::Line> title, time, preview;
+        std::optional<TextStyle::Line> title, preview;
+        std::optional<QString> timeText; // drawn with equal-width digits
         double timeWidth = 0;
     };
     const Lines& lines();

@@ -2,7 +2,9 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/PaintedParts.h"
 #include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 
@@ -13,7 +15,8 @@ namespace roza {
 
 namespace {
 
-constexpr double kSide = 8; // the block's inset, and the rows' and the invitation's own
+// The rows' content and the invitation stand this far in; the rail insets the block itself.
+constexpr double kSide = 8;
 
 const QString& inviteTitle() {
     static const QString text = QStringLiteral("Ask about your library");
@@ -39,7 +42,25 @@ ChatStarters::ChatStarters(ChatScreenModel& model, QWidget* parent) : QWidget(pa
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleName(inviteTitle() + ". " + inviteLine());
+    // The invitation reads as one text, each row as a button that sends its question.
+    PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] {
+        std::vector<PaintedPart> parts;
+        PaintedPart invite;
+        invite.id = "invite";
+        invite.name = inviteTitle() + ". " + inviteLine();
+        invite.role = QAccessible::StaticText;
+        invite.frame = QRectF(kSide, 0, std::max(0.0, width() - 2 * kSide), inviteHeight());
+        parts.push_back(std::move(invite));
+        for (std::size_t row = 0; row < questions().size(); ++row) {
+            PaintedPart button;
+            button.id = questions()[row];
+            button.name = QString::fromStdString(questions()[row]);
+            button.frame = rowFrame(row);
+            button.press = [this, row] { sendRow(row); };
+            parts.push_back(std::move(button));
+        }
+        return parts;
+    });
 }
 
 double ChatStarters::blockHeight() {
@@ -50,7 +71,7 @@ double ChatStarters::blockHeight() {
 double ChatStarters::rowsTop() const { return inviteHeight() + 12; }
 
 QRectF ChatStarters::rowFrame(std::size_t row) const {
-    return QRectF(kSide, rowsTop() + double(row) * (rowHeight + rowGap), std::max(0.0, width() - 2 * kSide), rowHeight);
+    return QRectF(0, rowsTop() + double(row) * (rowHeight + rowGap), width(), rowHeight);
 }
 
 bool ChatStarters::lit(std::size_t row) const {
@@ -70,20 +91,16 @@ void ChatStarters::sendRow(std::size_t row) {
 void ChatStarters::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double inner = std::max(0.0, width() - 4 * kSide);
-    TextStyle::headline.draw(painter, QRectF(2 * kSide, 0, inner, TextStyle::headline.lineHeight), inviteTitle(),
+    const double inner = std::max(0.0, width() - 2 * kSide);
+    TextStyle::headline.draw(painter, QRectF(kSide, 0, inner, TextStyle::headline.lineHeight), inviteTitle(),
                              Colours::gray12.color());
     TextStyle::callout.draw(painter,
-                            QRectF(2 * kSide, TextStyle::headline.lineHeight + 4, inner, TextStyle::callout.lineHeight),
+                            QRectF(kSide, TextStyle::headline.lineHeight + 4, inner, TextStyle::callout.lineHeight),
                             inviteLine(), Colours::textTertiary.color());
     for (std::size_t row = 0; row < questions().size(); ++row) {
         const QRectF frame = rowFrame(row);
         const bool on = lit(row);
-        if (on) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Colours::fillHover.color());
-            painter.drawRoundedRect(frame, 8, 8);
-        }
+        if (on) painter.fillPath(Shapes::continuousRect(frame, 8), Colours::fillHover.color());
         const QRectF glyph(frame.left() + kSide, frame.center().y() - 7, 14, 14);
         Icon{IconDrawing::arrowRight(), 14, true}.paint(painter, glyph,
                                                         (on ? Colours::primaryInk : Colours::secondaryInk).color());

@@ -1,6 +1,7 @@
 #include "UI/Chat/ChatTitleMenu.h"
 
 #include "base/Clock.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Spring.h"
@@ -104,6 +105,7 @@ ChatTitleButton::ChatTitleButton(ChatScreenModel& model, QWidget* parent) : QWid
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setObjectName("chatTitle");
+    AccessibleRole::set(this, QAccessible::Button, {[this] { openMenu(); }});
     setAccessibleName(QStringLiteral("Ask AI, chat history"));
     setAccessibleDescription(QStringLiteral("Closed"));
     if (!Kit::drawsStill()) tip_ = std::make_unique<TooltipAnchor>(this, QStringLiteral("History"), std::nullopt);

@@ -1,5 +1,6 @@
 #include "UI/Chat/FoundStrip.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
@@ -97,6 +98,7 @@ FoundTile::FoundTile(AppModel& model, JSONValue stored, std::shared_ptr<const Li
     kind_ = FoundTileText::kindOf(stored_, item_.get());
     glyph_ = FoundTileText::glyphOf(title_, kind_);
     setAccessibleName(title_.empty() ? QStringLiteral("Item") : QString::fromStdString(title_));
+    AccessibleRole::set(this, QAccessible::Button, {[this] { open(); }});
     if (!Kit::drawsStill())
         tooltip_ = new TooltipAnchor(
             this, title_.empty() ? std::nullopt : std::optional(QString::fromStdString(title_)), std::nullopt);

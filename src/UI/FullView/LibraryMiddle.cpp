@@ -5,6 +5,7 @@
 #include "kit/FocusStop.h"
 #include "model/AppModel.h"
 #include "UI/Canvas/BoardCanvasModel.h"
+#include "UI/Canvas/BoardCanvasView.h"
 #include "UI/Canvas/CanvasScreen.h"
 #include "UI/FullView/FullView.h"
 #include "UI/FullView/plain/ViewerRules.h"
@@ -155,6 +156,7 @@ void LibraryMiddle::fullChanged() {
     gridOpacity_->setEnabled(open);
     grid_->setAttribute(Qt::WA_TransparentForMouseEvents, open || canvas_ != nullptr);
     if (gridStop_) gridStop_->setEnabled(!open);
+    if (header_) header_->setVisible(!open);
     if (open != wasOpen && QAccessible::isActive()) {
         QAccessibleEvent layer(grid_, open ? QAccessible::ObjectHide : QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&layer);
@@ -203,8 +205,18 @@ void LibraryMiddle::placePill() {
     if (full_) full_->raise();
 }
 
+void LibraryMiddle::setHeader(QWidget* header) {
+    header_ = header;
+    if (header_) header_->setVisible(!full_);
+}
+
 void LibraryMiddle::focusGrid() {
     if (!window()) return;
+    // The canvas screen covers the grid in canvas mode: the keyboard goes to the board canvas.
+    if (canvas_) {
+        if (QWidget* view = canvas_->view()) view->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     GridController* controller = grid_->controller();
     if (!controller || !controller->canvas) return;
     GridCanvas* canvas = controller->canvas.data();

@@ -46,7 +46,11 @@ public:
     // The open board's canvas screen, while the board shows as its canvas.
     CanvasScreen* canvasScreen() const { return canvas_.data(); }
 
-    // Taking the "grid" stop: the grid's keyboard, and the first visible card focused when nothing is.
+    // The library header above the middle, shown only while no item is open.
+    void setHeader(QWidget* header);
+
+    // Taking the "grid" stop: in canvas mode the board canvas's keyboard; else the grid's, and the
+    // first visible card focused when nothing is.
     void focusGrid();
 
 protected:
@@ -70,6 +74,7 @@ private:
     QPointer<CanvasScreen> canvas_;
     FocusStop* gridStop_ = nullptr;
     FitPill* pill_ = nullptr;
+    QPointer<QWidget> header_;
     std::string query_;
     bool attached_ = false;
 };

@@ -695,9 +695,8 @@ QRectF QuickLookLayer::captionFrame() const {
     if (shown.text.isEmpty()) return {};
     const double wide = std::min(shown.textWidth + 2 * captionPadX, captionShare * width());
     const double high = TextStyle::caption.lineHeight + 2 * captionPadY;
-    // The caption clears the view pill and the selection bar standing at the bottom of the content.
-    const double bottom =
-        BottomStack::shared().floor(this, BottomStack::Floating::quickLookCaption, height() - captionBottom);
+    // 28 above the window's bottom edge, over the backdrop that covers the pill and the selection bar.
+    const double bottom = height() - captionBottom;
     return QRectF((width() - wide) / 2, bottom - high, wide, high);
 }
 

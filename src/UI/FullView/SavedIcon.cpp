@@ -31,8 +31,8 @@ std::string SavedIcon::inkText(Appearance appearance) {
 namespace {
 
 std::string viewBoxOf(const LibraryItem& item) {
-    if (item.rare().viewBox && !item.rare().viewBox->empty() &&
-        item.rare().viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
+    // A stored view box of only the allowed characters is written as it is, an empty one too.
+    if (item.rare().viewBox && item.rare().viewBox->find_first_not_of(kViewBoxCharacters) == std::string::npos)
         return *item.rare().viewBox;
     return "0 0 24 24";
 }

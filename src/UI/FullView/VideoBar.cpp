@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "UI/FullView/ViewerParts.h"
 
@@ -185,9 +186,10 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFont(TextStyle::caption.font());
     }
+    // Sized and drawn with equal-width digits, so the time does not shift as it runs.
     QSize sizeHint() const override {
         const double wide =
-            QFontMetricsF(font()).horizontalAdvance(QString::fromStdString(VideoBar::timeText(seconds_())));
+            TextStyle::caption.widthWithEqualDigits(QString::fromStdString(VideoBar::timeText(seconds_())));
         return {int(std::ceil(std::max(34.0, wide))), 28};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -195,9 +197,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(Colours::textSecondary.color());
-        painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(VideoBar::timeText(seconds_())));
+        const QString text = QString::fromStdString(VideoBar::timeText(seconds_()));
+        const TextStyle& style = TextStyle::caption;
+        const double wide = style.widthWithEqualDigits(text);
+        style.drawWithEqualDigits(painter, QPointF((width() - wide) / 2, (height() - style.lineHeight) / 2), text,
+                                  Colours::textSecondary.color());
     }
 
 private:
@@ -343,7 +347,9 @@ void VideoBar::animateShown(bool shown) {
 }
 
 void VideoBar::applyShown() {
-    // The pill fades and sinks; once hidden the bar is gone from the screen and takes no clicks.
+    // The whole bar, its buttons, times and track with the pill, fades and sinks; once hidden it is
+    // gone from the screen and takes no clicks.
+    drawAtOpacity(this, shown_);
     setVisible(shown_ > 0);
     update();
 
@@ -359,7 +365,6 @@ bool VideoBar::eventFilter(QObject* watched, QEvent* event) {
 void VideoBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(shown_);
     DesignSystem::cardSurface(painter, QRectF(rect()), 999);
 }
 

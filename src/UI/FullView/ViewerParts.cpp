@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/TooltipAnchor.h"
@@ -137,8 +138,19 @@ void GhostButton::paintEvent(QPaintEvent*) {
     painter.translate(-centre);
     // The shape keeps the height of the style's size, centred; the width follows the button.
     const QRectF shape(bounds.x(), centre.y() - style_.size.height() / 2, bounds.width(), style_.size.height());
-    if (const ColourToken* fill = style_.fill(isDown(), hover_))
-        painter.fillPath(Shapes::continuousRect(shape, style_.radius()), fill->color());
+    // The fill follows the press as the scale does: part of the way to the pressed fill.
+    const double pressed = pressScale_.pressAmount();
+    const ColourToken* rest = style_.fill(false, hover_);
+    const ColourToken* down = style_.fill(true, hover_);
+    const QPainterPath outline = Shapes::continuousRect(shape, style_.radius());
+    if (rest && down) {
+        painter.fillPath(outline, mixed(*rest, *down, pressed).color());
+    } else if (down && pressed > 0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * pressed);
+        painter.fillPath(outline, down->color());
+        painter.restore();
+    }
     if (label_) label_(painter, bounds);
 }
 
@@ -158,11 +170,14 @@ ZoomBar::ZoomBar(ZoomBarModel& model, QWidget* parent) : QWidget(parent), model_
     percent_ =
         new GhostButton({{52, 28}, 8, 0.92, false, false, nullptr}, [this](QPainter& painter, const QRectF& bounds) {
             const DrawingAppearance dark(Appearance::dark);
-            QFont font = TextStyle::bodyEmphasis.font();
-            font.setWeight(QFont::DemiBold);
-            painter.setFont(font);
-            painter.setPen(Colours::onDarkText.color());
-            painter.drawText(bounds, Qt::AlignCenter, percentText());
+            // Semibold, with equal-width digits so the percentage keeps its place while it zooms.
+            TextStyle style = TextStyle::bodyEmphasis;
+            style.weight = TextStyle::Weight::semibold;
+            const QString text = percentText();
+            const double width = style.widthWithEqualDigits(text);
+            style.drawWithEqualDigits(
+                painter, QPointF(bounds.center().x() - width / 2, bounds.center().y() - style.lineHeight / 2), text,
+                Colours::onDarkText.color());
         });
     percent_->setFixedWidth(52);
     in_ = new GhostButton({{28, 28}, 999, 0.92, false, true, nullptr}, mark(StrokeMark::Kind::plus));

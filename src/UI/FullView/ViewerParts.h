@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -57,6 +58,8 @@ public:
     void setPressed(bool pressed);
     double current() const { return current_; }
     double scale() const { return scale_; }
+    // How far the press has come: 0 at rest, 1 pressed.
+    double pressAmount() const { return scale_ < 1 ? std::clamp((1 - current_) / (1 - scale_), 0.0, 1.0) : 0; }
 
 private:
     double scale_;

@@ -4,6 +4,7 @@
 #include "base/PagePrefault.h"
 #include "base/ThreadPool.h"
 #include "intake/MotionPreviews.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/PaintedParts.h"
 #include "UI/Grid/GridController.h"
@@ -46,6 +47,8 @@ GridCanvas::GridCanvas(GridController* controller)
     // A screen reader finds the cards in view as the rows of a list named by the place shown.
     PaintedParts::expose(this, QAccessible::List, QString(), [this] { return accessibleCards(); });
 
+    slideFrames_.setInterval(16);
+    connect(&slideFrames_, &QTimer::timeout, this, [this] { tickSlides(); });
     setUpEdgeClock();
 
     auto& notices = GridNotices::shared();
@@ -105,10 +108,15 @@ void GridCanvas::scrollTo(double y) {
 
 // --- reload and layout ---------------------------------------------------------------------------
 
-void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
-    // Cards move to their new frames at once: the grid keeps no implicit motion of its own.
+void GridCanvas::reload(std::optional<double> scrollTarget, bool animated) {
+    // Cards move to their new frames at once, but for an animated reload: then the cards on show
+    // before and after slide from where they were.
     GridController* c = controller_.data();
     if (!c) return;
+    std::unordered_map<std::string, QPointF> before;
+    if (animated && !Fade::goesAtOnce())
+        for (const auto& [id, card] : built_)
+            if (!card->isHidden()) before.emplace(id, card->frame().topLeft() + slideOffset(id));
     // A reading that lands while the grid scrolls starts nothing: the rest timer decides once it stops.
     const bool wasMoving = moving();
     // A change of a few items that keeps every card where it was lays nothing out again: the cards
@@ -132,6 +140,14 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool) {
     // Every card built is configured again with its item, found by its place, unless the layout
     // just did (a card the scroll brings is configured as it is placed).
     buildWindow(true, false, !configured);
+    if (!before.empty()) {
+        slides_.clear();
+        for (const auto& [id, card] : built_)
+            if (const auto was = before.find(id); was != before.end() && was->second != card->frame().topLeft())
+                slides_.emplace(card.get(), was->second - card->frame().topLeft());
+        slideStart_ = FrameClock::now();
+        tickSlides();
+    }
     if (!wasMoving) refreshAutoplay();
     if (model && model->reading()) MotionPreviews::shared().prepareLibrary(*model->reading());
     if (onReload) onReload();
@@ -369,6 +385,7 @@ bool GridCanvas::buildWindow(bool force, bool lazy, bool reconfigure) {
         }
         std::unique_ptr<CardView> card = std::move(it->second);
         it = built_.erase(it);
+        slides_.erase(card.get());
         stack_.erase(std::remove(stack_.begin(), stack_.end(), card.get()), stack_.end());
         card->reset();
         card->setHidden(true);
@@ -527,16 +544,48 @@ void GridCanvas::thumbnailsChanged(const std::set<std::string>& names) {
 
 // --- painting ------------------------------------------------------------------------------------
 
+QPointF GridCanvas::slideOffset(const std::string& id) const {
+    const auto card = built_.find(id);
+    if (card == built_.end()) return {};
+    const auto slide = slides_.find(card->second.get());
+    if (slide == slides_.end()) return {};
+    const double t = std::clamp((FrameClock::now() - slideStart_) / kSlideSeconds, 0.0, 1.0);
+    return slide->second * (1 - TimingCurve{0.22, 1, 0.36, 1}.at(t));
+}
+
+void GridCanvas::tickSlides() {
+    // The cards' own fades and pops run on each card's clock; only the slide is the canvas's.
+    if (slides_.empty()) {
+        slideFrames_.stop();
+        return;
+    }
+    if (FrameClock::now() - slideStart_ >= kSlideSeconds) slides_.clear(); // the last frame draws every card in place
+    update();
+    if (!slides_.empty() && !slideFrames_.isActive()) slideFrames_.start();
+    if (slides_.empty()) slideFrames_.stop();
+}
+
 void GridCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRectF dirty = event->rect();
     // A still picture composes every card in its one pass.
     const CardView::ComposeBudget budget;
     const CardView::ComposeBudget* composing = Kit::drawsStill() ? nullptr : &budget;
+    const double t = std::clamp((FrameClock::now() - slideStart_) / kSlideSeconds, 0.0, 1.0);
+    const double left = slides_.empty() ? 0 : 1 - TimingCurve{0.22, 1, 0.36, 1}.at(t);
     for (CardView* card : stack_) {
         if (card->isHidden()) continue;
-        if (!card->frame().adjusted(-12, -12, 12, 12).intersects(dirty)) continue;
+        const auto slide = left > 0 ? slides_.find(card) : slides_.end();
+        const QPointF offset = slide != slides_.end() ? slide->second * left : QPointF();
+        if (!card->frame().translated(offset).adjusted(-12, -12, 12, 12).intersects(dirty)) continue;
+        if (offset.isNull()) {
+            card->paint(painter, composing);
+            continue;
+        }
+        painter.save();
+        painter.translate(offset);
         card->paint(painter, composing);
+        painter.restore();
     }
     paintMarquee(painter);
 }

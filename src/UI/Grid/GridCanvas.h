@@ -46,7 +46,12 @@ public:
     explicit GridCanvas(GridController* controller);
     ~GridCanvas() override;
 
+    // Animated (and motion allowed), the cards built before and after slide from their old places
+    // to their new ones over 0.4 s.
     void reload(std::optional<double> scrollTarget, bool animated);
+    // How far from its frame a card is drawn now, while it slides to it.
+    QPointF slideOffset(const std::string& id) const;
+    static constexpr double kSlideSeconds = 0.4;
     void layoutCards(bool lazy);
     // With `reconfigure`, the cards already built are configured again with their items. Whether
     // the cards of the window were built (not when there was nothing to build or nothing moved).
@@ -206,6 +211,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Draws a frame of the cards' slide after an animated reload, until it is over.
+    void tickSlides();
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -304,6 +311,11 @@ private:
     std::size_t made_ = 0;
     int layoutPasses_ = 0;
     int layoutRun_ = 0; // counts the layouts begun: a slice of one given up lays nothing
+    // The cards sliding to their frames after an animated reload: each one's start offset, and the
+    // clock that draws the slide's frames.
+    std::unordered_map<const CardView*, QPointF> slides_;
+    double slideStart_ = 0;
+    QTimer slideFrames_;
     std::optional<Marquee> marquee_;
     std::optional<QRectF> marqueeShown_;
     QTimer edgeClock_;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace roza {
 
@@ -198,14 +199,15 @@ void GridView::placeOverlays() {
     selectionBar_->raise();
 }
 
-void GridView::scheduleRefresh() {
+void GridView::scheduleRefresh(bool animated) {
+    refreshAnimated_ = refreshAnimated_ || animated;
     if (refreshQueued_) return;
     refreshQueued_ = true;
     QPointer<GridView> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
         self->refreshQueued_ = false;
-        self->controller_->refresh(false);
+        self->controller_->refresh(std::exchange(self->refreshAnimated_, false));
         self->update_();
     });
 }
@@ -217,8 +219,10 @@ void GridView::modelChanged(int raw) {
         LibraryViewState seen = model_ ? model_->view() : LibraryViewState();
         seen.colorHex.reset();
         if (seenView_ == seen) break;
+        // Switching between Responsive and Fixed moves the cards to their new frames.
+        const bool fitFlipped = seenView_ && seenView_->layout != seen.layout;
         seenView_ = std::move(seen);
-        scheduleRefresh();
+        scheduleRefresh(fitFlipped);
         break;
     }
     case Field::reading:

@@ -86,7 +86,8 @@ protected:
 
 private:
     void modelChanged(int field);
-    void scheduleRefresh();
+    // One refresh on the next turn for every change of this one; animated when any change asked.
+    void scheduleRefresh(bool animated = false);
     void update_();
     void placeOverlays();
 
@@ -101,6 +102,7 @@ private:
     QWidget* topFade_;
     bool launchShown_ = false;
     bool refreshQueued_ = false;
+    bool refreshAnimated_ = false;
     // The view the grid last read with, its colour code left out: a new code alone (a drag along the
     // hue bar inside one family) shows the same items.
     std::optional<LibraryViewState> seenView_;

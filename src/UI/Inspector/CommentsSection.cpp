@@ -9,7 +9,9 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/FocusStop.h"
+#include "kit/PaintedParts.h"
 #include "library/PanelEdits.h"
 #include "model/AppModel.h"
 #include "UI/Inspector/CommentLinks.h"
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace roza {
 
@@ -145,6 +148,23 @@ void CommentEditor::insertFromMimeData(const QMimeData* source) {
 
 // --- the field -----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr TimingCurve kFieldCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kSendPopCurve{0.34, 1.36, 0.64, 1};
+constexpr double kFieldSeconds = 0.08;
+constexpr double kSendPopSeconds = 0.14;
+constexpr double kSendPressScale = 0.92;
+
+void moveTo(MotionValue& value, double target, double seconds, TimingCurve curve) {
+    if (Fade::goesAtOnce())
+        value.set(target);
+    else
+        value.tweenTo(target, seconds, curve, FrameClock::now());
+}
+
+} // namespace
+
 CommentField::CommentField(QWidget* parent) : QWidget(parent), editor_(new CommentEditor(this)) {
     setObjectName("commentField");
     setMouseTracking(true);
@@ -155,26 +175,85 @@ CommentField::CommentField(QWidget* parent) : QWidget(parent), editor_(new Comme
         focused_ = focused;
         update();
     };
-    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
-        fit();
-        update();
-    });
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
     stop_ = FocusStop::attach(this, {"panel.comment", KeyFocus::Area::panel,
                                      KeyFocus::Kind::take([this] { editor_->setFocus(Qt::OtherFocusReason); }),
                                      std::nullopt, true, true});
     setMinimumHeight(int(minimumHeight));
+    tick_.setInterval(16);
+    connect(&tick_, &QTimer::timeout, this, [this] { animate(); });
+    // The send button, while there is something to send, is the field's one drawn control.
+    PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] {
+        std::vector<PaintedPart> parts;
+        if (!sendable_) return parts;
+        PaintedPart button;
+        button.id = "send";
+        button.name = QStringLiteral("Add comment");
+        button.frame = sendRect();
+        button.press = [this] {
+            if (send) send();
+        };
+        parts.push_back(std::move(button));
+        return parts;
+    });
 }
 
 void CommentField::setText(const QString& text) {
     if (editor_->toPlainText() == text) return;
     editor_->setPlainText(text);
+}
+
+void CommentField::textChanged() {
     fit();
+    const bool sendable = canSend();
+    if (sendable != sendable_) {
+        sendable_ = sendable;
+        moveTo(sendShown_, sendable ? 1 : 0, kSendPopSeconds, kSendPopCurve);
+        if (!sendable) {
+            overSend_ = false;
+            setPressingSend(false);
+        }
+        animate();
+    }
+    update();
 }
 
 bool CommentField::canSend() const { return PanelNote::textToSend(text().toStdString()).has_value(); }
 
 QRectF CommentField::sendRect() const {
     return QRectF(width() - 4 - sendSide, height() - 4 - sendSide, sendSide, sendSide);
+}
+
+double CommentField::shownHeight() const { return height_.value(FrameClock::now()); }
+
+double CommentField::sendShown() const { return sendShown_.value(FrameClock::now()); }
+
+double CommentField::sendPress() const { return sendPress_.value(FrameClock::now()); }
+
+bool CommentField::onSend(QPointF point) const {
+    if (!sendable_) return false;
+    const QRectF button = sendRect();
+    const QPointF from = point - button.center();
+    return from.x() * from.x() + from.y() * from.y() <= (sendSide / 2) * (sendSide / 2);
+}
+
+void CommentField::setPressingSend(bool pressing) {
+    if (pressing == pressingSend_) return;
+    pressingSend_ = pressing;
+    moveTo(sendPress_, pressing ? kSendPressScale : 1, kFieldSeconds, kFieldCurve);
+    animate();
+}
+
+void CommentField::animate() {
+    const double now = FrameClock::now();
+    const bool heightMoving = height_.isMoving(now);
+    if (heightMoving || height_.target() != double(height())) {
+        if (heightChanged) heightChanged();
+    }
+    update();
+    const bool moving = heightMoving || sendShown_.isMoving(now) || sendPress_.isMoving(now);
+    if (moving && !tick_.isActive()) tick_.start();
+    if (!moving) tick_.stop();
 }
 
 void CommentField::letGo() {
@@ -190,7 +269,8 @@ void CommentField::fit() {
     if (visible != visible_) {
         visible_ = visible;
         placeEditor();
-        if (heightChanged) heightChanged();
+        moveTo(height_, fieldHeight(), kFieldSeconds, kFieldCurve);
+        animate();
     }
     if (editor_->textHeight() <= mostVisible) editor_->verticalScrollBar()->setValue(0);
     editor_->ensureCursorVisible();
@@ -216,7 +296,7 @@ void CommentField::leaveEvent(QEvent*) {
 }
 
 void CommentField::mouseMoveEvent(QMouseEvent* event) {
-    const bool over = canSend() && sendRect().contains(event->position());
+    const bool over = onSend(event->position());
     if (over != overSend_) {
         overSend_ = over;
         update();
@@ -224,9 +304,8 @@ void CommentField::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CommentField::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && canSend() && sendRect().contains(event->position())) {
-        pressingSend_ = true;
-        update();
+    if (event->button() == Qt::LeftButton && onSend(event->position())) {
+        setPressingSend(true);
         return;
     }
     editor_->setFocus(Qt::MouseFocusReason);
@@ -234,9 +313,8 @@ void CommentField::mousePressEvent(QMouseEvent* event) {
 
 void CommentField::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressingSend_) return;
-    pressingSend_ = false;
-    update();
-    if (sendRect().contains(event->position()) && send) send();
+    setPressingSend(false);
+    if (onSend(event->position()) && send) send();
 }
 
 void CommentField::paintEvent(QPaintEvent*) {
@@ -249,15 +327,17 @@ void CommentField::paintEvent(QPaintEvent*) {
         style.draw(painter, QRectF(8, inset, width() - 20.0, style.lineHeight), QStringLiteral("Write a comment"),
                    Colours::gray10.color());
     }
-    if (canSend()) {
+    // Half size and clear while there is nothing to send, whole once there is, squeezed while pressed.
+    const double shown = sendShown();
+    if (shown > 0) {
         const QRectF button = sendRect();
         const ColourToken& disc = pressingSend_ ? Colours::blue11 : overSend_ ? Colours::blue10 : Colours::blue9;
+        const double scale = (0.5 + 0.5 * shown) * sendPress();
         painter.save();
-        if (pressingSend_) {
-            painter.translate(button.center());
-            painter.scale(0.92, 0.92);
-            painter.translate(-button.center());
-        }
+        painter.setOpacity(std::clamp(shown, 0.0, 1.0));
+        painter.translate(button.center());
+        painter.scale(scale, scale);
+        painter.translate(-button.center());
         painter.setPen(Qt::NoPen);
         painter.setBrush(disc.color());
         painter.drawEllipse(button);
@@ -276,6 +356,7 @@ CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
     CommentsAccessible::install();
     setAccessibleName("Comments");
     setMouseTracking(true);
+    deletePress_ = new WidgetFade(this, 0);
     field_->send = [this] { sendDraft(); };
     field_->heightChanged = [this] {
         relayout();
@@ -525,7 +606,7 @@ double CommentsSection::contentHeight(double width) const {
     if (!placed.empty())
         height = placed.back().rect.bottom() + placed.back().entry.padBottom - commentsHeading().contentTop() +
                  kContentSpacing;
-    return height + field_->fieldHeight();
+    return height + field_->shownHeight();
 }
 
 int CommentsSection::heightForWidth(int width) const {
@@ -538,8 +619,8 @@ void CommentsSection::relayout() {
     entries_ = items_.size() == 1 ? CommentThreadLayout::plan(notes_, arrivesFrom_, nowMillis())
                                   : std::vector<CommentThreadLayout::Entry>{};
     placed_ = place(width());
-    const double fieldTop = commentsHeading().contentTop() + contentHeight(width()) - field_->fieldHeight();
-    field_->setGeometry(QRectF(0, fieldTop, width(), field_->fieldHeight()).toAlignedRect());
+    const double fieldTop = commentsHeading().contentTop() + contentHeight(width()) - field_->shownHeight();
+    field_->setGeometry(QRectF(0, fieldTop, width(), field_->shownHeight()).toAlignedRect());
     // Rows that arrive start their rise once they are laid out on screen.
     bool arriving = false;
     for (const CommentThreadLayout::Entry& entry : entries_) {
@@ -565,6 +646,8 @@ std::optional<QRectF> CommentsSection::bubbleRect(std::size_t index) const {
     return std::nullopt;
 }
 
+double CommentsSection::deleteScale() const { return 1 - (1 - 0.92) * deletePress_->value(); }
+
 std::optional<QRectF> CommentsSection::deleteRect(std::size_t index) const {
     for (const Placed& spot : placed_)
         if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.entry.index == index)
@@ -580,8 +663,16 @@ void CommentsSection::mouseMoveEvent(QMouseEvent* event) {
     for (const Placed& spot : placed_)
         if (spot.entry.kind == CommentThreadLayout::Entry::Kind::row && spot.rect.contains(event->position()))
             over = spot.entry.index;
-    if (over != hovered_) {
+    // The button takes the pointer on its circle only.
+    bool onDelete = false;
+    if (over)
+        if (const std::optional<QRectF> button = deleteRect(*over)) {
+            const QPointF from = event->position() - button->center();
+            onDelete = QPointF::dotProduct(from, from) <= button->width() * button->width() / 4;
+        }
+    if (over != hovered_ || onDelete != overDelete_) {
         hovered_ = over;
+        overDelete_ = onDelete;
         update();
     }
 }
@@ -589,6 +680,7 @@ void CommentsSection::mouseMoveEvent(QMouseEvent* event) {
 void CommentsSection::leaveEvent(QEvent*) {
     if (!hovered_) return;
     hovered_.reset();
+    overDelete_ = false;
     update();
 }
 
@@ -596,13 +688,11 @@ void CommentsSection::mousePressEvent(QMouseEvent* event) {
     pressedCard_.reset();
     if (event->button() != Qt::LeftButton) return;
     // The delete button takes clicks only while it shows: while the pointer is over its row.
-    if (hovered_) {
-        const std::optional<QRectF> button = deleteRect(*hovered_);
-        if (button && button->contains(event->position())) {
-            const std::size_t index = *hovered_;
-            if (index < notes_.size()) deleteComment(index, notes_[index]);
-            return;
-        }
+    if (hovered_ && overDelete_) {
+        pressingDelete_ = *hovered_;
+        deletePress_->setLit(true);
+        update();
+        return;
     }
     for (const Placed& spot : placed_) {
         if (!spot.card) continue;
@@ -612,6 +702,13 @@ void CommentsSection::mousePressEvent(QMouseEvent* event) {
 }
 
 void CommentsSection::mouseReleaseEvent(QMouseEvent* event) {
+    if (const std::optional<std::size_t> deleting = std::exchange(pressingDelete_, std::nullopt)) {
+        deletePress_->setLit(false);
+        update();
+        if (event->button() == Qt::LeftButton && overDelete_ && hovered_ == deleting && *deleting < notes_.size())
+            deleteComment(*deleting, notes_[*deleting]);
+        return;
+    }
     const std::optional<std::size_t> pressed = pressedCard_;
     pressedCard_.reset();
     if (!pressed || event->button() != Qt::LeftButton) return;
@@ -679,20 +776,17 @@ void CommentsSection::paintEvent(QPaintEvent* event) {
     for (const Placed& spot : placed_) {
         if (!spot.rect.intersects(asked)) continue;
         if (spot.entry.kind == CommentThreadLayout::Entry::Kind::when) {
-            QFont day = TextStyle::caption.font();
-            day.setWeight(QFont::Medium);
+            // The day in medium and the time after it, both with equal-width digits.
+            TextStyle day = TextStyle::caption;
+            day.weight = TextStyle::Weight::medium;
+            const TextStyle& time = TextStyle::caption;
             const QString dayText = QString::fromStdString(spot.entry.day);
             const QString timeText = QStringLiteral(" ") + QString::fromStdString(spot.entry.time);
-            const QFontMetricsF dayMetrics(day), timeMetrics(TextStyle::caption.font());
-            const double whole = dayMetrics.horizontalAdvance(dayText) + timeMetrics.horizontalAdvance(timeText);
-            const double x = (width() - whole) / 2;
-            const double baseline =
-                spot.rect.top() + (spot.rect.height() + dayMetrics.ascent() - dayMetrics.descent()) / 2;
-            painter.setPen(Colours::textTertiary.color());
-            painter.setFont(day);
-            painter.drawText(QPointF(x, baseline), dayText);
-            painter.setFont(TextStyle::caption.font());
-            painter.drawText(QPointF(x + dayMetrics.horizontalAdvance(dayText), baseline), timeText);
+            const double dayWidth = day.widthWithEqualDigits(dayText);
+            const double x = (width() - dayWidth - time.widthWithEqualDigits(timeText)) / 2;
+            const double top = spot.rect.top() + (spot.rect.height() - time.lineHeight) / 2;
+            day.drawWithEqualDigits(painter, QPointF(x, top), dayText, Colours::textTertiary.color());
+            time.drawWithEqualDigits(painter, QPointF(x + dayWidth, top), timeText, Colours::textTertiary.color());
             continue;
         }
         const std::size_t index = spot.entry.index;
@@ -722,10 +816,18 @@ void CommentsSection::paintEvent(QPaintEvent* event) {
         if (hovered_ == index) {
             const QRectF button(spot.row.deleteX, spot.rect.top() + spot.row.deleteY, CommentThreadLayout::kDeleteSide,
                                 CommentThreadLayout::kDeleteSide);
+            const bool pressing = pressingDelete_ == index;
+            const ColourToken& fill = pressing ? Colours::red5 : overDelete_ ? Colours::red4 : Colours::red3;
+            const double scale = pressing || deletePress_->isMoving() ? deleteScale() : 1;
+            painter.save();
+            painter.translate(button.center());
+            painter.scale(scale, scale);
+            painter.translate(-button.center());
             painter.setPen(Qt::NoPen);
-            painter.setBrush(Colours::red3.color());
+            painter.setBrush(fill.color());
             painter.drawEllipse(button);
             Icon{IconDrawing::trash(), 12, true}.paint(painter, button, Colours::deleteMark.color());
+            painter.restore();
         }
         painter.restore();
     }

@@ -9,7 +9,9 @@
 // browser), whose page `CommentLinks` fetches once the card is first painted. Rows are painted by the
 // section; only the editor is a widget. Main thread only.
 
+#include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "library/LibraryItem.h"
 #include "library/PanelNote.h"
 #include "UI/Inspector/plain/CommentThreadLayout.h"
@@ -57,8 +59,9 @@ protected:
 };
 
 // The rounded field around the editor, with the send button in its bottom-right corner while there
-// is something to send. It is 36 points tall for one line and grows up to 120; past that the text
-// scrolls inside it.
+// is something to send: the button grows from half its size and fades in over 0.14 s (and back out),
+// shrinks to 0.92 while pressed, takes clicks on its circle and reads as "Add comment". The field is 36
+// points tall for one line and grows up to 120 over 0.08 s; past that the text scrolls inside it.
 class CommentField : public QWidget {
 public:
     static constexpr double minimumHeight = 36;
@@ -72,10 +75,15 @@ public:
     QString text() const { return editor_->toPlainText(); }
     void setText(const QString& text);
     bool canSend() const;
-    // The field's height now, and the editor's visible height.
+    // The field's height for its text, the height it stands at now (on its way there), and the
+    // editor's visible height.
     double fieldHeight() const { return visible_ + 2 * inset; }
+    double shownHeight() const;
     double visibleHeight() const { return visible_; }
     QRectF sendRect() const;
+    // How much of the send button shows (0 gone, 1 whole) and the scale its press gives it now.
+    double sendShown() const;
+    double sendPress() const;
     // Takes the keyboard away when the field has it.
     void letGo();
 
@@ -94,6 +102,11 @@ protected:
 private:
     void fit();
     void placeEditor();
+    void textChanged();
+    bool onSend(QPointF point) const;
+    void setPressingSend(bool pressing);
+    // Runs the frame ticks while the height or the send button moves.
+    void animate();
 
     CommentEditor* editor_;
     FocusStop* stop_ = nullptr;
@@ -102,6 +115,11 @@ private:
     bool hover_ = false;
     bool overSend_ = false;
     bool pressingSend_ = false;
+    bool sendable_ = false;
+    MotionValue height_{CommentEditor::lineHeight + 2 * inset};
+    MotionValue sendShown_{0};
+    MotionValue sendPress_{1};
+    QTimer tick_;
 };
 
 class CommentsSection : public QWidget {
@@ -151,6 +169,11 @@ public:
     std::optional<QString> allLine() const;
     // The row the pointer is over, if any.
     std::optional<std::size_t> hoveredRow() const { return hovered_; }
+    // The shown delete button: red4 under the pointer, red5 and shrinking to 0.92 while pressed; a
+    // release over it deletes the comment.
+    bool overDelete() const { return overDelete_; }
+    bool pressingDelete() const { return pressingDelete_.has_value(); }
+    double deleteScale() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -208,6 +231,9 @@ private:
     std::vector<CommentThreadLayout::Entry> entries_;
     std::vector<Placed> placed_;
     std::optional<std::size_t> hovered_;
+    bool overDelete_ = false;
+    std::optional<std::size_t> pressingDelete_;
+    WidgetFade* deletePress_ = nullptr;
     // The row whose link card the pointer went down on.
     std::optional<std::size_t> pressedCard_;
     // Paragraphs already measured at `shapedWidth_`, by their text, and the link cards at that width

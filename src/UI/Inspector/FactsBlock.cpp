@@ -39,6 +39,15 @@ void drawLine(QPainter& painter, const QRectF& box, const TextStyle& style, cons
     painter.restore();
 }
 
+// A plain value with equal-width digits, so sizes and dates line up; one too wide for its box is
+// cut with an ellipsis as any line is.
+void drawValue(QPainter& painter, const QRectF& box, const QString& text, const QColor& colour) {
+    const TextStyle& style = TextStyle::calloutEmphasis;
+    if (style.widthWithEqualDigits(text) > box.width())
+        return drawLine(painter, box, style, text, colour, Qt::ElideRight);
+    style.drawWithEqualDigits(painter, QPointF(box.left(), box.center().y() - style.lineHeight / 2), text, colour);
+}
+
 void drawFactLabel(QPainter& painter, double y, double height, const QString& text) {
     drawLine(painter, QRectF(0, y, FactsBlock::labelWidth, height), TextStyle::calloutEmphasis, text,
              Colours::textTertiary.color(), Qt::ElideRight);
@@ -284,8 +293,7 @@ void FactsBlock::paintEvent(QPaintEvent*) {
     for (const Row& row : rows_) {
         drawFactLabel(painter, y, rowHeight, row.label);
         if (!row.value.isEmpty())
-            drawLine(painter, QRectF(valueX, y, valueWidth, rowHeight), TextStyle::calloutEmphasis, row.value,
-                     Colours::gray10.color(), Qt::ElideRight);
+            drawValue(painter, QRectF(valueX, y, valueWidth, rowHeight), row.value, Colours::gray10.color());
         else if (&row == &rows_.front() && source_.kind == PanelSource::Kind::text)
             drawLine(painter, QRectF(valueX, y, valueWidth, rowHeight), TextStyle::calloutEmphasis, qs(source_.label),
                      Colours::gray10.color(), Qt::ElideRight);

@@ -47,7 +47,7 @@ InspectorFooter::InspectorFooter(QWidget* parent) : QWidget(parent), phases_(mai
             painter.translate(rect.center());
             painter.scale(scale, scale);
             painter.translate(-rect.center());
-            kCopyStyle.paintFill(painter, rect, button.pressed(), button.hovering());
+            kCopyStyle.paintFill(painter, rect, pressed, button.hovering());
             const bool done = self->phases_.phase() == CopyPhases::Phase::done;
             const double pop = self->pop_.value(now);
             const bool reduce = IllustrationView::reduceMotion();

@@ -7,6 +7,7 @@
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
+#include "kit/PaintedParts.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/Empty/EmptyStateView.h"
@@ -247,6 +248,31 @@ InspectorColumn::InspectorColumn(AppModel& model, InspectorView& panel, QWidget*
         update();
         tickIfMoving();
     });
+    // The well it draws: a video's picture is the button that opens it in the full view, a moving
+    // picture that plays reads as "Picture"; the sections are widgets of their own.
+    PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] {
+        std::vector<PaintedPart> parts;
+        if (items_.size() != 1 || rows_.empty() || rows_.front().kind != Row::Kind::pictureWell) return parts;
+        const QPointF origin(InspectorView::columnSide, rows_.front().top);
+        if (const std::optional<QRectF> play = playRect()) {
+            PaintedPart button;
+            button.id = "play";
+            button.name = QStringLiteral("Play in the full view");
+            button.frame = *play;
+            button.press = [this] {
+                if (items_.size() == 1) Viewer::shared().openFull(items_.front()->id);
+            };
+            parts.push_back(std::move(button));
+        } else if (well_->playing()) {
+            PaintedPart picture;
+            picture.id = "picture";
+            picture.name = QStringLiteral("Picture");
+            picture.role = QAccessible::Graphic;
+            picture.frame = well_->pictureArea().translated(origin);
+            parts.push_back(std::move(picture));
+        }
+        return parts;
+    });
     if (!Kit::drawsStill()) {
         QPointer<InspectorColumn> self(this);
         RightClickCatcher::attach(this, [self]() -> std::vector<MenuEntry> {
@@ -438,7 +464,10 @@ void InspectorColumn::paintEvent(QPaintEvent*) {
 void InspectorColumn::mouseMoveEvent(QMouseEvent* event) {
     const std::optional<QRectF> play = playRect();
     const bool over = play && play->contains(event->position());
-    well_->setDiscHover(over);
+    // The whole picture opens the full view; the disc grows only under the pointer itself.
+    const QPointF fromDisc = play ? event->position() - play->center() : QPointF();
+    const double radius = PlayDisc::side / 2;
+    well_->setDiscHover(over && QPointF::dotProduct(fromDisc, fromDisc) <= radius * radius);
     setCursor(over ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

@@ -49,8 +49,12 @@ const ColourToken& PanelFillButtonStyle::fill(bool pressed, bool hover) const {
     return pressed ? Colours::fillPressed : hover ? Colours::fillHover : Colours::fillRest;
 }
 
-void PanelFillButtonStyle::paintFill(QPainter& painter, const QRectF& rect, bool pressed, bool hover) const {
-    painter.fillPath(Shapes::continuousRect(rect, radius()), fill(pressed, hover).color());
+ColourToken PanelFillButtonStyle::blendedFill(double pressAmount, bool hover) const {
+    return mixed(fill(false, hover), fill(true, hover), pressAmount);
+}
+
+void PanelFillButtonStyle::paintFill(QPainter& painter, const QRectF& rect, double pressAmount, bool hover) const {
+    painter.fillPath(Shapes::continuousRect(rect, radius()), blendedFill(pressAmount, hover).color());
 }
 
 PanelButton::PanelButton(Painter painter, std::function<void()> action, QWidget* parent)

@@ -64,7 +64,10 @@ struct PanelFillButtonStyle {
     double radius() const;
     const ColourToken& fill(bool pressed, bool hover) const;
     double scale(bool pressed) const { return pressed ? press : 1; }
-    void paintFill(QPainter& painter, const QRectF& rect, bool pressed, bool hover) const;
+    // The fill part of the way (`pressAmount`, 0 to 1) from the hover or rest fill to the pressed one,
+    // as the pressed flag's change eases; hover switches at once.
+    ColourToken blendedFill(double pressAmount, bool hover) const;
+    void paintFill(QPainter& painter, const QRectF& rect, double pressAmount, bool hover) const;
 };
 
 // A painted button of the panel. It follows the pointer (hover), presses on a left click released

@@ -47,6 +47,14 @@ SearchTextField::SearchTextField(SearchFocus& focus, ToolbarPlace& box, Actions 
         if (actions_.edited)
             actions_.edited(text, hasSelectedText() ? std::nullopt : std::optional<int>(cursorPosition()));
     });
+    // A caret moved by the arrows or the mouse, and a selection made or dropped, are told too while
+    // the person edits: the list the field drives opens and closes with the caret's word.
+    const auto caretMoved = [this] {
+        if (!hasFocus() || !actions_.edited) return;
+        actions_.edited(text(), hasSelectedText() ? std::nullopt : std::optional<int>(cursorPosition()));
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, caretMoved);
+    connect(this, &QLineEdit::selectionChanged, this, caretMoved);
     observer_ = Command::observe([this](Command command) {
         if (command.value() == Command::find) focus_.focus(true);
     });

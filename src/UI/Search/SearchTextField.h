@@ -41,7 +41,8 @@ public:
         std::function<bool(FieldCommand)> offer;
         // Where that list's card is while it is open (window content coordinates).
         std::function<std::optional<GridRect>()> listCard;
-        // Told the text and the caret (none while text is selected) on every change, and the end of editing.
+        // Told the text and the caret (none while text is selected) on every change and, while the field
+        // has the keyboard, every caret move and selection; and the end of editing.
         std::function<void(const QString&, std::optional<int>)> edited;
         std::function<void()> ended;
     };

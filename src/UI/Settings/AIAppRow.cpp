@@ -5,6 +5,7 @@
 #include "base/ThreadPool.h"
 #include "bridge/AIAccess.h"
 #include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/ScreenKit.h"
@@ -125,9 +126,7 @@ AIAppRow::AIAppRow(SettingsModel& settings, AIAppSetup::App app, bool first, std
                 auto* widget = static_cast<QWidget*>(watched);
                 QPainter painter(widget);
                 painter.setRenderHint(QPainter::Antialiasing);
-                QPainterPath shape;
-                shape.addRoundedRect(QRectF(widget->rect()), 8, 8);
-                painter.fillPath(shape, Colours::card.color());
+                painter.fillPath(Shapes::continuousRect(QRectF(widget->rect()), 8), Colours::card.color());
             }
             return false;
         }

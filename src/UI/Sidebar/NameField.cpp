@@ -158,7 +158,7 @@ QRectF NameFieldRow::fieldRect(const QRectF& frame) const {
     double right = frame.right() - trailing_;
     if (hasDot()) right -= kDot + iconGap_;
     if (const auto letters = SidebarRules::lettersLeft(text()))
-        right -= TruncatingLabel::textWidth(QString::number(*letters), SidebarRow::countStyle()) + iconGap_;
+        right -= SidebarRow::countStyle().widthWithEqualDigits(QString::number(*letters)) + iconGap_;
     return {left, frame.center().y() - 10, std::max(0.0, right - left), 20};
 }
 
@@ -184,10 +184,10 @@ void NameFieldRow::paint(QPainter& painter, const QRectF& frame) const {
     if (const auto left = SidebarRules::lettersLeft(text())) {
         const QString number = QString::number(*left);
         const TextStyle& style = SidebarRow::countStyle();
-        const double width = TruncatingLabel::textWidth(number, style);
-        style.draw(painter,
-                   QRectF(right - width, frame.center().y() - style.lineHeight / 2, width + 1, style.lineHeight),
-                   number, Colours::gray9.color());
+        // Equal-width digits: the count keeps its place as it goes down.
+        const double width = style.widthWithEqualDigits(number);
+        style.drawWithEqualDigits(painter, QPointF(right - width, frame.center().y() - style.lineHeight / 2), number,
+                                  Colours::gray9.color());
     }
     painter.restore();
 }

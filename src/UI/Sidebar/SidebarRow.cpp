@@ -100,7 +100,7 @@ QRectF SidebarRow::titleBox(const QRectF& frame) const {
     double left = frame.left() + leading + kGlyph + kSpacing;
     double right = frame.right() - kTrailing;
     if (showsCount()) {
-        const double countWidth = std::max(16.0, TruncatingLabel::textWidth(QString::number(*count), countStyle()));
+        const double countWidth = std::max(16.0, countStyle().widthWithEqualDigits(QString::number(*count)));
         right -= 4 + countWidth + kSpacing;
     }
     if (chevron) right -= kGlyph + kSpacing - (showsCount() ? 0 : 3);
@@ -139,11 +139,12 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
     double right = frame.right() - kTrailing;
     if (showsCount()) {
         const QString number = QString::number(*count);
-        const double width = TruncatingLabel::textWidth(number, countStyle());
+        // Equal-width digits, so a count that changes keeps its place.
+        const double width = countStyle().widthWithEqualDigits(number);
         right -= 4;
-        shownLine(number, countStyle(), std::nullopt)
-            .draw(painter, QPointF(right - width, frame.center().y() - countStyle().lineHeight / 2),
-                  Colours::gray9.color());
+        countStyle().drawWithEqualDigits(painter,
+                                         QPointF(right - width, frame.center().y() - countStyle().lineHeight / 2),
+                                         number, Colours::gray9.color());
         right -= std::max(16.0, width) + kSpacing;
     }
     if (chevron) {

@@ -45,8 +45,9 @@ using RC = SidebarRowID::Case;
 constexpr SpringCurve kSelectSpring{0.14, 1.0};
 constexpr double kChevronSeconds = 0.14;
 // The foot row: the library pill on the left, the backup button at its right end, both as tall, 8
-// points above and below.
+// points above and below, 12 in from each side.
 constexpr double kFootPadding = 8;
+constexpr double kFootInset = 12;
 static_assert(LibraryPill::kHeight == BackupButton::kSide, "the pill and the backup button share the foot row");
 constexpr double kFootHeight = BackupButton::kSide + 2 * kFootPadding;
 constexpr double kSectionBottom = 12;
@@ -442,8 +443,8 @@ void SidebarView::placeStops() {
 }
 
 void SidebarView::resizeEvent(QResizeEvent*) {
-    libraryPill_->move(int(kPadding), int(height() - kFootPadding - LibraryPill::kHeight));
-    backup_->move(static_cast<int>(width() - 1 - kPadding - BackupButton::kSide),
+    libraryPill_->move(int(kFootInset), int(height() - kFootPadding - LibraryPill::kHeight));
+    backup_->move(static_cast<int>(width() - 1 - kFootInset - BackupButton::kSide),
                   static_cast<int>(height() - kFootPadding - BackupButton::kSide));
     relayout();
     syncStops();
@@ -532,8 +533,10 @@ void SidebarView::collapse() {
 }
 
 std::vector<MenuEntry> SidebarView::menuAt(QPointF point, Qt::KeyboardModifiers modifiers) {
-    // The update card's menu has no entries.
+    // The collapse button, the update card and the foot row's pill and backup button open no menu.
     if (collapseButtonFrame().contains(point) || updateCardFrame().contains(point)) return {};
+    for (const QWidget* foot : {static_cast<const QWidget*>(libraryPill_), static_cast<const QWidget*>(backup_)})
+        if (foot && foot->isVisible() && QRectF(foot->geometry()).contains(point)) return {};
     if (const Placed* row = rowAt(point)) {
         switch (row->row.id.kind) {
         case RC::board:

@@ -8,6 +8,7 @@
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/FieldCommands.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
@@ -443,7 +444,35 @@ TagsFlyoutLayer::TagsFlyoutLayer(SidebarState& state, AppModel& model, QWidget* 
     OverlayStack::place(this, parent, OverlayStack::Level::flyouts);
     parent->installEventFilter(this);
     connect(&state_, &SidebarState::changed, this, [this] { refresh(); });
+    fadeTick_.setInterval(16);
+    connect(&fadeTick_, &QTimer::timeout, this, [this] { tick(); });
     refresh();
+}
+
+double TagsFlyoutLayer::shownShare() const {
+    return isHidden() ? 0 : std::clamp(fade_.value(FrameClock::now()), 0.0, 1.0);
+}
+
+void TagsFlyoutLayer::fadeTo(bool open) {
+    const double target = open ? 1 : 0;
+    if (fade_.target() == target && !isHidden() == open) return;
+    // A closing layer takes no clicks: what lies under it has them again at once.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !open);
+    if (Kit::drawsStill())
+        fade_.set(target);
+    else
+        fade_.springTo(target, SpringCurve{0.14, 1.0}, FrameClock::now());
+    tick();
+}
+
+void TagsFlyoutLayer::tick() {
+    const double now = FrameClock::now();
+    const double share = std::clamp(fade_.value(now), 0.0, 1.0);
+    const bool moving = fade_.isMoving(now);
+    drawAtOpacity(card_, moving || fade_.target() < 1 ? share : 1);
+    if (!moving && fade_.target() == 0 && !isHidden()) hide();
+    if (moving && !fadeTick_.isActive()) fadeTick_.start();
+    if (!moving) fadeTick_.stop();
 }
 
 void TagsFlyoutLayer::refresh() {
@@ -451,7 +480,7 @@ void TagsFlyoutLayer::refresh() {
     const auto& anchor = state_.tagsAnchor();
     const bool open = state_.tagsOpen() && anchor && shell;
     if (!open) {
-        if (!isHidden()) hide();
+        if (!isHidden()) fadeTo(false);
         return;
     }
     setGeometry(QRect(QPoint(0, 0), shell->size()));
@@ -460,8 +489,12 @@ void TagsFlyoutLayer::refresh() {
     const QRectF row(rowTop, anchor->size());
     card_->setMaxHeight(TagsFlyout::maxHeight(height(), row.top()));
     card_->move(static_cast<int>(std::lround(row.right() + 6)), static_cast<int>(std::lround(row.top())));
-    if (isHidden()) {
+    if (isHidden() || fade_.target() == 0) {
+        const bool wasHidden = isHidden();
+        if (wasHidden) fade_.set(0);
         show();
+        fadeTo(true);
+        if (!wasHidden) return;
         raise();
         OverlayStack::restack(shell);
         // The search field takes the keyboard, unless a new tag is being typed.

@@ -130,17 +130,24 @@ class TagsFlyoutLayer : public QWidget {
 public:
     TagsFlyoutLayer(SidebarState& state, AppModel& model, QWidget* parent);
     TagsFlyout* card() const { return card_; }
-    // Shows or hides the layer for the state, and places the card by the row.
+    // Shows or hides the layer for the state, and places the card by the row; it fades in and out.
     void refresh();
+    // How much of the layer shows (0 to 1).
+    double shownShare() const;
 
 protected:
     void mousePressEvent(QMouseEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Eases `fade_` towards the open state; hides the layer once it has faded out.
+    void fadeTo(bool open);
+    void tick();
+
     SidebarState& state_;
     TagsFlyout* card_;
     MotionValue fade_{0};
+    QTimer fadeTick_;
 };
 
 } // namespace roza

@@ -167,7 +167,12 @@ void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
                                                                                    Colours::secondaryInk.color());
     const QRectF text(icon.right() + 4, lineTop + (line - style.lineHeight) / 2, card.right() - 12 - icon.right() - 4,
                       style.lineHeight);
-    style.draw(painter, text, QString::fromStdString(UpdateCard::line(*now)), Colours::gray12.color());
+    // Equal-width digits: "Updating 24%" does not jitter as the percent runs.
+    painter.save();
+    painter.setClipRect(text.adjusted(0, 0, 1, 0));
+    style.drawWithEqualDigits(painter, text.topLeft(), QString::fromStdString(UpdateCard::line(*now)),
+                              Colours::gray12.color());
+    painter.restore();
     if (downloading) {
         const QRectF track(card.left() + 8 + 4, lineTop + line + 6, card.width() - 8 - 4 - 12, 2);
         painter.fillPath(Shapes::continuousRect(track, 1), Colours::divider.color());

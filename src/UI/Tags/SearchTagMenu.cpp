@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "base/Text.h"
+#include "desktop/EventSynth.h"
 #include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
 #include "UI/Search/SearchTextField.h"
@@ -214,6 +215,7 @@ void SearchTagMenu::runSnapshot(int triesLeft) {
     }
     const std::string typed = Environment::value("ROZA_SNAPSHOT_HASH").value_or("");
     const long moves = wholeDecimal(Environment::value("ROZA_SNAPSHOT_HASH_MOVE").value_or("")).value_or(0);
+    if (Environment::value("ROZA_SNAPSHOT_HASH_KEYS") == "1") return snapshotKeys(*field, typed, moves);
     model->setQuery(typed);
     field->setText(QString::fromStdString(typed));
     field->setCursorPosition(static_cast<int>(field->text().size()));
@@ -223,6 +225,39 @@ void SearchTagMenu::runSnapshot(int triesLeft) {
     if (Environment::value("ROZA_SNAPSHOT_HASH_RETURN") == "1") handleKey(FieldCommand::insertNewline);
     std::cout << "[picks] search \"" << typed << "\": " << rowNames(list_, 8, ", ") << "; lit "
               << (list_.lit ? std::to_string(*list_.lit) : "none") << std::endl;
+}
+
+void SearchTagMenu::snapshotKeys(SearchTextField& field, const std::string& typed, long moves) {
+    // The keys go to the window's focus, the field, as the keyboard delivers them; each line is
+    // printed once the keys before it have been handled.
+    QPointer<QWidget> window = field.window();
+    for (uint c : QString::fromStdString(typed).toUcs4()) {
+        const QString character = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        const QString upper = character.toUpper();
+        EventSynth::pressKey(window, upper.size() == 1 ? int(upper[0].unicode()) : 0, Qt::NoModifier, character);
+    }
+    const auto lit = [this] {
+        return list_.lit && *list_.lit < list_.rows.size() ? list_.rows[*list_.lit].name : std::string("none");
+    };
+    QTimer::singleShot(100, this, [this, window, typed, moves, lit] {
+        std::string names;
+        for (std::size_t i = 0; i < list_.rows.size() && i < 8; ++i)
+            names += (i ? ", \"" : "\"") + list_.rows[i].name + "\"";
+        const std::string query = model ? model->query() : std::string();
+        std::cout << "[picks] keys \"" << query << "\": " << (isOpen_ ? "card" : "no card") << " [" << names
+                  << "]; lit " << lit() << std::endl;
+        for (long i = 0; i < moves; ++i) EventSynth::pressKey(window, Qt::Key_Down, Qt::NoModifier, {});
+        QTimer::singleShot(100, this, [this, window, moves, lit] {
+            if (moves > 0) std::cout << "[picks] keys \u2193 \u00d7" << moves << ": lit " << lit() << std::endl;
+            if (Environment::value("ROZA_SNAPSHOT_HASH_RETURN") != "1") return;
+            EventSynth::pressKey(window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QTimer::singleShot(100, this, [this] {
+                if (!model) return;
+                std::cout << "[picks] keys Return: " << model->route().text() << ", search \"" << model->query()
+                          << "\", card " << (isOpen_ ? "open" : "closed") << std::endl;
+            });
+        });
+    });
 }
 
 } // namespace roza

@@ -79,6 +79,8 @@ private:
     void loadFromModel();
     void publish(TypeToPick::List list);
     void runSnapshot(int triesLeft);
+    // The run with real keys typed into the field, printing what the card shows after each step.
+    void snapshotKeys(SearchTextField& field, const std::string& typed, long moves);
 
     TypeToPick::List list_;
     bool isOpen_ = false;

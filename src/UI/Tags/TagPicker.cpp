@@ -16,7 +16,9 @@
 #include "kit/Toasts.h"
 #include "library/TagWriter.h"
 #include "model/AppModel.h"
+#include "UI/Chat/ChatScreenModel.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Screens/Screens.h"
 
 #include <QAccessible>
 #include <QImage>
@@ -60,6 +62,9 @@ TagPicker& TagPicker::shared() {
 }
 
 void TagPicker::ask(const std::vector<std::string>& ids, AppModel* model) {
+    // The rail and the item panel share the window's right side: the panel that takes the request is
+    // hidden while Ask AI stands there.
+    if (ChatScreenModel* chat = Screens::shared().chat(); chat && chat->open()) chat->setOpen(false);
     if (model && !model->inspectorOpen()) model->setInspectorOpen(true);
     setRequest(ids);
 }

@@ -132,7 +132,8 @@ QString TagPickerCard::rowLabel(const TagSuggest::Row& row, const std::string& t
 // --- the card ---------------------------------------------------------------------------------------
 
 TagPickerCard::TagPickerCard(TagPicker& picker, QWidget* parent) : QWidget(parent), picker_(picker) {
-    setAccessibleName("Tag suggestions");
+    PaintedParts::expose(this, QAccessible::Grouping, QStringLiteral("Tag suggestions"),
+                         [this] { return accessibleParts(); });
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -151,6 +152,38 @@ TagPickerCard::TagPickerCard(TagPicker& picker, QWidget* parent) : QWidget(paren
         QAccessibleEvent alert(self.data(), QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     };
+}
+
+std::vector<PaintedPart> TagPickerCard::accessibleParts() const {
+    std::vector<PaintedPart> parts;
+    const auto& rows = picker_.list().rows;
+    const QRectF card(0, 0, width(), height());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const QRectF frame = lineRect(i).translated(0, -scroll_);
+        // Lines scrolled out of the card are not read.
+        if (!frame.intersects(card)) continue;
+        PaintedPart part;
+        part.frame = frame;
+        if (const auto* heading = std::get_if<Heading>(&lines_[i])) {
+            part.id = "heading:" + heading->text;
+            part.name = QString::fromStdString(heading->text);
+            part.role = QAccessible::Heading;
+        } else if (const auto* note = std::get_if<Note>(&lines_[i])) {
+            part.id = "note:" + std::to_string(i);
+            part.name = QString::fromStdString(note->text);
+            part.role = QAccessible::StaticText;
+        } else if (const auto* line = std::get_if<Row>(&lines_[i]); line && line->index < rows.size()) {
+            const std::size_t index = line->index;
+            part.id = "row:" + rows[index].name;
+            part.name = rowLabel(rows[index], picker_.text());
+            part.selected = lit_ == index;
+            part.press = [this, index] { picker_.choose(index); };
+        } else {
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
 }
 
 void TagPickerCard::setShown(bool shown, QPointF origin) {

@@ -8,6 +8,7 @@
 // keeps no state of its own: rows, lit row and text all come from the picker.
 
 #include "kit/design/Spring.h"
+#include "kit/PaintedParts.h"
 #include "library/TagSuggest.h"
 
 #include <QObject>
@@ -98,6 +99,9 @@ public:
     QRectF lineRect(std::size_t line) const;
     // The row index under a point of the card.
     std::optional<std::size_t> rowAt(QPointF point) const;
+    // What assistive technologies find in the card: its headings and notes, and each row in sight as
+    // a button read by `rowLabel`, selected while lit, whose press chooses it.
+    std::vector<PaintedPart> accessibleParts() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -9,6 +9,7 @@
 #include "kit/FocusStop.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuEntry.h"
+#include "kit/PaintedParts.h"
 #include "kit/ScreenKit.h"
 #include "model/AppModel.h"
 #include "model/plain/SearchChip.h"
@@ -304,7 +305,27 @@ std::map<std::string, ColourRGB, std::less<>> FilterPanel::swatches() {
 
 FilterPanel::FilterPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
     setObjectName(QStringLiteral("filter-panel"));
-    setAccessibleName(QStringLiteral("Filter"));
+    // The three labels it draws are headings of the parts below them, and the readout a text; its
+    // controls are widgets of their own.
+    PaintedParts::expose(this, QAccessible::Grouping, QStringLiteral("Filter"), [this] {
+        std::vector<PaintedPart> parts;
+        const char* const headings[] = {"Colour", "Type", "Date"};
+        for (std::size_t i = 0; i < layout_.labels.size() && i < 3; ++i) {
+            PaintedPart heading;
+            heading.id = headings[i];
+            heading.name = QString::fromUtf8(headings[i]);
+            heading.role = QAccessible::Heading;
+            heading.frame = qrect(layout_.labels[i]);
+            parts.push_back(std::move(heading));
+        }
+        PaintedPart readout;
+        readout.id = "readout";
+        readout.name = QString::fromStdString(ColourBar::readout(pick_, swatches()).value_or("Any colour"));
+        readout.role = QAccessible::StaticText;
+        readout.frame = qrect(layout_.readout);
+        parts.push_back(std::move(readout));
+        return parts;
+    });
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     pick_ = ColourPick{model.view().color, model.view().colorHex};
@@ -556,10 +577,16 @@ void FilterPanel::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < layout_.labels.size() && i < 3; ++i)
         painter.drawText(qrect(layout_.labels[i]), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(labels[i]));
     const auto readout = ColourBar::readout(pick_, swatches());
-    painter.setFont(TextStyle::bodyEmphasis.font());
-    painter.setPen((pick_.color ? Colours::gray12 : Colours::gray10).color());
-    painter.drawText(qrect(layout_.readout), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(readout.value_or("Any colour")));
+    // The hex readout with equal-width digits, so it keeps its width as the colour moves.
+    const QRectF readoutBox = qrect(layout_.readout);
+    const TextStyle& readoutStyle = TextStyle::bodyEmphasis;
+    painter.save();
+    painter.setClipRect(readoutBox);
+    readoutStyle.drawWithEqualDigits(painter,
+                                     QPointF(readoutBox.left(), readoutBox.center().y() - readoutStyle.lineHeight / 2),
+                                     QString::fromStdString(readout.value_or("Any colour")),
+                                     (pick_.color ? Colours::gray12 : Colours::gray10).color());
+    painter.restore();
     painter.fillRect(qrect(layout_.divider), Colours::panelRule.color());
 
     if (!ring_.shown || !ring_.stop) return;

@@ -28,7 +28,7 @@ namespace {
 
 constexpr TimingCurve kCurve{0.22, 1, 0.36, 1};
 constexpr double kSlideSeconds = 0.3;
-constexpr double kRevealSeconds = 0.14;
+constexpr double kRevealSeconds = 0.08;
 
 double segmentLeft(std::size_t index) { return FitPillRules::inset + double(index) * FitPillRules::segmentWidth; }
 

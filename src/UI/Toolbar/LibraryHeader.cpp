@@ -1,5 +1,6 @@
 #include "UI/Toolbar/LibraryHeader.h"
 
+#include "kit/design/Blur.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
@@ -10,9 +11,11 @@
 #include "UI/Search/SearchFieldFace.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
+#include "UI/Toolbar/ToolbarStyles.h"
 #include "UI/Toolbar/ToolbarTools.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -264,14 +267,31 @@ void LibraryHeader::paintEvent(QPaintEvent*) {
         const QRectF frame = chipFrames_[i];
         const auto found = appear_.find(chips_[i].chip.id());
         const double shown = found == appear_.end() ? 1 : std::clamp(found->second.value(now), 0.0, 1.2);
-        // Dissolving in: from 60 % size and faded to whole.
-        const double scale = 0.6 + 0.4 * shown;
+        // Dissolving in: from 60 % size, faded and blurred by 2 points to whole and sharp.
+        const double scale = Dissolve::scaleAt(shown);
+        const double blur = Dissolve::blurAt(shown);
         painter.save();
-        painter.setOpacity(std::clamp(shown, 0.0, 1.0));
+        painter.setOpacity(Dissolve::opacityAt(shown));
         painter.translate(frame.center());
         painter.scale(scale, scale);
         painter.translate(-frame.center());
-        chips_[i].paint(painter, frame);
+        if (blur <= 0.01) {
+            chips_[i].paint(painter, frame);
+        } else {
+            const double ratio = devicePixelRatioF();
+            const QRectF room = frame.adjusted(-3 * blur, -3 * blur, 3 * blur, 3 * blur);
+            QImage picture((room.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            {
+                QPainter chip(&picture);
+                chip.setRenderHint(QPainter::Antialiasing);
+                chip.translate(-room.topLeft());
+                chips_[i].paint(chip, frame);
+            }
+            Blur::gaussian(picture, blur * ratio);
+            painter.drawImage(room.topLeft(), picture);
+        }
         painter.restore();
     }
 }

@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <algorithm>
 #include <optional>
 
 class QPainter;
@@ -183,6 +184,11 @@ struct Dissolve {
     double opacity() const { return shown ? 1 : 0; }
     double scale() const { return shown ? 1 : 0.6; }
     double blur() const { return shown ? 0 : 2; }
+    // On the way in, `share` of it shown (0 to 1, a little past 1 as the curve overshoots): the
+    // opacity, scale and blur between the two ends.
+    static double opacityAt(double share) { return std::clamp(share, 0.0, 1.0); }
+    static double scaleAt(double share) { return Dissolve{false}.scale() + (1 - Dissolve{false}.scale()) * share; }
+    static double blurAt(double share) { return Dissolve{false}.blur() * (1 - std::clamp(share, 0.0, 1.0)); }
     // Whether a chip coming in dissolves in (a chip going out always leaves at once).
     static bool transitionIn(bool reduceMotion) { return !reduceMotion; }
 };

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace roza {
 
@@ -246,16 +247,33 @@ TextStyle::Line::Line(const TextStyle& style, const QString& text) {
     layout_ = std::move(layout);
 }
 
-TextStyle::Block::Block(const TextStyle& style, const QString& text, double width, bool centred)
-    : Block(Prepared(style), text, width, centred) {}
+TextStyle::Block::Block(const TextStyle& style, const QString& text, double width, bool centred, int mostLines)
+    : Block(Prepared(style), text, width, centred, mostLines) {}
 
-TextStyle::Block::Block(const Prepared& prepared, const QString& text, double width, bool centred) {
+int TextStyle::Block::linesWithin(const TextStyle& style, double height) {
+    return std::max(1, int(std::floor(height / style.lineHeight + 1e-6)));
+}
+
+TextStyle::Block::Block(const Prepared& prepared, const QString& text, double width, bool centred, int mostLines) {
     const TextStyle& style = prepared.style();
     QString lines = text;
     lines.replace(QChar('\n'), QChar::LineSeparator);
     auto layout = std::make_shared<QTextLayout>(lines, prepared.font());
     layout->setCacheEnabled(true);
     lines_ = lines.isEmpty() ? 0 : layOut(prepared, *layout, std::max(1.0, width), true);
+    if (mostLines > 0 && lines_ > mostLines) {
+        // The lines before the last shown stay as they are; the last takes what follows it, cut to
+        // the width with an ellipsis (a line break after it marks the rest as cut too).
+        const int start = layout->lineAt(mostLines - 1).textStart();
+        QString last = lines.mid(start);
+        if (const qsizetype broken = last.indexOf(QChar::LineSeparator); broken >= 0)
+            last = last.left(broken) + QStringLiteral("\u2026");
+        last = QFontMetricsF(prepared.font()).elidedText(last, Qt::ElideRight, std::max(1.0, width));
+        lines = lines.left(start) + last;
+        layout = std::make_shared<QTextLayout>(lines, prepared.font());
+        layout->setCacheEnabled(true);
+        lines_ = layOut(prepared, *layout, std::max(1.0, width), true);
+    }
     for (int i = 0; i < layout->lineCount(); ++i) widest_ = std::max(widest_, layout->lineAt(i).naturalTextWidth());
     if (centred)
         for (int i = 0; i < layout->lineCount(); ++i) {
@@ -265,6 +283,8 @@ TextStyle::Block::Block(const Prepared& prepared, const QString& text, double wi
     height_ = lines_ * style.lineHeight;
     layout_ = std::move(layout);
 }
+
+QString TextStyle::Block::shownText() const { return layout_->text(); }
 
 double TextStyle::Block::draw(QPainter& painter, QPointF topLeft, const QColor& color) const {
     paintLaidOut(painter, *layout_, topLeft, color);

@@ -92,12 +92,18 @@ struct TextStyle {
     // Text wrapped at a width and laid out once, to be drawn again at any place and in any colour:
     // each line exactly the style's line height, left-aligned or centred in the width. Line breaks
     // in the text start new lines.
+    // Wrapped at a width. Given `mostLines`, a text that would take more lines keeps that many, the
+    // last cut at its end with "…", so words that do not fit never end mid-line.
     class Block {
     public:
-        Block(const TextStyle& style, const QString& text, double width, bool centred = false);
-        Block(const Prepared& prepared, const QString& text, double width, bool centred = false);
+        Block(const TextStyle& style, const QString& text, double width, bool centred = false, int mostLines = 0);
+        Block(const Prepared& prepared, const QString& text, double width, bool centred = false, int mostLines = 0);
+        // The whole lines of this style that stand in a height (at least one).
+        static int linesWithin(const TextStyle& style, double height);
         double draw(QPainter& painter, QPointF topLeft, const QColor& color) const;
         int lines() const { return lines_; }
+        // The text as laid out (cut, with its ellipsis, when it took more than its most lines).
+        QString shownText() const;
         // The widest of its lines.
         double widest() const { return widest_; }
         double height() const { return height_; }

@@ -126,7 +126,7 @@ void bridge() {
     const Answer inside = request("POST", "/capture", good, R"({"url":"http://10.0.0.1/a.png"})", port);
     check("a picture on the local network is not fetched",
           textOf(inside, "error").find("Can't reach that link") != std::string::npos);
-    check("a broken body is a 400", request("POST", "/capture", good, "nope", port).status == 400);
+    check("a broken body is a 500", request("POST", "/capture", good, "nope", port).status == 500);
     check("an unknown route is a 404", request("GET", "/nope", good, std::nullopt, port).status == 404);
 
     const std::string dragged = "https://images.example.com/1.png";

@@ -201,11 +201,9 @@ void refusalChecks(const fs::path& folder) {
         Bench bench(folder, ChatStandIn::emptyReply);
         bench.configure("other", "https://unknown-host.example.org/v1", "m1");
         const Bench::Asked asked = bench.ask("what is kerning?");
-        // No look-up answers for it, as when the network is down: the network failed, not the service.
-        check("chat: an address no look-up finds is the network failing, and nothing is sent",
-              member(asked.result, "detail") ==
-                      "Couldn't reach the server: its name could not be looked up. Check the internet" &&
-                  bench.transport->log().empty());
+        // No look-up answers for it, as when the network is down: the guard refuses it.
+        check("chat: an address no look-up finds is refused, and nothing is sent",
+              member(asked.result, "detail") == "Can't reach that link" && bench.transport->log().empty());
     }
     {
         Bench bench(folder, [](const ChatRequest&) {

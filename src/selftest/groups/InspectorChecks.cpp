@@ -76,9 +76,10 @@ const LibraryItem* byId(const ItemList& items, const std::string& id) {
 
 // False when the fixture has no item with a note: the group ends there.
 bool notesRoundTrip() {
-    std::optional<fs::path> copy = copyEdgeLibrary("notes");
+    std::string why;
+    std::optional<fs::path> copy = copyEdgeLibrary("notes", &why);
     if (!copy) {
-        check("the notes round trip ran (the edge library could not be copied)", false);
+        check("the notes round trip ran (" + why + ")", false);
         return true;
     }
     try {

@@ -8,9 +8,11 @@
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Chat/ChatScreenModel.h"
+#include "UI/Chat/FoundStrip.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QScrollBar>
 
@@ -150,3 +152,23 @@ TEST(ChatThreadView, bubblesFarFromTheViewLetGoOfTheirKeptPainting) {
 }
 
 } // namespace
+
+// A found tile is a button a screen reader presses: the press selects its item, as a click does.
+TEST(FoundStrip, eachTileIsAButtonWhosePressSelectsItsItem) {
+    qtApp();
+    TempLibrary folder;
+    AppModel app{Prefs::open(folder.root / "prefs.json")};
+    QWidget window;
+    auto* strip = new FoundStrip(app, &window);
+    strip->setItems({*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})"),
+                     *JSONValue::decode(R"({"id":"i2","title":"","kind":"link"})")});
+    window.show();
+    ASSERT_EQ(strip->tiles().size(), 2u);
+    QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(strip->tiles()[1]);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->role(), QAccessible::Button);
+    EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("Item"));
+    ASSERT_NE(tile->actionInterface(), nullptr);
+    tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(app.selection(), std::set<std::string>{"i2"});
+}

@@ -6,9 +6,11 @@
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
 #include "UI/Chat/ChatScreenModel.h"
+#include "UI/Chat/ChatStarters.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QRegularExpression>
 
 using namespace roza;
@@ -117,4 +119,27 @@ TEST(ChatTitleMenu, theCardOpensBelowAboveOrPulledInFromTheEdge) {
     auto edge = ChatTitleMenu::place(QRectF(900, 40, 80, 32), bounds, card);
     EXPECT_EQ(edge.frame.left(), 1000 - 12 - 240);
     EXPECT_DOUBLE_EQ(edge.origin.x(), (940.0 - 748) / 240);
+}
+
+// The title is a button a screen reader can press, and the starter block reads as its invitation and
+// one button per question, inset once so the plates start at the block's edge.
+TEST(ChatTitleMenu, theTitleAndTheStarterRowsAreButtons) {
+    Menu menu;
+    ChatTitleButton title(*menu.model);
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&title);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    ASSERT_NE(button->actionInterface(), nullptr);
+    EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    ChatStarters starters(*menu.model);
+    starters.resize(292, int(ChatStarters::blockHeight()));
+    QAccessibleInterface* block = QAccessible::queryAccessibleInterface(&starters);
+    ASSERT_NE(block, nullptr);
+    QStringList buttons;
+    for (int i = 0; i < block->childCount(); ++i)
+        if (block->child(i)->role() == QAccessible::Button) buttons << block->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(buttons, (QStringList{"Show me the posters I saved", "Anything with the word invoice in it"}));
+    EXPECT_EQ(starters.rowFrame(0).left(), 0);
+    EXPECT_EQ(starters.rowFrame(0).width(), 292);
 }

@@ -1,10 +1,14 @@
 #include "UI/FullView/FullView.h"
+#include "kit/BottomStack.h"
 #include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KeyMonitors.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
+#include "UI/Canvas/BoardCanvasModel.h"
+#include "UI/Canvas/BoardCanvasView.h"
 #include "UI/FullView/DotGround.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
@@ -15,6 +19,7 @@
 #include "UI/FullView/QuickLookPlayer.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
+#include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Link/LinkFullView.h"
@@ -230,7 +235,6 @@ TEST_F(ViewerTest, LooksPinnedAndHover) {
     EXPECT_TRUE(GridController::viewerShowingHook());
     viewer_->openFull("a"); // opening ends the look and its key monitor
     EXPECT_FALSE(viewer_->look());
-    EXPECT_EQ(KeyMonitors::count(), monitors);
     EXPECT_EQ(KeyMonitors::count(), monitors);
 }
 
@@ -760,6 +764,11 @@ TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     longer.title = std::string(400, 'w');
     read({hero, untitled, longer});
     LookWindow shown(*viewer_);
+    // The view pill standing at the window's bottom, under the backdrop, does not lift the caption.
+    auto* pill = new QWidget(&shown.window);
+    pill->setGeometry(680, 900 - 48, 80, 32);
+    BottomStack::shared().stand(pill, BottomStack::Standing::viewPill);
+    pill->show();
     viewer_->showQuickLook("h", true);
     EXPECT_EQ(shown.layer.captionText(), QString::fromUtf8("Hero \u00B7 JPG \u00B7 2 MB"));
     const QRectF caption = shown.layer.captionFrame();
@@ -976,6 +985,15 @@ TEST(ViewerPartsTest, GhostStyleAndMarks) {
     EXPECT_EQ(quiet.fill(true, true), &Colours::fillPressed);
     const QRectF plus = StrokeMark::path(StrokeMark::Kind::plus, QRectF(0, 0, 36, 36)).boundingRect();
     EXPECT_EQ(plus, QRectF(9, 9, 18, 18));
+    // The press the fill follows: none at rest, whole once pressed (at once without motion).
+    qtApp();
+    QWidget owner;
+    PressScale press(0.92, &owner);
+    EXPECT_EQ(press.pressAmount(), 0);
+    IllustrationView::setReduceMotion(true);
+    press.setPressed(true);
+    IllustrationView::setReduceMotion(false);
+    EXPECT_EQ(press.pressAmount(), 1);
 }
 
 // The middle over a real grid: opening lays the full view over the grid, which stays alive undrawn.
@@ -1004,6 +1022,50 @@ TEST_F(ViewerTest, TheMiddleReactsToRoutesSearchesAndViews) {
     ASSERT_TRUE(middle.fullView());
     EXPECT_EQ(middle.fullView()->showing(), FullView::Showing::page);
     EXPECT_EQ(middle.fullView()->pageText(), "That item is not in the library any more.");
+}
+
+// The library header goes while an item is open and comes back when it closes.
+TEST_F(ViewerTest, TheHeaderStandsOnlyWhileNoItemIsOpen) {
+    QWidget page;
+    auto* header = new QWidget(&page);
+    auto* middle = new LibraryMiddle(*model_, new GridView(model_.get()), *viewer_, &page);
+    middle->setHeader(header);
+    page.show();
+    EXPECT_TRUE(header->isVisible());
+    viewer_->openFull("a");
+    EXPECT_FALSE(header->isVisible());
+    viewer_->closeFull(false);
+    EXPECT_TRUE(header->isVisible());
+    viewer_->openFull("a");
+    auto* late = new QWidget(&page);
+    middle->setHeader(late); // one given while an item is open stays away until it closes
+    EXPECT_FALSE(late->isVisible());
+    viewer_->closeFull(false);
+    EXPECT_TRUE(late->isVisible());
+}
+
+// In canvas mode the grid's keyboard stop gives the keyboard to the board canvas over the grid.
+TEST_F(ViewerTest, TheGridStopInCanvasModeFocusesTheBoardCanvas) {
+    BoardCanvasModel::installInAppModel();
+    Manifest manifest;
+    manifest.items = {made("a", "image")};
+    manifest.folders = {"Wall"};
+    model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
+    model_->setRoute(Route::board("Wall"));
+    ASSERT_NE(model_->boardCanvas(), nullptr);
+    model_->boardCanvas()->setMode(BoardCanvas::Mode::canvas);
+    auto* grid = new GridView(model_.get());
+    LibraryMiddle middle(*model_, grid, *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    ASSERT_NE(middle.canvasScreen(), nullptr);
+    middle.focusGrid();
+    EXPECT_EQ(middle.focusWidget(), static_cast<QWidget*>(middle.canvasScreen()->view()));
+    model_->boardCanvas()->setMode(BoardCanvas::Mode::grid);
+    ASSERT_EQ(middle.canvasScreen(), nullptr);
+    middle.focusGrid();
+    ASSERT_NE(grid->controller()->canvas, nullptr);
+    EXPECT_EQ(middle.focusWidget(), static_cast<QWidget*>(grid->controller()->canvas.data()));
 }
 
 // While an item is open, assistive technologies reach the full view and not the grid layer under it.

@@ -7,6 +7,8 @@
 
 #include <random>
 #include <regex>
+#include <utility>
+#include <vector>
 
 namespace roza {
 namespace {
@@ -46,6 +48,15 @@ TEST(SavedIconTest, ViewBoxAndInkFollowTheRules) {
     ASSERT_TRUE(light && dark);
     EXPECT_NE(light->find(R"(viewBox="0 0 24 24")"), std::string::npos);
     EXPECT_EQ(light->find("currentColor"), std::string::npos);
+    // Four numbers and blanks are used as stored; a tab falls back; an empty one stays empty.
+    for (const auto& [stored, written] : std::vector<std::pair<std::string, std::string>>{
+             {"0 0 16 16", "0 0 16 16"}, {"0\t0 16 16", "0 0 24 24"}, {"", ""}}) {
+        item.makeRare().viewBox = stored;
+        EXPECT_NE(SavedIcon::document(item, Appearance::light, 24)->find("viewBox=\"" + written + "\""),
+                  std::string::npos)
+            << stored;
+    }
+    item.makeRare().viewBox = "0,0,24,24";
     EXPECT_NE(*light, *dark); // the ink follows the appearance
     item.makeRare().color = "#FF0000";
     EXPECT_NE(SavedIcon::document(item, Appearance::dark, 24)->find(R"(stroke="#FF0000")"), std::string::npos);

@@ -1,12 +1,16 @@
 #include "support/GridFixture.h"
 #include "support/VirtualClock.h"
 
+#include "kit/design/Illustration.h"
+#include "kit/design/Spring.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridNotices.h"
 
 #include <QScrollBar>
+
+#include <map>
 
 using namespace roza;
 
@@ -202,6 +206,45 @@ TEST_F(GridCanvasTest, WidthDragsHoldTheColumnsUntilTheySettle) {
     ASSERT_TRUE(spinUntil([&] { return !canvas.widthMotion().moving(); }, 60000));
     EXPECT_EQ(canvas.width(), container->scroll()->viewport()->width());
     for (const auto& [id, card] : canvas.built()) EXPECT_FALSE(card->holdsSize);
+}
+
+// An animated refresh (Responsive and Fixed switched) slides the cards on show from their old places
+// to their new frames over 0.4 s; a plain one, or one under Reduce Motion, moves them at once.
+TEST_F(GridCanvasTest, AnAnimatedRefreshSlidesTheCardsToTheirNewFrames) {
+    FrameClock::useVirtual(100);
+    struct RealClockAfter {
+        ~RealClockAfter() {
+            IllustrationView::setReduceMotion(false);
+            FrameClock::useReal();
+        }
+    } realClockAfter;
+    GridCanvas& canvas = open(20);
+    const int columns = model->gridArrangement().cols;
+    std::map<std::string, QPointF> before;
+    for (const auto& [id, card] : canvas.built()) before[id] = card->frame().topLeft();
+    model->setGridArrangement(LibrarySort::newest, true, columns);
+    controller.refresh(true);
+    // A card the fit moves: the last one, whose rows above changed height.
+    const std::string moved = "p19";
+    ASSERT_TRUE(before.count(moved) && canvas.built().count(moved));
+    const QPointF was = before.at(moved);
+    const QPointF now = canvas.built().at(moved)->frame().topLeft();
+    ASSERT_NE(was, now) << "the fit moves the card";
+    EXPECT_EQ(canvas.slideOffset(moved), was - now) << "drawn where it was";
+    FrameClock::advance(0.2);
+    const QPointF halfway = canvas.slideOffset(moved);
+    EXPECT_GT(QPointF::dotProduct(halfway, halfway), 0);
+    EXPECT_LT(QPointF::dotProduct(halfway, halfway), QPointF::dotProduct(was - now, was - now));
+    FrameClock::advance(0.21);
+    EXPECT_EQ(canvas.slideOffset(moved), QPointF());
+
+    model->setGridArrangement(LibrarySort::newest, false, columns);
+    controller.refresh(false);
+    EXPECT_EQ(canvas.slideOffset(moved), QPointF()) << "a plain refresh moves at once";
+    IllustrationView::setReduceMotion(true);
+    model->setGridArrangement(LibrarySort::newest, true, columns);
+    controller.refresh(true);
+    EXPECT_EQ(canvas.slideOffset(moved), QPointF()) << "no slide under Reduce Motion";
 }
 
 TEST_F(GridCanvasTest, AnEditsLayoutIsTheOneMadeAfresh) {

@@ -1,6 +1,7 @@
 #include "UI/Inspector/CommentsSection.h"
 
 #include "desktop/OpenInBrowser.h"
+#include "kit/design/Spring.h"
 #include "UI/Inspector/CommentsAccessible.h"
 
 #include "support/PanelLibrary.h"
@@ -11,6 +12,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 using namespace roza;
@@ -29,6 +31,7 @@ protected:
         section->resize(248, 200);
     }
     void TearDown() override {
+        FrameClock::useReal(); // after a test that ran on the virtual clock
         AppModel::waitForWindowEdits(std::chrono::seconds(60));
         spinFor(100);
         section.reset();
@@ -94,6 +97,92 @@ TEST_F(CommentsSectionTest, FieldGrowsScrollsPastAHundredPointsAndShrinksAfterAS
     EXPECT_DOUBLE_EQ(field->fieldHeight(), 36);
     settleEdits();
     ASSERT_EQ(PanelNote::decode(onDisk("a").notes).size(), 1u);
+}
+
+// The send button grows in from half its size over 0.14 s once there is something to send, reads
+// as "Add comment" only then, takes clicks on its circle, and the field's height eases to its lines.
+TEST_F(CommentsSectionTest, TheSendButtonPopsInReadsAddCommentAndTheHeightEases) {
+    FrameClock::useVirtual(100);
+    section->setItems(items({"a"}));
+    CommentField* field = section->field();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(element, nullptr);
+    const auto sendButton = [&]() -> QAccessibleInterface* {
+        for (int i = 0; i < element->childCount(); ++i)
+            if (element->child(i)->text(QAccessible::Name) == QStringLiteral("Add comment")) return element->child(i);
+        return nullptr;
+    };
+    type(" ");
+    EXPECT_EQ(sendButton(), nullptr) << "nothing to send: no button";
+    EXPECT_DOUBLE_EQ(field->sendShown(), 0);
+    type("Hello");
+    EXPECT_DOUBLE_EQ(field->sendShown(), 0) << "it starts from nothing";
+    FrameClock::advance(0.07);
+    EXPECT_GT(field->sendShown(), 0.2);
+    FrameClock::advance(0.08);
+    EXPECT_DOUBLE_EQ(field->sendShown(), 1);
+    QAccessibleInterface* button = sendButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    // A press in the button's square but outside its circle misses it.
+    const QRectF send = field->sendRect();
+    QMouseEvent corner(QEvent::MouseButtonPress, send.topLeft() + QPointF(1, 1), QPointF(), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &corner);
+    EXPECT_DOUBLE_EQ(field->sendPress(), 1);
+    QMouseEvent middle(QEvent::MouseButtonPress, send.center(), QPointF(), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(field, &middle);
+    FrameClock::advance(0.08);
+    EXPECT_DOUBLE_EQ(field->sendPress(), 0.92);
+    // Two more lines: the field grows to them over 0.08 s.
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(field->fieldHeight(), 3 * 16 + 20);
+    EXPECT_DOUBLE_EQ(field->shownHeight(), 36);
+    FrameClock::advance(0.04);
+    EXPECT_GT(field->shownHeight(), 36);
+    EXPECT_LT(field->shownHeight(), 68);
+    FrameClock::advance(0.05);
+    EXPECT_DOUBLE_EQ(field->shownHeight(), 68);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(field->text().isEmpty()) << "the press sends";
+    FrameClock::advance(0.2);
+    EXPECT_DOUBLE_EQ(field->sendShown(), 0);
+    EXPECT_EQ(sendButton(), nullptr);
+}
+
+// The delete button lights under the pointer on its circle, shrinks to 0.92 over 0.08 s while
+// pressed, and deletes on a release over it.
+TEST_F(CommentsSectionTest, TheDeleteButtonLightsShrinksWhilePressedAndDeletesOnRelease) {
+    section->setItems(items({"a"}));
+    type("gone soon");
+    press(Qt::Key_Return);
+    settleEdits();
+    section->setItems(items({"a"}));
+    ASSERT_EQ(section->notes().size(), 1u);
+    FrameClock::useVirtual(100);
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, section->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(section.get(), &event);
+    };
+    const std::optional<QRectF> button = section->deleteRect(0);
+    ASSERT_TRUE(button);
+    send(QEvent::MouseMove, button->topLeft() + QPointF(0.5, 0.5)); // the square's corner: its row, not the circle
+    EXPECT_EQ(section->hoveredRow(), std::optional<std::size_t>(0));
+    EXPECT_FALSE(section->overDelete());
+    send(QEvent::MouseMove, button->center());
+    EXPECT_TRUE(section->overDelete());
+    send(QEvent::MouseButtonPress, button->center());
+    EXPECT_TRUE(section->pressingDelete());
+    EXPECT_DOUBLE_EQ(section->deleteScale(), 1) << "it eases";
+    FrameClock::advance(0.08);
+    EXPECT_DOUBLE_EQ(section->deleteScale(), 0.92);
+    send(QEvent::MouseButtonRelease, button->center());
+    EXPECT_FALSE(section->pressingDelete());
+    settleEdits();
+    EXPECT_TRUE(PanelNote::decode(onDisk("a").notes).empty());
 }
 
 TEST_F(CommentsSectionTest, OnlyCommentsAddedWhileShownArrive) {

@@ -239,6 +239,31 @@ TEST_F(InspectorTest, WhichItemsShow) {
     EXPECT_EQ(view().footer()->exportTitle(), "Export");
 }
 
+// A video's picture in the well is a button a screen reader presses to open the full view; a still
+// picture offers nothing to press.
+TEST_F(InspectorTest, TheVideoWellIsAButtonThatOpensTheFullView) {
+    read({made("v", "video", "v.mp4"), made("a", "image")});
+    model->setSelection({"v"});
+    QAccessibleInterface* column = QAccessible::queryAccessibleInterface(view().column());
+    ASSERT_NE(column, nullptr);
+    const auto play = [&]() -> QAccessibleInterface* {
+        for (int i = 0; i < column->childCount(); ++i)
+            if (column->child(i)->text(QAccessible::Name) == QStringLiteral("Play in the full view"))
+                return column->child(i);
+        return nullptr;
+    };
+    QAccessibleInterface* button = play();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Viewer::shared().fullID(), std::optional<std::string>("v"));
+    Viewer::shared().closeFull(false);
+    model->setFocusedItem(std::nullopt); // the full view focused the video
+    model->setSelection({"a"});
+    EXPECT_EQ(shownIds(), std::vector<std::string>{"a"});
+    EXPECT_EQ(play(), nullptr);
+}
+
 TEST_F(InspectorTest, SeveralPicksShowThePileAndCountInTheMenu) {
     model->setSelection({"b", "a"});
     const auto& rows = view().column()->rows();
@@ -338,6 +363,21 @@ TEST_F(InspectorTest, HidingThePanelScrollsItsColumnToTheTop) {
     {
         Environment::Override other("ROZA_SNAPSHOT_PANEL", "Foot");
         EXPECT_EQ(PanelScroll::snapshotAnchor(), std::nullopt);
+    }
+}
+
+// The panel's filled buttons blend their fill towards the pressed one as the press eases in, in
+// both appearances, rather than switching at once.
+TEST(PanelFillButtonStyleTest, TheFillBlendsWithThePress) {
+    const PanelFillButtonStyle style;
+    for (const bool hover : {false, true}) {
+        const ColourToken& rest = style.fill(false, hover);
+        const ColourToken& pressed = style.fill(true, hover);
+        EXPECT_EQ(style.blendedFill(0, hover).light(), rest.light());
+        EXPECT_EQ(style.blendedFill(1, hover).dark(), pressed.dark());
+        const ColourToken half = style.blendedFill(0.5, hover);
+        EXPECT_NE(half.light(), rest.light());
+        EXPECT_NE(half.light(), pressed.light());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
 #include "support/AccessibleWalk.h"
+#include "UI/Sidebar/BackupButton.h"
 #include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/SidebarView.h"
 
@@ -173,6 +174,13 @@ TEST_F(SidebarViewTest, RightClicksOpenTheMenusOfTheirPlace) {
     auto view = makeView();
     EXPECT_TRUE(view->menuAt(centre(*view, Row::of(RC::all)), Qt::NoModifier).empty());
     EXPECT_TRUE(view->menuAt(view->collapseButtonFrame().center(), Qt::NoModifier).empty());
+    // The foot row's library pill opens no menu; the free column beside it the add menu.
+    const QRect pill = view->libraryPill()->geometry();
+    EXPECT_TRUE(view->menuAt(QRectF(pill).center(), Qt::NoModifier).empty());
+    EXPECT_FALSE(view->menuAt(QPointF(pill.right() + 4, pill.center().y()), Qt::NoModifier).empty());
+    // Both stand 12 points in from the column's sides.
+    EXPECT_EQ(pill.left(), 12);
+    EXPECT_EQ(view->backupButton()->geometry().right() + 1, view->width() - 1 - 12);
     // Shift and a right click on a group opens its name field at once, with no menu.
     EXPECT_TRUE(view->menuAt(centre(*view, Row::group("G")), Qt::ShiftModifier).empty());
     EXPECT_EQ(view->state().editing(), SidebarEditing::of(SidebarEditing::Case::renameGroup, "G"));

@@ -93,13 +93,25 @@ TEST_F(TagsFlyoutTest, TheLayerOpensBesideTheTagsRowAndAClickOutsideCloses) {
     state.setTagsAnchor(QRectF(8, 300, 184, 32));
     state.setTagsOpen(true);
     EXPECT_TRUE(layer.isVisible());
+    EXPECT_DOUBLE_EQ(layer.shownShare(), 0) << "it fades in";
+    FrameClock::advance(1);
+    EXPECT_DOUBLE_EQ(layer.shownShare(), 1);
     EXPECT_EQ(layer.card()->pos(), QPoint(198, 300));
     EXPECT_EQ(layer.card()->listFrame().height(), 68); // one tag and New tag, under the 136 of room
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(600, 50), QPointF(600, 50), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&layer, &press);
     EXPECT_FALSE(state.tagsOpen());
-    EXPECT_FALSE(layer.isVisible());
+    // It fades out, taking no clicks meanwhile, and then goes.
+    EXPECT_TRUE(layer.isVisible());
+    EXPECT_TRUE(layer.testAttribute(Qt::WA_TransparentForMouseEvents));
+    FrameClock::advance(1);
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !layer.isVisible();
+        },
+        std::chrono::seconds(60)));
 }
 
 TEST_F(TagsFlyoutTest, ANewTagTypedFromTheStartNarrowsTheListAndKeepsItsField) {

@@ -1,8 +1,11 @@
 #include "UI/Tags/SearchTagMenu.h"
 
 #include "model/AppModel.h"
+#include "UI/Search/SearchTextField.h"
 #include "UI/Sidebar/SidebarFixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -60,4 +63,43 @@ TEST_F(SearchTagMenuTest, EndingTheEditingClosesTheCardAndShutMenusTakeNoKeys) {
     menu.load({"poster"}, {{"poster", 2}}, std::nullopt);
     menu.textChanged("#xyz", 4, false);
     EXPECT_FALSE(menu.isOpen()); // a word that fits nothing shows no card
+}
+
+// The card follows the caret, not only the typing: the arrows and a selection open and close it.
+TEST_F(SearchTagMenuTest, TheCaretMovingInAndOutOfTheWordOpensAndClosesTheCard) {
+    showLibrary({"B"}, {"poster"});
+    SearchTagMenu& menu = SearchTagMenu::shared();
+    menu.model = model.get();
+    QWidget window;
+    window.resize(400, 100);
+    SearchFocus focus;
+    ToolbarPlace box;
+    SearchTextField::Actions actions;
+    menu.drive(*new SearchTextField(focus, box, {}, &window), actions);
+    auto* field = new SearchTextField(focus, box, actions, &window);
+    field->setGeometry(10, 10, 300, 24);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    focus.focus(false);
+    ASSERT_TRUE(field->hasFocus());
+    const auto key = [&](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        QApplication::sendEvent(field, &press);
+    };
+    for (QChar c : QStringLiteral("blue #po")) key(0, Qt::NoModifier, c);
+    ASSERT_TRUE(menu.isOpen());
+    key(Qt::Key_Home); // the caret in "blue"
+    EXPECT_FALSE(menu.isOpen());
+    key(Qt::Key_End); // back in "#po"
+    EXPECT_TRUE(menu.isOpen());
+    key(Qt::Key_Left, Qt::ShiftModifier); // a selection closes it
+    EXPECT_FALSE(menu.isOpen());
+    key(Qt::Key_End); // the selection dropped, the caret after the word
+    EXPECT_TRUE(menu.isOpen());
+    // A text set while someone else has the keyboard reports nothing.
+    field->clearFocus();
+    menu.close();
+    field->setText(QStringLiteral("#po"));
+    EXPECT_FALSE(menu.isOpen());
 }

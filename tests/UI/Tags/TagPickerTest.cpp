@@ -1,10 +1,14 @@
 #include "UI/Tags/TagPicker.h"
 
+#include "chat/ChatSession.h"
 #include "kit/Toasts.h"
+#include "UI/Chat/ChatScreenModel.h"
+#include "UI/Screens/Screens.h"
 #include "UI/Sidebar/SidebarFixture.h"
 #include "UI/Tags/TagEntryField.h"
 #include "UI/Tags/TagPickerCard.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -112,6 +116,23 @@ TEST_F(TagPickerTest, ATagIsWrittenToThePicksAndTheLibraryReloads) {
     picker.close(false);
 }
 
+// The card menu and the selection bar ask while Ask AI may hold the right side: the rail gives the
+// side up, so the item panel that takes the request is on screen.
+TEST_F(TagPickerTest, AskingClosesTheAskAIRailAndOpensTheItemPanel) {
+    auto chat = std::make_shared<ChatScreenModel>(model->prefs(), nullptr, ChatSessionStore::forChannel());
+    Screens::shared().setChat(chat);
+    chat->setOpen(true);
+    TagPicker picker;
+    picker.ask({"a", "b"}, model.get());
+    EXPECT_FALSE(chat->open());
+    EXPECT_TRUE(model->inspectorOpen());
+    EXPECT_EQ(picker.request(), (std::optional<std::vector<std::string>>{{"a", "b"}}));
+    // With the rail closed already, asking leaves it so.
+    picker.ask({"c"}, model.get());
+    EXPECT_FALSE(chat->open());
+    Screens::shared().setChat(nullptr);
+}
+
 TEST_F(TagPickerTest, TheFieldHandsTheListKeysToThePickerAndKeepsItsOwn) {
     TagPicker picker;
     picker.open(contextOf({"warm", "winter"}), {"a"}, nullptr);
@@ -136,6 +157,35 @@ TEST_F(TagPickerTest, TheFieldHandsTheListKeysToThePickerAndKeepsItsOwn) {
     EXPECT_EQ(field.cursorPosition(), 3); // the field's own key
     press(Qt::Key_Escape);
     EXPECT_FALSE(picker.isOpen());
+}
+
+// A screen reader finds each suggestion as a button it can press, the lit one selected.
+TEST_F(TagPickerTest, TheCardsRowsAreButtonsForAssistiveTechnologies) {
+    TagPicker picker;
+    picker.open(contextOf({"warm", "winter"}), {"a"}, nullptr);
+    picker.textChanged("w");
+    ASSERT_GE(picker.list().rows.size(), 2u);
+    int refocused = 0;
+    picker.refocus = [&] { ++refocused; };
+    QWidget window;
+    TagPickerCard card(picker, &window);
+    card.resize(248, 300);
+    card.setLines(TagPickerCard::lines(picker.list().rows, true));
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Tag suggestions"));
+    std::vector<QAccessibleInterface*> buttons;
+    for (int i = 0; i < element->childCount(); ++i)
+        if (element->child(i)->role() == QAccessible::Button) buttons.push_back(element->child(i));
+    ASSERT_EQ(buttons.size(), picker.list().rows.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i]->text(QAccessible::Name), TagPickerCard::rowLabel(picker.list().rows[i], "w"));
+        EXPECT_EQ(buttons[i]->state().selected, picker.list().lit == i) << i;
+    }
+    buttons[1]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picker.text(), ""); // chosen: the field empties for the next tag
+    EXPECT_EQ(refocused, 1);
+    picker.close(false);
 }
 
 TEST(TagPickerLayer, TheCardStandsOnTheSideWithRoomInsideTheWindow) {

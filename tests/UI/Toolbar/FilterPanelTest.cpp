@@ -303,6 +303,18 @@ TEST_F(FilterPanelTest, TheThumbComesBackToWhereItWasLeft) {
     EXPECT_EQ(ColourBar::thumbPosition(again->pick(), FilterPanel::spots()), left);
 }
 
+// The labels over the panel's three parts are headings to assistive technologies.
+TEST_F(FilterPanelTest, ThePartsLabelsAreHeadings) {
+    auto* panel = showPanel();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(panel);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Filter"));
+    QStringList headings;
+    for (int i = 0; i < element->childCount(); ++i)
+        if (element->child(i)->role() == QAccessible::Heading) headings << element->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(headings, (QStringList{"Colour", "Type", "Date"}));
+}
+
 TEST_F(FilterPanelTest, TheBarIsAnAdjustableElementForAssistiveTechnologies) {
     auto* panel = showPanel();
     auto* bar = panel->findChild<ColourBarView*>();

@@ -128,6 +128,13 @@ TEST(ToolbarStylesTest, IconAccentAndCrossStyles) {
     EXPECT_EQ(Dissolve{false}.blur(), 2);
     EXPECT_EQ(Dissolve{true}.opacity(), 1);
     EXPECT_FALSE(Dissolve::transitionIn(true));
+    // A chip on its way in runs from the dissolved end to the whole one.
+    EXPECT_EQ(Dissolve::blurAt(0), 2);
+    EXPECT_EQ(Dissolve::blurAt(0.5), 1);
+    EXPECT_EQ(Dissolve::blurAt(1.1), 0);
+    EXPECT_EQ(Dissolve::scaleAt(0), 0.6);
+    EXPECT_EQ(Dissolve::scaleAt(1), 1);
+    EXPECT_EQ(Dissolve::opacityAt(1.1), 1);
 }
 
 // A change of state eases the look over 0.08 s on the glide curve, from wherever it was drawn.

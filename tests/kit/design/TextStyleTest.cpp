@@ -54,4 +54,40 @@ TEST(TextStyleTest, EqualWidthDigitsTakeTheWidestDigitsRoomEach) {
 }
 
 } // namespace
+
+// Words held to a number of lines keep that many, the last ending in "…" at most as wide as the
+// rest, so a block never ends halfway through a line; words that fit stay whole.
+TEST(TextStyleTest, ABlockHeldToItsLinesCutsItsLastLineWithAnEllipsis) {
+    qtApp();
+    const TextStyle& style = TextStyle::body;
+    const QString many = QStringLiteral("A note with more words than its small frame can ever hold in two lines");
+    struct Case {
+        QString text;
+        int most;
+        bool cut;
+    };
+    const Case cases[] = {
+        {many, 2, true},
+        {many, 1, true},
+        {QStringLiteral("Short"), 2, false},
+        {QStringLiteral("First line\nsecond line\nthird line"), 2, true}, // a break after the last shown line
+        {QStringLiteral("First line\nsecond"), 2, false},
+    };
+    for (const Case& test : cases) {
+        const TextStyle::Block whole(style, test.text, 120);
+        const TextStyle::Block held(style, test.text, 120, false, test.most);
+        EXPECT_LE(held.lines(), test.most) << test.text.toStdString();
+        EXPECT_EQ(held.shownText().endsWith(QChar(0x2026)), test.cut) << test.text.toStdString();
+        if (!test.cut) {
+            EXPECT_EQ(held.lines(), whole.lines());
+        } else {
+            EXPECT_EQ(held.lines(), test.most);
+            EXPECT_LE(held.widest(), 120.5);
+        }
+    }
+    EXPECT_EQ(TextStyle::Block::linesWithin(style, 3 * style.lineHeight), 3);
+    EXPECT_EQ(TextStyle::Block::linesWithin(style, 3 * style.lineHeight - 1), 2);
+    EXPECT_EQ(TextStyle::Block::linesWithin(style, 2), 1);
+}
+
 } // namespace roza

@@ -73,7 +73,8 @@ void AddLinkState::save() {
 namespace LinkSave {
 
 std::string shownBoard(const std::string& board) {
-    if (scalarCount(board) <= 24) return board;
+    // Counted as it is cut, in characters: a letter and its accent are one.
+    if (characterCount(board) <= 24) return board;
     return clippedCharacters(board, 24) + "…";
 }
 

@@ -1,6 +1,6 @@
 #include "UI/Chat/plain/FoundTileText.h"
 
-#include <algorithm>
+#include "base/Text.h"
 
 namespace roza::FoundTileText {
 
@@ -10,14 +10,6 @@ std::string member(const JSONValue& stored, std::string_view key) {
     const JSONValue* value = stored.valueForKey(key);
     const std::string* text = value ? value->stringValue() : nullptr;
     return text ? *text : std::string();
-}
-
-// The length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead < 0xF8) return 4;
-    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
 }
 
 } // namespace
@@ -35,10 +27,8 @@ std::string kindOf(const JSONValue& stored, const LibraryItem* item) {
 std::string glyphOf(const std::string& title, const std::string& kind) {
     if (kind == "font") return "Aa";
     if (title.empty()) return "?";
-    const std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(title[0])), title.size());
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(title[k]) & 0xC0) != 0x80) return title.substr(0, 1);
-    return title.substr(0, length);
+    // The whole first character: a flag, or a letter and its accent, is one.
+    return clippedCharacters(title, 1);
 }
 
 } // namespace roza::FoundTileText

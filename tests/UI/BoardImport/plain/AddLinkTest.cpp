@@ -62,6 +62,10 @@ TEST(AddLinkTest, theWordsOfTheDialogAndTheNotices) {
     EXPECT_EQ(LinkSave::savedText(1, std::nullopt), "Saved to All");
     EXPECT_EQ(LinkSave::savedText(3, std::string("Posters")), "Saved 3 to Posters");
     EXPECT_EQ(LinkSave::savedText(2, thirty), "Saved 2 to " + std::string(24, 'p') + "…");
+    // Twenty letters each with a combining accent are twenty characters, shown whole.
+    std::string accented;
+    for (int i = 0; i < 20; ++i) accented += "e\xCC\x81";
+    EXPECT_EQ(LinkSave::shownBoard(accented), accented);
     EXPECT_EQ(LinkSave::alreadyText({std::string("Posters")}), "Already in Posters");
     EXPECT_EQ(LinkSave::alreadyText({std::nullopt}), "Already in your library");
     EXPECT_EQ(LinkSave::alreadyText({std::string("A"), std::string("B")}), "Already in your library");

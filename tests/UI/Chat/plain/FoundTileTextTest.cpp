@@ -46,7 +46,11 @@ TEST(FoundTileText, glyphs) {
         {"Gig poster", "image", "G"},              // the first character
         {"\xC3\x89t\xC3\xA9", "link", "\xC3\x89"}, // a two-byte first character whole
         {"\xF0\x9F\x8E\xA8 palette", "image", "\xF0\x9F\x8E\xA8"},
-        {"", "image", "?"}, // no title
+        {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7 trip", "link", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"}, // a flag, two scalars
+        {"e\xCC\x81"
+         "cole",
+         "image", "e\xCC\x81"}, // a letter and its combining accent
+        {"", "image", "?"},     // no title
         {"", "", "?"},
     };
     for (const Case& c : cases) EXPECT_EQ(glyphOf(c.title, c.kind), c.glyph) << c.title;
