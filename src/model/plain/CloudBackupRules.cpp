@@ -475,11 +475,12 @@ std::optional<CloudBackup::Found> pickBackup(std::vector<CloudBackup::Found> fou
                                              const std::optional<std::string>& libraryPath, const std::string& mac) {
     if (found.empty()) return std::nullopt;
     sortNewestFirst(found);
+    // This library's own backup from this computer, else this computer's newest, else the newest.
     for (const CloudBackup::Found& backup : found)
         if (backup.mark.mac == mac && libraryPath && backup.mark.library == *libraryPath) return backup;
     for (const CloudBackup::Found& backup : found)
-        if (backup.mark.mac != mac) return backup;
-    return std::nullopt;
+        if (backup.mark.mac == mac) return backup;
+    return found.front();
 }
 
 bool ShownAt::due(std::int64_t files, std::int64_t totalFiles, double interval, double now) {

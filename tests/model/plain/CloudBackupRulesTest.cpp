@@ -259,7 +259,7 @@ TEST(CloudBackupRulesTest, UploadWordsWaitThirtySecondsBeforeTheyComplain) {
     EXPECT_EQ(timeLeft(fresh, kNow), "");
 }
 
-TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnOrAnotherComputers) {
+TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnThenThisComputersThenTheNewest) {
     const auto found = [](const std::string& library, const std::string& mac, double updated) {
         CloudBackup::Found backup;
         backup.folder = "/B/" + library + mac;
@@ -270,9 +270,16 @@ TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnOrAnotherComputers)
     const auto own = found("/L", "Desk", 1), otherLibrary = found("/M", "Desk", 3), otherMac = found("/L", "Lap", 2);
     for (const auto& list : {std::vector{own, otherLibrary, otherMac}, std::vector{otherMac, otherLibrary, own}})
         EXPECT_EQ(pickBackup(list, std::string("/L"), "Desk"), own);
-    EXPECT_EQ(pickBackup({otherLibrary, otherMac}, std::string("/L"), "Desk"), otherMac);
-    // This computer's backup of another library is never poured into the open one.
-    EXPECT_FALSE(pickBackup({otherLibrary}, std::string("/L"), "Desk"));
+    // Next this computer's backup of any library, even when another computer's is newer.
+    const auto newerOtherMac = found("/L", "Lap", 4);
+    EXPECT_EQ(pickBackup({otherMac, newerOtherMac, otherLibrary}, std::string("/L"), "Desk"), otherLibrary);
+    EXPECT_EQ(pickBackup({otherLibrary}, std::string("/L"), "Desk"), otherLibrary);
+    // With no library open only this computer's name counts.
+    EXPECT_EQ(pickBackup({own, newerOtherMac}, std::nullopt, "Desk"), own);
+    // A computer with no backup of its own is offered the newest; an undated one sorts after every dated.
+    auto undated = found("/N", "Studio", 0);
+    undated.updated.reset();
+    EXPECT_EQ(pickBackup({undated, otherMac, newerOtherMac}, std::string("/L"), "Desk"), newerOtherMac);
     EXPECT_FALSE(pickBackup({}, std::string("/L"), "Desk"));
 }
 
