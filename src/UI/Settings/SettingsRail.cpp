@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace roza {
@@ -299,6 +300,14 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
             if (const auto tab = SettingsTabs::fromRaw(id)) held->setTab(*tab);
         },
         this);
+    // The list scrolls, without indicators, when the window is too short to hold it.
+    tabs_ = new QScrollArea(this);
+    tabs_->setFrameShape(QFrame::NoFrame);
+    tabs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabs_->setWidgetResizable(true);
+    tabs_->setAutoFillBackground(false);
+    tabs_->viewport()->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(glide_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(4);
@@ -311,8 +320,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
         glide_->addRow(std::string(SettingsTabs::rawValue(tab)), row);
         rows_.push_back(row);
     }
-    stack->addWidget(glide_);
-    stack->addStretch(1);
+    list->addStretch(1);
+    tabs_->setWidget(glide_);
+    stack->addWidget(tabs_, 1);
 
     // The version foot.
     auto* foot = new QWidget(this);

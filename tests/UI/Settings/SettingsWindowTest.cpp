@@ -3,12 +3,15 @@
 #include "support/AccessibleWalk.h"
 #include "UI/Settings/plain/SettingsTab.h"
 #include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsRail.h"
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,28 @@ TEST_F(SettingsWindowTest, TheWalkFindsAPlaceThatTakesClicksUnnamed) {
     EXPECT_TRUE(QRect(100, 10, 80, 30).contains(found.front().at));
     mute->setAccessibleName("Tile"); // a name alone is not enough: the role says nothing
     EXPECT_EQ(AccessibleWalk::unreachable(&window).size(), 1u);
+}
+
+// A rail too short for its tabs scrolls them, without a scroll bar taking the rail's width.
+TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    SettingsRail rail(window.settings());
+    rail.resize(200, 240);
+    rail.show();
+    QCoreApplication::processEvents();
+    QScrollArea* list = rail.tabList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->widget(), rail.glide());
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the five tabs do not fit in 240 points";
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    RailTabRow* last = rail.row(SettingsTabs::all.back());
+    ASSERT_TRUE(last);
+    list->ensureWidgetVisible(last, 0, 0);
+    const QRect shown(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last tab scrolls into view";
 }
 
 // Escape closes Settings, as the desktop's windows close with it, unless a field in it takes the key.
