@@ -696,11 +696,16 @@ CloudBackupRules::Status CloudBackupState::status() {
     status.placeLine = SharedFolderRunner::placeLine();
     status.trouble = googleTrouble();
     status.access = placeAccess();
+    status.libraryOpen = libraryFolder().has_value();
     if (const auto place = storedPlace()) status.need = MacPrivacy::needFor(*place, Places::homeFollowingOverride());
     return status;
 }
 
 CloudBackupState::Words CloudBackupState::buttonWords() { return cardWords(status(), now()); }
+
+std::string CloudBackupState::cardSummary() { return CloudBackupRules::cardSummary(status()); }
+
+CloudBackupRules::Detail CloudBackupState::cardDetail() { return CloudBackupRules::cardDetail(status(), now()); }
 
 // --- the restore search ----------------------------------------------------------------------------------
 

@@ -96,6 +96,9 @@ public:
     bool needsBackup();
     bool showsNudge();
     Words buttonWords();
+    // The settings card's line under its switch, and its "Last backup" value.
+    std::string cardSummary();
+    CloudBackupRules::Detail cardDetail();
     CloudBackupRules::Status status();
     const std::optional<Progress>& progress() const { return progress_; }
     const std::optional<Upload>& upload() const { return upload_; }

@@ -1,11 +1,14 @@
 #include "UI/Sidebar/BackupButton.h"
 
+#include "base/Clock.h"
+#include "base/Text.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/dialogs/RozaSwitch.h"
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "kit/Kit.h"
@@ -42,12 +45,6 @@ constexpr double kMenuGap = 6;
 constexpr double kMenuInset = 12;
 constexpr double kMenuMin = 216;
 constexpr double kMenuMax = 300;
-
-std::optional<CloudBackupRules::Last> failedLast(CloudBackupState& state) {
-    auto last = state.lastRunOfLibrary(state.lastRun());
-    if (last && !last->ok && !last->message.starts_with("Waiting for ")) return last;
-    return std::nullopt;
-}
 
 // The live fraction of the run, or of the upload that follows it.
 std::optional<double> liveFraction(CloudBackupState& state) {
@@ -111,8 +108,8 @@ public:
         const auto [title, detail] = shownWords();
         const QRectF inner = box.adjusted(8, 6, -8, -6);
         const double phase = Kit::drawsStill() ? 0.5 : CloudUpload::wallClockPhase();
-        BackupButton::paintGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
-                                 Colours::secondaryInk.color(), phase);
+        BackupButton::paintStatusGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
+                                       Colours::secondaryInk.color(), phase);
         const double left = inner.left() + kGlyph + 8;
         const double width = inner.right() - left;
         painter.save();
@@ -256,6 +253,32 @@ MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()
     return item;
 }
 
+// The "Backup" row's small switch at its end, drawn only: the row takes the click.
+class BackupSwitch : public MenuView {
+public:
+    explicit BackupSwitch(bool on) : on_(on) {}
+    QSizeF idealSize() const override { return QSizeF(RozaSwitch::trackSize(true)); }
+    void paint(QPainter& painter, const QRectF& box) const override {
+        const QSizeF track(RozaSwitch::trackSize(true));
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        RozaSwitch::paint(painter,
+                          QRectF(QPointF(box.right() - track.width(), box.center().y() - track.height() / 2), track),
+                          on_ ? 1 : 0, false, true);
+        painter.restore();
+    }
+
+private:
+    bool on_;
+};
+
+// "Backup", with its switch: choosing it turns backup off when on, on when off.
+MenuItem backupSwitchRow(bool on, const BackupButton::Actions& actions) {
+    MenuItem item = row("Backup", IconDrawing::cloud(), on ? actions.turnOff : actions.turnOn);
+    item.trailing = std::make_shared<BackupSwitch>(on);
+    return item;
+}
+
 void openSettingsAt(const std::string& anchor) {
     if (SettingsWindow* window = SettingsWindow::open(SettingsTab::library)) window->settings().reveal(anchor, true);
 }
@@ -332,13 +355,27 @@ void BackupButton::placeLoop() {
     loop_->show();
 }
 
+std::string BackupButton::runningWords(CloudBackupState& state) {
+    if (const auto& progress = state.progress())
+        return progress->step.totalBytes > 0 ? "Backing up… " + std::to_string(progress->percent()) + "%"
+                                             : "Backing up…";
+    if (const auto& upload = state.upload()) {
+        if (CloudBackupRules::stuckWords(*upload, wallSeconds()))
+            return upload->full || upload->room ? "iCloud is full" : "Waiting for iCloud";
+        return "Uploading… " + groupedWhole(upload->done) + " of " + groupedWhole(upload->total);
+    }
+    return "Backing up…";
+}
+
 std::optional<Need> BackupButton::backupNeed(CloudBackupState& state) {
     // A run copying, or the cloud still taking its copy in, runs the button; nothing else is looked at.
-    const bool running = state.isBackingUp() || state.isUploading();
-    const bool on = running || state.storedPlace().has_value();
-    const bool nudge = !on && state.showsNudge();
-    return CloudBackupRules::shownNeed(running, on, nudge, running ? std::nullopt : failedLast(state),
-                                       !running && on && state.needsBackup());
+    if (state.isBackingUp() || state.isUploading()) return Need::running;
+    if (!state.storedPlace()) return state.showsNudge() ? std::optional(Need::off) : std::nullopt;
+    // Failed is what the settings card shows as a problem: a failed run of this library that did not
+    // merely wait for its place, a folder kept out, a Google Drive that is missing or signed out.
+    if (state.cardDetail().isProblem) return Need::failed;
+    if (state.needsBackup()) return Need::waiting;
+    return Need::backedUp;
 }
 
 bool BackupButton::syncInPlay(const SyncSettingsState& sync) {
@@ -369,7 +406,9 @@ void BackupButton::refresh() {
 std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Need> need, const SyncSettingsState* sync,
                                       bool preview) {
     std::string text;
-    switch (need.value_or(Need::off)) {
+    // The backup's own need picks the words (sync may show another); the shown need when it has none.
+    const std::optional<Need> own = preview ? std::nullopt : backupNeed(state);
+    switch (own.value_or(need.value_or(Need::off))) {
     case Need::off:
         text = "Backup is off · Turn on";
         break;
@@ -385,12 +424,9 @@ std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Nee
     case Need::waiting:
         text = "Changes waiting to back up";
         break;
-    case Need::running: {
-        const auto& progress = state.progress();
-        text = progress && progress->step.totalBytes > 0 ? "Backing up… " + std::to_string(progress->percent()) + "%"
-                                                         : "Backing up…";
+    case Need::running:
+        text = runningWords(state);
         break;
-    }
     case Need::failed:
         text = "Couldn't back up";
         break;
@@ -421,7 +457,13 @@ MenuEntry BackupButton::statusRow(QString id, Need need, std::optional<StatusWor
 }
 
 std::vector<MenuEntry> BackupButton::backupCardEntries(const Actions& actions) {
-    return {row("Backup", IconDrawing::cloud(), actions.turnOn), MenuEntry::separator(),
+    return {backupSwitchRow(false, actions), MenuEntry::separator(),
+            row("Backup settings", IconDrawing::settings(), actions.settings)};
+}
+
+std::vector<MenuEntry> BackupButton::backupMenu(Need need, const Actions& actions) {
+    if (need == Need::off) return backupCardEntries(actions);
+    return {hero(need), MenuEntry::separator(), backupSwitchRow(true, actions),
             row("Backup settings", IconDrawing::settings(), actions.settings)};
 }
 
@@ -477,6 +519,10 @@ BackupButton::Actions BackupButton::stateActions() {
         Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
         QTimer::singleShot(0, [] { CloudBackupState::shared().turnOn(MainWindowSlot::window(), true); });
     };
+    actions.turnOff = [] {
+        Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
+        QTimer::singleShot(0, [] { CloudBackupState::shared().choose(std::nullopt, MainWindowSlot::window()); });
+    };
     actions.backUpNow = [] { CloudBackupState::shared().start(true); };
     actions.stop = [] { CloudBackupState::shared().stop(); };
     actions.settings = [] { openBackupSettings(); };
@@ -486,15 +532,12 @@ BackupButton::Actions BackupButton::stateActions() {
 void BackupButton::openMenu() {
     if (preview_ || !shown_) return;
     CloudBackupState& state = CloudBackupState::shared();
-    const bool stopping = state.progress() && state.progress()->stopping;
     SyncSettingsState& sync = SyncSettingsState::shared();
     std::vector<MenuEntry> entries;
     if (syncInPlay(sync)) {
         entries = syncAndBackupEntries(sync, state, stateActions());
     } else {
-        entries = cardEntries(*shown_, stopping, state.isUploading(), stateActions());
-        // With the backup alone in the card, its status is the large block at the top.
-        if (*shown_ != Need::off) entries.front() = hero(*shown_);
+        entries = backupMenu(*shown_, stateActions());
     }
     QWidget* window = MainWindowSlot::window();
     if (!window) window = QApplication::activeWindow();
@@ -556,6 +599,13 @@ void BackupButton::paintGlyph(QPainter& painter, const QRectF& box, Need need, c
         IconDrawing::cloudUpload().draw(painter, box, Colours::red9.color(), true);
         break;
     }
+}
+
+void BackupButton::paintStatusGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase) {
+    // A status row says off and failed with the plain cloud; the button draws them with its arrow.
+    if (need == Need::off) return IconDrawing::cloud().draw(painter, box, ink, true);
+    if (need == Need::failed) return IconDrawing::cloud().draw(painter, box, Colours::red9.color(), true);
+    paintGlyph(painter, box, need, ink, phase);
 }
 
 void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fraction) {

@@ -72,9 +72,16 @@ public:
         std::function<void()> backUpNow;
         std::function<void()> stop;
         std::function<void()> settings;
+        std::function<void()> turnOff;
     };
-    // The Backup card without a status row: the Backup row and Backup settings.
+    // The Backup card without a status row: the Backup row (its switch off) and Backup settings.
     static std::vector<MenuEntry> backupCardEntries(const Actions& actions);
+    // The card while sync is not in play: off, the Backup card without a status row; otherwise the
+    // status block of the need, then the Backup row with its switch on, which turns backup off, and
+    // Backup settings.
+    static std::vector<MenuEntry> backupMenu(Need need, const Actions& actions);
+    // What a screen reader hears of a running backup: its percentage, or the upload that follows it.
+    static std::string runningWords(CloudBackupState& state);
     // The card of a need: the status row ("backup-status"), the action that fits it and Backup
     // settings. `stopping` greys the stop row as "Stopping…"; `uploadOnly` greys Back up now while the
     // cloud is still taking the last copy.
@@ -107,6 +114,8 @@ public:
 
     // Draws the 16-point glyph of a need in `ink`; the running cloud at `phase`.
     static void paintGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
+    // The glyph of a status row: the button's, but the plain cloud for off and failed.
+    static void paintStatusGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
     // The thin capsule bar of a fraction (clamped to 0…1).
     static void paintBar(QPainter& painter, const QRectF& box, double fraction);
 

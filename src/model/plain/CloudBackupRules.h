@@ -99,6 +99,12 @@ std::optional<std::string> shortCount(const Upload& upload);
 std::string timeLeft(const Upload& upload, double now);
 std::string stuckLine(const std::string& stuck, const Upload& upload);
 Words uploadWords(const Upload& upload, double now);
+// The settings card's title of a watched upload: "Uploading", or, once the service complains, that it
+// is full or that the card waits for it.
+std::string uploadTitle(const Upload& upload, double now);
+// The settings card's line under an upload's bar: what was sent and what holds the rest up, or the
+// count sent to the service, its percentage and the time left.
+std::string uploadLine(const Upload& upload, double now);
 
 // The upload watch's look at a list of `count` files: every one up to 200; past that 200 of them, the
 // first 66, the 68 after them and the last 66.
@@ -148,10 +154,21 @@ struct Status {
     // What the system last answered about the place folder, and what that folder needs.
     std::optional<GoogleDrive::Access> access = std::nullopt;
     MacPrivacy::Need need = {};
+    bool libraryOpen = true;
     bool operator==(const Status&) const = default;
 };
 // The card's and the button's title and detail.
 Words cardWords(const Status& status, double now);
+// The line under the settings card's switch: where backups go, or that they are off.
+std::string cardSummary(const Status& status);
+// The settings card's "Last backup" value, and whether it tells of a problem (shown in red, and the
+// sidebar button's failed look).
+struct Detail {
+    std::string text;
+    bool isProblem = false;
+    bool operator==(const Detail&) const = default;
+};
+Detail cardDetail(const Status& status, double now);
 
 // The sidebar button's look, in order of precedence.
 enum class Need { off, backedUp, waiting, running, failed };

@@ -2,6 +2,8 @@
 
 #include "support/TestPictures.h"
 
+#include "base/Clock.h"
+#include "base/Environment.h"
 #include "cloud/ArchiveJob.h"
 #include "cloud/ArchiveTexts.h"
 #include "kit/dialogs/Dialogs.h"
@@ -376,6 +378,7 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_FALSE(card.switchOn());
     EXPECT_TRUE(card.switchEnabled());
     EXPECT_EQ(card.stateTitle(), QString());
+    EXPECT_EQ(card.switchSub(), QStringLiteral("Off. Your library is only on this computer."));
     EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from a backup"));
 
     const fs::path place = home / "Nextcloud";
@@ -385,6 +388,9 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.switchTitle(), QStringLiteral("Back up to Nextcloud"));
     EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from Nextcloud"));
     EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
+    EXPECT_EQ(card.switchSub(), QStringLiteral("In Nextcloud, out of sight. Removed there when you remove it here."));
+    EXPECT_EQ(card.stateSub(), QStringLiteral("Not backed up yet."));
+    EXPECT_FALSE(card.stateShowsProblem());
     EXPECT_EQ(card.stateButton(), QStringLiteral("Back up now"));
 
     CloudBackupState::Last failed;
@@ -394,7 +400,18 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     failed.library = model->library()->path.string();
     cloud.writeLast(failed);
     EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
-    EXPECT_EQ(card.stateSub(), QString::fromStdString(cloud.buttonWords().second));
+    EXPECT_EQ(card.stateSub(), QStringLiteral("The disk is full. Trying again soon."));
+    EXPECT_TRUE(card.stateShowsProblem());
+    // A run that waited for the place's files is no problem; a run of another library counts as none.
+    failed.message = "Waiting for Google Drive";
+    cloud.writeLast(failed);
+    EXPECT_EQ(card.stateSub(), QStringLiteral("Waiting for Google Drive. Trying again soon."));
+    EXPECT_FALSE(card.stateShowsProblem());
+    failed.message = "The disk is full.";
+    failed.library = "/elsewhere/Other Library";
+    cloud.writeLast(failed);
+    EXPECT_EQ(card.stateSub(), QStringLiteral("Not backed up yet."));
+    EXPECT_FALSE(card.stateShowsProblem());
 
     // Restore with nothing backed up in the place: only the notice, and no job.
     card.findAndRestore();
@@ -427,6 +444,39 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.restoreRow()->statusLine(), QStringLiteral("Getting ready…"));
     library().pretendJob(std::nullopt);
     cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+}
+
+// A watched upload's row: its title follows what the service says, its line what was sent.
+TEST_F(LibrarySettingsStateTest, TheBackupCardsUploadRowSaysWhatHoldsTheUploadUp) {
+    showLibrary({});
+    CloudBackupState& cloud = CloudBackupState::shared();
+    cloud.attach(*model);
+    CloudBackupCard card(*settings, library(), cloud);
+    {
+        Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
+        cloud.stageUploadForSnapshot("waiting");
+    }
+    ASSERT_TRUE(cloud.isUploading());
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("Waiting for iCloud Drive"));
+    const auto line = [&] {
+        return QString::fromStdString(CloudBackupRules::uploadLine(*cloud.upload(), wallSeconds()));
+    };
+    EXPECT_EQ(card.stateLine(), line());
+    EXPECT_TRUE(card.stateLine().endsWith(QStringLiteral(" items sent · iCloud isn't taking files right now")))
+        << card.stateLine().toStdString();
+    {
+        Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
+        cloud.stageUploadForSnapshot("full");
+    }
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("iCloud Drive is full"));
+    EXPECT_EQ(card.stateLine(), line());
+    EXPECT_TRUE(card.stateLine().startsWith(QStringLiteral("0 of "))) << card.stateLine().toStdString();
+    EXPECT_TRUE(card.stateLine().contains(QStringLiteral(" items sent · "))) << card.stateLine().toStdString();
+    EXPECT_TRUE(card.stateLine().endsWith(QStringLiteral(" free"))) << card.stateLine().toStdString();
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    EXPECT_FALSE(cloud.upload());
+    // The places the place changes set looking are worked out before the next test holds the clock.
+    EXPECT_TRUE(until([&] { return !cloud.isRefreshingPlaces(); }));
 }
 
 } // namespace
