@@ -7,8 +7,10 @@
 #include "cloud/ArchiveJob.h"
 #include "cloud/ArchiveTexts.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
+#include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/CancelFlag.h"
 #include "library/LibraryActionError.h"
@@ -22,6 +24,7 @@
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/SidebarState.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +368,42 @@ TEST_F(LibrarySettingsStateTest, ARowsMenuOpensUpwardsNearTheScreensBottom) {
         EXPECT_NEAR(card.right(), anchor.right(), 1);
     }
     MenuController::shared().closeAll(false);
+}
+
+// Settings › Library adds a library its own way: its panel over the settings window, and "Added" told
+// in it once the library is read, not "Now in" on the main window.
+TEST_F(LibrarySettingsStateTest, AddingFromSettingsAsksOverItsWindowAndSaysAddedThere) {
+    showLibrary({});
+    SidebarState sidebar;
+    sidebar.attach(*model);
+    const fs::path other = home / "Other Library";
+    fs::create_directories(other);
+    std::optional<QWidget*> asked;
+    FolderPanel::standIn = [&](const FolderPanel::Request& request, QWidget* window, FolderPanel::Chosen chosen) {
+        panelTitles.push_back(FolderPanel::panelTitle(request));
+        asked = window;
+        chosen(other.string());
+    };
+    library().addLibrary();
+    // The notices wait on the kit's timers, which run here as the loop goes round.
+    const auto added = [&] {
+        const auto texts = toastTexts();
+        return std::find(texts.begin(), texts.end(), "Added Other Library") != texts.end();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!added() && std::chrono::steady_clock::now() < deadline) {
+        loop.runUntil(added, std::chrono::milliseconds(5));
+        QCoreApplication::processEvents();
+        KitTimers::advance(0.02);
+    }
+    ASSERT_TRUE(added());
+    FolderPanel::standIn = nullptr;
+    EXPECT_EQ(panelTitles, std::vector<std::string>{"Choose a library folder"});
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(*asked, settings->window());
+    ASSERT_TRUE(model->library());
+    EXPECT_EQ(model->library()->path, KnownLibrary::standardised(other));
+    for (const auto& toast : Toasts::shared().stack()) EXPECT_NE(toast.text, "Now in Other Library");
 }
 
 TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
