@@ -15,11 +15,23 @@ namespace roza {
 namespace {
 
 // The text broken at its spaces into lines of equal-width digits no wider than `width`, at most
-// `maxLines` of them; the last ends in "…" when the rest does not fit. None for no text.
-std::vector<QString> equalDigitLines(const TextStyle& style, const QString& text, double width, int maxLines) {
+// `maxLines` of them; the last ends in "…" when the rest does not fit (one line cut in the middle
+// keeps both ends instead). None for no text.
+std::vector<QString> equalDigitLines(const TextStyle& style, const QString& text, double width, int maxLines,
+                                     Qt::TextElideMode mode) {
     const auto fits = [&](const QString& piece) { return style.widthWithEqualDigits(piece) <= width; };
     std::vector<QString> lines;
     QString rest = text.trimmed();
+    if (maxLines == 1 && mode == Qt::ElideMiddle && !fits(rest)) {
+        QString left = rest.left(rest.size() / 2), right = rest.mid(rest.size() / 2);
+        while (!(left.isEmpty() && right.isEmpty()) && !fits(left + QChar(0x2026) + right)) {
+            if (left.size() >= right.size())
+                left.chop(1);
+            else
+                right.remove(0, 1);
+        }
+        return {left + QChar(0x2026) + right};
+    }
     while (!rest.isEmpty() && int(lines.size()) < maxLines) {
         if (fits(rest)) {
             lines.push_back(rest);
@@ -75,13 +87,13 @@ void ElidedText::setEqualDigitLines(int maxLines) {
 }
 
 int ElidedText::heightForWidth(int width) const {
-    const std::size_t lines = equalDigitLines(style_, text_, width, maxLines_).size();
+    const std::size_t lines = equalDigitLines(style_, text_, width, maxLines_, mode_).size();
     return int(std::ceil(style_.lineHeight * double(std::max<std::size_t>(1, lines))));
 }
 
 QString ElidedText::shownText() const {
     if (maxLines_ > 0) {
-        const std::vector<QString> lines = equalDigitLines(style_, text_, width(), maxLines_);
+        const std::vector<QString> lines = equalDigitLines(style_, text_, width(), maxLines_, mode_);
         return QStringList(lines.begin(), lines.end()).join(QChar('\n'));
     }
     if (shownWidth_ != width()) {
@@ -108,7 +120,7 @@ void ElidedText::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (maxLines_ > 0) {
         double y = 0;
-        for (const QString& line : equalDigitLines(style_, text_, width(), maxLines_))
+        for (const QString& line : equalDigitLines(style_, text_, width(), maxLines_, mode_))
             y += style_.drawWithEqualDigits(painter, QPointF(0, y), line, colour_.color());
         return;
     }

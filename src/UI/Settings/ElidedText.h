@@ -18,7 +18,8 @@ public:
                QWidget* parent = nullptr);
     void setText(const QString& text);
     // Draws the text with digits of equal width, for figures that change in place, wrapped at its
-    // spaces onto at most `maxLines` lines (the last cut with "…"); the widget grows to the lines it takes.
+    // spaces onto at most `maxLines` lines (the last cut with "…", or one line cut in the middle when
+    // that is its mode); the widget grows to the lines it takes.
     void setEqualDigitLines(int maxLines);
     const QString& text() const { return text_; }
     // The text as drawn at the current width.
