@@ -19,6 +19,7 @@
 #include "kit/Sounds.h"
 #include "kit/Tooltips.h"
 #include "model/CloudBackupState.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Settings/SyncSettingsState.h"
@@ -307,11 +308,16 @@ BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidg
         FocusStop::Settings settings;
         settings.id = "sidebar.backup";
         settings.area = KeyFocus::Area::sidebarFoot;
-        settings.kind = KeyFocus::Kind::press([this] { openMenu(); });
+        // Opened from the keyboard, its card lights its first row for the arrows and Return.
+        settings.kind = KeyFocus::Kind::press([this] {
+            openMenu();
+            if (open_) MenuController::shared().lightFirstRow();
+        });
         settings.shape = FocusRingShape::circle();
         stop_ = FocusStop::attach(this, std::move(settings));
         connect(&CloudBackupState::shared(), &CloudBackupState::changed, this, [this] { refresh(); });
         connect(&SyncSettingsState::shared(), &SyncSettingsState::changed, this, [this] { refresh(); });
+        ScreenSpots::mark(this, "backup-button");
     }
     refresh();
 }
@@ -568,12 +574,14 @@ void BackupButton::openMenu() {
     if (!menus.isOpen()) return;
     open_ = true;
     openedAt_ = shown_;
+    if (stop_) stop_->setHidden(true); // the card's rows take the keys while it is open
     placeLoop();
     update();
     QPointer<BackupButton> self(this);
     MenuWatch::shared().watch(menus.levels().front(), QStringLiteral("backup"), [self] {
         if (!self) return;
         self->open_ = false;
+        if (self->stop_) self->stop_->setHidden(false);
         self->placeLoop();
         self->update();
     });
@@ -643,8 +651,13 @@ void BackupButton::paintEvent(QPaintEvent*) {
     paintGlyph(painter, glyph, *shown_, ink, phase);
 }
 
+bool BackupButton::hits(QPointF point) const {
+    const QPointF centre = QRectF(rect()).center();
+    return std::hypot(point.x() - centre.x(), point.y() - centre.y()) <= width() / 2.0;
+}
+
 void BackupButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || stillPhase_) return;
+    if (event->button() != Qt::LeftButton || stillPhase_ || !hits(event->position())) return;
     pressed_ = true;
     placeLoop();
     update();
@@ -655,7 +668,7 @@ void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     placeLoop();
     update();
-    if (rect().contains(event->position().toPoint())) openMenu();
+    if (hits(event->position())) openMenu();
 }
 
 void BackupButton::enterEvent(QEnterEvent*) {

@@ -80,6 +80,8 @@ public:
     // status block of the need, then the Backup row with its switch on, which turns backup off, and
     // Backup settings.
     static std::vector<MenuEntry> backupMenu(Need need, const Actions& actions);
+    // The button takes clicks on its circle only, not in the corners of its square.
+    bool hits(QPointF point) const;
     // What a screen reader hears of a running backup: its percentage, or the upload that follows it.
     static std::string runningWords(CloudBackupState& state);
     // The card of a need: the status row ("backup-status"), the action that fits it and Backup

@@ -228,6 +228,17 @@ TEST(BackupButtonFaceTest, AStatusRowSaysOffAndFailedWithThePlainCloud) {
               drawn([&](QPainter& p) { BackupButton::paintGlyph(p, box, Need::backedUp, ink, 0.5); }));
 }
 
+// A press in a corner of the button's square, outside its circle, does not hold it.
+TEST(BackupButtonFaceTest, OnlyItsCircleTakesAPress) {
+    qtApp();
+    std::unique_ptr<BackupButton> button(BackupButton::preview(Need::backedUp, false, false, 0.5));
+    const double side = button->width();
+    EXPECT_TRUE(button->hits(QPointF(side / 2, side / 2)));
+    EXPECT_TRUE(button->hits(QPointF(side / 2, 1)));
+    EXPECT_FALSE(button->hits(QPointF(1, 1)));
+    EXPECT_FALSE(button->hits(QPointF(side - 1, side - 1)));
+}
+
 TEST(BackupButtonFaceTest, RestsHoversAndIsHeldAsEveryRaisedControlDoes) {
     qtApp();
     constexpr int scale = 4;
