@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "desktop/TextFields.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/DialogSession.h"
 #include "kit/MainWindowSlot.h"
@@ -155,6 +156,7 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
     headerLine->addStretch(1);
     title_ = new ScreenText(QString(), TextStyle::title2, Colours::gray11, header);
     title_->setOneLine(true);
+    AccessibleRole::set(title_, QAccessible::Heading);
     title_->setMaximumWidth(int(SettingsSection::columnWidth));
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerLine->addWidget(title_, 1000);

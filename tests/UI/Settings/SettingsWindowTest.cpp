@@ -1,11 +1,13 @@
 #include "UI/Sidebar/SidebarFixture.h"
 
+#include "kit/ScreenKit.h"
 #include "support/AccessibleWalk.h"
 #include "UI/Settings/plain/SettingsTab.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsRail.h"
 #include "UI/Settings/SettingsWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -63,6 +65,26 @@ TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
     list->ensureWidgetVisible(last, 0, 0);
     const QRect shown(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
     EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last tab scrolls into view";
+}
+
+// A screen reader finds the pane's title and each section's title as headings.
+TEST_F(SettingsWindowTest, ThePaneTitleAndSectionTitlesAreHeadings) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window.settings().setTab(SettingsTab::library);
+    window.show();
+    QCoreApplication::processEvents();
+    const auto roleOf = [&](const QString& text) -> std::optional<QAccessible::Role> {
+        for (ScreenText* shown : window.findChildren<ScreenText*>())
+            if (shown->text() == text && shown->isVisible())
+                if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(shown))
+                    return element->role();
+        return std::nullopt;
+    };
+    EXPECT_EQ(roleOf(QStringLiteral("Library")), QAccessible::Heading) << "the pane's title";
+    EXPECT_EQ(roleOf(QStringLiteral("Cloud backup")), QAccessible::Heading) << "a section's title";
 }
 
 // Escape closes Settings, as the desktop's windows close with it, unless a field in it takes the key.
