@@ -38,11 +38,6 @@ double stepFraction(const CloudBackupState::Progress& progress) {
     return std::min(1.0, double(progress.step.bytes) / double(progress.step.totalBytes));
 }
 
-double uploadFraction(const CloudBackupState::Upload& upload, double now) {
-    if (upload.total > 0) return std::min(1.0, double(upload.done) / double(upload.total));
-    return CloudBackupRules::stuckWords(upload, now) ? 0 : 1;
-}
-
 QString text(const std::string& words) { return QString::fromStdString(words); }
 
 } // namespace
@@ -246,7 +241,8 @@ void CloudBackupCard::tickLine() {
         }
     } else if (const auto& upload = cloud_.upload(); upload && line_) {
         line_->setText(text(CloudBackupRules::uploadLine(*upload, now)));
-        if (auto* bar = static_cast<ProgressBarView*>(bar_)) bar->setFraction(uploadFraction(*upload, now));
+        if (auto* bar = static_cast<ProgressBarView*>(bar_))
+            bar->setFraction(CloudBackupRules::uploadFraction(*upload, now));
     }
 }
 

@@ -55,7 +55,7 @@ std::optional<double> liveFraction(CloudBackupState& state) {
                         static_cast<double>(progress->step.bytes) / static_cast<double>(progress->step.totalBytes));
     }
     if (const auto& upload = state.upload(); upload && state.isUploading())
-        return CloudBackupRules::uploadPercent(*upload, state.clock()) / 100.0;
+        return CloudBackupRules::uploadFraction(*upload, state.clock());
     return std::nullopt;
 }
 

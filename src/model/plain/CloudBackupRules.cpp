@@ -175,6 +175,11 @@ int uploadPercent(const Upload& upload, double now) {
     return flooredPercent(static_cast<double>(upload.done) / static_cast<double>(upload.total));
 }
 
+double uploadFraction(const Upload& upload, double now) {
+    if (upload.total > 0) return std::min(1.0, static_cast<double>(upload.done) / static_cast<double>(upload.total));
+    return stuckWords(upload, now) ? 0 : 1;
+}
+
 std::string uploadDetail(const Upload& upload, double now) {
     if (auto stuck = stuckWords(upload, now)) return *stuck;
     if (upload.total == 0) return "The item list";

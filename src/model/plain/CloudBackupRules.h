@@ -94,6 +94,9 @@ struct Upload {
 // What holds the upload up, once it has complained and nothing moved for 30 s.
 std::optional<std::string> stuckWords(const Upload& upload, double now);
 int uploadPercent(const Upload& upload, double now);
+// How full an upload's bar is: done of total (at most 1); with only the item list, empty while the
+// service complains and full otherwise.
+double uploadFraction(const Upload& upload, double now);
 std::string uploadDetail(const Upload& upload, double now);
 std::optional<std::string> shortCount(const Upload& upload);
 std::string timeLeft(const Upload& upload, double now);

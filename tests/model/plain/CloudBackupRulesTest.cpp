@@ -484,4 +484,13 @@ TEST(CloudBackupRulesTest, TheCardsUploadRowNamesTheServiceAndWhatHoldsItUp) {
     full.full = true;
     EXPECT_EQ(uploadTitle(full, kNow), "iCloud Drive is full");
     EXPECT_EQ(uploadLine(full, kNow), "3 of 120 items sent · No room left in iCloud Drive");
+
+    // The bar: done of total, not the percentage rounded down; the item list alone is full unless held up.
+    const Upload third{"iCloud Drive", 3, 1, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
+    EXPECT_DOUBLE_EQ(uploadFraction(third, kNow), 1.0 / 3.0);
+    EXPECT_EQ(uploadFraction(list, kNow), 1);
+    Upload heldList = list;
+    heldList.error = "iCloud isn't taking files right now";
+    heldList.movedAt = kNow - 30;
+    EXPECT_EQ(uploadFraction(heldList, kNow), 0);
 }
