@@ -67,6 +67,28 @@ TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
     EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last tab scrolls into view";
 }
 
+// A screen reader finds the tab shown as the selected one of the rail's buttons, and presses a tab.
+TEST_F(SettingsWindowTest, TheRailsChosenTabIsSelectedForScreenReaders) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window.settings().setTab(SettingsTab::general);
+    QAccessibleInterface* general = QAccessible::queryAccessibleInterface(window.rail()->row(SettingsTab::general));
+    QAccessibleInterface* library = QAccessible::queryAccessibleInterface(window.rail()->row(SettingsTab::library));
+    ASSERT_TRUE(general && library);
+    EXPECT_EQ(library->role(), QAccessible::Button);
+    EXPECT_EQ(library->text(QAccessible::Name), QStringLiteral("Library"));
+    EXPECT_TRUE(general->state().selected);
+    EXPECT_FALSE(library->state().selected);
+    EXPECT_TRUE(library->state().selectable);
+    ASSERT_TRUE(library->actionInterface());
+    library->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window.settings().tab(), SettingsTab::library);
+    EXPECT_TRUE(library->state().selected);
+    EXPECT_FALSE(general->state().selected);
+}
+
 // A screen reader finds the pane's title and each section's title as headings.
 TEST_F(SettingsWindowTest, ThePaneTitleAndSectionTitlesAreHeadings) {
     showLibrary({"Inspiration"});
