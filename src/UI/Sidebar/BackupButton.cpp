@@ -123,16 +123,11 @@ public:
         painter.setFont(TextStyle::caption.font());
         painter.setPen(Colours::gray11.color());
         const QFontMetricsF detailMetrics(painter.font());
-        const QString text = QString::fromStdString(detail);
-        if (detailLines_ == 1) {
-            painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             detailMetrics.elidedText(text, Qt::ElideRight, width));
-            y += detailMetrics.height();
-        } else {
-            const double height = detailHeight(width);
-            painter.drawText(QRectF(left, y, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-            y += height;
+        for (const QString& line : detailLinesAt(width)) {
+            painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += detailMetrics.lineSpacing();
         }
+        y += detailMetrics.height() - detailMetrics.lineSpacing();
         painter.restore();
         if (bar_) {
             const double fraction = words_ ? words_->fraction.value_or(0) : liveFraction(state).value_or(0);
@@ -147,14 +142,37 @@ private:
                       : CloudBackupState::shared().buttonWords();
     }
 
-    // The detail's lines at a width: one line, every line it wraps to, or at most the limit.
+    // How many lines the detail may take: as given, else 2 for a failure (its reason) and 1 otherwise.
+    int lineLimit() const { return std::max(1, detailLines_.value_or(need_ == Need::failed ? 2 : 1)); }
+
+    // The detail broken at its spaces into at most the limit's lines of the width, the last cut with "…".
+    std::vector<QString> detailLinesAt(double width) const {
+        const QFontMetricsF metrics(TextStyle::caption.font());
+        QString rest = QString::fromStdString(shownWords().second).trimmed();
+        std::vector<QString> lines;
+        while (!rest.isEmpty() && int(lines.size()) < lineLimit()) {
+            if (metrics.horizontalAdvance(rest) <= width || int(lines.size()) + 1 == lineLimit()) {
+                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            int cut = -1;
+            for (int at = rest.indexOf(' '); at > 0 && metrics.horizontalAdvance(rest.left(at)) <= width;
+                 at = rest.indexOf(' ', at + 1))
+                cut = at;
+            if (cut < 0) {
+                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            lines.push_back(rest.left(cut));
+            rest = rest.mid(cut + 1).trimmed();
+        }
+        if (lines.empty()) lines.emplace_back();
+        return lines;
+    }
+
     double detailHeight(double width) const {
         const QFontMetricsF metrics(TextStyle::caption.font());
-        if (detailLines_ == 1 || !words_) return metrics.height();
-        const QRectF wrapped =
-            metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, QString::fromStdString(words_->detail));
-        const int lines = std::max(1, int(std::lround(wrapped.height() / metrics.lineSpacing())));
-        return metrics.height() + metrics.lineSpacing() * (std::min(lines, detailLines_.value_or(lines)) - 1);
+        return metrics.height() + metrics.lineSpacing() * double(detailLinesAt(width).size() - 1);
     }
 
     Need need_;
@@ -511,7 +529,7 @@ std::vector<MenuEntry> BackupButton::syncAndBackupEntries(SyncSettingsState& syn
     }
     const bool stopping = backup.progress() && backup.progress()->stopping;
     QPointer<SyncSettingsState> held(&sync);
-    return syncAndBackupCard({sync.words(), need, backupWords, 1,
+    return syncAndBackupCard({sync.words(), need, backupWords, std::nullopt,
                               backupActionRow(need, stopping, backup.isUploading(), actions),
                               [held](SyncStatusWords::Action action) {
                                   if (held) held->perform(action);

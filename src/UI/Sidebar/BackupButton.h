@@ -48,10 +48,10 @@ public:
         std::optional<double> fraction;
     };
     // The status row of a card: the need's glyph, the title and the detail (at most `detailLines`
-    // lines, all of them when none) and, when `bar` is set, the progress bar of the fraction.
-    // `words` none reads the shared backup state.
+    // lines, cut with "…"; when none, 2 for a failure and 1 otherwise) and, when `bar` is set, the
+    // progress bar of the fraction. `words` none reads the shared backup state.
     static MenuEntry statusRow(QString id, Need need, std::optional<StatusWords> words = std::nullopt,
-                               std::optional<int> detailLines = 1, bool bar = true);
+                               std::optional<int> detailLines = std::nullopt, bool bar = true);
 
     // The sidebar card's top when the backup is alone in it: the large status block of the need, over
     // the words given or, with none, the shared state's.
@@ -98,7 +98,7 @@ public:
         SyncStatusWords sync;
         Need backupNeed = Need::off;
         std::optional<StatusWords> backupWords;
-        std::optional<int> backupLines = 1;
+        std::optional<int> backupLines; // none: the status row's default
         MenuItem backupAction;
         std::function<void(SyncStatusWords::Action)> perform;
         std::function<void()> settings;

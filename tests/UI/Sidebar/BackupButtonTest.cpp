@@ -239,6 +239,25 @@ TEST(BackupButtonFaceTest, OnlyItsCircleTakesAPress) {
     EXPECT_FALSE(button->hits(QPointF(side - 1, side - 1)));
 }
 
+// A failure's reason may take two lines of its status row; every other detail takes one.
+TEST(BackupButtonFaceTest, AFailedStatusRowGivesItsReasonTwoLines) {
+    qtApp();
+    const BackupButton::StatusWords words{"Couldn't back up",
+                                          "Backup needs 12.40 GB free on this computer, and the folder it was "
+                                          "going to has no more room for it",
+                                          std::nullopt};
+    const auto height = [&](Need need, std::optional<int> lines) {
+        const MenuEntry row = BackupButton::statusRow("backup-status", need, words, lines, false);
+        const auto* custom = std::get_if<MenuEntry::Custom>(&row.value);
+        return custom ? custom->view->idealSize().height() : 0.0;
+    };
+    const double oneLine = height(Need::backedUp, std::nullopt);
+    EXPECT_GT(oneLine, 0);
+    EXPECT_GT(height(Need::failed, std::nullopt), oneLine);
+    EXPECT_EQ(height(Need::failed, 1), oneLine);
+    EXPECT_LT(height(Need::failed, std::nullopt), height(Need::failed, 3)) << "two lines, the rest cut";
+}
+
 TEST(BackupButtonFaceTest, RestsHoversAndIsHeldAsEveryRaisedControlDoes) {
     qtApp();
     constexpr int scale = 4;
