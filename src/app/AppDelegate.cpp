@@ -180,6 +180,8 @@ void AppDelegate::buildLaunch() {
         window_->setWindowIcon(StatusItem::applicationIcon());
         if (menuBar_) {
             window_->setMenuBar(menuBar_); // the window owns it from here
+            // A capture shortcut may not take keys one of its rows uses.
+            MainMenu::installShortcutChecks(menuBar_);
             menuBar_ = nullptr;
         }
         clock.mark("window-made");

@@ -5,6 +5,7 @@
 #include "kit/FirstClickWindow.h"
 #include "kit/Toasts.h"
 #include "prefs/Command.h"
+#include "prefs/ShortcutRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -328,6 +330,14 @@ std::optional<std::string> titleForShortcut(const QMenuBar* menu, std::uint32_t,
                                             ModifierFlags modifiers) {
     if (!menu) return std::nullopt;
     return searchMenu(menu->actions(), character, modifiers);
+}
+
+void installShortcutChecks(QMenuBar* menu) {
+    ShortcutRules::Checks checks = ShortcutRules::Checks::none();
+    checks.menu = [held = QPointer<QMenuBar>(menu)](const Accelerator& keys) {
+        return titleForShortcut(held.data(), keys.keyCode, keys.character, keys.modifiers);
+    };
+    ShortcutRules::Checks::installLive(std::move(checks));
 }
 
 } // namespace roza::MainMenu

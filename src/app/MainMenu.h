@@ -44,6 +44,10 @@ ModifierFlags keyModifiers(const QAction* row);
 std::optional<std::string> titleForShortcut(const QMenuBar* menu, std::uint32_t keyCode, std::string_view character,
                                             ModifierFlags modifiers);
 
+// Makes `menu` the menu the capture shortcuts are checked against (ShortcutRules::Checks::live): a
+// combination one of its rows uses is refused with that row's title. Nothing is found once it is gone.
+void installShortcutChecks(QMenuBar* menu);
+
 // The key sequence that types `character` with `modifiers`; empty when the character has no key.
 QKeySequence keySequence(std::string_view character, ModifierFlags modifiers);
 

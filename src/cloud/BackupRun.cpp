@@ -468,8 +468,9 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     const std::string today = dayText(now);
     const fs::path listPart = folder / (std::string(kPartPrefix) + "library.json");
     const fs::path markPart = folder / (std::string(kPartPrefix) + std::string(kMarkFileName.substr(1)));
-    // A list (or a mark) the backup already holds word for word is not written and flushed again.
-    const bool newList = readFile(folder / "library.json") != listBytes;
+    // The list is written every run, even one word for word as the backup holds it: its time is when
+    // the backup was last made whole, which the restore offers and sorts by. A mark the backup already
+    // holds is not written again.
     std::optional<std::string> newMark;
     if (latestDay(folder) != today || readMark(folder) != Mark{libraryPath, mac})
         newMark = markText(libraryPath, mac, today, folder);
@@ -486,7 +487,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
         }
     };
     const auto writeEndingsUnflushed = [&] {
-        listWritten = newList && writeUnflushed(listPart, listBytes);
+        listWritten = writeUnflushed(listPart, listBytes);
         markWritten = newMark && writeUnflushed(markPart, *newMark);
     };
     const auto dropEndings = [&] {
@@ -703,11 +704,9 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     const std::set<std::string> covers = copyCovers(manifest, library, folder);
     report({outcome.copiedBytes, needed, outcome.copied, totalFiles, "library.json"});
     try {
-        if (newList) {
-            if (!listWritten) writeFresh(listPart, listBytes);
-            if (::rename(listPart.c_str(), (folder / "library.json").c_str()) != 0)
-                throw FileError("cannot rename into", folder / "library.json", errno);
-        }
+        if (!listWritten) writeFresh(listPart, listBytes);
+        if (::rename(listPart.c_str(), (folder / "library.json").c_str()) != 0)
+            throw FileError("cannot rename into", folder / "library.json", errno);
     } catch (const FileError& failure) {
         removeQuietly(listPart);
         if (markWritten) removeQuietly(markPart);
@@ -722,7 +721,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     } catch (const FileError&) {
         removeQuietly(markPart);
     }
-    if (newList || newMark) syncFolder(folder);
+    syncFolder(folder);
     copyCanvases(library, folder);
     for (fs::directory_iterator entry(folder / "covers", error), end; !error && entry != end; entry.increment(error))
         if (!covers.contains(entry->path().filename().string())) {

@@ -96,13 +96,13 @@ void CloudBackupState::attach(AppModel& model) {
     readings_ = connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::reading || field == AppModel::Field::library) bump();
     });
-    refreshPlaces();
     if (timer_) return;
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(kTickMilliseconds);
     connect(timer_.get(), &QTimer::timeout, this, [this] { tick(); });
     timer_->start();
     QTimer::singleShot(kFirstTickMilliseconds, this, [this] { tick(); });
+    refreshPlaces();
     stageForSnapshot();
     lookForBackups();
 }
@@ -145,14 +145,19 @@ void CloudBackupState::stageForSnapshot() {
 }
 
 void CloudBackupState::tick() {
-    if (!progress_) described_.reset();
-    refreshPlaces();
+    // A run under way has its place worked out already: the tick then only redraws the words.
+    if (!progress_) {
+        described_.reset();
+        refreshPlaces();
+    }
     bump();
-    resumeUploadWatch();
     if (progress_) return;
     const auto place = storedPlace();
     const auto library = libraryFolder();
     if (!place || !library) return;
+    // A folder the system keeps us out of waits for the person to let us in (the button says how).
+    if (placeAccess() == GoogleDrive::Access::refused) return;
+    resumeUploadWatch();
     TickFacts facts;
     facts.last = lastRun();
     facts.libraryPath = pathText(*library);
@@ -373,11 +378,12 @@ void CloudBackupState::watchUploads(const std::vector<Path>& files, const std::s
     watching_ = true;
     unsent_ = mergeUnsent(unsent_, files);
     const auto library = libraryFolder();
-    lookAtUploads(watch, unsent_, library ? std::optional(pathText(*library)) : std::nullopt, service, announce);
+    lookAtUploads(watch, watchedCount(unsent_), unsent_, library ? std::optional(pathText(*library)) : std::nullopt,
+                  service, announce);
 }
 
-void CloudBackupState::lookAtUploads(std::uint64_t watch, std::vector<Path> list, std::optional<std::string> library,
-                                     std::string service, bool announce) {
+void CloudBackupState::lookAtUploads(std::uint64_t watch, std::int64_t total, std::vector<Path> list,
+                                     std::optional<std::string> library, std::string service, bool announce) {
     if (watch != watch_) return;
     std::vector<Path> sample;
     for (std::size_t index : uploadSample(list.size())) sample.push_back(list[index]);
@@ -410,14 +416,13 @@ void CloudBackupState::lookAtUploads(std::uint64_t watch, std::vector<Path> list
             }
             std::vector<Path> next = unsentAfter(list, answer->waiting);
             self->unsent_ = next;
-            const std::int64_t total = watchedCount(list);
             const std::int64_t done = total - watchedCount(next);
             self->upload_ =
                 nextUpload(self->upload_, service, total, done, answer->error, answer->full, self->room_, self->now());
             emit self->changed();
             if (next.empty()) return self->finishUploads(library, service, announce);
             QTimer::singleShot(kUploadLookMilliseconds, self.data(), [=, next = std::move(next)]() mutable {
-                if (self) self->lookAtUploads(watch, std::move(next), library, service, announce);
+                if (self) self->lookAtUploads(watch, total, std::move(next), library, service, announce);
             });
         });
     });
@@ -691,11 +696,16 @@ CloudBackupRules::Status CloudBackupState::status() {
     status.placeLine = SharedFolderRunner::placeLine();
     status.trouble = googleTrouble();
     status.access = placeAccess();
+    status.libraryOpen = libraryFolder().has_value();
     if (const auto place = storedPlace()) status.need = MacPrivacy::needFor(*place, Places::homeFollowingOverride());
     return status;
 }
 
 CloudBackupState::Words CloudBackupState::buttonWords() { return cardWords(status(), now()); }
+
+std::string CloudBackupState::cardSummary() { return CloudBackupRules::cardSummary(status()); }
+
+CloudBackupRules::Detail CloudBackupState::cardDetail() { return CloudBackupRules::cardDetail(status(), now()); }
 
 // --- the restore search ----------------------------------------------------------------------------------
 

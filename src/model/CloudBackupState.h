@@ -96,6 +96,9 @@ public:
     bool needsBackup();
     bool showsNudge();
     Words buttonWords();
+    // The settings card's line under its switch, and its "Last backup" value.
+    std::string cardSummary();
+    CloudBackupRules::Detail cardDetail();
     CloudBackupRules::Status status();
     const std::optional<Progress>& progress() const { return progress_; }
     const std::optional<Upload>& upload() const { return upload_; }
@@ -172,8 +175,10 @@ private:
     void placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found);
     void endSearch();
     void waitForSearch(int looksLeft, std::function<void()> then);
-    void lookAtUploads(std::uint64_t watch, std::vector<Path> list, std::optional<std::string> library,
-                       std::string service, bool announce);
+    // One poll of a watch: `total` counts the watched list as the watch began, `list` is what the poll
+    // before left waiting.
+    void lookAtUploads(std::uint64_t watch, std::int64_t total, std::vector<Path> list,
+                       std::optional<std::string> library, std::string service, bool announce);
     void finishUploads(const std::optional<std::string>& library, const std::string& service, bool announce);
     // Lists the backup's files to watch, then watches them.
     void watchBackup(const Path& folder, const std::string& service, bool announce);

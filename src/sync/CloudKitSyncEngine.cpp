@@ -235,6 +235,10 @@ template <class Call> bool CloudKitSyncEngine::guarded(Call&& call) {
     } catch (const CloudFailure& failure) {
         applyFailure(failure);
         return false;
+    } catch (const std::exception&) {
+        // Any other fault of the call (a folder transport's disk, say) sets no problem and goes no
+        // further: the records stay queued for the next round.
+        return false;
     }
     if (problem == Problem::offline) problem.reset();
     return true;

@@ -2,6 +2,7 @@
 
 #include "base/MainActor.h"
 #include "prefs/Command.h"
+#include "prefs/ShortcutRules.h"
 
 #include "kit/FirstClickWindow.h"
 #include "kit/Toasts.h"
@@ -167,4 +168,22 @@ TEST(MainMenu, ctrlZUndoesWhatTheNoticeOnScreenOffersWhileItIsOffered) {
     pressKeyIn(main.window, Qt::Key_Z, Qt::ControlModifier, "z");
     EXPECT_EQ(trashUndone, 1);
     clearToasts();
+}
+
+TEST(MainMenu, aCaptureShortcutMayNotTakeKeysOneOfItsRowsUses) {
+    qtApp();
+    auto bar = std::make_unique<QMenuBar>();
+    QAction* row = bar->addMenu("Item")->addAction("Inspector");
+    MainMenu::setKeyEquivalent(row, "i", {M::option, M::command});
+    MainMenu::installShortcutChecks(bar.get());
+    const ShortcutRules::Checks live = ShortcutRules::Checks::live();
+    EXPECT_EQ(ShortcutRules::check("captureArea", "Alt+Command+I", {}, live),
+              ShortcutRules::Verdict::refuse(ShortcutRules::Conflict::program("Inspector")));
+    EXPECT_EQ(ShortcutRules::check("captureArea", "Alt+Command+J", {}, live).kind,
+              ShortcutRules::Verdict::Kind::accept);
+    // Once the menu is gone nothing is found in it.
+    bar.reset();
+    EXPECT_EQ(ShortcutRules::check("captureArea", "Alt+Command+I", {}, live).kind,
+              ShortcutRules::Verdict::Kind::accept);
+    ShortcutRules::Checks::installLive(ShortcutRules::Checks::none());
 }

@@ -217,8 +217,13 @@ TEST_F(BackupFixture, AThreeFileRunReportsItsStepsAndASecondRunCopiesNothing) {
     EXPECT_EQ(readMark(first.folder), (Mark{standardized(library.root).string(), kMac}));
     EXPECT_EQ(latestDay(first.folder), "2025-03-09");
 
+    // The list is written again though it did not change: its time is when the backup was last made.
+    setModified(first.folder / "library.json", std::time(nullptr) - 86'400);
+    const auto before = fs::last_write_time(first.folder / "library.json");
     steps.clear();
     const Outcome second = run(kMarch9, Keep::latest, [&](const Step& step) { steps.push_back(step); });
+    EXPECT_GT(fs::last_write_time(first.folder / "library.json"), before);
+    EXPECT_FALSE(fs::exists(first.folder / ".roza-part-library.json"));
     EXPECT_EQ(second.copied, 0);
     EXPECT_EQ(second.files, 3);
     ASSERT_FALSE(steps.empty());

@@ -284,6 +284,38 @@ TEST_F(CloudBackupStateTest, ACloudCopyIsBackedUpOnlyOnceTheWatchSeesItUploaded)
     EXPECT_TRUE(toastTexts(Toasts::Tone::success).empty()) << "a stopped watch tells nothing";
 }
 
+TEST_F(CloudBackupStateTest, AWatchOverSeveralPollsCountsTheWholeListAndKeepsItsStart) {
+    const fs::path sent = library.home / "sent";
+    fs::create_directories(sent);
+    std::vector<fs::path> files{sent / "library.json"};
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) files.push_back(sent / name);
+    for (const fs::path& file : files) {
+        writeFresh(file, "x");
+        ExtendedAttributes::set(file, "roza.ubiquitous", "1");
+        ExtendedAttributes::set(file, "roza.uploaded", file.filename() == "a.png" ? "1" : "0");
+    }
+    state.watchUploads(files, "iCloud", false);
+    ASSERT_TRUE(spinUntil([this] { return state.upload().has_value(); }, 60000));
+    const CloudBackupRules::Upload first = *state.upload();
+    EXPECT_EQ(first.total, 5) << "the list's library.json is not counted";
+    EXPECT_EQ(first.done, 1);
+
+    // Later polls look only at what is still waiting, yet count against the whole watched list, and the
+    // record they update is the one the watch began, so the time-left estimate keeps its start.
+    for (const char* name : {"b.png", "c.png"}) ExtendedAttributes::set(sent / name, "roza.uploaded", "1");
+    ASSERT_TRUE(spinUntil([this] { return !state.upload() || state.upload()->done == 3 || state.upload()->total != 5; },
+                          60000));
+    ASSERT_TRUE(state.upload());
+    EXPECT_EQ(state.upload()->total, 5);
+    EXPECT_EQ(state.upload()->done, 3);
+    EXPECT_EQ(state.upload()->started, first.started);
+    EXPECT_EQ(state.upload()->doneAtStart, 1);
+
+    for (const fs::path& file : files) ExtendedAttributes::set(file, "roza.uploaded", "1");
+    ASSERT_TRUE(spinUntil([this] { return !state.isWatchingUploads(); }, 60000));
+    EXPECT_FALSE(state.upload());
+}
+
 TEST_F(CloudBackupStateTest, AClosedGoogleDriveHoldsTheCopyBackAndSaysSo) {
     Environment::Override home("ROZA_HOME", library.home.string());
     const fs::path myDrive = library.home / "Library" / "CloudStorage" / "GoogleDrive-ann@example.com" / "My Drive";
@@ -324,6 +356,23 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
     const auto probe = GoogleDrive::listingProbe();
     GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
     state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 60000));
+    // However long the library has waited, the tick starts no run into a folder it may not use; once
+    // the folder is let in, the next tick backs up.
+    const auto wallClock = state.clock;
+    const double later = wallClock() + 600;
+    state.clock = [later] { return later; };
+    state.tick();
+    EXPECT_FALSE(state.isBackingUp());
+    GoogleDrive::listingProbe() = probe;
+    state.refreshPlaces();
+    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() != GoogleDrive::Access::refused; }, 60000));
+    state.tick();
+    EXPECT_TRUE(state.isBackingUp());
+    ASSERT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    state.clock = wallClock;
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    state.refreshPlaces();
     ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 60000));
     GoogleDrive::listingProbe() = probe;
     const MacPrivacy::Need need = MacPrivacy::needFor(place, Places::homeFollowingOverride());

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace roza;
@@ -25,6 +27,7 @@ public:
     std::optional<std::string> signedIn = "account-1";
     std::vector<CloudRecord::ID> saves, deletes;
     std::optional<CloudFailure> failNextCall;
+    bool diskFailsNext = false;                     // the next call throws a FileError, as a folder transport's can
     std::map<CloudRecord::ID, CloudFailure> refuse; // per record, on the next send
     std::vector<CloudRecord> saved;                 // every record saved, in order
     std::vector<CloudRecord::ID> deleted;
@@ -103,6 +106,7 @@ public:
 
 private:
     void throwIfAsked() {
+        if (std::exchange(diskFailsNext, false)) throw FileError("cannot write", "/cloud/zone", EIO);
         if (auto failure = std::exchange(failNextCall, std::nullopt)) throw *failure;
     }
 };
@@ -376,6 +380,18 @@ TEST(CloudKitSyncEngineTest, theFailureRuleSetsTheProblem) {
     machine->problem = Problem::full;
     machine->fetchNow();
     EXPECT_EQ(machine->problem, Problem::full);
+}
+
+TEST(CloudKitSyncEngineTest, aFaultThatIsNoCloudFailureStopsAtTheGuardAndChangesNothing) {
+    Machine machine;
+    machine->problem = Problem::offline;
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { machine->makeZones(); }, [&] { machine->sendNow(); }, [&] { machine->fetchNow(); }}) {
+        machine.cloud->diskFailsNext = true;
+        EXPECT_NO_THROW(call());
+        EXPECT_EQ(machine->problem, Problem::offline);
+    }
+    EXPECT_TRUE(machine.cloud->zones.empty()) << "the second zone is not made once the first fails";
 }
 
 TEST(CloudKitSyncEngineTest, everySentOutcomeHasItsRule) {

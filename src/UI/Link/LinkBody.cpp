@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -127,6 +128,7 @@ StuckButton::StuckButton(const QString& title, std::function<void()> action, QWi
     setAccessibleName(title);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     setFixedSize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
@@ -138,10 +140,23 @@ QSize StuckButton::sizeHint() const {
     return {int(std::ceil(words + 24)), 36};
 }
 
+bool StuckButton::hitButton(const QPoint& pos) const {
+    return Shapes::continuousRect(QRectF(rect()), 999).contains(QPointF(pos));
+}
+
 void StuckButton::enterEvent(QEnterEvent* event) {
-    hover_ = true;
+    hover_ = hitButton(event->position().toPoint());
     update();
     QAbstractButton::enterEvent(event);
+}
+
+void StuckButton::mouseMoveEvent(QMouseEvent* event) {
+    // Lit only over the capsule, as only the capsule takes the click.
+    if (const bool over = hitButton(event->position().toPoint()); over != hover_) {
+        hover_ = over;
+        update();
+    }
+    QAbstractButton::mouseMoveEvent(event);
 }
 
 void StuckButton::leaveEvent(QEvent* event) {

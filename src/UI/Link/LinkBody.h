@@ -66,11 +66,15 @@ class StuckButton : public QAbstractButton {
 public:
     StuckButton(const QString& title, std::function<void()> action, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Only the capsule takes clicks and lights, not the corners outside it.
+    bool hitButton(const QPoint& pos) const override;
+    bool hovered() const { return hover_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     bool hover_ = false;

@@ -1,6 +1,7 @@
 #include "UI/Link/SummaryBox.h"
 
 #include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Link/VideoTalk.h"
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace roza {
@@ -98,9 +98,7 @@ void SummaryBox::paintEvent(QPaintEvent*) {
     if (!talk_ || talk_->summary().kind == TalkSummary::Kind::idle) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(card, Colours::tileFill.color());
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), 12), Colours::tileFill.color());
 }
 
 } // namespace roza

@@ -1,6 +1,7 @@
 #include "UI/Link/VideoTalkView.h"
 
 #include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/ScreenKit.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -105,9 +105,7 @@ protected:
         painter.setOpacity(owner_->opacity());
         double y = 0;
         for (double fraction : widths) {
-            QPainterPath bar;
-            bar.addRoundedRect(QRectF(0, y, width() * fraction, 12), 6, 6);
-            painter.fillPath(bar, Colours::gray5.color());
+            painter.fillPath(Shapes::continuousRect(QRectF(0, y, width() * fraction, 12), 6), Colours::gray5.color());
             y += 12 + 8;
         }
     }

@@ -196,6 +196,17 @@ void FeatureTourCard::hideEvent(QHideEvent* event) {
     if (clip_) clip_->pause();
 }
 
+void FeatureTourCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::StyleChange && event->type() != QEvent::PaletteChange) return;
+    const bool dark = Appearances::effective() == Appearance::dark;
+    if (dark == dark_) return;
+    dark_ = dark;
+    poster_ = TourMedia::poster(Kit::resourceFolder(), state_->page().id, dark_);
+    updateClip();
+    update();
+}
+
 double FeatureTourCard::scaleFor(const QSizeF& room) {
     return std::min({room.width() / (kCardWidth + 32), room.height() / (kCardHeight + 32), 1.0});
 }

@@ -73,6 +73,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // A switch between light and dark brings the page's picture and clip of the new appearance.
+    void changeEvent(QEvent* event) override;
 
 private:
     // The clip of the page: only when motion is allowed, not still and not a snapshot run, and the

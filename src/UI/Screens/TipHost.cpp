@@ -253,7 +253,8 @@ TipHost& TipHost::shared() {
 }
 
 void TipHost::show(const Tip& tip, QWidget* window, std::function<void()> showMe, std::function<void()> notNow) {
-    QWidget* content = Dialogs::contentView(window ? window : Dialogs::hostWindow());
+    // A tip belongs to the window it was asked for: without one it shows nowhere.
+    QWidget* content = window ? Dialogs::contentView(window) : nullptr;
     if (!content) return;
     if (host_) {
         QWidget* old = host_;

@@ -83,7 +83,14 @@ public:
     ~ChoiceElement() override {
         for (QAccessible::Id id : parts_) QAccessible::deleteAccessibleInterface(id);
     }
+    // A choice dimmed to say it does not apply now (it takes no clicks) is out of the reader's way.
+    QAccessible::State state() const override {
+        QAccessible::State state = PaintedContainer::state();
+        if (dimmed()) state.invisible = true;
+        return state;
+    }
     std::vector<QAccessibleInterface*> elements() const override {
+        if (dimmed()) return {};
         std::vector<QAccessibleInterface*> options;
         options.reserve(parts_.size());
         for (QAccessible::Id id : parts_) options.push_back(QAccessible::accessibleInterface(id));
@@ -91,6 +98,8 @@ public:
     }
 
 private:
+    bool dimmed() const { return choice_ && choice_->testAttribute(Qt::WA_TransparentForMouseEvents); }
+
     QPointer<Choice> choice_;
     std::vector<QAccessible::Id> parts_;
 };

@@ -38,11 +38,6 @@ double stepFraction(const CloudBackupState::Progress& progress) {
     return std::min(1.0, double(progress.step.bytes) / double(progress.step.totalBytes));
 }
 
-double uploadFraction(const CloudBackupState::Upload& upload, double now) {
-    if (upload.total > 0) return std::min(1.0, double(upload.done) / double(upload.total));
-    return CloudBackupRules::stuckWords(upload, now) ? 0 : 1;
-}
-
 QString text(const std::string& words) { return QString::fromStdString(words); }
 
 } // namespace
@@ -65,7 +60,7 @@ CloudBackupCard::CloudBackupCard(SettingsModel& settings, LibrarySettingsState& 
                                   else
                                       held->cloud_.choose(std::nullopt, anchor);
                               }},
-                             QStringLiteral("Back up"));
+                             switchTitle());
     SettingsRow::Options first;
     first.sub = QString();
     first.anchor = "cloudBackup";
@@ -81,6 +76,7 @@ CloudBackupCard::CloudBackupCard(SettingsModel& settings, LibrarySettingsState& 
 
     restoreButton_ = new SettingsButton(QStringLiteral("Restore"), SettingsButton::Kind::primary);
     restoreButton_->setIcon(&IconDrawing::rewind());
+    restoreButton_->setAccessibleName(restoreTitle());
     connect(restoreButton_, &QAbstractButton::clicked, this, &CloudBackupCard::findAndRestore);
     JobRow::Options restore;
     restore.title = restoreTitle();
@@ -92,7 +88,8 @@ CloudBackupCard::CloudBackupCard(SettingsModel& settings, LibrarySettingsState& 
     ScreenSpots::mark(restoreButton_, "cloud-restore");
 
     clock_.setInterval(1000);
-    connect(&clock_, &QTimer::timeout, this, &CloudBackupCard::tickLine);
+    // Each second the line and the upload's title, which changes once the service has not moved for 30 s.
+    connect(&clock_, &QTimer::timeout, this, &CloudBackupCard::rebuildState);
     connect(&cloud_, &CloudBackupState::changed, this, &CloudBackupCard::refresh);
     connect(&library_, &LibrarySettingsState::changed, this, &CloudBackupCard::refresh);
     connect(&LinkCoverProgress::shared(), &LinkCoverProgress::lineChanged, this, &CloudBackupCard::refresh);
@@ -116,11 +113,7 @@ QString CloudBackupCard::restoreTitle() const {
     return service.isEmpty() ? QStringLiteral("Restore from a backup") : "Restore from " + service;
 }
 
-QString CloudBackupCard::switchSub() const {
-    auto& cloud = const_cast<CloudBackupState&>(cloud_);
-    const auto words = cloud.buttonWords();
-    return text(cloud.storedPlace() ? words.first : words.second);
-}
+QString CloudBackupCard::switchSub() const { return text(const_cast<CloudBackupState&>(cloud_).cardSummary()); }
 
 bool CloudBackupCard::switchOn() const { return cloud_.storedPlace().has_value(); }
 bool CloudBackupCard::switchEnabled() const { return switch_->isEnabled(); }
@@ -129,7 +122,7 @@ QString CloudBackupCard::stateTitle() const { return state_ ? stateKey_.section(
 
 QString CloudBackupCard::stateSub() const {
     if (!state_ || !cloud_.storedPlace() || cloud_.progress() || cloud_.isUploading()) return {};
-    return text(const_cast<CloudBackupState&>(cloud_).buttonWords().second);
+    return text(const_cast<CloudBackupState&>(cloud_).cardDetail().text);
 }
 
 QString CloudBackupCard::stateLine() const { return line_ ? line_->text() : QString(); }
@@ -153,7 +146,9 @@ void CloudBackupCard::showEvent(QShowEvent* event) {
 void CloudBackupCard::refresh() {
     // The titles name the place: they follow a change of place.
     switchRow_->setTitle(switchTitle());
+    switch_->setAccessibleName(switchTitle());
     restore_->setTitle(restoreTitle());
+    restoreButton_->setAccessibleName(restoreTitle());
     switchRow_->setSub(switchSub());
     switch_->setEnabled(!cloud_.isBackingUp());
     switch_->update();
@@ -167,13 +162,14 @@ void CloudBackupCard::refresh() {
 
 void CloudBackupCard::rebuildState() {
     QString key;
+    auto& cloud = const_cast<CloudBackupState&>(cloud_);
     if (cloud_.progress())
         key = QStringLiteral("Backing up|run");
-    else if (cloud_.isUploading())
-        key = QStringLiteral("Uploading|upload");
+    else if (const auto& upload = cloud_.upload(); upload && cloud_.isUploading())
+        key = text(CloudBackupRules::uploadTitle(*upload, wallSeconds())) + QStringLiteral("|upload");
     else if (cloud_.storedPlace())
         key = QStringLiteral("Last backup|last|") +
-              (cloud_.lastRun() && !cloud_.lastRun()->ok ? QStringLiteral("problem") : QStringLiteral("fine"));
+              (cloud.cardDetail().isProblem ? QStringLiteral("problem") : QStringLiteral("fine"));
     if (key != stateKey_) {
         stateKey_ = key;
         discardLayoutWidgets(stateSlot_->layout());
@@ -206,11 +202,12 @@ void CloudBackupCard::rebuildState() {
                     line->addWidget(stateButton_, 0, Qt::AlignVCenter);
                 }
                 lines->addLayout(line);
-                line_ = new ElidedText(QString(), TextStyle::caption, Colours::gray10, Qt::ElideMiddle, control);
+                line_ = new ElidedText(QString(), TextStyle::caption, Colours::gray10, Qt::ElideRight, control);
+                line_->setEqualDigitLines(2);
                 lines->addWidget(line_);
                 clock_.start();
             } else {
-                options.sub = text(const_cast<CloudBackupState&>(cloud_).buttonWords().second);
+                options.sub = text(cloud.cardDetail().text);
                 options.subColour = key.section('|', 2, 2) == "problem" ? &Colours::red11 : &Colours::gray10;
                 stateButton_ = new SettingsButton(QStringLiteral("Back up now"), SettingsButton::Kind::primary);
                 stateButton_->setIcon(&IconDrawing::cloud());
@@ -243,8 +240,9 @@ void CloudBackupCard::tickLine() {
             stateButton_->updateGeometry();
         }
     } else if (const auto& upload = cloud_.upload(); upload && line_) {
-        line_->setText(text(CloudBackupRules::uploadDetail(*upload, now)));
-        if (auto* bar = static_cast<ProgressBarView*>(bar_)) bar->setFraction(uploadFraction(*upload, now));
+        line_->setText(text(CloudBackupRules::uploadLine(*upload, now)));
+        if (auto* bar = static_cast<ProgressBarView*>(bar_))
+            bar->setFraction(CloudBackupRules::uploadFraction(*upload, now));
     }
 }
 

@@ -39,6 +39,8 @@ public:
     bool switchEnabled() const;
     // The state row's title; empty when there is none.
     QString stateTitle() const;
+    // The state row's detail tells of a problem (drawn in red).
+    bool stateShowsProblem() const { return stateKey_.endsWith(QStringLiteral("|problem")); }
     QString stateSub() const;
     QString stateLine() const;
     QString stateButton() const;

@@ -4,10 +4,58 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace roza {
+
+namespace {
+
+// The text broken at its spaces into lines of equal-width digits no wider than `width`, at most
+// `maxLines` of them; the last ends in "…" when the rest does not fit (one line cut in the middle
+// keeps both ends instead). None for no text.
+std::vector<QString> equalDigitLines(const TextStyle& style, const QString& text, double width, int maxLines,
+                                     Qt::TextElideMode mode) {
+    const auto fits = [&](const QString& piece) { return style.widthWithEqualDigits(piece) <= width; };
+    std::vector<QString> lines;
+    QString rest = text.trimmed();
+    if (maxLines == 1 && mode == Qt::ElideMiddle && !fits(rest)) {
+        QString left = rest.left(rest.size() / 2), right = rest.mid(rest.size() / 2);
+        while (!(left.isEmpty() && right.isEmpty()) && !fits(left + QChar(0x2026) + right)) {
+            if (left.size() >= right.size())
+                left.chop(1);
+            else
+                right.remove(0, 1);
+        }
+        return {left + QChar(0x2026) + right};
+    }
+    while (!rest.isEmpty() && int(lines.size()) < maxLines) {
+        if (fits(rest)) {
+            lines.push_back(rest);
+            break;
+        }
+        const bool last = int(lines.size()) + 1 >= maxLines;
+        int cut = -1; // the last space before which the line fits
+        if (!last)
+            for (int at = rest.indexOf(' '); at > 0 && fits(rest.left(at)); at = rest.indexOf(' ', at + 1)) cut = at;
+        if (cut > 0) {
+            lines.push_back(rest.left(cut));
+            rest = rest.mid(cut + 1).trimmed();
+            continue;
+        }
+        // The last line, or a word wider than the line: as much as fits, then "…".
+        QString shown = rest;
+        while (!shown.isEmpty() && !fits(shown + QChar(0x2026))) shown.chop(1);
+        lines.push_back(shown.trimmed() + QChar(0x2026));
+        break;
+    }
+    return lines;
+}
+
+} // namespace
 
 ElidedText::ElidedText(QString text, const TextStyle& style, const ColourToken& colour, Qt::TextElideMode mode,
                        QWidget* parent)
@@ -27,7 +75,27 @@ void ElidedText::setText(const QString& text) {
     update();
 }
 
+void ElidedText::setEqualDigitLines(int maxLines) {
+    maxLines_ = maxLines;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(maxLines > 0);
+    setSizePolicy(policy);
+    advance_ = -1;
+    shownWidth_ = -1;
+    updateGeometry();
+    update();
+}
+
+int ElidedText::heightForWidth(int width) const {
+    const std::size_t lines = equalDigitLines(style_, text_, width, maxLines_, mode_).size();
+    return int(std::ceil(style_.lineHeight * double(std::max<std::size_t>(1, lines))));
+}
+
 QString ElidedText::shownText() const {
+    if (maxLines_ > 0) {
+        const std::vector<QString> lines = equalDigitLines(style_, text_, width(), maxLines_, mode_);
+        return QStringList(lines.begin(), lines.end()).join(QChar('\n'));
+    }
     if (shownWidth_ != width()) {
         // A text as wide as the room or narrower is shown whole, as cutting it would show it; its
         // width is known from the layout's question, so it is not shaped again to find that out.
@@ -40,7 +108,8 @@ QString ElidedText::shownText() const {
 }
 
 QSize ElidedText::sizeHint() const {
-    if (advance_ < 0) advance_ = int(std::ceil(drawn_.advance(font_, text_)));
+    if (advance_ < 0)
+        advance_ = int(std::ceil(maxLines_ > 0 ? style_.widthWithEqualDigits(text_) : drawn_.advance(font_, text_)));
     return {advance_, int(std::ceil(style_.lineHeight))};
 }
 
@@ -49,6 +118,12 @@ QSize ElidedText::minimumSizeHint() const { return {0, int(std::ceil(style_.line
 void ElidedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    if (maxLines_ > 0) {
+        double y = 0;
+        for (const QString& line : equalDigitLines(style_, text_, width(), maxLines_, mode_))
+            y += style_.drawWithEqualDigits(painter, QPointF(0, y), line, colour_.color());
+        return;
+    }
     painter.setFont(font_);
     painter.setPen(colour_.color());
     drawn_.draw(painter, QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter, shownText());

@@ -17,11 +17,17 @@ public:
     ElidedText(QString text, const TextStyle& style, const ColourToken& colour, Qt::TextElideMode mode,
                QWidget* parent = nullptr);
     void setText(const QString& text);
+    // Draws the text with digits of equal width, for figures that change in place, wrapped at its
+    // spaces onto at most `maxLines` lines (the last cut with "…", or one line cut in the middle when
+    // that is its mode); the widget grows to the lines it takes.
+    void setEqualDigitLines(int maxLines);
     const QString& text() const { return text_; }
     // The text as drawn at the current width.
     QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ > 0; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -32,6 +38,7 @@ private:
     QFont font_;
     const ColourToken& colour_;
     Qt::TextElideMode mode_;
+    int maxLines_ = 0; // drawn with equal digits on up to this many lines; 0: one line as the font sets it
     // Its width and its cut text at the last width, kept until the text or the width changes: a
     // layout asks its size many times over, and each answer would shape the text anew.
     mutable int advance_ = -1;

@@ -35,10 +35,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // "245/1100" with figures of equal width, so the count keeps still as it changes.
         QPainter painter(this);
-        painter.setFont(TextStyle::caption.font());
-        painter.setPen(Colours::gray10.color());
-        painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, text());
+        const TextStyle& style = TextStyle::caption;
+        const QString shown = text();
+        style.drawWithEqualDigits(
+            painter, QPointF(width() - style.widthWithEqualDigits(shown), (height() - style.lineHeight) / 2), shown,
+            Colours::gray10.color());
     }
 
 private:

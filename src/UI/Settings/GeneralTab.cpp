@@ -290,6 +290,8 @@ std::optional<QString> GeneralTab::noticesSub() {
     return QString::fromUtf8(kNoticesOnWayland.data(), qsizetype(kNoticesOnWayland.size()));
 }
 
+QWidget* GeneralTab::dropStyleTiles() const { return dropStyle_; }
+
 QString GeneralTab::dropSub() const {
     // The tray icon takes no drops here: a drag brings up the drop spot at the top of the screen, while the
     // icon is shown.

@@ -75,6 +75,7 @@ public:
     std::string chosenDropStyle() const;
     std::string chosenNoticeShape() const;
     bool dropStyleLive() const { return dropLive_; }
+    QWidget* dropStyleTiles() const;
     DropStyleSamples* dropSamples() const { return dropSamples_; }
     QString dropSub() const;
     SoundsCard* soundsCard() const { return sounds_; }

@@ -81,6 +81,7 @@ JobRow::JobRow(SettingsModel* settings, LibrarySettingsState& library, LibraryJo
     lines->addLayout(line);
     TextStyle caption = TextStyle::caption;
     status_ = new ElidedText(QString(), caption, Colours::gray10, Qt::ElideMiddle, progress);
+    status_->setEqualDigitLines(1);
     lines->addWidget(status_);
     progress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     SettingsRow::Options running;

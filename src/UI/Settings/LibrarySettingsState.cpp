@@ -297,9 +297,14 @@ void LibrarySettingsState::removeFromList(const LibraryChoice& choice) {
 
 void LibrarySettingsState::addLibrary() {
     if (!app() || refuseReadOnly() || !readLibraryPrefs()) return;
-    // The switcher's add: the folder panel, what the folder holds, one write of both keys, the switch
-    // and its notices.
-    if (SidebarState* sidebar = SidebarState::current()) LibrarySwitcher::runAddLibrary(*sidebar);
+    // The switcher's add (the folder panel, what the folder holds, one write of both keys, the switch),
+    // over the settings window and told in it.
+    QPointer<SettingsModel> settings(settings_);
+    LibrarySwitcher::Arrival arrival;
+    arrival.window = [settings]() -> QWidget* { return settings ? settings->window() : nullptr; };
+    arrival.toasts = [settings]() -> Toasts& { return settings ? settings->toasts() : Toasts::shared(); };
+    arrival.added = true;
+    if (SidebarState* sidebar = SidebarState::current()) LibrarySwitcher::runAddLibrary(*sidebar, std::move(arrival));
 }
 
 // --- the jobs ------------------------------------------------------------------------------------

@@ -107,7 +107,7 @@ LibraryTab::LibraryTab(SettingsModel& settings, QWidget* parent)
         SyncSettingsState& sync = SyncSettingsState::shared();
         if (settings_.app()) sync.watch(*settings_.app());
         sync_ = new SyncCard(settings_, sync);
-        stack->addWidget(new SettingsSection(QStringLiteral("Sync"), &IconDrawing::cloudUpload(), std::nullopt, sync_));
+        stack->addWidget(new SettingsSection(QStringLiteral("Sync"), &IconDrawing::recheck(), std::nullopt, sync_));
     }
     backup_ = new CloudBackupCard(settings_, library_, CloudBackupState::shared());
     stack->addWidget(new SettingsSection(QStringLiteral("Cloud backup"), &IconDrawing::cloud(), std::nullopt, backup_));

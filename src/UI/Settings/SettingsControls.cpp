@@ -71,6 +71,7 @@ SettingsSection::SettingsSection(std::optional<QString> title, const IconDrawing
         if (icon) line->addWidget(new GlyphView(*icon, 16, Colours::gray10, header_));
         auto* heading = new ScreenText(*title, TextStyle::headline, Colours::gray12, header_);
         heading->setOneLine(true);
+        AccessibleRole::set(heading, QAccessible::Heading);
         heading->setAccessibleName(*title);
         line->addWidget(heading, 1);
         head->addLayout(line);

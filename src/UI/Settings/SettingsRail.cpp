@@ -1,5 +1,6 @@
 #include "UI/Settings/SettingsRail.h"
 
+#include "desktop/AccessibleFactories.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
@@ -13,10 +14,14 @@
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace roza {
@@ -132,7 +137,42 @@ void paintRailTile(QPainter& painter, const QRectF& rect, SettingsTab tab) {
 
 // --- a tab row -------------------------------------------------------------------------------------
 
+namespace {
+
+// A tab row as a screen reader finds it: a button named by its tab that presses as a click does, and
+// selected while its tab is the one shown.
+class RailTabElement : public QAccessibleWidget {
+public:
+    explicit RailTabElement(RailTabRow* row) : QAccessibleWidget(row, QAccessible::Button), row_(row) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && row_) return row_->text();
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row_ && row_->chosen();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && row_) return row_->click();
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    QPointer<RailTabRow> row_;
+};
+
+QAccessibleInterface* makeRailTabElement(const QString&, QObject* object) {
+    if (auto* row = dynamic_cast<RailTabRow*>(object)) return new RailTabElement(row);
+    return nullptr;
+}
+
+} // namespace
+
 RailTabRow::RailTabRow(SettingsTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
+    installAccessibleFactory(&makeRailTabElement);
     const QString title = QString::fromUtf8(SettingsTabs::title(tab).data(), int(SettingsTabs::title(tab).size()));
     setText(title);
     setAccessibleName(title);
@@ -143,7 +183,10 @@ RailTabRow::RailTabRow(SettingsTab tab, QWidget* parent) : QAbstractButton(paren
 void RailTabRow::setChosen(bool chosen) {
     if (chosen == chosen_) return;
     chosen_ = chosen;
-    setAccessibleDescription(chosen ? "selected" : "");
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 
@@ -299,6 +342,14 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
             if (const auto tab = SettingsTabs::fromRaw(id)) held->setTab(*tab);
         },
         this);
+    // The list scrolls, without indicators, when the window is too short to hold it.
+    tabs_ = new QScrollArea(this);
+    tabs_->setFrameShape(QFrame::NoFrame);
+    tabs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabs_->setWidgetResizable(true);
+    tabs_->setAutoFillBackground(false);
+    tabs_->viewport()->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(glide_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(4);
@@ -311,8 +362,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
         glide_->addRow(std::string(SettingsTabs::rawValue(tab)), row);
         rows_.push_back(row);
     }
-    stack->addWidget(glide_);
-    stack->addStretch(1);
+    list->addStretch(1);
+    tabs_->setWidget(glide_);
+    stack->addWidget(tabs_, 1);
 
     // The version foot.
     auto* foot = new QWidget(this);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+class QScrollArea;
+
 namespace roza {
 
 class SettingsModel;
@@ -89,6 +91,8 @@ class SettingsRail : public QWidget {
 public:
     explicit SettingsRail(SettingsModel& settings, QWidget* parent = nullptr);
     SettingsGlide* glide() const { return glide_; }
+    // The scroll view that holds the tab list.
+    QScrollArea* tabList() const { return tabs_; }
     RailTabRow* row(SettingsTab tab) const;
     QString versionText() const;
     // The foot's cloud button, which checks for, downloads or installs updates.
@@ -99,6 +103,7 @@ private:
 
     SettingsModel& settings_;
     SettingsGlide* glide_ = nullptr;
+    QScrollArea* tabs_ = nullptr;
     std::vector<RailTabRow*> rows_;
     QAbstractButton* update_ = nullptr;
 };

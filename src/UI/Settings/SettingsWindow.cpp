@@ -158,6 +158,7 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
     headerLine->addStretch(1);
     title_ = new ScreenText(QString(), TextStyle::title2, Colours::gray11, header);
     title_->setOneLine(true);
+    AccessibleRole::set(title_, QAccessible::Heading);
     title_->setMaximumWidth(int(SettingsSection::columnWidth));
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerLine->addWidget(title_, 1000);

@@ -273,6 +273,7 @@ std::unique_ptr<SyncCard::RowSet> SyncCard::makeRows(const Rows& rows) {
         line->addWidget(pauseButton(), 0, Qt::AlignVCenter);
         lines->addLayout(line);
         made->progressLine = new ElidedText(QString(), TextStyle::caption, Colours::gray10, Qt::ElideRight, control);
+        made->progressLine->setEqualDigitLines(1);
         lines->addWidget(made->progressLine);
         SettingsRow::Options options;
         options.anchor = "sync";

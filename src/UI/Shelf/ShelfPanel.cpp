@@ -158,15 +158,17 @@ const QPixmap& fileIcon(const ShelfItem& item) {
 
 // The "+N" badge in a picture's bottom-trailing corner.
 void paintBadge(QPainter& painter, const QRectF& picture, int more) {
-    painter.setFont(TextStyle::calloutEmphasis.font());
+    // Its figures at equal width, so the badge keeps its size as the count changes.
+    const TextStyle& style = TextStyle::calloutEmphasis;
     const QString text = QStringLiteral("+%1").arg(more);
-    const double width = painter.fontMetrics().horizontalAdvance(text) + 12;
+    const double words = style.widthWithEqualDigits(text);
+    const double width = words + 12;
     const QRectF badge(picture.right() - 6 - width, picture.bottom() - 6 - 24, width, 24);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colours::frostInk.color());
     painter.drawRoundedRect(badge, 12, 12);
-    painter.setPen(Colours::white.color());
-    painter.drawText(badge, Qt::AlignCenter, text);
+    style.drawWithEqualDigits(painter, QPointF(badge.left() + 6, badge.center().y() - style.lineHeight / 2), text,
+                              Colours::white.color());
 }
 
 struct PilePicture {

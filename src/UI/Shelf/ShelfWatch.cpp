@@ -39,6 +39,12 @@ struct Watch {
     std::optional<std::pair<double, double>> waitingAt;
     long askingsStarted = 0;
     long askingsSettled = 0;
+    // The menu-bar offer's reading of the drag, kept across presses for the change count it read: whether
+    // that drag suits the offer, how many reads it took, and whether one is out now.
+    std::optional<long> seenCount;
+    bool seenSuits = false;
+    int seenReads = 0;
+    bool seenReading = false;
 };
 
 Watch& watch() {
@@ -50,11 +56,52 @@ double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock
 
 long changeCount() { return DragWatch::installed() ? DragWatch::installed()->changeCount() : 0; }
 
+// A drag's source still filling in its data is read again on later ticks, this many times at most.
+constexpr int kMenuBarReads = 45;
+
+// What the menu-bar offer asks of a drag's source: what the shelf asks, and this program's own item
+// list, so that a drag out of the grid is told from another program's.
+const std::vector<std::string>& menuBarTypes() {
+    static const std::vector<std::string> types = [] {
+        std::vector<std::string> asked = askedTypes();
+        asked.emplace_back(Pasteboard::kItemIdsMime);
+        return asked;
+    }();
+    return types;
+}
+
 // A real drag, for the "Drop here" offer: one the browser extension announced, or one whose
-// selection changed since the press began.
+// selection changed since the press began and whose data suits the offer. The source is read off
+// the main thread (this program's own windows may be the source, and answer here), one read at a time,
+// at most 45 for a change count and none once it suited; until an answer suits, the drag is not real.
 bool dragIsReal() {
     if (DragOffers::shared().hasFreshOffer()) return true;
-    return DragWatch::installed() && changeCount() != watch().baseline;
+    const DragWatch* live = DragWatch::installed();
+    Watch& state = watch();
+    const long count = changeCount();
+    if (!live || count == state.baseline) return false;
+    if (state.seenCount != count) {
+        state.seenCount = count;
+        state.seenSuits = false;
+        state.seenReads = 0;
+    } else if (state.seenSuits) {
+        return true;
+    } else if (state.seenReading || state.seenReads >= kMenuBarReads) {
+        return false;
+    }
+    ++state.seenReads;
+    state.seenReading = true;
+    std::thread([live, count] {
+        const auto offered = live->readDrag(menuBarTypes(), askLimit);
+        const bool suits = offered && suitsMenuBarDrop(*offered);
+        MainActor::post([count, suits] {
+            Watch& now = watch();
+            if (now.seenCount != count) return; // a newer drag's read is the one that counts
+            now.seenReading = false;
+            now.seenSuits = suits;
+        });
+    }).detach();
+    return false;
 }
 
 enum class Carries { yes, no, asking };
@@ -201,7 +248,10 @@ const std::vector<std::string>& askedTypes() {
     return types;
 }
 
-bool offersSomethingToSave(const DragWatch::Offered& offered) {
+namespace {
+
+// A drag's offered data read as its drop will be, with the types its source names.
+DropRead readOf(const DragWatch::Offered& offered) {
     QMimeData mime;
     for (const std::string& type : offered.types) {
         const auto given = offered.data.find(type);
@@ -214,6 +264,15 @@ bool offersSomethingToSave(const DragWatch::Offered& offered) {
     DropRead read = DropRead::fromPasteboard(Pasteboard(&mime));
     read.types.clear();
     for (const std::string& type : offered.types) read.types.push_back(Pasteboard::typeFor(type));
+    return read;
+}
+
+} // namespace
+
+bool suitsMenuBarDrop(const DragWatch::Offered& offered) { return readOf(offered).worthOffering(); }
+
+bool offersSomethingToSave(const DragWatch::Offered& offered) {
+    const DropRead read = readOf(offered);
     if (read.hasSomethingToSave()) return true;
     const bool namesFiles =
         std::find(offered.types.begin(), offered.types.end(), "text/uri-list") != offered.types.end();

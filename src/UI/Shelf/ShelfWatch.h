@@ -5,7 +5,9 @@
 // watch followed the pointer through since the last), summons the shelf when the drag is shaken (or
 // Shift is held, when chosen) and drives the "Drop here" offer under the tray icon. A shake or an
 // offer needs a real drag: the drag selection must have changed since the press began (selecting
-// text or moving a window never counts), or the browser extension must have announced one. A shake
+// text or moving a window never counts), or the browser extension must have announced one; the offer
+// also reads the drag's data and wants one that suits it (this program's own item and board drags
+// never do). A shake
 // also needs a drag with something to save: what the drag's source offers is asked of it off the
 // main thread when the shake fires, and the shelf comes up at that tick's pointer once it answers.
 // Main thread only.
@@ -34,6 +36,9 @@ void setBaseline(long changeCount);
 // files, a web or picture address, or HTML with a picture or an address. A source that names the
 // file list but keeps its bytes until the drop counts as offering files.
 bool offersSomethingToSave(const DragWatch::Offered& offered);
+// Whether a drag's offered data suits the "Drop here" offer: not this program's own items or board,
+// and something a drop there could save.
+bool suitsMenuBarDrop(const DragWatch::Offered& offered);
 // The types asked of a drag's source, and how long it has to answer.
 const std::vector<std::string>& askedTypes();
 inline constexpr std::chrono::milliseconds askLimit{150};

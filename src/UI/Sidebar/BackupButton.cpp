@@ -1,11 +1,14 @@
 #include "UI/Sidebar/BackupButton.h"
 
+#include "base/Clock.h"
+#include "base/Text.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/dialogs/RozaSwitch.h"
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "kit/Kit.h"
@@ -16,6 +19,7 @@
 #include "kit/Sounds.h"
 #include "kit/Tooltips.h"
 #include "model/CloudBackupState.h"
+#include "UI/Screens/ScreenSpots.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Settings/SyncSettingsState.h"
@@ -43,12 +47,6 @@ constexpr double kMenuInset = 12;
 constexpr double kMenuMin = 216;
 constexpr double kMenuMax = 300;
 
-std::optional<CloudBackupRules::Last> failedLast(CloudBackupState& state) {
-    auto last = state.lastRunOfLibrary(state.lastRun());
-    if (last && !last->ok && !last->message.starts_with("Waiting for ")) return last;
-    return std::nullopt;
-}
-
 // The live fraction of the run, or of the upload that follows it.
 std::optional<double> liveFraction(CloudBackupState& state) {
     if (const auto& progress = state.progress()) {
@@ -57,7 +55,7 @@ std::optional<double> liveFraction(CloudBackupState& state) {
                         static_cast<double>(progress->step.bytes) / static_cast<double>(progress->step.totalBytes));
     }
     if (const auto& upload = state.upload(); upload && state.isUploading())
-        return CloudBackupRules::uploadPercent(*upload, state.clock()) / 100.0;
+        return CloudBackupRules::uploadFraction(*upload, state.clock());
     return std::nullopt;
 }
 
@@ -111,8 +109,8 @@ public:
         const auto [title, detail] = shownWords();
         const QRectF inner = box.adjusted(8, 6, -8, -6);
         const double phase = Kit::drawsStill() ? 0.5 : CloudUpload::wallClockPhase();
-        BackupButton::paintGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
-                                 Colours::secondaryInk.color(), phase);
+        BackupButton::paintStatusGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
+                                       Colours::secondaryInk.color(), phase);
         const double left = inner.left() + kGlyph + 8;
         const double width = inner.right() - left;
         painter.save();
@@ -125,16 +123,11 @@ public:
         painter.setFont(TextStyle::caption.font());
         painter.setPen(Colours::gray11.color());
         const QFontMetricsF detailMetrics(painter.font());
-        const QString text = QString::fromStdString(detail);
-        if (detailLines_ == 1) {
-            painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             detailMetrics.elidedText(text, Qt::ElideRight, width));
-            y += detailMetrics.height();
-        } else {
-            const double height = detailHeight(width);
-            painter.drawText(QRectF(left, y, width, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-            y += height;
+        for (const QString& line : detailLinesAt(width)) {
+            painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += detailMetrics.lineSpacing();
         }
+        y += detailMetrics.height() - detailMetrics.lineSpacing();
         painter.restore();
         if (bar_) {
             const double fraction = words_ ? words_->fraction.value_or(0) : liveFraction(state).value_or(0);
@@ -149,14 +142,37 @@ private:
                       : CloudBackupState::shared().buttonWords();
     }
 
-    // The detail's lines at a width: one line, every line it wraps to, or at most the limit.
+    // How many lines the detail may take: as given, else 2 for a failure (its reason) and 1 otherwise.
+    int lineLimit() const { return std::max(1, detailLines_.value_or(need_ == Need::failed ? 2 : 1)); }
+
+    // The detail broken at its spaces into at most the limit's lines of the width, the last cut with "…".
+    std::vector<QString> detailLinesAt(double width) const {
+        const QFontMetricsF metrics(TextStyle::caption.font());
+        QString rest = QString::fromStdString(shownWords().second).trimmed();
+        std::vector<QString> lines;
+        while (!rest.isEmpty() && int(lines.size()) < lineLimit()) {
+            if (metrics.horizontalAdvance(rest) <= width || int(lines.size()) + 1 == lineLimit()) {
+                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            int cut = -1;
+            for (int at = rest.indexOf(' '); at > 0 && metrics.horizontalAdvance(rest.left(at)) <= width;
+                 at = rest.indexOf(' ', at + 1))
+                cut = at;
+            if (cut < 0) {
+                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            lines.push_back(rest.left(cut));
+            rest = rest.mid(cut + 1).trimmed();
+        }
+        if (lines.empty()) lines.emplace_back();
+        return lines;
+    }
+
     double detailHeight(double width) const {
         const QFontMetricsF metrics(TextStyle::caption.font());
-        if (detailLines_ == 1 || !words_) return metrics.height();
-        const QRectF wrapped =
-            metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, QString::fromStdString(words_->detail));
-        const int lines = std::max(1, int(std::lround(wrapped.height() / metrics.lineSpacing())));
-        return metrics.height() + metrics.lineSpacing() * (std::min(lines, detailLines_.value_or(lines)) - 1);
+        return metrics.height() + metrics.lineSpacing() * double(detailLinesAt(width).size() - 1);
     }
 
     Need need_;
@@ -256,6 +272,32 @@ MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()
     return item;
 }
 
+// The "Backup" row's small switch at its end, drawn only: the row takes the click.
+class BackupSwitch : public MenuView {
+public:
+    explicit BackupSwitch(bool on) : on_(on) {}
+    QSizeF idealSize() const override { return QSizeF(RozaSwitch::trackSize(true)); }
+    void paint(QPainter& painter, const QRectF& box) const override {
+        const QSizeF track(RozaSwitch::trackSize(true));
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        RozaSwitch::paint(painter,
+                          QRectF(QPointF(box.right() - track.width(), box.center().y() - track.height() / 2), track),
+                          on_ ? 1 : 0, false, true);
+        painter.restore();
+    }
+
+private:
+    bool on_;
+};
+
+// "Backup", with its switch: choosing it turns backup off when on, on when off.
+MenuItem backupSwitchRow(bool on, const BackupButton::Actions& actions) {
+    MenuItem item = row("Backup", IconDrawing::cloud(), on ? actions.turnOff : actions.turnOn);
+    item.trailing = std::make_shared<BackupSwitch>(on);
+    return item;
+}
+
 void openSettingsAt(const std::string& anchor) {
     if (SettingsWindow* window = SettingsWindow::open(SettingsTab::library)) window->settings().reveal(anchor, true);
 }
@@ -284,11 +326,16 @@ BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidg
         FocusStop::Settings settings;
         settings.id = "sidebar.backup";
         settings.area = KeyFocus::Area::sidebarFoot;
-        settings.kind = KeyFocus::Kind::press([this] { openMenu(); });
+        // Opened from the keyboard, its card lights its first row for the arrows and Return.
+        settings.kind = KeyFocus::Kind::press([this] {
+            openMenu();
+            if (open_) MenuController::shared().lightFirstRow();
+        });
         settings.shape = FocusRingShape::circle();
         stop_ = FocusStop::attach(this, std::move(settings));
         connect(&CloudBackupState::shared(), &CloudBackupState::changed, this, [this] { refresh(); });
         connect(&SyncSettingsState::shared(), &SyncSettingsState::changed, this, [this] { refresh(); });
+        ScreenSpots::mark(this, "backup-button");
     }
     refresh();
 }
@@ -332,13 +379,27 @@ void BackupButton::placeLoop() {
     loop_->show();
 }
 
+std::string BackupButton::runningWords(CloudBackupState& state) {
+    if (const auto& progress = state.progress())
+        return progress->step.totalBytes > 0 ? "Backing up… " + std::to_string(progress->percent()) + "%"
+                                             : "Backing up…";
+    if (const auto& upload = state.upload()) {
+        if (CloudBackupRules::stuckWords(*upload, wallSeconds()))
+            return upload->full || upload->room ? "iCloud is full" : "Waiting for iCloud";
+        return "Uploading… " + groupedWhole(upload->done) + " of " + groupedWhole(upload->total);
+    }
+    return "Backing up…";
+}
+
 std::optional<Need> BackupButton::backupNeed(CloudBackupState& state) {
     // A run copying, or the cloud still taking its copy in, runs the button; nothing else is looked at.
-    const bool running = state.isBackingUp() || state.isUploading();
-    const bool on = running || state.storedPlace().has_value();
-    const bool nudge = !on && state.showsNudge();
-    return CloudBackupRules::shownNeed(running, on, nudge, running ? std::nullopt : failedLast(state),
-                                       !running && on && state.needsBackup());
+    if (state.isBackingUp() || state.isUploading()) return Need::running;
+    if (!state.storedPlace()) return state.showsNudge() ? std::optional(Need::off) : std::nullopt;
+    // Failed is what the settings card shows as a problem: a failed run of this library that did not
+    // merely wait for its place, a folder kept out, a Google Drive that is missing or signed out.
+    if (state.cardDetail().isProblem) return Need::failed;
+    if (state.needsBackup()) return Need::waiting;
+    return Need::backedUp;
 }
 
 bool BackupButton::syncInPlay(const SyncSettingsState& sync) {
@@ -369,7 +430,9 @@ void BackupButton::refresh() {
 std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Need> need, const SyncSettingsState* sync,
                                       bool preview) {
     std::string text;
-    switch (need.value_or(Need::off)) {
+    // The backup's own need picks the words (sync may show another); the shown need when it has none.
+    const std::optional<Need> own = preview ? std::nullopt : backupNeed(state);
+    switch (own.value_or(need.value_or(Need::off))) {
     case Need::off:
         text = "Backup is off · Turn on";
         break;
@@ -385,12 +448,9 @@ std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Nee
     case Need::waiting:
         text = "Changes waiting to back up";
         break;
-    case Need::running: {
-        const auto& progress = state.progress();
-        text = progress && progress->step.totalBytes > 0 ? "Backing up… " + std::to_string(progress->percent()) + "%"
-                                                         : "Backing up…";
+    case Need::running:
+        text = runningWords(state);
         break;
-    }
     case Need::failed:
         text = "Couldn't back up";
         break;
@@ -421,7 +481,13 @@ MenuEntry BackupButton::statusRow(QString id, Need need, std::optional<StatusWor
 }
 
 std::vector<MenuEntry> BackupButton::backupCardEntries(const Actions& actions) {
-    return {row("Backup", IconDrawing::cloud(), actions.turnOn), MenuEntry::separator(),
+    return {backupSwitchRow(false, actions), MenuEntry::separator(),
+            row("Backup settings", IconDrawing::settings(), actions.settings)};
+}
+
+std::vector<MenuEntry> BackupButton::backupMenu(Need need, const Actions& actions) {
+    if (need == Need::off) return backupCardEntries(actions);
+    return {hero(need), MenuEntry::separator(), backupSwitchRow(true, actions),
             row("Backup settings", IconDrawing::settings(), actions.settings)};
 }
 
@@ -463,7 +529,7 @@ std::vector<MenuEntry> BackupButton::syncAndBackupEntries(SyncSettingsState& syn
     }
     const bool stopping = backup.progress() && backup.progress()->stopping;
     QPointer<SyncSettingsState> held(&sync);
-    return syncAndBackupCard({sync.words(), need, backupWords, 1,
+    return syncAndBackupCard({sync.words(), need, backupWords, std::nullopt,
                               backupActionRow(need, stopping, backup.isUploading(), actions),
                               [held](SyncStatusWords::Action action) {
                                   if (held) held->perform(action);
@@ -477,6 +543,10 @@ BackupButton::Actions BackupButton::stateActions() {
         Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
         QTimer::singleShot(0, [] { CloudBackupState::shared().turnOn(MainWindowSlot::window(), true); });
     };
+    actions.turnOff = [] {
+        Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
+        QTimer::singleShot(0, [] { CloudBackupState::shared().choose(std::nullopt, MainWindowSlot::window()); });
+    };
     actions.backUpNow = [] { CloudBackupState::shared().start(true); };
     actions.stop = [] { CloudBackupState::shared().stop(); };
     actions.settings = [] { openBackupSettings(); };
@@ -486,15 +556,12 @@ BackupButton::Actions BackupButton::stateActions() {
 void BackupButton::openMenu() {
     if (preview_ || !shown_) return;
     CloudBackupState& state = CloudBackupState::shared();
-    const bool stopping = state.progress() && state.progress()->stopping;
     SyncSettingsState& sync = SyncSettingsState::shared();
     std::vector<MenuEntry> entries;
     if (syncInPlay(sync)) {
         entries = syncAndBackupEntries(sync, state, stateActions());
     } else {
-        entries = cardEntries(*shown_, stopping, state.isUploading(), stateActions());
-        // With the backup alone in the card, its status is the large block at the top.
-        if (*shown_ != Need::off) entries.front() = hero(*shown_);
+        entries = backupMenu(*shown_, stateActions());
     }
     QWidget* window = MainWindowSlot::window();
     if (!window) window = QApplication::activeWindow();
@@ -525,12 +592,14 @@ void BackupButton::openMenu() {
     if (!menus.isOpen()) return;
     open_ = true;
     openedAt_ = shown_;
+    if (stop_) stop_->setHidden(true); // the card's rows take the keys while it is open
     placeLoop();
     update();
     QPointer<BackupButton> self(this);
     MenuWatch::shared().watch(menus.levels().front(), QStringLiteral("backup"), [self] {
         if (!self) return;
         self->open_ = false;
+        if (self->stop_) self->stop_->setHidden(false);
         self->placeLoop();
         self->update();
     });
@@ -556,6 +625,13 @@ void BackupButton::paintGlyph(QPainter& painter, const QRectF& box, Need need, c
         IconDrawing::cloudUpload().draw(painter, box, Colours::red9.color(), true);
         break;
     }
+}
+
+void BackupButton::paintStatusGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase) {
+    // A status row says off and failed with the plain cloud; the button draws them with its arrow.
+    if (need == Need::off) return IconDrawing::cloud().draw(painter, box, ink, true);
+    if (need == Need::failed) return IconDrawing::cloud().draw(painter, box, Colours::red9.color(), true);
+    paintGlyph(painter, box, need, ink, phase);
 }
 
 void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fraction) {
@@ -593,8 +669,13 @@ void BackupButton::paintEvent(QPaintEvent*) {
     paintGlyph(painter, glyph, *shown_, ink, phase);
 }
 
+bool BackupButton::hits(QPointF point) const {
+    const QPointF centre = QRectF(rect()).center();
+    return std::hypot(point.x() - centre.x(), point.y() - centre.y()) <= width() / 2.0;
+}
+
 void BackupButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || stillPhase_) return;
+    if (event->button() != Qt::LeftButton || stillPhase_ || !hits(event->position())) return;
     pressed_ = true;
     placeLoop();
     update();
@@ -605,7 +686,7 @@ void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     placeLoop();
     update();
-    if (rect().contains(event->position().toPoint())) openMenu();
+    if (hits(event->position())) openMenu();
 }
 
 void BackupButton::enterEvent(QEnterEvent*) {

@@ -48,10 +48,10 @@ public:
         std::optional<double> fraction;
     };
     // The status row of a card: the need's glyph, the title and the detail (at most `detailLines`
-    // lines, all of them when none) and, when `bar` is set, the progress bar of the fraction.
-    // `words` none reads the shared backup state.
+    // lines, cut with "…"; when none, 2 for a failure and 1 otherwise) and, when `bar` is set, the
+    // progress bar of the fraction. `words` none reads the shared backup state.
     static MenuEntry statusRow(QString id, Need need, std::optional<StatusWords> words = std::nullopt,
-                               std::optional<int> detailLines = 1, bool bar = true);
+                               std::optional<int> detailLines = std::nullopt, bool bar = true);
 
     // The sidebar card's top when the backup is alone in it: the large status block of the need, over
     // the words given or, with none, the shared state's.
@@ -72,9 +72,18 @@ public:
         std::function<void()> backUpNow;
         std::function<void()> stop;
         std::function<void()> settings;
+        std::function<void()> turnOff;
     };
-    // The Backup card without a status row: the Backup row and Backup settings.
+    // The Backup card without a status row: the Backup row (its switch off) and Backup settings.
     static std::vector<MenuEntry> backupCardEntries(const Actions& actions);
+    // The card while sync is not in play: off, the Backup card without a status row; otherwise the
+    // status block of the need, then the Backup row with its switch on, which turns backup off, and
+    // Backup settings.
+    static std::vector<MenuEntry> backupMenu(Need need, const Actions& actions);
+    // The button takes clicks on its circle only, not in the corners of its square.
+    bool hits(QPointF point) const;
+    // What a screen reader hears of a running backup: its percentage, or the upload that follows it.
+    static std::string runningWords(CloudBackupState& state);
     // The card of a need: the status row ("backup-status"), the action that fits it and Backup
     // settings. `stopping` greys the stop row as "Stopping…"; `uploadOnly` greys Back up now while the
     // cloud is still taking the last copy.
@@ -89,7 +98,7 @@ public:
         SyncStatusWords sync;
         Need backupNeed = Need::off;
         std::optional<StatusWords> backupWords;
-        std::optional<int> backupLines = 1;
+        std::optional<int> backupLines; // none: the status row's default
         MenuItem backupAction;
         std::function<void(SyncStatusWords::Action)> perform;
         std::function<void()> settings;
@@ -107,6 +116,8 @@ public:
 
     // Draws the 16-point glyph of a need in `ink`; the running cloud at `phase`.
     static void paintGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
+    // The glyph of a status row: the button's, but the plain cloud for off and failed.
+    static void paintStatusGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
     // The thin capsule bar of a fraction (clamped to 0…1).
     static void paintBar(QPainter& painter, const QRectF& box, double fraction);
 

@@ -54,11 +54,6 @@ const CloudBackupRules::Upload& upload() {
     return sample;
 }
 
-double uploadFraction(const CloudBackupRules::Upload& upload, double now) {
-    if (upload.total > 0) return std::min(1.0, double(upload.done) / double(upload.total));
-    return CloudBackupRules::stuckWords(upload, now) ? 0.0 : 1.0;
-}
-
 MenuEntry actionRow(Need need, bool enabled) {
     if (need == Need::running) return item("Stop backup", IconDrawing::circleXmark(), enabled);
     if (need == Need::off) return item("Turn on backup", IconDrawing::cloudUpload(), enabled);
@@ -131,7 +126,7 @@ KitBackupStill::KitBackupStill(QWidget* parent) : QWidget(parent) {
     const double now = wallSeconds();
     const auto [title, detail] = CloudBackupRules::uploadWords(upload, now);
     cards_.push_back(new KitMenuCard(
-        KitBackupSamples::card(Need::running, {title, detail, KitBackupSamples::uploadFraction(upload, now)},
+        KitBackupSamples::card(Need::running, {title, detail, CloudBackupRules::uploadFraction(upload, now)},
                                KitBackupSamples::actionRow(Need::backedUp, false))));
     right.push_back(cards_.back());
     cards_.push_back(new KitMenuCard(KitBackupSamples::card(

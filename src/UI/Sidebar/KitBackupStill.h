@@ -29,9 +29,6 @@ struct Status {
 const std::vector<Status>& statuses();
 // Google Drive taking 7 of 12 files.
 const CloudBackupRules::Upload& upload();
-// An upload's share done: done ÷ total (at most 1) when there is a total; without one, 0 while a
-// line says what holds it up, else 1.
-double uploadFraction(const CloudBackupRules::Upload& upload, double now);
 // The action row of a need: "Stop backup" while running, "Turn on backup" when off, else "Back up now".
 MenuEntry actionRow(BackupButton::Need need, bool enabled = true);
 

@@ -3,6 +3,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/FocusStop.h"
 #include "model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
@@ -102,8 +103,10 @@ void LibraryPill::leaveEvent(QEvent* event) {
     update();
 }
 
+bool LibraryPill::hits(QPointF point) const { return Shapes::continuousRect(QRectF(rect()), 999).contains(point); }
+
 void LibraryPill::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || !hits(event->position())) return QWidget::mousePressEvent(event);
     pressed_ = true;
     update();
 }
@@ -113,7 +116,7 @@ void LibraryPill::mouseReleaseEvent(QMouseEvent* event) {
     const bool was = pressed_;
     pressed_ = false;
     update();
-    if (was && rect().contains(event->position().toPoint())) LibrarySwitcher::openMenu(state_, frameInWindow());
+    if (was && hits(event->position())) LibrarySwitcher::openMenu(state_, frameInWindow());
 }
 
 QRectF LibraryPill::frameInWindow() const { return QRectF(QPointF(mapTo(window(), QPoint(0, 0))), QSizeF(size())); }

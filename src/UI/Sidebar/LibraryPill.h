@@ -38,6 +38,8 @@ public:
     double openShown() const { return openFade_.value(); }
     // The assistive name: the current library's name, "Library" without one.
     static QString accessibleNameFor(const SidebarState& state);
+    // The pill takes clicks on its capsule only, not in the corners outside it.
+    bool hits(QPointF point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -292,12 +292,19 @@ void addLibrary(SidebarState& state) {
     runAddLibrary(state);
 }
 
-void runAddLibrary(SidebarState& state) {
+namespace {
+
+Toasts& toastsOf(const Arrival& arrival) { return arrival.toasts ? arrival.toasts() : Toasts::shared(); }
+
+} // namespace
+
+void runAddLibrary(SidebarState& state, Arrival arrival) {
     if (!readPrefs(state)) return;
     Held held(&state);
-    LibraryEnter::addLibrary(askingWindow(), Toasts::shared(), [held](LibraryEnter::Outcome outcome) {
-        if (outcome.failure) return LibraryEnter::showActionFailure(outcome.failure, std::nullopt, Toasts::shared());
-        if (outcome.path && held && held->model()) openFolder(*outcome.path, *held);
+    QWidget* window = arrival.window ? arrival.window() : askingWindow();
+    LibraryEnter::addLibrary(window, toastsOf(arrival), [held, arrival](LibraryEnter::Outcome outcome) {
+        if (outcome.failure) return LibraryEnter::showActionFailure(outcome.failure, std::nullopt, toastsOf(arrival));
+        if (outcome.path && held && held->model()) openFolder(*outcome.path, *held, {}, arrival);
     });
 }
 
@@ -347,7 +354,7 @@ void enterChosenFolder(const std::string& path, SidebarState& state,
     });
 }
 
-void openFolder(const std::string& path, SidebarState& state, std::function<void()> done) {
+void openFolder(const std::string& path, SidebarState& state, std::function<void()> done, Arrival arrival) {
     if (!done) done = [] {};
     AppModel* model = state.model();
     if (!model) return done();
@@ -362,7 +369,7 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
     }
     std::optional<fs::path> previous;
     if (model->library()) previous = model->library()->path;
-    auto notice = LibraryEnter::openingNotice(Toasts::shared(), folder);
+    auto notice = LibraryEnter::openingNotice(toastsOf(arrival), folder);
     Held held(&state);
     offMain<bool>(
         fs::path(path),
@@ -370,12 +377,12 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
             LibraryEnter::openLibraryFolder(fs::path(path), previous);
             return true;
         },
-        [held, path, folder, name, notice, done = std::move(done)](Answer<bool> answer) {
-            LibraryEnter::endOpeningNotice(notice, Toasts::shared());
+        [held, path, folder, name, notice, arrival, done = std::move(done)](Answer<bool> answer) {
+            LibraryEnter::endOpeningNotice(notice, toastsOf(arrival));
             try {
                 answer.take();
             } catch (...) {
-                LibraryEnter::showActionFailure(std::current_exception(), std::string(kAddFailed), Toasts::shared());
+                LibraryEnter::showActionFailure(std::current_exception(), std::string(kAddFailed), toastsOf(arrival));
                 return done();
             }
             if (!held) return done();
@@ -389,14 +396,14 @@ void openFolder(const std::string& path, SidebarState& state, std::function<void
                     {{PrefKeys::libraryRoot, JSONValue::string(path)},
                      {PrefKeys::libraries, LibraryPrefs::clipLibraryNames(JSONValue::array(std::move(list)))}});
             } catch (...) {
-                LibraryEnter::showActionFailure(std::current_exception(), std::string(kAddFailed), Toasts::shared());
+                LibraryEnter::showActionFailure(std::current_exception(), std::string(kAddFailed), toastsOf(arrival));
                 return done();
             }
             mirrorPrefs(*prefs, *held);
             AppModel* model = held->model();
             if (!model) return done();
             model->switchLibrary(KnownLibrary{name, folder, std::string(KnownLibrary::kOverrideChannel)});
-            announceEntry(folder, name, *model);
+            announceEntry(folder, name, *model, arrival);
             done();
         });
 }
@@ -618,16 +625,20 @@ void moveTo(const std::string& destination, const KnownLibrary& library, Sidebar
 
 // --- notices -------------------------------------------------------------------------------------
 
-void announceEntry(const fs::path& folder, const std::string& name, AppModel& model) {
-    auto notice = LibraryEnter::openingNotice(Toasts::shared(), folder);
+void announceEntry(const fs::path& folder, const std::string& name, AppModel& model, const Arrival& arrival) {
+    auto notice = LibraryEnter::openingNotice(toastsOf(arrival), folder);
     QPointer<AppModel> held(&model);
-    LibraryEnter::waitForReading(folder, model, [held, folder, name, notice](bool read) {
-        LibraryEnter::endOpeningNotice(notice, Toasts::shared());
+    LibraryEnter::waitForReading(folder, model, [held, folder, name, notice, arrival](bool read) {
+        Toasts& toasts = toastsOf(arrival);
+        LibraryEnter::endOpeningNotice(notice, toasts);
         if (!held || !held->library() || held->library()->path != folder) return;
+        const std::string loading = name + " is still loading. Its saves appear when they're ready.";
         if (read)
-            Toasts::shared().show("Now in " + name, Toasts::Tone::success);
+            toasts.show((arrival.added ? "Added " : "Now in ") + name, Toasts::Tone::success);
+        else if (arrival.added)
+            toasts.show(loading, Toasts::Tone::defaultTone, std::string("Got it"), 6);
         else
-            Toasts::shared().show(name + " is still loading. Its saves appear when they're ready.", Toasts::Tone::info);
+            toasts.show(loading, Toasts::Tone::info);
     });
 }
 

@@ -28,6 +28,7 @@ namespace roza {
 
 class AppModel;
 class SidebarState;
+class Toasts;
 
 namespace LibrarySwitcher {
 
@@ -67,10 +68,18 @@ void mirrorPrefs(const LibraryPrefs& prefs, AppModel& model);
 
 void switchToChoice(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& previous, int turn,
                     SidebarState& state, const LibraryChoice& choice);
-void runAddLibrary(SidebarState& state);
+// Where an added library's panel and notices go, and what they say once it is read: the sidebar's
+// add asks over the main window and tells "Now in <name>" there; Settings › Library asks over its own
+// window and tells "Added <name>" in it, or, not yet read, that it is still loading (with "Got it").
+struct Arrival {
+    std::function<QWidget*()> window; // none: the switcher's asking window
+    std::function<Toasts&()> toasts;  // none: the shared toasts
+    bool added = false;
+};
+void runAddLibrary(SidebarState& state, Arrival arrival = {});
 // Opens the folder as the window's library, lists it and switches to it; `done` runs at the end,
 // whatever happened.
-void openFolder(const std::string& path, SidebarState& state, std::function<void()> done = {});
+void openFolder(const std::string& path, SidebarState& state, std::function<void()> done = {}, Arrival arrival = {});
 void startNewLibrary(const std::filesystem::path& home, const std::filesystem::path& prefsFile,
                      const std::string& folderName, SidebarState& state, AppModel& model);
 
@@ -93,7 +102,8 @@ void moveTo(const std::string& destination, const KnownLibrary& library, Sidebar
 
 // After a switch: the opening notice while the library is read, then "Now in <name>", or that it is
 // still loading; nothing when the window moved on meanwhile.
-void announceEntry(const std::filesystem::path& folder, const std::string& name, AppModel& model);
+void announceEntry(const std::filesystem::path& folder, const std::string& name, AppModel& model,
+                   const Arrival& arrival = {});
 // An error toast with the failure's text; nothing for "cancelled".
 void showFailure(const std::exception_ptr& failure);
 

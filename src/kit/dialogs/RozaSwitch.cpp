@@ -25,6 +25,12 @@ QColor mix(const QColor& from, const QColor& to, double t) {
                             float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
 }
 
+// The knob in a track, at `position` from its leading end (0) to its trailing end (1).
+QRectF knobIn(const QRectF& track, double position, bool small) {
+    const double side = RozaSwitch::knobSide(small);
+    return {track.left() + 2 + position * (track.width() - side - 4), track.top() + 2, side, side};
+}
+
 } // namespace
 
 RozaSwitch::RozaSwitch(BoolBinding isOn, QString label, bool small, QWidget* parent)
@@ -52,12 +58,7 @@ double RozaSwitch::knobPosition() const {
     return knob_.value(now);
 }
 
-QRectF RozaSwitch::knob() const {
-    const QSize track = trackSize(small_);
-    const double padded = knobSide(small_) + 4;
-    const double travel = track.width() - padded;
-    return {2 + knobPosition() * travel, 2, knobSide(small_), knobSide(small_)};
-}
+QRectF RozaSwitch::knob() const { return knobIn(QRectF(QPointF(0, 0), trackSize(small_)), knobPosition(), small_); }
 
 void RozaSwitch::flip(bool animated) {
     Sounds::onMain([](Sounds& sounds) { sounds.playSound(Sounds::Sound::toggle, 1.0); });
@@ -81,14 +82,17 @@ void RozaSwitch::press() { flip(false); }
 
 bool RozaSwitch::inside(QPointF point) const { return Shapes::continuousRect(QRectF(rect()), 999).contains(point); }
 
+void RozaSwitch::paint(QPainter& painter, const QRectF& track, double position, bool hover, bool small) {
+    const QColor off = (hover ? Colours::gray8 : Colours::gray6).color();
+    const QColor on = (hover ? Colours::blue10 : Colours::blue9).color();
+    painter.fillPath(Shapes::continuousRect(track, 999), mix(off, on, position));
+    DesignSystem::surface(painter, knobIn(track, position, small), Colours::onFill, &ShadowStyle::card(), 999);
+}
+
 void RozaSwitch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const double position = knobPosition();
-    const QColor off = (hover_ ? Colours::gray8 : Colours::gray6).color();
-    const QColor on = (hover_ ? Colours::blue10 : Colours::blue9).color();
-    painter.fillPath(Shapes::continuousRect(QRectF(rect()), 999), mix(off, on, position));
-    DesignSystem::surface(painter, knob(), Colours::onFill, &ShadowStyle::card(), 999);
+    paint(painter, QRectF(rect()), knobPosition(), hover_, small_);
 }
 
 void RozaSwitch::mousePressEvent(QMouseEvent* event) {

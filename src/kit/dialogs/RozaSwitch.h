@@ -33,6 +33,9 @@ public:
     // Where the knob is: 0 at the leading end, 1 at the trailing end (beyond while it overshoots).
     double knobPosition() const;
     QRectF knob() const;
+    // Draws a switch in `track` (a track of trackSize) with its knob at `position` (0 off, 1 on): the
+    // switch itself, and a still one drawn where no widget takes clicks (a menu row's end).
+    static void paint(QPainter& painter, const QRectF& track, double position, bool hover, bool small);
 
     QSize sizeHint() const override { return trackSize(small_); }
     QSize minimumSizeHint() const override { return trackSize(small_); }

@@ -175,6 +175,11 @@ int uploadPercent(const Upload& upload, double now) {
     return flooredPercent(static_cast<double>(upload.done) / static_cast<double>(upload.total));
 }
 
+double uploadFraction(const Upload& upload, double now) {
+    if (upload.total > 0) return std::min(1.0, static_cast<double>(upload.done) / static_cast<double>(upload.total));
+    return stuckWords(upload, now) ? 0 : 1;
+}
+
 std::string uploadDetail(const Upload& upload, double now) {
     if (auto stuck = stuckWords(upload, now)) return *stuck;
     if (upload.total == 0) return "The item list";
@@ -209,6 +214,20 @@ Words uploadWords(const Upload& upload, double now) {
     else
         title = upload.full || upload.room ? "iCloud is full" : "Waiting for iCloud";
     return {title, uploadDetail(upload, now)};
+}
+
+std::string uploadTitle(const Upload& upload, double now) {
+    if (!stuckWords(upload, now)) return "Uploading";
+    return upload.full || upload.room ? upload.service + " is full" : "Waiting for " + upload.service;
+}
+
+std::string uploadLine(const Upload& upload, double now) {
+    if (const auto stuck = stuckWords(upload, now)) return stuckLine(*stuck, upload);
+    std::string line =
+        (upload.total > 0 ? countText(upload.done, upload.total) : "The item list") + " to " + upload.service;
+    if (upload.total >= 1) line += " · " + std::to_string(uploadPercent(upload, now)) + "%";
+    if (const std::string left = timeLeft(upload, now); !left.empty()) line += " · " + left;
+    return line;
 }
 
 // --- the upload watch's looks -----------------------------------------------------------------------
@@ -349,6 +368,16 @@ std::optional<Words> accessWords(const std::optional<GoogleDrive::Access>& acces
     return Words{std::move(title), "Turn it on in Privacy & Security."};
 }
 
+namespace {
+
+// "1 picture · 2.0 KB", "1,234 pictures · 2.31 GB".
+std::string picturesText(const Last& last) {
+    return (last.files == 1 ? "1 picture" : grouped(last.files) + " pictures") + " · " +
+           byteCountText(static_cast<std::uint64_t>(last.bytes));
+}
+
+} // namespace
+
 Words cardWords(const Status& status, double now) {
     if (status.progress) {
         const Progress& progress = *status.progress;
@@ -366,10 +395,34 @@ Words cardWords(const Status& status, double now) {
     const Last& last = *status.last;
     if (!last.ok) return {"Couldn't back up", failureText(last.message)};
     if (status.waiting) return {"Waiting to back up", "Last backup " + agoText(last.at, now)};
-    std::string detail = (last.files == 1 ? "1 picture" : grouped(last.files) + " pictures") + " · " +
-                         byteCountText(static_cast<std::uint64_t>(last.bytes));
+    std::string detail = picturesText(last);
     if (!status.placeName.empty()) detail += " · " + status.placeName;
     return {"Backed up " + agoText(last.at, now), detail};
+}
+
+std::string cardSummary(const Status& status) {
+    if (!status.on || !status.libraryOpen) return "Off. " + status.placeLine;
+    return "In " + status.placeName + ", out of sight. Removed there when you remove it here.";
+}
+
+Detail cardDetail(const Status& status, double now) {
+    // Off: when it last ran. This desktop has no cloud drive of its own to turn on, so nothing is added.
+    if (!status.on) return {status.last && status.last->ok ? "Backed up " + agoText(status.last->at, now) : "Never"};
+    if (status.trouble) switch (*status.trouble) {
+        case GoogleDrive::Trouble::notInstalled:
+            return {"Google Drive isn't on this computer. Install Google Drive for desktop and sign in.", true};
+        case GoogleDrive::Trouble::signedOut:
+            return {"Google Drive is signed out. Sign in to it to carry on.", true};
+        case GoogleDrive::Trouble::closed:
+            return {"Google Drive is closed, so this copy isn't uploading.", false};
+        }
+    if (status.access == GoogleDrive::Access::refused)
+        if (const auto kept = accessWords(status.access, status.need)) return {kept->first + ". " + kept->second, true};
+    if (!status.last) return {"Not backed up yet."};
+    const Last& last = *status.last;
+    if (last.ok) return {"Backed up " + agoText(last.at, now) + " · " + picturesText(last)};
+    if (last.message.starts_with(kWaitingFor)) return {last.message + ". Trying again soon."};
+    return {last.message + " Trying again soon.", true};
 }
 
 std::optional<Need> shownNeed(bool running, bool on, bool nudge, const std::optional<Last>& last, bool waiting) {
@@ -475,11 +528,12 @@ std::optional<CloudBackup::Found> pickBackup(std::vector<CloudBackup::Found> fou
                                              const std::optional<std::string>& libraryPath, const std::string& mac) {
     if (found.empty()) return std::nullopt;
     sortNewestFirst(found);
+    // This library's own backup from this computer, else this computer's newest, else the newest.
     for (const CloudBackup::Found& backup : found)
         if (backup.mark.mac == mac && libraryPath && backup.mark.library == *libraryPath) return backup;
     for (const CloudBackup::Found& backup : found)
-        if (backup.mark.mac != mac) return backup;
-    return std::nullopt;
+        if (backup.mark.mac == mac) return backup;
+    return found.front();
 }
 
 bool ShownAt::due(std::int64_t files, std::int64_t totalFiles, double interval, double now) {

@@ -94,11 +94,20 @@ struct Upload {
 // What holds the upload up, once it has complained and nothing moved for 30 s.
 std::optional<std::string> stuckWords(const Upload& upload, double now);
 int uploadPercent(const Upload& upload, double now);
+// How full an upload's bar is: done of total (at most 1); with only the item list, empty while the
+// service complains and full otherwise.
+double uploadFraction(const Upload& upload, double now);
 std::string uploadDetail(const Upload& upload, double now);
 std::optional<std::string> shortCount(const Upload& upload);
 std::string timeLeft(const Upload& upload, double now);
 std::string stuckLine(const std::string& stuck, const Upload& upload);
 Words uploadWords(const Upload& upload, double now);
+// The settings card's title of a watched upload: "Uploading", or, once the service complains, that it
+// is full or that the card waits for it.
+std::string uploadTitle(const Upload& upload, double now);
+// The settings card's line under an upload's bar: what was sent and what holds the rest up, or the
+// count sent to the service, its percentage and the time left.
+std::string uploadLine(const Upload& upload, double now);
 
 // The upload watch's look at a list of `count` files: every one up to 200; past that 200 of them, the
 // first 66, the 68 after them and the last 66.
@@ -148,10 +157,21 @@ struct Status {
     // What the system last answered about the place folder, and what that folder needs.
     std::optional<GoogleDrive::Access> access = std::nullopt;
     MacPrivacy::Need need = {};
+    bool libraryOpen = true;
     bool operator==(const Status&) const = default;
 };
 // The card's and the button's title and detail.
 Words cardWords(const Status& status, double now);
+// The line under the settings card's switch: where backups go, or that they are off.
+std::string cardSummary(const Status& status);
+// The settings card's "Last backup" value, and whether it tells of a problem (shown in red, and the
+// sidebar button's failed look).
+struct Detail {
+    std::string text;
+    bool isProblem = false;
+    bool operator==(const Detail&) const = default;
+};
+Detail cardDetail(const Status& status, double now);
 
 // The sidebar button's look, in order of precedence.
 enum class Need { off, backedUp, waiting, running, failed };

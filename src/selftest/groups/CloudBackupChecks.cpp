@@ -435,14 +435,15 @@ void cloudBackupButton() {
             if (const MenuItem* item = entry.item()) titles.push_back(item->title.toStdString());
         return titles;
     };
-    const BackupButton::Actions idle{[] {}, [] {}, [] {}, [] {}};
+    const BackupButton::Actions idle{[] {}, [] {}, [] {}, [] {}, [] {}};
     check("backup button: the card's rows are Backup and Backup settings",
           itemTitles(BackupButton::backupCardEntries(idle)) == std::vector<std::string>{"Backup", "Backup settings"});
 
     auto clicks = std::make_shared<std::vector<std::string>>();
     const BackupButton::Actions logging{[clicks] { clicks->push_back("on"); }, [clicks] { clicks->push_back("now"); },
                                         [clicks] { clicks->push_back("stop"); },
-                                        [clicks] { clicks->push_back("settings"); }};
+                                        [clicks] { clicks->push_back("settings"); },
+                                        [clicks] { clicks->push_back("off"); }};
     const std::vector<std::pair<Need, std::string>> needs{{Need::off, "off"},
                                                           {Need::backedUp, "backedUp"},
                                                           {Need::waiting, "waiting"},

@@ -157,7 +157,7 @@ void cloudBackupUpload() {
           CloudBackupRules::shownNeed(true, true, false, std::nullopt, false) == Need::running &&
               CloudBackupRules::shownNeed(false, true, false, std::nullopt, false) == Need::backedUp);
 
-    const BackupButton::Actions idle{[] {}, [] {}, [] {}, [] {}};
+    const BackupButton::Actions idle{[] {}, [] {}, [] {}, [] {}, [] {}};
     const MenuItem* firstItem = nullptr;
     const std::vector<MenuEntry> rows = BackupButton::cardEntries(BackupButton::Need::running, false, true, idle);
     for (const MenuEntry& entry : rows)

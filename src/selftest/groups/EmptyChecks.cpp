@@ -7,6 +7,9 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
+#include "base/Files.h"
+#include "selftest/Fixtures.h"
+
 #include "kit/design/Appearance.h"
 #include "kit/design/Illustration.h"
 #include "UI/Empty/EmptyStateView.h"
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -164,10 +168,12 @@ void empty() {
     check("Clear filter is the only empty button besides Add content",
           std::none_of(buttonless.begin(), buttonless.end(), [](const EmptyScreen* s) { return s->button; }));
 
-    // The web interface whose source the words are compared with is not part of this program: its
-    // files read as empty text, so the two comparisons fail as they do for missing files.
-    const std::string screensFile;
-    const std::string itemFile;
+    // The web interface's sources beside the checkout, read as UTF-8 text; a file that can't be read
+    // counts as empty. This program does not carry that interface, so without it the two comparisons fail.
+    const std::filesystem::path screensPath = repositoryRoot() / "ui" / "src" / "lib" / "empty-states";
+    const std::string screensFile = readFile(screensPath).value_or("");
+    const std::string itemFile =
+        readFile(screensPath.parent_path().parent_path() / "components" / "item" / "item-canvas").value_or("");
     std::vector<std::string> missing;
     for (const EmptyScreen& screen : todaysScreens())
         if (screenMissingFrom(screen, screensFile)) missing.push_back(screen.art);

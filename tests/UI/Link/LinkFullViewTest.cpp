@@ -15,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,40 @@ TEST(LinkFullView, watchingKeysIsOnceAndLetGoOnStop) {
     EXPECT_FALSE(model.watchingKeys());
     EXPECT_EQ(KeyMonitors::count(), before);
     EXPECT_EQ(model.page().phase(), WebPage::Phase::idle);
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+// "Try again" and its kind are capsules: a click or the pointer in a corner outside misses them.
+TEST(StuckButtonTest, OnlyTheCapsuleTakesTheClickAndLights) {
+    qtApp();
+    int clicks = 0;
+    StuckButton button(QStringLiteral("Try again"), [&] { ++clicks; });
+    button.show();
+    const QPoint corner(0, 0), middle = button.rect().center();
+    EXPECT_FALSE(button.hitButton(corner));
+    EXPECT_TRUE(button.hitButton(middle));
+    for (const QPoint& at : {corner, middle}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(&button, &press);
+        QApplication::sendEvent(&button, &release);
+    }
+    EXPECT_EQ(clicks, 1);
+    QMouseEvent moved(QEvent::MouseMove, corner, button.mapToGlobal(corner), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&button, &moved);
+    EXPECT_FALSE(button.hovered());
+    QMouseEvent inside(QEvent::MouseMove, middle, button.mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(&button, &inside);
+    EXPECT_TRUE(button.hovered());
 }
 
 } // namespace

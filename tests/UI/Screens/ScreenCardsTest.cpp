@@ -5,6 +5,7 @@
 #include "support/QtApp.h"
 
 #include "base/Digest.h"
+#include "kit/design/Appearance.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "UI/Drag/LoopingVideo.h"
@@ -144,6 +145,20 @@ TEST_F(ScreenCardsTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
         EXPECT_EQ(tour.clip()->url().parent_path().filename(), "tour") << page;
         EXPECT_EQ(tour.clip()->url().filename().string().rfind(std::string(page) + "-", 0), 0u) << tour.clip()->url();
     }
+    // An open tour follows a switch between light and dark: its clip is the new appearance's.
+    const std::optional<Appearance> kept = Appearances::applicationOwn();
+    Appearances::setApplicationOwn(Appearance::light);
+    {
+        FeatureTourCard tour(std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("drop")), [] {});
+        ASSERT_TRUE(tour.clip());
+        EXPECT_EQ(tour.clip()->url().filename(), "drop-light.mp4");
+        Appearances::setApplicationOwn(Appearance::dark);
+        QEvent restyle(QEvent::StyleChange);
+        QCoreApplication::sendEvent(&tour, &restyle);
+        ASSERT_TRUE(tour.clip());
+        EXPECT_EQ(tour.clip()->url().filename(), "drop-dark.mp4");
+    }
+    Appearances::setApplicationOwn(kept);
     auto capture = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf("capture"));
     FeatureTourCard glyph(capture, [] {});
     EXPECT_FALSE(glyph.clip()) << "a page without a clip keeps its glyph";
@@ -172,6 +187,11 @@ TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     window.show();
     const Tip tip = Tip::all().front();
     int later = 0;
+    // Asked for no window (the main window is gone), it shows in none, not in another window.
+    TipHost::shared().show(
+        tip, nullptr, [] {}, [] {});
+    EXPECT_FALSE(TipHost::shared().host());
+    EXPECT_FALSE(TipHost::shared().showing());
     TipHost::shared().show(
         tip, &window, [] {}, [&] { ++later; });
     QPointer<QWidget> first = TipHost::shared().host();

@@ -11,6 +11,8 @@
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,9 +52,15 @@ TEST_F(GeneralTabTest, TheDropTilesFollowTheMenuBarIconAndTheDropSwitch) {
     auto tab = pane();
     EXPECT_TRUE(tab->dropStyleLive());
     EXPECT_EQ(tab->dropSub(), "Drag anything to the spot that opens at the top of the screen");
+    QAccessibleInterface* tiles = QAccessible::queryAccessibleInterface(tab->dropStyleTiles());
+    ASSERT_TRUE(tiles);
+    EXPECT_EQ(tiles->childCount(), 2);
     model->set(PrefKeys::menuBarIcon, JSONValue::boolean(false));
     EXPECT_FALSE(tab->dropStyleLive());
     EXPECT_EQ(tab->chosenDropStyle(), "box"); // still shown while dimmed
+    // Dimmed, the tiles are out of a screen reader's way.
+    EXPECT_TRUE(tiles->state().invisible);
+    EXPECT_EQ(tiles->childCount(), 0);
     EXPECT_EQ(tab->dropSub(), "Needs the tray icon, under Tray and startup");
     model->set(PrefKeys::menuBarIcon, JSONValue::boolean(true));
     model->set(PrefKeys::menuBarDrop, JSONValue::boolean(false));

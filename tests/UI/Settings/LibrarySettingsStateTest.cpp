@@ -2,11 +2,15 @@
 
 #include "support/TestPictures.h"
 
+#include "base/Clock.h"
+#include "base/Environment.h"
 #include "cloud/ArchiveJob.h"
 #include "cloud/ArchiveTexts.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
+#include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/CancelFlag.h"
 #include "library/LibraryActionError.h"
@@ -20,6 +24,7 @@
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
+#include "UI/Sidebar/SidebarState.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +370,42 @@ TEST_F(LibrarySettingsStateTest, ARowsMenuOpensUpwardsNearTheScreensBottom) {
     MenuController::shared().closeAll(false);
 }
 
+// Settings › Library adds a library its own way: its panel over the settings window, and "Added" told
+// in it once the library is read, not "Now in" on the main window.
+TEST_F(LibrarySettingsStateTest, AddingFromSettingsAsksOverItsWindowAndSaysAddedThere) {
+    showLibrary({});
+    SidebarState sidebar;
+    sidebar.attach(*model);
+    const fs::path other = home / "Other Library";
+    fs::create_directories(other);
+    std::optional<QWidget*> asked;
+    FolderPanel::standIn = [&](const FolderPanel::Request& request, QWidget* window, FolderPanel::Chosen chosen) {
+        panelTitles.push_back(FolderPanel::panelTitle(request));
+        asked = window;
+        chosen(other.string());
+    };
+    library().addLibrary();
+    // The notices wait on the kit's timers, which run here as the loop goes round.
+    const auto added = [&] {
+        const auto texts = toastTexts();
+        return std::find(texts.begin(), texts.end(), "Added Other Library") != texts.end();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!added() && std::chrono::steady_clock::now() < deadline) {
+        loop.runUntil(added, std::chrono::milliseconds(5));
+        QCoreApplication::processEvents();
+        KitTimers::advance(0.02);
+    }
+    ASSERT_TRUE(added());
+    FolderPanel::standIn = nullptr;
+    EXPECT_EQ(panelTitles, std::vector<std::string>{"Choose a library folder"});
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(*asked, settings->window());
+    ASSERT_TRUE(model->library());
+    EXPECT_EQ(model->library()->path, KnownLibrary::standardised(other));
+    for (const auto& toast : Toasts::shared().stack()) EXPECT_NE(toast.text, "Now in Other Library");
+}
+
 TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     showLibrary({});
     CloudBackupState& cloud = CloudBackupState::shared();
@@ -376,6 +417,7 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_FALSE(card.switchOn());
     EXPECT_TRUE(card.switchEnabled());
     EXPECT_EQ(card.stateTitle(), QString());
+    EXPECT_EQ(card.switchSub(), QStringLiteral("Off. Your library is only on this computer."));
     EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from a backup"));
 
     const fs::path place = home / "Nextcloud";
@@ -385,6 +427,9 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.switchTitle(), QStringLiteral("Back up to Nextcloud"));
     EXPECT_EQ(card.restoreTitle(), QStringLiteral("Restore from Nextcloud"));
     EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
+    EXPECT_EQ(card.switchSub(), QStringLiteral("In Nextcloud, out of sight. Removed there when you remove it here."));
+    EXPECT_EQ(card.stateSub(), QStringLiteral("Not backed up yet."));
+    EXPECT_FALSE(card.stateShowsProblem());
     EXPECT_EQ(card.stateButton(), QStringLiteral("Back up now"));
 
     CloudBackupState::Last failed;
@@ -394,7 +439,18 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     failed.library = model->library()->path.string();
     cloud.writeLast(failed);
     EXPECT_EQ(card.stateTitle(), QStringLiteral("Last backup"));
-    EXPECT_EQ(card.stateSub(), QString::fromStdString(cloud.buttonWords().second));
+    EXPECT_EQ(card.stateSub(), QStringLiteral("The disk is full. Trying again soon."));
+    EXPECT_TRUE(card.stateShowsProblem());
+    // A run that waited for the place's files is no problem; a run of another library counts as none.
+    failed.message = "Waiting for Google Drive";
+    cloud.writeLast(failed);
+    EXPECT_EQ(card.stateSub(), QStringLiteral("Waiting for Google Drive. Trying again soon."));
+    EXPECT_FALSE(card.stateShowsProblem());
+    failed.message = "The disk is full.";
+    failed.library = "/elsewhere/Other Library";
+    cloud.writeLast(failed);
+    EXPECT_EQ(card.stateSub(), QStringLiteral("Not backed up yet."));
+    EXPECT_FALSE(card.stateShowsProblem());
 
     // Restore with nothing backed up in the place: only the notice, and no job.
     card.findAndRestore();
@@ -427,6 +483,39 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.restoreRow()->statusLine(), QStringLiteral("Getting ready…"));
     library().pretendJob(std::nullopt);
     cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+}
+
+// A watched upload's row: its title follows what the service says, its line what was sent.
+TEST_F(LibrarySettingsStateTest, TheBackupCardsUploadRowSaysWhatHoldsTheUploadUp) {
+    showLibrary({});
+    CloudBackupState& cloud = CloudBackupState::shared();
+    cloud.attach(*model);
+    CloudBackupCard card(*settings, library(), cloud);
+    {
+        Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
+        cloud.stageUploadForSnapshot("waiting");
+    }
+    ASSERT_TRUE(cloud.isUploading());
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("Waiting for iCloud Drive"));
+    const auto line = [&] {
+        return QString::fromStdString(CloudBackupRules::uploadLine(*cloud.upload(), wallSeconds()));
+    };
+    EXPECT_EQ(card.stateLine(), line());
+    EXPECT_TRUE(card.stateLine().endsWith(QStringLiteral(" items sent · iCloud isn't taking files right now")))
+        << card.stateLine().toStdString();
+    {
+        Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
+        cloud.stageUploadForSnapshot("full");
+    }
+    EXPECT_EQ(card.stateTitle(), QStringLiteral("iCloud Drive is full"));
+    EXPECT_EQ(card.stateLine(), line());
+    EXPECT_TRUE(card.stateLine().startsWith(QStringLiteral("0 of "))) << card.stateLine().toStdString();
+    EXPECT_TRUE(card.stateLine().contains(QStringLiteral(" items sent · "))) << card.stateLine().toStdString();
+    EXPECT_TRUE(card.stateLine().endsWith(QStringLiteral(" free"))) << card.stateLine().toStdString();
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    EXPECT_FALSE(cloud.upload());
+    // The places the place changes set looking are worked out before the next test holds the clock.
+    EXPECT_TRUE(until([&] { return !cloud.isRefreshingPlaces(); }));
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 #include "UI/Sidebar/SidebarFixture.h"
 
+#include "kit/ScreenKit.h"
 #include "support/AccessibleWalk.h"
 #include "UI/Settings/plain/SettingsTab.h"
 #include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsRail.h"
 #include "UI/Settings/SettingsWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +52,70 @@ TEST_F(SettingsWindowTest, AScreenReaderHearsSettingsAsAWindow) {
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->role(), QAccessible::Window);
     EXPECT_EQ(element->text(QAccessible::Name), "Settings");
+}
+
+// A rail too short for its tabs scrolls them, without a scroll bar taking the rail's width.
+TEST_F(SettingsWindowTest, AShortRailScrollsItsTabsWithoutIndicators) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    SettingsRail rail(window.settings());
+    rail.resize(200, 240);
+    rail.show();
+    QCoreApplication::processEvents();
+    QScrollArea* list = rail.tabList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->widget(), rail.glide());
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the five tabs do not fit in 240 points";
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    RailTabRow* last = rail.row(SettingsTabs::all.back());
+    ASSERT_TRUE(last);
+    list->ensureWidgetVisible(last, 0, 0);
+    const QRect shown(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last tab scrolls into view";
+}
+
+// A screen reader finds the tab shown as the selected one of the rail's buttons, and presses a tab.
+TEST_F(SettingsWindowTest, TheRailsChosenTabIsSelectedForScreenReaders) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window.settings().setTab(SettingsTab::general);
+    QAccessibleInterface* general = QAccessible::queryAccessibleInterface(window.rail()->row(SettingsTab::general));
+    QAccessibleInterface* library = QAccessible::queryAccessibleInterface(window.rail()->row(SettingsTab::library));
+    ASSERT_TRUE(general && library);
+    EXPECT_EQ(library->role(), QAccessible::Button);
+    EXPECT_EQ(library->text(QAccessible::Name), QStringLiteral("Library"));
+    EXPECT_TRUE(general->state().selected);
+    EXPECT_FALSE(library->state().selected);
+    EXPECT_TRUE(library->state().selectable);
+    ASSERT_TRUE(library->actionInterface());
+    library->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(window.settings().tab(), SettingsTab::library);
+    EXPECT_TRUE(library->state().selected);
+    EXPECT_FALSE(general->state().selected);
+}
+
+// A screen reader finds the pane's title and each section's title as headings.
+TEST_F(SettingsWindowTest, ThePaneTitleAndSectionTitlesAreHeadings) {
+    showLibrary({"Inspiration"});
+    SettingsWindow window(model.get());
+    window.settings().effects = {};
+    window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+    window.settings().setTab(SettingsTab::library);
+    window.show();
+    QCoreApplication::processEvents();
+    const auto roleOf = [&](const QString& text) -> std::optional<QAccessible::Role> {
+        for (ScreenText* shown : window.findChildren<ScreenText*>())
+            if (shown->text() == text && shown->isVisible())
+                if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(shown))
+                    return element->role();
+        return std::nullopt;
+    };
+    EXPECT_EQ(roleOf(QStringLiteral("Library")), QAccessible::Heading) << "the pane's title";
+    EXPECT_EQ(roleOf(QStringLiteral("Cloud backup")), QAccessible::Heading) << "a section's title";
 }
 
 // Escape closes Settings, as the desktop's windows close with it, unless a field in it takes the key.

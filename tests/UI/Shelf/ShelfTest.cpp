@@ -8,6 +8,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
+#include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Shelf/ShelfPanel.h"
 #include "UI/Shelf/ShelfWatch.h"
 
@@ -254,6 +255,38 @@ TEST_F(ShelfShakeTest, AShakenDragOfPlainWordsOrOfASourceThatNeverAnswersBringsN
         button(false);
         spinFor(60);
     }
+}
+
+// "Drop here" under the tray icon, in the style that offers it at once for a real drag: a drag out of
+// this program's own grid never opens it, another program's drag of a file does.
+TEST_F(ShelfShakeTest, ThisProgramsOwnItemDragNeverOffersDropHereAndAnotherProgramsFileDoes) {
+    NotchCenter::dropStyleOverride() = "box";
+    {
+        FakeDragSource own(
+            "", {{"application/x-roza-native-ids", "[\"a1\"]"}, {"text/uri-list", "file:///lib/files/a.png\r\n"}});
+        move(400, 400);
+        button(true);
+        spinFor(60);
+        own.takeSelection();
+        // Each read asks the source for its types and then for both of them; a second read starts only
+        // once the first was answered and judged, so by then the watch has decided.
+        for (int turn = 0; turn < 400 && own.asked() < 6; ++turn) move(turn % 2 ? 380 : 420, 400);
+        EXPECT_GE(own.asked(), 6);
+        move(420, 400);
+        EXPECT_FALSE(NotchCenter::shared().offeringDrop());
+        button(false);
+        spinFor(60);
+    }
+    FakeDragSource file("", {{"text/uri-list", "file:///desk/a.png\r\n"}});
+    move(400, 400);
+    button(true);
+    spinFor(60);
+    file.takeSelection();
+    for (int turn = 0; turn < 400 && !NotchCenter::shared().offeringDrop(); ++turn) move(turn % 2 ? 380 : 420, 400);
+    EXPECT_TRUE(NotchCenter::shared().offeringDrop());
+    button(false);
+    EXPECT_TRUE(spinUntil([] { return !NotchCenter::shared().offeringDrop(); }, 60000));
+    NotchCenter::dropStyleOverride().reset();
 }
 
 // A window that takes drops, as this program's own window and a file manager's do: a drag that

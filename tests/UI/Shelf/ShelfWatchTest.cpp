@@ -33,5 +33,22 @@ TEST(ShelfWatchTest, WhatADragsSourceOffersIsJudgedAsItsDropWillBeRead) {
         EXPECT_EQ(ShelfWatch::offersSomethingToSave(entry.offered), entry.something) << entry.what;
 }
 
+TEST(ShelfWatchTest, OnlyAnotherProgramsDragWithSomethingToSaveSuitsDropHere) {
+    qtApp();
+    const std::vector<OfferCase> cases{
+        {"this program's grid drag of a file",
+         {{"text/uri-list", "application/x-roza-native-ids"},
+          {{"text/uri-list", "file:///lib/files/a.png\r\n"}, {"application/x-roza-native-ids", "[\"a1\"]"}}},
+         false},
+        {"this program's board drag", {{"text/plain"}, {{"text/plain", "roza-board:b1"}}}, false},
+        {"another program's file", {{"text/uri-list"}, {{"text/uri-list", "file:///desk/a.png\r\n"}}}, true},
+        {"a picture a browser keeps until the drop", {{"image/png"}, {}}, true},
+        {"a few words", {{"UTF8_STRING"}, {{"UTF8_STRING", "a few words"}}}, true},
+        {"nothing named", {}, false},
+    };
+    for (const OfferCase& entry : cases)
+        EXPECT_EQ(ShelfWatch::suitsMenuBarDrop(entry.offered), entry.something) << entry.what;
+}
+
 } // namespace
 } // namespace roza

@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Tooltips.h"
@@ -15,6 +16,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +24,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace roza {
 namespace {
@@ -97,6 +103,58 @@ TEST_F(BackupButtonSyncTest, TheCardPutsSyncFirstThenTheBackupItsActionsAndSetti
                                     "Turn on backup", "Sync and backup settings"}));
 }
 
+// With the backup alone in the card: its status block, then "Backup" with its small switch, which
+// turns backup off when on and on when off, then Backup settings.
+TEST_F(BackupButtonSyncTest, TheBackupCardsBackupRowSwitchesBackupOffAndOn) {
+    std::vector<std::string> chosen;
+    BackupButton::Actions actions;
+    actions.turnOn = [&] { chosen.push_back("on"); };
+    actions.turnOff = [&] { chosen.push_back("off"); };
+    actions.settings = [&] { chosen.push_back("settings"); };
+    const auto backupRow = [](const std::vector<MenuEntry>& entries) -> const MenuItem* {
+        for (const MenuEntry& entry : entries)
+            if (const auto* item = std::get_if<MenuItem>(&entry.value); item && item->title == "Backup") return item;
+        return nullptr;
+    };
+    for (const Need need : {Need::backedUp, Need::waiting, Need::running, Need::failed}) {
+        const std::vector<MenuEntry> entries = BackupButton::backupMenu(need, actions);
+        EXPECT_EQ(titles(entries), (std::vector<QString>{"backup-status", "Backup", "Backup settings"}));
+        EXPECT_TRUE(std::holds_alternative<MenuEntry::Separator>(entries[1].value));
+        const MenuItem* row = backupRow(entries);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->trailing) << "the switch at its end";
+        EXPECT_TRUE(row->isEnabled);
+        row->action();
+    }
+    EXPECT_EQ(chosen, (std::vector<std::string>(4, "off")));
+    chosen.clear();
+    const std::vector<MenuEntry> off = BackupButton::backupMenu(Need::off, actions);
+    EXPECT_EQ(titles(off), (std::vector<QString>{"Backup", "Backup settings"}));
+    EXPECT_TRUE(std::holds_alternative<MenuEntry::Separator>(off[1].value));
+    ASSERT_TRUE(backupRow(off));
+    backupRow(off)->action();
+    EXPECT_EQ(chosen, (std::vector<std::string>{"on"}));
+}
+
+// While the cloud takes the copy in, the reader hears the upload, not a backup that has ended.
+TEST_F(BackupButtonSyncTest, ARunningButtonSaysWhatTheUploadWaitsFor) {
+    CloudBackupState& backup = CloudBackupState::shared();
+    EXPECT_EQ(BackupButton::runningWords(backup), "Backing up…");
+    for (const auto& [mode, words] : std::vector<std::pair<std::string, std::string>>{{"waiting", "Waiting for iCloud"},
+                                                                                      {"full", "iCloud is full"}}) {
+        {
+            Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
+            backup.stageUploadForSnapshot(mode);
+        }
+        EXPECT_EQ(BackupButton::runningWords(backup), words) << mode;
+        EXPECT_EQ(BackupButton::backupNeed(backup), Need::running) << mode;
+    }
+    backup.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    EXPECT_FALSE(backup.upload());
+    // The places the place changes set looking are worked out before the next test holds the clock.
+    EXPECT_TRUE(spinUntil([&] { return !backup.isRefreshingPlaces(); }, 60000));
+}
+
 // The card opens right above the button, where its tooltip stands: the pointer coming back over the
 // button while the card is up brings no tooltip over the card's rows.
 // A screen reader reads the card's status blocks as they are drawn, and a still's button by the need
@@ -149,6 +207,57 @@ TEST_F(BackupButtonSyncTest, NoTooltipCoversTheOpenCard) {
 
 // The button's face is the kit's raised circle: a 1-point edge all round its frame and the face inside
 // it, the edge a step darker while held and the face a step deeper under the pointer and while held.
+// A status row's off and failed glyph is the plain cloud (red when failed); the button keeps its arrow.
+TEST(BackupButtonFaceTest, AStatusRowSaysOffAndFailedWithThePlainCloud) {
+    qtApp();
+    const QRectF box(8, 8, 16, 16);
+    const QColor ink = Colours::secondaryInk.color();
+    const auto drawn = [&](const std::function<void(QPainter&)>& paint) {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(painter);
+        return image;
+    };
+    const QImage cloud = drawn([&](QPainter& p) { IconDrawing::cloud().draw(p, box, ink, true); });
+    const QImage redCloud = drawn([&](QPainter& p) { IconDrawing::cloud().draw(p, box, Colours::red9.color(), true); });
+    EXPECT_EQ(drawn([&](QPainter& p) { BackupButton::paintStatusGlyph(p, box, Need::off, ink, 0.5); }), cloud);
+    EXPECT_EQ(drawn([&](QPainter& p) { BackupButton::paintStatusGlyph(p, box, Need::failed, ink, 0.5); }), redCloud);
+    EXPECT_NE(drawn([&](QPainter& p) { BackupButton::paintGlyph(p, box, Need::off, ink, 0.5); }), cloud);
+    EXPECT_EQ(drawn([&](QPainter& p) { BackupButton::paintStatusGlyph(p, box, Need::backedUp, ink, 0.5); }),
+              drawn([&](QPainter& p) { BackupButton::paintGlyph(p, box, Need::backedUp, ink, 0.5); }));
+}
+
+// A press in a corner of the button's square, outside its circle, does not hold it.
+TEST(BackupButtonFaceTest, OnlyItsCircleTakesAPress) {
+    qtApp();
+    std::unique_ptr<BackupButton> button(BackupButton::preview(Need::backedUp, false, false, 0.5));
+    const double side = button->width();
+    EXPECT_TRUE(button->hits(QPointF(side / 2, side / 2)));
+    EXPECT_TRUE(button->hits(QPointF(side / 2, 1)));
+    EXPECT_FALSE(button->hits(QPointF(1, 1)));
+    EXPECT_FALSE(button->hits(QPointF(side - 1, side - 1)));
+}
+
+// A failure's reason may take two lines of its status row; every other detail takes one.
+TEST(BackupButtonFaceTest, AFailedStatusRowGivesItsReasonTwoLines) {
+    qtApp();
+    const BackupButton::StatusWords words{"Couldn't back up",
+                                          "Backup needs 12.40 GB free on this computer, and the folder it was "
+                                          "going to has no more room for it",
+                                          std::nullopt};
+    const auto height = [&](Need need, std::optional<int> lines) {
+        const MenuEntry row = BackupButton::statusRow("backup-status", need, words, lines, false);
+        const auto* custom = std::get_if<MenuEntry::Custom>(&row.value);
+        return custom ? custom->view->idealSize().height() : 0.0;
+    };
+    const double oneLine = height(Need::backedUp, std::nullopt);
+    EXPECT_GT(oneLine, 0);
+    EXPECT_GT(height(Need::failed, std::nullopt), oneLine);
+    EXPECT_EQ(height(Need::failed, 1), oneLine);
+    EXPECT_LT(height(Need::failed, std::nullopt), height(Need::failed, 3)) << "two lines, the rest cut";
+}
+
 TEST(BackupButtonFaceTest, RestsHoversAndIsHeldAsEveryRaisedControlDoes) {
     qtApp();
     constexpr int scale = 4;

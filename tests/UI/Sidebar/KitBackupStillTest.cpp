@@ -36,7 +36,7 @@ TEST(KitBackupStill, AnUploadsShareDoneWithAndWithoutATotal) {
         upload.done = c.done;
         upload.error = c.error;
         upload.movedAt = c.movedAt;
-        EXPECT_DOUBLE_EQ(KitBackupSamples::uploadFraction(upload, now), c.fraction) << c.total << "/" << c.done;
+        EXPECT_DOUBLE_EQ(CloudBackupRules::uploadFraction(upload, now), c.fraction) << c.total << "/" << c.done;
     }
 }
 

@@ -128,5 +128,16 @@ TEST_F(LibraryPillTest, APressShowsAtOnceOnlyWhileClosed) {
     expectNear(pill.grab().toImage().pixelColor(int(LibraryPill::kWidth / 2), 4), pressedFace->color());
 }
 
+// A press in a corner outside the capsule does not hold the pill (nor, let go, open its menu).
+TEST_F(LibraryPillTest, APressOutsideTheCapsuleMissesIt) {
+    LibraryPill pill(state, nullptr);
+    QMouseEvent corner(QEvent::MouseButtonPress, QPointF(0.5, 0.5), QPointF(0.5, 0.5), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(&pill, &corner);
+    EXPECT_FALSE(pill.pressed());
+    EXPECT_FALSE(pill.hits(QPointF(pill.width() - 0.5, pill.height() - 0.5)));
+    EXPECT_TRUE(pill.hits(QPointF(pill.width() / 2.0, pill.height() / 2.0)));
+}
+
 } // namespace
 } // namespace roza

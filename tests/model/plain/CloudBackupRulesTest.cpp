@@ -259,7 +259,7 @@ TEST(CloudBackupRulesTest, UploadWordsWaitThirtySecondsBeforeTheyComplain) {
     EXPECT_EQ(timeLeft(fresh, kNow), "");
 }
 
-TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnOrAnotherComputers) {
+TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnThenThisComputersThenTheNewest) {
     const auto found = [](const std::string& library, const std::string& mac, double updated) {
         CloudBackup::Found backup;
         backup.folder = "/B/" + library + mac;
@@ -270,9 +270,16 @@ TEST(CloudBackupRulesTest, TheOfferedRestoreIsThisLibrarysOwnOrAnotherComputers)
     const auto own = found("/L", "Desk", 1), otherLibrary = found("/M", "Desk", 3), otherMac = found("/L", "Lap", 2);
     for (const auto& list : {std::vector{own, otherLibrary, otherMac}, std::vector{otherMac, otherLibrary, own}})
         EXPECT_EQ(pickBackup(list, std::string("/L"), "Desk"), own);
-    EXPECT_EQ(pickBackup({otherLibrary, otherMac}, std::string("/L"), "Desk"), otherMac);
-    // This computer's backup of another library is never poured into the open one.
-    EXPECT_FALSE(pickBackup({otherLibrary}, std::string("/L"), "Desk"));
+    // Next this computer's backup of any library, even when another computer's is newer.
+    const auto newerOtherMac = found("/L", "Lap", 4);
+    EXPECT_EQ(pickBackup({otherMac, newerOtherMac, otherLibrary}, std::string("/L"), "Desk"), otherLibrary);
+    EXPECT_EQ(pickBackup({otherLibrary}, std::string("/L"), "Desk"), otherLibrary);
+    // With no library open only this computer's name counts.
+    EXPECT_EQ(pickBackup({own, newerOtherMac}, std::nullopt, "Desk"), own);
+    // A computer with no backup of its own is offered the newest; an undated one sorts after every dated.
+    auto undated = found("/N", "Studio", 0);
+    undated.updated.reset();
+    EXPECT_EQ(pickBackup({undated, otherMac, newerOtherMac}, std::string("/L"), "Desk"), newerOtherMac);
     EXPECT_FALSE(pickBackup({}, std::string("/L"), "Desk"));
 }
 
@@ -395,4 +402,95 @@ TEST(CloudBackupRulesTest, WatchListsMergeOnceAndCountTheirItems) {
     const Upload other = nextUpload(moved, "iCloud", 12, 5, std::nullopt, false, std::nullopt, 170);
     EXPECT_EQ(other.started, 170);
     EXPECT_EQ(other.doneAtStart, 5);
+}
+
+TEST(CloudBackupRulesTest, TheCardSaysWhereBackupsGoAndTheLastOneWithItsProblem) {
+    Status off;
+    EXPECT_EQ(cardSummary(off), "Off. Your library is only on this computer.");
+    Status on;
+    on.on = true;
+    on.placeName = "Nextcloud";
+    EXPECT_EQ(cardSummary(on), "In Nextcloud, out of sight. Removed there when you remove it here.");
+    Status closed = on;
+    closed.libraryOpen = false;
+    EXPECT_EQ(cardSummary(closed), "Off. Your library is only on this computer.");
+
+    Last one = goodRun();
+    one.files = 1;
+    one.bytes = 2048;
+    Last many = goodRun();
+    many.files = 234;
+    many.bytes = 0;
+    struct Case {
+        const char* what;
+        Status status;
+        Detail detail;
+    };
+    const auto with = [&](auto change) {
+        Status status = on;
+        change(status);
+        return status;
+    };
+    const std::vector<Case> cases{
+        {"off, never", off, {"Never"}},
+        {"off, backed up before", with([&](Status& s) { s.on = false, s.last = one; }), {"Backed up 1 hour ago"}},
+        {"on, never", on, {"Not backed up yet."}},
+        {"one picture", with([&](Status& s) { s.last = one; }), {"Backed up 1 hour ago · 1 picture · 2 KB"}},
+        {"many pictures", with([&](Status& s) { s.last = many; }), {"Backed up 1 hour ago · 234 pictures · 0 B"}},
+        {"waiting for the place",
+         with([&](Status& s) { s.last = failedRun(kNow, "Waiting for Google Drive"); }),
+         {"Waiting for Google Drive. Trying again soon.", false}},
+        {"failed",
+         with([&](Status& s) { s.last = failedRun(kNow, "Backup folder not found."); }),
+         {"Backup folder not found. Trying again soon.", true}},
+        {"Google Drive missing",
+         with([&](Status& s) { s.trouble = GoogleDrive::Trouble::notInstalled; }),
+         {"Google Drive isn't on this computer. Install Google Drive for desktop and sign in.", true}},
+        {"Google Drive signed out",
+         with([&](Status& s) { s.trouble = GoogleDrive::Trouble::signedOut; }),
+         {"Google Drive is signed out. Sign in to it to carry on.", true}},
+        {"Google Drive closed",
+         with([&](Status& s) { s.trouble = GoogleDrive::Trouble::closed; }),
+         {"Google Drive is closed, so this copy isn't uploading.", false}},
+        {"kept out",
+         with([&](Status& s) {
+             s.access = GoogleDrive::Access::refused;
+             s.need.pane = MacPrivacy::Pane::fullDisk;
+             s.last = one;
+         }),
+         {"Roza needs Full Disk Access. Turn it on in Privacy & Security.", true}},
+    };
+    for (const Case& c : cases) {
+        const Detail detail = cardDetail(c.status, kNow);
+        EXPECT_EQ(detail.text, c.detail.text) << c.what;
+        EXPECT_EQ(detail.isProblem, c.detail.isProblem) << c.what;
+    }
+}
+
+TEST(CloudBackupRulesTest, TheCardsUploadRowNamesTheServiceAndWhatHoldsItUp) {
+    const Upload sending{"iCloud Drive", 120, 3, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
+    EXPECT_EQ(uploadTitle(sending, kNow), "Uploading");
+    ASSERT_FALSE(timeLeft(sending, kNow).empty());
+    EXPECT_EQ(uploadLine(sending, kNow), "3 of 120 items to iCloud Drive · 2% · " + timeLeft(sending, kNow));
+    const Upload list{"iCloud Drive", 0, 0, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
+    EXPECT_EQ(uploadLine(list, kNow), "The item list to iCloud Drive");
+    // Once the service complains and nothing moved for 30 s: what was sent, then why the rest waits.
+    const Upload waiting{"iCloud Drive", 120, 3,         std::string("iCloud isn't taking files right now"),
+                         kNow - 60,      0,   kNow - 30, false,
+                         std::nullopt};
+    EXPECT_EQ(uploadTitle(waiting, kNow), "Waiting for iCloud Drive");
+    EXPECT_EQ(uploadLine(waiting, kNow), "3 of 120 items sent · iCloud isn't taking files right now");
+    Upload full = waiting;
+    full.full = true;
+    EXPECT_EQ(uploadTitle(full, kNow), "iCloud Drive is full");
+    EXPECT_EQ(uploadLine(full, kNow), "3 of 120 items sent · No room left in iCloud Drive");
+
+    // The bar: done of total, not the percentage rounded down; the item list alone is full unless held up.
+    const Upload third{"iCloud Drive", 3, 1, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};
+    EXPECT_DOUBLE_EQ(uploadFraction(third, kNow), 1.0 / 3.0);
+    EXPECT_EQ(uploadFraction(list, kNow), 1);
+    Upload heldList = list;
+    heldList.error = "iCloud isn't taking files right now";
+    heldList.movedAt = kNow - 30;
+    EXPECT_EQ(uploadFraction(heldList, kNow), 0);
 }
