@@ -44,12 +44,14 @@ void Viewer::attach(AppModel* model) {
         case AppModel::Field::route:
             pathChanged();
             break;
-        case AppModel::Field::library:
-            libraryChanged();
-            break;
         default:
             break;
         }
+    });
+    // Quick look and the full view belong to one folder's items: a rename or the library chosen
+    // again keeps them.
+    connect(model, &AppModel::switched, this, [this](bool folderChanged) {
+        if (folderChanged) libraryChanged();
     });
     connect(this, &Viewer::fullChanged, this, &Viewer::pathChanged);
     readingChanged();
