@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
+#include "kit/KeyFocus.h"
 #include "kit/Kit.h"
 #include "kit/OverlayStack.h"
 #include "kit/pick/PickCard.h"
@@ -30,6 +31,7 @@
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -291,6 +293,13 @@ void LibraryShell::appear() {
     commands_ = Command::observe([this](Command command) { handleCommand(command); });
     Screens::shared().install(model_, this);
     SearchTagMenu::shared().startSnapshot(&model_);
+    // A folded sidebar's stops are out of the keyboard's order.
+    KeyFocus& focus = KeyFocus::shared();
+    KeyFocus::Surroundings surroundings = focus.surroundings();
+    surroundings.sidebarCollapsed = [model = QPointer<AppModel>(&model_)] {
+        return model && model->sidebarCollapsed();
+    };
+    focus.setSurroundings(std::move(surroundings));
 }
 
 void LibraryShell::handleCommand(Command command) {
