@@ -523,12 +523,19 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     }();
     if (!asked) knownNow(); // a list without items asks for none
     const ArchivedList& list = read.list;
-    // The fingerprints worked out for the items here are kept, so the next run need not read them again.
+    // Nothing is written into the library before the run's folder is made.
+    const RunFolder folder;
+    // The fingerprints worked out for the items here are kept, so the next run need not read them
+    // again. They only spare work: a write that fails leaves them to be worked out again.
     if (!known.printed.empty()) {
         std::vector<std::pair<std::string, JSONValue>> patches;
         for (auto& [id, print] : known.printed)
             patches.emplace_back(id, JSONValue::object(JSONObject::fromMembers({{"hash", JSONValue::string(print)}})));
-        store.updateItemsByPatch(patches);
+        try {
+            store.updateItemsByPatch(patches);
+        } catch (const std::exception&) {
+            // worked out again by the next run
+        }
     }
     known = {};
 
@@ -538,7 +545,6 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     auto report = [&](std::int64_t done, const std::string& title) {
         if (progress) progress(done, total, title);
     };
-    const RunFolder folder;
     // The chunks' thumbnails are made while the next chunks come in; all are made before the end.
     ThumbnailsAside thumbnails(library);
 
