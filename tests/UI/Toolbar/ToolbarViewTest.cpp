@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "support/QtApp.h"
 
@@ -433,6 +434,16 @@ TEST_F(ToolbarViewTest, TheHeaderShowsTheResultsLineAndTheNarrowingChips) {
     EXPECT_EQ(header->chips()[0].chip, SearchChip::colour("blue"));
     EXPECT_EQ(header->chipFrame(0).left(), 16);
     EXPECT_EQ(header->chipHost(0)->accessibleName(), QStringLiteral("Remove Blue filter"));
+    // A click in the host's corner, outside the chip's capsule, removes nothing.
+    QWidget* host = header->chipHost(0);
+    ASSERT_GT(host->height(), 4);
+    for (const QPointF at : {QPointF(1, 1), QPointF(host->width() - 1, host->height() - 1)}) {
+        QMouseEvent corner(QEvent::MouseButtonRelease, at, host->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(host, &corner);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(header->chips().size(), 2u);
     header->clickChip(0);
     EXPECT_EQ(model->route(), Route::board("UX"));
     EXPECT_FALSE(model->view().color);
