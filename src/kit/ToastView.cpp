@@ -8,6 +8,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/HugWidth.h"
 #include "kit/Kit.h"
 #include "kit/ToastAccessible.h"
@@ -65,6 +66,8 @@ ToastCard::ToastCard(Toasts::Toast toast, std::function<void()> run, QWidget* pa
         const double now = FrameClock::now();
         if (!phase_.isMoving(now) && !leaving_.isMoving(now) && !bob_.isMoving(now)) tick_.stop();
     });
+    // A notice pill's frame, where the click checks find it.
+    if (toast_.notice && Dialogs::spotMarker) Dialogs::spotMarker(this, "notice");
 }
 
 void ToastCard::enter(bool animated) {

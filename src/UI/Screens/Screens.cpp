@@ -164,6 +164,9 @@ void Screens::install(AppModel& model, QWidget* content) {
     // before that starts the watch itself.
     if (!isQuietRun()) FeedbackState::removeOldPictures();
     Dialogs::spotMarker = [](QWidget* button, const std::string& name) { ScreenSpots::mark(button, name); };
+    Dialogs::spotPart = [](const QWidget* owner, const std::string& name, const QRectF& rect) {
+        ScreenSpots::recordPart(owner, QTransform(), name, rect);
+    };
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
     // While the welcome, the full view or quick look covers the window, the keyboard focus of the
