@@ -528,11 +528,19 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     // The fingerprints worked out for the items here are kept, so the next run need not read them
     // again. They only spare work: a write that fails leaves them to be worked out again.
     if (!known.printed.empty()) {
-        std::vector<std::pair<std::string, JSONValue>> patches;
-        for (auto& [id, print] : known.printed)
-            patches.emplace_back(id, JSONValue::object(JSONObject::fromMembers({{"hash", JSONValue::string(print)}})));
+        const std::map<std::string, std::string> prints(known.printed.begin(), known.printed.end());
         try {
-            store.updateItemsByPatch(patches);
+            store.changeList({[&prints](Manifest& manifest) {
+                bool changed = false;
+                for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+                    const LibraryItem& item = std::as_const(manifest.items)[at];
+                    const auto print = prints.find(item.id);
+                    if (print == prints.end() || item.hash == print->second) continue;
+                    manifest.items.changing(at).hash = print->second;
+                    changed = true;
+                }
+                return changed;
+            }});
         } catch (const std::exception&) {
             // worked out again by the next run
         }
