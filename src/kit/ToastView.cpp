@@ -139,8 +139,11 @@ void ToastCard::paintEvent(QPaintEvent*) {
     painter.translate(-width() / 2.0, -height() / 2.0);
     const QRectF bounds = rect();
     const bool still = Kit::drawsStill();
+    // The frost blurs the window's content under the card.
+    QWidget* under = window();
+    const QRectF inWindow(mapTo(under, QPoint(0, 0)), QSizeF(size()));
     if (toast_.notice) {
-        DarkFrost::paint(painter, bounds, 999, false, still);
+        DarkFrost::paint(painter, bounds, 999, false, still, under, inWindow);
         const QRectF icon(12, (height() - 16) / 2.0, 16, 16);
         IconDrawing::circleCheck().draw(painter, icon, Colours::hudForeground.color(), true);
         painter.setFont(semibold(TextStyle::body));
@@ -155,7 +158,7 @@ void ToastCard::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    DarkFrost::paint(painter, bounds, ToastCardLayout::frostCorner, false, still);
+    DarkFrost::paint(painter, bounds, ToastCardLayout::frostCorner, false, still, under, inWindow);
     if (badge()) {
         const double bob = bob_.value(FrameClock::now());
         const QPointF centre(ToastCardLayout::leading(true) + 9, height() / 2.0);
