@@ -5,6 +5,7 @@
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 
 #include <QFontMetricsF>
@@ -182,13 +183,14 @@ void paintWhole(QPainter& painter, const QRectF& pill, const NotchMessage& messa
             DesignSystem::glassSurfaceForPill(painter, pill, Colours::notchGlassTint, &ShadowStyle::notchGlass(), 24);
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(Colours::notchGlassEdge.color(), 0.5));
-            painter.drawRoundedRect(pill.adjusted(-0.25, -0.25, 0.25, 0.25), 24.5, 24.5);
+            painter.drawPath(Shapes::continuousRect(pill.adjusted(-0.25, -0.25, 0.25, 0.25), 24.5));
         } else if (look.shape == NotchShape::notch) {
             painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
         }
     }
     painter.save();
-    painter.setClipPath(cutoutPath(pill, look.shape == NotchShape::glass ? 24 : 18, 0, 1), Qt::IntersectClip);
+    // Every shape's content is cut to the same outline: square top corners, the bottom ones round.
+    painter.setClipPath(cutoutPath(pill, 18, 0, 1), Qt::IntersectClip);
     const QRectF frame = contentFrame(pill, look.shape);
     painter.setClipRect(frame, Qt::IntersectClip);
     if (look.previous && look.contentFade < 1) {
