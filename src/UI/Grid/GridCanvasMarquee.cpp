@@ -5,6 +5,7 @@
 #include "UI/Grid/GridCanvas.h"
 
 #include "base/Clock.h"
+#include "desktop/PointerState.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/plain/EdgeScroll.h"
@@ -118,8 +119,17 @@ void GridCanvas::hideMarquee() {
     unsetCursor();
 }
 
-// The hover follows the pointer again once a drawn band has ended.
-void GridCanvas::hoverAfterBand() { hoverAfterScroll(); }
+// The hover follows the pointer again as soon as a drawn band has ended: the card under it lights at
+// once, none when it is outside what shows.
+void GridCanvas::hoverAfterBand() {
+    hoverRest_.cancel();
+    if (!hasWindow()) return;
+    const QPointF at = pointerLocation ? pointerLocation() : QPointF(mapFromGlobal(PointerState::location()));
+    if (visibleRect().contains(at))
+        updateHover(at, false);
+    else
+        updateHover(std::nullopt, true);
+}
 
 std::optional<QRectF> GridCanvas::marqueeBand() const { return marqueeShown_; }
 
