@@ -5,7 +5,6 @@
 #include "UI/Grid/GridCanvas.h"
 
 #include "base/Clock.h"
-#include "desktop/PointerState.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/LayerKit.h"
 #include "UI/Grid/plain/EdgeScroll.h"
@@ -123,12 +122,7 @@ void GridCanvas::hideMarquee() {
 // once, none when it is outside what shows.
 void GridCanvas::hoverAfterBand() {
     hoverRest_.cancel();
-    if (!hasWindow()) return;
-    const QPointF at = pointerLocation ? pointerLocation() : QPointF(mapFromGlobal(PointerState::location()));
-    if (visibleRect().contains(at))
-        updateHover(at, false);
-    else
-        updateHover(std::nullopt, true);
+    if (hasWindow()) hoverWherePointerIs();
 }
 
 std::optional<QRectF> GridCanvas::marqueeBand() const { return marqueeShown_; }
