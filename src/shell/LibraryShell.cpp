@@ -1,5 +1,6 @@
 #include "shell/LibraryShell.h"
 
+#include "base/Text.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "kit/KeyFocus.h"
@@ -170,7 +171,7 @@ void LibraryShell::modelChanged(AppModel::Field field) {
         break;
     case F::query:
         // The search changed from elsewhere (cleared, a chip taken off): the #tag menu's card goes.
-        if (SearchTagMenu::shared().isOpen() && model_.query() != SearchTagMenu::shared().text())
+        if (SearchTagMenu::shared().isOpen() && !canonicallyEqual(model_.query(), SearchTagMenu::shared().text()))
             SearchTagMenu::shared().close();
         break;
     default:
