@@ -520,5 +520,19 @@ TEST(SearchTextFieldTest, PlaceholdersFitTheirWidth) {
     EXPECT_TRUE(SearchTextField::fittedPlaceholder(text, 3).isEmpty());
 }
 
+TEST(SearchTextFieldTest, ThePlaceholderShowsAsFittedInTheRegularStyle) {
+    qtApp();
+    SearchFocus focus;
+    ToolbarPlace box;
+    QWidget window;
+    auto* field = new SearchTextField(focus, box, {}, &window);
+    field->setGeometry(0, 0, 90, 24);
+    field->setPlaceholder(QStringLiteral("Search in Interesting ui"));
+    // The field draws the words it fitted, as they are: the line edit's own placeholder, drawn in
+    // the typing face and cut again, stays empty.
+    EXPECT_EQ(field->shownPlaceholder(), SearchTextField::fittedPlaceholder(field->placeholder(), 90 - 4));
+    EXPECT_TRUE(field->placeholderText().isEmpty());
+}
+
 } // namespace
 } // namespace roza
