@@ -442,11 +442,9 @@ void CommandPaletteCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = face();
     // Glass over the window: it blurs the window's content under the card.
-    QWidget* under = window();
-    const DesignSystem::GlassBackdrop backdrop{
-        under, QRectF(QPointF(mapTo(under, QPoint(0, 0))) + card.topLeft(), card.size()), {}};
     DesignSystem::glassSurface(
-        painter, card, ShadowStyle::menu(), false, Colours::paletteCard, 12, backdrop, [&](QPainter& p) {
+        painter, card, ShadowStyle::menu(), false, Colours::paletteCard, 12, DesignSystem::backdropUnder(this, card),
+        [&](QPainter& p) {
             IconDrawing::search().draw(p, QRectF(card.left() + 16, card.top() + (kHeader - 18) / 2, 18, 18),
                                        Colours::secondaryInk.color(), true);
             p.fillRect(QRectF(card.left(), card.top() + kHeader, card.width(), kDivider), Colours::panelRule.color());

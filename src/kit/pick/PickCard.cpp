@@ -247,36 +247,41 @@ void PickCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
     applyCardAppearance(painter, card, origin_, shownPart);
-    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), cardCorner, [&](QPainter& p) {
-        p.save();
-        p.setClipPath(Shapes::continuousRect(card, cardCorner));
-        if (list_.rows.empty()) {
-            if (list_.note) {
-                const TextStyle& style = TextStyle::calloutEmphasis;
-                QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset, card.width() - 4 * MenuGeometry::inset, 28);
-                style.draw(
-                    p, QRectF(line.left(), line.center().y() - style.lineHeight / 2, line.width(), style.lineHeight),
-                    QString::fromStdString(*list_.note), Colours::gray9.color());
-            }
-            p.restore();
-            return;
-        }
-        p.translate(0, -scroll_);
-        for (std::size_t i = 0; i < list_.rows.size(); ++i) {
-            const auto& row = list_.rows[i];
-            QRectF frame = rowRect(i, card.width());
-            if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
-            if (list_.lit == i) p.fillPath(Shapes::continuousRect(frame, 8), Colours::rowHover.color());
-            // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end unless the
-            // tick of the current board takes its place.
-            MenuItem item(QString::fromStdString(row.name));
-            if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
-            if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
-            item.isOn = row.isOn;
-            MenuRowView::paint(p, item, frame, list_.lit == i, false);
-        }
-        p.restore();
-    });
+    // Glass over the window: the window's content under the card blurs through it.
+    DesignSystem::glassSurface(painter, card, ShadowStyle::menu(), false, Colours::menuCard, cardCorner,
+                               DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
+                                   p.save();
+                                   p.setClipPath(Shapes::continuousRect(card, cardCorner));
+                                   if (list_.rows.empty()) {
+                                       if (list_.note) {
+                                           const TextStyle& style = TextStyle::calloutEmphasis;
+                                           QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset,
+                                                       card.width() - 4 * MenuGeometry::inset, 28);
+                                           style.draw(p,
+                                                      QRectF(line.left(), line.center().y() - style.lineHeight / 2,
+                                                             line.width(), style.lineHeight),
+                                                      QString::fromStdString(*list_.note), Colours::gray9.color());
+                                       }
+                                       p.restore();
+                                       return;
+                                   }
+                                   p.translate(0, -scroll_);
+                                   for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+                                       const auto& row = list_.rows[i];
+                                       QRectF frame = rowRect(i, card.width());
+                                       if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
+                                       if (list_.lit == i)
+                                           p.fillPath(Shapes::continuousRect(frame, 8), Colours::rowHover.color());
+                                       // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
+                                       // unless the tick of the current board takes its place.
+                                       MenuItem item(QString::fromStdString(row.name));
+                                       if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
+                                       if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
+                                       item.isOn = row.isOn;
+                                       MenuRowView::paint(p, item, frame, list_.lit == i, false);
+                                   }
+                                   p.restore();
+                               });
 }
 
 PickCardLayer::PickCardLayer(QWidget* content) : QObject(content), content_(content) {
