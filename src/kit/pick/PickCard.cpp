@@ -149,7 +149,8 @@ PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::f
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
-        if (appearance_.isMoving(FrameClock::now())) return;
+        const double now = FrameClock::now();
+        if (appearance_.isMoving(now) || pillTop_.isMoving(now)) return;
         tick_.stop();
         if (!shown_) hide();
     });
@@ -189,8 +190,19 @@ double PickCard::contentHeight() const {
 
 void PickCard::setList(const TypeToPick::List& list) {
     const bool litMoved = list.lit != list_.lit;
+    const bool wasLit = list_.lit.has_value();
     list_ = list;
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
+    if (litMoved && list_.lit) {
+        // One pill slides to the newly lit row over 0.08 s; it takes its first place at once.
+        const double top = rowRect(*list_.lit, width()).top();
+        if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_ || !wasLit) {
+            pillTop_.set(top);
+        } else {
+            pillTop_.tweenTo(top, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+            tick_.start();
+        }
+    }
     if (litMoved) scrollToLit();
     update();
 }
@@ -269,9 +281,12 @@ void PickCard::paintEvent(QPaintEvent*) {
                                    for (std::size_t i = 0; i < list_.rows.size(); ++i) {
                                        const auto& row = list_.rows[i];
                                        QRectF frame = rowRect(i, card.width());
+                                       if (list_.lit == i) {
+                                           QRectF pill = frame;
+                                           pill.moveTop(litPillTop());
+                                           p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+                                       }
                                        if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
-                                       if (list_.lit == i)
-                                           p.fillPath(Shapes::continuousRect(frame, 8), Colours::rowHover.color());
                                        // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
                                        // unless the tick of the current board takes its place.
                                        MenuItem item(QString::fromStdString(row.name));
