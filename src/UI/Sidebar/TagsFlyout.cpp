@@ -388,11 +388,8 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
             // The search row: its fill darkens while the field has the keyboard or the pointer is over it.
             const QRectF field = searchRow();
             const double lit = std::max(focusLook_.value(now), fieldHover_ ? 1.0 : 0.0);
-            QColor rest = Colours::flyoutFieldEdge.color(), on = Colours::menuCardBorder.color();
-            QColor fill;
-            fill.setRgbF(
-                rest.redF() + (on.redF() - rest.redF()) * lit, rest.greenF() + (on.greenF() - rest.greenF()) * lit,
-                rest.blueF() + (on.blueF() - rest.blueF()) * lit, rest.alphaF() + (on.alphaF() - rest.alphaF()) * lit);
+            const QColor fill =
+                Colours::between(Colours::flyoutFieldEdge.color(), Colours::menuCardBorder.color(), lit);
             p.fillPath(Shapes::continuousRect(field, 8), fill);
             Icon{IconDrawing::search(), 16, true}.paint(p, QRectF(field.left() + 8, field.center().y() - 8, 16, 16),
                                                         Colours::secondaryInk.color());
