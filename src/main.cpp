@@ -29,6 +29,7 @@
 #include "sync/SyncBridge.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Settings/SettingsWindow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     };
     // A board route opens its canvas model.
     BoardCanvasModel::installInAppModel();
+    // The opening note with no library to go back to opens the settings' library pane.
+    AppModel::openLibrarySettings = [] { SettingsWindow::open(SettingsTab::library); };
     // The kit's stills of the window areas' components, by their snapshot names.
     KitAreaStills::install();
     const EnvironmentTable environment = Environment::snapshot();

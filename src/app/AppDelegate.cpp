@@ -106,6 +106,14 @@ QWidget* AppDelegate::window() const { return window_.get(); }
 
 QWidget* AppDelegate::currentWindow() { return MainWindow::current(); }
 
+QPalette AppDelegate::frontLook(QPalette palette) {
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto which = QPalette::ColorRole(role);
+        palette.setBrush(QPalette::Inactive, which, palette.brush(QPalette::Active, which));
+    }
+    return palette;
+}
+
 bool AppDelegate::backgroundSnapshot() const {
     return processEnvironmentValue("ROZA_SNAPSHOT_BACKGROUND", environment_) == "1";
 }
@@ -173,8 +181,11 @@ void AppDelegate::buildLaunch() {
         if (!sounds.quiet() && !sounds.isLoaded()) sounds.preload();
     });
     launch_.add("environment", [this] { environment_ = Environment::snapshot(); });
-    // The front look of snapshot runs comes with the window probes; until then windows keep theirs.
-    launch_.add("front-look", [] {});
+    // A background rendering check draws the main and settings windows as the window in front.
+    launch_.add("front-look", [this] {
+        if (backgroundSnapshot() && processEnvironmentValue("ROZA_SNAPSHOT_LOOK", environment_) == "front")
+            QApplication::setPalette(frontLook(QApplication::palette()));
+    });
     launch_.add("window", [this, &clock] {
         window_ = std::make_unique<MainWindow>();
         window_->setWindowIcon(StatusItem::applicationIcon());

@@ -42,8 +42,6 @@ struct State {
     std::deque<std::function<void()>> steps;
     bool draining = false;
     std::optional<double> shownAt;
-    std::optional<double> begunAt;
-    bool released = false;      // the deferred steps may run
     QTimer* observer = nullptr; // looks at the window on every turn of the main loop until the reveal
     bool revealed = false;
     std::optional<double> cardsSeenAt;
@@ -91,7 +89,7 @@ void runNext() {
 
 void drain() {
     State& s = state();
-    if (!s.released || s.draining || s.steps.empty()) return;
+    if (!LaunchShown::shared().shown() || s.draining || s.steps.empty()) return;
     s.draining = true;
     const double t = now();
     later(std::max(0.0, s.shownAt.value_or(t) + firstStepDelay - t), runNext);
@@ -114,24 +112,17 @@ void stopObserving() {
 // window's opacity (and says so on standard error at every try), so there it shows as it fills in.
 bool hidesByOpacity() { return QGuiApplication::platformName() != QLatin1String("wayland"); }
 
-// The steps' first wait counts from here, so that they follow the first cards as they follow a reveal.
-void release() {
-    State& s = state();
-    if (s.released) return;
-    s.released = true;
-    s.shownAt = now();
-    drain();
-}
-
-void reveal(QPointer<QWidget> window, bool ready) {
+// Once: the window shows, and the deferred steps start 0.3 s later, whether it was ready or the
+// fallback's second had passed.
+void reveal(QPointer<QWidget> window) {
     State& s = state();
     if (s.revealed) return;
     s.revealed = true;
-    if (ready) stopObserving();
+    stopObserving();
     if (window && hidesByOpacity()) window->setWindowOpacity(1);
     LaunchClock::shared().mark("window-revealed");
     markShown();
-    if (ready) release();
+    drain();
 }
 
 // The first widget of the tree, depth first, that is the grid's canvas.
@@ -169,8 +160,6 @@ bool windowReady(QWidget* window) {
 
 } // namespace
 
-bool stepsReleased(bool windowReady, double sinceBegin) { return windowReady || sinceBegin >= stepsLatestSeconds; }
-
 bool isReady(const Look& look, std::optional<double>& cardsSeenAt, double at) {
     if (!look.hasLibrary) return true;
     if (!look.hasReading) return false;
@@ -191,7 +180,7 @@ void begin(QWidget* window) {
     UserActivityFilter::installOnce();
     if (Environment::value("ROZA_SNAPSHOT")) {
         markShown();
-        release();
+        drain();
         return;
     }
     QPointer<QWidget> held(window);
@@ -200,24 +189,13 @@ void begin(QWidget* window) {
     // dispatcher gives no signal before it waits.)
     auto* observer = new QTimer;
     observer->setInterval(8);
-    state().begunAt = now();
-    // After a fallback reveal it looks on until the window is ready, for the deferred steps.
     QObject::connect(observer, &QTimer::timeout, [held] {
-        State& s = state();
-        const bool ready = windowReady(held.data());
-        if (!s.revealed) {
-            if (ready) reveal(held, true);
-            return;
-        }
-        if (stepsReleased(ready, now() - s.begunAt.value_or(now()))) {
-            stopObserving();
-            release();
-        }
+        if (windowReady(held.data())) reveal(held);
     });
     if (state().observer) state().observer->deleteLater();
     state().observer = observer;
     observer->start();
-    later(fallbackSeconds, [held] { reveal(held, false); });
+    later(fallbackSeconds, [held] { reveal(held); });
 }
 
 void afterReveal(std::function<void()> step) {

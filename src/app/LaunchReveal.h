@@ -4,9 +4,7 @@
 // shown once it has something worth showing (the library read and the first cards of the grid with
 // their pictures) or after one second at the latest. Launch steps that can wait are queued here and
 // run after the reveal, one per main-loop turn, stepping aside while the user is busy with the
-// freshly shown window. A window shown by the fallback keeps them until its first cards are in (or
-// `stepsLatestSeconds` have passed): a long library's first reading is on the main thread by then,
-// and the steps would only stand before it.
+// freshly shown window.
 
 #include <QObject>
 #include <QPointer>
@@ -55,12 +53,7 @@ bool isReady(const Look& look, std::optional<double>& cardsSeenAt, double now);
 // input quiet (never less than 0.02 s). Busy: input within 0.2 s, less than 3 s after the reveal.
 std::optional<double> busyWait(double idleSeconds, double sinceShown);
 
-// Do the deferred steps start? Once the window is ready, or `sinceBegin` seconds after `begin` at
-// the latest, so that a reading that never comes keeps no step from running.
-bool stepsReleased(bool windowReady, double sinceBegin);
-
 constexpr double fallbackSeconds = 1.0;
-constexpr double stepsLatestSeconds = 8.0;
 constexpr double firstStepDelay = 0.3;
 constexpr double stepGap = 0.01;
 

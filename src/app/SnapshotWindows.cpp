@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <string_view>
 
@@ -164,7 +165,12 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         // The main window with its drop overlay up, as while a drag is over it.
         WindowDropState::shared().enter();
         QTimer::singleShot(2000, [path, held] {
-            if (held) Snapshot::writeWindowSnapshot(held.data(), path);
+            if (!held) return;
+            // A screen reader passes over the overlay, so the run says itself whether it shows.
+            const auto* overlay = held->findChild<DropOverlayView*>();
+            std::cout << "[snapshot] drop overlay " << (overlay && overlay->isVisible() ? "shown" : "not shown")
+                      << std::endl;
+            Snapshot::writeWindowSnapshot(held.data(), path);
         });
         return;
     case Row::dropLive:

@@ -65,6 +65,10 @@ struct CanvasViews {
     static std::string fileText(const Table& table);
     // Empties the memory (the files stay).
     static void forgetAll();
+    // Forgets the views read so far, as a switch to another library does: the next look at a board
+    // reads its library's file again. Views changed since their last flush stay until that flush
+    // has written them.
+    static void forgetRead();
 };
 
 } // namespace roza

@@ -523,12 +523,27 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     }();
     if (!asked) knownNow(); // a list without items asks for none
     const ArchivedList& list = read.list;
-    // The fingerprints worked out for the items here are kept, so the next run need not read them again.
+    // Nothing is written into the library before the run's folder is made.
+    const RunFolder folder;
+    // The fingerprints worked out for the items here are kept, so the next run need not read them
+    // again. They only spare work: a write that fails leaves them to be worked out again.
     if (!known.printed.empty()) {
-        std::vector<std::pair<std::string, JSONValue>> patches;
-        for (auto& [id, print] : known.printed)
-            patches.emplace_back(id, JSONValue::object(JSONObject::fromMembers({{"hash", JSONValue::string(print)}})));
-        store.updateItemsByPatch(patches);
+        const std::map<std::string, std::string> prints(known.printed.begin(), known.printed.end());
+        try {
+            store.changeList({[&prints](Manifest& manifest) {
+                bool changed = false;
+                for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+                    const LibraryItem& item = std::as_const(manifest.items)[at];
+                    const auto print = prints.find(item.id);
+                    if (print == prints.end() || item.hash == print->second) continue;
+                    manifest.items.changing(at).hash = print->second;
+                    changed = true;
+                }
+                return changed;
+            }});
+        } catch (const std::exception&) {
+            // worked out again by the next run
+        }
     }
     known = {};
 
@@ -538,7 +553,6 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
     auto report = [&](std::int64_t done, const std::string& title) {
         if (progress) progress(done, total, title);
     };
-    const RunFolder folder;
     // The chunks' thumbnails are made while the next chunks come in; all are made before the end.
     ThumbnailsAside thumbnails(library);
 

@@ -844,7 +844,18 @@ Importer::NoticeSink Importer::setOnNotice(NoticeSink sink) {
     return sink;
 }
 
+namespace {
+
+thread_local int heldBackUnannounced = 0;
+
+} // namespace
+
+Importer::HeldBackUnannounced::HeldBackUnannounced() { ++heldBackUnannounced; }
+
+Importer::HeldBackUnannounced::~HeldBackUnannounced() { --heldBackUnannounced; }
+
 void Importer::notify(const Notice& notice) {
+    if (notice.kind != Notice::Kind::liveItems && heldBackUnannounced > 0) return;
     NoticeSink sink;
     {
         std::lock_guard guard(noticeLock());

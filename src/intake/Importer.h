@@ -256,6 +256,15 @@ public:
     // Replaces the process-wide sink (does nothing by default) and gives the one it replaced.
     static NoticeSink setOnNotice(NoticeSink sink);
     static void notify(const Notice& notice);
+    // While one lives on a thread, the sink hears nothing of the saves that thread holds back (the
+    // repeat-save question): its caller settles them itself. What was saved is still told.
+    class HeldBackUnannounced {
+    public:
+        HeldBackUnannounced();
+        ~HeldBackUnannounced();
+        HeldBackUnannounced(const HeldBackUnannounced&) = delete;
+        HeldBackUnannounced& operator=(const HeldBackUnannounced&) = delete;
+    };
 
     // --- conversion ------------------------------------------------------------------------------------
 

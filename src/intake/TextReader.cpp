@@ -8,7 +8,6 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
-#include "library/OwnWrites.h"
 #include "platform/CloudPlace.h"
 #include "platform/Picture.h"
 #include "platform/TextRecognizer.h"
@@ -114,7 +113,7 @@ TextReader::Batch TextReader::readWordsBatch(const fs::path& root) {
             manifest.items.changing(at).ocr = words->second;
             changed = true;
         }
-        if (changed) OwnWrites::note(root, store.save(std::move(manifest)));
+        if (changed) store.save(std::move(manifest));
         result.wrote = changed;
     }
     // Pictures read now were read with every language: note them until the marker is written.

@@ -15,9 +15,11 @@ namespace {
 // What a view was given, kept as a child object so it goes with the view.
 class Given : public QObject {
 public:
-    Given(QWidget* view, QAccessible::Role role, Press press) : QObject(view), role(role), press(std::move(press)) {}
+    Given(QWidget* view, QAccessible::Role role, Press press, bool hidden = false)
+        : QObject(view), role(role), press(std::move(press)), hidden(hidden) {}
     QAccessible::Role role;
     Press press;
+    bool hidden;
 };
 
 Given* givenTo(const QObject* view) {
@@ -38,6 +40,10 @@ public:
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         if (!enabled()) state.disabled = true;
+        if (Given* made = givenTo(widget()); made && made->hidden) {
+            state.invisible = true;
+            state.focusable = false;
+        }
         return state;
     }
     QStringList actionNames() const override {
@@ -76,15 +82,23 @@ QAccessibleInterface* make(const QString& className, QObject* object) {
 
 } // namespace
 
-void set(QWidget* view, QAccessible::Role role, Press press) {
+namespace {
+
+void give(QWidget* view, QAccessible::Role role, Press press, bool hidden) {
     installAccessibleFactory(&make);
     if (Given* old = givenTo(view)) delete old;
-    new Given(view, role, std::move(press));
+    new Given(view, role, std::move(press), hidden);
     // Setting a view's name makes its element, whether a screen reader runs or not: a plain one made
     // before the view was given its role gives way to the one that says what the view is.
     QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
     if (now && typeid(*now) == typeid(QAccessibleWidget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
 }
+
+} // namespace
+
+void set(QWidget* view, QAccessible::Role role, Press press) { give(view, role, std::move(press), false); }
+
+void hide(QWidget* view) { give(view, QAccessible::Client, {}, true); }
 
 } // namespace roza::AccessibleRole

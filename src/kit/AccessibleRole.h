@@ -22,5 +22,8 @@ struct Press {
 // Gives `view` its role (and press). Best called before anything asks for the view's element; a
 // plain element made earlier is let go, so the next reader finds the new one.
 void set(QWidget* view, QAccessible::Role role, Press press = {});
+// Keeps `view` out of what assistive technologies read: its element says it is invisible, as a
+// decoration over the window whose meaning another control carries.
+void hide(QWidget* view);
 
 } // namespace roza::AccessibleRole

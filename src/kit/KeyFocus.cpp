@@ -3,6 +3,8 @@
 #include "desktop/MacKeyCodes.h"
 #include "kit/KeyMonitors.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/menu/MenuController.h"
+#include "kit/ScreenSheet.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -235,6 +237,8 @@ bool KeyFocus::handle(QWidget* receiver, const QEvent& event) {
 }
 
 bool KeyFocus::handleKey(const QKeyEvent& event, QWidget* window) {
+    // An open menu or a sheet over the window owns the keys, as whatever the window's areas name does.
+    if (MenuController::shared().isOpen() || ScreenSheet::anyOpen(window)) return false;
     if (surroundings_.somethingOver && surroundings_.somethingOver()) return false;
     auto modifiers = MacKeyCodes::modifiers(event.modifiers());
     if (modifiers.contains(Modifier::control) || modifiers.contains(Modifier::option) ||

@@ -77,8 +77,8 @@ public:
     // What the focus needs of the window around it. Each is asked afresh at every key.
     struct Surroundings {
         std::function<bool()> sidebarCollapsed;
-        // True while something over the window owns the keys: a menu, a sheet, the full viewer,
-        // quick look, the welcome flow.
+        // True while something of the window's areas over it owns the keys: the full viewer, quick
+        // look, the welcome flow. An open menu and a sheet are the kit's own and always count.
         std::function<bool()> somethingOver;
     };
 

@@ -8,6 +8,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/HugWidth.h"
 #include "kit/Kit.h"
 #include "kit/ToastAccessible.h"
@@ -65,6 +66,8 @@ ToastCard::ToastCard(Toasts::Toast toast, std::function<void()> run, QWidget* pa
         const double now = FrameClock::now();
         if (!phase_.isMoving(now) && !leaving_.isMoving(now) && !bob_.isMoving(now)) tick_.stop();
     });
+    // A notice pill's frame, where the click checks find it.
+    if (toast_.notice && Dialogs::spotMarker) Dialogs::spotMarker(this, "notice");
 }
 
 void ToastCard::enter(bool animated) {
@@ -136,8 +139,11 @@ void ToastCard::paintEvent(QPaintEvent*) {
     painter.translate(-width() / 2.0, -height() / 2.0);
     const QRectF bounds = rect();
     const bool still = Kit::drawsStill();
+    // The frost blurs the window's content under the card.
+    QWidget* under = window();
+    const QRectF inWindow(mapTo(under, QPoint(0, 0)), QSizeF(size()));
     if (toast_.notice) {
-        DarkFrost::paint(painter, bounds, 999, false, still);
+        DarkFrost::paint(painter, bounds, 999, false, still, under, inWindow);
         const QRectF icon(12, (height() - 16) / 2.0, 16, 16);
         IconDrawing::circleCheck().draw(painter, icon, Colours::hudForeground.color(), true);
         painter.setFont(semibold(TextStyle::body));
@@ -152,7 +158,7 @@ void ToastCard::paintEvent(QPaintEvent*) {
         }
         return;
     }
-    DarkFrost::paint(painter, bounds, ToastCardLayout::frostCorner, false, still);
+    DarkFrost::paint(painter, bounds, ToastCardLayout::frostCorner, false, still, under, inWindow);
     if (badge()) {
         const double bob = bob_.value(FrameClock::now());
         const QPointF centre(ToastCardLayout::leading(true) + 9, height() / 2.0);

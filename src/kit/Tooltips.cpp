@@ -57,12 +57,13 @@ QSizeF TooltipBubble::size() const {
     return {width, row + 2 * verticalPadding};
 }
 
-void TooltipBubble::paint(QPainter& painter, QPointF origin, bool still) const {
+void TooltipBubble::paint(QPainter& painter, QPointF origin, bool still, QWidget* source,
+                          const QRectF& rectInSource) const {
     const QSizeF bubble = size();
     const QRectF frame(origin, bubble);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    DarkFrost::paint(painter, frame, cornerRadius, true, still);
+    DarkFrost::paint(painter, frame, cornerRadius, true, still, source, rectInSource);
     const double chrome = leadingPadding() + trailingPadding() + (shortcut_ ? rowSpacing + keycapSize().width() : 0);
     const double textWidth = std::max(1.0, bubble.width() - chrome);
     const double textHigh = textHeight(textWidth);
@@ -163,7 +164,10 @@ void TooltipPanel::paintEvent(QPaintEvent*) {
     painter.translate(centre);
     painter.scale(scale, scale);
     painter.translate(-centre);
-    bubble.paint(painter, QPointF(margin, margin), Kit::drawsStill());
+    // The frost blurs the window's content under the bubble.
+    QWidget* under = window();
+    bubble.paint(painter, QPointF(margin, margin), Kit::drawsStill(), under,
+                 QRectF(mapTo(under, QPoint(margin, margin)), size));
 }
 
 // The local monitor while an owner holds the tooltip: presses of any mouse button, left-button

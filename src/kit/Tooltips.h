@@ -40,7 +40,9 @@ public:
     // The fitting size: as wide as the content, at most 320 points, the text wrapped to fit.
     QSizeF size() const;
     // Paints the bubble with its top-left corner at `origin`. A still picture draws the frost flat.
-    void paint(QPainter& painter, QPointF origin, bool still) const;
+    // Its frost blurs what `source` shows under `rectInSource` (none: the material alone).
+    void paint(QPainter& painter, QPointF origin, bool still, QWidget* source = nullptr,
+               const QRectF& rectInSource = {}) const;
 
     double leadingPadding() const { return shortcut_ ? 12 : 6; }
     double trailingPadding() const { return shortcut_ ? 2 : 6; }

@@ -62,6 +62,8 @@ void LibraryPrefs::setValues(std::vector<PrefValue> members) {
     std::error_code error;
     fs::create_directories(url.parent_path(), error);
     if (error) throw FileError("cannot make the folder of " + url.string(), url.parent_path(), error.value());
+    // A file that is not there yet starts from the defaults this snapshot was loaded with.
+    if (fs::symlink_status(url, error).type() == fs::file_type::not_found) writeReplacing(url, defaultText());
     Prefs::open(url)->setValues(std::move(members));
 }
 

@@ -452,8 +452,10 @@ std::vector<std::string> LibraryQuery::Spelling::fixes(std::string_view w) const
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
         if (a.distance != b.distance) return a.distance < b.distance;
         if (a.count != b.count) return a.count > b.count;
-        // Words of equal standing by their bytes, so that the fixes do not hang on the order the
-        // dictionary keeps its words in, which a whole build and a layered one keep apart.
+        // Words of equal standing in the order they were met, shorter lengths first; within one
+        // length by their bytes, so that the fixes do not hang on the order the dictionary keeps
+        // its words in, which a whole build and a layered one keep apart.
+        if (a.word.size() != b.word.size()) return a.word.size() < b.word.size();
         return a.word < b.word;
     });
     std::vector<std::string> out;

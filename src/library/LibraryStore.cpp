@@ -427,8 +427,6 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
         if (const std::string* text = title->stringValue()) item.title = *text;
     if (const JSONValue* url = members->find("url"))
         if (const std::string* text = url->stringValue()) item.makeRare().url = *text;
-    if (const JSONValue* hash = members->find("hash"))
-        if (const std::string* text = hash->stringValue()) item.hash = *text;
     if (const JSONValue* folder = members->find("folder")) {
         if (const std::string* text = folder->stringValue())
             item.folder = *text;

@@ -1,7 +1,5 @@
 #include "library/SyncIdentity.h"
 
-#include "library/LibraryActionError.h"
-
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -350,11 +348,6 @@ std::optional<std::string> SyncIdentity::otherMacName(const fs::path& library) {
     return chosen;
 }
 
-SyncIdentity::Path SyncIdentity::ensureIdentity(const Path& library) {
-    if (!ofLibrary(library, true)) throw LibraryActionError("Couldn't get that library ready to share");
-    return library;
-}
-
 // --- files written once ------------------------------------------------------------------------------
 
 bool SyncIdentity::writeOnce(std::string_view bytes, const fs::path& file) {
@@ -387,7 +380,7 @@ bool SyncIdentity::writeOnce(std::string_view bytes, const fs::path& file) {
         }
     }
     ::unlink(temporary.c_str());
-    if (made) syncFolder(file.parent_path());
+    if (made) roza::syncFolder(file.parent_path());
     return made;
 }
 

@@ -50,10 +50,6 @@ struct SyncIdentity {
     static bool writeOnce(std::string_view bytes, const Path& file);
     // The name of another machine that has the library, or nothing (also when this one has it).
     static std::optional<std::string> otherMacName(const Path& library);
-    // Makes sure the library folder has its identity (made under the library line when it has none)
-    // and gives the folder to open in its place: the folder itself. Blocking; throws
-    // LibraryActionError when the identity can't be had.
-    static Path ensureIdentity(const Path& library);
 
     // The first 8 bytes of the SHA-256 of the text, as 16 lower-case hexadecimal digits.
     static std::string sha256Hex(std::string_view text);

@@ -13,6 +13,7 @@
 #include "base/WorkInbox.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
+#include "boards/CanvasViews.h"
 #include "bridge/AIAccess.h"
 #include "chat/AskSearch.h"
 #include "intake/LinkCovers.h"
@@ -24,7 +25,6 @@
 #include "library/JournalTurn.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
-#include "library/OwnWrites.h"
 #include "model/CloudBackupState.h"
 #include "model/KeepOnMacState.h"
 #include "model/LinkCoverProgress.h"
@@ -57,6 +57,7 @@ namespace roza {
 
 std::function<void(const std::filesystem::path&)> AppModel::beforeRead;
 std::function<void(const std::filesystem::path&)> AppModel::afterLookStamp;
+std::function<void()> AppModel::openLibrarySettings;
 AppModel::Timings AppModel::timings;
 
 namespace {
@@ -197,8 +198,6 @@ void AppModel::reloadLibrary() {
     const bool plain = scope != LibraryScope::saved && scope != LibraryScope::recent &&
                        filterFor(route_, query_, view_) == LibraryFilter();
     std::optional<LibrarySort> plainSort = first && plain ? std::optional(view_.sort) : std::nullopt;
-    ++readingsOnTheirWay_;
-    ++readingsBegun_;
     ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first, scope, plainSort] {
         std::optional<PreparedReading> prepared;
         std::optional<std::filesystem::path> setAside;
@@ -211,13 +210,11 @@ void AppModel::reloadLibrary() {
         } catch (const std::exception&) {
             // A read always yields a reading; a failed one (a launch-time read) is simply not shown,
             // and the looks after it read the folder again.
-            MainActor::post([alive] {
-                if (AppModel* model = *alive) --model->readingsOnTheirWay_;
-            });
             return;
         }
         // The stamp the read took before it began, so a change made during it is seen by the next look.
-        std::string stamp = prepared->stamp;
+        // The launch-time read took none: the first look after it reads the folder once more.
+        std::string stamp = launchRead ? std::string() : prepared->stamp;
         std::optional<SidebarRules::Counter> counted;
         std::optional<FirstGrid> grid;
         if (first) {
@@ -239,7 +236,6 @@ void AppModel::reloadLibrary() {
                          grid = std::move(grid)]() mutable {
             AppModel* model = *alive;
             if (!model) return;
-            --model->readingsOnTheirWay_;
             model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside),
                                   std::move(counted), std::move(grid));
         });
@@ -273,8 +269,6 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     if (publication == Publication::dropped) return;
     seenOnDisk_ = stamp;
     listWasCut_ = listWasCut;
-    // A list that read damaged is not parsed again while its file stays the very same one.
-    damagedStamp_ = manifest.fileUnreadable && !stamp.empty() ? std::optional(stamp) : std::nullopt;
     if (manifest.fileUnreadable) tellDamagedList(read.path, setAside);
     if (publication == Publication::keptShown) return;
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
@@ -540,14 +534,20 @@ void AppModel::switchLibrary(const KnownLibrary& next) {
         LibraryViewState view = view_;
         view.similar.reset();
         setView(std::move(view));
-        // The viewer's quick look and full view close here.
     }
+    // The boards' views are read again from their files for the library now shown.
+    CanvasViews::forgetRead();
     tidyOpenedLibrary();
     reloadLibrary();
-    // The settings window's library pane, the sync settings and the shared-folder runner hear of the
-    // new folder here; a first opening also starts the updater and the backup state.
-    if (first) CloudBackupState::shared().attach(*this);
+    // The viewer (its quick look and full view close on another folder) and the settings window's
+    // library pane hear of the switch here, the shared-folder runner of the new folder; a first
+    // opening also starts the updater and the backup state.
+    emit switched(!sameFolder);
     SharedFolderRunner::shared().update(library_ ? std::optional(library_->path) : std::nullopt);
+    if (first) {
+        updater_.start();
+        CloudBackupState::shared().attach(*this);
+    }
 }
 
 void AppModel::tidyOpenedLibrary() {
@@ -624,7 +624,7 @@ void AppModel::goBackFromOpening() {
         switchLibrary(*cameFrom_);
         return;
     }
-    // Otherwise the settings window opens on its library pane.
+    if (openLibrarySettings) openLibrarySettings();
 }
 
 void AppModel::openRoute() {
@@ -637,9 +637,10 @@ void AppModel::openRoute() {
             if (Route::board(folder) == Route::board(board)) return true;
         return false;
     };
-    const bool onBoard = route_.kind() == Route::Case::board && reading_ && listed(route_.name());
+    // While the library's first reading is on its way, its board opens from the library's folder.
+    const bool onBoard = library_ && route_.kind() == Route::Case::board && (!reading_ || listed(route_.name()));
     if (onBoard && boardCanvas_ && Route::board(boardCanvas_->board()) == route_ &&
-        boardCanvas_->root() == reading_->root()) {
+        boardCanvas_->root() == library_->path) {
         boardCanvas_->reloadFromDisk();
         return;
     }
@@ -650,7 +651,7 @@ void AppModel::openRoute() {
         boardCanvas_.reset();
     }
     if (onBoard && BoardCanvasLink::make()) {
-        boardCanvas_ = BoardCanvasLink::make()(route_.name(), reading_->root(), canWriteLibrary());
+        boardCanvas_ = BoardCanvasLink::make()(route_.name(), library_->path, canWriteLibrary());
         boardCanvas_->setOnMode([this](BoardCanvas::Mode) { emit changed(Field::boardCanvas); });
     }
     if (hadOne || boardCanvas_) emit changed(Field::boardCanvas);
@@ -676,7 +677,6 @@ void AppModel::startDiskWatch() {
 void AppModel::lookAtDisk() {
     if (!library_ || looking_) return;
     looking_ = true;
-    readingsBegunAtLook_ = readingsBegun_;
     ThreadPool::utility().async([alive = alive_, folder = library_->path] {
         std::string stamp = LibraryStore(folder).changeStamp();
         if (afterLookStamp) afterLookStamp(folder);
@@ -694,9 +694,6 @@ void AppModel::judgeLook(const std::filesystem::path& folder, const std::string&
     shown.seenOnDisk = seenOnDisk_;
     shown.readingDamaged = reading_ && reading_->manifest().fileUnreadable;
     shown.listWasCut = listWasCut_;
-    shown.damagedStamp = damagedStamp_;
-    shown.ownStamp = OwnWrites::stamp(folder);
-    shown.readingOwed = readingsOnTheirWay_ > 0 || editsOnTheirWay_ > 0 || readingsBegun_ != readingsBegunAtLook_;
     if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
 }
 
@@ -897,7 +894,6 @@ std::exception_ptr AppModel::runEdit(const char* author, const Edit& edit, const
 void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::optional<std::string> failText,
                          FailureWords words, std::function<void()> onLanded, std::function<void()> onFailed, Edit edit,
                          std::shared_ptr<ListWrite> list) {
-    ++editsOnTheirWay_;
     editLine().queue(
         [alive = alive_, author, folder = std::move(folder), failText = std::move(failText), words,
          onLanded = std::move(onLanded), onFailed = std::move(onFailed), edit = std::move(edit), list] {
@@ -907,7 +903,6 @@ void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::
                 MainActor::post([alive, onLanded, reloads] {
                     AppModel* model = *alive;
                     if (!model) return;
-                    --model->editsOnTheirWay_;
                     if (reloads) model->reloadLibrary();
                     if (onLanded) onLanded();
                 });
@@ -919,7 +914,6 @@ void AppModel::queueEdit(const char* author, std::filesystem::path folder, std::
             MainActor::post([alive, failure = std::move(failure), onFailed] {
                 AppModel* model = *alive;
                 if (!model) return;
-                --model->editsOnTheirWay_;
                 model->lastErrorTone_ = failure.tone;
                 model->setLastError(failure.message);
                 if (onFailed) onFailed();

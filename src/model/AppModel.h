@@ -160,6 +160,9 @@ public:
     // The opening note's two actions.
     void retryOpening();
     void goBackFromOpening();
+    // Opens the settings window on its library pane: where the opening note goes back to when no
+    // library was shown before. Installed by the program; nothing happens without it.
+    static std::function<void()> openLibrarySettings;
     // Brings the board canvas in line with the route and the reading.
     void openRoute();
     // The open board's canvas model, or none (published as boardCanvas).
@@ -305,6 +308,9 @@ public:
 
 signals:
     void changed(roza::AppModel::Field field);
+    // After every switchLibrary, the same library chosen again included; `folderChanged` is false
+    // for the same folder (a rename, or the library chosen again).
+    void switched(bool folderChanged);
 
 private:
     // Runs one edit on the calling thread with `author` as the journal's author, putting the thread's
@@ -388,18 +394,9 @@ private:
     std::shared_future<std::shared_ptr<const LibraryQuery>> wordsIndex_;
     std::string seenOnDisk_;
     bool listWasCut_ = false;
-    std::optional<std::string> damagedStamp_; // the stamp of the last read whose list read damaged
-    std::string damageTold_;                  // the library and the damage last said
+    std::string damageTold_; // the library and the damage last said
     bool lookStarted_ = false;
     bool looking_ = false;
-    // The readings started and not back yet (shown, dropped or failed), and the edits queued and not
-    // landed or failed yet (each asks for a reading as it lands): while any is, a look reads nothing.
-    int readingsOnTheirWay_ = 0;
-    int editsOnTheirWay_ = 0;
-    // The readings begun so far, and as the look on its way began: a look judged after a reading
-    // begun since may hold a stamp older than the one that reading took, and reads nothing either.
-    std::uint64_t readingsBegun_ = 0;
-    std::uint64_t readingsBegunAtLook_ = 0;
     QMetaObject::Connection lookWake_;
     ReloadGenerations generations_;
     // Lets reloads that finish after the model is gone see that it is.

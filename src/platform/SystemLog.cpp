@@ -6,14 +6,23 @@
 
 namespace roza::SystemLog {
 
-void notice(std::string_view text) {
+namespace {
+
+void write(int level, const std::string& line) {
     static const bool opened = [] {
         openlog("roza", LOG_PID, LOG_USER);
         return true;
     }();
     (void)opened;
-    const std::string line(text);
-    syslog(LOG_USER | LOG_NOTICE, "%s", line.c_str());
+    syslog(LOG_USER | level, "%s", line.c_str());
+}
+
+} // namespace
+
+void notice(std::string_view text) { write(LOG_NOTICE, std::string(text)); }
+
+void info(std::string_view category, std::string_view text) {
+    write(LOG_INFO, std::string(category) + ": " + std::string(text));
 }
 
 } // namespace roza::SystemLog

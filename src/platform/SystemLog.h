@@ -1,12 +1,15 @@
 #pragma once
 
-// The system log: a notice under the ident "roza" in the user facility (syslog(3), which the
-// journal takes in). For diagnostics worth finding later; never for a line per event.
+// The system log under the ident "roza" in the user facility (syslog(3), which the journal takes
+// in). A notice is a diagnostic worth finding later; an info line, under its category, traces what
+// the program did (the journal keeps it with the rest, and shows it when asked for).
 
 #include <string_view>
 
 namespace roza::SystemLog {
 
 void notice(std::string_view text);
+// "<category>: <text>" at the info level.
+void info(std::string_view category, std::string_view text);
 
 } // namespace roza::SystemLog

@@ -105,6 +105,10 @@ std::vector<std::string> Accelerator::keyCaps(std::string_view text) {
 }
 
 std::string Accelerator::keyText(std::string_view text) {
+    // A text that names no key ("+", "Shift+ ") is shown as it stands.
+    const std::vector<std::string> given = pieces(text);
+    if (given.empty() || trimmedWhere(given.back(), [](Scalar c) { return c == ' ' || c == '\t'; }).empty())
+        return std::string(text);
     std::string out;
     for (const auto& cap : keyCaps(text)) out += (out.empty() ? "" : "+") + cap;
     return out;

@@ -61,7 +61,8 @@ struct Accelerator {
     // "Space", "Tab", the arrows ← ↑ → ↓) and any other piece in capitals. Every key shown anywhere
     // is written by it: "Control+Alt+Command+K" gives "Ctrl", "Alt", "Super", "K".
     static std::vector<std::string> keyCaps(std::string_view text);
-    // The caps joined by "+": "Ctrl+Shift+K".
+    // The caps joined by "+": "Ctrl+Shift+K". A text with no piece, or whose last piece is blank,
+    // names no key and comes back as it stands ("+").
     static std::string keyText(std::string_view text);
 
     // The mask of the hot-key service: command 256, shift 512, option 2048, control 4096.

@@ -1,7 +1,9 @@
 #include "shell/LibraryShell.h"
 
+#include "base/Text.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
+#include "kit/KeyFocus.h"
 #include "kit/Kit.h"
 #include "kit/OverlayStack.h"
 #include "kit/pick/PickCard.h"
@@ -30,6 +32,7 @@
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -180,7 +183,7 @@ void LibraryShell::modelChanged(AppModel::Field field) {
         break;
     case F::query:
         // The search changed from elsewhere (cleared, a chip taken off): the #tag menu's card goes.
-        if (SearchTagMenu::shared().isOpen() && model_.query() != SearchTagMenu::shared().text())
+        if (SearchTagMenu::shared().isOpen() && !canonicallyEqual(model_.query(), SearchTagMenu::shared().text()))
             SearchTagMenu::shared().close();
         break;
     default:
@@ -320,6 +323,13 @@ void LibraryShell::appear() {
     commands_ = Command::observe([this](Command command) { handleCommand(command); });
     Screens::shared().install(model_, this);
     SearchTagMenu::shared().startSnapshot(&model_);
+    // A folded sidebar's stops are out of the keyboard's order.
+    KeyFocus& focus = KeyFocus::shared();
+    KeyFocus::Surroundings surroundings = focus.surroundings();
+    surroundings.sidebarCollapsed = [model = QPointer<AppModel>(&model_)] {
+        return model && model->sidebarCollapsed();
+    };
+    focus.setSurroundings(std::move(surroundings));
 }
 
 void LibraryShell::handleCommand(Command command) {

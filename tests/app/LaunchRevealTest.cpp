@@ -75,13 +75,6 @@ TEST(LaunchRevealRules, BusyUsersHoldTheSteps) {
     EXPECT_EQ(LaunchReveal::busyWait(0.0, 3), std::nullopt); // from 3 s after the reveal the steps run anyway
 }
 
-TEST(LaunchRevealRules, AFallbackRevealKeepsTheStepsUntilTheCards) {
-    EXPECT_FALSE(LaunchReveal::stepsReleased(false, LaunchReveal::fallbackSeconds));
-    EXPECT_FALSE(LaunchReveal::stepsReleased(false, LaunchReveal::stepsLatestSeconds - 0.01));
-    EXPECT_TRUE(LaunchReveal::stepsReleased(true, LaunchReveal::fallbackSeconds));
-    EXPECT_TRUE(LaunchReveal::stepsReleased(false, LaunchReveal::stepsLatestSeconds)); // no reading keeps them for ever
-}
-
 class LaunchRevealTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,10 +1,13 @@
 #include "app/MainWindow.h"
 
+#include "app/AppDelegate.h"
+#include "app/LaunchReveal.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "kit/WindowRoomReader.h"
+#include "library/KnownLibrary.h"
 #include "model/AppModel.h"
 #include "prefs/Channel.h"
 #include "shell/FullScreenTopBar.h"
@@ -14,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -89,6 +93,47 @@ TEST(MainWindowRules, ChromeOfTheWindow) {
               (MainWindow::Chrome{0, true, 24}));
     EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), std::nullopt, std::nullopt, 24),
               (MainWindow::Chrome{0, true, 24}));
+}
+
+TEST(AppDelegateLook, TheFrontLookGivesEveryWindowTheActiveColours) {
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::Text, Qt::gray);
+    palette.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
+    const QPalette front = AppDelegate::frontLook(palette);
+    EXPECT_EQ(front.color(QPalette::Inactive, QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(front.color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::blue));
+    EXPECT_EQ(front.color(QPalette::Active, QPalette::Highlight), QColor(Qt::blue));
+}
+
+TEST_F(MainWindowTest, AWindowShownByTheFallbackRunsItsDeferredStepsSoonAfter) {
+    Environment::Override snapshot{"ROZA_SNAPSHOT", std::nullopt};
+    LaunchReveal::resetForChecks();
+    MainWindow window;
+    // A library whose reading never comes: the window is shown by the one-second fallback.
+    window.model().setLibrary(KnownLibrary{"Slow", home / "slow", "Roza"});
+    bool ran = false, readingThen = true;
+    LaunchReveal::afterReveal([&] {
+        ran = true;
+        readingThen = window.model().reading().has_value();
+    });
+    LaunchReveal::begin(&window);
+    window.show();
+    // The reveal's timers are the window system's: its events are what is run here.
+    const auto runUntil = [](const std::function<bool()>& done, int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < milliseconds)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return done();
+    };
+    ASSERT_TRUE(runUntil([] { return LaunchShown::shared().shown(); }, 60000));
+    // The steps follow the reveal by 0.3 s; they wait for no cards (a hold for cards ran them only
+    // after eight seconds).
+    EXPECT_TRUE(runUntil([&] { return ran; }, 5000));
+    EXPECT_FALSE(readingThen);
+    LaunchReveal::resetForChecks();
 }
 
 TEST_F(MainWindowTest, FirstWindowIsItsDefaultSizeAndTitled) {

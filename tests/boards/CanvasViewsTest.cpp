@@ -166,3 +166,17 @@ TEST_F(CanvasViewsTest, aLibraryIdThatCannotNameAFileKeepsItsViewsInMemory) {
     EXPECT_TRUE(CanvasViews::flushAtQuit(std::chrono::seconds(10)));
     EXPECT_FALSE(fs::exists(CanvasViews::folder().parent_path() / "escape.json"));
 }
+
+TEST_F(CanvasViewsTest, forgettingTheViewsReadSoFarKeepsAChangeStillToBeWritten) {
+    CanvasViews::remember(canvasAt(4, 400), library.root, "Posters", true);
+    CanvasViews::remember(canvasAt(9, 900), library.root, "Prints", false);
+    CanvasViews::forgetRead();
+    // A view held in memory only is gone; the one waiting for its flush still lands whole.
+    EXPECT_EQ(CanvasViews::view(library.root, "Prints"), std::nullopt);
+    CanvasViews::flushAll();
+    ASSERT_TRUE(onDisk());
+    EXPECT_EQ(onDisk()->at(boardID("Posters")), canvasAt(4, 400));
+    // Once written, the table is read again from its file.
+    CanvasViews::forgetRead();
+    EXPECT_EQ(CanvasViews::view(library.root, "Posters"), canvasAt(4, 400));
+}

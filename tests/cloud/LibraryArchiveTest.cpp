@@ -309,16 +309,23 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
 // A run works the open library's known sets out while it reads the source: the fingerprints worked
 // out for its files are recorded whether or not the source lists items, and a library whose list
 // can't be read gives the list's refusal.
+namespace {
+
+// The library holds one picture, "mine", whose record has no fingerprint yet.
+void holdsOneUnprintedPicture(OpenLibrary& library) {
+    library.write("files/mine.png", test::greyPNG(9, 9, 40));
+    Manifest manifest = library.manifest();
+    manifest.items.push_back(record("mine", "image", "mine.png"));
+    LibraryLine::Guard line(library.root);
+    LibraryStore(library.root).save(manifest);
+}
+
+} // namespace
+
 TEST(LibraryArchive, ARunRecordsTheFingerprintsItWorkedOut) {
     for (const char* list : {"{}", R"({"items": []})"}) {
         OpenLibrary library;
-        library.write("files/mine.png", test::greyPNG(9, 9, 40));
-        {
-            Manifest manifest = library.manifest();
-            manifest.items.push_back(record("mine", "image", "mine.png"));
-            LibraryLine::Guard line(library.root);
-            LibraryStore(library.root).save(manifest);
-        }
+        holdsOneUnprintedPicture(library);
         SourceFolder source;
         source.write("library.json", list);
         EXPECT_EQ(run(library, FolderSource(source.root), true), ImportSummary{}) << list;
@@ -328,6 +335,18 @@ TEST(LibraryArchive, ARunRecordsTheFingerprintsItWorkedOut) {
     TempLibrary none;
     KnownSetsAhead ahead(none.root);
     EXPECT_EQ(actionError([&] { ahead.take(); }), "Couldn't read that library");
+}
+
+TEST(LibraryArchive, ARunThatCannotMakeItsFolderLeavesTheLibraryUntouched) {
+    OpenLibrary library;
+    holdsOneUnprintedPicture(library);
+    const std::string before = *readFile(library.root / "library.json");
+    SourceFolder source;
+    source.write("library.json", R"({"items": []})");
+    // The temporary folder lies under a file, so it cannot be made.
+    Environment::Override temporary{"TMPDIR", (library.root / "files/mine.png").string()};
+    EXPECT_EQ(actionError([&] { run(library, FolderSource(source.root), true); }), "Couldn't open the backup");
+    EXPECT_EQ(*readFile(library.root / "library.json"), before);
 }
 
 TEST(LibraryArchive, MergeKeepsClashingBoardsApart) {

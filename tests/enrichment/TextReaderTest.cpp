@@ -4,7 +4,6 @@
 #include "enrichment/DrawnPictures.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
-#include "library/OwnWrites.h"
 #include "library/TempLibrary.h"
 #include "support/QtApp.h"
 
@@ -70,12 +69,9 @@ TEST(TextReader, newPicturesAreReadInBatchesAndMarkedDone) {
     EXPECT_EQ(TextReader::wordsWaiting(library.root, 10).size(), 6u);
     EXPECT_EQ(TextReader::wordsWaiting(library.root, 2).size(), 2u);
 
-    EXPECT_EQ(OwnWrites::stamp(library.root), std::nullopt);
     const TextReader::Batch first = TextReader::readWordsBatch(library.root);
     EXPECT_EQ(first.read, TextReader::kBatchSize);
     EXPECT_TRUE(first.wrote);
-    // Its save is the program's own: the look at the disk knows the stamp it left.
-    EXPECT_EQ(OwnWrites::stamp(library.root), LibraryStore(library.root).changeStamp());
     const TextReader::Batch second = TextReader::readWordsBatch(library.root);
     EXPECT_EQ(second.read, 6 - TextReader::kBatchSize);
     const auto words = library.words();

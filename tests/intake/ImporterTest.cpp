@@ -228,6 +228,29 @@ TEST_F(ImporterTest, SaveDataKindsRepeatsAndReplace) {
     EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 2u);
 }
 
+TEST_F(ImporterTest, ARepeatHeldBackUnannouncedAsksNothingAndIsLetGoQuietly) {
+    const std::string png = greyPNG(8, 8, 120);
+    ASSERT_TRUE(importer.saveMediaData(png, "First", "Pasted", ".png", std::nullopt).item);
+    std::vector<Importer::Notice> notices;
+    const auto kept = Importer::setOnNotice([&](const Importer::Notice& notice) { notices.push_back(notice); });
+    Importer::SaveResult quiet;
+    {
+        Importer::HeldBackUnannounced unannounced;
+        quiet = importer.saveMediaData(png, "Quiet", "Pasted", ".png", std::nullopt);
+    }
+    const auto told = importer.saveMediaData(png, "Told", "Pasted", ".png", std::nullopt);
+    Importer::setOnNotice(kept);
+    ASSERT_TRUE(quiet.pendingId);
+    ASSERT_TRUE(told.pendingId);
+    // Only the repeat saved outside the scope reaches the question.
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].pendingIds, std::vector<std::string>{*told.pendingId});
+    EXPECT_TRUE(importer.discardPending({*quiet.pendingId, *told.pendingId}, false).empty());
+    EXPECT_FALSE(fs::exists(library.root / "pending" / *quiet.pendingId));
+    EXPECT_FALSE(PendingSaves::shared().take(*quiet.pendingId));
+    EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
+}
+
 // Held-back copies that an earlier run left ("pending/<token>" that no held save knows) go at the
 // launch's upkeep; a copy a save holds now, or one staged since the launch, stays.
 TEST_F(ImporterTest, StrayHeldBackCopiesGoAtLaunch) {

@@ -1,6 +1,7 @@
 #include "kit/KeyFocus.h"
 #include "kit/FocusStop.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/ScreenSheet.h"
 #include "support/KitClock.h"
 
 #include "kit/KeyMonitors.h"
@@ -272,6 +273,30 @@ TEST_F(KeyFocusTest, ModifiersAndSurfacesOverTheWindowLeaveKeysAlone) {
     EXPECT_TRUE(key(Qt::Key_Tab));
     KeyFocus::shared().reset();
     EXPECT_FALSE(KeyFocus::shared().move(1, nullptr)); // no stops
+}
+
+TEST_F(KeyFocusTest, ASheetOverTheWindowKeepsTabFromTheWindowsStops) {
+    FrameClock::useVirtual(100);
+    KitTimers::clear();
+    add({"toolbar.add", Area::toolbar, {100, 10, 30, 28}});
+    add({"toolbar.sort", Area::toolbar, {140, 10, 30, 28}});
+    window->show();
+    KeyFocus::shared().focus("toolbar.add");
+    auto* card = new QWidget;
+    card->resize(200, 100);
+    auto sheet = ScreenSheet::present("key-focus", window.get(), true, {}, card);
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->keepsTab);
+    EXPECT_FALSE(key(Qt::Key_Tab));
+    EXPECT_FALSE(key(Qt::Key_Backtab, Qt::ShiftModifier));
+    EXPECT_EQ(current(), "toolbar.add");
+    sheet->close(true);
+    KitTimers::advance(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(key(Qt::Key_Tab));
+    EXPECT_EQ(current(), "toolbar.sort");
+    KitTimers::clear();
+    FrameClock::useReal();
 }
 
 class KeepingField : public QLineEdit, public KeepsTab {};

@@ -1,5 +1,6 @@
 #include "kit/ToastView.h"
 #include "base/Environment.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/Toasts.h"
 #include "support/KitClock.h"
 
@@ -18,6 +19,18 @@ TEST(ToastView, CardWidthHugsItsContentBetweenTheLimits) {
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ToastCardLayout::width(c.offered, c.ideal), c.width) << c.ideal;
     EXPECT_DOUBLE_EQ(ToastCardLayout::leading(false), 16);
     EXPECT_DOUBLE_EQ(ToastCardLayout::trailing(false), 16);
+}
+
+TEST(ToastView, ANoticePillTellsItsSpotAndACardDoesNot) {
+    qtApp();
+    std::vector<std::string> marked;
+    Dialogs::spotMarker = [&](QWidget*, const std::string& name) { marked.push_back(name); };
+    Toasts::Toast notice{"n", "Saved to All", Toasts::Tone::success, std::nullopt, std::nullopt, true};
+    Toasts::Toast card{"c", "Moved to Trash", Toasts::Tone::defaultTone, std::nullopt, std::nullopt, false};
+    ToastCard pill(notice, {}, nullptr);
+    ToastCard plain(card, {}, nullptr);
+    EXPECT_EQ(marked, std::vector<std::string>{"notice"});
+    Dialogs::spotMarker = nullptr;
 }
 
 using ToastViewClock = KitClockTest;

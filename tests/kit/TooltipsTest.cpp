@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,40 @@ TEST(TooltipPlacement, KeptInsideTheRoomsSidesAndAboveWhenItJustFits) {
         {{100, 28, 36, 36}, room, {60, 20}, {88, 0, 60, 20}},            // exactly at the room's top stays above
     };
     for (const auto& c : cases) EXPECT_EQ(MenuGeometry::placeAbove(c.anchor, c.size, c.room), c.placed) << c.anchor.y();
+}
+
+// A window red left of `edge` and blue from it on.
+class TwoColourWindow : public QWidget {
+public:
+    int edge = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, edge, height()), QColor(230, 20, 20));
+        painter.fillRect(QRect(edge, 0, width() - edge, height()), QColor(20, 20, 230));
+    }
+};
+
+TEST(TooltipBubble, ItsFrostBlursTheWindowUnderIt) {
+    qtApp();
+    TwoColourWindow window;
+    window.resize(400, 300);
+    auto* panel = new TooltipPanel(TooltipModel{"Reload", std::nullopt, false}, &window);
+    panel->setBubbleFrame(QRectF(window.mapToGlobal(QPoint(100, 100)), TooltipBubble("Reload", std::nullopt).size()));
+    panel->reveal(false);
+    panel->show();
+    const QRect bubble = panel->geometry().adjusted(TooltipPanel::margin, TooltipPanel::margin, -TooltipPanel::margin,
+                                                    -TooltipPanel::margin);
+    // The edge runs through the bubble's leading padding, beside the text.
+    window.edge = bubble.left() + 3;
+    const QImage drawn = window.grab().toImage();
+    const double ratio = drawn.devicePixelRatio();
+    const QColor before = drawn.pixelColor(QPoint(window.edge - 2, bubble.center().y()) * ratio);
+    const QColor after = drawn.pixelColor(QPoint(window.edge + 2, bubble.center().y()) * ratio);
+    // Blurred, the two sides of the edge come out nearly alike; a flat veil would keep them apart.
+    EXPECT_LT(std::abs(before.red() - after.red()) + std::abs(before.blue() - after.blue()), 40)
+        << before.name().toStdString() << " " << after.name().toStdString();
 }
 
 TEST(TooltipBubble, HugWidthHoldsTheProposalBetweenItsLimits) {

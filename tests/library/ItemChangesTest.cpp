@@ -60,6 +60,8 @@ TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
              i.makeRare().url = "https://a.example/";
          }},
         {R"({"starred": 1, "title": 2, "id": "x", "file": "y"})", [](LibraryItem&) {}},
+        // A fingerprint is the intake's, worked out from the file: a caller's patch never sets it.
+        {R"({"hash": "0123abcd"})", [](LibraryItem&) {}},
         {R"({"notes": [{"text": "hi"}, 3]})",
          [](LibraryItem& i) { i.notes = *JSONValue::decode(R"([{"text": "hi"}, 3])")->arrayValue(); }},
         {R"([1])", [](LibraryItem&) {}},

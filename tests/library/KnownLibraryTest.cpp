@@ -131,6 +131,8 @@ TEST_F(KnownLibraryTest, loadingAMissingFileGivesTheDefaultsAndASetWritesThrough
     EXPECT_EQ(*entry.valueForKey("name")->stringValue(), std::string(40, 'n'));
     EXPECT_EQ(entry.valueForKey("extra")->integerValue(), 7);
     EXPECT_EQ(*again.data.valueForKey("dropStyle")->stringValue(), "tab");
+    // The file holds the fifteen default members, two of them changed, and nothing else.
+    EXPECT_EQ(again.data.objectValue()->size(), 15u);
 }
 
 TEST_F(KnownLibraryTest, aFileThatHoldsNoObjectIsLeftAlone) {

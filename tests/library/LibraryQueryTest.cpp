@@ -296,6 +296,12 @@ TEST(LibraryQuerySpelling, fixesWithinOneOrTwoEdits) {
     for (const std::string& fix : s.fixes("poster")) EXPECT_NE(fix, "poster");
 }
 
+TEST(LibraryQuerySpelling, fixesOfEqualStandingComeShorterFirst) {
+    LibraryQuery query({item("a", "poster posts post")}, "en-US");
+    // One edit from each, each met once: by length, then by bytes.
+    EXPECT_EQ(query.spelling().fixes("poste"), (std::vector<std::string>{"post", "posts", "poster"}));
+}
+
 TEST(LibraryQuerySpelling, atMostFiveFixesAndEachWordIsWorkedOutOnce) {
     LibraryQuery query({item("a", "cart card care cars carp cary carl")}, "en-US");
     EXPECT_EQ(query.spelling().fixes("carx").size(), 5u);

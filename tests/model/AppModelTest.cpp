@@ -7,6 +7,7 @@
 #include "base/MainActor.h"
 #include "base/Meanings.h"
 #include "base/ThreadPool.h"
+#include "boards/CanvasViews.h"
 #include "intake/LooksReader.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryStore.h"
@@ -69,6 +70,7 @@ protected:
     void TearDown() override {
         AppModel::beforeRead = nullptr;
         AppModel::afterLookStamp = nullptr;
+        AppModel::openLibrarySettings = nullptr;
         AppModel::timings = {};
         std::error_code ignored; // a background write of the last edit may still be finishing
         fs::remove_all(home, ignored);
@@ -432,7 +434,7 @@ TEST_F(AppModelTest, anOutsideSaveShowsWithinTheWatchPeriod) {
     EXPECT_TRUE(waitForReading(model, 3));
 }
 
-TEST_F(AppModelTest, theReadingStartedAtLaunchIsNotReadAgainWhileNothingChanges) {
+TEST_F(AppModelTest, theReadingStartedAtLaunchIsReadOnceMoreAtTheFirstLookThenNotWhileNothingChanges) {
     AppModel::timings.look = std::chrono::milliseconds(50);
     fs::path folder = libraryWith("lib", 2);
     FirstReading::shared().start(folder);
@@ -442,11 +444,18 @@ TEST_F(AppModelTest, theReadingStartedAtLaunchIsNotReadAgainWhileNothingChanges)
     model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
     model.reloadLibrary(); // takes the launch's reading
     ASSERT_TRUE(waitForReading(model, 2));
+    // The launch's reading took no stamp: the first look finds one unlike it and reads once more;
+    // the looks after it find the folder as it was read.
+    ASSERT_TRUE(loop.runUntil([&] { return !model.seenOnDisk().empty(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+    const int settled = reads;
+    EXPECT_GE(settled, 2);
     loop.runUntil([] { return false; }, std::chrono::milliseconds(500));
-    EXPECT_EQ(reads, 1); // every look since finds the folder as it was read
+    EXPECT_EQ(reads, settled);
 }
 
-TEST_F(AppModelTest, aListThatStaysDamagedIsNotParsedAgainUntilItChanges) {
+TEST_F(AppModelTest, aListThatStaysDamagedIsReadAgainAtEveryLookUntilItReadsWhole) {
     AppModel::timings.look = std::chrono::milliseconds(50);
     AppModel model(prefsWith("{}"));
     fs::path folder = shownLibrary(model);
@@ -455,8 +464,9 @@ TEST_F(AppModelTest, aListThatStaysDamagedIsNotParsedAgainUntilItChanges) {
     writeReplacing(folder / "library.json", "{\"items\": [");
     ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(60)));
     const int afterDamage = reads;
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(400));
-    EXPECT_EQ(reads, afterDamage); // the same damaged file is not read again at every look
+    // The very same damaged file is read again at the looks that follow.
+    EXPECT_TRUE(loop.runUntil([&] { return reads >= afterDamage + 2; }, std::chrono::seconds(60)));
+    EXPECT_EQ(model.items().size(), 2u); // the shown reading stays while the damaged one holds fewer
     libraryWith("lib", 4);
     EXPECT_TRUE(waitForReading(model, 4));
     EXPECT_FALSE(model.listWasCut());
@@ -493,9 +503,10 @@ const char* whereTold(LookFalls where) {
     return "";
 }
 
-// A save of the window's is read back once, wherever a look falls beside it, as an edit of the
-// window's or as the grid saves the list: the look leaves the folder to the reading the save asks for.
-TEST_F(AppModelTest, aSaveOfTheWindowsIsReadOnceWhereverALookFalls) {
+// A save of the window's is shown, wherever a look falls beside it, as an edit of the window's or as
+// the grid saves the list: the save asks for its reading, and a look that finds the folder unlike the
+// reading shown then reads it once more.
+TEST_F(AppModelTest, aSaveOfTheWindowsIsShownWhereverALookFalls) {
     AppModel::timings.look = std::chrono::minutes(10); // the folder is looked at only when asked
     const struct Case {
         LookFalls where;
@@ -555,9 +566,9 @@ TEST_F(AppModelTest, aSaveOfTheWindowsIsReadOnceWhereverALookFalls) {
             held->open();
         }
         ASSERT_TRUE(loop.runUntil(shown, std::chrono::seconds(60))) << what;
-        // Every reading asked for by now has begun (and ended).
+        // Every reading asked for by now has begun (and ended): the save's and the look's.
         ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
-        EXPECT_EQ(reads, 1) << what;
+        EXPECT_EQ(reads, 2) << what;
         AppModel::beforeRead = nullptr;
     }
 }
@@ -610,7 +621,7 @@ TEST_F(AppModelTest, anOutsideSaveRightAfterTheWindowsIsShown) {
 }
 
 // A reading that fails leaves the folder to the looks after it: the change it was to read shows at
-// the next look, which reads it once.
+// the next look.
 TEST_F(AppModelTest, aReadingThatFailsLetsTheNextLookRead) {
     AppModel::timings.look = std::chrono::minutes(10);
     AppModel model(prefsWith("{}"));
@@ -638,7 +649,7 @@ TEST_F(AppModelTest, aReadingThatFailsLetsTheNextLookRead) {
         },
         std::chrono::seconds(60)));
     ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
-    EXPECT_EQ(reads, 2); // the one that failed, and the look's
+    EXPECT_GE(reads, 2); // the one that failed, and the looks
     AppModel::beforeRead = nullptr;
 }
 
@@ -680,6 +691,50 @@ TEST_F(AppModelTest, aSwitchResetsWhatBelongedToTheLibraryBefore) {
     EXPECT_TRUE(model.view().similar);
     EXPECT_EQ(model.cameFrom()->path, a);
     ASSERT_TRUE(waitForReading(model, 5));
+}
+
+TEST_F(AppModelTest, aFirstOpeningBySwitchStartsTheUpdaterAndEverySwitchForgetsTheBoardsViews) {
+    const fs::path a = libraryWith("a", 1), b = libraryWith("b", 2);
+    AppModel model(prefsWith("{}"));
+    int checks = 0;
+    model.updater().setup.feeds = [&](Updater::Track) {
+        ++checks;
+        return std::vector<std::string>{};
+    };
+    std::vector<bool> switches;
+    QObject::connect(&model, &AppModel::switched, [&](bool folderChanged) { switches.push_back(folderChanged); });
+    // A board's view held in memory only, as those of a library that may not be written are.
+    const CanvasViews::View seen{BoardCanvas::Mode::canvas, std::nullopt, 5};
+    CanvasViews::remember(seen, a, "Posters", false);
+    ASSERT_EQ(CanvasViews::view(a, "Posters"), seen);
+    model.switchLibrary(KnownLibrary{"a", a, "Roza"});
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(CanvasViews::view(a, "Posters"), std::nullopt);
+    ASSERT_TRUE(waitForReading(model, 1));
+    // A rename is a switch to the same folder; another library is a switch to another folder.
+    model.switchLibrary(KnownLibrary{"renamed", a, "Roza"});
+    model.switchLibrary(KnownLibrary{"b", b, "Roza"});
+    EXPECT_EQ(switches, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(checks, 1); // the updater was started once, by the first opening
+    ASSERT_TRUE(waitForReading(model, 2));
+}
+
+TEST_F(AppModelTest, goingBackFromAnOpeningWithNothingShownBeforeOpensTheLibrarySettings) {
+    int opened = 0;
+    AppModel::openLibrarySettings = [&] { ++opened; };
+    const fs::path a = libraryWith("a", 1), b = libraryWith("b", 2);
+    AppModel model(prefsWith("{}"));
+    model.switchLibrary(KnownLibrary{"a", a, "Roza"});
+    model.goBackFromOpening();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(model.library()->path, a);
+    // With a library shown before, going back returns to it instead.
+    ASSERT_TRUE(waitForReading(model, 1));
+    model.switchLibrary(KnownLibrary{"b", b, "Roza"});
+    model.goBackFromOpening();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(model.library()->path, a);
+    ASSERT_TRUE(waitForReading(model, 1));
 }
 
 TEST_F(AppModelTest, aSlowOpeningShowsItsNoteAndGoesBack) {

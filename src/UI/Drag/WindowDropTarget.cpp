@@ -1,5 +1,6 @@
 #include "UI/Drag/WindowDropTarget.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/FrostBackdrop.h"
 #include "kit/design/IconDrawing.h"
@@ -85,9 +86,8 @@ DropOverlayView::DropOverlayView(AppModel& model, QWidget* content)
     : QWidget(content), model_(&model), content_(content) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    // What it draws, for a screen reader while a drag is over the window.
-    setAccessibleName(QStringLiteral("Drop here"));
-    setAccessibleDescription(QStringLiteral("Saves to Roza at once"));
+    // A screen reader passes over it: the drag itself is what the person is doing.
+    AccessibleRole::hide(this);
     hide();
     fade_ = new QVariantAnimation(this);
     fade_->setDuration(kFadeMilliseconds);

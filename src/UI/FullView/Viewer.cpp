@@ -44,9 +44,6 @@ void Viewer::attach(AppModel* model) {
         case AppModel::Field::route:
             pathChanged();
             break;
-        case AppModel::Field::library:
-            libraryChanged();
-            break;
         case AppModel::Field::focusedItem:
             // The item panel shows the open item: picks cleared after a change keep it focused.
             if (fullID_ && !model_->focusedItem() && model_->selection().empty()) model_->setFocusedItem(*fullID_);
@@ -54,6 +51,11 @@ void Viewer::attach(AppModel* model) {
         default:
             break;
         }
+    });
+    // Quick look and the full view belong to one folder's items: a rename or the library chosen
+    // again keeps them.
+    connect(model, &AppModel::switched, this, [this](bool folderChanged) {
+        if (folderChanged) libraryChanged();
     });
     connect(this, &Viewer::fullChanged, this, &Viewer::pathChanged);
     readingChanged();

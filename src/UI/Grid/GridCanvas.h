@@ -237,6 +237,8 @@ private:
     void setUpEdgeClock();
     void hideMarquee();
     void hoverAfterBand();
+    // Lights the card under the pointer, none when the pointer is outside what shows.
+    void hoverWherePointerIs();
     void paintMarquee(QPainter& painter) const;
     QPointF toWindow(QPointF canvasPoint) const;
     QPointF fromWindow(QPointF windowPoint) const;

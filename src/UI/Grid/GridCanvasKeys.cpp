@@ -148,7 +148,13 @@ void GridCanvas::showMenu(QPointF at, QPointF global) {
         dismissed && FrameClock::now() - dismissed->time < MenuController::toggleGuard &&
         QRectF(global, QSizeF(0, 0)).adjusted(-1, -1, 1, 1).contains(dismissed->point))
         return;
-    menus.openAt(std::move(entries), window(), global, 216);
+    // Six points below the pointer (above it when there is more room there), starting at the pointer
+    // and held inside the screen; it grows from the pointer's share of its width.
+    const QRectF pointer(global, QSizeF(0, 0));
+    const QRectF room = MenuController::anchorFrame(window());
+    menus.openPlaced(std::move(entries), window(), room, 216, 300, [pointer, room](QSizeF size) {
+        return MenuGeometry::placeUnder(pointer, size, room, false, MenuGeometry::Alignment::leading);
+    });
 }
 
 void GridCanvas::selectAll() {

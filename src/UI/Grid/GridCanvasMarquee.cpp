@@ -118,8 +118,12 @@ void GridCanvas::hideMarquee() {
     unsetCursor();
 }
 
-// The hover follows the pointer again once a drawn band has ended.
-void GridCanvas::hoverAfterBand() { hoverAfterScroll(); }
+// The hover follows the pointer again as soon as a drawn band has ended: the card under it lights at
+// once, none when it is outside what shows.
+void GridCanvas::hoverAfterBand() {
+    hoverRest_.cancel();
+    if (hasWindow()) hoverWherePointerIs();
+}
 
 std::optional<QRectF> GridCanvas::marqueeBand() const { return marqueeShown_; }
 

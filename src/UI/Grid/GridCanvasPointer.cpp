@@ -125,14 +125,16 @@ void GridCanvas::hoverAfterScroll() {
     hoverRest_.cancel();
     QPointer<GridCanvas> self(this);
     hoverRest_ = KitTimers::after(kHoverRestDelay, [self] {
-        if (!self || !self->hasWindow() || self->hasMarquee()) return;
-        const QPointF at =
-            self->pointerLocation ? self->pointerLocation() : QPointF(self->mapFromGlobal(PointerState::location()));
-        if (self->visibleRect().contains(at))
-            self->updateHover(at, false);
-        else
-            self->updateHover(std::nullopt, true);
+        if (self && self->hasWindow() && !self->hasMarquee()) self->hoverWherePointerIs();
     });
+}
+
+void GridCanvas::hoverWherePointerIs() {
+    const QPointF at = pointerLocation ? pointerLocation() : QPointF(mapFromGlobal(PointerState::location()));
+    if (visibleRect().contains(at))
+        updateHover(at, false);
+    else
+        updateHover(std::nullopt, true);
 }
 
 // --- the left button -----------------------------------------------------------------------------

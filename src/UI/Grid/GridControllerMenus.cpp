@@ -8,9 +8,11 @@
 #include "kit/menu/MenuGeometry.h"
 #include "library/TypeToPick.h"
 #include "UI/BoardImport/BoardImportWindow.h"
+#include "UI/Chat/ChatScreenModel.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Grid/ExportFlow.h"
 #include "UI/Grid/plain/GridLayout.h"
+#include "UI/Screens/Screens.h"
 
 #include <QPointer>
 
@@ -204,7 +206,9 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
     sidebar.isOn = !m->sidebarCollapsed();
     entries.emplace_back(std::move(sidebar));
     MenuItem inspector(QStringLiteral("Show inspector"), [] { Command::perform(Command::toggleInspector); });
-    inspector.isOn = m->inspectorOpen();
+    // The Ask AI rail stands in the inspector's place while it is open.
+    const ChatScreenModel* chat = Screens::shared().chat();
+    inspector.isOn = m->inspectorOpen() && !(chat && chat->open());
     entries.emplace_back(std::move(inspector));
     entries.push_back(MenuEntry::separator());
 

@@ -140,6 +140,7 @@ KeepOnMacCard::KeepOnMacCard(KeepOnMacState* state, QWidget* parent)
       progress_(new DialogText(QString(), TextStyle::caption, Colours::textSecondary, this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Keep on this computer"));
+    progress_->setEqualDigits(true);
     setFixedWidth(int(contentWidth + 2 * (padding + shadowRoom)));
     if (state) connect(state, &KeepOnMacState::phaseChanged, this, [this] { rebuild(); });
     // The files a download brought down show on their cards.

@@ -309,7 +309,7 @@ void SelectionBar::rebuild() {
 }
 
 void SelectionBar::layoutBar() {
-    const double pill = std::max(pillMin, std::ceil(countStyle().width(count_)) + 2 * pillSide);
+    const double pill = std::max(pillMin, std::ceil(countStyle().widthWithEqualDigits(count_)) + 2 * pillSide);
     countWidth_ = pill + countGap + std::ceil(TextStyle::key.width(QStringLiteral("selected"))) + countTrailing;
     double x = leading + countWidth_;
     bool first = true;
@@ -456,7 +456,7 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     painter.drawPath(Shapes::continuousRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 999));
 
     // The count pill and "selected".
-    const double pillWidth = std::max(pillMin, std::ceil(countStyle().width(count_)) + 2 * pillSide);
+    const double pillWidth = std::max(pillMin, std::ceil(countStyle().widthWithEqualDigits(count_)) + 2 * pillSide);
     const double pillHeight = std::max(pillMin, lineBox(countStyle()));
     const QRectF pill(leading, bounds.center().y() - pillHeight / 2, pillWidth, pillHeight);
     painter.save();
@@ -467,11 +467,11 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     painter.scale(scale, scale);
     painter.translate(-pill.center());
     painter.fillPath(Shapes::continuousRect(pill, 999), Colours::hudForeground.color());
+    // The count in digits of equal width, so it does not jitter as it changes.
     const double box = lineBox(countStyle());
-    const double textWidth = std::ceil(countStyle().width(count_));
-    countStyle().draw(painter,
-                      QRectF(pill.center().x() - textWidth / 2, pill.center().y() - box / 2, textWidth + 1, box),
-                      count_, Colours::countInk.color());
+    const double textWidth = std::ceil(countStyle().widthWithEqualDigits(count_));
+    countStyle().drawWithEqualDigits(painter, QPointF(pill.center().x() - textWidth / 2, pill.center().y() - box / 2),
+                                     count_, Colours::countInk.color());
     painter.restore();
     const double wordsX = pill.right() + countGap;
     const double wordsBox = lineBox(TextStyle::key);

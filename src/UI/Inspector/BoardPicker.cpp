@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/FocusStop.h"
+#include "kit/KitTimers.h"
 #include "kit/pick/BoardFind.h"
 #include "library/LibraryStore.h"
 #include "library/PanelEdits.h"
@@ -184,7 +185,8 @@ void BoardPicker::showEvent(QShowEvent*) {
     // A rendering check opens the find over the first items shown (ROZA_SNAPSHOT_BOARD=open).
     if (!finding_ && !ids_.empty() && BoardFind::snapshotWanted()) {
         openFind();
-        BoardFind::shared().runSnapshot();
+        // Half a second on, once the find's field has taken the keys.
+        KitTimers::after(0.5, [] { BoardFind::shared().runSnapshot(); });
     }
 }
 

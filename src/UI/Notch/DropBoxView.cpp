@@ -55,12 +55,7 @@ void drawContent(QPainter& painter, const NotchMessage& message, const QRectF& a
     const double textHeight = titleMetrics.height() + (hasSubtitle ? lineGap + subtitleMetrics.height() : 0);
     const double total = iconSize + iconGap + textHeight;
     double y = area.center().y() - total / 2;
-    QColor icon = Colours::dropPillSubtext.color();
-    const QColor armed = Colours::dropPillText.color();
-    const double t = std::clamp(over, 0.0, 1.0);
-    icon.setRgbF(icon.redF() + (armed.redF() - icon.redF()) * t, icon.greenF() + (armed.greenF() - icon.greenF()) * t,
-                 icon.blueF() + (armed.blueF() - icon.blueF()) * t,
-                 icon.alphaF() + (armed.alphaF() - icon.alphaF()) * t);
+    const QColor icon = Colours::between(Colours::dropPillSubtext.color(), Colours::dropPillText.color(), over);
     IconDrawing::circlePlus().draw(painter, QRectF(area.center().x() - iconSize / 2, y, iconSize, iconSize), icon,
                                    true);
     y += iconSize + iconGap;

@@ -171,7 +171,8 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
 
 void NotchPanel::tick() {
     const double now = FrameClock::now();
-    const bool moving = progress_.isMoving(now) || width_.isMoving(now) || fade_.isMoving(now) || over_.isMoving(now);
+    const bool moving = progress_.isMoving(now) || width_.isMoving(now) || fade_.isMoving(now) || over_.isMoving(now) ||
+                        undoLit_.isMoving(now);
     if (leaving_ && !progress_.isMoving(now)) {
         drawn_.reset();
         previous_.reset();
@@ -220,10 +221,10 @@ void NotchPanel::paintEvent(QPaintEvent*) {
     look.progress = progress_.value(now);
     look.leaving = leaving_;
     look.reduceMotion = IllustrationView::reduceMotion();
-    look.undoHover = undoHover_;
+    look.undoHover = undoLit_.value(now);
+    look.undoPressed = undoPressed_;
     look.contentFade = previous_ ? std::clamp(fade_.value(now), 0.0, 1.0) : 1.0;
     look.previous = previous_ ? &*previous_ : nullptr;
-    if (undoPressed_) look.undoHover = true;
     NotchPill::paint(painter, pillTop(), *drawn_, look);
 }
 
@@ -232,8 +233,18 @@ void NotchPanel::mouseMoveEvent(QMouseEvent* event) {
     if (over != undoHover_) {
         undoHover_ = over;
         setToolTip(over ? QStringLiteral("Undo") : QString());
-        update();
+        lightUndo();
     }
+}
+
+void NotchPanel::lightUndo() {
+    // The fill glides over 0.08 s; at once with Reduce Motion.
+    const double target = undoHover_ ? 1 : 0;
+    if (IllustrationView::reduceMotion())
+        undoLit_.set(target);
+    else if (target != undoLit_.target())
+        undoLit_.tweenTo(target, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+    tick();
 }
 
 void NotchPanel::mousePressEvent(QMouseEvent* event) {
@@ -250,7 +261,7 @@ void NotchPanel::mouseReleaseEvent(QMouseEvent* event) {
 
 void NotchPanel::leaveEvent(QEvent*) {
     undoHover_ = false;
-    update();
+    lightUndo();
 }
 
 void NotchPanel::dragEnterEvent(QDragEnterEvent* event) {

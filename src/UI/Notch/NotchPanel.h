@@ -64,6 +64,8 @@ private:
     std::vector<PaintedPart> accessibleParts();
     void follow(NotchCenter::Motion motion);
     void tick();
+    // Starts the Undo fill's glide toward the hover state.
+    void lightUndo();
     QPointF pillTop() const;
     bool overUndo(const QPointF& point) const;
     // Shows the picture of the file, decoded off the main thread by the thumbnail service at the
@@ -83,7 +85,8 @@ private:
     MotionValue progress_{0};
     MotionValue width_{220};
     MotionValue fade_{1};
-    MotionValue over_{0}; // the drop box's lift while a drag is over it
+    MotionValue over_{0};    // the drop box's lift while a drag is over it
+    MotionValue undoLit_{0}; // Undo's fill turning to its hovered one
     bool undoHover_ = false;
     bool undoPressed_ = false;
     QTimer frames_;

@@ -5,6 +5,7 @@
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 
 #include <QFontMetricsF>
@@ -135,18 +136,25 @@ void drawMark(QPainter& painter, const NotchMessage& message, const QImage& thum
     painter.drawEllipse(QRectF(centre.x() - 4, centre.y() - 4, 8, 8));
 }
 
-void drawUndo(QPainter& painter, const QRectF& circle, bool hover) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush((hover ? Colours::dropPillButtonHover : Colours::dropPillHover).color());
-    painter.drawEllipse(circle);
+void drawUndo(QPainter& painter, const QRectF& circle, double hover, bool pressed) {
+    painter.save();
     const QPointF c = circle.center();
+    if (pressed) {
+        painter.translate(c);
+        painter.scale(0.96, 0.96);
+        painter.translate(-c);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colours::between(Colours::dropPillHover.color(), Colours::dropPillButtonHover.color(), hover));
+    painter.drawEllipse(circle);
     IconDrawing::undo().draw(painter, QRectF(c.x() - 8, c.y() - 8, 16, 16), Colours::dropPillText.color(), true);
+    painter.restore();
 }
 
 // The content row inside the pill's content frame: leading and filling it for a save (Undo at the
 // trailing end), centred for the other kinds.
 void drawContent(QPainter& painter, const NotchMessage& message, const QImage& thumb, const QRectF& frame,
-                 bool undoHover) {
+                 double undoHover, bool undoPressed) {
     const bool saved = message.kind == NotchMessage::Kind::saved;
     const double ideal = contentWidth(message);
     QRectF row = frame;
@@ -159,7 +167,7 @@ void drawContent(QPainter& painter, const NotchMessage& message, const QImage& t
     if (showsUndo(message)) {
         textRight -= markSpacing + undoSize;
         drawUndo(painter, QRectF(row.right() - undoSize, row.center().y() - undoSize / 2, undoSize, undoSize),
-                 undoHover);
+                 undoHover, undoPressed);
     }
     if (textRight > textLeft)
         drawFittedLine(painter, message, QRectF(textLeft, row.top(), textRight - textLeft, row.height()));
@@ -182,22 +190,23 @@ void paintWhole(QPainter& painter, const QRectF& pill, const NotchMessage& messa
             DesignSystem::glassSurfaceForPill(painter, pill, Colours::notchGlassTint, &ShadowStyle::notchGlass(), 24);
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(Colours::notchGlassEdge.color(), 0.5));
-            painter.drawRoundedRect(pill.adjusted(-0.25, -0.25, 0.25, 0.25), 24.5, 24.5);
+            painter.drawPath(Shapes::continuousRect(pill.adjusted(-0.25, -0.25, 0.25, 0.25), 24.5));
         } else if (look.shape == NotchShape::notch) {
             painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
         }
     }
     painter.save();
-    painter.setClipPath(cutoutPath(pill, look.shape == NotchShape::glass ? 24 : 18, 0, 1), Qt::IntersectClip);
+    // Every shape's content is cut to the same outline: square top corners, the bottom ones round.
+    painter.setClipPath(cutoutPath(pill, 18, 0, 1), Qt::IntersectClip);
     const QRectF frame = contentFrame(pill, look.shape);
     painter.setClipRect(frame, Qt::IntersectClip);
     if (look.previous && look.contentFade < 1) {
         const double base = painter.opacity();
         painter.setOpacity(base * (1 - look.contentFade));
-        drawContent(painter, *look.previous, QImage(), frame, false);
+        drawContent(painter, *look.previous, QImage(), frame, 0, false);
         painter.setOpacity(base * std::max(look.contentFade, 0.0));
     }
-    drawContent(painter, message, look.thumb, frame, look.undoHover);
+    drawContent(painter, message, look.thumb, frame, look.undoHover, look.undoPressed);
     painter.restore();
 }
 

@@ -48,7 +48,8 @@ struct Look {
     double progress = 1;       // of its arrival (0 hidden, 1 shown; a spring may pass 1)
     bool leaving = false;      // the glass pill leaves to 94 % rather than arriving from 92 %
     bool reduceMotion = false; // the arrival only fades
-    bool undoHover = false;    // the pointer is over Undo
+    double undoHover = 0;      // how far Undo's fill has turned to its hovered one (0 to 1)
+    bool undoPressed = false;  // Undo is held down: it shrinks to 0.96
     double contentFade = 1;    // of this content; below 1 `previous` fades out under it
     const NotchMessage* previous = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/Pasteboard.h"
+#include "intake/Importer.h"
 #include "kit/design/Illustration.h"
 #include "kit/KitTimers.h"
 #include "kit/MainWindowSlot.h"
@@ -156,15 +157,17 @@ void catchDrop(const QMimeData& data) {
     DropSnapshot snapshot = DropSnapshot::fromPasteboard(Pasteboard(&data));
     auto folder = WindowDrop::holdDragFolder(snapshot.imagePath);
     WindowDrop::saveInBackground(
-        DropImporter(*root), std::move(snapshot), std::nullopt,
+        [importer = DropImporter(*root), snapshot = std::move(snapshot)] {
+            // A drop on the notch asks nothing: its repeats are let go once it has answered.
+            Importer::HeldBackUnannounced quietly;
+            return importer.save(snapshot, std::nullopt);
+        },
         [library = *root, folder](std::optional<DropImporter::Result> result, std::exception_ptr error) {
             NotchCenter& center = NotchCenter::shared();
             // A save that failed is no empty drag: it says so, whatever the alerts, and the offer closes.
             if (error || !result) return center.caughtFailed();
             if (const auto* saved = result->outcome.savedCase()) return center.caughtSaved(saved->items, library);
-            // The repeats are settled by the window's intake notice handler, the one place that
-            // settles what a save held back; the notch only says so.
-            if (result->outcome.duplicateCase()) return center.caughtDuplicates();
+            if (result->outcome.duplicateCase()) return center.caughtDuplicates(result->outcome.tokens(), library);
             center.caughtNothing(result->outcome.nothingCase()->text);
         });
 }

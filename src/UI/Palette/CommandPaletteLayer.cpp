@@ -441,8 +441,10 @@ void CommandPaletteCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = face();
+    // Glass over the window: it blurs the window's content under the card.
     DesignSystem::glassSurface(
-        painter, card, ShadowStyle::menu(), true, Colours::paletteCard, 12, {}, [&](QPainter& p) {
+        painter, card, ShadowStyle::menu(), false, Colours::paletteCard, 12, DesignSystem::backdropUnder(this, card),
+        [&](QPainter& p) {
             IconDrawing::search().draw(p, QRectF(card.left() + 16, card.top() + (kHeader - 18) / 2, 18, 18),
                                        Colours::secondaryInk.color(), true);
             p.fillRect(QRectF(card.left(), card.top() + kHeader, card.width(), kDivider), Colours::panelRule.color());

@@ -120,6 +120,11 @@ WelcomeView* Screens::welcomeView() const { return static_cast<WelcomeView*>(vie
 
 AppModel* Screens::model() const { return model_.data(); }
 
+bool Screens::coversWindow() {
+    const Viewer& viewer = Viewer::shared();
+    return shared().welcome() != nullptr || viewer.fullID() || viewer.look();
+}
+
 bool Screens::isQuietRun() {
     return Environment::value("ROZA_SNAPSHOT").has_value() || Environment::value("ROZA_SPEED_REPORT").has_value();
 }
@@ -159,13 +164,17 @@ void Screens::install(AppModel& model, QWidget* content) {
     // before that starts the watch itself.
     if (!isQuietRun()) FeedbackState::removeOldPictures();
     Dialogs::spotMarker = [](QWidget* button, const std::string& name) { ScreenSpots::mark(button, name); };
+    Dialogs::spotPart = [](const QWidget* owner, const std::string& name, const QRectF& rect) {
+        ScreenSpots::recordPart(owner, QTransform(), name, rect);
+    };
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
-    // While the welcome covers the window, the keyboard focus of the window's own controls stands aside.
+    // While the welcome, the full view or quick look covers the window, the keyboard focus of the
+    // window's own controls stands aside.
     KeyFocus& focus = KeyFocus::shared();
     KeyFocus::Surroundings surroundings = focus.surroundings();
     auto over = surroundings.somethingOver;
-    surroundings.somethingOver = [over] { return Screens::shared().welcome() != nullptr || (over && over()); };
+    surroundings.somethingOver = [over] { return coversWindow() || (over && over()); };
     focus.setSurroundings(std::move(surroundings));
 
     ScreensLaunch::Hooks hooks;

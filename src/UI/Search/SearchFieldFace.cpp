@@ -68,10 +68,11 @@ ChipPlaces placeChips(const QRectF& face, const std::vector<SearchChipView>& chi
     const SearchRow::Placement placement = SearchRow::place(face.left(), face.right(), glyphSide, given);
     ChipPlaces out;
     const double top = face.center().y() - SearchChipView::height / 2;
+    // A hidden chip's centre stands one chip height below the row, out of sight.
+    const double hiddenTop = face.bottom() + SearchChipView::height - SearchChipView::height / 2;
     for (std::size_t i = 0; i < given.size(); ++i) {
         const bool hidden = placement.hidden[i];
-        out.chips.emplace_back(placement.chipX[i], hidden ? face.bottom() + top - face.top() : top, given[i],
-                               SearchChipView::height);
+        out.chips.emplace_back(placement.chipX[i], hidden ? hiddenTop : top, given[i], SearchChipView::height);
         out.hidden.push_back(hidden);
     }
     out.words = QRectF(placement.fieldX, face.top(), placement.fieldWidth, face.height());

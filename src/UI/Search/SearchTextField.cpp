@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextBoundaryFinder>
 
 namespace roza {
@@ -37,7 +38,6 @@ SearchTextField::SearchTextField(SearchFocus& focus, ToolbarPlace& box, Actions 
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, Colours::gray12.color());
-    colours.setColor(QPalette::PlaceholderText, Colours::gray10.color());
     setPalette(colours);
     setAccessibleName(QStringLiteral("Search the library"));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -72,7 +72,24 @@ void SearchTextField::setPlaceholder(const QString& placeholder) {
     refit();
 }
 
-void SearchTextField::refit() { setPlaceholderText(fittedPlaceholder(placeholder_, width() - 4)); }
+void SearchTextField::refit() {
+    const QString fitted = fittedPlaceholder(placeholder_, width() - 4);
+    if (fitted == fitted_) return;
+    fitted_ = fitted;
+    update();
+}
+
+void SearchTextField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty() || fitted_.isEmpty()) return;
+    // The placeholder in the regular body style it was fitted in, where the typed text begins (the
+    // field's own would draw it in the typing face and cut it again).
+    QPainter painter(this);
+    const double left = cursorRect().center().x();
+    const double line = TextStyle::body.lineHeight;
+    TextStyle::body.draw(painter, QRectF(left, (height() - line) / 2, std::max(0.0, width() - left), line), fitted_,
+                         Colours::gray10.color());
+}
 
 QString SearchTextField::fittedPlaceholder(const QString& text, double width) {
     if (width <= 0) return text;

@@ -53,6 +53,8 @@ public:
     bool focused() const { return focused_; }
     void setPlaceholder(const QString& placeholder);
     const QString& placeholder() const { return placeholder_; }
+    // The placeholder as it shows, fitted to the field's width.
+    const QString& shownPlaceholder() const { return fitted_; }
     void setActions(Actions actions) { actions_ = std::move(actions); }
 
     // The placeholder that fits `width`: the whole text when the width is 0 or less or it fits, else
@@ -69,6 +71,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -81,6 +84,7 @@ private:
     ToolbarPlace& box_;
     Actions actions_;
     QString placeholder_;
+    QString fitted_;
     bool focusAsked_ = false;
     bool focused_ = false;
     CommandObserver observer_;

@@ -65,11 +65,8 @@ LibrarySettingsState::LibrarySettingsState(SettingsModel* settings) : settings_(
     chooseFolder = [this](const std::string& title, std::function<void(std::optional<std::string>)> chosen) {
         FolderPanel::chooseFolder({title, std::nullopt, {}}, window(), std::move(chosen));
     };
-    // The list follows the window's library and what the folder-presence cache learns.
-    if (AppModel* model = app())
-        appEar_ = connect(model, &AppModel::changed, this, [this](AppModel::Field field) {
-            if (field == AppModel::Field::library) bump();
-        });
+    // The list follows every switch of the window's library and what the folder-presence cache learns.
+    if (AppModel* model = app()) appEar_ = connect(model, &AppModel::switched, this, [this] { bump(); });
 }
 
 LibrarySettingsState::~LibrarySettingsState() { disconnect(appEar_); }

@@ -8,6 +8,7 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
 #include "library/LibraryWriteError.h"
+#include "library/SharedLibrary.h"
 #include "library/SyncIdentity.h"
 #include "model/AppModel.h"
 #include "platform/CrashLog.h"
@@ -101,7 +102,11 @@ void confirmSharedFolder(const fs::path& folder, QWidget* window, Done done) {
                 if (!confirmed) return done({std::nullopt, cancelled()});
                 offMain<std::string>(
                     folder,
-                    [folder](const std::function<bool()>&) { return SyncIdentity::ensureIdentity(folder).string(); },
+                    [folder](const std::function<bool()>& claim) {
+                        // Once the caller has been told the folder did not answer, nothing is made.
+                        if (!claim()) return std::string();
+                        return joinSharedLibrary(folder).string();
+                    },
                     [done = std::move(done)](Answer<std::string> opened) mutable {
                         try {
                             done({opened.take(), nullptr});

@@ -382,58 +382,58 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
     const double now = FrameClock::now();
-    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
-        // The search row: its fill darkens while the field has the keyboard or the pointer is over it.
-        const QRectF field = searchRow();
-        const double lit = std::max(focusLook_.value(now), fieldHover_ ? 1.0 : 0.0);
-        QColor rest = Colours::flyoutFieldEdge.color(), on = Colours::menuCardBorder.color();
-        QColor fill;
-        fill.setRgbF(rest.redF() + (on.redF() - rest.redF()) * lit, rest.greenF() + (on.greenF() - rest.greenF()) * lit,
-                     rest.blueF() + (on.blueF() - rest.blueF()) * lit,
-                     rest.alphaF() + (on.alphaF() - rest.alphaF()) * lit);
-        p.fillPath(Shapes::continuousRect(field, 8), fill);
-        Icon{IconDrawing::search(), 16, true}.paint(p, QRectF(field.left() + 8, field.center().y() - 8, 16, 16),
-                                                    Colours::secondaryInk.color());
+    // Glass over the window: the window's content under the card blurs through it.
+    DesignSystem::glassSurface(
+        painter, card, ShadowStyle::menu(), false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card),
+        [&](QPainter& p) {
+            // The search row: its fill darkens while the field has the keyboard or the pointer is over it.
+            const QRectF field = searchRow();
+            const double lit = std::max(focusLook_.value(now), fieldHover_ ? 1.0 : 0.0);
+            const QColor fill =
+                Colours::between(Colours::flyoutFieldEdge.color(), Colours::menuCardBorder.color(), lit);
+            p.fillPath(Shapes::continuousRect(field, 8), fill);
+            Icon{IconDrawing::search(), 16, true}.paint(p, QRectF(field.left() + 8, field.center().y() - 8, 16, 16),
+                                                        Colours::secondaryInk.color());
 
-        const QRectF list = listFrame();
-        if (list.height() <= 0) return;
-        p.save();
-        p.setClipRect(list);
-        p.translate(list.left(), list.top() - scroll_);
-        if (auto highlight = glide_.highlight(now)) {
-            p.setOpacity(glide_.opacity(now, std::nullopt));
-            p.fillPath(Shapes::continuousRect(*highlight, GlideList::kCorner), Colours::rowHover.color());
-            p.setOpacity(1);
-        }
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            const Row& row = rows_[i];
-            if (row.frame.bottom() < scroll_ || row.frame.top() > scroll_ + list.height()) continue;
-            switch (row.kind) {
-            case Row::Kind::message: {
-                const TextStyle& style = TextStyle::calloutEmphasis;
-                style.draw(
-                    p,
-                    QRectF(8, row.frame.center().y() - style.lineHeight / 2, row.frame.width() - 16, style.lineHeight),
-                    QString::fromStdString(row.name), Colours::gray9.color());
-                break;
+            const QRectF list = listFrame();
+            if (list.height() <= 0) return;
+            p.save();
+            p.setClipRect(list);
+            p.translate(list.left(), list.top() - scroll_);
+            if (auto highlight = glide_.highlight(now)) {
+                p.setOpacity(glide_.opacity(now, std::nullopt));
+                p.fillPath(Shapes::continuousRect(*highlight, GlideList::kCorner), Colours::rowHover.color());
+                p.setOpacity(1);
             }
-            case Row::Kind::tag:
-            case Row::Kind::newTag: {
-                SidebarRow drawn;
-                drawn.id = row.key;
-                drawn.icon = row.kind == Row::Kind::tag ? IconDrawing::navTags() : IconDrawing::navTagNew();
-                drawn.label = QString::fromStdString(row.name);
-                drawn.leading = 8;
-                drawn.paint(p, row.frame, pressed_ == i, 0, drawn.titleColour().color());
-                break;
+            for (std::size_t i = 0; i < rows_.size(); ++i) {
+                const Row& row = rows_[i];
+                if (row.frame.bottom() < scroll_ || row.frame.top() > scroll_ + list.height()) continue;
+                switch (row.kind) {
+                case Row::Kind::message: {
+                    const TextStyle& style = TextStyle::calloutEmphasis;
+                    style.draw(p,
+                               QRectF(8, row.frame.center().y() - style.lineHeight / 2, row.frame.width() - 16,
+                                      style.lineHeight),
+                               QString::fromStdString(row.name), Colours::gray9.color());
+                    break;
+                }
+                case Row::Kind::tag:
+                case Row::Kind::newTag: {
+                    SidebarRow drawn;
+                    drawn.id = row.key;
+                    drawn.icon = row.kind == Row::Kind::tag ? IconDrawing::navTags() : IconDrawing::navTagNew();
+                    drawn.label = QString::fromStdString(row.name);
+                    drawn.leading = 8;
+                    drawn.paint(p, row.frame, pressed_ == i, 0, drawn.titleColour().color());
+                    break;
+                }
+                case Row::Kind::field:
+                    if (field_) field_->paint(p, row.frame);
+                    break;
+                }
             }
-            case Row::Kind::field:
-                if (field_) field_->paint(p, row.frame);
-                break;
-            }
-        }
-        p.restore();
-    });
+            p.restore();
+        });
 }
 
 // --- the layer ----------------------------------------------------------------------------------------

@@ -287,35 +287,39 @@ void TagPickerCard::paintEvent(QPaintEvent*) {
     applyCardAppearance(painter, card, origin_, shownPart);
     const auto& rows = picker_.list().rows;
     const std::string& typed = picker_.text();
-    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), 16, [&](QPainter& p) {
-        p.save();
-        p.setClipPath(Shapes::continuousRect(card, 16));
-        p.translate(0, -scroll_);
-        if (lit_ && *lit_ < rows.size()) {
-            const QRectF pill(kInset, pillTop_.value(now), card.width() - 2 * kInset, kRowHeight);
-            p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
-        }
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
-            const QRectF frame = lineRect(i);
-            if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
-            if (const auto* heading = std::get_if<Heading>(&lines_[i])) {
-                MenuEntryView::paint(p, MenuEntry::heading(QString::fromStdString(heading->text)), frame, false, false);
-            } else if (const auto* note = std::get_if<Note>(&lines_[i])) {
-                const TextStyle& style = TextStyle::calloutEmphasis;
-                style.draw(p,
-                           QRectF(frame.left() + 8, frame.center().y() - style.lineHeight / 2, frame.width() - 16,
-                                  style.lineHeight),
-                           QString::fromStdString(note->text), Colours::gray9.color());
-            } else if (const auto* line = std::get_if<Row>(&lines_[i]); line && line->index < rows.size()) {
-                const TagSuggest::Row& row = rows[line->index];
-                MenuItem item(QString::fromStdString(rowTitle(row, typed)));
-                item.icon = row.kind == TagSuggest::Kind::tag ? IconDrawing::tags() : IconDrawing::tagNew();
-                if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
-                MenuRowView::paint(p, item, frame, lit_ == line->index, false);
+    // Glass over the window: the window's content under the card blurs through it.
+    DesignSystem::glassSurface(
+        painter, card, ShadowStyle::menu(), false, Colours::menuCard, 16, DesignSystem::backdropUnder(this, card),
+        [&](QPainter& p) {
+            p.save();
+            p.setClipPath(Shapes::continuousRect(card, 16));
+            p.translate(0, -scroll_);
+            if (lit_ && *lit_ < rows.size()) {
+                const QRectF pill(kInset, pillTop_.value(now), card.width() - 2 * kInset, kRowHeight);
+                p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
             }
-        }
-        p.restore();
-    });
+            for (std::size_t i = 0; i < lines_.size(); ++i) {
+                const QRectF frame = lineRect(i);
+                if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
+                if (const auto* heading = std::get_if<Heading>(&lines_[i])) {
+                    MenuEntryView::paint(p, MenuEntry::heading(QString::fromStdString(heading->text)), frame, false,
+                                         false);
+                } else if (const auto* note = std::get_if<Note>(&lines_[i])) {
+                    const TextStyle& style = TextStyle::calloutEmphasis;
+                    style.draw(p,
+                               QRectF(frame.left() + 8, frame.center().y() - style.lineHeight / 2, frame.width() - 16,
+                                      style.lineHeight),
+                               QString::fromStdString(note->text), Colours::gray9.color());
+                } else if (const auto* line = std::get_if<Row>(&lines_[i]); line && line->index < rows.size()) {
+                    const TagSuggest::Row& row = rows[line->index];
+                    MenuItem item(QString::fromStdString(rowTitle(row, typed)));
+                    item.icon = row.kind == TagSuggest::Kind::tag ? IconDrawing::tags() : IconDrawing::tagNew();
+                    if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
+                    MenuRowView::paint(p, item, frame, lit_ == line->index, false);
+                }
+            }
+            p.restore();
+        });
 }
 
 // --- the layer ----------------------------------------------------------------------------------------

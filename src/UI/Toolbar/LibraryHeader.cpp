@@ -2,6 +2,7 @@
 
 #include "kit/design/Blur.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
 #include "kit/PaintedParts.h"
@@ -200,18 +201,28 @@ bool LibraryHeader::eventFilter(QObject* watched, QEvent* event) {
     const auto found = std::find(hosts_.begin(), hosts_.end(), watched);
     if (found == hosts_.end()) return QWidget::eventFilter(watched, event);
     const std::size_t index = std::size_t(found - hosts_.begin());
+    // A chip is a capsule: the corners of its host outside it are no part of it.
+    const auto onChip = [&](QPointF point) {
+        return Shapes::continuousRect(QRectF(hosts_[index]->rect()), 999).contains(point);
+    };
+    const auto hover = [&](bool over) {
+        if (chips_[index].pointer == over) return;
+        chips_[index].pointer = over;
+        update();
+    };
     switch (event->type()) {
     case QEvent::Enter:
-        chips_[index].pointer = true;
-        update();
+        hover(onChip(static_cast<QEnterEvent*>(event)->position()));
+        break;
+    case QEvent::MouseMove:
+        hover(onChip(static_cast<QMouseEvent*>(event)->position()));
         break;
     case QEvent::Leave:
-        chips_[index].pointer = false;
-        update();
+        hover(false);
         break;
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && hosts_[index]->rect().contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton && onChip(mouse->position())) {
             // Removing rebuilds the hosts, this one too: leave it first.
             QMetaObject::invokeMethod(
                 this, [this, index] { clickChip(index); }, Qt::QueuedConnection);

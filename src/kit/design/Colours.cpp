@@ -1,5 +1,7 @@
 #include "kit/design/Colours.h"
 
+#include <algorithm>
+
 namespace roza::Colours {
 
 // The named tokens, in catalogue order.
@@ -272,6 +274,14 @@ const ColourToken noteInk{{0.1222, 0.1222, 0.1222, 1}, {0.1222, 0.1222, 0.1222, 
 const ColourToken noteMagenta{{0.9912, 0.8328, 0.8992, 1}, {0.9912, 0.8328, 0.8992, 1}};
 const ColourToken noteOrange{{0.9928, 0.8509, 0.7652, 1}, {0.9928, 0.8509, 0.7652, 1}};
 const ColourToken notePaper{{0.9741, 0.9601, 0.9264, 1}, {0.9741, 0.9601, 0.9264, 1}};
+
+QColor between(const QColor& from, const QColor& to, double t) {
+    const double k = std::clamp(t, 0.0, 1.0);
+    QColor mixed;
+    mixed.setRgbF(from.redF() + (to.redF() - from.redF()) * k, from.greenF() + (to.greenF() - from.greenF()) * k,
+                  from.blueF() + (to.blueF() - from.blueF()) * k, from.alphaF() + (to.alphaF() - from.alphaF()) * k);
+    return mixed;
+}
 
 const std::vector<ColourEntry>& catalogue() {
     static const std::vector<ColourEntry> table{

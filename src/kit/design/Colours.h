@@ -339,6 +339,10 @@ inline const ColourToken& dropPillThumbBack = dropPillWell;
 inline const ColourToken& dropPillThumbEdge = dropPillRingSoft;
 
 // The 106 named tokens with their names, in order; only the design-token sheet iterates it.
+// The colour `t` of the way from `from` to `to` (0 gives `from`, 1 `to`), every channel and the
+// opacity alike; `t` is held within 0 and 1.
+QColor between(const QColor& from, const QColor& to, double t);
+
 const std::vector<ColourEntry>& catalogue();
 // The same table under the sheet's name for it.
 inline const std::vector<ColourEntry>& named() { return catalogue(); }

@@ -261,6 +261,11 @@ void glassBackground(QPainter& painter, const QRectF& rect, const ShadowStyle& s
     painter.restore();
 }
 
+GlassBackdrop backdropUnder(QWidget* surface, const QRectF& rect) {
+    QWidget* window = surface->window();
+    return {window, QRectF(QPointF(surface->mapTo(window, QPoint(0, 0))) + rect.topLeft(), rect.size()), {}};
+}
+
 void glassSurface(QPainter& painter, const QRectF& rect, const ShadowStyle& shadow, bool behindWindow,
                   const ColourToken& tint, double cornerRadius, const GlassBackdrop& backdrop,
                   const std::function<void(QPainter&)>& content) {

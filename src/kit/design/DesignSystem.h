@@ -102,6 +102,8 @@ struct GlassBackdrop {
     QRectF rectInSource;
     QImage blurred;
 };
+// What a card drawn in `rect` of `surface` blurs: its window's content under it.
+GlassBackdrop backdropUnder(QWidget* surface, const QRectF& rect);
 // Drop shadows cast by black copies of the shape and then cut out of it, so none shows through the
 // card's translucent interior.
 void shadowCutout(QPainter& painter, const QRectF& rect, const std::vector<ShadowLayer>& drops, double cornerRadius);

@@ -370,13 +370,18 @@ void IllustrationView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == timer_) update();
 }
 
+double IllustrationView::motionClock(qint64 millisecondsSince1970) {
+    constexpr qint64 referenceDate = 978307200000; // 1 January 2001, 00:00 UTC, in milliseconds since 1970
+    return double(millisecondsSince1970 - referenceDate) / 1000.0;
+}
+
 void IllustrationView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF square((width() - size_) / 2, (height() - size_) / 2, size_, size_);
     // Motions follow the wall clock, so every copy on screen shows the same pose at the same moment.
     const std::optional<double> time = frozenAt_ ? frozenAt_
                                        : animates()
-                                           ? std::optional<double>(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0)
+                                           ? std::optional<double>(motionClock(QDateTime::currentMSecsSinceEpoch()))
                                            : std::nullopt;
     illustration_->draw(painter, square, time);
 }

@@ -131,6 +131,10 @@ public:
     static void setReduceMotion(bool on);
     static bool reduceMotion();
 
+    // The motions' clock: seconds since 1 January 2001, 00:00 UTC, of a wall-clock time given in
+    // milliseconds since 1970. Every motion's phase counts from that date.
+    static double motionClock(qint64 millisecondsSince1970);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

@@ -34,17 +34,27 @@ void DialogText::setTrailing(double trailing) {
     update();
 }
 
+void DialogText::setEqualDigits(bool equal) {
+    equalDigits_ = equal;
+    updateGeometry();
+    update();
+}
+
 double DialogText::heightFor(const TextStyle& style, const QString& text, double width) {
     const int lines = style.lineCount(text, width);
     return lines == 0 ? 0 : lines * std::max(style.lineHeight, style.naturalLineHeight());
 }
 
 int DialogText::heightForWidth(int width) const {
+    if (equalDigits_)
+        return text_.isEmpty() ? 0
+                               : static_cast<int>(std::ceil(std::max(style_.lineHeight, style_.naturalLineHeight())));
     return static_cast<int>(std::ceil(heightFor(style_, text_, width - trailing_)));
 }
 
 QSize DialogText::sizeHint() const {
-    const int w = static_cast<int>(std::ceil(style_.width(text_) + trailing_));
+    const double natural = equalDigits_ ? style_.widthWithEqualDigits(text_) : style_.width(text_);
+    const int w = static_cast<int>(std::ceil(natural + trailing_));
     return {w, heightForWidth(w)};
 }
 
@@ -54,7 +64,10 @@ void DialogText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    style_.draw(painter, QRectF(0, 0, std::max(1.0, width() - trailing_), height()), text_, colour_.color(), true);
+    if (equalDigits_)
+        style_.drawWithEqualDigits(painter, QPointF(0, 0), text_, colour_.color());
+    else
+        style_.draw(painter, QRectF(0, 0, std::max(1.0, width() - trailing_), height()), text_, colour_.color(), true);
 }
 
 } // namespace roza

@@ -22,6 +22,8 @@ public:
     // A dialog's title reads as a heading to assistive tools.
     void setHeading(bool heading) { heading_ = heading; }
     bool isHeading() const { return heading_; }
+    // A count that changes in place ("120 of 890 files"): one line, its digits of equal width.
+    void setEqualDigits(bool equal);
 
     // The height of the lines the text takes at a width.
     static double heightFor(const TextStyle& style, const QString& text, double width);
@@ -40,6 +42,7 @@ private:
     const ColourToken& colour_;
     double trailing_ = 0;
     bool heading_ = false;
+    bool equalDigits_ = false;
 };
 
 } // namespace roza

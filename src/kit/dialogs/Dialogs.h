@@ -8,6 +8,7 @@
 #include "kit/dialogs/RepeatSaveBody.h"
 #include "kit/DialogSession.h"
 
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -57,9 +58,12 @@ AlertText alertText(const ConfirmQuestion& question);
 bool alertFallback(const AlertText& alert);
 // While set, answers in place of the alert (a scripted sweep's safety).
 inline std::function<bool(const AlertText&)> alertInterceptor;
-// Reports a dialog's button under its spot name ("dialog-" and its index) for the click checks; the
-// screens install it, and without it nothing is reported.
+// Reports a dialog control's frame under its spot name for the click checks ("dialog-" and a
+// button's index, "tick-box", a toast's notice pill "notice"); the screens install it, and without it
+// nothing is reported.
 inline std::function<void(QWidget* button, const std::string& name)> spotMarker;
+// The same for a part a view paints ("repeat-saved", "repeat-new"): `rect` in `owner`'s coordinates.
+inline std::function<void(const QWidget* owner, const std::string& name, const QRectF& rect)> spotPart;
 
 // The detail under a confirm question's message; null when there is none.
 QWidget* confirmDetail(const std::optional<std::string>& detail);

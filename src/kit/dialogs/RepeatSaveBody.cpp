@@ -4,6 +4,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/DialogAccessibility.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/Sounds.h"
 #include "kit/WindowRoomReader.h"
 
@@ -190,10 +191,16 @@ void RepeatSaveBody::paintEvent(QPaintEvent*) {
     for (std::size_t row = 0; row < rows(); ++row)
         for (auto side : {RepeatSaveChoice::keep, RepeatSaveChoice::replace})
             paintCard(painter, sideCard(row, side), pairs_[row], side);
+    // The first row's cards, where the click checks find them.
+    if (Dialogs::spotPart && rows() > 0) {
+        Dialogs::spotPart(this, "repeat-saved", sideCard(0, RepeatSaveChoice::keep));
+        Dialogs::spotPart(this, "repeat-new", sideCard(0, RepeatSaveChoice::replace));
+    }
     if (pairs_.size() >= 4) {
         const double top = sideCard(rows() - 1, RepeatSaveChoice::keep).bottom() + rowGap;
-        TextStyle::caption.draw(painter, QRectF(0, top, width(), lineBox(TextStyle::caption)), moreLine(pairs_.size()),
-                                Colours::gray11.color());
+        // The count in digits of equal width.
+        TextStyle::caption.drawWithEqualDigits(painter, QPointF(0, top), moreLine(pairs_.size()),
+                                               Colours::gray11.color());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/DialogAccessibility.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/DialogText.h"
 #include "kit/Sounds.h"
 
@@ -31,6 +32,7 @@ RozaTickBox::RozaTickBox(BoolBinding isOn, QString label, QWidget* parent)
     // The factory first: naming the box makes its element when a screen reader listens.
     DialogAccessibility::install();
     setAccessibleName(label_);
+    if (Dialogs::spotMarker) Dialogs::spotMarker(this, "tick-box");
 }
 
 void RozaTickBox::setLabel(const QString& label) {

@@ -6,6 +6,7 @@
 #include "kit/dialogs/AttachedOutline.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/Tooltips.h"
+#include "platform/SystemLog.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -327,8 +328,14 @@ void MenuController::openChild(MenuLevel& level, int row, bool byKeys) {
     }
 }
 
+std::string MenuController::activationLine(std::optional<int> row, const MenuItem* item) {
+    return "activate row " + std::to_string(row.value_or(-1)) + " " +
+           (item ? item->title.toStdString() : std::string("none"));
+}
+
 void MenuController::activate(MenuLevel& level, std::optional<int> row, bool byKeys) {
     const MenuItem* item = row ? level.item(*row) : nullptr;
+    SystemLog::info("menu", activationLine(row, item));
     if (!item || !item->isEnabled) return;
     if (!item->hasChildren() || item->clickRuns) {
         auto action = item->action;

@@ -78,6 +78,9 @@ public:
     // Runs a row: closes the menus and runs its action on the next turn of the event loop, or opens
     // its flyout.
     void activate(MenuLevel& level, std::optional<int> row, bool byKeys);
+    // The system log's line of an activation: "activate row 3 Copy", "activate row -1 none" with no
+    // row or an entry there that is no row.
+    static std::string activationLine(std::optional<int> row, const MenuItem* item);
     // Right after a control opened its menu from the keyboard: light the row that is on, else the first.
     void lightFirstRow();
 

@@ -43,6 +43,12 @@ void line(QPainter& painter, const TextStyle& style, const QString& text, const 
     style.draw(painter, lineBox, shown, colour);
 }
 
+// A value or a shortcut at a row's end: one line at its own width, its digits of equal width.
+void trailingLine(QPainter& painter, const TextStyle& style, const QString& text, const QRectF& box,
+                  const QColor& colour) {
+    style.drawWithEqualDigits(painter, QPointF(box.x(), box.center().y() - style.lineHeight / 2), text, colour);
+}
+
 // One line from the top of `box`.
 void lineAtTop(QPainter& painter, const TextStyle& style, const QString& text, const QRectF& box,
                const QColor& colour) {
@@ -64,13 +70,13 @@ double trailingWidth(const MenuItem& item) {
     case MenuRowView::Trailing::view:
         return item.trailing->idealSize().width();
     case MenuRowView::Trailing::arrow:
-        return (item.value ? TextStyle::callout.width(*item.value) : 0) + arrowSize;
+        return (item.value ? TextStyle::callout.widthWithEqualDigits(*item.value) : 0) + arrowSize;
     case MenuRowView::Trailing::tick:
         return MenuTick::size;
     case MenuRowView::Trailing::value:
-        return TextStyle::callout.width(*item.value);
+        return TextStyle::callout.widthWithEqualDigits(*item.value);
     case MenuRowView::Trailing::shortcut:
-        return shortcutStyle().width(*item.shortcut);
+        return shortcutStyle().widthWithEqualDigits(*item.shortcut);
     case MenuRowView::Trailing::none:
         return 0;
     }
@@ -144,9 +150,9 @@ void paint(QPainter& painter, const MenuItem& item, const QRectF& frame, bool li
         break;
     case Trailing::arrow: {
         if (item.value) {
-            double vw = TextStyle::callout.width(*item.value);
-            line(painter, TextStyle::callout, *item.value, QRectF(trailStart, frame.top(), vw + 1, frame.height()),
-                 Colours::gray10.color());
+            const double vw = TextStyle::callout.widthWithEqualDigits(*item.value);
+            trailingLine(painter, TextStyle::callout, *item.value,
+                         QRectF(trailStart, frame.top(), vw + 1, frame.height()), Colours::gray10.color());
         }
         IconDrawing::menuArrow().draw(painter, QRectF(right - arrowSize, mid - arrowSize / 2, arrowSize, arrowSize),
                                       Colours::mutedInk.color(), true);
@@ -156,12 +162,12 @@ void paint(QPainter& painter, const MenuItem& item, const QRectF& frame, bool li
         MenuTick::paint(painter, QPointF(right - MenuTick::size / 2, mid));
         break;
     case Trailing::value:
-        line(painter, TextStyle::callout, *item.value, QRectF(trailStart, frame.top(), tw + 1, frame.height()),
-             item.valueColor ? item.valueColor->color() : Colours::gray10.color());
+        trailingLine(painter, TextStyle::callout, *item.value, QRectF(trailStart, frame.top(), tw + 1, frame.height()),
+                     item.valueColor ? item.valueColor->color() : Colours::gray10.color());
         break;
     case Trailing::shortcut:
-        line(painter, shortcutStyle(), *item.shortcut, QRectF(trailStart, frame.top(), tw + 1, frame.height()),
-             item.role == MenuItem::Role::destructive ? Colours::red11.color() : Colours::gray10.color());
+        trailingLine(painter, shortcutStyle(), *item.shortcut, QRectF(trailStart, frame.top(), tw + 1, frame.height()),
+                     item.role == MenuItem::Role::destructive ? Colours::red11.color() : Colours::gray10.color());
         break;
     case Trailing::none:
         break;

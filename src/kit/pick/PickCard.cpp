@@ -149,7 +149,8 @@ PickCard::PickCard(QString label, std::function<void(std::size_t)> light, std::f
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
-        if (appearance_.isMoving(FrameClock::now())) return;
+        const double now = FrameClock::now();
+        if (appearance_.isMoving(now) || pillTop_.isMoving(now)) return;
         tick_.stop();
         if (!shown_) hide();
     });
@@ -189,8 +190,19 @@ double PickCard::contentHeight() const {
 
 void PickCard::setList(const TypeToPick::List& list) {
     const bool litMoved = list.lit != list_.lit;
+    const bool wasLit = list_.lit.has_value();
     list_ = list;
     scroll_ = std::clamp(scroll_, 0.0, std::max(0.0, contentHeight() - height()));
+    if (litMoved && list_.lit) {
+        // One pill slides to the newly lit row over 0.08 s; it takes its first place at once.
+        const double top = rowRect(*list_.lit, width()).top();
+        if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_ || !wasLit) {
+            pillTop_.set(top);
+        } else {
+            pillTop_.tweenTo(top, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+            tick_.start();
+        }
+    }
     if (litMoved) scrollToLit();
     update();
 }
@@ -247,36 +259,44 @@ void PickCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card(0, 0, width(), height());
     applyCardAppearance(painter, card, origin_, shownPart);
-    DesignSystem::surface(painter, card, Colours::menuCard, &ShadowStyle::menu(), cardCorner, [&](QPainter& p) {
-        p.save();
-        p.setClipPath(Shapes::continuousRect(card, cardCorner));
-        if (list_.rows.empty()) {
-            if (list_.note) {
-                const TextStyle& style = TextStyle::calloutEmphasis;
-                QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset, card.width() - 4 * MenuGeometry::inset, 28);
-                style.draw(
-                    p, QRectF(line.left(), line.center().y() - style.lineHeight / 2, line.width(), style.lineHeight),
-                    QString::fromStdString(*list_.note), Colours::gray9.color());
-            }
-            p.restore();
-            return;
-        }
-        p.translate(0, -scroll_);
-        for (std::size_t i = 0; i < list_.rows.size(); ++i) {
-            const auto& row = list_.rows[i];
-            QRectF frame = rowRect(i, card.width());
-            if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
-            if (list_.lit == i) p.fillPath(Shapes::continuousRect(frame, 8), Colours::rowHover.color());
-            // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end unless the
-            // tick of the current board takes its place.
-            MenuItem item(QString::fromStdString(row.name));
-            if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
-            if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
-            item.isOn = row.isOn;
-            MenuRowView::paint(p, item, frame, list_.lit == i, false);
-        }
-        p.restore();
-    });
+    // Glass over the window: the window's content under the card blurs through it.
+    DesignSystem::glassSurface(painter, card, ShadowStyle::menu(), false, Colours::menuCard, cardCorner,
+                               DesignSystem::backdropUnder(this, card), [&](QPainter& p) {
+                                   p.save();
+                                   p.setClipPath(Shapes::continuousRect(card, cardCorner));
+                                   if (list_.rows.empty()) {
+                                       if (list_.note) {
+                                           const TextStyle& style = TextStyle::calloutEmphasis;
+                                           QRectF line(2 * MenuGeometry::inset, MenuGeometry::inset,
+                                                       card.width() - 4 * MenuGeometry::inset, 28);
+                                           style.draw(p,
+                                                      QRectF(line.left(), line.center().y() - style.lineHeight / 2,
+                                                             line.width(), style.lineHeight),
+                                                      QString::fromStdString(*list_.note), Colours::gray9.color());
+                                       }
+                                       p.restore();
+                                       return;
+                                   }
+                                   p.translate(0, -scroll_);
+                                   for (std::size_t i = 0; i < list_.rows.size(); ++i) {
+                                       const auto& row = list_.rows[i];
+                                       QRectF frame = rowRect(i, card.width());
+                                       if (list_.lit == i) {
+                                           QRectF pill = frame;
+                                           pill.moveTop(litPillTop());
+                                           p.fillPath(Shapes::continuousRect(pill, 8), Colours::rowHover.color());
+                                       }
+                                       if (frame.bottom() < scroll_ || frame.top() > scroll_ + card.height()) continue;
+                                       // Drawn as a menu row: the tags glyph leads a tag, the hint sits at the end
+                                       // unless the tick of the current board takes its place.
+                                       MenuItem item(QString::fromStdString(row.name));
+                                       if (row.kind == TypeToPick::Row::Kind::tag) item.icon = IconDrawing::tags();
+                                       if (row.hint) item.shortcut = QString::fromStdString(*row.hint);
+                                       item.isOn = row.isOn;
+                                       MenuRowView::paint(p, item, frame, list_.lit == i, false);
+                                   }
+                                   p.restore();
+                               });
 }
 
 PickCardLayer::PickCardLayer(QWidget* content) : QObject(content), content_(content) {

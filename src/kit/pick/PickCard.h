@@ -71,6 +71,8 @@ public:
     void setShown(bool shown, QPointF origin);
     bool shown() const { return shown_; }
     double appearance() const { return appearance_.value(FrameClock::now()); }
+    // Where the lit row's pill stands now, in the card's content (above its scroll).
+    double litPillTop() const { return pillTop_.value(FrameClock::now()); }
     const TypeToPick::List& list() const { return list_; }
     double scrollOffset() const { return scroll_; }
     // The row under a point of the card, if any.
@@ -98,6 +100,7 @@ private:
     bool shown_ = false;
     QPointF origin_;
     MotionValue appearance_{0};
+    MotionValue pillTop_{0}; // the lit row's pill, sliding from one row to the next
     QTimer tick_;
     std::function<void(std::size_t)> light_;
     std::function<void(std::size_t)> pick_;

@@ -7,7 +7,6 @@
 #include "prefs/LaunchClock.h"
 #include "prefs/MemoryTrim.h"
 
-#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <memory>
@@ -66,11 +65,9 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");
 
-    // The start's figures, said once: the library is read again on every change of it.
-    static std::atomic<bool> told{false};
-    if (!told.exchange(true))
-        std::cout << "[startup] library read " << readMilliseconds << "ms, " << reading.manifest().items.size()
-                  << " items, search words " << indexMillis << "ms" << std::endl;
+    // Said for every reading, the launch's and each one after a change.
+    std::cout << "[startup] library read " << readMilliseconds << "ms, " << reading.manifest().items.size()
+              << " items, search words " << indexMillis << "ms" << std::endl;
     return query;
 }
 

@@ -140,13 +140,18 @@ TEST_F(CanvasModelTest, ABoardRouteMakesItsModelAndLeavesTheFileUntouched) {
                    BoardCanvas::jsonObject("Board", {BoardCanvas::noteThing("gold", "", {0, 0, 10, 10})}, {}));
     auto before = readFile(BoardCanvas::fileURL(library_.root, "Board"));
     AppModel app(Prefs::open(library_.root / "prefs.json"));
+    app.setLibrary(KnownLibrary{"lib", library_.root, "Roza"});
+    // No reading shown yet: the board opens from the library's folder all the same.
+    app.setRoute(Route::board("Board"));
+    ASSERT_TRUE(app.boardCanvas());
+    EXPECT_EQ(app.boardCanvas()->root(), library_.root);
+    BoardCanvasLink* first = app.boardCanvas();
     Manifest manifest;
     manifest.folders = {"Board", "Other"};
     app.setReading(LibraryReading(library_.root, std::move(manifest), {}));
-    app.setRoute(Route::board("Board"));
-    ASSERT_TRUE(app.boardCanvas());
+    app.openRoute(); // the reading holds the board: read again, not made again
+    EXPECT_EQ(app.boardCanvas(), first);
     EXPECT_EQ(app.boardCanvas()->board(), "Board");
-    BoardCanvasLink* first = app.boardCanvas();
     app.openRoute(); // the same board: read again, not made again
     EXPECT_EQ(app.boardCanvas(), first);
     app.setRoute(Route::board("Other"));

@@ -17,6 +17,7 @@
 #include "support/QtApp.h"
 #include "ToastRecord.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -218,6 +219,11 @@ TEST_F(WindowDropTest, AFileDroppedOnTheWindowIsSaved) {
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_TRUE(WindowDropState::shared().visible());
     EXPECT_FALSE(target->overlay()->isHidden());
+    // What the overlay shows is not read out: its element is invisible and names nothing.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(target->overlay());
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_TRUE(element->text(QAccessible::Name).isEmpty());
     QDropEvent drop(QPointF(200, 150), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
     EXPECT_TRUE(drop.isAccepted());

@@ -813,6 +813,18 @@ TEST_F(ViewerTest, RoutesBetweenBoardsPlayNothingAndALibrarySwitchCloses) {
     EXPECT_FALSE(viewer_->fullID());
 }
 
+TEST_F(ViewerTest, ARenameOfTheLibraryKeepsTheFullViewAndAnotherFolderClosesIt) {
+    model_->switchLibrary(KnownLibrary{"lib", library_.root, "Roza"});
+    read({made("a", "image")});
+    viewer_->openFull("a");
+    // A rename is a switch to the same folder.
+    model_->switchLibrary(KnownLibrary{"renamed", library_.root, "Roza"});
+    EXPECT_EQ(viewer_->fullID(), "a");
+    TempLibrary other;
+    model_->switchLibrary(KnownLibrary{"other", other.root, "Roza"});
+    EXPECT_FALSE(viewer_->fullID());
+}
+
 TEST(FullCanvasModelTest, OperationsWithoutACanvas) {
     qtApp();
     FullCanvasModel model;

@@ -310,6 +310,17 @@ TEST_F(GridKeysTest, RightPressOpensTheMenuAtThePointer) {
     ASSERT_TRUE(root.item(0));
     EXPECT_EQ(root.item(0)->title, QStringLiteral("Open")); // the card's menu
     EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p0"));
+    // Six points below the pointer, starting at it.
+    EXPECT_DOUBLE_EQ(root.cardFrame.top(), global.y() + 6);
+    EXPECT_DOUBLE_EQ(root.cardFrame.left(), global.x());
+    // Near the screen's right side it is held inside it rather than flipped to the pointer's left.
+    const QRectF room = MenuController::anchorFrame(canvas().window());
+    const QPointF nearRight(room.right() - 40, global.y());
+    canvas().showMenu(QPointF(canvas().mapFromGlobal(nearRight.toPoint())), nearRight);
+    ASSERT_TRUE(menus.isOpen());
+    const QRectF held = menus.levels().front()->cardFrame;
+    EXPECT_DOUBLE_EQ(held.left(), room.right() - 12 - held.width());
+    menus.closeAll(false);
 
     // Empty space below the cards: the grid's own menu.
     const QPointF empty(5, canvas().layoutInfo().contentHeight + 2);

@@ -63,6 +63,24 @@ TEST_F(GridMarqueeTest, AShortDragDrawsNothingAndTheReleaseClearsThePicks) {
     EXPECT_FALSE(canvas.cancelMarquee());
 }
 
+TEST_F(GridMarqueeTest, TheCardUnderThePointerLightsAsSoonAsABandEnds) {
+    GridCanvas& canvas = open(20);
+    const QPointF over1 = centre(1);
+    canvas.pointerLocation = [over1] { return over1; };
+    canvas.beginMarquee(gutterAbove(0), Qt::NoModifier);
+    canvas.dragMarquee(over1);
+    ASSERT_TRUE(canvas.marqueeActive());
+    canvas.endMarquee();
+    // At once, with no rest of the pointer first.
+    EXPECT_EQ(canvas.hovered(), id(1));
+    // Released outside what shows: nothing is lit.
+    canvas.pointerLocation = [] { return QPointF(-40, -40); };
+    canvas.beginMarquee(gutterAbove(0), Qt::NoModifier);
+    canvas.dragMarquee(over1);
+    canvas.endMarquee();
+    EXPECT_FALSE(canvas.hovered());
+}
+
 TEST_F(GridMarqueeTest, ModesReplaceAddAndFlip) {
     GridCanvas& canvas = open(20);
     // Cards 0 and 1 lie side by side in the first row.

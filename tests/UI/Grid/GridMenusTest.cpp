@@ -1,6 +1,8 @@
 #include "support/GridFixture.h"
 
+#include "UI/Chat/ChatScreenModel.h"
 #include "UI/Grid/GridController.h"
+#include "UI/Screens/Screens.h"
 
 using namespace roza;
 
@@ -173,6 +175,14 @@ TEST_F(GridMenusTest, BackgroundMenuOfTheView) {
     EXPECT_EQ(lines(entries), (std::vector<std::string>{"# Fit", "Responsive ✓", "Fixed", "—", "Sort by ▸", "—",
                                                         "Select all", "Move to board (off)", "Paste", "Add", "—",
                                                         "Show sidebar", "Show inspector ✓", "—", "Refresh"}));
+    // The Ask AI rail open over the inspector: the inspector does not show, and is not ticked.
+    auto chat = std::make_shared<ChatScreenModel>(model->prefs(), nullptr, ChatSessionStore::forChannel());
+    Screens::shared().setChat(chat);
+    chat->setOpen(true);
+    EXPECT_FALSE(rowTitled(controller.backgroundMenu(), "Show inspector")->isOn);
+    chat->setOpen(false);
+    EXPECT_TRUE(rowTitled(controller.backgroundMenu(), "Show inspector")->isOn);
+    Screens::shared().setChat(nullptr);
     EXPECT_EQ(lines(rowTitled(entries, "Sort by")->children),
               (std::vector<std::string>{"Newest first", "Oldest first ✓", "Name A–Z"}));
     for (const auto& entry : entries)

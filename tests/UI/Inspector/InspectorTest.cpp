@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "kit/design/Spring.h"
+#include "kit/KeyFocus.h"
 #include "kit/KitTimers.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
@@ -20,6 +21,7 @@
 #include "UI/Inspector/PanelScroll.h"
 #include "UI/Inspector/PictureWell.h"
 #include "UI/Inspector/StackWell.h"
+#include "UI/Screens/Screens.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -125,6 +127,21 @@ protected:
         settle();
     }
 };
+
+TEST_F(InspectorTest, TheFullViewKeepsTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
+    EXPECT_FALSE(Screens::coversWindow());
+    Viewer::shared().openFull("a");
+    ASSERT_TRUE(Viewer::shared().fullID());
+    EXPECT_TRUE(Screens::coversWindow());
+    Viewer::shared().closeFull(false);
+    EXPECT_FALSE(Screens::coversWindow());
+    const auto collapsed = KeyFocus::shared().surroundings().sidebarCollapsed;
+    ASSERT_TRUE(collapsed);
+    model->setSidebarCollapsed(true);
+    EXPECT_TRUE(collapsed());
+    model->setSidebarCollapsed(false);
+    EXPECT_FALSE(collapsed());
+}
 
 TEST_F(InspectorTest, WidthKeepsTheStoredWidthAndTheHandleStaysInItsRange) {
     model->setInspectorWidth(300);

@@ -67,7 +67,8 @@ TEST(SearchFieldFace, ChipsGiveWayAsTheFieldNarrows) {
                 EXPECT_LE(places.chips[i].right() + SearchRow::spacing, places.words.left() + 0.01) << fieldWidth;
                 EXPECT_GE(places.chips[i].top(), face.top()); // in the row, not below it
             } else {
-                EXPECT_GE(places.chips[i].top(), face.bottom()); // placed below, out of sight
+                // Placed below, out of sight: its centre one chip height under the row.
+                EXPECT_DOUBLE_EQ(places.chips[i].center().y(), face.bottom() + SearchChipView::height);
             }
         }
         EXPECT_LE(places.words.right(), face.right() + 0.01) << fieldWidth;

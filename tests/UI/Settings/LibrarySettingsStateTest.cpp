@@ -159,6 +159,14 @@ TEST_F(LibrarySettingsStateTest, RenameTrimsClipsAndTellsRemoveTakesEveryEntryOf
     EXPECT_EQ(choices[0].path, current);
 }
 
+TEST_F(LibrarySettingsStateTest, ThePaneRedrawsOnEverySwitchTheSameLibraryChosenAgainIncluded) {
+    showLibrary({});
+    const auto before = library().revision();
+    model->switchLibrary(*model->library());
+    EXPECT_EQ(library().revision(), before + 1);
+    ASSERT_TRUE(until([&] { return model->reading().has_value(); }));
+}
+
 TEST_F(LibrarySettingsStateTest, AFailedMergeOffersTryAgainWhichRunsTheSameWorkWithoutAQuestion) {
     showLibrary({});
     auto runs = std::make_shared<std::atomic<int>>(0);

@@ -10,6 +10,7 @@
 #include "library/FolderPresence.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
+#include "library/SharedLibrary.h"
 #include "library/SyncIdentity.h"
 #include "model/plain/LibraryEdits.h"
 #include "UI/Sidebar/LibraryEntering.h"
@@ -295,7 +296,35 @@ TEST_F(LibrarySwitcherTest, AddingSettlesWhatTheFolderHolds) {
     EXPECT_TRUE(toastTexts().empty());
 }
 
-TEST_F(LibrarySwitcherTest, ALibraryAnotherComputerUsesIsOpenedOnlyWhenConfirmed) {
+namespace {
+
+// Stands in for sync's bridge of local copies: records the starts and turns asked of it.
+class CountingCopies : public SharedCopyBridge {
+public:
+    void startSharedCopy(const fs::path& copy, const fs::path& shared) override { starts.push_back({copy, shared}); }
+    void turnSharedCopy(const fs::path& copy, const fs::path& shared) override { turns.push_back({copy, shared}); }
+    std::vector<std::pair<fs::path, fs::path>> starts, turns;
+};
+
+// Joins in the test's home with the counting bridge, and puts the process's own back afterwards.
+struct JoinsHere {
+    explicit JoinsHere(const fs::path& copies) : copiesBefore(sharedCopiesFolder()), bridgeBefore(sharedCopyBridge()) {
+        setSharedCopiesFolder(copies);
+        installSharedCopyBridge(bridge);
+    }
+    ~JoinsHere() {
+        setSharedCopiesFolder(copiesBefore);
+        installSharedCopyBridge(bridgeBefore);
+    }
+    fs::path copiesBefore;
+    std::shared_ptr<SharedCopyBridge> bridgeBefore;
+    std::shared_ptr<CountingCopies> bridge = std::make_shared<CountingCopies>();
+};
+
+} // namespace
+
+TEST_F(LibrarySwitcherTest, ALibraryAnotherComputerUsesIsJoinedThroughALocalCopyOnlyWhenConfirmed) {
+    JoinsHere joins(home / "copies");
     // A library only another computer has opened: its identity and that computer's record.
     const fs::path shared = home / "Shared";
     fs::create_directories(shared / "files");
@@ -318,7 +347,17 @@ TEST_F(LibrarySwitcherTest, ALibraryAnotherComputerUsesIsOpenedOnlyWhenConfirmed
     EXPECT_EQ(alerts[0].informative.toStdString().rfind("Studio also uses this folder.", 0), 0u);
     EXPECT_EQ(LibraryActionError::messageFor(outcomes[0].failure), "cancelled");
     EXPECT_FALSE(outcomes[1].failure);
-    EXPECT_EQ(outcomes[1].path, shared.string());
+    // "Open it" opens this computer's local copy, never the shared folder in place: the copy's
+    // pictures are the shared folder's, its list its own, and the folder is marked as shared.
+    const fs::path copy = home / "copies" / "l0123456789abcdef0123456789abcdef" / "Shared";
+    EXPECT_EQ(outcomes[1].path, copy.string());
+    EXPECT_EQ(fs::read_symlink(copy / "files"), shared / "files");
+    EXPECT_TRUE(fs::is_regular_file(copy / "library.json"));
+    EXPECT_TRUE(hasSharedRecord(shared));
+    ASSERT_EQ(joins.bridge->starts.size(), 1u);
+    EXPECT_EQ(joins.bridge->starts[0].first, copy);
+    // Nothing of this computer is written into the shared folder by the join.
+    EXPECT_EQ(SyncIdentity::otherMacName(shared), "Studio");
 }
 
 TEST_F(LibrarySwitcherTest, RenameWritesATidiedNameOnceAndUpdatesTheCurrentLibrary) {

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "support/QtApp.h"
 
@@ -444,6 +445,16 @@ TEST_F(ToolbarViewTest, TheHeaderShowsTheResultsLineAndTheNarrowingChips) {
     EXPECT_EQ(header->chips()[0].chip, SearchChip::colour("blue"));
     EXPECT_EQ(header->chipFrame(0).left(), 16);
     EXPECT_EQ(header->chipHost(0)->accessibleName(), QStringLiteral("Remove Blue filter"));
+    // A click in the host's corner, outside the chip's capsule, removes nothing.
+    QWidget* host = header->chipHost(0);
+    ASSERT_GT(host->height(), 4);
+    for (const QPointF at : {QPointF(1, 1), QPointF(host->width() - 1, host->height() - 1)}) {
+        QMouseEvent corner(QEvent::MouseButtonRelease, at, host->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(host, &corner);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(header->chips().size(), 2u);
     header->clickChip(0);
     EXPECT_EQ(model->route(), Route::board("UX"));
     EXPECT_FALSE(model->view().color);
@@ -518,6 +529,20 @@ TEST(SearchTextFieldTest, PlaceholdersFitTheirWidth) {
     EXPECT_FALSE(fitted.chopped(1).endsWith(u' '));
     EXPECT_LE(QFontMetricsF(TextStyle::body.font()).horizontalAdvance(fitted), 86);
     EXPECT_TRUE(SearchTextField::fittedPlaceholder(text, 3).isEmpty());
+}
+
+TEST(SearchTextFieldTest, ThePlaceholderShowsAsFittedInTheRegularStyle) {
+    qtApp();
+    SearchFocus focus;
+    ToolbarPlace box;
+    QWidget window;
+    auto* field = new SearchTextField(focus, box, {}, &window);
+    field->setGeometry(0, 0, 90, 24);
+    field->setPlaceholder(QStringLiteral("Search in Interesting ui"));
+    // The field draws the words it fitted, as they are: the line edit's own placeholder, drawn in
+    // the typing face and cut again, stays empty.
+    EXPECT_EQ(field->shownPlaceholder(), SearchTextField::fittedPlaceholder(field->placeholder(), 90 - 4));
+    EXPECT_TRUE(field->placeholderText().isEmpty());
 }
 
 } // namespace

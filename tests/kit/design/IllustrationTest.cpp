@@ -88,6 +88,9 @@ TEST(IllustrationMotionTest, SamplesAndPhaseLock) {
     motion.duration = 4;
     motion.delay = 1;
     EXPECT_DOUBLE_EQ(motion.timeOffset(10), 1);
+    // The view's clock counts from 1 January 2001: ten seconds past it is 10, whatever 1970 says.
+    EXPECT_DOUBLE_EQ(IllustrationView::motionClock(978307210000), 10);
+    EXPECT_DOUBLE_EQ(motion.timeOffset(IllustrationView::motionClock(978307210000)), 1);
 }
 
 TEST(IllustrationTest, CatalogueAndLookup) {

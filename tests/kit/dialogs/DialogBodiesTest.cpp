@@ -1,4 +1,5 @@
 #include "kit/dialogs/BoardDeleteBody.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/DialogText.h"
 #include "kit/dialogs/RepeatSaveBody.h"
 #include "kit/dialogs/RozaTickBox.h"
@@ -165,6 +166,23 @@ TEST_F(RepeatSaveClicks, ShowsThreeRowsAndCountsTheRest) {
             EXPECT_EQ(body.heightForWidth(372) > rowsOnly, c.more) << c.pairs;
         }
     }
+}
+
+TEST_F(RepeatSaveClicks, TheFirstRowsCardsAndTheTickBoxTellTheirSpots) {
+    std::map<std::string, QRectF> parts;
+    std::vector<std::string> marked;
+    Dialogs::spotPart = [&](const QWidget*, const std::string& name, const QRectF& rect) { parts[name] = rect; };
+    Dialogs::spotMarker = [&](QWidget*, const std::string& name) { marked.push_back(name); };
+    RepeatSaveBody body(pairs(2), std::make_shared<RepeatSavePick>());
+    body.resize(372, body.heightForWidth(372));
+    body.grab();
+    EXPECT_EQ(parts["repeat-saved"], body.sideCard(0, Choice::keep));
+    EXPECT_EQ(parts["repeat-new"], body.sideCard(0, Choice::replace));
+    bool on = false;
+    RozaTickBox box({[&] { return on; }, [&](bool v) { on = v; }}, "Also delete its 2 pictures");
+    EXPECT_EQ(marked, std::vector<std::string>{"tick-box"});
+    Dialogs::spotPart = nullptr;
+    Dialogs::spotMarker = nullptr;
 }
 
 } // namespace

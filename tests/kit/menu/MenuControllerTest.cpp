@@ -659,3 +659,14 @@ TEST_F(MenuControllerTest, AClickOutsideThroughTheWindowClosesAndReachesTheWidge
 
 } // namespace
 } // namespace roza
+
+namespace roza {
+
+TEST(MenuControllerLine, EveryActivationIsWrittenWithItsRowAndTitle) {
+    const MenuItem copy(QStringLiteral("Copy"));
+    EXPECT_EQ(MenuController::activationLine(3, &copy), "activate row 3 Copy");
+    EXPECT_EQ(MenuController::activationLine(2, nullptr), "activate row 2 none"); // a separator there
+    EXPECT_EQ(MenuController::activationLine(std::nullopt, nullptr), "activate row -1 none");
+}
+
+} // namespace roza

@@ -193,6 +193,11 @@ TEST(MenuGeometryShortcut, DisplayForms) {
         {"", ""},
         {"ctrl + option + forwardDelete", "Alt+Super+Delete"},
         {"CmdOrCtrl+comma", "Ctrl+,"},
+        // A text that names no key is shown as it stands; a modifier's word is the desktop's name.
+        {"+", "+"},
+        {" + ", " + "},
+        {"Shift+ ", "Shift+ "},
+        {"Shift+", "Shift"},
     };
     for (const auto& [text, shown] : cases) EXPECT_EQ(shortcutText(text), shown) << text.toStdString();
     EXPECT_EQ(deleteShortcut(), "Delete");

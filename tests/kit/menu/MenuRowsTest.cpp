@@ -81,6 +81,20 @@ TEST(MenuRows, MeasuredWidths) {
     EXPECT_DOUBLE_EQ(MenuMeasure::width({MenuEntry(MenuItem("Copy")), MenuEntry(row)}), MenuRowView::idealWidth(row));
 }
 
+TEST(MenuRows, ValuesAndShortcutsAtTheEndTakeDigitsOfEqualWidth) {
+    qtApp();
+    // "1" is narrower than "8" in the face's own figures; at a row's end every digit takes one width.
+    ASSERT_LT(TextStyle::callout.width("111"), TextStyle::callout.width("888"));
+    MenuItem ones("Size"), eights("Size");
+    ones.value = QStringLiteral("111");
+    eights.value = QStringLiteral("888");
+    EXPECT_DOUBLE_EQ(MenuRowView::idealWidth(ones), MenuRowView::idealWidth(eights));
+    MenuItem first("Go"), eighth("Go");
+    first.shortcut = QStringLiteral("Ctrl+1");
+    eighth.shortcut = QStringLiteral("Ctrl+8");
+    EXPECT_DOUBLE_EQ(MenuRowView::idealWidth(first), MenuRowView::idealWidth(eighth));
+}
+
 TEST(MenuRows, LongSearchWordsKeepTheirEnd) {
     qtApp();
     const QString words = "a very long search that cannot fit in the field at all";

@@ -121,6 +121,18 @@ TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs
     EXPECT_GE(lit.top(), 0);
     EXPECT_LE(lit.bottom(), card->height());
     EXPECT_EQ(card->rowAt(lit.center()), 15u);
+    // The lit row's one pill slides to the next row over 0.08 s.
+    FrameClock::advance(0.08);
+    ASSERT_DOUBLE_EQ(card->litPillTop(), PickCard::rowRect(15, card->width()).top());
+    find.move(1);
+    EXPECT_DOUBLE_EQ(card->litPillTop(), PickCard::rowRect(15, card->width()).top());
+    FrameClock::advance(0.04);
+    EXPECT_GT(card->litPillTop(), PickCard::rowRect(15, card->width()).top());
+    EXPECT_LT(card->litPillTop(), PickCard::rowRect(16, card->width()).top());
+    FrameClock::advance(0.04);
+    EXPECT_DOUBLE_EQ(card->litPillTop(), PickCard::rowRect(16, card->width()).top());
+    find.move(-1);
+    FrameClock::advance(0.08);
 
     // Assistive technologies see the rows as buttons, the lit one selected, each picking as a click.
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);

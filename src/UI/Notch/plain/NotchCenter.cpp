@@ -2,6 +2,7 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "intake/Importer.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "prefs/Channel.h"
@@ -277,7 +278,12 @@ void NotchCenter::caughtSaved(const std::vector<LibraryItem>& items, const fs::p
     clearCatchDrop();
 }
 
-void NotchCenter::caughtDuplicates() {
+void NotchCenter::caughtDuplicates(const std::vector<std::string>& tokens, const fs::path& root) {
+    try {
+        Importer(root).discardPending(tokens, false);
+    } catch (const std::exception&) {
+        // the held-back copies stay under "pending/" until the library's next tidy
+    }
     if (alertsOn())
         present(NotchMessage::of(NotchMessage::Kind::notice, std::string(NotchRules::alreadyInRoza)),
                 NotchRules::noticeSeconds);

@@ -167,7 +167,9 @@ public:
     // The drop saved these items into the library at `root`: reload, badge, the last one's notice.
     void caughtSaved(const std::vector<LibraryItem>& items, const std::filesystem::path& root);
     // The drop held only items the library has: "Already in Roza" (alerts on).
-    void caughtDuplicates();
+    // Only repeats: the saves held back under those tokens in the library at `root` are let go
+    // without asking, and the notch says "Already in Roza".
+    void caughtDuplicates(const std::vector<std::string>& tokens, const std::filesystem::path& root);
     // The drop saved nothing, for this reason ("Done" when empty; alerts on).
     void caughtNothing(const std::string& text);
     // The save failed (the library could not be written): the error toast "Couldn't save that

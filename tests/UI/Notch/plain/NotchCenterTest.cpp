@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/MainActor.h"
+#include "intake/PendingSaves.h"
 #include "library/LibraryStore.h"
 #include "support/VirtualClock.h"
 
@@ -207,8 +208,16 @@ TEST_F(NotchFixture, ACaughtDropIsAnsweredByItsOutcome) {
     EXPECT_TRUE(center->dragOver());
     center->beginCatch();
     EXPECT_FALSE(center->dragOver());
-    center->caughtDuplicates();
+    // Only repeats: the saves they held back are let go without a question.
+    const fs::path library = home / "lib";
+    fs::create_directories(library / "pending" / "t1");
+    PendingSave held;
+    held.root = library.string();
+    PendingSaves::shared().add("t1", held);
+    center->caughtDuplicates({"t1"}, library);
     EXPECT_EQ(shownTitle(), "Already in Roza");
+    EXPECT_FALSE(fs::exists(library / "pending" / "t1"));
+    EXPECT_FALSE(PendingSaves::shared().take("t1"));
     center->caughtNothing("");
     EXPECT_EQ(shownTitle(), "Done");
     center->caughtNothing("Nothing to save in that drag");
@@ -318,7 +327,7 @@ TEST_F(NotchFixture, TheOfferHangsUnderItsAnchorInItsStyle) {
     EXPECT_EQ(placed.back()->frame, (NotchRules::Frame{3184, 24, 248, 142}));
     EXPECT_EQ(center->hang(), placed.back()->frame);
     // What the drop says shows as the tab in the box's place; the box style holds till the offer ends.
-    center->caughtDuplicates();
+    center->caughtDuplicates({}, home);
     EXPECT_EQ(shownTitle(), "Already in Roza");
     EXPECT_EQ(center->shape(), NotchShape::notch);
     EXPECT_TRUE(center->boxed());
