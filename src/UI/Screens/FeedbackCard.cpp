@@ -1,8 +1,10 @@
 #include "UI/Screens/FeedbackCard.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
 #include "kit/ScreenKit.h"
@@ -67,20 +69,30 @@ KindTile::KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* paren
     });
 }
 
+void KindTile::enterEvent(QEnterEvent* event) {
+    HoverButton::enterEvent(event);
+    hoverLook_.setLit(true);
+}
+
+void KindTile::leaveEvent(QEvent* event) {
+    HoverButton::leaveEvent(event);
+    hoverLook_.setLit(false);
+}
+
 void KindTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(tile, 12, 12);
-    painter.fillPath(shape, (hovered() ? Colours::blue3 : Colours::background).color());
-    const double line = hovered() ? 1.5 : 1;
-    painter.setPen(QPen((hovered() ? Colours::primary : Colours::divider).color(), line));
-    painter.setBrush(Qt::NoBrush);
+    const double lit = hoverLook_.value();
+    painter.fillPath(Shapes::continuousRect(tile, 12), mixed(Colours::background, Colours::blue3, lit).color());
+    // The edge is stroked inside the tile, growing from 1 to 1.5 as the hover look comes.
+    const double line = 1 + 0.5 * lit;
     const double inset = line / 2;
-    painter.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), 12 - inset, 12 - inset);
-    const QColor glyphInk = (hovered() ? Colours::primary : Colours::gray11).color();
-    const QColor titleInk = (hovered() ? Colours::primary : Colours::gray12).color();
+    painter.setPen(QPen(mixed(Colours::divider, Colours::primary, lit).color(), line));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Shapes::continuousRect(tile.adjusted(inset, inset, -inset, -inset), 12 - inset));
+    const QColor glyphInk = mixed(Colours::gray11, Colours::primary, lit).color();
+    const QColor titleInk = mixed(Colours::gray12, Colours::primary, lit).color();
     Icon{feedbackGlyph(kind_), 20, true}.paint(painter, QRectF(14, 14, 20, 20), glyphInk);
     const TextStyle& style = TextStyle::headline;
     painter.setFont(style.font());
@@ -98,6 +110,7 @@ FeedbackPick::FeedbackPick(std::shared_ptr<FeedbackState> state, QWidget* parent
       other_(new ScreenButton(QStringLiteral("Something else \u2192"), quietButton(), this)) {
     heading_->setOneLine(true);
     heading_->setAccessibleName(heading_->text());
+    AccessibleRole::set(heading_, QAccessible::Heading);
     line_->setOneLine(true);
     std::weak_ptr<FeedbackState> weak = state_;
     for (FeedbackKind kind : FeedbackKinds::tiles()) {
@@ -150,7 +163,7 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     text_->commandReturn = [weak] {
         if (auto held = weak.lock()) held->submit();
     };
-    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+    connect(text_, &QTextEdit::textChanged, this, [this] {
         // Every change passes through the state's limit; a cut comes back at the next refresh.
         state_->setBody(text_->toPlainText().toStdString());
     });

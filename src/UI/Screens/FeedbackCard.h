@@ -4,6 +4,7 @@
 // `FeedbackState`: the kind pick (four tiles and "Something else →") while no kind is chosen, the
 // writing screen (kind chip, text area, failure line, pictures and Send) once one is. Main thread.
 
+#include "kit/Fade.h"
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
@@ -22,18 +23,23 @@ namespace roza {
 class ScreenButton;
 class ScreenText;
 
-// One kind as a large tile: its glyph and title, blue under the pointer.
+// One kind as a large tile: its glyph and title, easing to blue under the pointer.
 class KindTile : public HoverButton {
     Q_OBJECT
 public:
     KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent = nullptr);
     FeedbackKind kind() const { return kind_; }
+    // How far the hover look has come, 0 at rest to 1 under the pointer.
+    double hoverLook() const { return hoverLook_.value(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     FeedbackKind kind_;
+    WidgetFade hoverLook_{this};
 };
 
 class FeedbackPick : public QWidget {

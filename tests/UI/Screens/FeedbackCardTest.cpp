@@ -1,11 +1,17 @@
 #include "UI/Screens/FeedbackCard.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Spring.h"
 #include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
 #include "UI/Screens/FeedbackControls.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -177,4 +183,60 @@ TEST(FeedbackCardTest, AThumbnailIsCroppedNeverStretched) {
     EXPECT_EQ(wide.width(), 144);
     EXPECT_EQ(wide.height(), 36);
     EXPECT_TRUE(thumbnailOf(FeedbackPicture{"nope"}, 144).isNull());
+}
+
+// Every line of the words is 22 points, new lines and pasted ones too, and the caret is the primary
+// colour, not Qt's inverted one.
+TEST(PictureTextViewTest, LinesAreTwentyTwoPointsAndTheCaretIsPrimary) {
+    qtApp();
+    PictureTextView view;
+    view.resize(300, 200);
+    view.showText(QStringLiteral("one\ntwo"));
+    QTextCursor end = view.textCursor();
+    end.movePosition(QTextCursor::End);
+    view.setTextCursor(end);
+    view.insertPlainText(QStringLiteral("\nthree"));
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    QCoreApplication::processEvents();
+    const QRect first = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(0)));
+    const QRect third = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(2)));
+    EXPECT_EQ(third.top() - first.top(), 44);
+    ASSERT_TRUE(view.hasFocus());
+    const QRect caret = view.cursorRect();
+    const QImage picture = view.viewport()->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(caret.left(), caret.center().y()).rgb(), Colours::primary.color().rgb());
+    view.document()->undo();
+    const QRect second = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(1)));
+    EXPECT_EQ(second.top() - first.top(), 22) << "Undo takes the typing back, not the lines' height";
+}
+
+// A kind tile eases into its hover look over 0.08 s and back out on leaving; the pick's heading is
+// one to a screen reader.
+TEST(FeedbackPickTest, ATileEasesIntoItsHoverLookAndTheHeadingIsAHeading) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    FeedbackPick pick(std::make_shared<FeedbackState>(
+        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; }));
+    KindTile* tile = pick.tiles().front();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(tile, &enter);
+    EXPECT_EQ(tile->hoverLook(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(tile->hoverLook(), 0);
+    EXPECT_LT(tile->hoverLook(), 1);
+    FrameClock::advance(0.05);
+    EXPECT_EQ(tile->hoverLook(), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(tile, &leave);
+    FrameClock::advance(0.09);
+    EXPECT_EQ(tile->hoverLook(), 0);
+    FrameClock::useReal();
+
+    bool heading = false;
+    for (QObject* child : pick.children())
+        if (auto* text = qobject_cast<ScreenText*>(child); text && text->text() == QStringLiteral("What's it about?"))
+            heading = QAccessible::queryAccessibleInterface(text)->role() == QAccessible::Heading;
+    EXPECT_TRUE(heading);
 }
