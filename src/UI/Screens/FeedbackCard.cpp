@@ -177,6 +177,13 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     ScreenSpots::mark(addPicture_, "feedback-add-picture");
     ScreenSpots::mark(addAnother_, "feedback-add-another");
     ScreenSpots::mark(send_, "feedback-send");
+    // The line keeps its room until it has faded out.
+    failureLook_.rested = [this] {
+        if (failureLook_.target() > 0 || !shownFailure_) return;
+        shownFailure_.reset();
+        layOut();
+        update();
+    };
     refresh();
 }
 
@@ -193,10 +200,8 @@ const QImage& FeedbackWrite::thumbnail(const FeedbackState::Picture& picture) {
     return thumbnails_.emplace(picture.get(), thumbnailOf(*picture, 144)).first->second;
 }
 
-bool FeedbackWrite::showsFailure() const { return state_->failure().has_value(); }
-
 double FeedbackWrite::failureHeight() const {
-    const auto& failure = state_->failure();
+    const auto& failure = shownFailure_;
     if (!failure) return 0;
     // At least 36 high; a long line (one naming the address to write to) wraps rather than being cut.
     const QFontMetricsF metrics(TextStyle::bodyEmphasis.font());
@@ -206,6 +211,9 @@ double FeedbackWrite::failureHeight() const {
 }
 
 void FeedbackWrite::refresh() {
+    // A failure fades in and out on the state's 0.14 s curve.
+    if (const auto& failure = state_->failure()) shownFailure_ = failure;
+    failureLook_.setLit(state_->failure().has_value());
     const FeedbackKind kind = state_->kind().value_or(FeedbackKind::other);
     chip_->setKind(kind);
     text_->setPrompt(qtext(FeedbackKinds::prompt(kind)));
@@ -278,9 +286,10 @@ void FeedbackWrite::paintEvent(QPaintEvent*) {
     const double w = width(), h = height();
     const QRectF bar(0, h - kBarHeight, w, kBarHeight);
     painter.fillPath(bottomRoundedRectangle(bar, 16), Colours::background.color());
-    if (const auto& failure = state_->failure()) {
+    if (const auto& failure = shownFailure_) {
         const double height = failureHeight();
         const QRectF line(0, bar.top() - height, w, height);
+        painter.setOpacity(failureLook_.value());
         painter.fillRect(line, Colours::red3.color());
         const QColor ink = Colours::red11.color();
         Icon{IconDrawing::warning(), 14, true}.paint(painter, QRectF(20, line.center().y() - 7, 14, 14), ink);

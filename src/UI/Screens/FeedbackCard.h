@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace roza {
 
@@ -73,7 +75,10 @@ public:
     ScreenButton* addPictureButton() const { return addPicture_; }
     AddPictureSquare* addAnotherSquare() const { return addAnother_; }
     int pictureChipCount() const { return int(chips_.size()); }
-    bool showsFailure() const;
+    // Whether the red line is there: from a failed Send until it has faded out after the failure went.
+    bool showsFailure() const { return shownFailure_.has_value(); }
+    // How far the red line has faded in, 0 to 1.
+    double failureLook() const { return failureLook_.value(); }
     // The red line's height: 0 without a failure.
     double failureHeight() const;
 
@@ -95,6 +100,9 @@ private:
     std::vector<QWidget*> chips_;
     FeedbackState::Pictures chipped_;
     std::map<const FeedbackPicture*, QImage> thumbnails_;
+    // The failure the red line shows, kept while it fades out, and its fade (0.14 s).
+    std::optional<std::string> shownFailure_;
+    WidgetFade failureLook_{this, 0, 0.14};
 };
 
 class FeedbackCard : public QWidget {

@@ -240,3 +240,35 @@ TEST(FeedbackPickTest, ATileEasesIntoItsHoverLookAndTheHeadingIsAHeading) {
             heading = QAccessible::queryAccessibleInterface(text)->role() == QAccessible::Heading;
     EXPECT_TRUE(heading);
 }
+
+// A failed Send's red line fades in over 0.14 s; going back to the kinds fades it out, and only then
+// does it give its room back.
+TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    auto state = std::make_shared<FeedbackState>(
+        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+    FeedbackCard card(state);
+    FeedbackWrite& write = *card.writeScreen();
+    state->pick(FeedbackKind::broke);
+    state->setBody("It broke");
+    state->submit();
+    ASSERT_TRUE(state->failure());
+    EXPECT_TRUE(write.showsFailure());
+    EXPECT_EQ(write.failureLook(), 0);
+    FrameClock::advance(0.07);
+    EXPECT_GT(write.failureLook(), 0);
+    EXPECT_LT(write.failureLook(), 1);
+    FrameClock::advance(0.08);
+    EXPECT_EQ(write.failureLook(), 1);
+    const double room = write.failureHeight();
+    EXPECT_GE(room, 36);
+
+    state->back();
+    EXPECT_TRUE(write.showsFailure()) << "the line stays while it fades out";
+    EXPECT_EQ(write.failureHeight(), room);
+    FrameClock::advance(0.15);
+    EXPECT_TRUE(spinUntil([&] { return !write.showsFailure(); }, 5000));
+    EXPECT_EQ(write.failureHeight(), 0);
+    FrameClock::useReal();
+}
