@@ -12,13 +12,13 @@
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/ScreenSpots.h"
 
-#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -310,20 +310,17 @@ FeedbackCard::FeedbackCard(std::shared_ptr<FeedbackState> state, QWidget* parent
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Send feedback"));
     ScreenSpots::mark(clip_, "card");
-    pick_->setVisible(!writing_);
-    write_->setVisible(writing_);
-    motion_.setStartValue(1.0);
-    motion_.setEndValue(0.0);
-    motion_.setDuration(200);
-    motion_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        slide_ = value.toDouble();
+    writingShown_.set(writing_ ? 1 : 0);
+    motionTick_.setInterval(16);
+    connect(&motionTick_, &QTimer::timeout, this, [this] {
         placeScreens();
+        if (!writingShown_.isMoving(FrameClock::now())) motionTick_.stop();
     });
     QPointer<FeedbackCard> self(this);
     state_->observe([self] {
         if (self) self->refresh();
     });
+    placeScreens();
 }
 
 QSize FeedbackCard::sizeHint() const { return {int(kWidth + 2 * kShadowRoom), int(kHeight + 2 * kShadowRoom)}; }
@@ -337,11 +334,12 @@ void FeedbackCard::refresh() {
     const bool writing = state_->kind().has_value();
     if (writing != writing_) {
         writing_ = writing;
-        pick_->setVisible(!writing);
-        write_->setVisible(writing);
-        if (!Kit::drawsStill() && !IllustrationView::reduceMotion()) {
-            motion_.stop();
-            motion_.start();
+        // The pick's and back's spring: response 0.2 s, damping 0.88; at once under Reduce Motion.
+        if (Fade::goesAtOnce()) {
+            writingShown_.set(writing ? 1 : 0);
+        } else {
+            writingShown_.springTo(writing ? 1 : 0, SpringCurve{0.2, 0.88}, FrameClock::now());
+            motionTick_.start();
         }
     }
     write_->refresh();
@@ -349,24 +347,28 @@ void FeedbackCard::refresh() {
 }
 
 void FeedbackCard::placeScreens() {
-    // The coming screen moves in by 16 points: from the right once a kind is chosen, from the left
-    // when going back to the kinds.
-    const double shift = (writing_ ? 16 : -16) * slide_;
-    const QRect inside(int(std::lround(shift)), 0, int(kWidth), int(kHeight));
-    pick_->setGeometry(inside);
-    write_->setGeometry(inside);
-    QWidget* shown = writing_ ? static_cast<QWidget*>(write_) : pick_;
-    if (slide_ > 0) {
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect());
-        if (!fade) {
-            fade = new QGraphicsOpacityEffect(shown);
-            shown->setGraphicsEffect(fade);
+    // Each screen comes and goes with a fade and a move of 16 points: the kinds to and from the left,
+    // the writing screen to and from the right.
+    const double shown = writingShown_.value(FrameClock::now());
+    const bool moving = writingShown_.isMoving(FrameClock::now());
+    const auto place = [&](QWidget* screen, double hidden, double side) {
+        const bool visible = moving ? hidden < 1 : hidden < 0.5;
+        screen->setVisible(visible);
+        screen->setGeometry(QRect(int(std::lround(side * 16 * hidden)), 0, int(kWidth), int(kHeight)));
+        const double opacity = std::clamp(1 - hidden, 0.0, 1.0);
+        if (!moving || opacity >= 1) {
+            screen->setGraphicsEffect(nullptr);
+            return;
         }
-        fade->setOpacity(1 - slide_);
-    } else {
-        pick_->setGraphicsEffect(nullptr);
-        write_->setGraphicsEffect(nullptr);
-    }
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(screen->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(screen);
+            screen->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(opacity);
+    };
+    place(pick_, std::clamp(shown, 0.0, 1.0), -1);
+    place(write_, std::clamp(1 - shown, 0.0, 1.0), 1);
 }
 
 void FeedbackCard::resizeEvent(QResizeEvent*) {

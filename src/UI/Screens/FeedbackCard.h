@@ -4,6 +4,7 @@
 // `FeedbackState`: the kind pick (four tiles and "Something else →") while no kind is chosen, the
 // writing screen (kind chip, text area, failure line, pictures and Send) once one is. Main thread.
 
+#include "kit/design/Spring.h"
 #include "kit/Fade.h"
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
@@ -11,7 +12,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -131,9 +132,10 @@ private:
     FeedbackPick* pick_;
     FeedbackWrite* write_;
     bool writing_ = false;
-    // The screens' slide: 0 at rest, from 1 when one comes in.
-    double slide_ = 0;
-    QVariantAnimation motion_;
+    // How far the writing screen has come in: 0 with the kinds shown, 1 with the writing screen, on
+    // the pick's spring; both screens show while it moves.
+    MotionValue writingShown_;
+    QTimer motionTick_;
 };
 
 } // namespace roza

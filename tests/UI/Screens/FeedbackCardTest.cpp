@@ -272,3 +272,34 @@ TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
     EXPECT_EQ(write.failureHeight(), 0);
     FrameClock::useReal();
 }
+
+// A pick springs the writing screen in from the right while the kinds fade out to the left; back
+// does the reverse. Both show while they move, only one at rest.
+TEST(FeedbackCardTest, TheScreensSpringAcrossEachOther) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    auto state = std::make_shared<FeedbackState>(
+        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+    FeedbackCard card(state);
+    card.resize(card.sizeHint());
+    card.show();
+    state->pick(FeedbackKind::idea);
+    FrameClock::advance(0.03);
+    EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); }, 5000));
+    EXPECT_TRUE(card.pickScreen()->isVisible());
+    EXPECT_LT(card.pickScreen()->x(), 0);
+    EXPECT_GT(card.writeScreen()->x(), 0);
+    FrameClock::advance(1);
+    EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); }, 5000));
+    EXPECT_TRUE(card.writeScreen()->isVisible());
+    EXPECT_EQ(card.writeScreen()->x(), 0);
+    state->back();
+    FrameClock::advance(0.03);
+    EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000));
+    EXPECT_LT(card.pickScreen()->x(), 0);
+    EXPECT_GT(card.writeScreen()->x(), 0);
+    FrameClock::advance(1);
+    EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000));
+    EXPECT_TRUE(card.pickScreen()->isVisible());
+    FrameClock::useReal();
+}
