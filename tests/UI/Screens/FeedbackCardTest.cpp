@@ -37,6 +37,12 @@ struct Pasting {
     }
 };
 
+// A feedback state whose every Send is refused.
+std::shared_ptr<FeedbackState> refusingState() {
+    return std::make_shared<FeedbackState>(
+        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+}
+
 fs::path writePicture(const fs::path& folder, const std::string& name) {
     const fs::path path = folder / name;
     std::ofstream(path, std::ios::binary) << test::greyPNG(6, 4);
@@ -120,8 +126,7 @@ TEST(PictureTextViewTest, FivePastedPicturesLeaveFourInTheState) {
 
 TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     qtApp();
-    auto state = std::make_shared<FeedbackState>(
-        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+    auto state = refusingState();
     FeedbackCard card(state);
     card.resize(card.sizeHint());
     card.show();
@@ -217,8 +222,7 @@ TEST(PictureTextViewTest, LinesAreTwentyTwoPointsAndTheCaretIsPrimary) {
 TEST(FeedbackPickTest, ATileEasesIntoItsHoverLookAndTheHeadingIsAHeading) {
     qtApp();
     FrameClock::useVirtual(100);
-    FeedbackPick pick(std::make_shared<FeedbackState>(
-        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; }));
+    FeedbackPick pick(refusingState());
     KindTile* tile = pick.tiles().front();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(tile, &enter);
@@ -246,8 +250,7 @@ TEST(FeedbackPickTest, ATileEasesIntoItsHoverLookAndTheHeadingIsAHeading) {
 TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
     qtApp();
     FrameClock::useVirtual(100);
-    auto state = std::make_shared<FeedbackState>(
-        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+    auto state = refusingState();
     FeedbackCard card(state);
     FeedbackWrite& write = *card.writeScreen();
     state->pick(FeedbackKind::broke);
@@ -278,8 +281,7 @@ TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
 TEST(FeedbackCardTest, TheScreensSpringAcrossEachOther) {
     qtApp();
     FrameClock::useVirtual(100);
-    auto state = std::make_shared<FeedbackState>(
-        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+    auto state = refusingState();
     FeedbackCard card(state);
     card.resize(card.sizeHint());
     card.show();
