@@ -7,6 +7,9 @@
 #include "kit/dialogs/KitDialogStill.h"
 #include "kit/dialogs/RepeatSaveBody.h"
 #include "kit/dialogs/RozaDialog.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
+#include "kit/menu/MenuPanel.h"
 #include "kit/ShortcutsState.h"
 #include "kit/SnapshotShows.h"
 #include "kit/Toasts.h"
@@ -351,7 +354,15 @@ void takePicture(QWidget* window, const QString& picturePath) {
         QCoreApplication::exit(1);
         return;
     }
+    // An open menu of the program's own is a card inside the window, drawn with it.
     window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const MenuController::LevelList& levels = MenuController::shared().levels();
+    if (!levels.empty() && levels.front() && levels.front()->panel) {
+        char line[96];
+        std::snprintf(line, sizeof line, "[screens] menu card w=%.1f h=%.1f", levels.front()->cardFrame.width(),
+                      levels.front()->cardFrame.height());
+        say(line);
+    }
     SnapshotShows::look(window);
     QFile file(picturePath);
     if (file.open(QIODevice::WriteOnly)) {
