@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QWidget>
 
 #include <filesystem>
 #include <iterator>
@@ -45,18 +46,23 @@ struct ShownCard {
         std::filesystem::temp_directory_path() / ("roza-bench-sync-card-" + std::to_string(::getpid()));
     std::shared_ptr<Prefs> prefs = Prefs::open(folder / "prefs.json");
     SettingsModel model{prefs, Channel::current(), nullptr};
-    std::unique_ptr<SyncCard> card;
+    // The card inside a window, as the settings window's page holds it: a card shown as a window of
+    // its own would ask the desktop for a new least size each time its rows change.
+    std::unique_ptr<QWidget> window;
+    SyncCard* card = nullptr;
 
     explicit ShownCard(const std::string& sample) {
         qtApp();
         SyncSettingsState::shared().showSample(sample);
-        card = std::make_unique<SyncCard>(model, SyncSettingsState::shared());
+        window = std::make_unique<QWidget>();
+        window->resize(576, 600);
+        card = new SyncCard(model, SyncSettingsState::shared(), window.get());
         card->resize(576, 600);
-        card->show();
+        window->show();
         QCoreApplication::sendPostedEvents();
     }
     ~ShownCard() {
-        card.reset();
+        window.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }

@@ -52,18 +52,27 @@ ColourToken mixed(const ColourToken& from, const ColourToken& to, double t) {
     return ColourToken(mixedSRGB(from.light(), to.light(), t), mixedSRGB(from.dark(), to.dark(), t));
 }
 
-WidgetFade::WidgetFade(QWidget* owner, double start) : QObject(owner), owner_(owner), fade_(start) {
+WidgetFade::WidgetFade(QWidget* owner, double start, double seconds)
+    : QObject(owner), owner_(owner), fade_(start), seconds_(seconds) {
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         owner_->update();
-        if (!fade_.isMoving(FrameClock::now())) tick_.stop();
+        if (!fade_.isMoving(FrameClock::now())) cameToRest();
     });
 }
 
 void WidgetFade::setTarget(double target) {
-    if (!fade_.to(target)) return;
-    if (fade_.isMoving(FrameClock::now())) tick_.start();
+    if (!fade_.to(target, FrameClock::now(), Fade::goesAtOnce(), seconds_)) return;
     owner_->update();
+    if (fade_.isMoving(FrameClock::now()))
+        tick_.start();
+    else
+        cameToRest();
+}
+
+void WidgetFade::cameToRest() {
+    tick_.stop();
+    if (rested) rested();
 }
 
 } // namespace roza

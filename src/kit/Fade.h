@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
 class QWidget;
 
 namespace roza {
@@ -48,18 +50,24 @@ void drawAtOpacity(QWidget* widget, double opacity);
 // `from` part of the way `t` (0 to 1) to `to`, in both appearances; the ends are the two colours as they are.
 ColourToken mixed(const ColourToken& from, const ColourToken& to, double t);
 
-// A fade that repaints `owner` while it moves.
+// A fade that repaints `owner` while it moves, over `seconds` (the kit's 0.08 s unless given).
 class WidgetFade : public QObject {
 public:
-    explicit WidgetFade(QWidget* owner, double start = 0);
+    explicit WidgetFade(QWidget* owner, double start = 0, double seconds = Fade::kSeconds);
     void setLit(bool lit) { setTarget(lit ? 1 : 0); }
     void setTarget(double target);
     double value() const { return fade_.value(); }
+    double target() const { return fade_.target(); }
     bool isMoving() const { return fade_.isMoving(FrameClock::now()); }
+    // Runs each time the fade comes to rest at its target.
+    std::function<void()> rested;
 
 private:
+    void cameToRest();
+
     QWidget* owner_;
     Fade fade_;
+    double seconds_;
     QTimer tick_;
 };
 

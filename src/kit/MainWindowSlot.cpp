@@ -1,7 +1,9 @@
 #include "kit/MainWindowSlot.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 
 namespace roza::MainWindowSlot {
 
@@ -22,6 +24,15 @@ QWidget* window() { return currentWindow.data(); }
 QWidget* content() {
     if (!currentWindow) return nullptr;
     return currentContent ? currentContent.data() : currentWindow.data();
+}
+
+QRect centredFrame(QSize size) {
+    QScreen* screen = nullptr;
+    if (QWidget* main = window(); main && main->isVisible()) screen = main->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    QRect frame(QPoint(), size);
+    if (screen) frame.moveCenter(screen->availableGeometry().center());
+    return frame;
 }
 
 } // namespace roza::MainWindowSlot

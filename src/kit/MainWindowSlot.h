@@ -4,6 +4,8 @@
 // the view whose top-left corner is the origin of window content coordinates. The window's shell
 // fills it in when it builds the main window; with none set, those services do nothing.
 
+#include <QRect>
+
 class QWidget;
 
 namespace roza::MainWindowSlot {
@@ -12,5 +14,9 @@ namespace roza::MainWindowSlot {
 void set(QWidget* window, QWidget* content = nullptr);
 QWidget* window();
 QWidget* content();
+
+// The frame of a window of `size` centred on the screen the main window is on (else the primary
+// one), inside the room the screen leaves for windows.
+QRect centredFrame(QSize size);
 
 } // namespace roza::MainWindowSlot

@@ -8,6 +8,7 @@
 #include "kit/Kit.h"
 #include "kit/KitSectionView.h"
 #include "kit/KitSheet.h"
+#include "kit/MainWindowSlot.h"
 #include "kit/ToastView.h"
 
 #include <QFontMetricsF>
@@ -341,7 +342,10 @@ TokenSheetWindow::TokenSheetWindow() {
 TokenSheetWindow* TokenSheetWindow::shared() { return sharedWindow; }
 
 void TokenSheetWindow::show() {
-    if (!sharedWindow) sharedWindow = new TokenSheetWindow; // hidden, not released, when closed
+    if (!sharedWindow) {
+        sharedWindow = new TokenSheetWindow; // hidden, not released, when closed
+        sharedWindow->setGeometry(MainWindowSlot::centredFrame(sharedWindow->size()));
+    }
     sharedWindow->QMainWindow::show();
     sharedWindow->raise();
     sharedWindow->activateWindow();

@@ -45,14 +45,17 @@ void MemoryTrim::lookAtPressure() {
 }
 
 void MemoryTrim::relieveSoon(double seconds) {
+    if (pending_) cancelled_.insert(*pending_);
     const unsigned long relief = ++nextRelief_;
     pending_ = relief;
     hooks_.after(seconds, [this, relief] {
-        if (pending_ == relief) relieve();
+        if (!cancelled_.erase(relief)) relieve();
     });
 }
 
 void MemoryTrim::relieve() {
+    // The relief waiting is forgotten, not cancelled: it still runs at its time, and the next
+    // schedule finds nothing to replace.
     pending_.reset();
     if (hooks_.release) hooks_.release();
 }
@@ -60,8 +63,7 @@ void MemoryTrim::relieve() {
 void MemoryTrim::trim() {
     for (const auto& drop : caches_) drop();
     Meanings::shared().releaseEmbedding();
-    // Not through the pending relief: one scheduled still runs at its time.
-    if (hooks_.release) hooks_.release();
+    relieve();
 }
 
 void MemoryTrim::addCache(std::function<void()> drop) { caches_.push_back(std::move(drop)); }

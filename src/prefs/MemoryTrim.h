@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,12 @@ public:
     // Sets up the moments and the pressure watch; only the first call does anything.
     void start();
     bool started() const { return started_; }
-    // Replaces any relief scheduled with one `seconds` from now.
+    // Replaces the relief waiting, if any, with one `seconds` from now.
     void relieveSoon(double seconds);
     bool reliefPending() const { return pending_.has_value(); }
-    // Drops the caches, then relieves (a scheduled relief still runs at its time).
+    // Drops the caches, then relieves.
     void trim();
+    // Gives free memory back now; a relief waiting is forgotten but still runs at its time.
     void relieve();
     // A cache rebuilt on demand that a trim empties.
     void addCache(std::function<void()> drop);
@@ -56,7 +58,8 @@ private:
 
     Hooks hooks_;
     bool started_ = false;
-    std::optional<unsigned long> pending_; // the relief scheduled, by its number
+    std::optional<unsigned long> pending_; // the relief waiting, by its number
+    std::set<unsigned long> cancelled_;    // reliefs replaced before their time
     unsigned long nextRelief_ = 0;
     MemoryPressure pressure_ = MemoryPressure::normal;
     std::vector<std::function<void()>> caches_;

@@ -283,8 +283,8 @@ std::optional<SyncBridge::Found> BridgeLive::listedInCloud(const std::string& li
 std::unique_ptr<SyncBridge> BridgeLive::turnOnSync(const Path& library) const {
     try {
         if (SyncIdentity::ofLibrary(library, true)) return SyncBridge::turnOn(library, cloud, place);
-    } catch (const std::exception&) {
-        checkThrown("bridgelive: turning sync on");
+    } catch (...) {
+        // the caller's failed "Turn on sync" says it; the error itself is not printed
     }
     return nullptr;
 }
@@ -294,8 +294,8 @@ std::unique_ptr<SyncBridge> BridgeLive::joinInto(const std::optional<SyncBridge:
     fs::create_directories(work / "b", ignored);
     try {
         if (found) return runQuietly(SyncBridge::join(*found, work / "b"));
-    } catch (const std::exception&) {
-        checkThrown("bridgelive: joining the library");
+    } catch (...) {
+        // the caller's failed "Join" says it; the error itself is not printed
     }
     return nullptr;
 }

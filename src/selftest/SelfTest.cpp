@@ -27,6 +27,11 @@ std::mutex outputLock;
 
 } // namespace
 
+std::string_view buildKind() {
+    const std::string_view type = ROZA_BUILD_TYPE;
+    return type == "Release" || type == "RelWithDebInfo" || type == "MinSizeRel" ? "release" : "debug";
+}
+
 void printLine(std::string_view text) {
     std::lock_guard guard(outputLock);
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -23,6 +23,9 @@ void checkThrown(std::string_view label);
 std::int64_t failures();
 // Writes a line of a group's own (not a check), whole and flushed.
 void printLine(std::string_view text);
+// The kind of build timing reports name beside their figures: "release" for one made to run fast
+// (Release, RelWithDebInfo, MinSizeRel), else "debug".
+std::string_view buildKind();
 
 // Waits on the runner's thread until `done` holds on the main thread, at most `seconds`; whether it held.
 bool waitOnMain(const std::function<bool()>& done, double seconds);

@@ -389,7 +389,7 @@ void TwoMacAsker::makeFingerprinted(const std::string& prefix, const std::string
 void TwoMacAsker::runRejoin() {
     makeFingerprinted("keep-", "Kept ", "rejoin-", 20);
     if (!waitUntil(900, [&] { return inStep(); })) {
-        results.push_back({kRejoinName, false, "the other Mac never had the 20 pictures"});
+        results.push_back({"restore from a backup, then rejoin", false, "the other Mac never had the 20 pictures"});
         return;
     }
     plan("rejoin", {{"at", SyncValue::number(static_cast<double>(nowMillis()))}, {"op", SyncValue::text("rejoin")}});

@@ -7,6 +7,9 @@
 #include "kit/dialogs/KitDialogStill.h"
 #include "kit/dialogs/RepeatSaveBody.h"
 #include "kit/dialogs/RozaDialog.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
+#include "kit/menu/MenuPanel.h"
 #include "kit/ShortcutsState.h"
 #include "kit/SnapshotShows.h"
 #include "kit/Toasts.h"
@@ -254,6 +257,7 @@ void start(QWidget* window, const QString& picturePath, const std::string& name)
 void renderNamedScreen(QWidget* window, const QString& picturePath, const std::string& name) {
     Screens& screens = Screens::shared();
     using Style = DialogButton::Style;
+    bool unknown = false;
     if (name == "screen-alert") {
         showStillDialog(window, "Delete \u201cMoodboard\u201d?", QString("Its pictures stay in your library."), 360,
                         twoButtons("Cancel", "Delete board", Style::destructive), nullptr);
@@ -283,7 +287,7 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
         applyWelcomeStep(name);
     } else if (name == "screen-whatsnew" || name.rfind("screen-whatsnew-", 0) == 0) {
         screens.showWhatsNew(false, std::max(lastNumber(name).value_or(1), 1) - 1);
-    } else if (name == "screen-tour" || name.rfind("screen-tour-", 0) == 0) {
+    } else if (name.rfind("screen-tour", 0) == 0) {
         screens.showTour(false, std::max(lastNumber(name).value_or(1), 1) - 1);
     } else if (name == "screen-tip") {
         screens.showTip(Tip::all().front(), false);
@@ -295,10 +299,12 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
         screens.showFeedback(std::nullopt);
     } else if (name.rfind("screen-feedback-", 0) == 0) {
         showFeedbackState(screens, window, name.substr(std::string("screen-feedback-").size()));
+    } else {
+        unknown = true;
     }
-    // The Ask AI rail's stills come from the self-tests' kit.
+    // The Ask AI rail's stills come from the self-tests' kit, and so does a name no screen here takes.
     double wait = 0.8;
-    if (name.rfind("chat-", 0) == 0 && chatScreens()) wait = chatScreens()(window, name);
+    if ((unknown || name.rfind("chat-", 0) == 0) && chatScreens()) wait = chatScreens()(window, name);
     QPointer<QWidget> held(window);
     QTimer::singleShot(int(std::lround(wait * 1000)), [held, picturePath] { takePicture(held, picturePath); });
 }
@@ -351,7 +357,15 @@ void takePicture(QWidget* window, const QString& picturePath) {
         QCoreApplication::exit(1);
         return;
     }
+    // An open menu of the program's own is a card inside the window, drawn with it.
     window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const MenuController::LevelList& levels = MenuController::shared().levels();
+    if (!levels.empty() && levels.front() && levels.front()->panel) {
+        char line[96];
+        std::snprintf(line, sizeof line, "[screens] menu card w=%.1f h=%.1f", levels.front()->cardFrame.width(),
+                      levels.front()->cardFrame.height());
+        say(line);
+    }
     SnapshotShows::look(window);
     QFile file(picturePath);
     if (file.open(QIODevice::WriteOnly)) {

@@ -8,7 +8,12 @@
 #include "kit/TooltipAnchor.h"
 #include "support/KitClock.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace roza {
 namespace {
@@ -80,6 +85,20 @@ TEST_F(KitSectionViewTest, TheTokenPageOpensWithTheKit) {
     EXPECT_EQ(kit->x(), 32);
     // The rest of the page follows the kit: the page is taller than the kit by the other sections.
     EXPECT_GT(body.heightForWidth(1000), kit->geometry().bottom() + 40 * 8);
+}
+
+// The Design Tokens window opens once, in the middle of the screen's room for windows.
+TEST_F(KitSectionViewTest, TheTokensWindowOpensCentredOnTheScreen) {
+    TokenSheetWindow::show();
+    TokenSheetWindow* window = TokenSheetWindow::shared();
+    ASSERT_NE(window, nullptr);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPointF middle = QRectF(window->frameGeometry()).center();
+    EXPECT_LE(std::abs(middle.x() - QRectF(room).center().x()), 1);
+    EXPECT_LE(std::abs(middle.y() - QRectF(room).center().y()), 1);
+    TokenSheetWindow::show();
+    EXPECT_EQ(TokenSheetWindow::shared(), window);
+    window->close();
 }
 
 } // namespace

@@ -55,7 +55,9 @@ TEST(MemoryTrim, requestsCloseTogetherGiveOneReliefAtTheLastOnesTime) {
     EXPECT_EQ(clock.releases, (std::vector<double>{116, 190}));
 }
 
-TEST(MemoryTrim, aTrimDropsTheCachesAndRelievesWithoutTouchingTheScheduledRelief) {
+// A trim relieves through the relief itself, which forgets the one waiting without cancelling it:
+// that one still runs at its time, and a schedule after the trim replaces nothing.
+TEST(MemoryTrim, aTrimDropsTheCachesAndRelievesForgettingTheScheduledReliefWithoutCancellingIt) {
     TrimClock clock;
     MemoryTrim trim = clock.make();
     int dropped = 0;
@@ -67,9 +69,10 @@ TEST(MemoryTrim, aTrimDropsTheCachesAndRelievesWithoutTouchingTheScheduledRelief
     EXPECT_EQ(dropped, 1);
     EXPECT_FALSE(Meanings::shared().loaded());
     EXPECT_EQ(clock.releases, (std::vector<double>{101}));
-    EXPECT_TRUE(trim.reliefPending());
+    EXPECT_FALSE(trim.reliefPending());
+    trim.relieveSoon(6);
     clock.runUntil(110);
-    EXPECT_EQ(clock.releases, (std::vector<double>{101, 104}));
+    EXPECT_EQ(clock.releases, (std::vector<double>{101, 104, 107}));
 }
 
 TEST(MemoryTrim, thePressureTheKernelReportsAndWhenItCallsForATrim) {

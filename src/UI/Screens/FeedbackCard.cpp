@@ -1,8 +1,10 @@
 #include "UI/Screens/FeedbackCard.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
 #include "kit/ScreenKit.h"
@@ -10,13 +12,13 @@
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/ScreenSpots.h"
 
-#include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -67,20 +69,30 @@ KindTile::KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* paren
     });
 }
 
+void KindTile::enterEvent(QEnterEvent* event) {
+    HoverButton::enterEvent(event);
+    hoverLook_.setLit(true);
+}
+
+void KindTile::leaveEvent(QEvent* event) {
+    HoverButton::leaveEvent(event);
+    hoverLook_.setLit(false);
+}
+
 void KindTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(tile, 12, 12);
-    painter.fillPath(shape, (hovered() ? Colours::blue3 : Colours::background).color());
-    const double line = hovered() ? 1.5 : 1;
-    painter.setPen(QPen((hovered() ? Colours::primary : Colours::divider).color(), line));
-    painter.setBrush(Qt::NoBrush);
+    const double lit = hoverLook_.value();
+    painter.fillPath(Shapes::continuousRect(tile, 12), mixed(Colours::background, Colours::blue3, lit).color());
+    // The edge is stroked inside the tile, growing from 1 to 1.5 as the hover look comes.
+    const double line = 1 + 0.5 * lit;
     const double inset = line / 2;
-    painter.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), 12 - inset, 12 - inset);
-    const QColor glyphInk = (hovered() ? Colours::primary : Colours::gray11).color();
-    const QColor titleInk = (hovered() ? Colours::primary : Colours::gray12).color();
+    painter.setPen(QPen(mixed(Colours::divider, Colours::primary, lit).color(), line));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Shapes::continuousRect(tile.adjusted(inset, inset, -inset, -inset), 12 - inset));
+    const QColor glyphInk = mixed(Colours::gray11, Colours::primary, lit).color();
+    const QColor titleInk = mixed(Colours::gray12, Colours::primary, lit).color();
     Icon{feedbackGlyph(kind_), 20, true}.paint(painter, QRectF(14, 14, 20, 20), glyphInk);
     const TextStyle& style = TextStyle::headline;
     painter.setFont(style.font());
@@ -98,6 +110,7 @@ FeedbackPick::FeedbackPick(std::shared_ptr<FeedbackState> state, QWidget* parent
       other_(new ScreenButton(QStringLiteral("Something else \u2192"), quietButton(), this)) {
     heading_->setOneLine(true);
     heading_->setAccessibleName(heading_->text());
+    AccessibleRole::set(heading_, QAccessible::Heading);
     line_->setOneLine(true);
     std::weak_ptr<FeedbackState> weak = state_;
     for (FeedbackKind kind : FeedbackKinds::tiles()) {
@@ -150,7 +163,7 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     text_->commandReturn = [weak] {
         if (auto held = weak.lock()) held->submit();
     };
-    connect(text_, &QPlainTextEdit::textChanged, this, [this] {
+    connect(text_, &QTextEdit::textChanged, this, [this] {
         // Every change passes through the state's limit; a cut comes back at the next refresh.
         state_->setBody(text_->toPlainText().toStdString());
     });
@@ -164,6 +177,13 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     ScreenSpots::mark(addPicture_, "feedback-add-picture");
     ScreenSpots::mark(addAnother_, "feedback-add-another");
     ScreenSpots::mark(send_, "feedback-send");
+    // The line keeps its room until it has faded out.
+    failureLook_.rested = [this] {
+        if (failureLook_.target() > 0 || !shownFailure_) return;
+        shownFailure_.reset();
+        layOut();
+        update();
+    };
     refresh();
 }
 
@@ -180,10 +200,8 @@ const QImage& FeedbackWrite::thumbnail(const FeedbackState::Picture& picture) {
     return thumbnails_.emplace(picture.get(), thumbnailOf(*picture, 144)).first->second;
 }
 
-bool FeedbackWrite::showsFailure() const { return state_->failure().has_value(); }
-
 double FeedbackWrite::failureHeight() const {
-    const auto& failure = state_->failure();
+    const auto& failure = shownFailure_;
     if (!failure) return 0;
     // At least 36 high; a long line (one naming the address to write to) wraps rather than being cut.
     const QFontMetricsF metrics(TextStyle::bodyEmphasis.font());
@@ -193,6 +211,9 @@ double FeedbackWrite::failureHeight() const {
 }
 
 void FeedbackWrite::refresh() {
+    // A failure fades in and out on the state's 0.14 s curve.
+    if (const auto& failure = state_->failure()) shownFailure_ = failure;
+    failureLook_.setLit(state_->failure().has_value());
     const FeedbackKind kind = state_->kind().value_or(FeedbackKind::other);
     chip_->setKind(kind);
     text_->setPrompt(qtext(FeedbackKinds::prompt(kind)));
@@ -265,9 +286,10 @@ void FeedbackWrite::paintEvent(QPaintEvent*) {
     const double w = width(), h = height();
     const QRectF bar(0, h - kBarHeight, w, kBarHeight);
     painter.fillPath(bottomRoundedRectangle(bar, 16), Colours::background.color());
-    if (const auto& failure = state_->failure()) {
+    if (const auto& failure = shownFailure_) {
         const double height = failureHeight();
         const QRectF line(0, bar.top() - height, w, height);
+        painter.setOpacity(failureLook_.value());
         painter.fillRect(line, Colours::red3.color());
         const QColor ink = Colours::red11.color();
         Icon{IconDrawing::warning(), 14, true}.paint(painter, QRectF(20, line.center().y() - 7, 14, 14), ink);
@@ -288,20 +310,17 @@ FeedbackCard::FeedbackCard(std::shared_ptr<FeedbackState> state, QWidget* parent
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Send feedback"));
     ScreenSpots::mark(clip_, "card");
-    pick_->setVisible(!writing_);
-    write_->setVisible(writing_);
-    motion_.setStartValue(1.0);
-    motion_.setEndValue(0.0);
-    motion_.setDuration(200);
-    motion_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        slide_ = value.toDouble();
+    writingShown_.set(writing_ ? 1 : 0);
+    motionTick_.setInterval(16);
+    connect(&motionTick_, &QTimer::timeout, this, [this] {
         placeScreens();
+        if (!writingShown_.isMoving(FrameClock::now())) motionTick_.stop();
     });
     QPointer<FeedbackCard> self(this);
     state_->observe([self] {
         if (self) self->refresh();
     });
+    placeScreens();
 }
 
 QSize FeedbackCard::sizeHint() const { return {int(kWidth + 2 * kShadowRoom), int(kHeight + 2 * kShadowRoom)}; }
@@ -315,11 +334,12 @@ void FeedbackCard::refresh() {
     const bool writing = state_->kind().has_value();
     if (writing != writing_) {
         writing_ = writing;
-        pick_->setVisible(!writing);
-        write_->setVisible(writing);
-        if (!Kit::drawsStill() && !IllustrationView::reduceMotion()) {
-            motion_.stop();
-            motion_.start();
+        // The pick's and back's spring: response 0.2 s, damping 0.88; at once under Reduce Motion.
+        if (Fade::goesAtOnce()) {
+            writingShown_.set(writing ? 1 : 0);
+        } else {
+            writingShown_.springTo(writing ? 1 : 0, SpringCurve{0.2, 0.88}, FrameClock::now());
+            motionTick_.start();
         }
     }
     write_->refresh();
@@ -327,24 +347,28 @@ void FeedbackCard::refresh() {
 }
 
 void FeedbackCard::placeScreens() {
-    // The coming screen moves in by 16 points: from the right once a kind is chosen, from the left
-    // when going back to the kinds.
-    const double shift = (writing_ ? 16 : -16) * slide_;
-    const QRect inside(int(std::lround(shift)), 0, int(kWidth), int(kHeight));
-    pick_->setGeometry(inside);
-    write_->setGeometry(inside);
-    QWidget* shown = writing_ ? static_cast<QWidget*>(write_) : pick_;
-    if (slide_ > 0) {
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect());
-        if (!fade) {
-            fade = new QGraphicsOpacityEffect(shown);
-            shown->setGraphicsEffect(fade);
+    // Each screen comes and goes with a fade and a move of 16 points: the kinds to and from the left,
+    // the writing screen to and from the right.
+    const double shown = writingShown_.value(FrameClock::now());
+    const bool moving = writingShown_.isMoving(FrameClock::now());
+    const auto place = [&](QWidget* screen, double hidden, double side) {
+        const bool visible = moving ? hidden < 1 : hidden < 0.5;
+        screen->setVisible(visible);
+        screen->setGeometry(QRect(int(std::lround(side * 16 * hidden)), 0, int(kWidth), int(kHeight)));
+        const double opacity = std::clamp(1 - hidden, 0.0, 1.0);
+        if (!moving || opacity >= 1) {
+            screen->setGraphicsEffect(nullptr);
+            return;
         }
-        fade->setOpacity(1 - slide_);
-    } else {
-        pick_->setGraphicsEffect(nullptr);
-        write_->setGraphicsEffect(nullptr);
-    }
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(screen->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(screen);
+            screen->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(opacity);
+    };
+    place(pick_, std::clamp(shown, 0.0, 1.0), -1);
+    place(write_, std::clamp(1 - shown, 0.0, 1.0), 1);
 }
 
 void FeedbackCard::resizeEvent(QResizeEvent*) {

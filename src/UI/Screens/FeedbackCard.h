@@ -4,36 +4,45 @@
 // `FeedbackState`: the kind pick (four tiles and "Something else →") while no kind is chosen, the
 // writing screen (kind chip, text area, failure line, pictures and Send) once one is. Main thread.
 
+#include "kit/design/Spring.h"
+#include "kit/Fade.h"
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QPointer>
-#include <QVariantAnimation>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace roza {
 
 class ScreenButton;
 class ScreenText;
 
-// One kind as a large tile: its glyph and title, blue under the pointer.
+// One kind as a large tile: its glyph and title, easing to blue under the pointer.
 class KindTile : public HoverButton {
     Q_OBJECT
 public:
     KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent = nullptr);
     FeedbackKind kind() const { return kind_; }
+    // How far the hover look has come, 0 at rest to 1 under the pointer.
+    double hoverLook() const { return hoverLook_.value(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     FeedbackKind kind_;
+    WidgetFade hoverLook_{this};
 };
 
 class FeedbackPick : public QWidget {
@@ -67,7 +76,10 @@ public:
     ScreenButton* addPictureButton() const { return addPicture_; }
     AddPictureSquare* addAnotherSquare() const { return addAnother_; }
     int pictureChipCount() const { return int(chips_.size()); }
-    bool showsFailure() const;
+    // Whether the red line is there: from a failed Send until it has faded out after the failure went.
+    bool showsFailure() const { return shownFailure_.has_value(); }
+    // How far the red line has faded in, 0 to 1.
+    double failureLook() const { return failureLook_.value(); }
     // The red line's height: 0 without a failure.
     double failureHeight() const;
 
@@ -89,6 +101,9 @@ private:
     std::vector<QWidget*> chips_;
     FeedbackState::Pictures chipped_;
     std::map<const FeedbackPicture*, QImage> thumbnails_;
+    // The failure the red line shows, kept while it fades out, and its fade (0.14 s).
+    std::optional<std::string> shownFailure_;
+    WidgetFade failureLook_{this, 0, 0.14};
 };
 
 class FeedbackCard : public QWidget {
@@ -117,9 +132,10 @@ private:
     FeedbackPick* pick_;
     FeedbackWrite* write_;
     bool writing_ = false;
-    // The screens' slide: 0 at rest, from 1 when one comes in.
-    double slide_ = 0;
-    QVariantAnimation motion_;
+    // How far the writing screen has come in: 0 with the kinds shown, 1 with the writing screen, on
+    // the pick's spring; both screens show while it moves.
+    MotionValue writingShown_;
+    QTimer motionTick_;
 };
 
 } // namespace roza

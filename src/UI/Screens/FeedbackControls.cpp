@@ -7,10 +7,14 @@
 #include "kit/design/TextStyle.h"
 #include "platform/Picture.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -138,16 +142,16 @@ QImage thumbnailOf(const FeedbackPicture& picture, int maxSide) {
 
 // --- the text area -------------------------------------------------------------------------------
 
-PictureTextView::PictureTextView(QWidget* parent) : QPlainTextEdit(parent) {
+PictureTextView::PictureTextView(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
-    setBackgroundVisible(false);
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setLineWrapMode(QTextEdit::WidgetWidth);
     setUndoRedoEnabled(true);
     setViewportMargins(0, 0, 0, 0);
     setContentsMargins(0, 0, 0, 0);
@@ -158,8 +162,47 @@ PictureTextView::PictureTextView(QWidget* parent) : QPlainTextEdit(parent) {
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Highlight, Colours::primary.color());
     setPalette(colours);
-    // Qt's caret takes the text colour; the primary colour marks it instead.
-    setCursorWidth(2);
+    holdLineHeight();
+    // Qt's caret inverts what is under it; the primary colour marks it instead (paintEvent).
+    setCursorWidth(0);
+    blink_.setInterval(std::max(1, QApplication::cursorFlashTime() / 2));
+    connect(&blink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        viewport()->update();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { showCaret(); });
+    connect(this, &QTextEdit::textChanged, this, [this] { showCaret(); });
+}
+
+void PictureTextView::holdLineHeight() {
+    QTextBlockFormat lines;
+    lines.setLineHeight(writingStyle().lineHeight, QTextBlockFormat::FixedHeight);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    // A look of the words, not an edit of them: nothing for Undo to take back.
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    all.mergeBlockFormat(lines);
+    document()->setUndoRedoEnabled(undo);
+}
+
+void PictureTextView::showCaret() {
+    if (!hasFocus()) return;
+    caretOn_ = true;
+    if (QApplication::cursorFlashTime() > 0) blink_.start();
+    viewport()->update();
+}
+
+void PictureTextView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    showCaret();
+}
+
+void PictureTextView::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    blink_.stop();
+    caretOn_ = false;
+    viewport()->update();
 }
 
 void PictureTextView::setPrompt(const QString& prompt) {
@@ -173,6 +216,7 @@ void PictureTextView::showText(const QString& text) {
     if (toPlainText() == text) return;
     const int position = textCursor().position();
     setPlainText(text);
+    holdLineHeight();
     QTextCursor cursor = textCursor();
     cursor.setPosition(std::min(position, int(text.size())));
     setTextCursor(cursor);
@@ -210,21 +254,24 @@ void PictureTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    QTextEdit::keyPressEvent(event);
 }
 
 void PictureTextView::paintEvent(QPaintEvent* event) {
-    QPlainTextEdit::paintEvent(event);
-    if (!document()->isEmpty() || prompt_.isEmpty()) return;
+    QTextEdit::paintEvent(event);
     QPainter painter(viewport());
-    painter.setFont(font());
-    painter.setPen(Colours::gray7.color());
-    const QRectF area = QRectF(viewport()->rect());
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, prompt_);
+    if (document()->isEmpty() && !prompt_.isEmpty()) {
+        const TextStyle::Block prompt(writingStyle(), prompt_, viewport()->width());
+        prompt.draw(painter, QPointF(0, 0), Colours::gray7.color());
+    }
+    if (caretOn_ && hasFocus() && !textCursor().hasSelection()) {
+        const QRect line = cursorRect();
+        painter.fillRect(QRectF(line.left(), line.top(), 2, line.height()), Colours::primary.color());
+    }
 }
 
 void PictureTextView::showEvent(QShowEvent* event) {
-    QPlainTextEdit::showEvent(event);
+    QTextEdit::showEvent(event);
     if (focused_) return;
     focused_ = true;
     // Once it is in place: the first showing takes the keyboard, later ones do not.

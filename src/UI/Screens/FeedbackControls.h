@@ -13,7 +13,8 @@
 
 #include <QAbstractButton>
 #include <QImage>
-#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -51,7 +52,7 @@ private:
     bool hover_ = false;
 };
 
-class PictureTextView : public QPlainTextEdit {
+class PictureTextView : public QTextEdit {
     Q_OBJECT
 public:
     explicit PictureTextView(QWidget* parent = nullptr);
@@ -77,10 +78,19 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Every line of the words the style's fixed height; lines made later take it from the line before.
+    void holdLineHeight();
+    // The caret shows at once after a move or an edit, then blinks at the desktop's pace.
+    void showCaret();
+
     QString prompt_;
     bool focused_ = false;
+    bool caretOn_ = false;
+    QTimer blink_;
 };
 
 class PictureChip : public QWidget {

@@ -139,9 +139,10 @@ void AIAppsCard::rebuild() {
         card->addWidget(row);
         first = false;
     }
+    // In the card before it fills: a list that shows its lines while it has no parent is a window.
     list_ = new AIAppsList;
-    list_->refresh(AIAccess::shared().appStates(wallSeconds()), wallSeconds());
     card->addWidget(list_);
+    list_->refresh(AIAccess::shared().appStates(wallSeconds()), wallSeconds());
     fold_ = new FoldRow(
         &settings_, "Windsurf and other apps", "Set up by hand", shownOpen_,
         [this](bool open) { chat_.setOthersOpen(open); }, std::string("aiOthers"));

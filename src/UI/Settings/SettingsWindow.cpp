@@ -29,7 +29,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -62,18 +61,6 @@ protected:
 private:
     const ColourToken& colour_;
 };
-
-// The frame of a window of `size` centred on the screen the main window is on (else the primary
-// one), inside the room the screen leaves for windows.
-QRect centredFrame(QSize size) {
-    QScreen* screen = nullptr;
-    if (QWidget* main = MainWindowSlot::window(); main && main->isVisible()) screen = main->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return QRect(QPoint(), size);
-    QRect frame(QPoint(), size);
-    frame.moveCenter(screen->availableGeometry().center());
-    return frame;
-}
 
 bool backgroundSnapshot() {
     return Environment::value("ROZA_SNAPSHOT_BACKGROUND") == "1" && Environment::value("ROZA_SNAPSHOT").has_value();
@@ -134,7 +121,7 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
     resize(760, 620);
     setMinimumSize(640, 480);
     // Made centred on the screen: without a position of its own the desktop may put it in a corner.
-    move(centredFrame(size()).topLeft());
+    move(MainWindowSlot::centredFrame(size()).topLeft());
 
     auto* back = new Fill(Colours::sidebar, this);
     auto* outer = new QVBoxLayout(this);

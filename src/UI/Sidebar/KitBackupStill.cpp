@@ -62,11 +62,9 @@ MenuEntry actionRow(Need need, bool enabled) {
 
 namespace {
 
-// The sidebar's card: the large status block on top, but for backup off, which keeps its row.
+// A status card: the status row with its progress bar, then the action and the settings.
 std::vector<MenuEntry> card(Need need, BackupButton::StatusWords words, MenuEntry action) {
-    MenuEntry status = need == Need::off
-                           ? BackupButton::statusRow("backup-status", need, std::move(words), std::nullopt, true)
-                           : BackupButton::hero(need, std::move(words));
+    MenuEntry status = BackupButton::statusRow("backup-status", need, std::move(words), std::nullopt, true);
     return {std::move(status), MenuEntry::separator(), std::move(action),
             item("Backup settings", IconDrawing::settings())};
 }

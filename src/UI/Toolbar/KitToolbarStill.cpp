@@ -74,7 +74,7 @@ QWidget* iconButton(const IconDrawing& glyph, const ToolbarIconButtonStyle& styl
                 painter.translate(-rect.center());
             }
             paintRoundIconButton(painter, rect, style.look(self.pressed(), self.hovering()), glyph,
-                                 QRectF(rect.center() - QPointF(9, 9), QSizeF(18, 18)));
+                                 QRectF(rect.center() - QPointF(8, 8), QSizeF(16, 16)), 16);
             painter.restore();
         },
         nothing);

@@ -66,7 +66,7 @@ QPainterPath TabShape::path(const QRectF& rect) const {
 }
 
 void paintRoundIconButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, const IconDrawing& icon,
-                          const QRectF& iconRect) {
+                          const QRectF& iconRect, double iconSize) {
     painter.save();
     painter.translate(rect.center());
     painter.scale(look.scale, look.scale);
@@ -76,7 +76,7 @@ void paintRoundIconButton(QPainter& painter, const QRectF& rect, const ButtonLoo
         painter.setBrush(look.fill->color());
         painter.drawEllipse(rect);
     }
-    Icon{icon, 18, true}.paint(painter, iconRect, look.ink->color());
+    Icon{icon, iconSize, true}.paint(painter, iconRect, look.ink->color());
     painter.restore();
 }
 

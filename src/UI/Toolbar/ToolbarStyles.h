@@ -155,9 +155,9 @@ struct ToolbarIconButtonStyle {
 };
 
 // A round icon button in `look`: scaled about its centre, its circle when the look fills, and `icon` at
-// 18 points in `iconRect` in the look's ink.
+// `iconSize` points in `iconRect` in the look's ink.
 void paintRoundIconButton(QPainter& painter, const QRectF& rect, const ButtonLook& look, const IconDrawing& icon,
-                          const QRectF& iconRect);
+                          const QRectF& iconRect, double iconSize = 18);
 
 struct AccentButtonStyle {
     bool compact = false;

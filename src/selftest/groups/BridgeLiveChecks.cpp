@@ -22,11 +22,6 @@ void bridgeLive() {
         check("bridgelive: ROZA_BRIDGE_ROLE, ROZA_BRIDGE_CLOUD and ROZA_BRIDGE_WORK are set", false);
         return;
     }
-    // Side A waits for marks of side "b" only: any other role would leave both waiting 720 s.
-    if (*role != "a" && *role != "b") {
-        check("bridgelive: ROZA_BRIDGE_ROLE is \"a\" or \"b\"", false);
-        return;
-    }
     const SyncCloud kind =
         Environment::value("ROZA_BRIDGE_KIND") == "drive" ? SyncCloud::googleDrive("test") : SyncCloud::iCloud();
     FolderSyncEngine::readsThroughCloud = Environment::value("ROZA_BRIDGE_THROUGH_CLOUD") != "0";

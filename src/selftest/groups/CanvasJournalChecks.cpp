@@ -529,7 +529,7 @@ bool editsAndOpens(Sequence& run) {
         third.state().addNote({0, 0});
         save(third);
         try {
-            run.store().renameBoard("Board", "Second", true);
+            run.store().renameBoardUnderLine(true, "Second", "Board");
         } catch (...) {
             // a rename that failed shows in the replay below
         }
@@ -939,7 +939,7 @@ bool lostBases(Sequence& run, std::string& mac) {
             const bool keepMarker = pass == 0;
             if (!keepMarker) removeQuietly(marker);
             try {
-                run.store().renameBoard(plain, drawn, true);
+                run.store().renameBoardUnderLine(true, drawn, plain);
             } catch (...) {
                 // a rename that failed shows in the replay below
             }
@@ -1176,7 +1176,7 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
         save(model);
         keepOldBase(base0, mac, quietId);
         try {
-            run.store().renameBoard("Quieter", "Quiet", true);
+            run.store().renameBoardUnderLine(true, "Quiet", "Quieter");
         } catch (...) {
             // a rename that failed shows in the replay below
         }

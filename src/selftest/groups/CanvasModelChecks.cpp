@@ -19,6 +19,7 @@
 #include "library/NameIds.h"
 #include "library/ReadMemory.h"
 #include "library/SyncIdentity.h"
+#include "platform/CloudBackup.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -315,6 +316,7 @@ void canvasViews() {
         const fs::path file = BoardCanvas::fileURL(v, "Board");
         auto bytes0 = readFile(file);
         std::string stamp0 = Journal::fileStamp(file);
+        const std::string signature0 = CloudBackup::librarySignature(v);
         for (int i = 0; i < 100; ++i) {
             model.setCamera(i * 7.3, -i, (i % 5) / 10.0 + 0.5);
             model.setMode(i % 2 == 0 ? Mode::grid : Mode::canvas);
@@ -323,10 +325,10 @@ void canvasViews() {
         model.setMode(Mode::canvas);
         model.setCamera(-120.54, 40.01, 0.7504);
         flushViews();
-        // The backup signature of the library comes with the backup engine; its file and stamp stand for it.
         check("canvas: 100 pans, zooms and Grid/Canvas switches leave the canvas file as it was, and nothing new to "
               "back up",
-              bytes0 && readFile(file) == bytes0 && Journal::fileStamp(file) == stamp0);
+              bytes0 && readFile(file) == bytes0 && Journal::fileStamp(file) == stamp0 &&
+                  CloudBackup::librarySignature(v) == signature0);
     }
 
     emptyReadCache();

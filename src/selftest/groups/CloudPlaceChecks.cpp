@@ -7,6 +7,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/MainActor.h"
 #include "base/Text.h"
 #include "boards/CanvasJournal.h"
 #include "kit/dialogs/Dialogs.h"
@@ -191,6 +192,13 @@ CloudLibrary makeCloudLibrary(const fs::path& home, int extra, int& counter) {
     return made;
 }
 
+// What a failed move says: one that left a file only in the cloud names the source folder's place.
+std::string moveFailureWords(const std::exception& error, const fs::path& source) {
+    const std::string words = LibraryActionError::messageFor(error);
+    if (words != LibraryMove::kFolderInCloudText) return words;
+    return LibraryMove::stillInCloudText(LibraryMove::resolvedURL(source.string()));
+}
+
 struct Moved {
     std::optional<std::string> path;
     std::string words; // the failure's text; empty for a move that worked
@@ -212,9 +220,7 @@ Moved moveForCheck(const fs::path& source, const fs::path& dest, const fs::path&
         else
             moved.path = LibraryMove::move(source, dest, moved.reopen, moved.prefs, cancel, {}, cloud->markCopying());
     } catch (const std::exception& error) {
-        moved.words = LibraryActionError::messageFor(error);
-        if (moved.words == LibraryMove::kFolderInCloudText)
-            moved.words = LibraryMove::stillInCloudText(LibraryMove::resolvedURL(source.string()));
+        moved.words = moveFailureWords(error, source);
     }
     return moved;
 }
@@ -699,7 +705,7 @@ void moves(const fs::path& home) {
             try {
                 LibraryMove::run(source, home / "Pictures/Second", none, second);
             } catch (const std::exception& error) {
-                *secondWords = LibraryActionError::messageFor(error);
+                *secondWords = moveFailureWords(error, source);
             }
             *stopped = LibraryMove::cancel();
         };
@@ -1236,7 +1242,8 @@ void cloudPlace() {
     moves(home);
     sameMomentSaves(home);
     repoint(home);
-    moveLineAndClosingQuestion();
+    // Its window and dialog belong to the main thread; the clean-up runs back on this one.
+    MainActor::run(moveLineAndClosingQuestion);
 
     CloudPlace::ubiquityCheck() = ubiquity;
     settings.install();

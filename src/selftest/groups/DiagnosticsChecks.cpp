@@ -60,7 +60,7 @@ void diagnostics() {
     CrashLog::append(log, "[" + now + "] crash at Library:12: boom in " + home + "/Pictures\n");
     std::string report = Diagnostics::text(9391, log);
     check("a crash is in the report", contains(report, "crash at Library:12: boom"));
-    check("the home folder reads as ~", !contains(report, home + "/") && contains(report, "~/Pictures"));
+    check("the home folder reads as ~", !contains(report, home) && contains(report, "~/Pictures"));
     check("the library size is in it", contains(report, "Library items: 9391"));
     CrashLog::note("a scroll over the grid went to MenuPanel in " + home + "/x", log, std::time(nullptr));
     report = Diagnostics::text(9391, log);

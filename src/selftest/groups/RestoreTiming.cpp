@@ -16,8 +16,8 @@
 #include "cloud/LibraryArchive.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
+#include "intake/KnownExtensions.h"
 #include "intake/SaveThumbnails.h"
-#include "intake/SiteRules.h"
 #include "library/CancelFlag.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryReading.h"
@@ -289,7 +289,9 @@ LibraryItem pictureRecord(const fs::path& files, const std::string& name, std::s
     const std::string extension = Importer::fileExtension(name);
     LibraryItem item;
     item.id = "set-" + std::to_string(position);
-    item.kind = isVideoExtension(extension) ? "video" : "image";
+    // Only a video the player takes as it is; one the program would convert when saving stays a picture record.
+    const std::vector<std::string>& videos = KnownExtensions::videos();
+    item.kind = std::find(videos.begin(), videos.end(), extension) != videos.end() ? "video" : "image";
     item.title = "Picture " + std::to_string(position);
     item.file = name;
     item.size = Importer::sizeText(size);
@@ -587,9 +589,9 @@ void restoreTiming() {
     char facts[256];
     std::snprintf(facts, sizeof facts,
                   "%s build, %lld pictures (%s, %lld exact copies) and %lld links, %ld cores, load %.1f",
-                  ROZA_BUILD_TYPE, static_cast<long long>(counts.pictures), byteCountText(counts.bytes).c_str(),
-                  static_cast<long long>(counts.copies), static_cast<long long>(counts.links()),
-                  ::sysconf(_SC_NPROCESSORS_ONLN), loads[0]);
+                  std::string(buildKind()).c_str(), static_cast<long long>(counts.pictures),
+                  byteCountText(counts.bytes).c_str(), static_cast<long long>(counts.copies),
+                  static_cast<long long>(counts.links()), ::sysconf(_SC_NPROCESSORS_ONLN), loads[0]);
     printLine(kTag + facts);
 
     const fs::path cloud = root / "iCloud Drive";

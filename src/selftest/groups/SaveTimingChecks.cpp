@@ -4,6 +4,7 @@
 // star waits for the line the drop holds. The figures are printed, never judged: the benchmarks hold
 // the aims.
 
+#include "base/Clock.h"
 #include "base/Environment.h"
 #include "base/JSONValue.h"
 #include "base/Text.h"
@@ -22,10 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-#ifndef ROZA_BUILD_TYPE
-#define ROZA_BUILD_TYPE "unknown"
-#endif
 
 namespace roza::SelfTest {
 
@@ -87,7 +84,7 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
         check("save-timing: the library has items and a board", false);
         return;
     }
-    printLine("  " + std::to_string(live.size()) + " live items, " + ROZA_BUILD_TYPE + " build, " +
+    printLine("  " + std::to_string(live.size()) + " live items, " + std::string(buildKind()) + " build, " +
               std::to_string(rounds) + " of each");
 
     timedChange(library, [&](const LibraryStore& store) {
@@ -110,7 +107,7 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
         const std::string id = live[static_cast<std::size_t>(k)].id;
         series[2].milliseconds.push_back(timedChange(library, [&](const LibraryStore& store) {
             store.updateItemsEach({id}, [&](const LibraryItem& item) -> std::optional<JSONValue> {
-                return patchAddingNote(item, "timing " + std::to_string(k), static_cast<std::int64_t>(k));
+                return patchAddingNote(item, "timing " + std::to_string(k), wallMillis());
             });
         }));
     }

@@ -8,6 +8,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/JSONValue.h"
 #include "desktop/Pasteboard.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/plain/SVGPath.h"
@@ -78,6 +79,36 @@ std::string joined(const std::vector<std::string>& parts) {
     std::string out;
     for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
     return out;
+}
+
+// The notes of a generated changelog, {"releases": [{"version", "date", "headline", "changes"}]}: a
+// key missing or of another kind reads as empty, the date keeps its first 10 characters, changes
+// keep their texts in order. None when the file cannot be read or holds no such array.
+std::optional<std::vector<ReleaseNote>> changelogNotes(const fs::path& file) {
+    const std::optional<std::string> text = readFile(file);
+    const std::optional<JSONValue> json = text ? JSONValue::decode(*text) : std::nullopt;
+    const JSONObject* top = json ? json->objectValue() : nullptr;
+    const JSONValue* releases = top ? top->find("releases") : nullptr;
+    if (!releases || !releases->arrayValue()) return std::nullopt;
+    const auto textOf = [](const JSONObject* entry, std::string_view key) {
+        const JSONValue* value = entry ? entry->find(key) : nullptr;
+        const std::string* words = value ? value->stringValue() : nullptr;
+        return words ? *words : std::string();
+    };
+    std::vector<ReleaseNote> notes;
+    for (const JSONValue& entry : *releases->arrayValue()) {
+        const JSONObject* fields = entry.objectValue();
+        ReleaseNote note;
+        note.version = textOf(fields, "version");
+        note.date = textOf(fields, "date").substr(0, 10);
+        note.headline = textOf(fields, "headline");
+        const JSONValue* changes = fields ? fields->find("changes") : nullptr;
+        if (changes && changes->arrayValue())
+            for (const JSONValue& change : *changes->arrayValue())
+                if (const std::string* words = change.stringValue()) note.changes.push_back(*words);
+        notes.push_back(std::move(note));
+    }
+    return notes;
 }
 
 std::vector<std::string> versionsOf(const std::vector<ReleaseNote>& notes) {
@@ -325,6 +356,14 @@ void whatsNewChecks(const fs::path& scratch) {
         for (const auto& change : newest.changes) changes = changes && !change.empty() && change.rfind("- ", 0) != 0;
         check("the newest has its date, headline and every note",
               newest.date.size() == 10 && !newest.headline.empty() && newest.headline.back() != '.' && changes);
+    }
+    // The other UI's generated changelog, where this checkout has one, bundles the same notes.
+    if (const auto generated = changelogNotes(repositoryRoot() / "ui/src/generated/changelog.json")) {
+        std::vector<ReleaseNote> plain = loaded;
+        for (ReleaseNote& note : plain) note.icons.clear();
+        check("each release reads exactly as today's What's New bundles it (" + std::to_string(generated->size()) +
+                  " releases)",
+              *generated == plain);
     }
 
     const fs::path rel = scratch / "rel";

@@ -143,7 +143,7 @@ void shelfTiming() {
     std::optional<std::string> link = Environment::value("ROZA_SHELF_LINK");
     if (link && link->empty()) link.reset();
     const fs::path scratch = fs::temp_directory_path() / ("roza-shelf-timing-" + uuidString());
-    line("release build");
+    line(std::string(SelfTest::buildKind()) + " build");
 
     const fs::path pieces = copyFolder(scratch, "pieces", *library);
     for (const fs::path& file : files) fileTimings(file, pieces);

@@ -49,8 +49,8 @@ std::optional<std::string> fakeLinkCover(const fs::path& library, const std::str
     try {
         fs::create_directories(library / "thumbs");
         writeReplacing(library / "thumbs" / name, makeGreyPNG(8, 8, 0.3));
-    } catch (const std::exception&) {
-        return std::nullopt;
+    } catch (...) {
+        // the link still names its cover; a check that needs the file finds it missing
     }
     return name;
 }

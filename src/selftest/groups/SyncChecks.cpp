@@ -19,7 +19,7 @@ using Kind = SyncTarget::Kind;
 using DeletedBoardSave = SyncRuleBook::DeletedBoardSave;
 
 constexpr std::int64_t kSyncTime = 10000000;
-const std::string kLink = "https://example.c"; // a fixed address on the reserved example domain
+const std::string kLink = "https://a.example"; // 17 characters, on the reserved example domain
 
 SyncValue text(std::string t) { return SyncValue::text(std::move(t)); }
 SyncValue number(double n) { return SyncValue::number(n); }

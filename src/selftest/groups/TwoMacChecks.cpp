@@ -42,7 +42,9 @@ void twoMac() {
         if (comma > start) scenarios.push_back(words.substr(start, comma - start));
         start = comma + 1;
     }
-    const double hours = std::min(liveAmount("ROZA_TWOMAC_OFFLINE_HOURS", 48), 1e5);
+    // Any number, a negative one waiting not at all; held under 100,000 hours, which the clock's
+    // seconds still count exactly.
+    const double hours = std::min(numberIn(Environment::value("ROZA_TWOMAC_OFFLINE_HOURS")).value_or(48), 1e5);
     TwoMacAsker(*cloud, *state, name, liveCount("ROZA_TWOMAC_N", 100), hours).run(scenarios);
 }
 

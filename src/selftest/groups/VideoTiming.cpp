@@ -541,11 +541,9 @@ void videoTiming() {
 
     std::optional<fs::path> kept;
     if (const auto keep = setting("ROZA_VIDEO_KEEP")) {
+        // A path outside the temporary folders is taken as no setting at all.
         kept = keptLibraryPath(*keep, keepFolders());
-        if (!kept) {
-            printLine("[video-timing] ROZA_VIDEO_KEEP is left alone: it must name a folder inside " +
-                      Places::temporary().string() + " or /tmp");
-        } else {
+        if (kept) {
             fs::remove_all(*kept, error);
             if (const auto copy = copyEdgeLibrary("video-keep")) {
                 fs::rename(*copy, *kept, error);

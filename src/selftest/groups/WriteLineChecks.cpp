@@ -38,8 +38,9 @@ Manifest listWithBoard(const std::string& board) {
     return manifest;
 }
 
-// Another thread holding a folder's line until it is let go, or for five seconds at most, so a save
-// that wrongly waits for it ends and fails its check instead of hanging.
+// Another thread holding a folder's line until it is let go, or for a minute at most, so a save that
+// wrongly waits for it ends and fails its check (it came back after the line was let go) instead of
+// hanging.
 class LineHeldElsewhere {
 public:
     // Held until let go, or a minute: a write that waited for the line comes back only after that.

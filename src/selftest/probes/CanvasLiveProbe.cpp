@@ -136,12 +136,8 @@ protected:
             if (!before.count(id)) return id;
         return std::nullopt;
     }
-    // The open note editor, as the keyboard's holder.
-    NoteEditor* editor() const {
-        for (NoteEditor* found : view_.findChildren<NoteEditor*>())
-            if (found->isVisible()) return found;
-        return nullptr;
-    }
+    // The note editor that holds the window's keyboard; none when something else holds it.
+    NoteEditor* editor() const { return qobject_cast<NoteEditor*>(view_.window()->focusWidget()); }
     // Ends the typing as Escape does; the end lets go of the editor's hooks, so it runs from a copy.
     static void finish(NoteEditor& typing) {
         const auto end = typing.onEnd;
@@ -163,7 +159,8 @@ public:
     // The synchronous scenarios; false when the canvas is not one the probe can work on.
     bool run() {
         const auto& placed = state_.placed();
-        if (placed.size() < 3 || !view_.window() || !placed.front().item) {
+        // A view that was never shown in a window of the desktop has no window to take events.
+        if (placed.size() < 3 || !view_.window()->windowHandle() || !placed.front().item) {
             check("needs three pictures on a canvas", false);
             return false;
         }

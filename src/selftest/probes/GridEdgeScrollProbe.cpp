@@ -5,6 +5,8 @@
 #include "UI/Grid/GridController.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -41,10 +43,11 @@ struct Run {
         line(std::string(ok ? "\u2713 " : "\u2717 ") + label);
         if (!ok) ++failures;
     }
-    // A check the rest of the run cannot go on without: the run ends with it.
+    // What the run cannot start without: its failed line, and the process ends with status 1.
     void fail(const std::string& label) {
         check(label, false);
-        finish();
+        finished = true;
+        QCoreApplication::exit(1);
     }
     // Ends the run as Quit does: the application returns from its loop and the process ends with
     // main's end of a run, which waits for the last writes and runs no static destructor that the
@@ -80,10 +83,21 @@ struct Run {
         return m && m->selection().count(id) > 0;
     }
 
-    // The band's press, drag and release; a press on empty space is the band's.
-    void press(double x, double at) const { canvas->beginMarquee(QPointF(x, at), Qt::NoModifier); }
-    void drag(double x, double at) const { canvas->dragMarquee(QPointF(x, at)); }
-    void release() const { canvas->endMarquee(); }
+    // The band's press, drag and release, handed to the canvas's own mouse handling as the window
+    // would; a press on empty space is the band's.
+    void press(double x, double at) const { mouse(QEvent::MouseButtonPress, {x, at}, Qt::LeftButton, Qt::LeftButton); }
+    void drag(double x, double at) const { mouse(QEvent::MouseMove, {x, at}, Qt::NoButton, Qt::LeftButton); }
+    void release(double x, double at) const {
+        mouse(QEvent::MouseButtonRelease, {x, at}, Qt::LeftButton, Qt::NoButton);
+    }
+    void escape() const {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        QCoreApplication::sendEvent(canvas, &key);
+    }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) const {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &event);
+    }
     void scrollTo(double at) const { canvas->scrollTo(at); }
 };
 
@@ -115,7 +129,7 @@ void lostRelease(const std::shared_ptr<Run>& run) {
         run->m = run->y();
         after(run, 300, [](const std::shared_ptr<Run>& run) {
             run->check("a release that never arrives still ends the scroll", run->y() == run->m && run->m < 40);
-            run->release();
+            run->release(run->w() - 30, run->y() + run->h() + 40);
             run->finish();
         });
     });
@@ -127,7 +141,7 @@ void escape(const std::shared_ptr<Run>& run) {
     run->press(2, run->y() + 100);
     run->drag(run->w() - 30, run->y() + run->h() + 40);
     after(run, 300, [](const std::shared_ptr<Run>& run) {
-        run->canvas->cancelMarquee();
+        run->escape();
         run->m = run->y();
         after(run, 300, [](const std::shared_ptr<Run>& run) {
             run->check("Escape stops the scroll", run->y() == run->m);
@@ -144,7 +158,7 @@ void sideways(const std::shared_ptr<Run>& run) {
     run->drag(run->w() - 30, run->y() + run->h() - 10);
     after(run, 400, [](const std::shared_ptr<Run>& run) {
         run->check("a band started at the edge and moved sideways stays put", run->y() == run->m);
-        run->release();
+        run->release(run->w() - 30, run->y() + run->h() - 10);
         escape(run);
     });
 }
@@ -164,7 +178,7 @@ void topEdge(const std::shared_ptr<Run>& run) {
                     run->check("it stops at the very top", run->y() < 0.5);
                     GridController* c = run->canvas->controller();
                     run->check("the first card is picked", c && !c->items.empty() && run->picked(c->items.front().id));
-                    run->release();
+                    run->release(run->w() - 30, run->y() - 40);
                     sideways(run);
                 });
         });
@@ -190,8 +204,7 @@ void speedRun(const std::shared_ptr<Run>& run, std::size_t index) {
         run->a = run->y();
         after(run, 400, [index, k](const std::shared_ptr<Run>& run) {
             run->speeds.push_back((run->y() - run->a) / 0.4);
-            run->drag(run->w() - 30, run->y() + run->h() + k);
-            run->release();
+            run->release(run->w() - 30, run->y() + run->h() + k);
             speedRun(run, index + 1);
         });
     });
@@ -201,8 +214,7 @@ void letGo(const std::shared_ptr<Run>& run) {
     run->scrollTo(run->most() * 0.5);
     after(run, 50, [](const std::shared_ptr<Run>& run) {
         run->p2 = run->picks();
-        run->drag(run->w() - 30, run->y() + run->h() + 40);
-        run->release();
+        run->release(run->w() - 30, run->y() + run->h() + 40);
         run->m = run->y();
         after(run, 400, [](const std::shared_ptr<Run>& run) {
             run->check("letting go stops the scroll at once", run->y() == run->m);

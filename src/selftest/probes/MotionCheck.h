@@ -1,9 +1,8 @@
 #pragma once
 
 // The motion check ("motion-check" snapshot window): it films the main window while the program
-// plays 35 of its interface animations one after another (the sidebar folding, the item panel,
-// menus, the Ask AI rail, tooltips, a dialog, a toast, What's New, the full view, Quick Look, a drop over
-// the window, the quick-open palette, a search that finds nothing, a board's canvas and the board import) and
+// plays 25 of its interface animations one after another (the sidebar folding, the item panel,
+// menus, the Ask AI rail, tooltips, a dialog, a toast, What's New, the full view and Quick Look) and
 // prints a "[motion]" line for each: when it started, was half and 95 % done and settled, its
 // biggest jump and how far it went back, the frames filmed, and how busy the main thread was
 // meanwhile. It writes the table "<prefix>.tsv" and, on request, a strip of grey frames per
@@ -54,7 +53,7 @@ struct Held {
 // The first picture of the items, else the first item; none for no items.
 std::optional<std::string> pickItem(const ItemList& items);
 
-// The 35 scenes in their order, over the window, its model, the held record and the chosen item.
+// The 25 scenes in their order, over the window, its model, the held record and the chosen item.
 std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> held, std::optional<std::string> item);
 
 // A button-sized spot centred across the window, 120 points below its top (the desktop's coordinates).

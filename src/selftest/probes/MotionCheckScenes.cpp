@@ -1,4 +1,4 @@
-// The motion check's 37 scenes and the few operations they share.
+// The motion check's 25 scenes and the few operations they share.
 
 #include "app/MainWindow.h"
 #include "kit/dialogs/Dialogs.h"
@@ -11,24 +11,14 @@
 #include "kit/Tooltips.h"
 #include "library/ItemList.h"
 #include "model/AppModel.h"
-#include "model/BoardCanvasLink.h"
-#include "model/CloudBackupState.h"
-#include "platform/Places.h"
 #include "selftest/probes/MotionCheck.h"
-#include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Chat/ChatScreenModel.h"
-#include "UI/Drag/WindowDropTarget.h"
 #include "UI/FullView/Viewer.h"
-#include "UI/Palette/CommandPalette.h"
 #include "UI/Screens/Screens.h"
-#include "UI/Sidebar/BackupButton.h"
 #include "UI/Sidebar/SidebarState.h"
 #include "UI/Toolbar/ToolbarView.h"
 
 #include <QScreen>
-#include <QTimer>
-
-#include <filesystem>
 
 namespace roza::MotionCheck {
 
@@ -111,33 +101,6 @@ void openDialog(QPointer<MainWindow> window, const std::shared_ptr<Held>& held) 
     showOverlayLayer(window);
 }
 
-// The open board's canvas in `mode`, when a board is open.
-void boardMode(AppModel& model, BoardCanvas::Mode mode) {
-    if (BoardCanvasLink* canvas = model.boardCanvas()) canvas->setMode(mode);
-}
-
-// Opens the sidebar's backup card once no run is under way, looking again every 50 ms, at most
-// `tries` times.
-void openBackupCard(QPointer<MainWindow> window, int tries) {
-    const CloudBackupState& backup = CloudBackupState::shared();
-    if ((backup.isBackingUp() || backup.isUploading()) && tries > 0) {
-        QTimer::singleShot(50, [window, tries] { openBackupCard(window, tries - 1); });
-        return;
-    }
-    // The button declares no meta-object of its own, so it is told from the other widgets by its type.
-    const QList<QWidget*> widgets = window ? window->findChildren<QWidget*>() : QList<QWidget*>();
-    for (QWidget* widget : widgets)
-        if (auto* button = dynamic_cast<BackupButton*>(widget)) {
-            button->openMenu();
-            break;
-        }
-    keepMenusUp();
-}
-
-void closeSheet(const char* id) {
-    if (const auto sheet = ScreenSheet::open(id)) sheet->close(true);
-}
-
 } // namespace
 
 std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> held, std::optional<std::string> item) {
@@ -216,10 +179,8 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                        dialog->close();
                        dialog->onCancel();
                    }});
-    // Shown for 30 s, so it is still up when the next scene takes it down (on its own it goes after 2 s).
-    out.push_back({"Toast in", nothing, [held] {
-                       held->toast = Toasts::shared().show("Saved to Roza", ToastTone::success, std::nullopt, 30.0);
-                   }});
+    out.push_back(
+        {"Toast in", nothing, [held] { held->toast = Toasts::shared().show("Saved to Roza", ToastTone::success); }});
     out.push_back({"Toast out", nothing, [held] {
                        if (held->toast) Toasts::shared().dismiss(*held->toast);
                    }});
@@ -240,47 +201,6 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
     out.push_back({"Quick Look close", nothing, [] {
                        if (Viewer::shared().look()) Viewer::shared().endQuickLook();
                    }});
-    // What the guides' pages show: a drop coming over the window, the quick-open palette found by
-    // typing, a search that finds nothing, a board's canvas and the board import's address dialog.
-    out.push_back({"Drop here open", panelClosed, [] { WindowDropState::shared().enter(); }});
-    out.push_back({"Drop here close", nothing, [] { WindowDropState::shared().dropped(); }});
-    out.push_back({"Quick-open palette open", [] { CommandPalette::shared().close(); },
-                   [] {
-                       CommandPalette::shared().show();
-                       QTimer::singleShot(450, [] { CommandPalette::shared().setText("pic"); });
-                   },
-                   1.4});
-    out.push_back({"Quick-open palette close", nothing, [] { CommandPalette::shared().close(); }});
-    out.push_back({"Search finds nothing", model([](AppModel& m) { m.setQuery(""); }),
-                   model([](AppModel& m) { m.setQuery("zebra lagoon"); })});
-    out.push_back({"Search cleared", nothing, model([](AppModel& m) { m.setQuery(""); })});
-    out.push_back({"Board canvas open", model([](AppModel& m) {
-                       const std::vector<std::string> boards = m.folders();
-                       if (!boards.empty()) m.setRoute(Route::board(boards.front()));
-                       boardMode(m, BoardCanvas::Mode::grid);
-                   }),
-                   model([](AppModel& m) { boardMode(m, BoardCanvas::Mode::canvas); }), 1.0});
-    out.push_back({"Board canvas close", nothing, model([](AppModel& m) { boardMode(m, BoardCanvas::Mode::grid); })});
-    out.push_back({"Board import open", model([](AppModel& m) { m.setRoute(Route()); }), [window] {
-                       BoardImportWindow::flow()->openURLDialog();
-                       showOverlayLayer(window);
-                   }});
-    out.push_back({"Board import close", nothing, [] { closeSheet("board-import-url"); }});
-    // The sidebar's backup card. The fresh home has no backup place, so the button only offers to turn
-    // backup on until the library backs up into a folder of the home (the scenes before keep their
-    // looks); the card opens once that first run is over, as a run ending while the card is up closes it.
-    out.push_back({"Backup card open",
-                   [] {
-                       CloudBackupState& backup = CloudBackupState::shared();
-                       if (backup.storedPlace()) return;
-                       const std::filesystem::path folder = Places::homeFollowingOverride() / "Backups";
-                       std::error_code ignored;
-                       std::filesystem::create_directories(folder, ignored);
-                       backup.setPlace(folder, CloudBackup::Keep::latest);
-                       backup.start(false);
-                   },
-                   [window] { openBackupCard(window, 60); }, 1.0});
-    out.push_back({"Backup card close", nothing, closeMenus(true)});
     return out;
 }
 

@@ -172,7 +172,7 @@ void captureWindow(QWidget* window, const QString& path) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) picture.save(&file, "PNG");
     const QRect frame = window->frameGeometry();
-    line("window " + Snapshot::decimal(frame.width()) + "x" + Snapshot::decimal(frame.height()) + " \u2192 " +
+    line("window " + std::to_string(frame.width()) + "x" + std::to_string(frame.height()) + " \u2192 " +
          path.toStdString());
 }
 

@@ -84,12 +84,9 @@ void checkPaletteKeys(QPointer<QWidget> window) {
     sendKey(Qt::Key_Up);
     sendKey(Qt::Key_Up);
     probeLine(palette.lit() == 0, "↑ stops at the first row");
-    // Position 0 is the All row whenever anything matches: light the first item row, so that Return
-    // opens an item rather than routing the grid.
-    sendKey(Qt::Key_Down);
     sendKey(Qt::Key_Return);
     probeLine(!palette.isOpen(), "Return closes the palette");
-    // Return went the grid's road to the full viewer: name what it shows, then close it again.
+    // Return opens the lit row: name what the full viewer shows, then close it again.
     Viewer& viewer = Viewer::shared();
     note("Return opened: " + (viewer.fullID() ? *viewer.fullID() : std::string("no item in the full view")));
     viewer.closeFull(false);

@@ -48,8 +48,8 @@ int whatsNewPages() {
 void finish(const RunPointer& run, int passes, int count) {
     const bool key = run->window && run->window->isActiveWindow();
     const bool active = QGuiApplication::applicationState() == Qt::ApplicationActive;
-    sayScreens(std::to_string(passes) + " of " + std::to_string(count) + " doors work (window key: " +
-               (key ? "yes" : "no") + ", application active: " + (active ? "yes" : "no") + ")");
+    sayScreens(std::to_string(passes) + " of " + std::to_string(count) + " doors work (window key " +
+               (key ? "true" : "false") + ", app active " + (active ? "true" : "false") + ")");
     if (run->model && run->model->inspectorOpen() != run->inspectorWasOpen)
         run->model->setInspectorOpen(run->inspectorWasOpen);
     QCoreApplication::exit(passes == count ? 0 : 1);

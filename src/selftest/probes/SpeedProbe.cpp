@@ -20,6 +20,7 @@
 #include "selftest/probes/SpeedScript.h"
 #include "selftest/probes/StallStacks.h"
 #include "selftest/probes/WindowCheck.h"
+#include "selftest/SelfTest.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
 #include "UI/FullView/Viewer.h"
@@ -38,10 +39,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-
-#ifndef ROZA_BUILD_TYPE
-#define ROZA_BUILD_TYPE "unknown"
-#endif
 
 namespace roza::SpeedProbe {
 
@@ -539,7 +536,7 @@ JSONObject finish(Run& run) {
     for (const auto& name : run.state.order) actions.push_back(JSONValue::object(actionReport(name, run.state)));
 
     JSONObject report;
-    report.set("build", JSONValue::string(ROZA_BUILD_TYPE));
+    report.set("build", JSONValue::string(std::string(SelfTest::buildKind())));
     JSONObject headroom;
     headroom.set("ceiling", JSONValue::integer(FrameWatch::shared().ceiling()));
     headroom.set("level", JSONValue::integer(FrameWatch::shared().headroomLevel()));

@@ -1,11 +1,17 @@
 #include "UI/Screens/FeedbackCard.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Spring.h"
 #include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
 #include "UI/Screens/FeedbackControls.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -30,6 +36,12 @@ struct Pasting {
         view.pasted = [this](const FeedbackState::Pictures& pictures) { pasted.push_back(pictures.size()); };
     }
 };
+
+// A feedback state whose every Send is refused.
+std::shared_ptr<FeedbackState> refusingState() {
+    return std::make_shared<FeedbackState>(
+        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+}
 
 fs::path writePicture(const fs::path& folder, const std::string& name) {
     const fs::path path = folder / name;
@@ -114,8 +126,7 @@ TEST(PictureTextViewTest, FivePastedPicturesLeaveFourInTheState) {
 
 TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     qtApp();
-    auto state = std::make_shared<FeedbackState>(
-        [](const std::optional<std::string>&, const std::string&, FeedbackState::Answered) { return false; });
+    auto state = refusingState();
     FeedbackCard card(state);
     card.resize(card.sizeHint());
     card.show();
@@ -177,4 +188,120 @@ TEST(FeedbackCardTest, AThumbnailIsCroppedNeverStretched) {
     EXPECT_EQ(wide.width(), 144);
     EXPECT_EQ(wide.height(), 36);
     EXPECT_TRUE(thumbnailOf(FeedbackPicture{"nope"}, 144).isNull());
+}
+
+// Every line of the words is 22 points, new lines and pasted ones too, and the caret is the primary
+// colour, not Qt's inverted one.
+TEST(PictureTextViewTest, LinesAreTwentyTwoPointsAndTheCaretIsPrimary) {
+    qtApp();
+    PictureTextView view;
+    view.resize(300, 200);
+    view.showText(QStringLiteral("one\ntwo"));
+    QTextCursor end = view.textCursor();
+    end.movePosition(QTextCursor::End);
+    view.setTextCursor(end);
+    view.insertPlainText(QStringLiteral("\nthree"));
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    QCoreApplication::processEvents();
+    const QRect first = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(0)));
+    const QRect third = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(2)));
+    EXPECT_EQ(third.top() - first.top(), 44);
+    ASSERT_TRUE(view.hasFocus());
+    const QRect caret = view.cursorRect();
+    const QImage picture = view.viewport()->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(caret.left(), caret.center().y()).rgb(), Colours::primary.color().rgb());
+    view.document()->undo();
+    const QRect second = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(1)));
+    EXPECT_EQ(second.top() - first.top(), 22) << "Undo takes the typing back, not the lines' height";
+}
+
+// A kind tile eases into its hover look over 0.08 s and back out on leaving; the pick's heading is
+// one to a screen reader.
+TEST(FeedbackPickTest, ATileEasesIntoItsHoverLookAndTheHeadingIsAHeading) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    FeedbackPick pick(refusingState());
+    KindTile* tile = pick.tiles().front();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(tile, &enter);
+    EXPECT_EQ(tile->hoverLook(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(tile->hoverLook(), 0);
+    EXPECT_LT(tile->hoverLook(), 1);
+    FrameClock::advance(0.05);
+    EXPECT_EQ(tile->hoverLook(), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(tile, &leave);
+    FrameClock::advance(0.09);
+    EXPECT_EQ(tile->hoverLook(), 0);
+    FrameClock::useReal();
+
+    bool heading = false;
+    for (QObject* child : pick.children())
+        if (auto* text = qobject_cast<ScreenText*>(child); text && text->text() == QStringLiteral("What's it about?"))
+            heading = QAccessible::queryAccessibleInterface(text)->role() == QAccessible::Heading;
+    EXPECT_TRUE(heading);
+}
+
+// A failed Send's red line fades in over 0.14 s; going back to the kinds fades it out, and only then
+// does it give its room back.
+TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    auto state = refusingState();
+    FeedbackCard card(state);
+    FeedbackWrite& write = *card.writeScreen();
+    state->pick(FeedbackKind::broke);
+    state->setBody("It broke");
+    state->submit();
+    ASSERT_TRUE(state->failure());
+    EXPECT_TRUE(write.showsFailure());
+    EXPECT_EQ(write.failureLook(), 0);
+    FrameClock::advance(0.07);
+    EXPECT_GT(write.failureLook(), 0);
+    EXPECT_LT(write.failureLook(), 1);
+    FrameClock::advance(0.08);
+    EXPECT_EQ(write.failureLook(), 1);
+    const double room = write.failureHeight();
+    EXPECT_GE(room, 36);
+
+    state->back();
+    EXPECT_TRUE(write.showsFailure()) << "the line stays while it fades out";
+    EXPECT_EQ(write.failureHeight(), room);
+    FrameClock::advance(0.15);
+    EXPECT_TRUE(spinUntil([&] { return !write.showsFailure(); }, 5000));
+    EXPECT_EQ(write.failureHeight(), 0);
+    FrameClock::useReal();
+}
+
+// A pick springs the writing screen in from the right while the kinds fade out to the left; back
+// does the reverse. Both show while they move, only one at rest.
+TEST(FeedbackCardTest, TheScreensSpringAcrossEachOther) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    auto state = refusingState();
+    FeedbackCard card(state);
+    card.resize(card.sizeHint());
+    card.show();
+    state->pick(FeedbackKind::idea);
+    FrameClock::advance(0.03);
+    EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); }, 5000));
+    EXPECT_TRUE(card.pickScreen()->isVisible());
+    EXPECT_LT(card.pickScreen()->x(), 0);
+    EXPECT_GT(card.writeScreen()->x(), 0);
+    FrameClock::advance(1);
+    EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); }, 5000));
+    EXPECT_TRUE(card.writeScreen()->isVisible());
+    EXPECT_EQ(card.writeScreen()->x(), 0);
+    state->back();
+    FrameClock::advance(0.03);
+    EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000));
+    EXPECT_LT(card.pickScreen()->x(), 0);
+    EXPECT_GT(card.writeScreen()->x(), 0);
+    FrameClock::advance(1);
+    EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000));
+    EXPECT_TRUE(card.pickScreen()->isVisible());
+    FrameClock::useReal();
 }

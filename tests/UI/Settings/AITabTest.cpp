@@ -1,5 +1,6 @@
 #include "support/KitClock.h"
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "bridge/AIAccess.h"
@@ -233,6 +234,28 @@ TEST_F(AITabTest, theAppRowsShowWhatIsOnThisComputer) {
     prefs->set(PrefKeys::aiAccess, JSONValue::boolean(false));
     card.tick(1'800'000'000);
     EXPECT_EQ(card.rows()[1]->controlTexts(), (QStringList{"Off"}));
+}
+
+// Notes every widget shown as a window of its own while it lives.
+class ShownWindows : public QObject {
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isWindow()) ++count;
+        return false;
+    }
+};
+
+TEST_F(AITabTest, anotherAppSeenShowsInTheCardWithoutAWindowOfItsOwn) {
+    AIAccess::shared().noteSeen("windsurf", wallSeconds());
+    ShownWindows shown;
+    AIAppsCard card(*model, model->chat());
+    EXPECT_EQ(shown.count, 0);
 }
 
 TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
