@@ -2,10 +2,12 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -93,57 +95,89 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressBlocks(std::uint32_t st
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(cdgh, swapped, 8)); // HGFE
 }
 
-Sha256 sha256WithShaInstructions(std::string_view bytes) {
-    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t whole = bytes.size() / 64;
-    compressBlocks(state, data, whole);
-    // The rest, the one bit after it and the length in bits, big-endian, in one or two blocks.
-    unsigned char tail[128] = {};
-    const std::size_t rest = bytes.size() % 64;
-    if (rest > 0) std::memcpy(tail, data + whole * 64, rest);
-    tail[rest] = 0x80;
-    const std::size_t tailSize = rest < 56 ? 64 : 128;
-    const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
-    for (int i = 0; i < 8; ++i) tail[tailSize - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-    compressBlocks(state, tail, tailSize / 64);
-    Sha256 out{};
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(state[i] >> (24 - 8 * j));
-    return out;
-}
-
 #endif
 
 } // namespace
 
 Sha256 sha256(std::string_view bytes) {
-#if defined(__x86_64__)
-    if (hasShaInstructions()) return sha256WithShaInstructions(bytes);
-#endif
-    ensureSodium();
-    Sha256 out{};
-    crypto_hash_sha256(out.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return out;
+    Sha256Hasher hasher;
+    hasher.add(bytes);
+    return hasher.finish();
 }
 
 std::string sha256Hex(std::string_view bytes) { return hexLower(sha256(bytes)); }
 
+namespace {
+
+// The hasher's state where the processor has the SHA instructions: the eight words, the count of
+// bytes added and the start of a block not yet whole.
+struct ShaInstructionsState {
+    std::uint32_t words[8];
+    std::uint64_t added;
+    unsigned char pending[64];
+};
+
+} // namespace
+
 static_assert(sizeof(crypto_hash_sha256_state) <= 128);
+static_assert(sizeof(ShaInstructionsState) <= 128);
 
 Sha256Hasher::Sha256Hasher() {
+#if defined(__x86_64__)
+    if (hasShaInstructions()) {
+        new (state_) ShaInstructionsState{
+            {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}, 0, {}};
+        return;
+    }
+#endif
     ensureSodium();
     crypto_hash_sha256_init(reinterpret_cast<crypto_hash_sha256_state*>(state_));
 }
 
 void Sha256Hasher::add(std::string_view bytes) {
+#if defined(__x86_64__)
+    if (hasShaInstructions()) {
+        auto* state = std::launder(reinterpret_cast<ShaInstructionsState*>(state_));
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t size = bytes.size();
+        const std::size_t waiting = state->added % 64;
+        state->added += size;
+        if (waiting > 0) {
+            const std::size_t taken = std::min(size, 64 - waiting);
+            std::memcpy(state->pending + waiting, data, taken);
+            data += taken;
+            size -= taken;
+            if (waiting + taken < 64) return;
+            compressBlocks(state->words, state->pending, 1);
+        }
+        compressBlocks(state->words, data, size / 64);
+        if (size % 64 > 0) std::memcpy(state->pending, data + size - size % 64, size % 64);
+        return;
+    }
+#endif
     crypto_hash_sha256_update(reinterpret_cast<crypto_hash_sha256_state*>(state_),
                               reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
 Sha256 Sha256Hasher::finish() {
     Sha256 out{};
+#if defined(__x86_64__)
+    if (hasShaInstructions()) {
+        auto* state = std::launder(reinterpret_cast<ShaInstructionsState*>(state_));
+        // The rest, the one bit after it and the length in bits, big-endian, in one or two blocks.
+        unsigned char tail[128] = {};
+        const std::size_t rest = state->added % 64;
+        std::memcpy(tail, state->pending, rest);
+        tail[rest] = 0x80;
+        const std::size_t tailSize = rest < 56 ? 64 : 128;
+        const std::uint64_t bits = state->added * 8;
+        for (int i = 0; i < 8; ++i) tail[tailSize - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+        compressBlocks(state->words, tail, tailSize / 64);
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(state->words[i] >> (24 - 8 * j));
+        return out;
+    }
+#endif
     crypto_hash_sha256_final(reinterpret_cast<crypto_hash_sha256_state*>(state_), out.data());
     return out;
 }

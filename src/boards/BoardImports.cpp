@@ -133,7 +133,7 @@ void BoardImports::changeJob(const std::string& root, const std::string& jobId,
     BoardImportJob* job = findJob(manifest, jobId);
     if (!job) fail("Import no longer exists");
     change(*job);
-    BoardLibrary{root}.write(manifest);
+    BoardLibrary{root}.write(std::move(manifest));
 }
 
 BoardImportJob BoardImports::loadJob(const std::string& root, const std::string& jobId) const {

@@ -118,9 +118,9 @@ std::string convertClip(std::string_view bytes, std::string_view ending) {
     return readFileOrThrow(output);
 }
 
-void BoardLibrary::write(const Manifest& manifest) const {
+void BoardLibrary::write(Manifest&& manifest) const {
     try {
-        LibraryStore(root).save(manifest, false);
+        LibraryStore(root).save(std::move(manifest), false);
     } catch (const LibraryWriteError&) {
         throw;
     } catch (const std::exception& error) {
@@ -138,7 +138,7 @@ BoardImportJob BoardLibrary::addJob(BoardImportJob job) const {
     manifest.folders.push_back(name);
     job.board = name;
     manifest.boardImports.push_back(job);
-    write(manifest);
+    write(std::move(manifest));
     return job;
 }
 
@@ -264,7 +264,7 @@ std::optional<std::string> BoardLibrary::place(std::string_view jobId, const Boa
     }
     std::erase_if(job->pending, [&](const BoardImportImage& waiting) { return waiting.id == image.id; });
     try {
-        write(manifest);
+        write(std::move(manifest));
     } catch (...) {
         if (newId) removeSaved(fileName);
         throw;
@@ -296,7 +296,7 @@ std::vector<std::string> BoardLibrary::useExisting(std::string_view jobId) const
     }
     job->usedExisting += moved.size();
     job->imported += moved.size();
-    write(manifest);
+    write(std::move(manifest));
     return moved;
 }
 

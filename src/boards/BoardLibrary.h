@@ -32,9 +32,10 @@ std::string currentBoardErrorText();
 struct BoardLibrary {
     std::filesystem::path root;
 
-    // Writes the manifest compactly under the library line. A LibraryWriteError passes unchanged;
-    // any other failure becomes "Couldn't save import: " and the system's text.
-    void write(const Manifest& manifest) const;
+    // Writes the manifest compactly under the library line, keeping it rather than a copy for the
+    // read cache. A LibraryWriteError passes unchanged; any other failure becomes "Couldn't save
+    // import: " and the system's text.
+    void write(Manifest&& manifest) const;
     // Adds the job and its board (named N, N (2), N (3) ... as the board list allows); the job as
     // stored. The caller holds the library line.
     BoardImportJob addJob(BoardImportJob job) const;

@@ -124,7 +124,8 @@ std::optional<std::size_t> FilePrint::firstItemWithPrint(const std::string& hash
 }
 
 bool FilePrint::wantsPrint(const LibraryItem& item) {
-    return !item.deleted && !item.file.empty() && (!item.hash || item.hash->empty());
+    // Compared in place: reading the print would make a fresh text of it for every item of the list.
+    return !item.deleted && !item.file.empty() && (!item.hash || item.hash == "");
 }
 
 bool FilePrint::hasPrint(const LibraryItem& item, const std::string& hash) {

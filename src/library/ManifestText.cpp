@@ -139,21 +139,27 @@ constexpr std::size_t kItemBytesMost = 1024;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Which items of a list are the very items of an earlier writing, and where they stood in it: by
-// place while the two lists are as long, by node once items came or went.
+// place while the two lists are as long, or while items only came or went at the end (an import's
+// new item), and by node once items came or went elsewhere.
 class UnchangedItems {
 public:
     UnchangedItems(const ItemList& items, const EarlierList* earlier) : items_(items), earlier_(earlier) {
-        if (!earlier_ || earlier_->items->size() == items.size()) return;
-        byNode_.reserve(earlier_->items->size());
-        for (std::size_t at = 0; at < earlier_->items->size(); ++at)
-            byNode_.emplace(earlier_->items->nodeAddress(at), at);
+        if (!earlier_) return;
+        const std::size_t earlierSize = earlier_->items->size();
+        inPlaceBelow_ = std::min(earlierSize, items.size());
+        // Only the runs the two lists do not share are looked into for a place that changed.
+        byPlace_ = earlierSize == items.size() ||
+                   items.eachChangedPlace(*earlier_->items, inPlaceBelow_, [](std::size_t) { return false; });
+        if (byPlace_) return;
+        byNode_.reserve(earlierSize);
+        for (std::size_t at = 0; at < earlierSize; ++at) byNode_.emplace(earlier_->items->nodeAddress(at), at);
     }
 
     // The earlier place of the item at `at`, or kNone when it was encoded anew since.
     std::size_t earlierPlace(std::size_t at) const {
         if (!earlier_) return kNone;
         const LibraryItem* node = items_.nodeAddress(at);
-        if (earlier_->items->size() == items_.size()) return earlier_->items->nodeAddress(at) == node ? at : kNone;
+        if (byPlace_) return at < inPlaceBelow_ && earlier_->items->nodeAddress(at) == node ? at : kNone;
         auto found = byNode_.find(node);
         return found == byNode_.end() ? kNone : found->second;
     }
@@ -163,6 +169,9 @@ public:
 private:
     const ItemList& items_;
     const EarlierList* earlier_;
+    // Whether the items that stayed stand where they stood, below `inPlaceBelow_`.
+    bool byPlace_ = false;
+    std::size_t inPlaceBelow_ = 0;
     std::unordered_map<const LibraryItem*, std::size_t> byNode_;
 };
 

@@ -10,9 +10,47 @@
 
 using namespace roza;
 
+// The published vectors, each whole and through the hasher in pieces of every size from one byte,
+// so a piece that ends inside a block, on its edge or past it is taken as the one text.
 TEST(Digest, sha256OfKnownTexts) {
-    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::pair<std::string, const char*> vectors[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+         "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+        {"The quick brown fox jumps over the lazy dog",
+         "d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592"},
+    };
+    for (const auto& [text, digest] : vectors) {
+        EXPECT_EQ(sha256Hex(text), digest) << text;
+        for (std::size_t piece = 1; piece <= text.size() + 1; ++piece) {
+            Sha256Hasher hasher;
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                hasher.add(std::string_view(text).substr(at, piece));
+            ASSERT_EQ(hexLower(hasher.finish()), digest) << text << " in pieces of " << piece;
+        }
+    }
+}
+
+// A long text through the hasher in uneven pieces (empty ones, single bytes, parts of a block, many
+// blocks at once) gives libsodium's digest of it whole.
+TEST(Digest, sha256InPiecesAgreesWithTheReference) {
+    std::mt19937 random(5);
+    std::string bytes(2 * 1024 * 1024 + 45, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(random());
+    Sha256 expected{};
+    crypto_hash_sha256(expected.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const std::size_t sizes[] = {0, 1, 63, 64, 65, 7, 128, 200, 4096, 1'048'576, 55, 56, 3};
+    Sha256Hasher hasher;
+    std::size_t at = 0;
+    for (std::size_t turn = 0; at < bytes.size(); ++turn) {
+        const std::size_t size = std::min(sizes[turn % std::size(sizes)], bytes.size() - at);
+        hasher.add(std::string_view(bytes).substr(at, size));
+        at += size;
+    }
+    EXPECT_EQ(hasher.finish(), expected);
 }
 
 // The fast path and libsodium agree on every length round the block and padding edges (55, 56, 63,

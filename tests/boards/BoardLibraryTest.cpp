@@ -65,7 +65,7 @@ protected:
         LibraryLine::Guard line(root_);
         Manifest changed = LibraryStore(root_).readManifest();
         body(changed);
-        library_.write(changed);
+        library_.write(std::move(changed));
     }
     std::optional<std::string> save(const BoardImportJob& job, const BoardImportImage& picture,
                                     const std::string& bytes) {

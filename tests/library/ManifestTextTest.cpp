@@ -146,6 +146,12 @@ TEST(ManifestText, aWritingCopyingUnchangedItemsMakesTheBytesOfAWholeEncoding) {
          }},
         {"added first", [](Manifest& m) { m.items.insert(m.items.begin(), freshItem("new")); }},
         {"added last", [](Manifest& m) { m.items.push_back(freshItem("new")); }},
+        {"changed and added last",
+         [](Manifest& m) {
+             m.items.changing(m.items.size() / 2).title = "Renamed";
+             m.items.push_back(freshItem("new"));
+         }},
+        {"removed last", [](Manifest& m) { m.items.erase(m.items.end() - 1); }},
         {"removed", [](Manifest& m) { m.items.erase(m.items.begin() + std::ptrdiff_t(m.items.size() / 3)); }},
         {"none", [](Manifest&) {}},
         {"raw entry gone", [](Manifest& m) { m.unreadableItems.clear(); }},
@@ -181,7 +187,7 @@ TEST(ManifestText, aListOfManyMegabytesIsTheWholeEncoding) {
 }
 
 // The unchanged items are the earlier file's bytes (written from its mapping), whether a run of them
-// is long or short; a file too short for the places noted of it is not copied from at all.
+// is long or short, in their places or moved by an item added; a file too short for the places noted of it is not copied from at all.
 TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
     const Manifest first = manyItems(5000);
     struct Change {
@@ -194,6 +200,8 @@ TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
          [](Manifest& m) {
              for (std::size_t at = 0; at < m.items.size(); at += 7) m.items.changing(at).title = "Renamed";
          }},
+        {"one added last", [](Manifest& m) { m.items.push_back(freshItem("new")); }},
+        {"one added first", [](Manifest& m) { m.items.insert(m.items.begin(), freshItem("new")); }},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
