@@ -637,10 +637,15 @@ void AppModel::openRoute() {
             if (Route::board(folder) == Route::board(board)) return true;
         return false;
     };
-    // While the library's first reading is on its way, its board opens from the library's folder.
-    const bool onBoard = library_ && route_.kind() == Route::Case::board && (!reading_ || listed(route_.name()));
-    if (onBoard && boardCanvas_ && Route::board(boardCanvas_->board()) == route_ &&
-        boardCanvas_->root() == library_->path) {
+    // The board's folder is the library's, so that while the library's first reading is on its way its
+    // board opens from there; a reading given without a library keeps its own root.
+    std::optional<std::filesystem::path> root;
+    if (library_)
+        root = library_->path;
+    else if (reading_)
+        root = reading_->root();
+    const bool onBoard = root && route_.kind() == Route::Case::board && (!reading_ || listed(route_.name()));
+    if (onBoard && boardCanvas_ && Route::board(boardCanvas_->board()) == route_ && boardCanvas_->root() == *root) {
         boardCanvas_->reloadFromDisk();
         return;
     }
@@ -651,7 +656,7 @@ void AppModel::openRoute() {
         boardCanvas_.reset();
     }
     if (onBoard && BoardCanvasLink::make()) {
-        boardCanvas_ = BoardCanvasLink::make()(route_.name(), library_->path, canWriteLibrary());
+        boardCanvas_ = BoardCanvasLink::make()(route_.name(), *root, canWriteLibrary());
         boardCanvas_->setOnMode([this](BoardCanvas::Mode) { emit changed(Field::boardCanvas); });
     }
     if (hadOne || boardCanvas_) emit changed(Field::boardCanvas);

@@ -187,7 +187,8 @@ TEST(ManifestText, aListOfManyMegabytesIsTheWholeEncoding) {
 }
 
 // The unchanged items are the earlier file's bytes (written from its mapping), whether a run of them
-// is long or short, in their places or moved by an item added; a file too short for the places noted of it is not copied from at all.
+// is long or short, in their places or moved by an item added; a file too short for the places noted of it is not
+// copied from at all.
 TEST(ManifestText, unchangedItemsAreTheEarlierFilesBytesWhileItHoldsThem) {
     const Manifest first = manyItems(5000);
     struct Change {

@@ -384,7 +384,8 @@ std::string BackupButton::runningWords(CloudBackupState& state) {
         return progress->step.totalBytes > 0 ? "Backing up… " + std::to_string(progress->percent()) + "%"
                                              : "Backing up…";
     if (const auto& upload = state.upload()) {
-        if (CloudBackupRules::stuckWords(*upload, wallSeconds())) return CloudBackupRules::uploadTitle(*upload, wallSeconds());
+        if (CloudBackupRules::stuckWords(*upload, wallSeconds()))
+            return CloudBackupRules::uploadTitle(*upload, wallSeconds());
         return "Uploading… " + groupedWhole(upload->done) + " of " + groupedWhole(upload->total);
     }
     return "Backing up…";

@@ -140,8 +140,8 @@ TEST_F(BackupButtonSyncTest, TheBackupCardsBackupRowSwitchesBackupOffAndOn) {
 TEST_F(BackupButtonSyncTest, ARunningButtonSaysWhatTheUploadWaitsFor) {
     CloudBackupState& backup = CloudBackupState::shared();
     EXPECT_EQ(BackupButton::runningWords(backup), "Backing up…");
-    for (const auto& [mode, words] : std::vector<std::pair<std::string, std::string>>{{"waiting", "Waiting for iCloud Drive"},
-                                                                                      {"full", "iCloud Drive is full"}}) {
+    for (const auto& [mode, words] : std::vector<std::pair<std::string, std::string>>{
+             {"waiting", "Waiting for iCloud Drive"}, {"full", "iCloud Drive is full"}}) {
         {
             Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
             backup.stageUploadForSnapshot(mode);
