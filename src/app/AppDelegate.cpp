@@ -64,7 +64,7 @@ std::optional<Appearance> themeOfTheRun() {
 // The visible and settled cards of the grid in `window`, found once (depth first) and held weakly.
 std::function<std::pair<std::size_t, std::size_t>()> gridCardsOf(QWidget* window) {
     return [held = QPointer<QWidget>(window), canvas = QPointer<GridCanvas>()]() mutable {
-        if (!canvas && held) canvas = held->findChild<GridCanvas*>();
+        if (!canvas && held) canvas = findGridCanvas(held);
         if (!canvas || !canvas->window()) return std::pair<std::size_t, std::size_t>{0, 0};
         const auto [shown, settled] = canvas->visibleCards();
         return std::pair<std::size_t, std::size_t>{static_cast<std::size_t>(shown), static_cast<std::size_t>(settled)};

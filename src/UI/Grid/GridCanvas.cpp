@@ -597,4 +597,12 @@ void GridCanvas::changeEvent(QEvent* event) {
     }
 }
 
+GridCanvas* findGridCanvas(QWidget* view) {
+    if (!view) return nullptr;
+    if (auto* canvas = qobject_cast<GridCanvas*>(view)) return canvas;
+    // findChildren walks each child's own children before the next child's.
+    const QList<GridCanvas*> inside = view->findChildren<GridCanvas*>();
+    return inside.isEmpty() ? nullptr : inside.front();
+}
+
 } // namespace roza

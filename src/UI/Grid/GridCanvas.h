@@ -327,6 +327,10 @@ private:
     std::shared_ptr<GridCanvas*> alive_;
 };
 
+// The first grid canvas of a widget tree, depth first, a widget before the widgets inside it and
+// hidden ones included: `view` itself when it is one. None for no view or a tree without one.
+GridCanvas* findGridCanvas(QWidget* view);
+
 // Observes what changes the autoplay answer for the canvas (the autoplay notices, its window being
 // seen or not) and starts the installed probes; once per canvas, when it is made.
 void installAutoplayObservers(GridCanvas& canvas);

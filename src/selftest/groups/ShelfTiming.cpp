@@ -57,7 +57,8 @@ fs::path copyFolder(const fs::path& scratch, const std::string& name, const fs::
     std::error_code ignored;
     fs::create_directories(scratch, ignored);
     const fs::path copy = scratch / name;
-    fs::copy(source, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
+    // Like the file manager's copy, an item already at the copy's place is left as it is.
+    if (!fs::exists(fs::symlink_status(copy, ignored))) fs::copy(source, copy, fs::copy_options::recursive, ignored);
     return copy;
 }
 

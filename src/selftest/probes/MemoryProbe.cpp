@@ -128,7 +128,7 @@ CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path) {
     if (!co_await std::move(read)) co_return SpeedProbe::errorReport("the library window never loaded");
 
     SpeedProbe::placeWindow(window);
-    auto grid = waitUntil(1200, 0.05, [window] { return window && SpeedProbe::findGridCanvas(window); });
+    auto grid = waitUntil(1200, 0.05, [window] { return window && findGridCanvas(window); });
     co_await std::move(grid);
     auto marks = waitUntil(600, 0.05, [] { return SpeedProbe::launchMarksReached(); });
     co_await std::move(marks);
@@ -147,7 +147,7 @@ CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path) {
     auto idled = step("idle");
     co_await std::move(idled);
 
-    GridCanvas* canvas = window ? SpeedProbe::findGridCanvas(window) : nullptr;
+    GridCanvas* canvas = window ? findGridCanvas(window) : nullptr;
     auto scrolling = scrollThrough(steps.get(), canvas ? canvas->scrollView() : nullptr);
     co_await std::move(scrolling);
     auto scrolled = step("scroll");

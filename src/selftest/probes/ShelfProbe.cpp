@@ -145,7 +145,7 @@ struct Run {
     }
     bool recorded(const std::string& step) const { return steps.count(step) > 0; }
     GridCanvas* grid() {
-        if (!canvas && window) canvas = SpeedProbe::findGridCanvas(window);
+        if (!canvas && window) canvas = findGridCanvas(window);
         return canvas;
     }
 

@@ -570,10 +570,10 @@ CheckTask<JSONObject> speedRun(QPointer<MainWindow> window) {
     run->window = window;
     run->model = &window->model();
     auto loaded = waitUntil(3000, 0.02, [window] {
-        return window && window->model().reading() && findGridCanvas(window) && findGridCanvas(window)->scrollView();
+        return window && window->model().reading() && roza::findGridCanvas(window) && roza::findGridCanvas(window)->scrollView();
     });
     if (!co_await std::move(loaded) || !window) co_return errorReport("the library window never loaded");
-    run->canvas = findGridCanvas(window);
+    run->canvas = roza::findGridCanvas(window);
     run->scroll = run->canvas->scrollView();
     run->controller = run->canvas->controller();
 
@@ -693,16 +693,6 @@ bool launchMarksReached() {
                                                    "meanings-ready", "update-checked", "whats-new"};
     return std::all_of(marks.begin(), marks.end(),
                        [](const std::string& mark) { return LaunchClock::shared().has(mark); });
-}
-
-GridCanvas* findGridCanvas(QWidget* window) {
-    if (!window) return nullptr;
-    GridCanvas* hidden = nullptr;
-    for (GridCanvas* canvas : window->findChildren<GridCanvas*>()) {
-        if (canvas->isVisible()) return canvas;
-        if (!hidden) hidden = canvas;
-    }
-    return hidden;
 }
 
 void scrollClipTo(QScrollArea* scroll, double y) {

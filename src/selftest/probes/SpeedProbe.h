@@ -45,8 +45,6 @@ void placeWindow(QWidget* window);
 // Whether the launch's background work has marked all six of its marks on the launch clock.
 bool launchMarksReached();
 
-// The grid canvas of a window's content, or none.
-GridCanvas* findGridCanvas(QWidget* window);
 // Scrolls the grid's scroll area to `y`, held between its top and its last full page.
 void scrollClipTo(QScrollArea* scroll, double y);
 

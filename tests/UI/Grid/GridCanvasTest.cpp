@@ -348,3 +348,25 @@ TEST_F(GridCanvasTest, AKeyOrARevealBeforeALongLayoutIsLaidFindsCardsNotLaidYet)
     EXPECT_EQ(canvas().layoutInfo().frames, fresh.frames);
     EXPECT_EQ(canvas().height(), int(std::ceil(fresh.contentHeight)));
 }
+
+TEST(FindGridCanvas, TheFirstCanvasDepthFirstHiddenOrNotAndAViewThatIsOneItself) {
+    EXPECT_EQ(findGridCanvas(nullptr), nullptr);
+    QWidget window;
+    auto* first = new QWidget(&window);
+    auto* deep = new QWidget(new QWidget(first));
+    auto* later = new QWidget(&window);
+    EXPECT_EQ(findGridCanvas(&window), nullptr) << "a tree before the grid exists";
+
+    GridController controller;
+    auto* direct = new GridCanvas(&controller);
+    direct->setParent(later);
+    auto* nested = new GridCanvas(&controller);
+    nested->setParent(deep); // deep in the first child, and hidden: still reached first
+    window.show();
+    direct->show();
+    nested->hide();
+    ASSERT_FALSE(nested->isVisible());
+    EXPECT_EQ(findGridCanvas(&window), nested);
+    EXPECT_EQ(findGridCanvas(later), direct);
+    EXPECT_EQ(findGridCanvas(direct), direct) << "a canvas passed in is itself the answer";
+}
