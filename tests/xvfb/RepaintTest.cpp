@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "desktop/DesktopFocus.h"
 #include "library/LibraryStore.h"
 #include "UI/Settings/SettingsWindow.h"
 #include "UI/Shelf/Shelf.h"
@@ -496,6 +497,54 @@ TEST_F(RepaintTest, ADragsPictureLeavesNothingBehindOnTheWindowItCrossed) {
     EXPECT_GT(exposes.seen(), 0) << "the picture never crossed the window";
     aFrameOrTwo();
     EXPECT_EQ(desktop.magentaIn(client), 0) << "the drag's picture stays on the window";
+}
+
+// The control sweep's keyboard hand-back: which window the window manager makes active is followed
+// on a connection of the program's own, and the keyboard goes back to the other program's window
+// that was in front before ours, or to no window once that one is gone.
+TEST(KeyboardHandBackTest, TheKeyboardGoesBackToTheOtherProgramInFrontBeforeOrNowhereOnceItIsGone) {
+    ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    Desktop desktop;
+    const auto activeOnDesktop = [&] {
+        auto* r = xcb_get_property_reply(
+            desktop.connection(),
+            xcb_get_property(desktop.connection(), 0, desktop.root(), atomNamed(desktop.connection(), "_NET_ACTIVE_WINDOW"),
+                             XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        xcb_window_t window = XCB_NONE;
+        if (r && xcb_get_property_value_length(r) >= 4) window = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        std::free(r);
+        return window;
+    };
+    QWidget own;
+    own.setGeometry(100, 100, 320, 200);
+    own.show();
+    ASSERT_TRUE(DesktopFocus::watchOthers());
+    auto other = std::make_unique<OtherWindow>(desktop, QRect(500, 400, 300, 200));
+    desktop.activate(other->id());
+    ASSERT_TRUE(repaintPumpUntil([&] {
+        const auto last = DesktopFocus::lastOther();
+        return last && last->window == other->id();
+    })) << "the other program's window in front is never noted";
+    EXPECT_EQ(DesktopFocus::lastOther()->name, "another program");
+
+    desktop.activate(xcb_window_t(own.winId()));
+    ASSERT_TRUE(repaintPumpUntil([&] { return QApplication::activeWindow() == &own; }));
+    EXPECT_EQ(DesktopFocus::lastOther()->window, other->id()) << "our own window counts as another program's";
+    const auto given = DesktopFocus::handBack();
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->window, other->id());
+    EXPECT_TRUE(repaintPumpUntil([&] { return QApplication::activeWindow() == nullptr; }))
+        << "the keyboard stays with us";
+    EXPECT_TRUE(repaintPumpUntil([&] { return activeOnDesktop() == other->id(); }));
+
+    desktop.activate(xcb_window_t(own.winId()));
+    ASSERT_TRUE(repaintPumpUntil([&] { return QApplication::activeWindow() == &own; }));
+    other.reset();
+    // With the other program gone the focus is let go; a window manager may give it straight back to
+    // the one window left, ours, so only the choice is judged.
+    EXPECT_FALSE(DesktopFocus::handBack()) << "the keyboard went to a window that is gone";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "selftest/probes/SweepHarness.h"
 
+#include "desktop/DesktopFocus.h"
 #include "desktop/EventSynth.h"
 #include "desktop/FileViewer.h"
 #include "desktop/GlobalKeyGrab.h"
@@ -11,6 +12,7 @@
 #include "platform/HttpClient.h"
 #include "prefs/Command.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -113,6 +115,23 @@ int windowLevel(const QWidget* w) {
 bool installed = false;
 std::set<std::string> armedClasses;
 
+// Hands the keyboard to the other program that was in front before, or lets go of it.
+void giveKeyboardBack() {
+    ++SweepHarness::cameForward;
+    const std::optional<DesktopFocus::Other> other = DesktopFocus::lastOther();
+    const std::string name = other && !other->name.empty() ? other->name : "the last app";
+    std::printf("[sweep] the test copy came forward (%d); giving the keyboard back to %s\n", SweepHarness::cameForward,
+                name.c_str());
+    std::fflush(stdout);
+    DesktopFocus::handBack();
+}
+
+// Every visible window of ours at opacity 0, whatever was asked for since it showed.
+void holdWindowsTransparent() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowOpacity() > 0) w->setWindowOpacity(0);
+}
+
 // Keeps every window of ours drawn fully transparent while the harness is installed, and hands the
 // keyboard back when we come forward.
 class Hider : public QObject {
@@ -139,11 +158,7 @@ protected:
                 widget && widget->isWindow() && widget->windowOpacity() > 0)
                 widget->setWindowOpacity(0);
         } else if (type == QEvent::ApplicationActivate && watched == QCoreApplication::instance()) {
-            // The desktop has no notice of which application came forward; all we learn is that we did.
-            ++SweepHarness::cameForward;
-            std::printf("[sweep] the test copy came forward (%d); giving the keyboard back to the last app\n",
-                        SweepHarness::cameForward);
-            std::fflush(stdout);
+            giveKeyboardBack();
         }
         return false;
     }
@@ -233,8 +248,14 @@ void installSweepHarness() {
 
     auto* hider = new Hider(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(hider);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) w->setWindowOpacity(0);
+    holdWindowsTransparent();
+    // Each pass of the event loop, as the desktop's own updates would: a window whose opacity was
+    // raised after it showed goes back to 0.
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, hider, holdWindowsTransparent);
+
+    DesktopFocus::watchOthers();
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) giveKeyboardBack();
 }
 
 } // namespace roza
