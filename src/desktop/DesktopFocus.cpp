@@ -100,7 +100,8 @@ bool watchOthers() {
     const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_change_window_attributes(c, watch->root, XCB_CW_EVENT_MASK, mask);
     watch->look();
-    watch->notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, QCoreApplication::instance());
+    watch->notifier =
+        new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(watch->notifier, &QSocketNotifier::activated, [] { watch->read(); });
     xcb_flush(c);
     return true;

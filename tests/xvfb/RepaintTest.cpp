@@ -507,13 +507,14 @@ TEST(KeyboardHandBackTest, TheKeyboardGoesBackToTheOtherProgramInFrontBeforeOrNo
     QApplication::setQuitOnLastWindowClosed(false);
     Desktop desktop;
     const auto activeOnDesktop = [&] {
-        auto* r = xcb_get_property_reply(
-            desktop.connection(),
-            xcb_get_property(desktop.connection(), 0, desktop.root(), atomNamed(desktop.connection(), "_NET_ACTIVE_WINDOW"),
-                             XCB_ATOM_WINDOW, 0, 1),
-            nullptr);
+        auto* r = xcb_get_property_reply(desktop.connection(),
+                                         xcb_get_property(desktop.connection(), 0, desktop.root(),
+                                                          atomNamed(desktop.connection(), "_NET_ACTIVE_WINDOW"),
+                                                          XCB_ATOM_WINDOW, 0, 1),
+                                         nullptr);
         xcb_window_t window = XCB_NONE;
-        if (r && xcb_get_property_value_length(r) >= 4) window = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+        if (r && xcb_get_property_value_length(r) >= 4)
+            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
         std::free(r);
         return window;
     };

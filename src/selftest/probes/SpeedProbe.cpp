@@ -570,7 +570,8 @@ CheckTask<JSONObject> speedRun(QPointer<MainWindow> window) {
     run->window = window;
     run->model = &window->model();
     auto loaded = waitUntil(3000, 0.02, [window] {
-        return window && window->model().reading() && roza::findGridCanvas(window) && roza::findGridCanvas(window)->scrollView();
+        return window && window->model().reading() && roza::findGridCanvas(window) &&
+               roza::findGridCanvas(window)->scrollView();
     });
     if (!co_await std::move(loaded) || !window) co_return errorReport("the library window never loaded");
     run->canvas = roza::findGridCanvas(window);
