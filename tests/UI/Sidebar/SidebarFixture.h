@@ -12,6 +12,7 @@
 #include "kit/menu/MenuEntry.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
+#include "model/CloudBackupState.h"
 #include "prefs/Prefs.h"
 
 #include <QCoreApplication>
@@ -61,6 +62,9 @@ protected:
     }
     void TearDown() override {
         AppModel::waitForWindowEdits(kPatience);
+        // A look at the backup places ends with a post to this loop: it lands before the loop goes, or
+        // the shared backup state would wait for it through every later test.
+        until([] { return !CloudBackupState::shared().isRefreshingPlaces(); });
         loop.drain();
         model.reset();
         std::error_code ignored;
