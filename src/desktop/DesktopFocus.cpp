@@ -1,5 +1,7 @@
 #include "desktop/DesktopFocus.h"
 
+#include "desktop/XcbReply.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>
@@ -15,13 +17,8 @@ namespace roza::DesktopFocus {
 
 namespace {
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> reply(T* raw) { return Reply<T>(raw, &std::free); }
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using Xcb::atomNamed;
+using Xcb::reply;
 
 // The window manager's active window and the other programs' windows it made active, on a
 // connection of our own whose events a socket notifier reads.

@@ -1,5 +1,7 @@
 #include "desktop/ScreenCapture.h"
 
+#include "desktop/XcbReply.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,13 +20,8 @@ namespace roza {
 
 namespace {
 
-template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <typename T> Reply<T> reply(T* raw) { return Reply<T>(raw, &std::free); }
-
-std::uint32_t internAtom(xcb_connection_t* c, const char* name) {
-    auto r = reply(xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-    return r ? r->atom : 0;
-}
+using Xcb::Reply;
+using Xcb::reply;
 
 // The first 32-bit value of a CARDINAL property, when the window has it.
 bool cardinal(xcb_connection_t* c, xcb_get_property_cookie_t cookie, std::uint32_t* value) {
@@ -57,8 +54,8 @@ ScreenCapture::ScreenCapture() {
     }
     connection_ = c;
     root_ = screens.data->root;
-    pidAtom_ = internAtom(c, "_NET_WM_PID");
-    opacityAtom_ = internAtom(c, "_NET_WM_WINDOW_OPACITY");
+    pidAtom_ = Xcb::atomNamed(c, "_NET_WM_PID");
+    opacityAtom_ = Xcb::atomNamed(c, "_NET_WM_WINDOW_OPACITY");
     pid_ = std::uint32_t(::getpid());
 }
 

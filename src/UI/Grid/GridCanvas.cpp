@@ -561,8 +561,10 @@ void GridCanvas::tickSlides() {
     }
     if (FrameClock::now() - slideStart_ >= kSlideSeconds) slides_.clear(); // the last frame draws every card in place
     update();
-    if (!slides_.empty() && !slideFrames_.isActive()) slideFrames_.start();
-    if (slides_.empty()) slideFrames_.stop();
+    if (slides_.empty())
+        slideFrames_.stop();
+    else if (!slideFrames_.isActive())
+        slideFrames_.start();
 }
 
 void GridCanvas::paintEvent(QPaintEvent* event) {
