@@ -14,7 +14,6 @@
 #include "UI/Grid/FramePlayer.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QMediaPlayer>
 #include <QPainter>
@@ -33,9 +32,9 @@ namespace {
 
 constexpr double kCaptionLine = 14; // the "caption" style's line height
 constexpr double kChipHeight = kCaptionLine + 2;
-constexpr qint64 kPopMs = 140;
-constexpr qint64 kFadeMs = 80;
-constexpr qint64 kShineMs = 2800;
+constexpr double kPopSeconds = 0.14;
+constexpr double kPictureFadeSeconds = 0.08;
+constexpr double kShineSeconds = 2.8;
 
 bool reduceMotion() { return IllustrationView::reduceMotion(); }
 
@@ -53,8 +52,13 @@ QFont captionFont(QFont::Weight weight) {
     return font;
 }
 
-// The face of counts: the system font, whose figures are of one width.
-QFont monoDigitCaption() { return captionFont(QFont::Normal); }
+// The count of a font's styles: the caption's regular face, its digits set in cells of one width.
+AttributedText stylesCount(std::uint32_t styles, const QColor& colour) {
+    AttributedText text = attributed(TextStyle::caption, QString::fromStdString(CardView::fontStylesText(styles)),
+                                     colour, captionFont(QFont::Normal));
+    text.equalDigits = true;
+    return text;
+}
 
 QFont specimenFont() {
     QFont font = nsFont(TextStyle::body);
@@ -94,6 +98,36 @@ double popScale(double t) {
     return 1.12 + (1 - 1.12) * ((t - 0.6) / 0.4);
 }
 
+// The opacity a faded part is drawn at: its fade's, while the fade runs or the layer shows.
+double drawnOpacity(const Fade& fade, bool hidden, double now) {
+    if (hidden && !fade.isMoving(now)) return 0;
+    return fade.value(now);
+}
+
+// A plain layer at the opacity its fade gives, shown while it fades out.
+void paintFadedLayer(QPainter& painter, const CardLayer& layer, const QPointF& origin, double opacity) {
+    if (opacity <= 0) return;
+    CardLayer drawn = layer;
+    drawn.hidden = false;
+    drawn.opacity = layer.opacity * opacity;
+    paintPlainLayer(painter, drawn, origin);
+}
+
+// A glyph at the opacity its fade gives, shown while it fades out.
+void paintFadedGlyph(QPainter& painter, const IconShapeLayer& glyph, const QPointF& at, double opacity) {
+    if (opacity <= 0) return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    if (glyph.hidden) {
+        IconShapeLayer drawn = glyph;
+        drawn.hidden = false;
+        drawn.paint(painter, at);
+    } else {
+        glyph.paint(painter, at);
+    }
+    painter.restore();
+}
+
 } // namespace
 
 CardView::CardView(QWidget* host) : host_(host), alive_(std::make_shared<CardView*>(this)) {
@@ -113,7 +147,9 @@ CardView::CardView(QWidget* host) : host_(host), alive_(std::make_shared<CardVie
     frames_.setInterval(16);
     QObject::connect(&frames_, &QTimer::timeout, &frames_, [this] {
         damage();
-        if (!wantsFrames()) frames_.stop();
+        if (wantsFrames()) return;
+        frames_.stop();
+        settleMotion();
     });
 }
 
@@ -353,9 +389,7 @@ void CardView::layoutLayers(double x) {
         specimen.hidden = false;
         specimen.frame = QRectF(0, (wellHeight - 40) / 2, R.width(), 40);
         double Q = 0;
-        if (item->rare().styles)
-            Q = std::ceil(QFontMetricsF(monoDigitCaption())
-                              .horizontalAdvance(QString::fromStdString(fontStylesText(*item->rare().styles))));
+        if (item->rare().styles) Q = std::ceil(stylesCount(*item->rare().styles, QColor()).naturalWidth());
         fontStyles.hidden = Q == 0;
         fontStyles.frame = QRectF(R.right() - 8 - Q, well.frame.bottom() + 8, Q, kCaptionLine);
         fontName.hidden = false;
@@ -427,40 +461,14 @@ void CardView::showNotHere() {
 void CardView::restyle(bool animated, bool pop) {
     if (!item) return;
     ++counts.restyles;
-    if (animated && !reduceMotion()) ++counts.animatedRestyles;
+    const bool eases = animated && !Fade::goesAtOnce();
+    if (eases) ++counts.animatedRestyles;
+    const double now = FrameClock::now();
     const Appearance a = appearance();
-    const double s = look.scale;
     const bool isIcon = item->kind == "icon";
     showNotHere();
 
-    restShadow.apply(&ShadowStyle::panel(), a, 8 * s, 1);
-    hoverShadow.apply(&ShadowStyle::card(), a, 8 * s, 1);
-    if (!look.bare) {
-        if (state.selected) {
-            restShadow.dormant = hoverShadow.dormant = true;
-            restShadow.hidden = hoverShadow.hidden = true;
-        } else {
-            restShadow.dormant = false;
-            restShadow.fit(frame_.size());
-            hoverShadow.dormant = !state.hovered;
-            if (state.hovered) hoverShadow.fit(frame_.size());
-            restShadow.hidden = hoverShadow.hidden = false;
-            hoverShadow.opacity = state.hovered ? 1 : 0;
-            restShadow.opacity = state.hovered ? 0 : 1;
-        }
-    } else {
-        hoverShadow.dormant = true;
-        hoverShadow.hidden = true;
-        if (state.selected || s < 0.35) {
-            restShadow.dormant = true;
-            restShadow.hidden = true;
-        } else {
-            restShadow.dormant = false;
-            restShadow.hidden = false;
-            restShadow.opacity = 1;
-            restShadow.fit(frame_.size());
-        }
-    }
+    styleShadows(eases, now);
 
     ringOuter.hidden = !state.selected;
     ringOuter.border = resolvedCGColor(Colours::selectionBlue, a);
@@ -499,7 +507,75 @@ void CardView::restyle(bool animated, bool pop) {
     shineColours_[3] = resolvedCGColor(Colours::shineMagenta, a);
     shineColours_[4] = QColor(Qt::transparent);
 
+    fadeChrome(eases, now);
     if (pop) popPick();
+    requestPaint();
+    runFrames();
+}
+
+void CardView::styleShadows(bool eases, double now) {
+    const Appearance a = appearance();
+    const double s = look.scale;
+    restShadow.apply(&ShadowStyle::panel(), a, 8 * s, 1);
+    hoverShadow.apply(&ShadowStyle::card(), a, 8 * s, 1);
+    if (!look.bare) {
+        if (state.selected) {
+            restShadow.dormant = hoverShadow.dormant = true;
+            restShadow.hidden = hoverShadow.hidden = true;
+        } else {
+            restShadow.dormant = false;
+            restShadow.fit(frame_.size());
+            hoverShadow.dormant = !state.hovered;
+            if (state.hovered) hoverShadow.fit(frame_.size());
+            restShadow.hidden = hoverShadow.hidden = false;
+            hoverShadow.opacity = state.hovered ? 1 : 0;
+            restShadow.opacity = state.hovered ? 0 : 1;
+        }
+    } else {
+        hoverShadow.dormant = true;
+        hoverShadow.hidden = true;
+        if (state.selected || s < 0.35) {
+            restShadow.dormant = true;
+            restShadow.hidden = true;
+        } else {
+            restShadow.dormant = false;
+            restShadow.hidden = false;
+            restShadow.opacity = 1;
+            restShadow.fit(frame_.size());
+        }
+    }
+    shown_.restShadow.to(restShadow.hidden ? 0 : restShadow.opacity, now, !eases);
+    shown_.hoverShadow.to(hoverShadow.hidden ? 0 : hoverShadow.opacity, now, !eases);
+    for (auto [stack, fade] :
+         {std::pair{&restShadow, &shown_.restShadow}, std::pair{&hoverShadow, &shown_.hoverShadow}}) {
+        if (!(stack->hidden || stack->dormant) || fade->value(now) <= 0) continue;
+        stack->hidden = false;
+        stack->dormant = false;
+        stack->fit(frame_.size());
+    }
+}
+
+void CardView::fadeChrome(bool eases, double now) {
+    const auto follow = [&](Fade& fade, const CardLayer& layer) { fade.to(layer.hidden ? 0 : 1, now, !eases); };
+    follow(shown_.ringOuter, ringOuter);
+    follow(shown_.ringGap, ringGap);
+    follow(shown_.pick, pick);
+    shown_.pickGlyph.to(pickGlyph.hidden ? 0 : 1, now, !eases);
+    follow(shown_.expand, expand);
+    follow(shown_.iconCheck, iconCheck);
+    follow(shown_.playDisc, playDisc);
+}
+
+bool CardView::chromeMoving(double now) const {
+    for (const Fade* fade : {&shown_.restShadow, &shown_.hoverShadow, &shown_.ringOuter, &shown_.ringGap, &shown_.pick,
+                             &shown_.pickGlyph, &shown_.expand, &shown_.iconCheck, &shown_.playDisc})
+        if (fade->isMoving(now)) return true;
+    return false;
+}
+
+void CardView::settleMotion() {
+    if (!item) return;
+    styleShadows(false, FrameClock::now());
     requestPaint();
 }
 
@@ -524,9 +600,7 @@ void CardView::restyleFace() {
                               attributed(TextStyle::caption, QString::fromStdString(item->title),
                                          resolvedCGColor(Colours::textPrimary, a), captionFont(QFont::Medium)));
         if (item->rare().styles)
-            fontStyles.text =
-                attributed(TextStyle::caption, QString::fromStdString(fontStylesText(*item->rare().styles)),
-                           resolvedCGColor(Colours::textTertiary, a), monoDigitCaption());
+            fontStyles.text = stylesCount(*item->rare().styles, resolvedCGColor(Colours::textTertiary, a));
     } else if (kind == "icon") {
         iconSurface.background = resolvedCGColor(state.selected  ? Colours::fillSelected
                                                  : state.hovered ? Colours::fillHover
@@ -570,7 +644,8 @@ void CardView::restyleFace() {
 void CardView::popPick() {
     if (reduceMotion()) return;
     ++counts.pops;
-    popClock_.start();
+    pop_.set(0);
+    pop_.to(1, FrameClock::now(), false, kPopSeconds);
     requestPaint();
     runFrames();
 }
@@ -580,7 +655,7 @@ void CardView::startShine() {
     shine.hidden = false;
     shine.opacity = 0.35;
     shineRunning_ = true;
-    shineClock_.start();
+    shineStart_ = FrameClock::now();
     requestPaint();
     runFrames();
 }
@@ -594,9 +669,20 @@ void CardView::stopShine() {
 bool CardView::wantsFrames() const {
     if (hidden_) return false;
     if (shineRunning_) return true;
-    if (popClock_.isValid() && popClock_.elapsed() < kPopMs) return true;
-    if (fadeClock_.isValid() && fadeClock_.elapsed() < kFadeMs) return true;
-    return false;
+    const double now = FrameClock::now();
+    return pop_.isMoving(now) || pictureFade_.isMoving(now) || chromeMoving(now);
+}
+
+double CardView::pickScale() const {
+    const double now = FrameClock::now();
+    return pop_.isMoving(now) ? popScale(pop_.value(now)) : 1;
+}
+
+double CardView::shineCentre() const {
+    // The sweep runs from half a well left of it to two and a half right, eased each time round.
+    const double ww = well.frame.width();
+    const double turns = std::max(FrameClock::now() - shineStart_, 0.0) / kShineSeconds;
+    return -0.5 * ww + 3.0 * ww * Fade::curve().at(turns - std::floor(turns));
 }
 
 void CardView::runFrames() {
@@ -696,7 +782,10 @@ void CardView::pictureArrived(const std::optional<QImage>& image, bool cachedNow
             notHere = false;
             restyle(false, false);
         }
-        if (!cachedNow && !hasPicture && !reduceMotion()) fadeClock_.start();
+        if (!cachedNow && !hasPicture && !reduceMotion()) {
+            pictureFade_.set(0);
+            pictureFade_.tweenTo(1, kPictureFadeSeconds, TimingCurve::linear(), FrameClock::now());
+        }
         pictureContents = *image;
         hasPicture = true;
         if (item && item->kind == "link") linkMark.hidden = true;
@@ -834,7 +923,8 @@ void CardView::paintText(QPainter& painter, const CardTextLayer& layer, const QP
                                     QString::number(dpr),
                                     QString::number(int(layer.wraps)),
                                     QString::number(int(layer.alignment)),
-                                    QString::number(layer.text.kerning)}
+                                    QString::number(layer.text.kerning),
+                                    QString::number(int(layer.text.equalDigits))}
                             .join(QChar(0x1F));
     if (key != layer.drawnKey) {
         QPixmap pixmap = reusedPixmap(
@@ -900,8 +990,9 @@ void CardView::paintPicture(QPainter& painter, const QPointF& wellOrigin) const 
         wellCacheKey_ = key;
     }
     painter.save();
-    if (fadeClock_.isValid() && fadeClock_.elapsed() < kFadeMs)
-        painter.setOpacity(painter.opacity() * double(fadeClock_.elapsed()) / double(kFadeMs));
+    const double now = FrameClock::now();
+    if (pictureFade_.isMoving(now))
+        painter.setOpacity(painter.opacity() * std::clamp(pictureFade_.value(now), 0.0, 1.0));
     painter.drawPixmap(wellRect.topLeft(), wellCache_);
     painter.restore();
 }
@@ -969,10 +1060,11 @@ void CardView::paintPartsWith(QPainter& painter, bool kept) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QPointF origin(0, 0);
-    restShadow.paint(painter, origin, dpr, kept);
-    hoverShadow.paint(painter, origin, dpr, kept);
-    paintPlainLayer(painter, ringOuter, origin);
-    paintPlainLayer(painter, ringGap, origin);
+    const double now = FrameClock::now();
+    restShadow.paint(painter, origin, dpr, kept, shown_.restShadow.value(now));
+    hoverShadow.paint(painter, origin, dpr, kept, shown_.hoverShadow.value(now));
+    paintFadedLayer(painter, ringOuter, origin, drawnOpacity(shown_.ringOuter, ringOuter.hidden, now));
+    paintFadedLayer(painter, ringGap, origin, drawnOpacity(shown_.ringGap, ringGap.hidden, now));
 
     // The tile and everything inside it.
     {
@@ -997,8 +1089,7 @@ void CardView::paintPartsWith(QPainter& painter, bool kept) const {
                 clip.addRoundedRect(well.frame, well.cornerRadius, well.cornerRadius);
                 painter.setClipPath(clip, Qt::IntersectClip);
                 const double ww = well.frame.width();
-                const double t = double(shineClock_.elapsed() % kShineMs) / double(kShineMs);
-                const double centre = -0.5 * ww + 3.0 * ww * t;
+                const double centre = shineCentre();
                 const QRectF band(wellAt.x() + centre - ww / 2, wellAt.y(), ww, well.frame.height());
                 QLinearGradient gradient(band.left(), band.top() + band.height() * 0.45, band.right(),
                                          band.top() + band.height() * 0.55);
@@ -1014,9 +1105,10 @@ void CardView::paintPartsWith(QPainter& painter, bool kept) const {
             paintText(painter, notHereWords, wellAt);
             paintText(painter, linkWaitWords, wellAt);
             paintText(painter, specimen, wellAt);
-            if (!playDisc.hidden) {
-                paintPlainLayer(painter, playDisc, wellAt);
-                playGlyph.paint(painter, wellAt + playDisc.frame.topLeft() + playGlyphAt);
+            if (const double disc = drawnOpacity(shown_.playDisc, playDisc.hidden, now); disc > 0) {
+                paintFadedLayer(painter, playDisc, wellAt, disc);
+                paintFadedGlyph(painter, playGlyph, wellAt + playDisc.frame.topLeft() + playGlyphAt,
+                                playGlyph.hidden ? 0 : disc);
             }
         }
         paintText(painter, title, origin);
@@ -1033,9 +1125,9 @@ void CardView::paintPartsWith(QPainter& painter, bool kept) const {
             painter.drawImage(iconGlyph.frame.translated(at), iconContents);
             painter.restore();
         }
-        if (!iconCheck.hidden) {
-            paintPlainLayer(painter, iconCheck, at);
-            iconCheckGlyph.paint(painter, at + iconCheck.frame.topLeft() + QPointF(2, 2));
+        if (const double check = drawnOpacity(shown_.iconCheck, iconCheck.hidden, now); check > 0) {
+            paintFadedLayer(painter, iconCheck, at, check);
+            paintFadedGlyph(painter, iconCheckGlyph, at + iconCheck.frame.topLeft() + QPointF(2, 2), check);
         }
     }
 
@@ -1043,22 +1135,23 @@ void CardView::paintPartsWith(QPainter& painter, bool kept) const {
         paintPlainLayer(painter, badge, origin);
         paintText(painter, badgeText, badge.frame.topLeft());
     }
-    if (!pick.hidden) {
+    if (const double shown = drawnOpacity(shown_.pick, pick.hidden, now); shown > 0) {
         painter.save();
-        if (popClock_.isValid() && popClock_.elapsed() < kPopMs) {
-            const double k = popScale(double(popClock_.elapsed()) / double(kPopMs));
+        painter.setOpacity(painter.opacity() * shown);
+        if (const double k = pickScale(); k != 1) {
             const QPointF centre = pick.frame.center();
             painter.translate(centre);
             painter.scale(k, k);
             painter.translate(-centre);
         }
         paintPlainLayer(painter, pickVeil, pick.frame.topLeft());
-        if (!pickGlyph.hidden) pickGlyph.paint(painter, pick.frame.topLeft() + pickVeil.frame.topLeft());
+        paintFadedGlyph(painter, pickGlyph, pick.frame.topLeft() + pickVeil.frame.topLeft(),
+                        drawnOpacity(shown_.pickGlyph, pickGlyph.hidden, now));
         painter.restore();
     }
-    if (!expand.hidden) {
-        paintPlainLayer(painter, expand, origin);
-        expandGlyph.paint(painter, expand.frame.topLeft() + QPointF(4, 4));
+    if (const double shown = drawnOpacity(shown_.expand, expand.hidden, now); shown > 0) {
+        paintFadedLayer(painter, expand, origin, shown);
+        paintFadedGlyph(painter, expandGlyph, expand.frame.topLeft() + QPointF(4, 4), shown);
     }
     painter.restore();
 }

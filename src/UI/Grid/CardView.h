@@ -6,6 +6,7 @@
 // shadows and a selection ring. It never takes mouse events: the owner hit-tests the rectangles given
 // here. Main thread only.
 
+#include "kit/Fade.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "UI/Grid/LayerKit.h"
@@ -185,6 +186,11 @@ public:
     // host for them itself, on its own frame clock.
     bool wantsFrames() const;
 
+    // The pick control's scale now (1 at rest; the pop's key frames while it runs), and where the
+    // waiting shimmer's band is centred now, from the left of the well. Paint draws both as they say.
+    double pickScale() const;
+    double shineCentre() const;
+
     // --- hit areas, in card coordinates --------------------------------------------------------------
     QRectF pickHitArea() const;
     QRectF iconCheckHitArea() const;
@@ -283,6 +289,14 @@ private:
     void videoFailed(const QMediaPlayer* failed);
     void paintVideo(QPainter& painter, const QPointF& wellOrigin) const;
     void popPick();
+    // The shadows for the look and state; a stack the Part puts to rest or hides while its fade out
+    // runs stays shown and fitted until the fade ends (`settleMotion`).
+    void styleShadows(bool eases, double now);
+    // Each faded part's opacity follows its layer: eased when `eases`, else at once.
+    void fadeChrome(bool eases, double now);
+    // The card's motion has ended: the shadows take their resting form.
+    void settleMotion();
+    bool chromeMoving(double now) const;
     bool wantsPlay(const CardLook& look, const CardState& state) const;
     Appearance appearance() const;
     double backingScale() const;
@@ -306,9 +320,17 @@ private:
     QRectF frame_;
     bool hidden_ = false;
     std::shared_ptr<CardView*> alive_;
-    QElapsedTimer popClock_;
-    QElapsedTimer shineClock_;
-    QElapsedTimer fadeClock_;
+    // The chrome's opacities as drawn: a hover or pick change eases them over the kit's 0.08 s fade
+    // on the glide curve (at once under Reduce Motion and in still pictures, and for every other restyle).
+    struct ChromeFades {
+        Fade restShadow, hoverShadow, ringOuter, ringGap, pick, pickGlyph, expand, iconCheck, playDisc;
+    } shown_;
+    // The pick pop's progress, 0 to 1 over 0.14 s on the glide curve.
+    Fade pop_{1};
+    // The picture's fade in: linear over 0.08 s, as a transition of contents runs.
+    MotionValue pictureFade_{1};
+    // When the shimmer's sweep began, on the frame clock.
+    double shineStart_ = 0;
     bool shineRunning_ = false;
     // While an animation runs each tick asks for the card's next frame; the tick that finds it over
     // asks for one more, so that what stays on the screen is the card at rest. Nothing else repaints

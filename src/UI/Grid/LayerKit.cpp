@@ -30,7 +30,8 @@ QFont withKerning(QFont font, double kerning) {
 } // namespace
 
 double AttributedText::naturalWidth() const {
-    return QFontMetricsF(withKerning(font, kerning)).horizontalAdvance(text);
+    const QFont drawn = withKerning(font, kerning);
+    return equalDigits ? walkEqualDigits(drawn, text, {}) : QFontMetricsF(drawn).horizontalAdvance(text);
 }
 
 double AttributedText::boundingHeight(double width) const {
@@ -61,6 +62,24 @@ void AttributedText::draw(QPainter& painter, const QRectF& box, bool wrap, Qt::A
     painter.setClipRect(box, Qt::IntersectClip);
     painter.setFont(drawn);
     painter.setPen(color);
+    if (equalDigits && !wrap) {
+        // One line of pieces, placed by the kit's walk and aligned as a whole.
+        const double width = walkEqualDigits(drawn, text, {});
+        const double left = alignment & Qt::AlignRight     ? box.width() - width
+                            : alignment & Qt::AlignHCenter ? (box.width() - width) / 2
+                                                           : 0;
+        walkEqualDigits(drawn, text, [&](const QString& piece, double x) {
+            QTextLayout layout(piece, drawn);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e6);
+            line.setPosition(QPointF(0, above));
+            layout.endLayout();
+            layout.draw(&painter, box.topLeft() + QPointF(left + x, 0));
+        });
+        painter.restore();
+        return;
+    }
     QTextLayout layout(text, drawn);
     QTextOption option;
     option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
@@ -228,13 +247,15 @@ std::uint64_t ShadowStack::lookKey() const {
     return key.value;
 }
 
-void ShadowStack::paint(QPainter& painter, const QPointF& origin, double scale, bool kept) const {
-    if (hidden || dormant || !fitted || opacity <= 0) return;
+void ShadowStack::paint(QPainter& painter, const QPointF& origin, double scale, bool kept,
+                        std::optional<double> drawnOpacity) const {
+    const double at = drawnOpacity.value_or(opacity);
+    if (hidden || dormant || !fitted || at <= 0) return;
     const QRectF bounds(origin, *fitted);
     const QRectF reach = extent(origin).adjusted(-1, -1, 1, 1);
     if (reach.isEmpty()) return;
     painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
+    painter.setOpacity(painter.opacity() * at);
     const bool copied = kept && picture_.paint(painter, reach, lookKey(), [&](QPainter& into) {
         paintEntries(into, bounds, into.device() ? into.device()->devicePixelRatioF() : scale);
     });

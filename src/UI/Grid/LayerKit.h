@@ -42,6 +42,9 @@ struct AttributedText {
     QColor color;
     double lineHeight = 0;
     double kerning = 0; // points between characters
+    // Counts set on one line with digits of equal width (the kit's walk), so that a number that
+    // changes keeps its place.
+    bool equalDigits = false;
     bool operator==(const AttributedText&) const = default;
 
     // Its natural width on one line.
@@ -140,7 +143,9 @@ public:
     // Paints the stack under a host whose top left is `origin`, at `scale` pixels a point; when
     // `kept`, from a picture of the whole stack made once for its size and look and kept until
     // dropPicture().
-    void paint(QPainter& painter, const QPointF& origin, double scale, bool kept = false) const;
+    // `drawnOpacity`, when given, stands for `opacity`: the opacity a holder's fade has reached.
+    void paint(QPainter& painter, const QPointF& origin, double scale, bool kept = false,
+               std::optional<double> drawnOpacity = std::nullopt) const;
     void dropPicture() const { picture_.clear(); }
     // The rectangle the stack paints in, for a host whose top left is `origin` (empty when it paints
     // nothing).

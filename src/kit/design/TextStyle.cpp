@@ -198,16 +198,18 @@ double digitCell(const QFontMetricsF& metrics) {
     return widest;
 }
 
-// Walks the text as single digits, each centred in its cell, and runs of everything else: `run` takes
-// each piece's text and its left edge; answers the width of the whole.
-template <class Run> double walkEqualDigits(const QFontMetricsF& metrics, const QString& text, Run&& run) {
+} // namespace
+
+double walkEqualDigits(const QFont& font, const QString& text,
+                       const std::function<void(const QString& piece, double x)>& run) {
+    const QFontMetricsF metrics(font);
     const double cell = digitCell(metrics);
     double x = 0;
     qsizetype start = 0;
     while (start < text.size()) {
         if (isDigit(text[start])) {
             const QString digit = text.mid(start, 1);
-            run(digit, x + (cell - metrics.horizontalAdvance(digit)) / 2);
+            if (run) run(digit, x + (cell - metrics.horizontalAdvance(digit)) / 2);
             x += cell;
             ++start;
             continue;
@@ -215,23 +217,19 @@ template <class Run> double walkEqualDigits(const QFontMetricsF& metrics, const 
         qsizetype end = start;
         while (end < text.size() && !isDigit(text[end])) ++end;
         const QString words = text.mid(start, end - start);
-        run(words, x);
+        if (run) run(words, x);
         x += metrics.horizontalAdvance(words);
         start = end;
     }
     return x;
 }
 
-} // namespace
-
-double TextStyle::widthWithEqualDigits(const QString& text) const {
-    return walkEqualDigits(QFontMetricsF(font()), text, [](const QString&, double) {});
-}
+double TextStyle::widthWithEqualDigits(const QString& text) const { return walkEqualDigits(font(), text, {}); }
 
 double TextStyle::drawWithEqualDigits(QPainter& painter, QPointF topLeft, const QString& text,
                                       const QColor& color) const {
     const Prepared prepared(*this);
-    walkEqualDigits(QFontMetricsF(prepared.font()), text, [&](const QString& piece, double x) {
+    walkEqualDigits(prepared.font(), text, [&](const QString& piece, double x) {
         QTextLayout layout(piece, prepared.font());
         layOut(prepared, layout, 0, false);
         paintLaidOut(painter, layout, topLeft + QPointF(x, 0), color);

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -125,6 +126,12 @@ struct TextStyle {
     // The lines the text takes wrapped at `width` as draw wraps it; 0 for no text.
     int lineCount(const QString& text, double width) const;
 };
+
+// The one walk of a line with equal-width digits, for any font (a style's own, or a layer's text that
+// carries its font): each digit 0-9 centred in a cell of the widest digit's advance, the runs between
+// as the font sets them. `run`, when given, takes each piece and its left edge; answers the width.
+double walkEqualDigits(const QFont& font, const QString& text,
+                       const std::function<void(const QString& piece, double x)>& run);
 
 // A style's two fonts and its line measures, looked up once to lay out many texts: each new font
 // finds its face again through every family of the list, which costs more than laying out a few

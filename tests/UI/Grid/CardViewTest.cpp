@@ -1,5 +1,6 @@
 #include "support/QtApp.h"
 
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "UI/FullView/SavedIcon.h"
@@ -302,13 +303,16 @@ TEST_F(CardViewTest, LayerFollowsTheLook) {
     EXPECT_EQ(made->layer().drawn(), 1);
 
     made->setFrame(made->frame().translated(-4, -8));
+    FrameClock::useVirtual(100);
     CardState hovered;
     hovered.hovered = true;
     made->applyState({}, hovered);
+    FrameClock::advance(0.1); // past the hover's fade: the card is at rest again
     const QImage hover = painted(*made, QSize(240, 200), 1, false);
     EXPECT_EQ(made->layer().drawn(), 2);
     EXPECT_NE(hover, rest); // the pick and expand controls show
     EXPECT_LE(largestDifference(hover, painted(*made, QSize(240, 200), 1, true)), 8);
+    FrameClock::useReal();
 }
 
 // An edge dragged resizes the cards frame after frame: one new size composes the layer again at
@@ -544,4 +548,101 @@ TEST(LayerKit, KeptShadowPictures) {
     stack.fit(QSizeF(140, 110));
     EXPECT_NE(painted(true, 1), small);
     EXPECT_LE(largestDifference(painted(false, 1), painted(true, 1)), 8);
+}
+
+// A hover or a pick eases the chrome (shadows, ring, controls) over 0.08 s on the glide curve,
+// judged on a stepped clock against a card made in each end state; Reduce Motion goes at once.
+TEST_F(CardViewTest, HoverAndPickChangesEaseTheChromeOverTheFade) {
+    CardState rest, hovered, picked;
+    hovered.hovered = true;
+    picked.hovered = picked.picked = picked.selected = true;
+    struct Case {
+        const char* name;
+        CardState from, to;
+    };
+    const auto still = [&](const CardState& state) {
+        auto made = card(itemOf("image"), {}, state);
+        made->pictureContents = stripes();
+        return painted(*made, QSize(240, 200), 1, true);
+    };
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        for (const Case& c : std::vector<Case>{{"hover in", rest, hovered},
+                                               {"hover out", hovered, rest},
+                                               {"pick on", hovered, picked},
+                                               {"pick off", picked, hovered}}) {
+            FrameClock::useVirtual(100);
+            const QImage from = still(c.from), to = still(c.to);
+            auto made = card(itemOf("image"), {}, c.from);
+            made->pictureContents = stripes();
+            made->applyState({}, c.to);
+            const QImage start = painted(*made, QSize(240, 200), 1, true);
+            if (reduce) {
+                EXPECT_LE(largestDifference(start, to), 2) << c.name << ": Reduce Motion goes at once";
+                EXPECT_FALSE(made->wantsFrames()) << c.name;
+                continue;
+            }
+            EXPECT_TRUE(made->wantsFrames()) << c.name;
+            FrameClock::advance(0.02);
+            const QImage between = painted(*made, QSize(240, 200), 1, true);
+            EXPECT_GT(largestDifference(between, from), 4) << c.name << ": under way at 0.02 s";
+            EXPECT_GT(largestDifference(between, to), 4) << c.name << ": not there at 0.02 s";
+            FrameClock::advance(0.13); // past the fade and the pick's pop
+            EXPECT_FALSE(made->wantsFrames()) << c.name;
+            EXPECT_LE(largestDifference(painted(*made, QSize(240, 200), 1, true), to), 2) << c.name;
+        }
+    }
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useReal();
+}
+
+// The pick pop and the waiting shimmer run on the glide curve, on the card's own clock.
+TEST_F(CardViewTest, ThePopAndTheShimmerRunOnTheGlideCurve) {
+    FrameClock::useVirtual(100);
+    CardState hovered, picked;
+    hovered.hovered = true;
+    picked.hovered = picked.picked = true;
+    auto made = card(itemOf("image"), {}, hovered);
+    made->applyState({}, picked);
+    EXPECT_DOUBLE_EQ(made->pickScale(), 0.6);
+    FrameClock::advance(0.3 * 0.14);
+    // A third of the time in, the eased pop is past its 1.12 peak; on linear time it would be at 0.86.
+    EXPECT_GT(made->pickScale(), 1.0);
+    EXPECT_LT(made->pickScale(), 1.12);
+    FrameClock::advance(0.1);
+    EXPECT_DOUBLE_EQ(made->pickScale(), 1.0);
+
+    LibraryItem unmeasured = itemOf("image");
+    unmeasured.width = unmeasured.height = 0;
+    auto waiting = card(unmeasured);
+    // A picture of a size not yet known shimmers until its answer comes (nothing spins the loop here).
+    ASSERT_TRUE(waiting->wantsFrames());
+    const double width = waiting->well.frame.width();
+    const double start = waiting->shineCentre();
+    EXPECT_DOUBLE_EQ(start, -0.5 * width);
+    for (const double t : {0.25, 0.5, 0.9}) {
+        FrameClock::useVirtual(100);
+        waiting.reset();
+        waiting = card(unmeasured);
+        FrameClock::advance(t * 2.8);
+        EXPECT_NEAR(waiting->shineCentre(), -0.5 * width + 3 * width * Fade::curve().at(t), 1e-6) << t;
+    }
+    FrameClock::advance(2.8); // round again
+    EXPECT_NEAR(waiting->shineCentre(), -0.5 * width + 3 * width * Fade::curve().at(0.9), 1e-6);
+    FrameClock::useReal();
+}
+
+// The count of a font's styles keeps one width whatever its digits, and its frame follows.
+TEST_F(CardViewTest, AFontsStyleCountHasDigitsOfEqualWidth) {
+    std::vector<double> widths;
+    for (const std::uint32_t styles : {11u, 44u, 80u}) {
+        LibraryItem font = itemOf("font");
+        font.makeRare().styles = styles;
+        auto made = card(font);
+        widths.push_back(made->fontStyles.frame.width());
+        EXPECT_DOUBLE_EQ(made->fontStyles.frame.width(), std::ceil(made->fontStyles.text.naturalWidth())) << styles;
+        EXPECT_DOUBLE_EQ(made->fontName.frame.right() + 8, made->fontStyles.frame.left()) << styles;
+    }
+    EXPECT_DOUBLE_EQ(widths[0], widths[1]);
+    EXPECT_DOUBLE_EQ(widths[1], widths[2]);
 }
