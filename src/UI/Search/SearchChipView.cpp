@@ -26,10 +26,18 @@ SearchChipView::Fit SearchChipView::fitFor(double width, double titleWidth) {
     return Fit::bare;
 }
 
+bool SearchChipView::setPointer(bool over) {
+    if (pointer == over) return false;
+    pointer = over;
+    glide.to(over ? 1 : 0);
+    return true;
+}
+
 void SearchChipView::paint(QPainter& painter, const QRectF& frame) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(ToolbarShape{999, 0}.path(frame), (over() ? Colours::fillPressed : Colours::fillHover).color());
+    const double t = lit();
+    painter.fillPath(ToolbarShape{999, 0}.path(frame), mixed(Colours::fillHover, Colours::fillPressed, t).color());
 
     const double midY = frame.center().y();
     const QRectF faceBox(frame.left() + leadingPad, midY - faceSide / 2, faceSide, faceSide);
@@ -61,7 +69,7 @@ void SearchChipView::paint(QPainter& painter, const QRectF& frame) const {
 
     const QRectF crossBox(frame.right() - trailingPad - crossSide, midY - crossSide / 2, crossSide, crossSide);
     Icon{IconDrawing::circleXmark(), crossSide, true}.paint(
-        painter, crossBox, (over() ? Colours::primaryInk : Colours::secondaryInk).color());
+        painter, crossBox, mixed(Colours::secondaryInk, Colours::primaryInk, t).color());
 
     if (fitFor(frame.width(), titleWidth()) != Fit::bare) {
         const QRectF words(faceBox.right() + titlePad, frame.top(),

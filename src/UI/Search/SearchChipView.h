@@ -7,6 +7,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/Fade.h"
 #include "model/plain/SearchChip.h"
 
 #include <QRectF>
@@ -26,6 +27,8 @@ struct SearchChipView {
     std::optional<bool> hovered;
     std::function<void()> remove;
     bool pointer = false;
+    // How lit the chip is, easing to `pointer` over the kit's 0.08 s fade (at once under Reduce Motion).
+    Fade glide;
 
     enum class Fit { whole, cut, bare };
     static constexpr double height = 24;
@@ -40,6 +43,10 @@ struct SearchChipView {
     // "Remove <title> filter".
     QString accessibilityLabel() const { return QStringLiteral("Remove ") + title() + QStringLiteral(" filter"); }
     bool over() const { return hovered.value_or(pointer); }
+    // The pointer comes over the chip or leaves it; false when that changes nothing.
+    bool setPointer(bool over);
+    // How far the hover look has come, 0 at rest to 1 lit: `hovered` when set, else the glide.
+    double lit() const { return hovered ? (*hovered ? 1 : 0) : glide.value(); }
 
     void paint(QPainter& painter, const QRectF& frame) const;
 

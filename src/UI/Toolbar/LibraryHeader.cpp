@@ -54,6 +54,7 @@ LibraryHeader::LibraryHeader(AppModel& model, GridController* grid, QWidget* par
         const double now = FrameClock::now();
         bool moving = false;
         for (const auto& [id, value] : appear_) moving = moving || value.isMoving(now);
+        for (const SearchChipView& chip : chips_) moving = moving || chip.glide.isMoving(now);
         if (!moving) tick_.stop();
         update();
     });
@@ -206,9 +207,9 @@ bool LibraryHeader::eventFilter(QObject* watched, QEvent* event) {
         return Shapes::continuousRect(QRectF(hosts_[index]->rect()), 999).contains(point);
     };
     const auto hover = [&](bool over) {
-        if (chips_[index].pointer == over) return;
-        chips_[index].pointer = over;
+        if (!chips_[index].setPointer(over)) return;
         update();
+        if (chips_[index].glide.isMoving(FrameClock::now())) tick_.start();
     };
     switch (event->type()) {
     case QEvent::Enter:

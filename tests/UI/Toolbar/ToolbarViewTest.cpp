@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/KitTimers.h"
@@ -467,6 +468,52 @@ TEST_F(ToolbarViewTest, TheHeaderShowsTheResultsLineAndTheNarrowingChips) {
     EXPECT_TRUE(model->query().empty());
     EXPECT_FALSE(header->showsResults());
     EXPECT_EQ(model->view().kind, "image");
+}
+
+// A chip's hover look (the pressed fill and the primary ink of its cross) glides in and out over
+// 0.08 s on the glide curve, judged on the stepped clock; under Reduce Motion it changes at once.
+TEST_F(ToolbarViewTest, AChipsHoverGlidesInAndOut) {
+    auto* header = new LibraryHeader(*model, nullptr, window.get());
+    header->resize(1040, 100);
+    window->show();
+    model->setQuery("poster");
+    set([](LibraryViewState& v) { v.color = "blue"; });
+    ASSERT_EQ(header->chips().size(), 1u);
+    QWidget* host = header->chipHost(0);
+    const QPointF middle = QRectF(host->rect()).center();
+    const auto move = [&](QEvent::Type type) {
+        if (type == QEvent::Leave) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(host, &leave);
+            return;
+        }
+        QMouseEvent over(QEvent::MouseMove, middle, host->mapToGlobal(middle), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(host, &over);
+    };
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        struct Step {
+            QEvent::Type event;
+            double from, to;
+        };
+        for (const Step& step : {Step{QEvent::MouseMove, 0, 1}, Step{QEvent::Leave, 1, 0}}) {
+            move(step.event);
+            const double start = header->chips()[0].lit();
+            if (reduce) {
+                EXPECT_EQ(start, step.to) << "at once under Reduce Motion";
+                continue;
+            }
+            EXPECT_EQ(start, step.from);
+            FrameClock::advance(0.02);
+            const double between = header->chips()[0].lit();
+            EXPECT_GT(std::abs(between - step.from), 0.3);
+            EXPECT_GT(std::abs(between - step.to), 0.01);
+            FrameClock::advance(0.07);
+            EXPECT_EQ(header->chips()[0].lit(), step.to);
+        }
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 TEST_F(ToolbarViewTest, SearchFieldKeys) {
