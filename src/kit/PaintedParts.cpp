@@ -59,7 +59,10 @@ public:
     bool isValid() const override { return PaintedElement::isValid() && now().has_value(); }
     QString text(QAccessible::Text kind) const override {
         const auto part = now();
-        return part && kind == QAccessible::Name ? part->name : QString();
+        if (!part) return QString();
+        if (kind == QAccessible::Name) return part->name;
+        if (kind == QAccessible::Value) return part->value;
+        return QString();
     }
     QRect rect() const override {
         const auto part = now();
@@ -80,6 +83,7 @@ public:
         state.disabled = !part->enabled;
         state.selected = part->selected;
         state.selectable = part->selected || bool(part->toggle);
+        state.focused = part->focused;
         if (!widget()->isVisible()) state.invisible = true;
         return state;
     }

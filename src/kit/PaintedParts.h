@@ -29,6 +29,8 @@ struct PaintedPart {
     bool selected = false;
     std::function<void()> press = {};  // none: nothing to press (a heading, a text, a grip)
     std::function<void()> toggle = {}; // none: nothing to pick; else what picks or lets go of it (a row)
+    QString value = {};   // what it holds or is set to ("Ticked", "Newest first", a field's words); none when empty
+    bool focused = false; // the part the keys act on (a menu's lit row)
 };
 
 namespace PaintedParts {

@@ -61,9 +61,11 @@ std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shif
         part.frame = level.rowFrame(index).translated(shift);
         if (const MenuItem* item = entry.item()) {
             part.name = item->title;
+            part.value = item->isOn ? QStringLiteral("Ticked") : item->value.value_or(QString());
             part.role = QAccessible::MenuItem;
             part.enabled = item->isEnabled;
-            part.selected = level.lit() == index;
+            part.selected = item->isCurrent;
+            part.focused = level.lit() == index;
         } else if (const auto* heading = std::get_if<MenuEntry::Heading>(&entry.value)) {
             part.name = heading->text;
             part.role = QAccessible::Heading;
@@ -71,7 +73,8 @@ std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shif
             part.name = header->meta ? header->text + QStringLiteral(", ") + *header->meta : header->text;
             part.role = QAccessible::Heading;
         } else if (const auto* search = std::get_if<MenuEntry::Search>(&entry.value)) {
-            part.name = search->text.isEmpty() ? search->label : search->text;
+            part.name = search->label;
+            part.value = search->text;
             part.role = QAccessible::EditableText;
         } else if (const auto* note = std::get_if<MenuEntry::Note>(&entry.value)) {
             part.name = note->text;

@@ -117,7 +117,7 @@ TEST_F(MenuControllerTest, OpensAtThePointAndShowsOnTheNextTurn) {
 }
 
 // A screen reader finds the card's rows on its panel, each with its name, at its frame, the disabled
-// one greyed and the lit one selected; pressing a row runs it as a click does. A heading and a note
+// one greyed and the lit one focused; pressing a row runs it as a click does. A heading and a note
 // read as texts; a divider is not there.
 TEST_F(MenuControllerTest, TheCardTellsScreenReadersItsRowsAndRunsTheOnePressed) {
     std::vector<MenuEntry> entries = cardMenu();
@@ -147,7 +147,8 @@ TEST_F(MenuControllerTest, TheCardTellsScreenReadersItsRowsAndRunsTheOnePressed)
         EXPECT_EQ(row->text(QAccessible::Name), rows[std::size_t(i)].name);
         EXPECT_EQ(row->role(), rows[std::size_t(i)].role);
         EXPECT_EQ(row->state().disabled, !rows[std::size_t(i)].enabled);
-        EXPECT_EQ(row->state().selected, i == 1);
+        EXPECT_EQ(row->state().focused, i == 1);
+        EXPECT_FALSE(row->state().selected); // no row here is the current choice
         EXPECT_EQ(row->rect(), card(0).rowFrame(rows[std::size_t(i)].entry).toRect());
     }
     auto* actions = menu->child(2)->actionInterface();
@@ -158,6 +159,39 @@ TEST_F(MenuControllerTest, TheCardTellsScreenReadersItsRowsAndRunsTheOnePressed)
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], "Cut");
     finishClosing();
+}
+
+// A row says what it holds: "Ticked" when it is on (over its value), else its value text; the current
+// choice is selected; the search field is named by its label and holds the typed words as its value.
+TEST_F(MenuControllerTest, ScreenReadersHearEachRowsValueAndTheCurrentChoice) {
+    MenuItem ticked = runs("Show names");
+    ticked.isOn = true;
+    ticked.value = QStringLiteral("12");
+    MenuItem sort = runs("Sort");
+    sort.value = QStringLiteral("Newest first");
+    MenuItem current = runs("Grid");
+    current.isCurrent = true;
+    open({MenuEntry::search(QStringLiteral("gri"), QStringLiteral("Filter")), MenuEntry(ticked), MenuEntry(sort),
+          MenuEntry(current), MenuEntry(runs("Plain"))});
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(card(0).panel.data());
+    ASSERT_NE(menu, nullptr);
+    struct Row {
+        QString name, value;
+        bool selected;
+    };
+    const std::vector<Row> rows = {{"Filter", "gri", false},
+                                   {"Show names", "Ticked", false},
+                                   {"Sort", "Newest first", false},
+                                   {"Grid", "", true},
+                                   {"Plain", "", false}};
+    ASSERT_EQ(menu->childCount(), int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        SCOPED_TRACE(rows[std::size_t(i)].name.toStdString());
+        EXPECT_EQ(menu->child(i)->text(QAccessible::Name), rows[std::size_t(i)].name);
+        EXPECT_EQ(menu->child(i)->text(QAccessible::Value), rows[std::size_t(i)].value);
+        EXPECT_EQ(menu->child(i)->state().selected, rows[std::size_t(i)].selected);
+    }
+    controller().closeAll(false);
 }
 
 TEST_F(MenuControllerTest, ArrowsWrapAndReturnRunsTheLitRowAfterClosing) {
