@@ -98,24 +98,9 @@ void Toasts::dismiss(const std::string& id) {
     changed(dismissMotion());
 }
 
-std::string Toasts::offerUndoAhead(Action action) {
-    const std::string id = uuidString();
-    actions_[id] = std::move(action);
-    ahead_.push_back(id);
-    return id;
-}
-
-void Toasts::withdraw(const std::string& id) {
-    const auto offer = std::find(ahead_.begin(), ahead_.end(), id);
-    if (offer == ahead_.end()) return;
-    ahead_.erase(offer);
-    actions_.erase(id);
-}
-
 void Toasts::perform(const std::string& id) {
     Action action;
     if (auto it = actions_.find(id); it != actions_.end()) action = it->second;
-    withdraw(id);
     dismiss(id);
     if (action) action();
 }
@@ -132,8 +117,6 @@ std::optional<Toasts::Toast> Toasts::latest() const {
 }
 
 std::optional<std::string> Toasts::offeredUndo() const {
-    // An offer made ahead is for a change asked after every one whose toast shows: writes land in turn.
-    if (!ahead_.empty()) return ahead_.back();
     for (auto toast = stack_.rbegin(); toast != stack_.rend(); ++toast)
         if (toast->actionTitle == "Undo" && hasAction(toast->id)) return toast->id;
     return std::nullopt;

@@ -59,20 +59,15 @@ public:
     std::function<void()> progressAfterDelay(const std::string& text, Tone tone, double seconds);
 
     void dismiss(const std::string& id);
-    // Offers to undo a change whose toast waits for the change to land: Edit › Undo finds the offer
-    // (`offeredUndo`, `perform`) from the moment the change is asked until it is withdrawn, which the
-    // change does when it lands (its toast then offers the undo) or fails.
-    std::string offerUndoAhead(Action action);
-    void withdraw(const std::string& id);
-    // Takes the toast down (or the offer made ahead), then runs its button's action.
+    // Takes the toast down, then runs its button's action.
     void perform(const std::string& id);
     // Removes the first toast and its action.
     void removeOldest();
     static void noAction() {}
 
     std::optional<Toast> latest() const;
-    // The newest offer made ahead of its toast, else the newest toast on screen whose button offers
-    // to undo what it tells of ("Undo"), while its action waits; none when nothing offers it.
+    // The newest toast on screen whose button offers to undo what it tells of ("Undo"), while its
+    // action waits; none when nothing offers it.
     std::optional<std::string> offeredUndo() const;
     const std::vector<Toast>& stack() const { return stack_; }
     bool hasAction(const std::string& id) const { return actions_.count(id) != 0; }
@@ -91,7 +86,6 @@ private:
 
     std::vector<Toast> stack_;
     std::map<std::string, Action> actions_;
-    std::vector<std::string> ahead_; // undo offers made ahead of their toasts, oldest first
     std::vector<std::function<void(const std::optional<Motion>&)>> observers_;
     std::shared_ptr<bool> alive_;
 };

@@ -120,10 +120,11 @@ public:
         std::function<bool(Manifest&)> list;
         std::vector<std::string> ids; // the items a patch changes
     };
-    // Writes the change to the current library as the window. A read-only library is refused (the
-    // window says so); without a library nothing happens. Only once the write has landed are the
-    // picks cleared (when asked) and the toast shown (when a text is given: the action's title, else
-    // "Got it"); a failed write leaves the picks and the window shows its failure.
+    // Writes the change to the current library as the window, and at once, before the write, clears
+    // the picks (when asked) and shows the toast (when a text is given: the action's title, else
+    // "Got it"). A read-only library is refused (the window says so) with no toast and the picks
+    // kept; without a library nothing happens; a failed write takes its toast down again as the
+    // window shows its failure.
     void runChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
                    std::function<void()> action, Change change);
 
@@ -135,7 +136,7 @@ public:
     void save(const std::vector<std::string>& ids, bool showCount);
     // Unsaves a saved item, or saves one that was not.
     void toggleSaved(bool wasSaved, const std::string& id);
-    // The keyboard's save of the targets; the picks empty a moment after it landed.
+    // The keyboard's save of the targets; the picks empty a moment after it.
     void savePicked();
     // The command bus's Move to Trash lands here too; the toast offers Undo.
     void moveToTrash(const std::vector<std::string>& ids);
@@ -161,10 +162,6 @@ signals:
     void publishedChanged();
 
 private:
-    void writeChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
-                     std::function<void()> action, Change change, std::function<void()> landed,
-                     std::function<void()> failed = {});
-    void saveThen(const std::vector<std::string>& ids, bool showCount, std::function<void()> landed);
     // The change that sets the same fields of every item of the set.
     Change patchChange(const std::vector<std::string>& ids, JSONValue patch) const;
 

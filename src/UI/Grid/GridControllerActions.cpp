@@ -72,52 +72,43 @@ GridController::Change GridController::patchChange(const std::vector<std::string
 
 void GridController::runChange(std::optional<std::string> text, bool clearPicks, std::optional<std::string> actionTitle,
                                std::function<void()> action, Change change) {
-    writeChange(std::move(text), clearPicks, std::move(actionTitle), std::move(action), std::move(change), nullptr);
-}
-
-void GridController::writeChange(std::optional<std::string> text, bool clearPicks,
-                                 std::optional<std::string> actionTitle, std::function<void()> action, Change change,
-                                 std::function<void()> landed, std::function<void()> failed) {
     AppModel* m = model.data();
-    // Without a library nothing is written, so nothing is announced either.
+    // Without a library nothing is written, so nothing is announced either: a toast would tell of a
+    // change that never happened.
     if (!m || !m->library()) return;
-    // The model refuses a read-only library itself (its error line says so) and reports a failed
-    // write there too; the toast and the clearing wait for the write to land.
-    QPointer<GridController> self(this);
-    auto onLanded = [self, text = std::move(text), clearPicks, actionTitle = std::move(actionTitle),
-                     action = std::move(action), landed = std::move(landed)] {
-        if (self && clearPicks) self->clearPicks();
-        if (text)
-            Toasts::shared().show(*text, Toasts::Tone::defaultTone, actionTitle ? *actionTitle : std::string("Got it"),
-                                  kToastSeconds, action);
-        if (landed) landed();
+    // A read-only library is refused by the model, which says so; nothing is announced or cleared.
+    const bool writable = m->canWriteLibrary();
+    // The toast and the clearing come at once, before the write; a write that fails takes its toast
+    // down again, as the window then tells of the failure.
+    auto shown = std::make_shared<std::optional<std::string>>();
+    const auto failed = [shown] {
+        if (*shown) Toasts::shared().dismiss(**shown);
     };
     if (change.list) {
         auto ids = std::make_shared<std::vector<std::string>>(change.ids);
         onTheirWay_.insert(ids->begin(), ids->end());
+        QPointer<GridController> self(this);
         const auto arrived = [self, ids] {
             if (!self) return;
             for (const std::string& id : *ids)
                 if (auto at = self->onTheirWay_.find(id); at != self->onTheirWay_.end()) self->onTheirWay_.erase(at);
         };
-        m->changeList(
-            std::nullopt, std::move(change.ahead), std::move(change.list),
-            [arrived, onLanded = std::move(onLanded)] {
-                arrived();
-                onLanded();
-            },
-            [arrived, failed = std::move(failed)] {
-                arrived();
-                if (failed) failed();
-            });
-        return;
+        m->changeList(std::nullopt, std::move(change.ahead), std::move(change.list), arrived, [arrived, failed] {
+            arrived();
+            failed();
+        });
+    } else {
+        m->writeLibrary(std::nullopt, nullptr, failed, [edit = std::move(change.edit)](const LibraryStore& store) {
+            // Held for the whole change, so that it is one turn of the library's journal.
+            LibraryLine::Guard line(store.root);
+            edit(store);
+        });
     }
-    m->writeLibrary(std::nullopt, std::move(onLanded), std::move(failed),
-                    [edit = std::move(change.edit)](const LibraryStore& store) {
-                        // Held for the whole change, so that it is one turn of the library's journal.
-                        LibraryLine::Guard line(store.root);
-                        edit(store);
-                    });
+    if (!writable) return;
+    if (clearPicks) this->clearPicks();
+    if (text)
+        *shown = Toasts::shared().show(*text, Toasts::Tone::defaultTone,
+                                       actionTitle ? *actionTitle : std::string("Got it"), kToastSeconds, action);
 }
 
 void GridController::open(const std::string& id) {
@@ -142,16 +133,14 @@ void GridController::quickLook() {
     quickLookHook(*id, true);
 }
 
-void GridController::save(const std::vector<std::string>& ids, bool showCount) { saveThen(ids, showCount, nullptr); }
-
-void GridController::saveThen(const std::vector<std::string>& ids, bool showCount, std::function<void()> landed) {
+void GridController::save(const std::vector<std::string>& ids, bool showCount) {
     std::vector<std::string> kept;
     for (const auto& id : ids)
         if (auto shown = item(id); shown && !shown->starred) kept.push_back(id);
     if (kept.empty()) return;
     std::string text = showCount ? "Saved " + std::to_string(kept.size()) : "Saved";
-    writeChange(std::move(text), false, std::nullopt, nullptr,
-                patchChange(kept, patchOf({{"starred", JSONValue::boolean(true)}})), std::move(landed));
+    runChange(std::move(text), false, std::nullopt, nullptr,
+              patchChange(kept, patchOf({{"starred", JSONValue::boolean(true)}})));
 }
 
 void GridController::toggleSaved(bool wasSaved, const std::string& id) {
@@ -164,53 +153,31 @@ void GridController::toggleSaved(bool wasSaved, const std::string& id) {
 }
 
 void GridController::savePicked() {
-    // Once the save has landed the picks linger a moment, then empty; the focus stays.
+    save(targetIds(), true);
+    // The picks linger a moment after the save, then empty; the focus stays.
     QPointer<GridController> self(this);
-    saveThen(targetIds(), true, [self] {
-        if (!self) return;
-        const int delay = IllustrationView::reduceMotion() ? 0 : int(kSavedPicksLinger * 1000);
-        QTimer::singleShot(delay, self.data(), [self] {
-            AppModel* m = self ? self->model.data() : nullptr;
-            if (m && m->canWriteLibrary() && !m->selection().empty()) m->setSelection({});
-        });
+    const int delay = IllustrationView::reduceMotion() ? 0 : int(kSavedPicksLinger * 1000);
+    QTimer::singleShot(delay, this, [self] {
+        AppModel* m = self ? self->model.data() : nullptr;
+        if (m && m->canWriteLibrary() && !m->selection().empty()) m->setSelection({});
     });
 }
 
 void GridController::moveToTrash(const std::vector<std::string>& ids) {
     if (ids.empty() || route == Route::of(Route::Case::trash)) return;
-    if (!model || !model->library()) return;
     QPointer<GridController> self(this);
-    // Edit › Undo takes the move back from the moment it is asked, before its write lands and its
-    // toast shows: the undo is written after it, in turn, and the toast of a move undone never shows.
-    auto undone = std::make_shared<bool>(false);
-    const auto undo = [self, ids] {
-        if (self) self->undoTrash(ids);
-    };
-    // A library that may not be written refuses the move below (the window says so): nothing to undo.
-    const std::optional<std::string> ahead = model->canWriteLibrary()
-                                                 ? std::optional(Toasts::shared().offerUndoAhead([undo, undone] {
-                                                       *undone = true;
-                                                       undo();
-                                                   }))
-                                                 : std::nullopt;
-    const auto withdraw = [ahead] {
-        if (ahead) Toasts::shared().withdraw(*ahead);
-    };
-    writeChange(
-        std::nullopt, true, std::nullopt, nullptr, patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})),
-        [withdraw, undone, undo, text = countText(ids.size(), "Moved to Trash", "Moved ", " to Trash")] {
-            withdraw();
-            if (!*undone)
-                Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Undo"), kToastSeconds, undo);
+    runChange(
+        countText(ids.size(), "Moved to Trash", "Moved ", " to Trash"), true, std::string("Undo"),
+        [self, ids] {
+            if (self) self->undoTrash(ids);
         },
-        withdraw);
+        patchChange(ids, patchOf({{"deleted", JSONValue::boolean(true)}})));
 }
 
 void GridController::undoTrash(const std::vector<std::string>& ids) {
     if (!model || ids.empty()) return;
-    writeChange(std::nullopt, true, std::nullopt, nullptr,
-                patchChange(ids, patchOf({{"deleted", JSONValue::boolean(false)}, {"deletedAt", JSONValue::null()}})),
-                nullptr);
+    runChange(std::nullopt, true, std::nullopt, nullptr,
+              patchChange(ids, patchOf({{"deleted", JSONValue::boolean(false)}, {"deletedAt", JSONValue::null()}})));
 }
 
 void GridController::restore(const std::vector<std::string>& ids) {

@@ -52,8 +52,6 @@ public: // the table cases reach the fixture through a reference
     }
     static void clearToasts() {
         while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
-        // An undo offered ahead of a write that never reported (its window went first).
-        while (const auto offer = Toasts::shared().offeredUndo()) Toasts::shared().withdraw(*offer);
     }
 
     static LibraryItem link(const std::string& id, std::optional<std::string> url) {
@@ -108,7 +106,7 @@ public: // the table cases reach the fixture through a reference
 
 } // namespace
 
-TEST_F(GridActionsTest, EachChangeWritesItsFieldsAndThenShowsItsToast) {
+TEST_F(GridActionsTest, EachChangeShowsItsToastAtOnceAndWritesItsFields) {
     const std::string longBoard = "Thirty characters board name!!"; // 30 characters
     ASSERT_EQ(longBoard.size(), 30u);
     struct Case {
@@ -202,17 +200,21 @@ TEST_F(GridActionsTest, EachChangeWritesItsFieldsAndThenShowsItsToast) {
         openFive(restoring);
         if (restoring) model->setRoute(Route::of(Route::Case::trash));
         controller.pick(restoring ? std::vector<std::string>{"p0", "p4"} : std::vector<std::string>{"p3", "p4"});
+        const std::string before = readFile(folder / "library.json").value_or("");
         c.act(controller);
-        // Nothing is announced or cleared before the write has landed.
-        EXPECT_TRUE(Toasts::shared().stack().empty());
-        EXPECT_EQ(model->selection().size(), 2u);
-        std::optional<Toasts::Toast> toast = waitForToast();
+        // The toast and the clearing come at once, before the write.
+        std::optional<Toasts::Toast> toast = Toasts::shared().latest();
         ASSERT_TRUE(toast);
         EXPECT_EQ(toast->text, c.toast);
         EXPECT_EQ(toast->tone, Toasts::Tone::defaultTone);
         EXPECT_EQ(toast->actionTitle, c.actionTitle);
         EXPECT_EQ(model->selection().empty(), c.clearsPicks);
+        ASSERT_TRUE(spinUntil([&] {
+            return readFile(folder / "library.json").value_or("") != before &&
+                   AppModel::waitForWindowEdits(std::chrono::milliseconds(0));
+        }));
         c.check(*this);
+        EXPECT_EQ(Toasts::shared().latest(), toast); // the write kept it
         EXPECT_FALSE(model->lastError());
     }
 }
@@ -237,14 +239,15 @@ TEST_F(GridActionsTest, UndoBringsTheTrashedItemsBackWithoutASecondToast) {
     EXPECT_TRUE(Toasts::shared().stack().empty());
 }
 
-// Edit › Undo right after the move, before its write has landed and its toast shown, takes it back:
-// the undo is written after the move, and the move's toast never shows.
+// Edit › Undo right after the move, before its write has landed, finds the move's toast, shown at
+// once, and takes the move back: the undo is written after the move, and the toast goes.
 TEST_F(GridActionsTest, AnUndoBeforeTheMoveLandsTakesItBack) {
     openFive();
     controller.moveToTrash({"p0"});
     const std::optional<std::string> offered = Toasts::shared().offeredUndo();
     ASSERT_TRUE(offered);
-    EXPECT_TRUE(Toasts::shared().stack().empty());
+    ASSERT_EQ(Toasts::shared().stack().size(), 1u);
+    EXPECT_EQ(Toasts::shared().stack()[0].id, *offered);
     Toasts::shared().perform(*offered);
     EXPECT_FALSE(Toasts::shared().offeredUndo());
     ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::milliseconds(60000)));
@@ -339,7 +342,7 @@ TEST_F(GridActionsTest, EditsThatFollowCloselyShowAtOnceAndAreWrittenAsOne) {
     EXPECT_LE(saves, 2);
 }
 
-TEST_F(GridActionsTest, AFailedWriteShowsItsFailureAndKeepsThePicks) {
+TEST_F(GridActionsTest, AFailedWriteTakesItsToastDownAndShowsItsFailure) {
     openFive();
     controller.pick({"p0", "p2"});
     // The opening's own tidying writes the list on the utility pool: it ends first.
@@ -347,13 +350,15 @@ TEST_F(GridActionsTest, AFailedWriteShowsItsFailureAndKeepsThePicks) {
     // The list cannot be written: a folder stands where its temporary file goes.
     fs::create_directories(folder / "library.json.tmp" / "in the way");
     controller.moveToTrash(controller.targetIds());
+    ASSERT_TRUE(Toasts::shared().latest());
+    EXPECT_EQ(Toasts::shared().latest()->text, "Moved 2 to Trash"); // at once, before the write
+    EXPECT_TRUE(model->selection().empty());
     ASSERT_TRUE(spinUntil([&] { return model->lastError().has_value(); }));
     EXPECT_EQ(model->lastError(), std::optional<std::string>(std::string(kSaveFailedNotice)));
     EXPECT_EQ(model->lastErrorTone(), ToastTone::error);
     EXPECT_FALSE(onDisk("p0")->deleted);
     spinFor(100);
-    EXPECT_TRUE(Toasts::shared().stack().empty()); // no "Moved 2 to Trash"
-    EXPECT_EQ(model->selection(), (std::set<std::string>{"p0", "p2"}));
+    EXPECT_TRUE(Toasts::shared().stack().empty()); // "Moved 2 to Trash" went with the failure
 }
 
 TEST_F(GridActionsTest, WithoutALibraryNothingIsAnnounced) {
