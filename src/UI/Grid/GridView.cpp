@@ -2,6 +2,7 @@
 
 #include "kit/BottomStack.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "UI/Empty/EmptyStateView.h"
@@ -110,8 +111,7 @@ void SkeletonGrid::paintEvent(QPaintEvent*) {
         const int col = n % columns;
         const QRectF tile(left + col * (tileWidth + 16), 20 + row * (tileHeight + 16), tileWidth, tileHeight);
         if (tile.top() > height()) break;
-        QPainterPath path;
-        path.addRoundedRect(tile, 8, 8);
+        const QPainterPath path = Shapes::continuousRect(tile, 8);
         painter.fillPath(path, fill);
         painter.save();
         painter.setClipPath(path);

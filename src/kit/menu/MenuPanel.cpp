@@ -5,6 +5,7 @@
 #include "kit/design/FrostBackdrop.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
 #include "kit/dialogs/AttachedOutline.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
@@ -214,17 +215,13 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
 
     auto content = [&](QPainter& p) {
         p.save();
-        QPainterPath clip;
-        clip.addRoundedRect(visibleCard, MenuGeometry::cardCorner, MenuGeometry::cardCorner);
-        p.setClipPath(clip);
+        p.setClipPath(Shapes::continuousRect(visibleCard, MenuGeometry::cardCorner));
         if (level.tab) p.setOpacity(p.opacity() * std::clamp(level.shownProgressAt(now), 0.0, 1.0));
         p.translate(card.x(), card.y() - level.scrollOffset);
         // The pill behind the lit row.
         const double pillOpacity = level.pillOpacityAt(now);
         if (pillOpacity > 0) {
-            QPainterPath pill;
-            const QRectF frame = level.pillFrameAt(now);
-            pill.addRoundedRect(frame, MenuGeometry::pillCorner, MenuGeometry::pillCorner);
+            const QPainterPath pill = Shapes::continuousRect(level.pillFrameAt(now), MenuGeometry::pillCorner);
             const ColourToken& colour =
                 level.pillRole() == MenuItem::Role::destructive ? Colours::red3 : Colours::rowHover;
             p.save();

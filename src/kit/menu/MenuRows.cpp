@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 
 #include <QFontMetricsF>
@@ -60,9 +61,7 @@ void lineAtTop(QPainter& painter, const TextStyle& style, const QString& text, c
 }
 
 void roundedFill(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, colour);
+    painter.fillPath(Shapes::continuousRect(rect, radius), colour);
 }
 
 double trailingWidth(const MenuItem& item) {
