@@ -552,6 +552,7 @@ void CardView::styleShadows(bool eases, double now) {
         stack->hidden = false;
         stack->dormant = false;
         stack->fit(frame_.size());
+        shadowsFadingOut_ = true;
     }
 }
 
@@ -574,7 +575,8 @@ bool CardView::chromeMoving(double now) const {
 }
 
 void CardView::settleMotion() {
-    if (!item) return;
+    if (!item || !shadowsFadingOut_) return;
+    shadowsFadingOut_ = false;
     styleShadows(false, FrameClock::now());
     requestPaint();
 }

@@ -329,6 +329,8 @@ private:
     Fade pop_{1};
     // The picture's fade in: linear over 0.08 s, as a transition of contents runs.
     MotionValue pictureFade_{1};
+    // A shadow stack stays shown while it fades out; `settleMotion` then puts it to rest.
+    bool shadowsFadingOut_ = false;
     // When the shimmer's sweep began, on the frame clock.
     double shineStart_ = 0;
     bool shineRunning_ = false;

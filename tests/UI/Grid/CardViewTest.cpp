@@ -590,6 +590,9 @@ TEST_F(CardViewTest, HoverAndPickChangesEaseTheChromeOverTheFade) {
             FrameClock::advance(0.13); // past the fade and the pick's pop
             EXPECT_FALSE(made->wantsFrames()) << c.name;
             EXPECT_LE(largestDifference(painted(*made, QSize(240, 200), 1, true), to), 2) << c.name;
+            // The card's own frame clock sees the fade over, and the shadows take their resting form.
+            EXPECT_TRUE(spinUntil([&] { return made->hoverShadow.dormant == (c.to.selected || !c.to.hovered); }))
+                << c.name;
         }
     }
     IllustrationView::setReduceMotion(false);
