@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "kit/Fade.h"
 #include "kit/ScrollThumb.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -98,7 +99,16 @@ void ThinScroller::paintEvent(QPaintEvent*) {
 void ThinScroller::wake() {
     settle_.stop();
     animation_.stop();
-    setAlpha(1);
+    // It comes up over the platform's usual quarter of a second, at once in still pictures and under
+    // Reduce Motion.
+    if (alpha_ < 1 && !Fade::goesAtOnce()) {
+        animation_.setDuration(kShowMs);
+        animation_.setStartValue(alpha_);
+        animation_.setEndValue(1.0);
+        animation_.start();
+    } else {
+        setAlpha(1);
+    }
     if (!dragging_ && !ScrollThumbFlash::stillThumb()) settle_.start();
 }
 

@@ -40,6 +40,7 @@ class ThinScroller : public QWidget {
     Q_PROPERTY(double alpha READ alpha WRITE setAlpha)
 public:
     static constexpr double kWidth = 12;
+    static constexpr int kShowMs = 250;
 
     explicit ThinScroller(QScrollArea* scroll, QWidget* parent);
 

@@ -1,10 +1,12 @@
 #include "support/GridFixture.h"
 
+#include "kit/design/Illustration.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/plain/GridLayout.h"
+#include <QScrollArea>
 
 using namespace roza;
 
@@ -52,6 +54,27 @@ TEST(GridContainerParts, ThinScrollerKnob) {
         EXPECT_NEAR(drawn.width(), c.drawn.width(), 1e-9);
         EXPECT_NEAR(drawn.height(), c.drawn.height(), 1e-9) << c.knob.height();
     }
+}
+
+// A scroll brings the scroller up over a moment rather than at once, and under Reduce Motion at
+// once; 0.8 s after it, it fades again.
+TEST(GridContainerParts, TheScrollerComesUpOverAMoment) {
+    qtApp();
+    QScrollArea scroll;
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        ThinScroller scroller(&scroll, nullptr);
+        ASSERT_EQ(scroller.alpha(), 0);
+        scroller.wake();
+        if (reduce) {
+            EXPECT_EQ(scroller.alpha(), 1);
+        } else {
+            EXPECT_LT(scroller.alpha(), 1);
+            EXPECT_TRUE(spinUntil([&] { return scroller.alpha() == 1; }));
+        }
+        EXPECT_TRUE(scroller.fadePending());
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 namespace {
