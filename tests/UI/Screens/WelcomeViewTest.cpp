@@ -3,9 +3,12 @@
 #include "kit/design/Spring.h"
 #include "kit/ShortcutsState.h"
 #include "support/QtApp.h"
+#include "UI/Screens/WelcomePieces.h"
 #include "UI/Settings/ChoiceControls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QGraphicsOpacityEffect>
 #include <QPointer>
 
@@ -71,6 +74,17 @@ TEST(WelcomeViewTest, EachStepLeadsToTheNextByItsButtons) {
     EXPECT_EQ(events.back(), "Roza.onboarding.completed");
     EXPECT_EQ(prefs->value(PrefKeys::welcomeCompleted), JSONValue::boolean(true));
     fs::remove_all(folder);
+}
+
+// A glyph beside the welcome's words is a mark: a screen reader passes over it.
+TEST(WelcomeViewTest, ItsGlyphMarksAreNotReadOut) {
+    qtApp();
+    QWidget host;
+    auto* mark = new IconView(IconDrawing::plus(), 16, Colours::gray10, &host);
+    host.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(mark);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
 }
 
 // Done, the welcome fades out on the closing curve, taking no clicks meanwhile; the view goes once
