@@ -271,10 +271,11 @@ void Screens::useStillShortcuts() {
 }
 
 void Screens::finishWelcome() {
-    if (view_) view_->deleteLater();
+    // The welcome is over at once; its view fades away with what it draws from.
+    auto kept = std::make_shared<std::pair<std::unique_ptr<ShortcutsState>, std::unique_ptr<WelcomeState>>>(
+        std::move(welcomeShortcuts_), std::move(welcome_));
+    if (WelcomeView* view = welcomeView()) view->leave(std::move(kept));
     view_ = nullptr;
-    welcome_.reset();
-    welcomeShortcuts_.reset();
     emit welcomeChanged();
     if (launch_) launch_->welcomeFinished();
 }

@@ -1,5 +1,6 @@
 #include "UI/Screens/WelcomePieces.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
@@ -21,6 +22,7 @@ IconView::IconView(const IconDrawing& drawing, double size, const ColourToken& i
     : QWidget(parent), drawing_(drawing), size_(size), frameWidth_(size), ink_(ink) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    AccessibleRole::hide(this); // a mark: the words beside it say what it means
 }
 
 QSize IconView::sizeHint() const { return {int(std::ceil(frameWidth_)), int(std::ceil(size_))}; }

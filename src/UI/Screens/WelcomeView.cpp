@@ -3,6 +3,8 @@
 #include "desktop/Permissions.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
+#include "kit/design/Spring.h"
+#include "kit/Fade.h"
 #include "kit/FlowRowsLayout.h"
 #include "kit/Kit.h"
 #include "kit/ScreenKit.h"
@@ -18,6 +20,7 @@
 #include "UI/Screens/WelcomePieces.h"
 #include "UI/Settings/ChoiceControls.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -607,6 +610,28 @@ WelcomeView::WelcomeView(WelcomeState& state, ShortcutsState& shortcuts, QWidget
 }
 
 WelcomeView::~WelcomeView() = default;
+
+void WelcomeView::leave(std::shared_ptr<void> kept) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The tick is the view's last part: deleted with the view, after the view's other parts, it lets
+    // `kept` go only then.
+    auto* tick = new QTimer(this);
+    auto opacity = std::make_shared<MotionValue>(1);
+    if (Kit::drawsStill())
+        opacity->set(0);
+    else
+        opacity->tweenTo(0, leaveSeconds, TimingCurve::dismiss(), FrameClock::now());
+    connect(tick, &QTimer::timeout, this, [this, tick, opacity, kept = std::move(kept)] {
+        const double now = FrameClock::now();
+        drawAtOpacity(this, opacity->value(now));
+        if (opacity->isMoving(now)) return;
+        tick->stop();
+        hide();
+        deleteLater();
+    });
+    tick->start(16);
+}
 
 void WelcomeView::stateChanged(bool animatedStep) {
     if (state_.step() != shown_) {

@@ -33,6 +33,11 @@ public:
     WelcomeStep* stepView() const { return step_; }
     // Builds the view of the state's step again (after a step change) or refreshes it.
     void stateChanged(bool animatedStep);
+    // The welcome is over: the view fades out over `leaveSeconds` on the closing curve (at once in
+    // still pictures), taking no clicks or keys, then deletes itself. `kept` (what the view draws
+    // from: its state and shortcuts) is let go only once the view and its parts are gone.
+    void leave(std::shared_ptr<void> kept);
+    static constexpr double leaveSeconds = 0.14;
 
     // The texts and addresses of the hello step's lines.
     static const char* noticeLine();

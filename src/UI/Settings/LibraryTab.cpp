@@ -1,5 +1,6 @@
 #include "UI/Settings/LibraryTab.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
@@ -40,7 +41,10 @@ protected:
 
 class PlusGlyph : public QWidget {
 public:
-    explicit PlusGlyph(QWidget* parent) : QWidget(parent) { setFixedSize(16, 16); }
+    explicit PlusGlyph(QWidget* parent) : QWidget(parent) {
+        setFixedSize(16, 16);
+        AccessibleRole::hide(this); // a mark: the button's words say what it does
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -32,6 +32,7 @@ public:
         : QWidget(parent), icon_{drawing, size, true}, ink_(ink) {
         setFixedSize(int(size), int(size));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibleRole::hide(this); // a mark: the heading beside it says what it means
     }
 
 protected:

@@ -1,5 +1,6 @@
 #include "kit/design/Illustration.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/GlyphArt.h"
 #include "kit/Kit.h"
 
@@ -333,6 +334,7 @@ std::atomic<bool> reduceMotionOn{false};
 IllustrationView::IllustrationView(const Illustration& illustration, double size, QWidget* parent)
     : QWidget(parent), illustration_(&illustration), size_(size) {
     setAttribute(Qt::WA_TransparentForMouseEvents); // clicks reach what lies beneath
+    AccessibleRole::hide(this);                     // a decoration: the view it stands in says what it means
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
     updateTimer();
 }

@@ -1,10 +1,16 @@
 #include "UI/Screens/WelcomeView.h"
 #include "base/Digest.h"
+#include "kit/design/Spring.h"
 #include "kit/ShortcutsState.h"
 #include "support/QtApp.h"
+#include "UI/Screens/WelcomePieces.h"
 #include "UI/Settings/ChoiceControls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +73,64 @@ TEST(WelcomeViewTest, EachStepLeadsToTheNextByItsButtons) {
     EXPECT_EQ(done, 1);
     EXPECT_EQ(events.back(), "Roza.onboarding.completed");
     EXPECT_EQ(prefs->value(PrefKeys::welcomeCompleted), JSONValue::boolean(true));
+    fs::remove_all(folder);
+}
+
+// A glyph beside the welcome's words is a mark: a screen reader passes over it.
+TEST(WelcomeViewTest, ItsGlyphMarksAreNotReadOut) {
+    qtApp();
+    QWidget host;
+    auto* mark = new IconView(IconDrawing::plus(), 16, Colours::gray10, &host);
+    host.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(mark);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+}
+
+// Done, the welcome fades out on the closing curve, taking no clicks meanwhile; the view goes once
+// the fade is over, and what it draws from only after it.
+TEST(WelcomeViewTest, ItFadesOutWhenItIsDoneAndThenGoes) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    const fs::path folder = fs::temp_directory_path() / ("roza-welcome-leaves-" + uuidString());
+    fs::create_directories(folder);
+    struct Drawn {
+        std::unique_ptr<ShortcutsState> keys = ShortcutsState::still();
+        std::unique_ptr<WelcomeState> state;
+    };
+    auto drawn = std::make_shared<Drawn>();
+    drawn->state =
+        std::make_unique<WelcomeState>(Prefs::open(folder / "prefs.json"), std::string(), WelcomeState::Shortcuts{},
+                                       [](const std::string&, const JSONObject&) {});
+    drawn->state->still = true;
+    const std::weak_ptr<Drawn> kept = drawn;
+    QWidget window;
+    window.resize(1280, 800);
+    QPointer<WelcomeView> view = new WelcomeView(*drawn->state, *drawn->keys, &window);
+    view->resize(window.size());
+    window.show();
+    const auto opacity = [&]() -> std::optional<double> {
+        const auto* effect = view ? qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect()) : nullptr;
+        if (!effect) return std::nullopt;
+        return effect->opacity();
+    };
+
+    view->leave(std::move(drawn));
+    EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a click goes to what lies under it";
+    FrameClock::advance(WelcomeView::leaveSeconds / 2);
+    spinFor(60);
+    ASSERT_TRUE(view) << "still fading";
+    ASSERT_TRUE(opacity());
+    EXPECT_GT(*opacity(), 0.0);
+    EXPECT_LT(*opacity(), 1.0);
+    EXPECT_FALSE(kept.expired()) << "the state it draws from lives while it shows";
+    FrameClock::advance(WelcomeView::leaveSeconds);
+    EXPECT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !view;
+    }));
+    EXPECT_TRUE(kept.expired());
+    FrameClock::useReal();
     fs::remove_all(folder);
 }
 

@@ -1,7 +1,10 @@
 #include "support/KitClock.h"
 
+#include "kit/design/IconDrawing.h"
 #include "UI/Settings/SettingsControls.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -48,6 +51,28 @@ TEST_F(SettingsFieldTest, InsetsFillsAndTheTwoWaysOut) {
     EXPECT_EQ(submitted, 1);
     field.setText("");
     EXPECT_TRUE(field.placeholderShown());
+}
+
+// What a screen reader meets in a section's head: the heading, never a nameless element for the
+// glyph beside it.
+TEST_F(SettingsFieldTest, ASectionsGlyphIsNotReadOut) {
+    qtApp();
+    auto* content = new QWidget;
+    content->setAccessibleName("Content");
+    SettingsSection section(QString("Backup"), &IconDrawing::plus(), QString("Where copies go"), content);
+    section.show();
+    QStringList heard;
+    int nameless = 0;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* element) {
+        if (element->state().invisible) return;
+        const QString name = element->text(QAccessible::Name);
+        if (!name.isEmpty()) heard << name;
+        if (element->childCount() == 0 && name.isEmpty()) ++nameless;
+        for (int i = 0; i < element->childCount(); ++i) walk(element->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(&section));
+    EXPECT_TRUE(heard.contains("Backup")) << heard.join(", ").toStdString();
+    EXPECT_EQ(nameless, 0) << heard.join(", ").toStdString();
 }
 
 } // namespace

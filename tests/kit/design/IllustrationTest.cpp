@@ -1,7 +1,10 @@
 #include "kit/design/Illustration.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QImage>
 #include <QPainter>
 
@@ -161,6 +164,19 @@ TEST(IllustrationTest, StillDrawingScalesTheGrid) {
     EXPECT_EQ(qAlpha(image.pixel(32, 6)), 255);
     EXPECT_EQ(qAlpha(image.pixel(32, 3)), 0);
     EXPECT_EQ(image.pixelColor(32, 6).rgb(), Colours::gray7.light().qcolor().rgb());
+}
+
+// Placed in an empty state or the opening note, an illustration is a decoration: a screen reader
+// passes over it, and a click reaches what lies beneath.
+TEST(IllustrationTest, TheViewIsOutOfWhatAScreenReaderReads) {
+    qtApp();
+    QWidget window;
+    auto* view = new IllustrationView(Illustration::recent(), 64, &window);
+    window.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(view);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
+    EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 } // namespace
