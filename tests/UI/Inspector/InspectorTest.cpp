@@ -128,6 +128,25 @@ protected:
     }
 };
 
+// The export button's count sets its digits in equal cells: "Export (11)" and "Export (18)" are
+// one width, so the button keeps its size as the picks change.
+TEST_F(InspectorTest, TheExportCountKeepsItsWidthAsItsDigitsChange) {
+    std::vector<LibraryItem> items;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 18; ++i) {
+        ids.push_back("i" + std::to_string(i));
+        items.push_back(made(ids.back(), "image"));
+    }
+    read(std::move(items));
+    const auto widthFor = [&](std::size_t count) {
+        model->setSelection(std::set<std::string>(ids.begin(), ids.begin() + std::ptrdiff_t(count)));
+        settleMotion();
+        EXPECT_EQ(view().footer()->exportTitle(), QString("Export (%1)").arg(count));
+        return view().footer()->exportButton()->width();
+    };
+    EXPECT_EQ(widthFor(11), widthFor(18));
+}
+
 TEST_F(InspectorTest, TheFullViewKeepsTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
     EXPECT_FALSE(Screens::coversWindow());
     Viewer::shared().openFull("a");
