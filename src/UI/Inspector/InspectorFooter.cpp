@@ -65,6 +65,7 @@ InspectorFooter::InspectorFooter(QWidget* parent) : QWidget(parent), phases_(mai
             if (self) self->copy();
         },
         this);
+    copy_->setHitCorner(kCopyStyle.corner);
     copy_->setStop({"panel.copy", KeyFocus::Area::panelFoot, KeyFocus::Kind::press([self] {
                         if (self) self->copy();
                     }),
@@ -93,6 +94,7 @@ InspectorFooter::InspectorFooter(QWidget* parent) : QWidget(parent), phases_(mai
             ExportFlow::exportItems(ids);
         },
         this);
+    export_->setHitCorner(999);
     export_->setStop({"panel.export", KeyFocus::Area::panelFoot, KeyFocus::Kind::press([self] {
                           if (self) self->export_->press();
                       }),
