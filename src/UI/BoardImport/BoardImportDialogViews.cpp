@@ -1,5 +1,6 @@
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/TextStyle.h"
 #include "kit/DialogColumn.h"
 #include "kit/KitOverlay.h"
@@ -92,6 +93,7 @@ BoardImportDialogCard::BoardImportDialogCard(const QString& title, std::optional
                                              QWidget* parent)
     : QWidget(parent), fit_(fit) {
     heading_ = new ScreenText(title, TextStyle::dialogTitle, Colours::gray12);
+    AccessibleRole::set(heading_, QAccessible::Heading);
     line_ = new ScreenText(line.value_or(QString()), TextStyle::body, Colours::gray10);
     column_ = new DialogColumn(head(heading_, line_), content, footer, 48, false, this);
     if (close) closeMark_ = new SheetCloseMark(std::move(close), this);

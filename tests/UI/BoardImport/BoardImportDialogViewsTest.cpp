@@ -4,6 +4,7 @@
 #include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -112,7 +113,8 @@ TEST(BoardImportNameCardTest, FollowsTheCheckTheFieldAndTheStart) {
     EXPECT_TRUE(card->field()->isEnabled());
 }
 
-// The card stands on the sheet's surface with its modal shadow reaching past its edge; a close mark
+// The card stands on the sheet's surface with its modal shadow reaching past its edge, its title is
+// a heading, and a close mark
 // shows only when the card is given one, 24 points in from the top and trailing edges, and runs it.
 TEST(BoardImportDialogCardTest, TheSurfaceCastsItsShadowAndTheCloseMarkIsOptional) {
     qtApp();
@@ -133,6 +135,13 @@ TEST(BoardImportDialogCardTest, TheSurfaceCastsItsShadowAndTheCloseMarkIsOptiona
         EXPECT_TRUE(
             effect->boundingRectFor(QRectF(card.rect())).contains(QRectF(card.rect()).adjusted(-20, -20, 20, 40)))
             << "the shadow's room";
+        bool heading = false;
+        for (ScreenText* text : card.findChildren<ScreenText*>())
+            if (text->text() == "Import a board") {
+                QAccessibleInterface* element = QAccessible::queryAccessibleInterface(text);
+                heading = element && element->role() == QAccessible::Heading;
+            }
+        EXPECT_TRUE(heading) << "a screen reader finds the title as the card's heading";
         ASSERT_EQ(card.closeMark() != nullptr, bool(check.close));
         EXPECT_EQ(card.findChildren<SheetCloseMark*>().size(), check.close ? 1u : 0u);
         if (!card.closeMark()) continue;
