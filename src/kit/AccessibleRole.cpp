@@ -22,6 +22,19 @@ public:
     bool hidden;
 };
 
+// A view's value, kept apart from its role so that a role given again keeps it.
+class GivenValue : public QObject {
+public:
+    GivenValue(QWidget* view, std::function<QString()> value) : QObject(view), value(std::move(value)) {}
+    std::function<QString()> value;
+};
+
+GivenValue* valueOf(const QObject* view) {
+    for (QObject* child : view->children())
+        if (auto* made = dynamic_cast<GivenValue*>(child)) return made;
+    return nullptr;
+}
+
 Given* givenTo(const QObject* view) {
     for (QObject* child : view->children())
         if (auto* made = dynamic_cast<Given*>(child)) return made;
@@ -45,6 +58,11 @@ public:
             state.focusable = false;
         }
         return state;
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            if (GivenValue* given = valueOf(widget()); given && given->value) return given->value();
+        return QAccessibleWidget::text(kind);
     }
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
@@ -98,6 +116,11 @@ void give(QWidget* view, QAccessible::Role role, Press press, bool hidden) {
 } // namespace
 
 void set(QWidget* view, QAccessible::Role role, Press press) { give(view, role, std::move(press), false); }
+
+void setValue(QWidget* view, std::function<QString()> value) {
+    delete valueOf(view);
+    new GivenValue(view, std::move(value));
+}
 
 void hide(QWidget* view) { give(view, QAccessible::Client, {}, true); }
 

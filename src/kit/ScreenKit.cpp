@@ -311,6 +311,35 @@ void ScreenText::setOpacity(double opacity) {
     update();
 }
 
+void ScreenText::setEqualDigits(bool equal) {
+    if (equal == equalDigits_) return;
+    equalDigits_ = equal;
+    linesWidth_ = -1;
+    forgetMeasures();
+    updateGeometry();
+    update();
+}
+
+double ScreenText::lineWidth(const QString& line) const {
+    return equalDigits_ ? style_.widthWithEqualDigits(line) : QFontMetricsF(font_).horizontalAdvance(line);
+}
+
+QStringList ScreenText::wrapped(int width) const {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text_.split(' ')) {
+        const QString tried = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && lineWidth(tried) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = tried;
+        }
+    }
+    lines << line;
+    return lines;
+}
+
 void ScreenText::forgetMeasures() {
     heights_.fill({0, 0});
     advance_ = -1;
@@ -318,6 +347,7 @@ void ScreenText::forgetMeasures() {
 }
 
 double ScreenText::advance() const {
+    if (advance_ < 0 && equalDigits_) advance_ = style_.widthWithEqualDigits(text_);
     if (advance_ < 0) {
         if (laidOut_.empty()) laidOut_.resize(1);
         advance_ = laidOut_.front().advance(font_, text_);
@@ -345,9 +375,13 @@ int ScreenText::heightForWidth(int width) const {
     if (fitsOneLine(width)) return int(std::ceil(style_.lineHeight));
     for (const auto& [known, height] : heights_)
         if (known == width) return height;
-    const QFontMetricsF metrics(font_);
-    const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text_);
-    const int lines = std::max(1, int(std::lround(bound.height() / metrics.lineSpacing())));
+    const auto lineCount = [&] {
+        if (equalDigits_) return int(wrapped(width).size());
+        const QFontMetricsF metrics(font_);
+        const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text_);
+        return std::max(1, int(std::lround(bound.height() / metrics.lineSpacing())));
+    };
+    const int lines = lineCount();
     const int height = int(std::ceil(lines * style_.lineHeight));
     heights_[nextHeight_] = {width, height};
     nextHeight_ = (nextHeight_ + 1) % heights_.size();
@@ -370,17 +404,7 @@ const QStringList& ScreenText::shownLines() {
         lines_ << text_;
     } else {
         // Each line takes the style's line height.
-        QString line;
-        for (const QString& word : text_.split(' ')) {
-            const QString tried = line.isEmpty() ? word : line + ' ' + word;
-            if (!line.isEmpty() && metrics.horizontalAdvance(tried) > width()) {
-                lines_ << line;
-                line = word;
-            } else {
-                line = tried;
-            }
-        }
-        lines_ << line;
+        lines_ = wrapped(width());
     }
     laidOut_.resize(std::size_t(lines_.size()));
     return lines_;
@@ -393,6 +417,14 @@ void ScreenText::paintEvent(QPaintEvent*) {
     painter.setPen(colour_.color());
     const Qt::Alignment align = centred_ ? Qt::AlignHCenter : Qt::AlignLeft;
     const QStringList& lines = shownLines();
+    if (equalDigits_) {
+        const double top = oneLine_ ? (height() - style_.lineHeight) / 2 : 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double x = centred_ ? (width() - lineWidth(lines[i])) / 2 : 0;
+            style_.drawWithEqualDigits(painter, QPointF(x, top + i * style_.lineHeight), lines[i], colour_.color());
+        }
+        return;
+    }
     if (oneLine_) {
         laidOut_[0].draw(painter, QRectF(rect()), align | Qt::AlignVCenter, lines[0]);
         return;

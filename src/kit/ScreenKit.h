@@ -117,6 +117,10 @@ public:
     void setCentred(bool centred);
     void setOneLine(bool oneLine);
     void setOpacity(double opacity);
+    // Sets and measures every digit in a cell of the widest digit's width, so counts that change
+    // keep their place.
+    void setEqualDigits(bool equal);
+    bool equalDigits() const { return equalDigits_; }
 
     bool hasHeightForWidth() const override { return !oneLine_; }
     int heightForWidth(int width) const override;
@@ -130,6 +134,10 @@ private:
     // The lines the text takes at the width, kept until either changes.
     const QStringList& shownLines();
     void forgetMeasures();
+    // A line's width as it is drawn.
+    double lineWidth(const QString& line) const;
+    // The text broken at spaces into lines no wider than `width` (a word wider than it stands alone).
+    QStringList wrapped(int width) const;
 
     QString text_;
     TextStyle style_;
@@ -137,6 +145,7 @@ private:
     const ColourToken& colour_;
     bool centred_ = false;
     bool oneLine_ = false;
+    bool equalDigits_ = false;
     double opacity_ = 1;
     QStringList lines_;
     int linesWidth_ = -1;

@@ -1,5 +1,6 @@
 // What a view that draws itself tells assistive technologies: the role it is given, and the press of a
-// role that is pressed; the keyboard's press stops read as buttons, and the kit's texts as texts.
+// role that is pressed and the value it is given; the keyboard's press stops read as buttons, and the
+// kit's texts as texts.
 
 #include "support/QtApp.h"
 
@@ -89,6 +90,23 @@ TEST_F(AccessibleRoleTest, AKeyboardPressStopReadsAsAButton) {
     QWidget field;
     FocusStop::attach(&field, {"test.field", KeyFocus::Area::panel, KeyFocus::Kind::take([] {}), std::nullopt});
     EXPECT_EQ(element(field)->role(), QAccessible::Client);
+}
+
+// A value is read afresh each time, and stays when the view's role is given again (as a focus stop
+// gives it after the view has set its value).
+TEST_F(AccessibleRoleTest, AValueIsReadEachTimeAndOutlivesANewRole) {
+    QWidget field;
+    field.setAccessibleName("Board");
+    QString board = "UX";
+    AccessibleRole::setValue(&field, [&] { return board; });
+    FocusStop::attach(&field, {"test.board", KeyFocus::Area::panel, KeyFocus::Kind::press([] {}), std::nullopt});
+    EXPECT_EQ(element(field)->role(), QAccessible::Button);
+    EXPECT_EQ(element(field)->text(QAccessible::Value), "UX");
+    board = "No board";
+    EXPECT_EQ(element(field)->text(QAccessible::Value), "No board");
+    QWidget plain;
+    AccessibleRole::set(&plain, QAccessible::StaticText);
+    EXPECT_EQ(element(plain)->text(QAccessible::Value), QString()) << "no value given, none read";
 }
 
 TEST_F(AccessibleRoleTest, TheKitsTextsReadAsTexts) {

@@ -24,7 +24,8 @@ AddLinkCard* AddLinkCard::make(std::shared_ptr<AddLinkState> state) {
 
 AddLinkCard::AddLinkCard(std::shared_ptr<AddLinkState> state, QWidget* content, QWidget* footer, FillField* field,
                          ScreenText* error, FillButton* save)
-    : BoardImportDialogCard("Add link", QString::fromStdString(state->line()), WindowFit::Rule{360}, content, footer),
+    : BoardImportDialogCard("Add link", QString::fromStdString(state->line()), WindowFit::Rule{360}, {}, content,
+                            footer),
       state_(std::move(state)), field_(field), error_(error), save_(save) {
     field_->setText(QString::fromStdString(state_->text()));
     connect(field_->field(), &QLineEdit::textEdited, this,

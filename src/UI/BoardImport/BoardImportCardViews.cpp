@@ -480,7 +480,7 @@ BoardImportDoneCard* BoardImportDoneCard::make(std::shared_ptr<BoardImportFlow> 
 
 BoardImportDoneCard::BoardImportDoneCard(std::shared_ptr<BoardImportFlow> flow, const BoardImportCard& card,
                                          QWidget* content, QWidget* footer, Parts parts)
-    : BoardImportDialogCard(qt(card.doneTitle()), std::nullopt, WindowFit::Rule{420}, content, footer), flow_(flow),
+    : BoardImportDialogCard(qt(card.doneTitle()), std::nullopt, WindowFit::Rule{420}, {}, content, footer), flow_(flow),
       card_(card), parts_(parts) {
     QPointer<BoardImportDoneCard> self(this);
     token_ = flow->observe([self] {

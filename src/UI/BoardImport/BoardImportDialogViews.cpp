@@ -1,15 +1,15 @@
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
-#include "kit/design/DesignSystem.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/TextStyle.h"
 #include "kit/DialogColumn.h"
+#include "kit/KitOverlay.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "kit/WindowRoomReader.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,11 +89,16 @@ QWidget* head(ScreenText* heading, ScreenText* line) { return new DialogStack({h
 } // namespace
 
 BoardImportDialogCard::BoardImportDialogCard(const QString& title, std::optional<QString> line, WindowFit::Rule fit,
-                                             QWidget* content, QWidget* footer, QWidget* parent)
+                                             std::function<void()> close, QWidget* content, QWidget* footer,
+                                             QWidget* parent)
     : QWidget(parent), fit_(fit) {
     heading_ = new ScreenText(title, TextStyle::dialogTitle, Colours::gray12);
+    AccessibleRole::set(heading_, QAccessible::Heading);
     line_ = new ScreenText(line.value_or(QString()), TextStyle::body, Colours::gray10);
     column_ = new DialogColumn(head(heading_, line_), content, footer, 48, false, this);
+    if (close) closeMark_ = new SheetCloseMark(std::move(close), this);
+    // The sheet's card surface, drawn around the card so that its modal shadow reaches past the edge.
+    setGraphicsEffect(new CardEffect(CardEffect::Surface::drawn, this));
     setHead(title, std::move(line));
 }
 
@@ -119,18 +124,11 @@ QSize BoardImportDialogCard::sizeHint() const {
 void BoardImportDialogCard::relayout() {
     column_->setGeometry(kCardInset, kCardInset, std::max(1, width() - 2 * kCardInset),
                          std::max(1, height() - 2 * kCardInset));
+    if (closeMark_) closeMark_->move(width() - kCardInset - closeMark_->width(), kCardInset);
     updateGeometry();
 }
 
 void BoardImportDialogCard::resizeEvent(QResizeEvent*) { relayout(); }
-
-void BoardImportDialogCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The sheet draws the card's pixels as they are, so a shadow painted here would be cut at the
-    // card's edge: the card is the surface alone, standing on the sheet's veil.
-    DesignSystem::surface(painter, QRectF(rect()), Colours::popover, nullptr, 16);
-}
 
 namespace BoardImportKit {
 
@@ -156,7 +154,9 @@ FillButton* button(const QString& title, DialogButton::Style style, std::functio
 }
 
 ScreenText* hint(const QString& text, const ColourToken& tone) {
-    return new ScreenText(text, TextStyle::caption, tone);
+    auto* made = new ScreenText(text, TextStyle::caption, tone);
+    made->setEqualDigits(true); // counts that change keep their place
+    return made;
 }
 
 ScreenText* errorLine(const QString& text) { return new ScreenText(text, TextStyle::body, Colours::red11); }
@@ -193,7 +193,7 @@ BoardImportURLCard::BoardImportURLCard(std::shared_ptr<BoardImportURLState> stat
                                        FillField* field, ScreenText* error, FillButton* proceed)
     : BoardImportDialogCard("Import a board",
                             QString("Paste a link to a Pinterest board, Are.na channel or Cosmos cluster."),
-                            WindowFit::Rule{360}, content, footer),
+                            WindowFit::Rule{360}, {}, content, footer),
       state_(std::move(state)), field_(field), error_(error), continue_(proceed) {
     field_->setText(qt(state_->text));
     connect(field_->field(), &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -239,7 +239,7 @@ BoardImportNameCard* BoardImportNameCard::make(std::shared_ptr<BoardImportNameSt
 BoardImportNameCard::BoardImportNameCard(std::shared_ptr<BoardImportNameState> state, QWidget* content, QWidget* footer,
                                          Parts parts)
     : BoardImportDialogCard("Name the new board", QString("Its pictures and videos go into this board."),
-                            WindowFit::Rule{360}, content, footer),
+                            WindowFit::Rule{360}, {}, content, footer),
       state_(std::move(state)), field_(parts.field), parts_(parts) {
     connect(field_->field(), &QLineEdit::textEdited, this,
             [this](const QString& text) { state_->setName(text.toStdString()); });

@@ -21,13 +21,17 @@ namespace roza {
 class DialogColumn;
 class FillField;
 class ScreenText;
+class SheetCloseMark;
 
 // One dialog: the title, an optional line under it, the content and the footer, at most `fit`
-// wide and 64 points narrower than the window's room.
+// wide and 64 points narrower than the window's room, on the sheet's card surface with its modal
+// shadow. With `close`, a close mark stands 24 points from the top and trailing edges and runs it.
 class BoardImportDialogCard : public QWidget {
 public:
-    BoardImportDialogCard(const QString& title, std::optional<QString> line, WindowFit::Rule fit, QWidget* content,
-                          QWidget* footer, QWidget* parent = nullptr);
+    BoardImportDialogCard(const QString& title, std::optional<QString> line, WindowFit::Rule fit,
+                          std::function<void()> close, QWidget* content, QWidget* footer, QWidget* parent = nullptr);
+    // The close mark, when the card has one.
+    SheetCloseMark* closeMark() const { return closeMark_; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -36,7 +40,6 @@ public:
     void setHead(const QString& title, std::optional<QString> line);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Lays the column out again and asks the sheet for the card's new height.
     void relayout();
@@ -46,6 +49,7 @@ private:
     ScreenText* heading_;
     ScreenText* line_;
     DialogColumn* column_;
+    SheetCloseMark* closeMark_ = nullptr;
 };
 
 namespace BoardImportKit {

@@ -1,6 +1,7 @@
 #include "UI/Canvas/CanvasTools.h"
 
 #include "kit/design/DesignSystem.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/TooltipAnchor.h"
@@ -64,14 +65,9 @@ GhostButton* glyphButton(std::function<std::string()> glyph, std::function<bool(
 
 // --- the swatch style ----------------------------------------------------------------------------------
 
-const ColourToken* NoteColourStyle::ring(bool pressed, bool pointer) const {
-    if (on) return &Colours::gray12;
-    if (hovered.value_or(pointer) || pressed) return &Colours::glassStroke;
-    return nullptr;
-}
-
 NoteSwatch::NoteSwatch(NoteColor color, NoteColourStyle style, QWidget* parent)
-    : QAbstractButton(parent), color_(color), style_(style) {
+    : QAbstractButton(parent), color_(color), style_(style), press_(new WidgetFade(this)),
+      ring_(new WidgetFade(this, style.glassRing(false, false) ? 1 : 0)) {
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QString::fromStdString(BoardCanvasState::title(color)) + QStringLiteral(" note"));
@@ -83,16 +79,40 @@ void NoteSwatch::setOn(bool on) {
     update();
 }
 
+double NoteSwatch::pressShown() const { return press_->value(); }
+
+double NoteSwatch::ringShown() const { return ring_->value(); }
+
+void NoteSwatch::follow() {
+    press_->setLit(isDown());
+    ring_->setLit(style_.glassRing(isDown(), pointer_));
+}
+
 void NoteSwatch::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
     pointer_ = true;
-    update();
+    follow();
 }
 
 void NoteSwatch::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
     pointer_ = false;
-    update();
+    follow();
+}
+
+void NoteSwatch::mousePressEvent(QMouseEvent* event) {
+    QAbstractButton::mousePressEvent(event);
+    follow();
+}
+
+void NoteSwatch::mouseMoveEvent(QMouseEvent* event) {
+    QAbstractButton::mouseMoveEvent(event); // a press dragged off the circle lets go of it
+    follow();
+}
+
+void NoteSwatch::mouseReleaseEvent(QMouseEvent* event) {
+    QAbstractButton::mouseReleaseEvent(event);
+    follow();
 }
 
 bool NoteSwatch::hitButton(const QPoint& pos) const {
@@ -104,15 +124,18 @@ void NoteSwatch::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
-    const double k = NoteColourStyle::scale(isDown());
+    const double k = NoteColourStyle::scale(press_->value());
     painter.translate(centre);
     painter.scale(k, k);
     painter.translate(-centre);
     painter.setPen(QPen(Colours::border.color(), 1));
     painter.setBrush(NoteView::paperToken(color_).color());
     painter.drawEllipse(QRectF(centre - QPointF(7.5, 7.5), QSizeF(15, 15)));
-    if (const ColourToken* ring = style_.ring(isDown(), pointer_)) {
-        painter.setPen(QPen(ring->color(), 2));
+    // The current colour's ring stands whole; the glass ring of hover and press eases in and out.
+    const double shown = style_.on ? 1 : ring_->value();
+    if (shown > 0) {
+        painter.setOpacity(shown);
+        painter.setPen(QPen(style_.ringColour().color(), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(centre - QPointF(11, 11), QSizeF(22, 22)));
     }

@@ -25,15 +25,20 @@ namespace roza {
 class BoardCanvasModel;
 class GhostButton;
 class TooltipAnchor;
+class WidgetFade;
 
 // The look of a note colour swatch: a ring of 24 points, stroked 2 points inside its edge, in gray12
 // while the swatch is the current colour, in the glass stroke while it is hovered or pressed, else
 // none. `hovered` none follows the pointer; true or false forces the hover look for still pictures.
+// The glass ring and the press scale ease in and out over 0.08 s.
 struct NoteColourStyle {
     bool on = false;
     std::optional<bool> hovered;
-    const ColourToken* ring(bool pressed, bool pointer) const;
-    static double scale(bool pressed) { return pressed ? 0.92 : 1; }
+    // The glass ring shows while the swatch is hovered or pressed; the current colour's ring always.
+    bool glassRing(bool pressed, bool pointer) const { return hovered.value_or(pointer) || pressed; }
+    const ColourToken& ringColour() const { return on ? Colours::gray12 : Colours::glassStroke; }
+    // The scale at `press` of the way from rest (0) to pressed (1).
+    static double scale(double press) { return 1 - (1 - 0.92) * press; }
 };
 
 class NoteSwatch : public QAbstractButton {
@@ -44,6 +49,9 @@ public:
     const NoteColourStyle& style() const { return style_; }
     void setOn(bool on);
     bool pointer() const { return pointer_; }
+    // How far the press and the glass ring have eased in (0 at rest, 1 whole).
+    double pressShown() const;
+    double ringShown() const;
     QSize sizeHint() const override { return {28, 28}; }
 
 protected:
@@ -51,11 +59,19 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Eases the press and the ring towards the button's state now.
+    void follow();
+
     BoardCanvasState::NoteColor color_;
     NoteColourStyle style_;
     bool pointer_ = false;
+    WidgetFade* press_;
+    WidgetFade* ring_;
 };
 
 class CanvasTools : public QWidget {

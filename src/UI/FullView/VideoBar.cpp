@@ -1,5 +1,6 @@
 #include "UI/FullView/VideoBar.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
@@ -216,6 +217,10 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(20);
         setAccessibleName(QStringLiteral("Position"));
+        // One element, read as the time it stands at.
+        AccessibleRole::set(this, QAccessible::Slider);
+        AccessibleRole::setValue(
+            this, [this] { return state_ ? QString::fromStdString(VideoBar::timeText(state_->time())) : QString(); });
     }
 
 protected:
@@ -306,7 +311,6 @@ VideoBar::VideoBar(VideoState& state, std::function<void()> fullScreen, QWidget*
         if (!state_) return;
         play_->setAccessibleName(state_->playing() ? QStringLiteral("Pause") : QStringLiteral("Play"));
         sound_->setAccessibleName(state_->muted() ? QStringLiteral("Sound on") : QStringLiteral("Sound off"));
-        track_->setAccessibleDescription(QString::fromStdString(timeText(state_->time())));
         elapsed_->updateGeometry();
         length_->updateGeometry();
         update();

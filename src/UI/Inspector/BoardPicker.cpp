@@ -1,5 +1,6 @@
 #include "UI/Inspector/BoardPicker.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/FocusStop.h"
 #include "kit/KitTimers.h"
@@ -27,6 +28,8 @@ public:
         setObjectName("panelBoard");
         setAttribute(Qt::WA_NoSystemBackground);
         setAccessibleName(QStringLiteral("Board"));
+        // A button (its focus stop's) whose value is the board the field shows.
+        AccessibleRole::setValue(this, [this] { return picker_.fieldText(); });
         setCursor(Qt::PointingHandCursor);
     }
     bool hover = false;
@@ -95,7 +98,6 @@ void BoardPicker::setItems(std::vector<LibraryItem> items) {
     items_ = std::move(items);
     ids_ = std::move(ids);
     current_ = PanelText::sharedBoard(items_);
-    box_->setAccessibleDescription(fieldText());
     if (other && finding_) closeFind();
     box_->update();
 }

@@ -16,10 +16,10 @@
 #include "model/AppModel.h"
 #include "UI/Inspector/CommentLinks.h"
 #include "UI/Inspector/CommentsAccessible.h"
+#include "UI/Inspector/CommentTextLayout.h"
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Inspector/plain/LinkPage.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -27,8 +27,6 @@
 #include <QPaintEvent>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -91,32 +89,47 @@ QString withinLines(const TextStyle& style, const QString& text, double width, i
 
 // --- the editor ----------------------------------------------------------------------------------
 
-CommentEditor::CommentEditor(QWidget* parent) : QPlainTextEdit(parent) {
+CommentEditor::CommentEditor(QWidget* parent) : QTextEdit(parent) {
     setObjectName("commentEditor");
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
     setUndoRedoEnabled(true);
     setTabChangesFocus(true);
-    setBackgroundVisible(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     setFont(TextStyle::calloutEmphasis.font());
+    document()->setDefaultFont(TextStyle::calloutEmphasis.font());
+    layout_ = new CommentTextLayout(document(), TextStyle::calloutEmphasis);
+    document()->setDocumentLayout(layout_);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, Colours::textPrimary.color());
     setPalette(colours);
-    setViewportMargins(0, 0, int(keepClearWidth), 0);
     setAccessibleName("Write a comment");
 }
 
-double CommentEditor::textHeight() const {
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += block.layout() ? std::max(1, block.layout()->lineCount()) : 1;
-    return std::max(1, lines) * lineHeight;
+double CommentEditor::fitHeight() {
+    layout_->setKeepClear(std::nullopt);
+    double height = layout_->usedHeight();
+    const double width = layout_->width();
+    if (width <= keepClearWidth) return height;
+    const auto keepClearAbove = [&](double bottom) {
+        layout_->setKeepClear(
+            QRectF(width - keepClearWidth, bottom - keepClearHeight, keepClearWidth, keepClearHeight));
+    };
+    keepClearAbove(height);
+    for (int measured = 2;; ++measured) {
+        const double grown = layout_->usedHeight();
+        if (grown <= height) break;
+        height = grown;
+        keepClearAbove(height);
+        if (measured == 6) break; // the text's bottom now stands beside the box
+    }
+    return height;
 }
 
 void CommentEditor::keyPressEvent(QKeyEvent* event) {
@@ -129,17 +142,27 @@ void CommentEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QPlainTextEdit::keyPressEvent(event);
+    QTextEdit::keyPressEvent(event);
 }
 
 void CommentEditor::focusInEvent(QFocusEvent* event) {
-    QPlainTextEdit::focusInEvent(event);
+    QTextEdit::focusInEvent(event);
     if (focusChanged) focusChanged(true);
 }
 
 void CommentEditor::focusOutEvent(QFocusEvent* event) {
-    QPlainTextEdit::focusOutEvent(event);
+    QTextEdit::focusOutEvent(event);
     if (focusChanged) focusChanged(false);
+}
+
+void CommentEditor::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    if (event->size().width() == event->oldSize().width() || !widthChanged) return;
+    // Lines wrap afresh at the new width once it has been laid out.
+    QPointer<CommentEditor> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->widthChanged) self->widthChanged();
+    });
 }
 
 void CommentEditor::insertFromMimeData(const QMimeData* source) {
@@ -175,7 +198,8 @@ CommentField::CommentField(QWidget* parent) : QWidget(parent), editor_(new Comme
         focused_ = focused;
         update();
     };
-    connect(editor_, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
+    editor_->widthChanged = [this] { fit(); };
+    connect(editor_, &QTextEdit::textChanged, this, [this] { textChanged(); });
     stop_ = FocusStop::attach(this, {"panel.comment", KeyFocus::Area::panel,
                                      KeyFocus::Kind::take([this] { editor_->setFocus(Qt::OtherFocusReason); }),
                                      std::nullopt, true, true});
@@ -265,25 +289,19 @@ void CommentField::placeEditor() {
 }
 
 void CommentField::fit() {
-    const double visible = std::min(editor_->textHeight(), mostVisible);
+    const double text = editor_->fitHeight();
+    const double visible = std::min(text, mostVisible);
     if (visible != visible_) {
         visible_ = visible;
         placeEditor();
         moveTo(height_, fieldHeight(), kFieldSeconds, kFieldCurve);
         animate();
     }
-    if (editor_->textHeight() <= mostVisible) editor_->verticalScrollBar()->setValue(0);
+    if (text <= mostVisible) editor_->verticalScrollBar()->setValue(0);
     editor_->ensureCursorVisible();
 }
 
-void CommentField::resizeEvent(QResizeEvent*) {
-    placeEditor();
-    // Lines wrap afresh at the new width once it has been laid out.
-    QPointer<CommentField> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->fit();
-    });
-}
+void CommentField::resizeEvent(QResizeEvent*) { placeEditor(); }
 
 void CommentField::enterEvent(QEnterEvent*) {
     hover_ = true;

@@ -18,7 +18,7 @@
 
 #include <QHash>
 #include <QImage>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -34,28 +34,39 @@ namespace roza {
 
 class AppModel;
 class CommentField;
+class CommentTextLayout;
 class FocusStop;
 
-// The text area of the comment field: plain text only, Return asks to send, Shift-Return breaks
-// the line, and it reports its focus.
-class CommentEditor : public QPlainTextEdit {
+// The text area of the comment field: plain text only in 16-point lines, Return asks to send,
+// Shift-Return breaks the line, and it reports its focus and a change of its width.
+class CommentEditor : public QTextEdit {
 public:
     static constexpr double lineHeight = 16;
-    // The box at the bottom right that the send button covers; the text keeps clear of its width.
+    // The box at the bottom right of the text that the send button covers: the lines beside it end
+    // at its left edge.
     static constexpr double keepClearWidth = 28;
+    static constexpr double keepClearHeight = 22;
 
     explicit CommentEditor(QWidget* parent = nullptr);
 
     std::function<void()> send;
     std::function<void(bool)> focusChanged;
-    // The height of its text: whole 16-point lines, at least one.
-    double textHeight() const;
+    std::function<void()> widthChanged;
+    // Lays the text out keeping clear of the send button at the bottom of the text, moving the box
+    // down while the text grows past it (at most six measurements), and answers the text's height:
+    // whole 16-point lines, at least one.
+    double fitHeight();
+    CommentTextLayout* textLayout() const { return layout_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    CommentTextLayout* layout_;
 };
 
 // The rounded field around the editor, with the send button in its bottom-right corner while there

@@ -65,6 +65,7 @@ InspectorFooter::InspectorFooter(QWidget* parent) : QWidget(parent), phases_(mai
             if (self) self->copy();
         },
         this);
+    copy_->setHitCorner(kCopyStyle.corner);
     copy_->setStop({"panel.copy", KeyFocus::Area::panelFoot, KeyFocus::Kind::press([self] {
                         if (self) self->copy();
                     }),
@@ -78,10 +79,10 @@ InspectorFooter::InspectorFooter(QWidget* parent) : QWidget(parent), phases_(mai
             painter.fillPath(Shapes::continuousRect(rect, rect.height() / 2), fill.color());
             const TextStyle& style = TextStyle::bodyEmphasis;
             const QString title = self->exportTitle();
-            const double textWidth = std::ceil(style.width(title));
+            // Equal-width digits: "Export (12)" keeps its width as the count changes by a digit's kind.
+            const double textWidth = std::ceil(style.widthWithEqualDigits(title));
             const double top = rect.center().y() - style.lineHeight / 2;
-            style.draw(painter, QRectF(rect.left() + 10, top, textWidth + 1, style.lineHeight), title,
-                       Colours::onFill.color());
+            style.drawWithEqualDigits(painter, QPointF(rect.left() + 10, top), title, Colours::onFill.color());
             Icon{IconDrawing::export_(), 16, true}.paint(
                 painter, QRectF(rect.left() + 10 + textWidth + 6, rect.center().y() - 8, 16, 16),
                 Colours::onFill.color());
@@ -93,6 +94,7 @@ InspectorFooter::InspectorFooter(QWidget* parent) : QWidget(parent), phases_(mai
             ExportFlow::exportItems(ids);
         },
         this);
+    export_->setHitCorner(999);
     export_->setStop({"panel.export", KeyFocus::Area::panelFoot, KeyFocus::Kind::press([self] {
                           if (self) self->export_->press();
                       }),
@@ -111,7 +113,7 @@ QString InspectorFooter::exportTitle() const { return QString::fromStdString(wit
 
 double InspectorFooter::exportWidth() const {
     // 10 + the title + 6 + the icon reaching 4 into the right margin + 10.
-    return 10 + std::ceil(TextStyle::bodyEmphasis.width(exportTitle())) + 6 + 16 - 4 + 10;
+    return 10 + std::ceil(TextStyle::bodyEmphasis.widthWithEqualDigits(exportTitle())) + 6 + 16 - 4 + 10;
 }
 
 void InspectorFooter::setItems(std::vector<ItemList::Node> items, const LibraryReading& reading) {

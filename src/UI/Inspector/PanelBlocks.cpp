@@ -7,6 +7,7 @@
 #include "kit/TooltipAnchor.h"
 #include "UI/Inspector/plain/PanelLayout.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -97,15 +98,27 @@ void PanelButton::paintEvent(QPaintEvent*) {
     painter_(painter, QRectF(rect()), *this);
 }
 
-void PanelButton::enterEvent(QEnterEvent*) {
-    hover_ = true;
+void PanelButton::setHitCorner(double corner) {
+    hitCorner_ = corner;
+    setMouseTracking(true);
+}
+
+bool PanelButton::hits(QPointF point) const {
+    if (!hitCorner_) return QRectF(rect()).contains(point);
+    return Shapes::continuousRect(QRectF(rect()), *hitCorner_).contains(point);
+}
+
+void PanelButton::setHover(bool hover) {
+    if (hover == hover_) return;
+    hover_ = hover;
     update();
 }
 
-void PanelButton::leaveEvent(QEvent*) {
-    hover_ = false;
-    update();
-}
+void PanelButton::enterEvent(QEnterEvent* event) { setHover(hits(event->position())); }
+
+void PanelButton::leaveEvent(QEvent*) { setHover(false); }
+
+void PanelButton::mouseMoveEvent(QMouseEvent* event) { setHover(hits(event->position())); }
 
 void PanelButton::setPressed(bool pressed) {
     if (pressed == pressed_) return;
@@ -115,14 +128,14 @@ void PanelButton::setPressed(bool pressed) {
 }
 
 void PanelButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return event->ignore();
+    if (event->button() != Qt::LeftButton || !hits(event->position())) return event->ignore();
     event->accept();
     setPressed(true);
 }
 
 void PanelButton::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return event->ignore();
-    const bool inside = rect().contains(event->position().toPoint());
+    const bool inside = pressed_ && hits(event->position());
     setPressed(false);
     if (inside) press();
 }

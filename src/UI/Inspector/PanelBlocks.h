@@ -93,21 +93,28 @@ public:
     FocusStop* stop() const { return stop_; }
     void setPanelShown(bool shown);
     void setTooltip(const QString& text);
+    // Takes the pointer only on its rounded rectangle of this corner radius (999: a capsule), not in
+    // the corners outside it; by default the whole rectangle.
+    void setHitCorner(double corner);
+    bool hits(QPointF point) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setPressed(bool pressed);
+    void setHover(bool hover);
 
     Painter painter_;
     std::function<void()> action_;
     bool hover_ = false;
     bool pressed_ = false;
+    std::optional<double> hitCorner_;
     WidgetFade press_{this};
     FocusStop* stop_ = nullptr;
     std::unique_ptr<TooltipAnchor> tip_;

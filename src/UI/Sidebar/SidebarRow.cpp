@@ -97,17 +97,18 @@ const TextStyle& SidebarRow::shownTitleStyle() const {
 }
 
 QRectF SidebarRow::titleBox(const QRectF& frame) const {
-    double left = frame.left() + leading + kGlyph + kSpacing;
-    double right = frame.right() - kTrailing;
+    double left = frame.left() + leading + glyphSide + spacing;
+    double right = frame.right() - trailing;
     if (showsCount()) {
         const double countWidth = std::max(16.0, countStyle().widthWithEqualDigits(QString::number(*count)));
-        right -= 4 + countWidth + kSpacing;
+        right -= 4 + countWidth + spacing;
     }
-    if (chevron) right -= kGlyph + kSpacing - (showsCount() ? 0 : 3);
+    if (chevron) right -= kGlyph + spacing - (showsCount() ? 0 : 3);
     return {left, frame.top(), std::max(0.0, right - left), frame.height()};
 }
 
 const ColourToken& SidebarRow::titleColour() const {
+    if (titleInk) return *titleInk;
     return selected ? Colours::gray12 : muted ? Colours::gray8 : Colours::gray11;
 }
 
@@ -130,13 +131,14 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
                                : selected ? Colours::primaryInk.color()
                                : muted    ? Colours::gray8.color()
                                           : Colours::secondaryInk.color();
-    const QRectF glyph(frame.left() + leading, frame.center().y() - kGlyph / 2 + (iconNudge ? 1 : 0), kGlyph, kGlyph);
-    Icon{icon, kGlyph, true}.paint(painter, glyph, glyphColour);
+    const QRectF glyph(frame.left() + leading, frame.center().y() - glyphSide / 2 + (iconNudge ? 1 : 0), glyphSide,
+                       glyphSide);
+    Icon{icon, glyphSide, true}.paint(painter, glyph, glyphColour);
 
     TruncatingLabel::paint(painter, titleBox(frame), label, shownTitleStyle(), title);
 
     // The count at the trailing end, then the chevron before it.
-    double right = frame.right() - kTrailing;
+    double right = frame.right() - trailing;
     if (showsCount()) {
         const QString number = QString::number(*count);
         // Equal-width digits, so a count that changes keeps its place.
@@ -145,7 +147,7 @@ void SidebarRow::paint(QPainter& painter, const QRectF& frame, bool pressed, dou
         countStyle().drawWithEqualDigits(painter,
                                          QPointF(right - width, frame.center().y() - countStyle().lineHeight / 2),
                                          number, Colours::gray9.color());
-        right -= std::max(16.0, width) + kSpacing;
+        right -= std::max(16.0, width) + spacing;
     }
     if (chevron) {
         const double shift = showsCount() ? 0 : 3; // with no count the chevron sits 3 points further out

@@ -69,6 +69,12 @@ struct SidebarRow {
     bool dropHover = false;
     std::optional<DropEdge> dropLine;
     double leading = 8;
+    // The glyph's side, the room between it and the title, and the inset after the title or count:
+    // the sidebar's own rows keep the defaults, the tags flyout's rows are smaller.
+    double glyphSide = kGlyph;
+    double spacing = kSpacing;
+    double trailing = kTrailing;
+    const ColourToken* titleInk = nullptr; // wins over every state colour of the title
     std::optional<RowChevron> chevron;
     std::function<void()> action;
 
@@ -85,7 +91,8 @@ struct SidebarRow {
     bool titleCut(const QRectF& frame) const {
         return TruncatingLabel::isCut(label, shownTitleStyle(), titleBox(frame).width());
     }
-    // The title's colour at rest: gray-12 while selected, gray-8 while muted, else gray-11.
+    // The title's colour at rest: `titleInk` when set, else gray-12 while selected, gray-8 while muted,
+    // else gray-11.
     const ColourToken& titleColour() const;
     // The fill of the row's button look, or none: drop target, pressed, picked.
     const ColourToken* backing(bool pressed) const;

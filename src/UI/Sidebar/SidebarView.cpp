@@ -304,12 +304,14 @@ QRectF SidebarView::boardsViewport() const {
 }
 
 QRectF SidebarView::updateCardFrame() const {
-    const auto shown = card_->shown();
+    const auto shown = card_->drawn();
     if (!shown) return {};
     const double tall = UpdateCardView::cardHeight(*shown);
     const double inset = UpdateCardView::kInset;
     return {inset, height() - kFootHeight - inset - tall, width() - 1 - 2 * inset, tall};
 }
+
+bool SidebarView::onUpdateCard(QPointF point) const { return card_->shown() && updateCardFrame().contains(point); }
 
 QRectF SidebarView::boardsListFrame() const {
     const QRectF viewport = boardsViewport();
@@ -412,7 +414,8 @@ void SidebarView::syncStops() {
     }
     for (auto& [id, stop] : stops_) delete stop;
     stops_ = std::move(kept);
-    const QRectF card = updateCardFrame();
+    // A card on its way out takes neither the keyboard nor clicks.
+    const QRectF card = card_->shown() ? updateCardFrame() : QRectF();
     cardStop_->update("sidebar.update", KeyFocus::Area::sidebarFoot, KeyFocus::Kind::press([this] { card_->press(); }),
                       !card.isEmpty() && !card_->busy());
     cardStop_->setGeometry(card.toAlignedRect());
@@ -534,7 +537,7 @@ void SidebarView::collapse() {
 
 std::vector<MenuEntry> SidebarView::menuAt(QPointF point, Qt::KeyboardModifiers modifiers) {
     // The collapse button, the update card and the foot row's pill and backup button open no menu.
-    if (collapseButtonFrame().contains(point) || updateCardFrame().contains(point)) return {};
+    if (collapseButtonFrame().contains(point) || onUpdateCard(point)) return {};
     for (const QWidget* foot : {static_cast<const QWidget*>(libraryPill_), static_cast<const QWidget*>(backup_)})
         if (foot && foot->isVisible() && QRectF(foot->geometry()).contains(point)) return {};
     if (const Placed* row = rowAt(point)) {
@@ -570,7 +573,7 @@ void SidebarView::mousePressEvent(QMouseEvent* event) {
         if (!fieldFrame_.contains(point) && field_->field()) field_->field()->endEditing();
     }
     pressAt_ = point;
-    pressedCard_ = updateCardFrame().contains(point) && !card_->busy();
+    pressedCard_ = onUpdateCard(point) && !card_->busy();
     card_->setPressed(pressedCard_);
     pressedButton_ = collapseButtonFrame().contains(point);
     if (const Placed* row = pressedButton_ ? nullptr : rowAt(point)) pressed_ = row->row.id;
@@ -616,7 +619,7 @@ void SidebarView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (card) {
-        if (updateCardFrame().contains(point)) card_->press();
+        if (onUpdateCard(point)) card_->press();
         return;
     }
     const Placed* row = rowAt(point);
@@ -661,7 +664,7 @@ void SidebarView::hoverAt(QPointF point) {
     else
         boardsGlide_.leave(now);
     setButtonHover(collapseButtonFrame().contains(point));
-    card_->setHovering(updateCardFrame().contains(point));
+    card_->setHovering(onUpdateCard(point));
     showTooltipAt(point);
     animate();
 }

@@ -95,9 +95,11 @@ public:
     LibraryPill* libraryPill() const { return libraryPill_; }
     BackupButton* backupButton() const { return backup_; }
 
-    // The update card at the column's foot and its frame (empty while it shows nothing).
+    // The update card at the column's foot and its frame (empty while it shows nothing; a card
+    // fading out keeps its frame), and whether a point is on a card that takes clicks.
     UpdateCardView& updateCard() { return *card_; }
     QRectF updateCardFrame() const;
+    bool onUpdateCard(QPointF point) const;
 
     // The board row a drag at `point` (in the view) is over, if any.
     const Placed* boardRowAt(QPointF point) const;

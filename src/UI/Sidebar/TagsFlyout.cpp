@@ -369,6 +369,19 @@ bool TagsFlyout::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+SidebarRow TagsFlyout::rowLook(const Row& row) {
+    SidebarRow look;
+    look.id = row.key;
+    look.icon = row.kind == Row::Kind::tag ? IconDrawing::navTags() : IconDrawing::navTagNew();
+    look.label = QString::fromStdString(row.name);
+    look.leading = 8;
+    look.glyphSide = 16;
+    look.spacing = 8;
+    look.trailing = 8;
+    look.titleInk = &Colours::gray12;
+    return look;
+}
+
 void TagsFlyout::animate() {
     const double now = FrameClock::now();
     const bool moving = glide_.isMoving(now) || focusLook_.isMoving(now);
@@ -419,11 +432,7 @@ void TagsFlyout::paintEvent(QPaintEvent*) {
                 }
                 case Row::Kind::tag:
                 case Row::Kind::newTag: {
-                    SidebarRow drawn;
-                    drawn.id = row.key;
-                    drawn.icon = row.kind == Row::Kind::tag ? IconDrawing::navTags() : IconDrawing::navTagNew();
-                    drawn.label = QString::fromStdString(row.name);
-                    drawn.leading = 8;
+                    const SidebarRow drawn = rowLook(row);
                     drawn.paint(p, row.frame, pressed_ == i, 0, drawn.titleColour().color());
                     break;
                 }

@@ -13,6 +13,7 @@
 #include "kit/PaintedParts.h"
 #include "UI/Sidebar/GlideList.h"
 #include "UI/Sidebar/plain/SidebarRules.h"
+#include "UI/Sidebar/SidebarRow.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -76,6 +77,9 @@ public:
         QRectF frame;     // in the list's content, before scrolling
     };
     const std::vector<Row>& rows() const { return rows_; }
+    // How a tag or New tag row is drawn: a 16-point glyph 8 points before the title, 8 points in
+    // from each side, the title in gray-12.
+    static SidebarRow rowLook(const Row& row);
     // The list's rectangle in the card.
     QRectF listFrame() const;
     double scrollOffset() const { return scroll_; }

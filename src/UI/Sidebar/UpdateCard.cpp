@@ -35,16 +35,24 @@ UpdateCardView::UpdateCardView(Updater& updater, std::function<void()> changed, 
     : updater_(updater), changed_(std::move(changed)), fake_(std::move(fake)) {
     observer_ = updater_.observe([this](const Updater::State&) { stateChanged(); });
     bar_.set(shareOf(shown()));
+    presence_.set(shown() ? 1 : 0);
+    last_ = shown();
 }
 
 UpdateCardView::~UpdateCardView() {
     updater_.unobserve(observer_);
     *alive_ = false;
     fakeStep_.cancel();
+    gone_.cancel();
 }
 
 std::optional<UpdateCard::Shown> UpdateCardView::shown() const {
     return UpdateCard::shown(fake_, updater_.state(), asked_);
+}
+
+std::optional<UpdateCard::Shown> UpdateCardView::drawn() const {
+    auto now = shown();
+    return now ? now : leaving_;
 }
 
 bool UpdateCardView::busy() const {
@@ -59,7 +67,7 @@ double UpdateCardView::cardHeight(const UpdateCard::Shown& shown) {
 }
 
 double UpdateCardView::room() const {
-    const auto now = shown();
+    const auto now = drawn();
     return now ? cardHeight(*now) + kInset : 0;
 }
 
@@ -125,7 +133,29 @@ void UpdateCardView::stateChanged() {
 void UpdateCardView::setHovering(bool hovering) { glow_.to(hovering ? 1 : 0); }
 
 void UpdateCardView::showChanged() {
-    const double share = shareOf(shown());
+    const auto now = shown();
+    if (now) {
+        gone_.cancel();
+        leaving_.reset();
+        presence_.to(1);
+    } else if (presence_.target() > 0) {
+        // The card fades where it stands, then gives its room back.
+        leaving_ = last_;
+        presence_.to(0);
+        std::weak_ptr<bool> alive = alive_;
+        const auto goes = [this, alive] {
+            const auto live = alive.lock();
+            if (!live || !*live || !leaving_) return;
+            leaving_.reset();
+            if (changed_) changed_();
+        };
+        if (presence_.isMoving(FrameClock::now()))
+            gone_ = KitTimers::after(Fade::kSeconds, goes);
+        else
+            leaving_.reset();
+    }
+    if (now) last_ = now;
+    const double share = shareOf(now);
     if (share != bar_.target()) {
         // A download that starts fills from empty; later percents ease from where the bar is.
         if (share == 0)
@@ -137,12 +167,13 @@ void UpdateCardView::showChanged() {
 }
 
 void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
-    const auto now = shown();
+    const auto now = drawn();
     if (!now) return;
     const double at = FrameClock::now();
     const bool downloading = std::holds_alternative<UpdateCard::Downloading>(*now);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(std::clamp(presence_.value(at), 0.0, 1.0));
     const QPainterPath shape = Shapes::continuousRect(card, 16);
     if (downloading) {
         painter.fillPath(shape, Colours::card.color());
@@ -151,11 +182,12 @@ void UpdateCardView::paint(QPainter& painter, const QRectF& card) const {
     } else {
         // The hover fill fades in over the card's own.
         const double glow = glow_.value(at);
-        painter.setOpacity(1 - glow);
+        const double opacity = painter.opacity();
+        painter.setOpacity(opacity * (1 - glow));
         painter.fillPath(shape, Colours::card.color());
-        painter.setOpacity(glow);
+        painter.setOpacity(opacity * glow);
         painter.fillPath(shape, Colours::fillHover.color());
-        painter.setOpacity(1);
+        painter.setOpacity(opacity);
     }
     const bool recheck =
         std::holds_alternative<UpdateCard::Ready>(*now) || std::holds_alternative<UpdateCard::Failed>(*now);

@@ -36,8 +36,13 @@ public:
     UpdateCardView& operator=(const UpdateCardView&) = delete;
 
     std::optional<UpdateCard::Shown> shown() const;
+    // What is drawn: what it shows, or while it fades out, what it showed last.
+    std::optional<UpdateCard::Shown> drawn() const;
+    // How much of the card shows: it fades in as it comes and out as it goes, over 0.08 s.
+    double presence() const { return presence_.value(); }
     bool busy() const;
-    // The card's height for what it shows, and the room it takes below the boards (0 when hidden).
+    // The card's height for what it shows, and the room it takes below the boards (0 when hidden;
+    // a card fading out keeps its room until it has gone).
     static double cardHeight(const UpdateCard::Shown& shown);
     double room() const;
     static constexpr double kInset = 12;
@@ -47,8 +52,8 @@ public:
     void setHovering(bool hovering);
     void setPressed(bool pressed) { pressed_ = pressed; }
     void paint(QPainter& painter, const QRectF& card) const;
-    // Whether the hover fill or the progress bar is still easing.
-    bool isMoving(double now) const { return glow_.isMoving(now) || bar_.isMoving(now); }
+    // Whether the card's fade, the hover fill or the progress bar is still easing.
+    bool isMoving(double now) const { return presence_.isMoving(now) || glow_.isMoving(now) || bar_.isMoving(now); }
 
     const std::optional<UpdateCard::Shown>& fake() const { return fake_; }
     bool asked() const { return asked_; }
@@ -65,6 +70,10 @@ private:
     bool asked_ = false;
     std::optional<std::string> saidFailure_;
     bool pressed_ = false;
+    std::optional<UpdateCard::Shown> last_;    // what it showed last
+    std::optional<UpdateCard::Shown> leaving_; // faded out before its room goes
+    Fade presence_;
+    KitTimers::Handle gone_;
     Fade glow_;
     Fade bar_;
     KitTimers::Handle fakeStep_;

@@ -1,8 +1,10 @@
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
+#include "kit/KitOverlay.h"
 #include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -109,6 +111,54 @@ TEST(BoardImportNameCardTest, FollowsTheCheckTheFieldAndTheStart) {
     runPool(); // no card came back
     EXPECT_TRUE(showsText(card.get(), "Roza couldn't reach the library just now. Try again."));
     EXPECT_TRUE(card->field()->isEnabled());
+}
+
+// The card stands on the sheet's surface with its modal shadow reaching past its edge, its title is
+// a heading, and a close mark
+// shows only when the card is given one, 24 points in from the top and trailing edges, and runs it.
+TEST(BoardImportDialogCardTest, TheSurfaceCastsItsShadowAndTheCloseMarkIsOptional) {
+    qtApp();
+    int closes = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> close;
+    };
+    const Case cases[] = {{"without a close", {}}, {"with a close", [&] { ++closes; }}};
+    for (const Case& check : cases) {
+        SCOPED_TRACE(check.what);
+        BoardImportDialogCard card("Import a board", std::nullopt, WindowFit::Rule{360}, check.close,
+                                   BoardImportKit::stack({}), BoardImportKit::footer({}));
+        card.resize(360, 200);
+        card.show(); // lays it out at that size
+        const auto* effect = dynamic_cast<CardEffect*>(card.graphicsEffect());
+        ASSERT_NE(effect, nullptr);
+        EXPECT_TRUE(
+            effect->boundingRectFor(QRectF(card.rect())).contains(QRectF(card.rect()).adjusted(-20, -20, 20, 40)))
+            << "the shadow's room";
+        bool heading = false;
+        for (ScreenText* text : card.findChildren<ScreenText*>())
+            if (text->text() == "Import a board") {
+                QAccessibleInterface* element = QAccessible::queryAccessibleInterface(text);
+                heading = element && element->role() == QAccessible::Heading;
+            }
+        EXPECT_TRUE(heading) << "a screen reader finds the title as the card's heading";
+        ASSERT_EQ(card.closeMark() != nullptr, bool(check.close));
+        EXPECT_EQ(card.findChildren<SheetCloseMark*>().size(), check.close ? 1u : 0u);
+        if (!card.closeMark()) continue;
+        EXPECT_EQ(card.closeMark()->geometry().topRight(), QPoint(360 - 24 - 1, 24));
+        card.closeMark()->click();
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+// A hint sets its digits in cells of one width: a count that changes keeps its width.
+TEST(BoardImportDialogCardTest, AHintsDigitsAreOfEqualWidth) {
+    qtApp();
+    std::unique_ptr<ScreenText> ones(BoardImportKit::hint("111 saved, 1 queued", Colours::gray11));
+    std::unique_ptr<ScreenText> eights(BoardImportKit::hint("888 saved, 8 queued", Colours::gray11));
+    EXPECT_TRUE(ones->equalDigits());
+    EXPECT_EQ(ones->sizeHint().width(), eights->sizeHint().width());
+    EXPECT_EQ(ones->heightForWidth(40), eights->heightForWidth(40)) << "they wrap alike";
 }
 
 } // namespace

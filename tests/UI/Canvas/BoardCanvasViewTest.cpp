@@ -7,7 +7,10 @@
 #include "UI/Canvas/NoteView.h"
 
 #include "support/CanvasViewFixture.h"
+#include "support/QtApp.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -490,4 +493,64 @@ TEST_F(CanvasViewTest, TheSpaceBarHoldsTheHand) {
     key(*view, Qt::Key_Space, " ", {}, 0, false, QEvent::KeyRelease);
     gesture({500, 500}, {540, 520}); // a band now, not a pan
     EXPECT_EQ(view->camera().offset.x, 40);
+}
+
+// A note colour swatch eases its glass ring in under the pointer and out again, and its press
+// scale to 0.92 and back, over 0.08 s; a press outside its circle misses it.
+TEST(NoteSwatchTest, TheRingAndThePressEaseOverEightHundredthsOfASecond) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    NoteSwatch swatch(BoardCanvasState::NoteColor::gold, NoteColourStyle{});
+    EXPECT_EQ(&swatch.style().ringColour(), &Colours::glassStroke);
+    const NoteColourStyle current{true, std::nullopt};
+    EXPECT_EQ(&current.ringColour(), &Colours::gray12);
+    const auto mouse = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, swatch.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&swatch, &event);
+    };
+    const QPointF centre(14, 14);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        double ring, press;
+    };
+    const Step steps[] = {
+        {"the pointer comes",
+         [&] {
+             QEnterEvent enter(centre, centre, swatch.mapToGlobal(centre));
+             QApplication::sendEvent(&swatch, &enter);
+         },
+         1, 0},
+        {"a press in the square's corner misses",
+         [&] {
+             mouse(QEvent::MouseButtonPress, {1, 1});
+         },
+         1, 0},
+        {"a press on the circle", [&] { mouse(QEvent::MouseButtonPress, centre); }, 1, 1},
+        {"the release", [&] { mouse(QEvent::MouseButtonRelease, centre); }, 1, 0},
+        {"the pointer goes",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(&swatch, &leave);
+         },
+         0, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const double ring = swatch.ringShown(), press = swatch.pressShown();
+        step.act();
+        EXPECT_DOUBLE_EQ(swatch.ringShown(), ring) << "it eases from where it was";
+        EXPECT_DOUBLE_EQ(swatch.pressShown(), press);
+        FrameClock::advance(0.04);
+        if (ring != step.ring) {
+            EXPECT_GT(std::abs(swatch.ringShown() - ring), 0);
+            EXPECT_GT(std::abs(swatch.ringShown() - step.ring), 0);
+        }
+        FrameClock::advance(0.05);
+        EXPECT_DOUBLE_EQ(swatch.ringShown(), step.ring);
+        EXPECT_DOUBLE_EQ(swatch.pressShown(), step.press);
+    }
+    EXPECT_DOUBLE_EQ(NoteColourStyle::scale(1), 0.92);
+    FrameClock::useReal();
 }

@@ -6,6 +6,7 @@
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMediaPlayer>
@@ -278,6 +279,12 @@ TEST_F(MediaTest, AVideoPlaysUnderItsBarAtTheBoxsWidth) {
         EXPECT_EQ(view.videoBar()->width(), bar) << width;
         EXPECT_EQ(view.videoBar()->height(), VideoBar::barHeight);
         EXPECT_NEAR(view.videoBar()->geometry().bottom() + 1, view.box().translated(-view.offset()).bottom() - 16, 1);
+        // The track reads as "Position" with the time it stands at as its value.
+        QAccessibleInterface* track = nullptr;
+        for (QWidget* child : view.videoBar()->findChildren<QWidget*>())
+            if (child->accessibleName() == "Position") track = QAccessible::queryAccessibleInterface(child);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->text(QAccessible::Value), QString::fromStdString(VideoBar::timeText(0)));
     }
 }
 

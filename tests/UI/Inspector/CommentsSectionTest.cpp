@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 using namespace roza;
 
@@ -97,6 +99,59 @@ TEST_F(CommentsSectionTest, FieldGrowsScrollsPastAHundredPointsAndShrinksAfterAS
     EXPECT_DOUBLE_EQ(field->fieldHeight(), 36);
     settleEdits();
     ASSERT_EQ(PanelNote::decode(onDisk("a").notes).size(), 1u);
+}
+
+// Lines are 16 points apart whatever the font's own spacing, take the whole width, and only the
+// lines beside the send button's 28 × 22 box at the text's bottom right wrap short of it.
+TEST_F(CommentsSectionTest, OnlyTheLinesBesideTheSendButtonWrapShortInSixteenPointLines) {
+    section->setItems(items({"a"}));
+    section->show();
+    CommentField* field = section->field();
+    CommentEditor* editor = field->editor();
+    ASSERT_TRUE(spinUntil([&] { return editor->width() == section->width() - 20; }, 60000));
+    const double whole = editor->width();
+    const double beside = whole - 28;
+    ASSERT_GT(beside, 100);
+    const TextStyle& style = TextStyle::calloutEmphasis;
+    const auto most = [&](double width) {
+        qsizetype letters = 1;
+        while (style.width(QString(letters + 1, 'm')) <= width) ++letters;
+        return letters;
+    };
+    struct Case {
+        const char* what;
+        qsizetype letters;
+        int lines;
+    };
+    const Case cases[] = {
+        {"clear of the button", most(beside) - 1, 1},
+        {"running under the button", most(whole) - 1, 2},
+        {"three lines", most(whole) + 2 * most(beside) - 1, 3},
+    };
+    for (const Case& check : cases) {
+        SCOPED_TRACE(check.what);
+        field->setText(QString(check.letters, 'm'));
+        const QTextLayout* layout = editor->document()->begin().layout();
+        ASSERT_EQ(layout->lineCount(), check.lines);
+        EXPECT_DOUBLE_EQ(field->fieldHeight(), 16 * check.lines + 20);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (i > 0) {
+                EXPECT_DOUBLE_EQ(line.y() - layout->lineAt(i - 1).y(), 16) << "line " << i;
+            }
+            // The 22-point box reaches into the line above the last one.
+            const bool besideTheButton = i >= check.lines - 2;
+            EXPECT_DOUBLE_EQ(line.width(), besideTheButton ? beside : whole) << "line " << i;
+            EXPECT_LE(line.naturalTextWidth(), line.width()) << "line " << i;
+            EXPECT_EQ(editor->cursorForPosition(QPoint(1, 16 * i + 8)).position(), line.textStart())
+                << "a click at the start of line " << i;
+        }
+    }
+    // A narrower panel wraps the lines again once its width is laid out.
+    field->setText(QString(most(beside) - 1, 'm'));
+    ASSERT_DOUBLE_EQ(field->fieldHeight(), 36);
+    section->resize(section->width() - 40, section->height());
+    EXPECT_TRUE(spinUntil([&] { return field->fieldHeight() == 52; }, 60000));
 }
 
 // The send button grows in from half its size over 0.14 s once there is something to send, reads

@@ -29,6 +29,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -127,6 +128,51 @@ protected:
         settle();
     }
 };
+
+// The export button's count sets its digits in equal cells: "Export (11)" and "Export (18)" are
+// one width, so the button keeps its size as the picks change.
+TEST_F(InspectorTest, TheExportCountKeepsItsWidthAsItsDigitsChange) {
+    std::vector<LibraryItem> items;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 18; ++i) {
+        ids.push_back("i" + std::to_string(i));
+        items.push_back(made(ids.back(), "image"));
+    }
+    read(std::move(items));
+    const auto widthFor = [&](std::size_t count) {
+        model->setSelection(std::set<std::string>(ids.begin(), ids.begin() + std::ptrdiff_t(count)));
+        settleMotion();
+        EXPECT_EQ(view().footer()->exportTitle(), QString("Export (%1)").arg(count));
+        return view().footer()->exportButton()->width();
+    };
+    EXPECT_EQ(widthFor(11), widthFor(18));
+}
+
+// The footer's buttons take clicks on their shapes only: the export capsule and the copy button's
+// rounded square, not the corners of their frames.
+TEST_F(InspectorTest, TheFooterButtonsTakeClicksOnTheirShapesOnly) {
+    model->setSelection({"a", "b"});
+    settleMotion();
+    for (PanelButton* button : {view().footer()->exportButton(), view().footer()->copyButton()}) {
+        SCOPED_TRACE(button == view().footer()->exportButton() ? "export" : "copy");
+        const QRectF frame(button->rect());
+        EXPECT_FALSE(button->hits(frame.topLeft() + QPointF(0.5, 0.5)));
+        EXPECT_FALSE(button->hits(QPointF(frame.right() - 0.5, frame.bottom() - 0.5)));
+        EXPECT_TRUE(button->hits(frame.center()));
+        QMouseEvent corner(QEvent::MouseButtonPress, QPointF(0.5, 0.5), button->mapToGlobal(QPointF(0.5, 0.5)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &corner);
+        EXPECT_FALSE(button->pressed()) << "a press in the corner misses";
+        QMouseEvent middle(QEvent::MouseButtonPress, frame.center(), button->mapToGlobal(frame.center()),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &middle);
+        EXPECT_TRUE(button->pressed());
+        QMouseEvent away(QEvent::MouseButtonRelease, QPointF(0.5, 0.5), button->mapToGlobal(QPointF(0.5, 0.5)),
+                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &away); // let go off the shape: nothing runs
+        EXPECT_FALSE(button->pressed());
+    }
+}
 
 TEST_F(InspectorTest, TheFullViewKeepsTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
     EXPECT_FALSE(Screens::coversWindow());

@@ -299,8 +299,17 @@ TEST_F(PanelFieldsTest, theBoardFieldReadsTheSharedBoardAndItsFindClosesWhenTheI
     b.folder = "Web";
     picker.setItems({a});
     EXPECT_EQ(picker.fieldText(), "UX");
+    // A screen reader reads the field as the button "Board" whose value is the board it shows.
+    auto* box = picker.findChild<QWidget*>("panelBoard");
+    ASSERT_NE(box, nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), "Board");
+    EXPECT_EQ(element->text(QAccessible::Value), "UX");
     picker.setItems({a, b});
     EXPECT_EQ(picker.fieldText(), "No board");
+    EXPECT_EQ(element->text(QAccessible::Value), "No board");
     EXPECT_EQ(picker.current(), std::nullopt);
 
     picker.openFind();

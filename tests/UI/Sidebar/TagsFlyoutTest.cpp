@@ -1,4 +1,5 @@
 #include "UI/Sidebar/TagsFlyout.h"
+#include "kit/design/Colours.h"
 #include "SidebarFixture.h"
 #include "UI/Sidebar/SidebarState.h"
 
@@ -132,4 +133,27 @@ TEST_F(TagsFlyoutTest, ANewTagTypedFromTheStartNarrowsTheListAndKeepsItsField) {
         std::chrono::milliseconds(300));
     EXPECT_EQ(state.editing(), SidebarEditing::of(E::newTag));
     EXPECT_EQ(names(*layer.card()), (std::vector<std::string>{"poster", ""}));
+}
+
+// A tag row and the New tag row set a 16-point glyph 8 points before the title, stand 8 points in
+// from each side and write the title in gray-12, where the sidebar's own rows are larger and gray-11.
+TEST_F(TagsFlyoutTest, TagAndNewTagRowsAreTheFlyoutsSmallerRows) {
+    showLibrary({"B"}, {"poster"});
+    SidebarState state;
+    state.attach(*model);
+    state.setTagsOpen(true);
+    TagsFlyout flyout(state, *model);
+    ASSERT_EQ(flyout.rows().size(), 2u);
+    for (const TagsFlyout::Row& row : flyout.rows()) {
+        SCOPED_TRACE(row.name);
+        const SidebarRow look = TagsFlyout::rowLook(row);
+        const QRectF frame(0, 0, 200, 32);
+        EXPECT_EQ(look.titleBox(frame), QRectF(8 + 16 + 8, 0, 200 - 32 - 8, 32));
+        EXPECT_EQ(&look.titleColour(), &Colours::gray12);
+        EXPECT_EQ(look.glyphSide, 16);
+    }
+    SidebarRow sidebar;
+    sidebar.label = "poster";
+    EXPECT_EQ(sidebar.titleBox(QRectF(0, 0, 200, 32)), QRectF(8 + 18 + 12, 0, 200 - 38 - 12, 32));
+    EXPECT_EQ(&sidebar.titleColour(), &Colours::gray11);
 }

@@ -180,5 +180,36 @@ TEST_F(UpdateCardTest, TheBarAndTheHoverEaseOverEightHundredthsOfASecond) {
     EXPECT_FALSE(card.isMoving(FrameClock::now()));
 }
 
+// The card fades in as it comes, taking its room at once, and fades out where it stands before it
+// gives its room back.
+TEST_F(UpdateCardTest, TheCardFadesInAndOutAndKeepsItsRoomWhileItGoes) {
+    int changes = 0;
+    UpdateCardView card(
+        updater, [&] { ++changes; }, std::nullopt);
+    EXPECT_EQ(card.room(), 0);
+    updater.publish(Updater::Available{});
+    const double room = card.room();
+    EXPECT_GT(room, 0);
+    EXPECT_EQ(card.presence(), 0) << "it starts clear";
+    KitTimers::advance(0.04);
+    EXPECT_GT(card.presence(), 0);
+    EXPECT_LT(card.presence(), 1);
+    KitTimers::advance(0.05);
+    EXPECT_EQ(card.presence(), 1);
+    updater.publish(Updater::Hidden{});
+    EXPECT_EQ(card.shown(), std::nullopt);
+    EXPECT_EQ(card.drawn(), Shown(Available{})) << "what it showed, fading";
+    EXPECT_EQ(card.room(), room);
+    KitTimers::advance(0.04);
+    EXPECT_GT(card.presence(), 0);
+    EXPECT_LT(card.presence(), 1);
+    const int before = changes;
+    KitTimers::advance(0.05);
+    EXPECT_EQ(card.presence(), 0);
+    EXPECT_EQ(card.drawn(), std::nullopt);
+    EXPECT_EQ(card.room(), 0);
+    EXPECT_EQ(changes, before + 1) << "the sidebar lays out once more as the room goes";
+}
+
 } // namespace
 } // namespace roza
