@@ -1,15 +1,17 @@
 #include "UI/BoardImport/BoardImportDialogViews.h"
 
-#include "kit/design/DesignSystem.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/TextStyle.h"
 #include "kit/DialogColumn.h"
+#include "kit/KitOverlay.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "kit/WindowRoomReader.h"
+#include "UI/Screens/ScreenSpots.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,6 +96,11 @@ BoardImportDialogCard::BoardImportDialogCard(const QString& title, std::optional
     heading_ = new ScreenText(title, TextStyle::dialogTitle, Colours::gray12);
     line_ = new ScreenText(line.value_or(QString()), TextStyle::body, Colours::gray10);
     column_ = new DialogColumn(head(heading_, line_), content, footer, 48, false, this);
+    // The surface and its shadow are drawn round the card's pixels as the sheet shows them, so the
+    // shadow reaches past the card's edge.
+    setGraphicsEffect(new CardEffect(CardEffect::Surface::drawn, this));
+    AccessibleRole::set(this, QAccessible::Dialog);
+    ScreenSpots::mark(this, "card");
     setHead(title, std::move(line));
 }
 
@@ -124,13 +131,9 @@ void BoardImportDialogCard::relayout() {
 
 void BoardImportDialogCard::resizeEvent(QResizeEvent*) { relayout(); }
 
-void BoardImportDialogCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // The sheet draws the card's pixels as they are, so a shadow painted here would be cut at the
-    // card's edge: the card is the surface alone, standing on the sheet's veil.
-    DesignSystem::surface(painter, QRectF(rect()), Colours::popover, nullptr, 16);
-}
+void BoardImportDialogCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void BoardImportDialogCard::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 namespace BoardImportKit {
 

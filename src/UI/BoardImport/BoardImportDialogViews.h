@@ -23,7 +23,8 @@ class FillField;
 class ScreenText;
 
 // One dialog: the title, an optional line under it, the content and the footer, at most `fit`
-// wide and 64 points narrower than the window's room.
+// wide and 64 points narrower than the window's room, on the popover surface under the modal
+// shadow; a dialog to assistive technologies, and the "card" of snapshot runs.
 class BoardImportDialogCard : public QWidget {
 public:
     BoardImportDialogCard(const QString& title, std::optional<QString> line, WindowFit::Rule fit, QWidget* content,
@@ -36,7 +37,9 @@ public:
     void setHead(const QString& title, std::optional<QString> line);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The whole card is the card's: a press on it never reaches the veil behind.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Lays the column out again and asks the sheet for the card's new height.
     void relayout();
