@@ -183,16 +183,8 @@ TEST(ScreenTextTest, ANewTextIsMeasuredAfresh) {
 
 namespace {
 
-class ScreenHoverTest : public KitClockTest {
+class ScreenHoverTest : public KitMotionTest {
 protected:
-    void SetUp() override {
-        KitClockTest::SetUp();
-        qtApp();
-    }
-    void TearDown() override {
-        IllustrationView::setReduceMotion(false);
-        KitClockTest::TearDown();
-    }
     static void enter(QWidget& widget, QPointF at) {
         QEnterEvent event(at, at, at);
         QApplication::sendEvent(&widget, &event);

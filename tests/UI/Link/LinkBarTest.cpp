@@ -39,17 +39,7 @@ LibraryItem link(std::optional<std::string> url, std::string source = "") {
     return item;
 }
 
-class LinkBarFade : public KitClockTest {
-protected:
-    void SetUp() override {
-        KitClockTest::SetUp();
-        qtApp();
-    }
-    void TearDown() override {
-        IllustrationView::setReduceMotion(false);
-        KitClockTest::TearDown();
-    }
-};
+using LinkBarFade = KitMotionTest;
 
 // The lit fill eases in over 0.08 s on the glide curve, and out again from wherever it had got to.
 TEST_F(LinkBarFade, aButtonsFillFadesInAndOut) {

@@ -87,17 +87,12 @@ TEST(CloudLoopTest, TheRunningViewGivesTheDrawnFrameAtEveryPhase) {
 
 // A new ink turns the cloud to it over 0.08 s on the glide curve, from whatever colour it shows, in
 // the one view; under Reduce Motion it turns at once.
-class CloudLoopInkTest : public KitClockTest {
+class CloudLoopInkTest : public KitMotionTest {
 protected:
-    void TearDown() override {
-        IllustrationView::setReduceMotion(false);
-        KitClockTest::TearDown();
-    }
     static double redOf(const CloudLoopView& view) { return view.shownInk().light().red; }
 };
 
 TEST_F(CloudLoopInkTest, ANewInkTurnsTheCloudOverAnEighthOfASecondFromWhereItIs) {
-    qtApp();
     const TimingCurve glide{0.22, 1, 0.36, 1};
     CloudLoopView view(Colours::black, 0.5, false);
     EXPECT_EQ(redOf(view), 0);
