@@ -106,6 +106,30 @@ const ColourToken& ScreenButtonStyle::label(bool hovered, bool enabled) const {
     return Colours::gray12;
 }
 
+void ScreenButtonStyle::paintFill(QPainter& painter, const QPainterPath& outline, double lit, bool pressed,
+                                  bool enabled) const {
+    if (pressed) {
+        if (const ColourToken* held = fill(true, true, enabled)) painter.fillPath(outline, held->color());
+        return;
+    }
+    const ColourToken* rest = fill(false, false, enabled);
+    const ColourToken* hover = fill(true, false, enabled);
+    if (rest && hover) {
+        painter.fillPath(outline, mixed(*rest, *hover, lit).color());
+    } else if (rest) {
+        painter.fillPath(outline, rest->color());
+    } else if (hover && lit > 0) {
+        // A ghost's fill comes from nothing.
+        QColor faded = hover->color();
+        faded.setAlphaF(faded.alphaF() * float(lit));
+        painter.fillPath(outline, faded);
+    }
+}
+
+ColourToken ScreenButtonStyle::labelAt(double lit, bool enabled) const {
+    return mixed(label(false, enabled), label(true, enabled), lit);
+}
+
 // --- the button ------------------------------------------------------------------------------------
 
 namespace {
@@ -218,24 +242,8 @@ void ScreenButton::paintEvent(QPaintEvent*) {
         painter.translate(-centre.x(), -centre.y());
     }
     const double r = std::min(style_.corner, shape.height() * 0.5);
-    // The hover look eases in and out; a press shows at once.
     const double lit = enabled ? hoverFade_.value() : 0;
-    const QPainterPath outline = Shapes::continuousRect(shape, r);
-    if (pressed) {
-        if (const ColourToken* fill = style_.fill(true, true, enabled)) painter.fillPath(outline, fill->color());
-    } else {
-        const ColourToken* rest = style_.fill(false, false, enabled);
-        const ColourToken* hover = style_.fill(true, false, enabled);
-        if (rest && hover) {
-            painter.fillPath(outline, mixed(*rest, *hover, lit).color());
-        } else if (rest) {
-            painter.fillPath(outline, rest->color());
-        } else if (hover && lit > 0) {
-            QColor faded = hover->color();
-            faded.setAlphaF(faded.alphaF() * float(lit));
-            painter.fillPath(outline, faded);
-        }
-    }
+    style_.paintFill(painter, Shapes::continuousRect(shape, r), lit, pressed, enabled);
     if (style_.edge) {
         painter.setBrush(Colours::border.color());
         painter.setPen(Qt::NoPen);
@@ -249,7 +257,7 @@ void ScreenButton::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(Shapes::continuousRect(shape.adjusted(-3, -3, 3, 3), r));
     }
-    const QColor ink = mixed(style_.label(false, enabled), style_.label(true, enabled), lit).color();
+    const QColor ink = style_.labelAt(lit, enabled).color();
     const double sides = style_.bare ? 0 : style_.sides;
     const double width = labelWidth();
     double x = style_.fullWidth ? shape.center().x() - width / 2 : shape.left() + sides;

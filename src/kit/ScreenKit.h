@@ -59,6 +59,10 @@ struct ScreenButtonStyle {
     // The fill by state (pressed before hovered); none for a resting or bare ghost.
     const ColourToken* fill(bool hovered, bool pressed, bool enabled) const;
     const ColourToken& label(bool hovered, bool enabled) const;
+    // The face `lit` of the way from rest to hovered (the hover eases; a press shows at once), filled
+    // in `outline`, and the label's ink at the same point.
+    void paintFill(QPainter& painter, const QPainterPath& outline, double lit, bool pressed, bool enabled) const;
+    ColourToken labelAt(double lit, bool enabled) const;
 };
 
 // A button in the screen look. Its label is a title, optionally followed by the circled arrow
