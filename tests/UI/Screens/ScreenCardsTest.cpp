@@ -183,6 +183,31 @@ TEST_F(ScreenCardsTest, TheTourCardPagesAndFits) {
     EXPECT_LE(card.lineWidth(), FeatureTourCard::kLineWidth);
 }
 
+// Next lights only over its capsule, and its opacity eases from 1 to 0.9 over 0.08 s where it had
+// snapped.
+TEST_F(ScreenCardsTest, TheToursNextEasesItsHoverInsideItsCapsule) {
+    auto state = std::make_shared<TourState>(TourPage::all(), 0);
+    state->still = true;
+    FeatureTourCard card(state, [] {});
+    card.resize(900, 700);
+    const QRectF next = card.parts().next;
+    const auto moveTo = [&](QPointF inCard) {
+        const QPointF at = card.cardTransform().map(inCard);
+        QMouseEvent moved(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&card, &moved);
+    };
+    moveTo(next.topLeft() + QPointF(1, 1));
+    FrameClock::advance(0.1);
+    EXPECT_EQ(card.nextHoverFraction(), 0) << "a corner of its frame is the card's";
+    moveTo(next.center());
+    EXPECT_EQ(card.nextHoverFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(card.nextHoverFraction(), 0.5);
+    EXPECT_LT(card.nextHoverFraction(), 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(card.nextHoverFraction(), 1);
+}
+
 TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     window.show();
     const Tip tip = Tip::all().front();
