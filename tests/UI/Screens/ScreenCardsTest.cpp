@@ -6,6 +6,7 @@
 
 #include "base/Digest.h"
 #include "kit/design/Appearance.h"
+#include "kit/design/Illustration.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "UI/Drag/LoopingVideo.h"
@@ -114,6 +115,39 @@ TEST_F(ScreenCardsTest, WhatsNewPagesAndPictures) {
     EXPECT_EQ(none.counterText(), "");
     EXPECT_TRUE(none.shownPicture().isNull()); // the app's icon shows
     EXPECT_EQ(none.primaryButton()->text(), "Got it");
+}
+
+// Next brings the page in on its spring while the page before fades out, picture and words, until the
+// new one has come; a change at once (Reduce Motion) simply replaces the page. The card is a dialog
+// and its title a heading for a screen reader.
+TEST_F(ScreenCardsTest, WhatsNewFadesThePageThatGoesAsTheNextComes) {
+    ReleaseNote note;
+    note.version = "1.5.0";
+    note.changes = {"**A:** one", "**B:** two", "**C:** three"};
+    auto pager = std::make_shared<WhatsNewPager>(3, 0);
+    WhatsNewCard card(
+        note, "1.5.0", QImage(), pager, [] {}, fs::temp_directory_path() / "roza-no-releases");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&card)->role(), QAccessible::Dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card.titleText())->role(), QAccessible::Heading);
+    EXPECT_FALSE(card.leaving());
+    card.primaryAction();
+    EXPECT_EQ(card.titleText()->text(), "B");
+    EXPECT_TRUE(card.leaving());
+    EXPECT_LT(card.entrance(), 0.01);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            FrameClock::advance(0.016);
+            return !card.leaving();
+        },
+        60000));
+    EXPECT_NEAR(card.entrance(), 1, 1e-3);
+
+    IllustrationView::setReduceMotion(true);
+    card.primaryAction();
+    EXPECT_EQ(card.titleText()->text(), "C");
+    EXPECT_FALSE(card.leaving());
+    EXPECT_EQ(card.entrance(), 1);
+    IllustrationView::setReduceMotion(false);
 }
 
 // The clips scripts/record-guide-clips films from the window, as the cards find them among the resources.
