@@ -106,6 +106,30 @@ const ColourToken& ScreenButtonStyle::label(bool hovered, bool enabled) const {
     return Colours::gray12;
 }
 
+void ScreenButtonStyle::paintFill(QPainter& painter, const QPainterPath& outline, double lit, bool pressed,
+                                  bool enabled) const {
+    if (pressed) {
+        if (const ColourToken* held = fill(true, true, enabled)) painter.fillPath(outline, held->color());
+        return;
+    }
+    const ColourToken* rest = fill(false, false, enabled);
+    const ColourToken* hover = fill(true, false, enabled);
+    if (rest && hover) {
+        painter.fillPath(outline, mixed(*rest, *hover, lit).color());
+    } else if (rest) {
+        painter.fillPath(outline, rest->color());
+    } else if (hover && lit > 0) {
+        // A ghost's fill comes from nothing.
+        QColor faded = hover->color();
+        faded.setAlphaF(faded.alphaF() * float(lit));
+        painter.fillPath(outline, faded);
+    }
+}
+
+ColourToken ScreenButtonStyle::labelAt(double lit, bool enabled) const {
+    return mixed(label(false, enabled), label(true, enabled), lit);
+}
+
 // --- the button ------------------------------------------------------------------------------------
 
 namespace {
@@ -115,17 +139,19 @@ constexpr double kLiftRoom = 4; // room around the face for the lift and the foc
 } // namespace
 
 ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* parent)
-    : QAbstractButton(parent), style_(std::move(style)), font_(style_.text.font()) {
+    : QAbstractButton(parent), style_(std::move(style)), font_(style_.text.font()), hoverFade_(this) {
     setText(std::move(title));
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     setAccessibleName(text());
     setSizePolicy(style_.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ScreenButton::setArrow(bool arrow) {
+void ScreenButton::setArrow(bool arrow, double shift) {
     arrow_ = arrow;
+    arrowShift_ = shift;
     updateGeometry();
     update();
 }
@@ -175,15 +201,26 @@ bool ScreenButton::hitButton(const QPoint& pos) const {
     return Shapes::continuousRect(face(), std::min(style_.corner, face().height() / 2)).contains(pos);
 }
 
-void ScreenButton::enterEvent(QEnterEvent* event) {
-    hover_ = true;
+void ScreenButton::pointerAt(std::optional<QPointF> at) {
+    const bool over = at && hitButton(at->toPoint());
+    if (over == hover_) return;
+    hover_ = over;
+    hoverFade_.setLit(over);
     update();
+}
+
+void ScreenButton::enterEvent(QEnterEvent* event) {
+    pointerAt(event->position());
     QAbstractButton::enterEvent(event);
 }
 
+void ScreenButton::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) pointerAt(event->position());
+    QAbstractButton::mouseMoveEvent(event);
+}
+
 void ScreenButton::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
+    pointerAt(std::nullopt);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -205,8 +242,8 @@ void ScreenButton::paintEvent(QPaintEvent*) {
         painter.translate(-centre.x(), -centre.y());
     }
     const double r = std::min(style_.corner, shape.height() * 0.5);
-    if (const ColourToken* fill = style_.fill(hover_, isDown(), enabled))
-        painter.fillPath(Shapes::continuousRect(shape, r), fill->color());
+    const double lit = enabled ? hoverFade_.value() : 0;
+    style_.paintFill(painter, Shapes::continuousRect(shape, r), lit, pressed, enabled);
     if (style_.edge) {
         painter.setBrush(Colours::border.color());
         painter.setPen(Qt::NoPen);
@@ -220,7 +257,7 @@ void ScreenButton::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(Shapes::continuousRect(shape.adjusted(-3, -3, 3, 3), r));
     }
-    const QColor ink = style_.label(hover_, enabled).color();
+    const QColor ink = style_.labelAt(lit, enabled).color();
     const double sides = style_.bare ? 0 : style_.sides;
     const double width = labelWidth();
     double x = style_.fullWidth ? shape.center().x() - width / 2 : shape.left() + sides;
@@ -242,7 +279,8 @@ void ScreenButton::paintEvent(QPaintEvent*) {
     }
     label_.draw(painter, QRectF(x, shape.top(), textWidth + 1, shape.height()), Qt::AlignLeft | Qt::AlignVCenter,
                 shown);
-    if (arrow_) CircleArrowGlyph::paint(painter, QPointF(x + textWidth + kArrowGap, mid - kArrowSize / 2), ink);
+    if (arrow_)
+        CircleArrowGlyph::paint(painter, QPointF(x + textWidth + kArrowGap + arrowShift_, mid - kArrowSize / 2), ink);
 }
 
 // --- the circled arrow -----------------------------------------------------------------------------
@@ -520,7 +558,7 @@ void PlaceholderField::paintEvent(QPaintEvent* event) {
 
 FillField::FillField(const QString& placeholder, double height, const TextStyle& style, Fills fills, double corner,
                      bool focusOnAppear, const IconDrawing* icon, std::function<void()> onSubmit, QWidget* parent)
-    : QWidget(parent), fills_(fills), corner_(corner), focusOnAppear_(focusOnAppear) {
+    : QWidget(parent), fills_(fills), corner_(corner), focusOnAppear_(focusOnAppear), hoverFade_(this) {
     setFixedHeight(int(height));
     setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
@@ -545,8 +583,8 @@ FillField::FillField(const QString& placeholder, double height, const TextStyle&
 QString FillField::text() const { return field_->text(); }
 void FillField::setText(const QString& text) { field_->setText(text); }
 
-const ColourToken& FillField::fillFor(const Fills& fills, bool focused, bool hovered) {
-    return focused ? *fills.focus : hovered ? *fills.hover : *fills.rest;
+ColourToken FillField::fillFor(const Fills& fills, bool focused, double hovered) {
+    return focused ? *fills.focus : mixed(*fills.rest, *fills.hover, hovered);
 }
 
 bool FillField::eventFilter(QObject* watched, QEvent* event) {
@@ -566,18 +604,12 @@ void FillField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Shapes::continuousRect(QRectF(rect()), corner_),
-                     fillFor(fills_, field_->hasFocus(), hover_).color());
+                     fillFor(fills_, field_->hasFocus(), hoverFade_.value()).color());
 }
 
-void FillField::enterEvent(QEnterEvent*) {
-    hover_ = true;
-    update();
-}
+void FillField::enterEvent(QEnterEvent*) { hoverFade_.setLit(true); }
 
-void FillField::leaveEvent(QEvent*) {
-    hover_ = false;
-    update();
-}
+void FillField::leaveEvent(QEvent*) { hoverFade_.setLit(false); }
 
 void FillField::mousePressEvent(QMouseEvent*) { field_->setFocus(Qt::MouseFocusReason); }
 

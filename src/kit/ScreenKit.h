@@ -10,6 +10,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/plain/SVGPath.h"
 
 #include <QAbstractButton>
@@ -58,6 +59,10 @@ struct ScreenButtonStyle {
     // The fill by state (pressed before hovered); none for a resting or bare ghost.
     const ColourToken* fill(bool hovered, bool pressed, bool enabled) const;
     const ColourToken& label(bool hovered, bool enabled) const;
+    // The face `lit` of the way from rest to hovered (the hover eases; a press shows at once), filled
+    // in `outline`, and the label's ink at the same point.
+    void paintFill(QPainter& painter, const QPainterPath& outline, double lit, bool pressed, bool enabled) const;
+    ColourToken labelAt(double lit, bool enabled) const;
 };
 
 // A button in the screen look. Its label is a title, optionally followed by the circled arrow
@@ -67,11 +72,15 @@ class ScreenButton : public QAbstractButton {
 public:
     ScreenButton(QString title, ScreenButtonStyle style, QWidget* parent = nullptr);
 
-    void setArrow(bool arrow);
+    // The circled arrow after the title, its glyph moved `shift` points to the right (left when
+    // negative) without moving the title or changing the button's size.
+    void setArrow(bool arrow, double shift = 0);
     void setLeadingIcon(const IconDrawing* icon, double size, double pull);
     void setLift(bool lift);
     const ScreenButtonStyle& buttonStyle() const { return style_; }
     bool hovered() const { return hover_; }
+    // How far the hover look has come, 0 to 1: it eases in and out over 0.08 s.
+    double hoverFraction() const { return hoverFade_.value(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -80,11 +89,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     double labelWidth() const;
     QRectF face() const;
+    // The pointer over the button's shape, not the room around it.
+    void pointerAt(std::optional<QPointF> at);
 
     ScreenButtonStyle style_;
     // Kept between paintings: the label's font, its width for its text and the laid-out label.
@@ -93,11 +105,13 @@ private:
     mutable double measuredWidth_ = 0;
     CachedText label_;
     bool arrow_ = false;
+    double arrowShift_ = 0;
     bool lift_ = false;
     const IconDrawing* icon_ = nullptr;
     double iconSize_ = 18;
     double iconPull_ = 0;
     bool hover_ = false;
+    WidgetFade hoverFade_;
 };
 
 namespace CircleArrowGlyph {
@@ -219,8 +233,10 @@ public:
     PlaceholderField* field() const { return field_; }
     QString text() const;
     void setText(const QString& text);
-    // The fill for a state: focus wins over hover.
-    static const ColourToken& fillFor(const Fills& fills, bool focused, bool hovered);
+    // The fill for a state: focus wins over hover, which eases in and out over 0.08 s (`hovered` is
+    // how far it has come).
+    static ColourToken fillFor(const Fills& fills, bool focused, double hovered);
+    double hoverFraction() const { return hoverFade_.value(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -234,7 +250,7 @@ private:
     Fills fills_;
     double corner_;
     bool focusOnAppear_;
-    bool hover_ = false;
+    WidgetFade hoverFade_;
     PlaceholderField* field_;
 };
 

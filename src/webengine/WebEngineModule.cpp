@@ -117,8 +117,9 @@ void connectHooks(HookedPage* page) {
 
 class EnginePage final : public Page {
 public:
-    EnginePage(HookedPage* page, QWebEngineView* view, QWebEngineProfile* ownProfile)
-        : page_(page), view_(view), ownProfile_(ownProfile) {}
+    // `view` is the page's own to show when `shown`, else the one that only gives a hidden page its size.
+    EnginePage(HookedPage* page, QWebEngineView* view, bool shown, QWebEngineProfile* ownProfile)
+        : page_(page), view_(view), shown_(shown), ownProfile_(ownProfile) {}
 
     ~EnginePage() override {
         if (HookedPage* page = page_) {
@@ -141,7 +142,7 @@ public:
         if (ownProfile_) ownProfile_->deleteLater();
     }
 
-    QWidget* view() const override { return view_.data(); }
+    QWidget* view() const override { return shown_ ? view_.data() : nullptr; }
 
     void load(const QUrl& url) override {
         if (page_) page_->load(url);
@@ -188,6 +189,7 @@ public:
 private:
     QPointer<HookedPage> page_;
     QPointer<QWebEngineView> view_;
+    bool shown_;
     QPointer<QWebEngineProfile> ownProfile_;
 };
 
@@ -195,7 +197,8 @@ class TheEngine final : public Engine {
 public:
     std::unique_ptr<Page> makePage(const PageOptions& options, PageHooks hooks) override {
         QWebEngineProfile* profile = options.offTheRecord ? offTheRecordProfile() : &storedProfile(options);
-        QWebEngineView* view = options.withView ? makeView() : nullptr;
+        const bool sized = !options.withView && !options.hiddenSize.isEmpty();
+        QWebEngineView* view = options.withView || sized ? makeView(options.withView) : nullptr;
         auto* page = new HookedPage(profile, std::move(hooks), view);
         // An off-the-record profile serves this one page: its guard sees every request the profile
         // makes, the page's own or not.
@@ -218,11 +221,11 @@ public:
             page->settings()->setAttribute(QWebEngineSettings::TouchIconsEnabled, false);
         }
         connectHooks(page);
-        if (view)
-            view->setPage(page);
-        else
+        if (view) view->setPage(page);
+        if (sized) view->resize(options.hiddenSize);
+        if (!options.withView)
             page->setVisible(true); // never shown, but not a background page either: its timers keep their pace
-        return std::make_unique<EnginePage>(page, view, options.offTheRecord ? profile : nullptr);
+        return std::make_unique<EnginePage>(page, view, options.withView, options.offTheRecord ? profile : nullptr);
     }
 
     int liveViews() const override {
@@ -231,16 +234,21 @@ public:
     }
 
 private:
-    QWebEngineView* makeView() {
+    // A view to show the page in, counted among the live views, or one never shown that only gives a
+    // hidden page its size.
+    QWebEngineView* makeView(bool shown) {
         // Views still open when the program quits go before the profile they belong to does.
         if (!watchingQuit_) {
             watchingQuit_ = true;
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [this] {
                 for (const QPointer<QWebEngineView>& view : std::vector(views_)) delete view.data();
+                for (const QPointer<QWebEngineView>& view : std::vector(sizers_)) delete view.data();
             });
         }
         auto* view = new QWebEngineView();
-        views_.push_back(view);
+        std::vector<QPointer<QWebEngineView>>& kept = shown ? views_ : sizers_;
+        std::erase_if(kept, [](const QPointer<QWebEngineView>& gone) { return gone.isNull(); });
+        kept.push_back(view);
         return view;
     }
 
@@ -263,6 +271,7 @@ private:
 
     QWebEngineProfile* stored_ = nullptr; // lives as long as the program
     mutable std::vector<QPointer<QWebEngineView>> views_;
+    std::vector<QPointer<QWebEngineView>> sizers_;
     bool watchingQuit_ = false;
 };
 

@@ -8,6 +8,7 @@
 // only, hooks included.
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -56,6 +57,9 @@ struct PageOptions {
     QString cachePath;
     // Made with a view to show it in; without one the page is hidden but keeps its timers' pace.
     bool withView = true;
+    // A hidden page's size: it lays out as a window of this size would show it (through a view of
+    // its own that is never shown). Empty: the engine's size for a page with no view, none at all.
+    QSize hiddenSize;
     // Run in the main frame as each document is made, in a world of its own, when not empty.
     QString documentScript;
     // Media waits for a click of the person's, and the page fetches no icons.

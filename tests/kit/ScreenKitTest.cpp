@@ -1,5 +1,10 @@
 #include "kit/ScreenKit.h"
+#include "kit/design/Illustration.h"
+#include "support/KitClock.h"
 #include "support/QtApp.h"
+
+#include <QEnterEvent>
+#include <QImage>
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -95,9 +100,14 @@ namespace {
 TEST(FillFieldTest, FocusWinsOverHoverAndReturnSubmitsOnce) {
     qtApp();
     const FillField::Fills fills;
-    EXPECT_EQ(&FillField::fillFor(fills, true, true), &Colours::fieldFill);
-    EXPECT_EQ(&FillField::fillFor(fills, false, true), &Colours::fillHover);
-    EXPECT_EQ(&FillField::fillFor(fills, false, false), &Colours::fillRest);
+    const auto same = [](const ColourToken& a, const ColourToken& b) {
+        return a.light() == b.light() && a.dark() == b.dark();
+    };
+    EXPECT_TRUE(same(FillField::fillFor(fills, true, 1), Colours::fieldFill));
+    EXPECT_TRUE(same(FillField::fillFor(fills, true, 0.5), Colours::fieldFill)) << "focus is not eased";
+    EXPECT_TRUE(same(FillField::fillFor(fills, false, 1), Colours::fillHover));
+    EXPECT_TRUE(same(FillField::fillFor(fills, false, 0), Colours::fillRest));
+    EXPECT_TRUE(same(FillField::fillFor(fills, false, 0.5), mixed(Colours::fillRest, Colours::fillHover, 0.5)));
     int submits = 0;
     FillField field("Paste a link", 36, TextStyle::body, fills, 8, false, &IconDrawing::folder(), [&] { ++submits; });
     field.setText("https://example.com");
@@ -170,3 +180,68 @@ TEST(ScreenTextTest, ANewTextIsMeasuredAfresh) {
     EXPECT_EQ(screen.heightForWidth(width), oneLine);
     EXPECT_LT(screen.sizeHint().width(), width);
 }
+
+namespace {
+
+class ScreenHoverTest : public KitMotionTest {
+protected:
+    static void enter(QWidget& widget, QPointF at) {
+        QEnterEvent event(at, at, at);
+        QApplication::sendEvent(&widget, &event);
+    }
+    static void leave(QWidget& widget) {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(&widget, &event);
+    }
+};
+
+// A button's hover look and a field's hover fill ease in and out over 0.08 s on the glide curve, from
+// where they had got to; the pointer in a capsule's corner, outside its shape, lights nothing.
+TEST_F(ScreenHoverTest, TheHoverLookEasesInAndOutOverAnEighthOfASecond) {
+    const TimingCurve glide{0.22, 1, 0.36, 1};
+    ScreenButton button("Continue", ScreenButtonStyle::primaryCapsule());
+    button.resize(button.sizeHint());
+    FillField field("Paste a link", 36, TextStyle::body, FillField::Fills{}, 8, false, nullptr, {});
+    field.resize(200, 36);
+    enter(button, QPointF(1, 1));
+    EXPECT_FALSE(button.hovered()) << "the capsule's corner";
+    const QPointF middle = QRectF(button.rect()).center();
+    for (QWidget* widget : {static_cast<QWidget*>(&button), static_cast<QWidget*>(&field)}) {
+        const auto lit = [&] { return widget == &button ? button.hoverFraction() : field.hoverFraction(); };
+        enter(*widget, middle);
+        EXPECT_EQ(lit(), 0);
+        FrameClock::advance(0.04);
+        EXPECT_NEAR(lit(), glide.at(0.5), 1e-9);
+        FrameClock::advance(0.04);
+        EXPECT_EQ(lit(), 1);
+        leave(*widget);
+        FrameClock::advance(0.02);
+        EXPECT_NEAR(lit(), 1 - glide.at(0.25), 1e-9);
+        FrameClock::advance(0.1);
+        EXPECT_EQ(lit(), 0);
+    }
+    IllustrationView::setReduceMotion(true);
+    enter(button, middle);
+    EXPECT_EQ(button.hoverFraction(), 1);
+}
+
+// The arrow moves by its shift alone: the title stays and the button keeps its size.
+TEST_F(ScreenHoverTest, TheArrowsShiftMovesOnlyTheGlyph) {
+    const auto drawn = [](double shift) {
+        ScreenButton button("Continue", ScreenButtonStyle::primaryCapsule());
+        button.setArrow(true, shift);
+        button.resize(button.sizeHint());
+        QImage image(button.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button.render(&image);
+        return std::pair{button.sizeHint(), image};
+    };
+    const auto [still, at] = drawn(0);
+    const auto [moved, shifted] = drawn(3);
+    EXPECT_EQ(still, moved);
+    EXPECT_NE(at, shifted);
+    // The title's half is untouched.
+    EXPECT_EQ(at.copy(0, 0, at.width() / 2, at.height()), shifted.copy(0, 0, at.width() / 2, at.height()));
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // Kit tests run on one offscreen application, with the delayed work of toasts, thumbs and cues on the virtual frame
 // clock.
 
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "kit/Sounds.h"
@@ -29,6 +30,20 @@ protected:
     // can hang the program's exit when a sample is still loading. Tests that listen set their own.
     static void silenceSounds() {
         Sounds::shared().output = [](Sounds::Sound, float) {};
+    }
+};
+
+// A kit clock test of views that move: the application is up, and Reduce Motion, which a test may
+// turn on, goes off again after it.
+class KitMotionTest : public KitClockTest {
+protected:
+    void SetUp() override {
+        KitClockTest::SetUp();
+        qtApp();
+    }
+    void TearDown() override {
+        IllustrationView::setReduceMotion(false);
+        KitClockTest::TearDown();
     }
 };
 

@@ -7,9 +7,11 @@
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "kit/WindowRoomReader.h"
+#include "UI/Screens/ScreenSpots.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -97,8 +99,11 @@ BoardImportDialogCard::BoardImportDialogCard(const QString& title, std::optional
     line_ = new ScreenText(line.value_or(QString()), TextStyle::body, Colours::gray10);
     column_ = new DialogColumn(head(heading_, line_), content, footer, 48, false, this);
     if (close) closeMark_ = new SheetCloseMark(std::move(close), this);
-    // The sheet's card surface, drawn around the card so that its modal shadow reaches past the edge.
+    // The surface and its shadow are drawn round the card's pixels as the sheet shows them, so the
+    // shadow reaches past the card's edge.
     setGraphicsEffect(new CardEffect(CardEffect::Surface::drawn, this));
+    AccessibleRole::set(this, QAccessible::Dialog);
+    ScreenSpots::mark(this, "card");
     setHead(title, std::move(line));
 }
 
@@ -129,6 +134,10 @@ void BoardImportDialogCard::relayout() {
 }
 
 void BoardImportDialogCard::resizeEvent(QResizeEvent*) { relayout(); }
+
+void BoardImportDialogCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+void BoardImportDialogCard::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 
 namespace BoardImportKit {
 

@@ -25,7 +25,8 @@ class SheetCloseMark;
 
 // One dialog: the title, an optional line under it, the content and the footer, at most `fit`
 // wide and 64 points narrower than the window's room, on the sheet's card surface with its modal
-// shadow. With `close`, a close mark stands 24 points from the top and trailing edges and runs it.
+// shadow; a dialog to assistive technologies, and the "card" of snapshot runs. With `close`, a close
+// mark stands 24 points from the top and trailing edges and runs it.
 class BoardImportDialogCard : public QWidget {
 public:
     BoardImportDialogCard(const QString& title, std::optional<QString> line, WindowFit::Rule fit,
@@ -40,6 +41,9 @@ public:
     void setHead(const QString& title, std::optional<QString> line);
 
 protected:
+    // The whole card is the card's: a press on it never reaches the veil behind.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Lays the column out again and asks the sheet for the card's new height.
     void relayout();

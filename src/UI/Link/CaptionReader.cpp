@@ -41,6 +41,7 @@ void CaptionReader::read(const std::string& videoId, Done done) {
     webengine::PageOptions options;
     options.offTheRecord = true;
     options.withView = false;
+    options.hiddenSize = QSize(1280, 800); // the watch page lays out as it would in a window that size
     options.quiet = true;
     webengine::PageHooks hooks;
     hooks.request = [](const QUrl& request, bool) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reads what a YouTube video says from its own watch page: the page is opened in a hidden web page
-// (no view, an off-the-record profile, so nothing it stores outlives the reading; its traffic goes
+// (never on the screen but laid out at 1280 by 800, an off-the-record profile, so nothing it stores
+// outlives the reading; its traffic goes
 // through the guard proxy and a request guard as every in-app page's does), one script opens the
 // transcript panel and reads its segments, and the reading ends with one answer. One reader serves
 // one reading. Main thread only.

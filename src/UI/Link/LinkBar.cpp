@@ -13,6 +13,7 @@
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -249,6 +250,7 @@ void AddressField::paintEvent(QPaintEvent* event) {
 AddressBar::AddressBar(WebPage& page, std::string saved, bool live, std::function<void()> reload, QWidget* parent)
     : QWidget(parent), page_(&page), saved_(std::move(saved)), live_(live), litFade_(this) {
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     setAccessibleName(QStringLiteral("Address"));
     field_ = new AddressField(this);
     field_->setEditable(live_);
@@ -296,10 +298,26 @@ void AddressBar::resizeEvent(QResizeEvent* event) {
     field_->setGeometry(fieldLeft, capsule.top(), std::max(0, reloadLeft - 8 - fieldLeft), capsule.height());
 }
 
-void AddressBar::enterEvent(QEnterEvent* event) {
-    hover_ = true;
+QPainterPath AddressBar::capsule() const {
+    return Shapes::continuousRect(QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom), 999);
+}
+
+void AddressBar::pointerAt(const QPointF& at) {
+    // The ring's room round the capsule is not the bar: only the capsule lights.
+    const bool over = capsule().contains(at);
+    if (over == hover_) return;
+    hover_ = over;
     followLit();
+}
+
+void AddressBar::enterEvent(QEnterEvent* event) {
+    pointerAt(event->position());
     QWidget::enterEvent(event);
+}
+
+void AddressBar::mouseMoveEvent(QMouseEvent* event) {
+    pointerAt(event->position());
+    QWidget::mouseMoveEvent(event);
 }
 
 void AddressBar::leaveEvent(QEvent* event) {
@@ -312,7 +330,7 @@ void AddressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF capsule = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
-    const QPainterPath band = Shapes::continuousRect(capsule, 999);
+    const QPainterPath band = this->capsule();
     const double lit = litFade_.value();
     if (lit < 1) painter.fillPath(band, Colours::addressField.color());
     if (lit > 0) {

@@ -143,9 +143,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The capsule inside the ring's room: what is drawn, and what the pointer lights.
+    QPainterPath capsule() const;
+    void pointerAt(const QPointF& at);
     void follow();
     void followLit();
 

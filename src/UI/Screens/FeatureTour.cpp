@@ -163,10 +163,9 @@ FeatureTourCard::FeatureTourCard(std::shared_ptr<TourState> state, std::function
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
         const double now = FrameClock::now();
-        if (!change_.isMoving(now) && !dots_.isMoving(now)) {
+        if (!change_.isMoving(now)) leaving_.reset();
+        if (!change_.isMoving(now) && !dots_.isMoving(now) && !skipHover_.isMoving(now) && !nextHover_.isMoving(now))
             tick_.stop();
-            leaving_.reset();
-        }
     });
 }
 
@@ -313,32 +312,38 @@ void FeatureTourCard::go(int page) {
 void FeatureTourCard::pageMoved() {
     hover_ = {};
     pressed_ = {};
+    skipHover_.set(0);
+    nextHover_.set(0);
+}
+
+void FeatureTourCard::setHover(const Hit& hit) {
+    if (hit == hover_) return;
+    hover_ = hit;
+    // Skip's fill and the inverse button's opacity ease to the new look over 0.08 s.
+    skipHover_.to(hit.spot == Spot::skip ? 1 : 0);
+    nextHover_.to(hit.spot == Spot::next ? 1 : 0);
+    tick_.start();
+    update();
 }
 
 FeatureTourCard::Hit FeatureTourCard::hitAt(const QPointF& point) const {
     const QPointF at = toCard(point);
     const Parts p = parts();
     if (p.close.adjusted(-4, -4, 4, 4).contains(at)) return {Spot::close};
-    if (showsSkip() && p.skip.contains(at)) return {Spot::skip};
-    if (p.next.contains(at)) return {Spot::next};
+    // The buttons are capsules: the corners of their frames are the card's.
+    if (showsSkip() && Shapes::continuousRect(p.skip, p.skip.height() / 2).contains(at)) return {Spot::skip};
+    if (Shapes::continuousRect(p.next, p.next.height() / 2).contains(at)) return {Spot::next};
     for (std::size_t i = 0; i < p.dot.size(); ++i)
         if (p.dot[i].adjusted(-4, -4, 4, 4).contains(at)) return {Spot::dot, int(i)};
     return {};
 }
 
 void FeatureTourCard::mouseMoveEvent(QMouseEvent* event) {
-    const Hit hit = hitAt(event->position());
-    if (!(hit == hover_)) {
-        hover_ = hit;
-        update();
-    }
+    setHover(hitAt(event->position()));
     event->accept();
 }
 
-void FeatureTourCard::leaveEvent(QEvent*) {
-    hover_ = {};
-    update();
-}
+void FeatureTourCard::leaveEvent(QEvent*) { setHover({}); }
 
 void FeatureTourCard::mousePressEvent(QMouseEvent* event) {
     const QPointF at = toCard(event->position());
@@ -418,15 +423,16 @@ void FeatureTourCard::paintButtons(QPainter& painter, const Parts& parts) {
     painter.setFont(text.font());
     if (showsSkip()) {
         const ScreenButtonStyle style = skipStyle();
-        const bool hovered = hover_.spot == Spot::skip, pressed = pressed_.spot == Spot::skip;
-        if (const ColourToken* fill = style.fill(hovered, pressed, true))
-            painter.fillPath(Shapes::continuousRect(parts.skip, 18), fill->color());
-        painter.setPen(style.label(hovered, true).color());
+        const bool pressed = pressed_.spot == Spot::skip && hover_.spot == Spot::skip;
+        const double lit = skipHover_.value();
+        style.paintFill(painter, Shapes::continuousRect(parts.skip, 18), lit, pressed, true);
+        painter.setPen(style.labelAt(lit, true).color());
         painter.drawText(parts.skip, Qt::AlignCenter, QStringLiteral("Skip"));
     }
-    const bool hovered = hover_.spot == Spot::next, pressed = pressed_.spot == Spot::next;
+    // 1 at rest, 0.9 under the pointer (eased), 0.8 at once while pressed.
+    const bool pressed = pressed_.spot == Spot::next;
     painter.save();
-    painter.setOpacity(pressed ? 0.8 : hovered ? 0.9 : 1);
+    painter.setOpacity(pressed ? 0.8 : 1 - 0.1 * nextHover_.value());
     painter.fillPath(Shapes::continuousRect(parts.next, 18), Colours::inverseFill.color());
     painter.setPen(Colours::inverseText.color());
     painter.drawText(parts.next, Qt::AlignCenter, nextTitle());

@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "kit/design/Spring.h"
+#include "kit/Fade.h"
 #include "UI/Screens/plain/Guides.h"
 
 #include <QImage>
@@ -58,6 +59,10 @@ public:
     bool showsSkip() const { return !state_->isLast(); }
     // The width the page's line is framed to.
     double lineWidth() const;
+    // How far the hover look of Next (or Done) has come, 0 to 1.
+    double nextHoverFraction() const { return nextHover_.value(); }
+    // The card's own drawing space mapped into the widget (its scale and place).
+    QTransform cardTransform() const;
 
     QSize sizeHint() const override { return {100000, 100000}; }
     // The page's clip, while one plays over its media.
@@ -88,12 +93,12 @@ private:
     };
     Hit hitAt(const QPointF& point) const;
     QPointF toCard(const QPointF& point) const;
-    QTransform cardTransform() const;
     void paintPage(QPainter& painter, const TourPage& page, double shift, double opacity, const Parts& parts);
     void paintButtons(QPainter& painter, const Parts& parts);
     void paintDots(QPainter& painter, const Parts& parts);
     void reportFrames();
     void pageMoved();
+    void setHover(const Hit& hit);
     // What a page's words take: measured once per page.
     struct Words {
         double titleHeight = 0, lineWidth = 0, lineHeight = 0;
@@ -109,6 +114,8 @@ private:
     MotionValue dots_;
     QTimer tick_;
     Hit hover_, pressed_;
+    // The hover looks of Skip and of Next or Done, easing in and out.
+    Fade skipHover_, nextHover_;
     mutable std::map<std::string, Words> words_;
     std::unique_ptr<LoopingVideo> clip_;
 };

@@ -407,7 +407,7 @@ ShortcutTrainerCard::ShortcutTrainerCard(std::shared_ptr<TrainerState> state, st
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
         const double now = FrameClock::now();
-        if (!stage_.moving(now) && !done_.isMoving(now)) tick_.stop();
+        if (!moving(now)) tick_.stop();
     });
     state_->changed = [this](const TrainerState::Change& change) { stateChanged(change); };
     if (state_->showAll()) showAllCard();
@@ -472,9 +472,17 @@ std::vector<PaintedPart> ShortcutTrainerCard::accessibleParts() {
          [this] {
              if (close_) close_();
          }},
-        {"counter", counterText(), QAccessible::StaticText, on(p.counter), true, false, {}},
-        {"title", QString::fromStdString(state_->current().title), QAccessible::Heading, on(p.title), true, false, {}},
-        {"line", state_->done() ? kDoneLine : kCaption, QAccessible::StaticText, on(p.line), true, false, {}},
+        // The header is one element that reads its three lines: the counter, the title and the line.
+        {"header",
+         QStringList{counterText(), QString::fromStdString(state_->current().title),
+                     state_->done() ? kDoneLine : kCaption}
+             .join(QStringLiteral(", ")),
+         QAccessible::Heading,
+         on(p.counter.united(p.title).united(
+             QRectF(p.counter.left(), p.line.top(), p.counter.width(), p.line.height()))),
+         true,
+         false,
+         {}},
         {"all", QStringLiteral("See all"), QAccessible::Button, on(p.all), true, false, [this] { seeAll(); }}};
     if (!p.back.isEmpty())
         listed.push_back(
@@ -516,6 +524,7 @@ void ShortcutTrainerCard::stateChanged(const TrainerState::Change& change) {
     if (change.field == TrainerState::Field::index) {
         done_.set(0);
         hover_ = pressed_ = Spot::none;
+        for (auto& [spot, look] : hoverLook_) look.set(0);
     }
     if (change.field == TrainerState::Field::done) moveTo(done_, state_->done() ? 1 : 0, change.motion, now);
     stage_.changed(change, now);
@@ -526,7 +535,27 @@ void ShortcutTrainerCard::stateChanged(const TrainerState::Change& change) {
 void ShortcutTrainerCard::animate() {
     update();
     const double now = FrameClock::now();
-    if (stage_.moving(now) || done_.isMoving(now)) tick_.start();
+    if (moving(now)) tick_.start();
+}
+
+bool ShortcutTrainerCard::moving(double now) const {
+    if (stage_.moving(now) || done_.isMoving(now)) return true;
+    for (const auto& [spot, look] : hoverLook_)
+        if (look.isMoving(now)) return true;
+    return false;
+}
+
+double ShortcutTrainerCard::hoverFraction(Spot spot) const {
+    const auto look = hoverLook_.find(spot);
+    return look == hoverLook_.end() ? 0 : look->second.value();
+}
+
+void ShortcutTrainerCard::setHover(Spot spot) {
+    if (spot == hover_) return;
+    hover_ = spot;
+    // The buttons' hover looks ease in and out over 0.08 s; the close button's switches.
+    for (const Spot button : {Spot::all, Spot::back, Spot::next}) hoverLook_[button].to(spot == button ? 1 : 0);
+    animate();
 }
 
 void ShortcutTrainerCard::showEvent(QShowEvent* event) {
@@ -570,25 +599,22 @@ ShortcutTrainerCard::Spot ShortcutTrainerCard::hitAt(const QPointF& point) const
     const Parts p = parts();
     // The close button is round: a corner of its square is the card's.
     if (QLineF(at, p.close.center()).length() <= p.close.width() / 2) return Spot::close;
-    if (p.all.contains(at)) return Spot::all;
-    if (!p.back.isEmpty() && p.back.contains(at)) return Spot::back;
-    if (p.next.contains(at)) return Spot::next;
+    // The buttons are capsules: the corners of their frames are the card's.
+    const auto on = [&at](const QRectF& button) {
+        return !button.isEmpty() && Shapes::continuousRect(button, button.height() / 2).contains(at);
+    };
+    if (on(p.all)) return Spot::all;
+    if (on(p.back)) return Spot::back;
+    if (on(p.next)) return Spot::next;
     return Spot::none;
 }
 
 void ShortcutTrainerCard::mouseMoveEvent(QMouseEvent* event) {
-    const Spot spot = hitAt(event->position());
-    if (spot != hover_) {
-        hover_ = spot;
-        update();
-    }
+    setHover(hitAt(event->position()));
     event->accept();
 }
 
-void ShortcutTrainerCard::leaveEvent(QEvent*) {
-    hover_ = Spot::none;
-    update();
-}
+void ShortcutTrainerCard::leaveEvent(QEvent*) { setHover(Spot::none); }
 
 void ShortcutTrainerCard::mousePressEvent(QMouseEvent* event) {
     const QPointF at = cardTransform().inverted().map(event->position());
@@ -630,11 +656,11 @@ void ShortcutTrainerCard::mouseReleaseEvent(QMouseEvent* event) {
 void ShortcutTrainerCard::paintButton(QPainter& painter, const QRectF& rect, const QString& title, int kind,
                                       Spot spot) const {
     const ScreenButtonStyle style = buttonStyle(kind);
-    const bool hovered = hover_ == spot, pressed = pressed_ == spot && hovered;
-    if (const ColourToken* fill = style.fill(hovered, pressed, true))
-        painter.fillPath(Shapes::continuousRect(rect, style.radius()), fill->color());
+    const bool pressed = pressed_ == spot && hover_ == spot;
+    const double lit = hoverFraction(spot);
+    style.paintFill(painter, Shapes::continuousRect(rect, style.radius()), lit, pressed, true);
     painter.setFont(style.text.font());
-    painter.setPen(style.label(hovered, true).color());
+    painter.setPen(style.labelAt(lit, true).color());
     painter.drawText(rect, Qt::AlignCenter, title);
 }
 
@@ -654,12 +680,13 @@ void ShortcutTrainerCard::paintEvent(QPaintEvent*) {
     stage_.paint(painter, now);
 
     // The header: the counter, the title and the caption line, centred.
-    TextStyle counter = withWeight(TextStyle::callout, TextStyle::Weight::semibold);
-    QFont counterFont = counter.font();
-    counterFont.setStyleStrategy(QFont::PreferAntialias);
-    painter.setFont(counterFont);
-    painter.setPen(Colours::gray9.color());
-    painter.drawText(p.counter, Qt::AlignCenter, counterText());
+    // The counter's figures at equal width, so "3 of 12" keeps its place as the lessons go by.
+    const TextStyle counter = withWeight(TextStyle::callout, TextStyle::Weight::semibold);
+    const QString count = counterText();
+    counter.drawWithEqualDigits(painter,
+                                QPointF(p.counter.center().x() - counter.widthWithEqualDigits(count) / 2,
+                                        p.counter.center().y() - counter.lineHeight / 2),
+                                count, Colours::gray9.color());
     painter.setFont(trainerTitle().font());
     painter.setPen(Colours::gray12.color());
     painter.drawText(p.title, Qt::AlignCenter, QString::fromStdString(state_->current().title));

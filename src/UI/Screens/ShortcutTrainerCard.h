@@ -10,6 +10,7 @@
 
 #include "kit/design/Appearance.h"
 #include "kit/design/Spring.h"
+#include "kit/Fade.h"
 #include "kit/PaintedParts.h"
 #include "UI/Screens/plain/Shortcuts.h"
 #include "UI/Screens/plain/Trainer.h"
@@ -106,6 +107,12 @@ public:
 
     QSize sizeHint() const override { return {100000, 100000}; }
 
+    enum class Spot { none, all, back, next, close };
+    // How far a footer button's hover look has come, 0 to 1.
+    double hoverFraction(Spot spot) const;
+    // The card's own drawing space mapped into the widget (its scale and place).
+    QTransform cardTransform() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -117,12 +124,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    enum class Spot { none, all, back, next, close };
     Spot hitAt(const QPointF& point) const;
+    void setHover(Spot spot);
+    // Whether anything drawn is still moving at `now`.
+    bool moving(double now) const;
     // What a screen reader finds on the lesson card, in reading order: nothing while the full list
     // stands over it.
     std::vector<PaintedPart> accessibleParts();
-    QTransform cardTransform() const;
     void stateChanged(const TrainerState::Change& change);
     void animate();
     void reportFrames();
@@ -136,6 +144,8 @@ private:
     MotionValue done_;
     QTimer tick_;
     Spot hover_ = Spot::none, pressed_ = Spot::none;
+    // Each button's hover look, easing in and out.
+    std::map<Spot, Fade> hoverLook_;
     ShortcutsCard* all_ = nullptr;
 };
 

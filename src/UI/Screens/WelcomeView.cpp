@@ -1,12 +1,14 @@
 #include "UI/Screens/WelcomeView.h"
 
 #include "desktop/Permissions.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
 #include "kit/Fade.h"
 #include "kit/FlowRowsLayout.h"
 #include "kit/Kit.h"
+#include "kit/KitOverlay.h"
 #include "kit/ScreenKit.h"
 #include "kit/ShortcutRecorder.h"
 #include "kit/ShortcutsState.h"
@@ -29,7 +31,6 @@
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -37,6 +38,16 @@
 namespace roza {
 
 namespace {
+
+// Draws `view` at a look (its opacity, its scale about its centre, a shift) until its effect is taken off.
+void drawWithLook(QWidget* view, CardEffect::Look look) {
+    auto* effect = dynamic_cast<CardEffect*>(view->graphicsEffect());
+    if (!effect) {
+        effect = new CardEffect(CardEffect::Surface::cardsOwn, view);
+        view->setGraphicsEffect(effect);
+    }
+    effect->follow([look] { return look; });
+}
 
 using Step = WelcomeState::Step;
 
@@ -122,6 +133,7 @@ public:
         head->addSpacing(12);
         auto* title = new ScreenText("Welcome aboard", TextStyle::title1, Colours::textPrimary, headline);
         title->setCentred(true);
+        AccessibleRole::set(title, QAccessible::Heading);
         head->addWidget(title);
         auto* sub = new ScreenText("Your library is ready", TextStyle::bodyLarge, Colours::textTertiary, headline);
         sub->setCentred(true);
@@ -220,7 +232,15 @@ private:
         const double offset = reduce ? 0 : 18 * (1 - sheet);
         const int bottom = int(std::lround(44 * band));
         panel_->setGeometry(0, int(std::lround(offset)), width(), std::max(0, height() - bottom));
-        fade(panel_, sheet);
+        // The panel grows from 0.965 of its size as it fades in (it only fades under Reduce Motion).
+        if (sheet >= 0.999 && !sheetIn_.isMoving(now)) {
+            panel_->setGraphicsEffect(nullptr);
+        } else {
+            CardEffect::Look grown;
+            grown.opacity = std::clamp(sheet, 0.0, 1.0);
+            grown.scale = reduce ? 1 : 0.965 + 0.035 * sheet;
+            drawWithLook(panel_, grown);
+        }
         for (std::size_t i = 0; i < groups_.size(); ++i) fade(groups_[i], parts_[i].value(now));
         const double copyright = copyrightIn_.value(now);
         const QSize hint = notice_->sizeHint();
@@ -605,9 +625,13 @@ WelcomeView::WelcomeView(WelcomeState& state, ShortcutsState& shortcuts, QWidget
     setObjectName("welcome");
     setAttribute(Qt::WA_OpaquePaintEvent);
     drag_ = new WindowDragArea(this);
+    changeTick_.setInterval(16);
+    connect(&changeTick_, &QTimer::timeout, this, [this] { lookOfChange(); });
     shown_ = state.step();
     buildStep(false);
 }
+
+double WelcomeView::stepChange() const { return std::clamp(change_.value(FrameClock::now()), 0.0, 1.0); }
 
 WelcomeView::~WelcomeView() = default;
 
@@ -644,6 +668,7 @@ void WelcomeView::stateChanged(bool animatedStep) {
 
 void WelcomeView::buildStep(bool animated) {
     WelcomeStep* old = step_;
+    const bool oldWasHello = dynamic_cast<WelcomeHello*>(old) != nullptr;
     switch (shown_) {
     case Step::hello:
         step_ = new WelcomeHello(state_, this);
@@ -664,36 +689,69 @@ void WelcomeView::buildStep(bool animated) {
         step_ = new WelcomePermissions(state_, this);
         break;
     }
-    if (old) old->deleteLater();
-    if (old) old->hide();
+    // A step still leaving from an earlier change goes now.
+    if (leaving_) leaving_->deleteLater();
+    leaving_ = nullptr;
     place();
     step_->show();
     drag_->raise();
-    if (!animated || IllustrationView::reduceMotion()) return;
-    // The new step comes up from 12 points below as it fades in.
-    auto* effect = new QGraphicsOpacityEffect(step_);
-    effect->setOpacity(0);
-    step_->setGraphicsEffect(effect);
-    auto* motion = new QVariantAnimation(step_);
-    motion->setStartValue(0.0);
-    motion->setEndValue(1.0);
-    motion->setDuration(220);
-    motion->setEasingCurve(QEasingCurve::OutCubic);
-    QPointer<WelcomeStep> view(step_);
-    connect(motion, &QVariantAnimation::valueChanged, step_, [this, view, effect](const QVariant& value) {
-        if (!view) return;
-        const double t = value.toDouble();
-        effect->setOpacity(t);
-        view->move(0, int(std::lround(12 * (1 - t))));
-    });
-    connect(motion, &QVariantAnimation::finished, step_, [view] {
-        if (view) view->setGraphicsEffect(nullptr);
-    });
-    motion->start(QAbstractAnimation::DeleteWhenStopped);
+    if (!old) return;
+    if (!animated || Kit::drawsStill()) {
+        old->hide();
+        old->deleteLater();
+        change_.set(1);
+        lookOfChange();
+        return;
+    }
+    // The old step leaves and the new one comes on the step spring: the hello step by a fade alone,
+    // every other one leaving 8 points up as it fades out and coming from 12 points below at 0.97 of
+    // its size as it fades in; under Reduce Motion they only fade.
+    leaving_ = old;
+    leavingHello_ = oldWasHello;
+    enteringHello_ = shown_ == Step::hello;
+    old->lower();
+    change_.set(0);
+    change_.springTo(1, SpringCurve{0.2, 0.88}, FrameClock::now());
+    lookOfChange();
+    changeTick_.start();
+}
+
+void WelcomeView::lookOfChange() {
+    const double now = FrameClock::now();
+    const bool reduce = IllustrationView::reduceMotion();
+    const double t = change_.value(now);
+    if (!change_.isMoving(now)) {
+        changeTick_.stop();
+        if (leaving_) {
+            leaving_->hide();
+            leaving_->deleteLater();
+            leaving_ = nullptr;
+        }
+        if (step_) step_->setGraphicsEffect(nullptr);
+        update();
+        return;
+    }
+    if (step_) {
+        CardEffect::Look coming;
+        coming.opacity = std::clamp(t, 0.0, 1.0);
+        if (!enteringHello_ && !reduce) {
+            coming.scale = 0.97 + 0.03 * t;
+            coming.shiftY = 12 * (1 - t);
+        }
+        drawWithLook(step_, coming);
+    }
+    if (leaving_) {
+        CardEffect::Look going;
+        going.opacity = std::clamp(1 - t, 0.0, 1.0);
+        if (!leavingHello_ && !reduce) going.shiftY = -8 * std::clamp(t, 0.0, 1.0);
+        drawWithLook(leaving_, going);
+    }
+    update();
 }
 
 void WelcomeView::place() {
     if (step_) step_->setGeometry(rect());
+    if (leaving_) leaving_->setGeometry(rect());
     drag_->setGeometry(0, 0, width(), 52);
 }
 

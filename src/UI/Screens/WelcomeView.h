@@ -5,6 +5,10 @@
 
 #include "UI/Screens/plain/WelcomeState.h"
 
+#include "kit/design/Spring.h"
+
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -31,6 +35,9 @@ public:
 
     WelcomeState& state() const { return state_; }
     WelcomeStep* stepView() const { return step_; }
+    // The step that gives way, while it leaves; how far the change of step has come, 0 to 1.
+    WelcomeStep* leavingView() const { return leaving_; }
+    double stepChange() const;
     // Builds the view of the state's step again (after a step change) or refreshes it.
     void stateChanged(bool animatedStep);
     // The welcome is over: the view fades out over `leaveSeconds` on the closing curve (at once in
@@ -49,10 +56,17 @@ protected:
 private:
     void buildStep(bool animated);
     void place();
+    // The coming and the going step as the change stands; at rest the effects go and so does the old step.
+    void lookOfChange();
 
     WelcomeState& state_;
     ShortcutsState& shortcuts_;
     WelcomeStep* step_ = nullptr;
+    QPointer<WelcomeStep> leaving_;
+    bool leavingHello_ = false;
+    bool enteringHello_ = false;
+    MotionValue change_{1};
+    QTimer changeTick_;
     WelcomeState::Step shown_ = WelcomeState::Step::hello;
     WindowDragArea* drag_;
 };

@@ -1,11 +1,14 @@
 #include "UI/Screens/WhatsNewCard.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/design/Shapes.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/ScreenKit.h"
 #include "UI/Drag/LoopingVideo.h"
@@ -52,26 +55,39 @@ void drawFilling(QPainter& painter, const QRectF& area, const QImage& image) {
 // "Maybe later": the label in a gray-6 outlined pill, filled while hovered or pressed.
 class OutlinePillButton : public QAbstractButton {
 public:
-    OutlinePillButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+    OutlinePillButton(const QString& title, QWidget* parent) : QAbstractButton(parent), hover_(this) {
         setText(title);
         setAccessibleName(title);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
     }
+    double hoverFraction() const { return hover_.value(); }
     QSize sizeHint() const override {
         const TextStyle style = withWeight(TextStyle::body, TextStyle::Weight::semibold);
         return {int(std::ceil(style.width(text()) + 28)), 32};
     }
 
 protected:
+    bool hitButton(const QPoint& pos) const override { return capsule().contains(QPointF(pos)); }
+    void enterEvent(QEnterEvent* event) override {
+        hover_.setLit(true);
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        hover_.setLit(false);
+        QAbstractButton::leaveEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF pill = QRectF(rect());
-        if (isDown() || underMouse()) {
-            QPainterPath shape;
-            shape.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
-            painter.fillPath(shape, (isDown() ? Colours::fillPressed : Colours::fillHover).color());
+        // The hover fill fades in and out over 0.08 s; a press shows at once.
+        if (isDown()) {
+            painter.fillPath(capsule(), Colours::fillPressed.color());
+        } else if (const double lit = hover_.value(); lit > 0) {
+            painter.setOpacity(lit);
+            painter.fillPath(capsule(), Colours::fillHover.color());
+            painter.setOpacity(1);
         }
         painter.setPen(QPen(Colours::gray6.color(), 1));
         painter.setBrush(Qt::NoBrush);
@@ -81,6 +97,11 @@ protected:
         painter.setPen(Colours::gray12.color());
         painter.drawText(pill, Qt::AlignCenter, text());
     }
+
+private:
+    QPainterPath capsule() const { return Shapes::continuousRect(QRectF(rect()), height() / 2.0); }
+
+    WidgetFade hover_;
 };
 
 // The close mark on the picture: a white cross on a dark disc, full strength under the pointer.
@@ -142,7 +163,9 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
       line_(new ScreenText({}, TextStyle::bodyLarge, Colours::textTertiary, this)),
       later_(new OutlinePillButton(QStringLiteral("Maybe later"), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    AccessibleRole::set(this, QAccessible::Dialog);
     setAccessibleName(QStringLiteral("What's New"));
+    AccessibleRole::set(title_, QAccessible::Heading);
     ScreenButtonStyle primary;
     primary.kind = ScreenButtonStyle::Kind::primary;
     primary.height = 32;
@@ -157,7 +180,10 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
     connect(&tick_, &QTimer::timeout, this, [this] {
         layoutCard();
         update();
-        if (!entrance_.isMoving(FrameClock::now())) tick_.stop();
+        if (!entrance_.isMoving(FrameClock::now())) {
+            tick_.stop();
+            leaving_.reset();
+        }
     });
     ScreenSpots::mark(this, "card");
     ScreenSpots::mark(title_, "title");
@@ -189,9 +215,17 @@ void WhatsNewCard::primaryAction() {
     pageChanged(!IllustrationView::reduceMotion());
 }
 
+double WhatsNewCard::entrance() const { return entrance_.value(FrameClock::now()); }
+
 void WhatsNewCard::pageChanged(bool animated) {
+    animated = animated && !Kit::drawsStill();
+    // The page that goes fades out as the new one comes in; at once, it is simply replaced.
+    if (animated)
+        leaving_ = Leaving{shownPicture(), title_->text(), line_->isHidden() ? QString() : line_->text()};
+    else
+        leaving_.reset();
     refresh();
-    if (animated && !Kit::drawsStill()) {
+    if (animated) {
         entrance_.set(0);
         entrance_.springTo(1, SpringCurve{0.2, 0.88}, FrameClock::now());
         tick_.start();
@@ -298,6 +332,7 @@ void WhatsNewCard::layoutCard() {
     }
     const QSize hint = primary_->sizeHint();
     primary_->setGeometry(int(x), int(y + (32 - hint.height()) / 2), hint.width(), hint.height());
+    if (ScreenSpots::isSnapshotRun()) ScreenSpots::recordPart(this, QTransform(), "picture", picture);
 }
 
 void WhatsNewCard::paintEvent(QPaintEvent*) {
@@ -306,35 +341,53 @@ void WhatsNewCard::paintEvent(QPaintEvent*) {
     const QRectF card = cardRect();
     DesignSystem::glassSurface(painter, card, ShadowStyle::modal(), false, Colours::popover, 24);
     const QRectF picture = pictureRect();
-    QPainterPath clip;
-    clip.addRoundedRect(picture, 16, 16);
     painter.save();
-    painter.setClipPath(clip);
+    painter.setClipPath(Shapes::continuousRect(picture, 16));
     painter.fillRect(picture, Colours::gray3.color());
-    const QImage shown = shownPicture();
-    if (!shown.isNull()) {
-        drawFilling(painter, picture, shown);
-    } else {
-        // The application's own icon, 96 points, when there is no picture.
-        const QRectF hero(picture.center().x() - 48, picture.center().y() - 48, 96, 96);
-        QIcon icon = QApplication::windowIcon();
-        if (icon.isNull()) icon = QIcon(QString::fromStdString(Kit::resourceFolder() + "/Icons/roza.svg"));
-        icon.paint(&painter, hero.toRect());
-    }
+    const auto drawPicture = [&](const QImage& shown, double opacity) {
+        if (opacity <= 0) return;
+        painter.setOpacity(opacity);
+        if (!shown.isNull()) {
+            drawFilling(painter, picture, shown);
+        } else {
+            // The application's own icon, 96 points, when there is no picture.
+            const QRectF hero(picture.center().x() - 48, picture.center().y() - 48, 96, 96);
+            QIcon icon = QApplication::windowIcon();
+            if (icon.isNull()) icon = QIcon(QString::fromStdString(Kit::resourceFolder() + "/Icons/roza.svg"));
+            icon.paint(&painter, hero.toRect());
+        }
+    };
+    // A page change fades the picture that goes out and the new one in.
+    const double coming = std::clamp(entrance(), 0.0, 1.0);
+    if (leaving_) drawPicture(leaving_->picture, 1 - coming);
+    drawPicture(shownPicture(), leaving_ ? coming : 1);
+    painter.setOpacity(1);
     if (clip_ && !clip_->frame().isNull()) clip_->paint(painter, picture);
     painter.restore();
+    // The words that go fade out where they stood; the new ones come in over them.
+    if (leaving_ && coming < 1) {
+        painter.save();
+        painter.setOpacity(1 - coming);
+        const double inner = kWidth - 2 * kPadding - 2 * kSides;
+        QPointF at(card.left() + kPadding + kSides, picture.bottom() + 20);
+        at.ry() += TextStyle::Block(withWeight(TextStyle::title2, TextStyle::Weight::bold), leaving_->title, inner)
+                       .draw(painter, at, Colours::textPrimary.color());
+        if (!leaving_->line.isEmpty())
+            TextStyle::Block(TextStyle::bodyLarge, leaving_->line, inner)
+                .draw(painter, at + QPointF(0, 6), Colours::textTertiary.color());
+        painter.restore();
+    }
     const QString counter = counterText();
     if (!counter.isEmpty()) {
-        const QFont font = TextStyle::body.font();
-        painter.setFont(font);
-        painter.setPen(Colours::gray9.color());
+        // Its figures at equal width, so "2 of 5" keeps its place as the pages go by.
+        const TextStyle& style = TextStyle::body;
         const QRectF row(card.left() + kPadding + kSides, primary_->geometry().center().y() - 16,
                          kWidth - 2 * kPadding - 2 * kSides, 32);
-        painter.drawText(row, Qt::AlignRight | Qt::AlignVCenter, counter);
-        if (ScreenSpots::isSnapshotRun()) {
-            const double w = QFontMetricsF(font).horizontalAdvance(counter);
+        const double w = style.widthWithEqualDigits(counter);
+        style.drawWithEqualDigits(painter, QPointF(row.right() - w, row.center().y() - style.lineHeight / 2), counter,
+                                  Colours::gray9.color());
+        if (ScreenSpots::isSnapshotRun())
             ScreenSpots::record("count", QRectF(row.right() - w, row.top(), w, row.height()));
-        }
     }
 }
 

@@ -62,6 +62,10 @@ public:
     QImage shownPicture() const;
     // The page's clip, playing over the picture once its first frame came.
     LoopingVideo* clip() const { return clip_.get(); }
+    // How far the page has come in, 0 to 1 (the spring may overshoot a little), and whether the page
+    // before it is still fading out.
+    double entrance() const;
+    bool leaving() const { return leaving_.has_value(); }
 
     QSize sizeHint() const override;
 
@@ -96,6 +100,13 @@ private:
     QAbstractButton* closeMark_;
     MotionValue entrance_{1};
     QTimer tick_;
+    // The page that gives way, fading out under the one coming in: its picture (null for the app's
+    // icon) and its words, drawn where they stood.
+    struct Leaving {
+        QImage picture;
+        QString title, line;
+    };
+    std::optional<Leaving> leaving_;
 };
 
 } // namespace roza

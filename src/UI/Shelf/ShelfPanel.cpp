@@ -4,6 +4,7 @@
 #include "kit/design/Blur.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
+#include "kit/design/EqualDigitLines.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
@@ -55,6 +56,28 @@ constexpr TimingCurve pileSettle{0.34, 1.36, 0.64, 1};
 constexpr double boardRoom = (6 + 34) / 2.0;
 constexpr double pictureWidth = 128;
 constexpr double pictureHeight = 92;
+
+// The toast under the card: its words' room above and below, and its margins before the glyph and
+// after the words, in a bubble at most 224 points wide.
+constexpr double toastRoom = 6;
+constexpr double toastLeading = 8;
+constexpr double toastTrailing = 12;
+constexpr double toastWidest = 224;
+
+struct ToastLayout {
+    QRectF bubble; // at the origin
+    TextStyle::Block words;
+};
+
+ToastLayout toastLayout(const std::string& text) {
+    TextStyle style = TextStyle::callout;
+    style.weight = TextStyle::Weight::semibold;
+    const double glyph = 12 + 4;
+    TextStyle::Block words(style, QString::fromStdString(text), toastWidest - toastLeading - glyph - toastTrailing);
+    const double width = toastLeading + glyph + words.widest() + toastTrailing;
+    const double height = toastRoom + std::max(2.0 + 12, words.height()) + toastRoom;
+    return {QRectF(0, 0, std::ceil(width), std::ceil(height)), std::move(words)};
+}
 
 // The fan: each picture's turn (degrees, clockwise) and offset by its place in the pile, the
 // oldest shown at 0.
@@ -165,8 +188,7 @@ void paintBadge(QPainter& painter, const QRectF& picture, int more) {
     const double width = words + 12;
     const QRectF badge(picture.right() - 6 - width, picture.bottom() - 6 - 24, width, 24);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(Colours::frostInk.color());
-    painter.drawRoundedRect(badge, 12, 12);
+    painter.fillPath(Shapes::continuousRect(badge, 12), Colours::frostInk.color());
     style.drawWithEqualDigits(painter, QPointF(badge.left() + 6, badge.center().y() - style.lineHeight / 2), text,
                               Colours::white.color());
 }
@@ -193,7 +215,7 @@ void paintPictures(QPainter& painter, const std::vector<PilePicture>& drawn, con
             painter.drawImage(frame.adjusted(-1, -1, 1, 1), tileImage(item.thumb, scale));
         } else {
             const QPainterPath shape = Shapes::continuousRect(frame, 12);
-            painter.fillPath(shape, Colours::shelfPictureFill.color());
+            painter.fillPath(shape, Colours::shelfShade.color());
             // The desktop's icon of the dropped file, or of web addresses, fitted in 40 × 40.
             const QPixmap& icon = fileIcon(item);
             if (!icon.isNull()) {
@@ -324,7 +346,7 @@ const QImage& backImage(double scale) {
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.fillPath(shape, Colours::popover.color());
         painter.fillPath(shape, Colours::shelfShade.color());
-        painter.setPen(QPen(Colours::shelfBorder.color(), 1));
+        painter.setPen(QPen(Colours::shelfPictureEdge.color(), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(Shapes::continuousRect(card.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5));
     });
@@ -366,9 +388,8 @@ void paintPill(QPainter& painter, const ShelfModel& model, const QRectF& pill, d
     const ShelfModel::Pill state = model.sendPill();
     const ShelfModel::Phase phase = model.phase();
     const bool staged = phase == ShelfModel::Phase::staged;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(mixed(Colours::shelfBorder.color(), Colours::shelfButtonHover.color(), staged ? hover : 0));
-    painter.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    painter.fillPath(Shapes::continuousRect(pill, pill.height() / 2),
+                     mixed(Colours::shelfBorder.color(), Colours::shelfButtonHover.color(), staged ? hover : 0));
     painter.save();
     painter.setOpacity(painter.opacity() * (state.active ? 1 : 0.5));
     if (phase == ShelfModel::Phase::importing) {
@@ -383,7 +404,12 @@ void paintPill(QPainter& painter, const ShelfModel& model, const QRectF& pill, d
             painter.setPen(QPen(Colours::shelfRing.color(), 2, Qt::SolidLine, Qt::RoundCap));
             painter.drawArc(ring, 90 * 16, -int(std::lround(std::min(looks.progress, 1.0) * 360 * 16)));
         }
-    } else if (phase == ShelfModel::Phase::done) {
+    }
+    // "Sent" with its tick and the title fade in and out as they come and go, the title that leaves
+    // as it last read.
+    const double opacity = painter.opacity();
+    if (looks.sent > 0) {
+        painter.setOpacity(opacity * looks.sent);
         painter.setFont(TextStyle::headline.font());
         const QString sent = QStringLiteral("Sent");
         const double width = 14 + 4 + painter.fontMetrics().horizontalAdvance(sent);
@@ -392,10 +418,12 @@ void paintPill(QPainter& painter, const ShelfModel& model, const QRectF& pill, d
         painter.setPen(Colours::shelfStrongInk.color());
         painter.drawText(QRectF(left + 18, pill.top(), width - 18 + 2, pill.height()), Qt::AlignVCenter | Qt::AlignLeft,
                          sent);
-    } else {
+    }
+    if (looks.title > 0) {
+        painter.setOpacity(opacity * looks.title);
         painter.setFont(TextStyle::headline.font());
         painter.setPen(Colours::shelfText.color());
-        painter.drawText(pill, Qt::AlignCenter, QString::fromStdString(state.title));
+        painter.drawText(pill, Qt::AlignCenter, QString::fromStdString(looks.titleText));
     }
     painter.restore();
 }
@@ -437,7 +465,9 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
                              {&motion_.pillWidth, resting.pillWidth},
                              {&motion_.board, resting.board},
                              {&motion_.rowShift, resting.rowShift},
-                             {&motion_.toast, resting.toast}})
+                             {&motion_.toast, resting.toast},
+                             {&motion_.title, resting.title},
+                             {&motion_.sent, resting.sent}})
         value->set(to);
     for (auto& [key, picture] : motion_.pile) picture.landing.set(0);
     PaintedParts::expose(this, QAccessible::Window, QStringLiteral("Shelf"), [this] { return accessibleParts(); });
@@ -544,11 +574,16 @@ QRectF ShelfPanel::captionRect(const ShelfModel& model) {
 }
 
 ShelfPanel::Part ShelfPanel::partAt(const ShelfModel& model, QPointF point) {
-    if (closeRect().contains(point)) return Part::close;
-    if (actionsRect().contains(point)) return Part::actions;
+    const auto inCircle = [&point](const QRectF& frame) {
+        const QPointF off = point - frame.center();
+        return !frame.isEmpty() && std::hypot(off.x(), off.y()) <= frame.width() / 2;
+    };
+    if (inCircle(closeRect())) return Part::close;
+    if (inCircle(actionsRect())) return Part::actions;
     if (grabRect().contains(point)) return Part::grab;
-    if (sendPillRect(model).contains(point)) return Part::send;
-    if (boardRect(model).contains(point)) return Part::board;
+    const QRectF pill = sendPillRect(model);
+    if (Shapes::continuousRect(pill, pill.height() / 2).contains(point)) return Part::send;
+    if (inCircle(boardRect(model))) return Part::board;
     // The pile catches the pointer only while it holds something to drag out.
     if (model.phase() == ShelfModel::Phase::staged && pileRect().contains(point)) return Part::pile;
     return Part::none;
@@ -565,6 +600,9 @@ ShelfPanel::Looks ShelfPanel::Looks::resting(const ShelfModel& model) {
     looks.progress = model.progress();
     looks.tick = phase == ShelfModel::Phase::done ? 1 : 0;
     looks.pillWidth = ShelfPanel::pillWidth(model);
+    looks.title = sending ? 0 : 1;
+    looks.sent = phase == ShelfModel::Phase::done ? 1 : 0;
+    looks.titleText = model.sendPill().title;
     looks.board = phase == ShelfModel::Phase::staged ? 1 : 0;
     looks.rowShift = phase == ShelfModel::Phase::staged ? boardRoom : 0;
     looks.toast = model.toast() ? 1 : 0;
@@ -633,16 +671,21 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
         painter.setOpacity(1);
     }
     // The move handle's capsule.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Colours::shelfBorder.color());
-    painter.drawRoundedRect(QRectF(card.center().x() - 20, card.top() + 12, 40, 5), 2.5, 2.5);
+    painter.fillPath(Shapes::continuousRect(QRectF(card.center().x() - 20, card.top() + 12, 40, 5), 2.5),
+                     Colours::shelfBorder.color());
 
     if (looks.captionAway < 1) {
+        // Two lines at most, centred and standing on the send row, its figures at equal width.
         painter.setOpacity(1 - looks.captionAway);
-        painter.setPen(mixed(Colours::shelfText.color(), Colours::alertRed.color(), looks.failed));
-        painter.setFont(TextStyle::calloutEmphasis.font());
-        painter.drawText(captionRect(model), Qt::AlignHCenter | Qt::AlignBottom | Qt::TextWordWrap,
-                         QString::fromStdString(model.headline()));
+        const TextStyle& style = TextStyle::calloutEmphasis;
+        const QRectF box = captionRect(model);
+        const std::vector<QString> lines =
+            equalDigitLines(style, QString::fromStdString(model.headline()), box.width(), 2);
+        const QColor colour = mixed(Colours::shelfMutedText.color(), Colours::shelfTitle.color(), looks.failed);
+        double top = box.bottom() - style.lineHeight * double(lines.size());
+        for (const QString& line : lines)
+            top += style.drawWithEqualDigits(
+                painter, QPointF(box.center().x() - style.widthWithEqualDigits(line) / 2, top), line, colour);
         painter.setOpacity(1);
     }
     pressed(Part::send, pill);
@@ -651,18 +694,18 @@ void ShelfPanel::paintShelf(QPainter& painter, const ShelfModel& model, bool sta
     painter.restore();
 
     if (looks.toast > 0 && !looks.toastText.empty()) {
+        // The glyph and the words beside it, wrapping within 224 points less the toast's margins.
         painter.setOpacity(looks.toast);
-        painter.setFont(TextStyle::callout.font());
-        const QString text = QString::fromStdString(looks.toastText);
-        const double width = std::min(224.0, painter.fontMetrics().horizontalAdvance(text) + 36.0);
-        const QRectF bubble(card.center().x() - width / 2, card.bottom() + 8, width, 28);
-        painter.setPen(QPen(Colours::shelfBorder.color(), 0.5));
-        painter.setBrush(Colours::popover.color());
-        painter.drawPath(Shapes::continuousRect(bubble, 8));
-        Icon{IconDrawing::info(), 12, true}.paint(painter, QRectF(bubble.left() + 8, bubble.top() + 8, 12, 12),
-                                                  Colours::popoverForeground.color());
-        painter.setPen(Colours::popoverForeground.color());
-        painter.drawText(bubble.adjusted(24, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        const ToastLayout toast = toastLayout(looks.toastText);
+        const QRectF bubble = toast.bubble.translated(card.center().x() - toast.bubble.width() / 2, card.bottom() + 8);
+        painter.fillPath(Shapes::continuousRect(bubble, 8), Colours::popover.color());
+        painter.setPen(QPen(Colours::shelfPictureEdge.color(), 0.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRect(bubble.adjusted(0.25, 0.25, -0.25, -0.25), 7.75));
+        const QColor ink = Colours::shelfLabel.color();
+        Icon{IconDrawing::info(), 12, true}.paint(
+            painter, QRectF(bubble.left() + toastLeading, bubble.top() + toastRoom + 2, 12, 12), ink);
+        toast.words.draw(painter, bubble.topLeft() + QPointF(toastLeading + 12 + 4, toastRoom), ink);
         painter.setOpacity(1);
     }
 }
@@ -678,6 +721,9 @@ ShelfPanel::Looks ShelfPanel::looks() const {
     looks.progress = motion_.progress.value(now);
     looks.tick = motion_.tick.value(now);
     looks.pillWidth = motion_.pillWidth.value(now);
+    looks.title = motion_.title.value(now);
+    looks.sent = motion_.sent.value(now);
+    looks.titleText = shownTitle_;
     for (const auto& [key, picture] : motion_.pile)
         looks.pile.emplace(key, std::make_pair(picture.place.value(now), picture.landing.value(now)));
     looks.pressed = pressedLook_;
@@ -733,10 +779,13 @@ void ShelfPanel::follow() {
     // The toast fades in and out; its last text stays while it fades.
     if (const auto& toast = model_.toast()) shownToast_ = *toast;
     toward(motion_.toast, target.toast, 0.08, settle);
-    if (phase == ShelfModel::Phase::importing)
-        toward(motion_.pillWidth, target.pillWidth, 0.2, quickIn);
-    else
-        toward(motion_.pillWidth, target.pillWidth, 0.14, settle);
+    // The pill follows a change of phase quickly into a send, and settles out of it.
+    const double pillSeconds = phase == ShelfModel::Phase::importing ? 0.2 : 0.14;
+    const TimingCurve pillCurve = phase == ShelfModel::Phase::importing ? quickIn : settle;
+    toward(motion_.pillWidth, target.pillWidth, pillSeconds, pillCurve);
+    if (target.title > 0) shownTitle_ = target.titleText;
+    toward(motion_.title, target.title, pillSeconds, pillCurve);
+    toward(motion_.sent, target.sent, pillSeconds, pillCurve);
 
     // The pile's pictures: a new one lands, the others move to their new places in the fan.
     const auto pile = model_.pileItems();
@@ -794,7 +843,7 @@ void ShelfPanel::tickMotion() {
     const auto moving = [now](const MotionValue& value) { return value.isMoving(now); };
     bool any = moving(scale_) || moving(motion_.glow) || moving(motion_.pileAway) || moving(motion_.captionAway) ||
                moving(motion_.failed) || moving(motion_.ring) || moving(motion_.progress) || moving(motion_.tick) ||
-               moving(motion_.pillWidth);
+               moving(motion_.pillWidth) || moving(motion_.title) || moving(motion_.sent);
     for (const auto& [key, picture] : motion_.pile) any = any || moving(picture.place) || moving(picture.landing);
     for (const auto& [part, value] : motion_.hover) any = any || moving(value);
     any = any || moving(motion_.board) || moving(motion_.rowShift) || moving(motion_.toast);

@@ -56,7 +56,8 @@ public:
     static QRectF boardRect(const ShelfModel& model);
     // The caption's two lines above the send row.
     static QRectF captionRect(const ShelfModel& model);
-    // The part under a point, as the card's controls stand for the model.
+    // The part under a point, as the card's controls stand for the model: a round button takes only
+    // its circle, the send pill its capsule.
     static Part partAt(const ShelfModel& model, QPointF point);
     // The send pill's width at rest: a 34-point circle while sending, 86 once sent, else its title's.
     static double pillWidth(const ShelfModel& model);
@@ -72,6 +73,11 @@ public:
         double progress = 0;    // the ring's arc
         double tick = 0;        // how much of the tick is drawn
         double pillWidth = 0;
+        // The send pill's contents as they come and go: its title (with the words it last read,
+        // kept while it fades out) and "Sent" with the tick.
+        double title = 1;
+        double sent = 0;
+        std::string titleText;
         // Each pile picture's place in the fan (fractional while it moves) and its landing (1 as it
         // arrives, 0 at rest), by key; a picture missing here rests at its own place.
         std::map<std::string, std::pair<double, double>> pile;
@@ -184,7 +190,8 @@ private:
     KitTimers::Handle pendingExit_;
     MotionValue scale_{1};
     struct Motion {
-        MotionValue glow, pileAway, captionAway, failed, ring, progress, tick, pillWidth, board{1}, rowShift, toast;
+        MotionValue glow, pileAway, captionAway, failed, ring, progress, tick, pillWidth, board{1}, rowShift, toast,
+            title{1}, sent;
         std::map<Part, MotionValue> hover;
         struct Picture {
             MotionValue place, landing;
@@ -194,6 +201,7 @@ private:
         std::vector<Picture> leaving;
     } motion_;
     std::string shownToast_;
+    std::string shownTitle_;
     PressScale* press_ = nullptr;
     Part pressedLook_ = Part::none;
     QTimer* frameTicker_ = nullptr;

@@ -369,11 +369,9 @@ void BackupButton::placeLoop() {
         loop_ = nullptr;
         return;
     }
-    // The view keeps its ink, so a new look of the button (hover, open) takes a new view.
-    if (loop_ && loopInk_ == &ink()) return;
-    delete loop_;
-    loopInk_ = &ink();
-    loop_ = new CloudLoopView(*loopInk_, loopHeldAt_, IllustrationView::reduceMotion(), this);
+    // One view for the run: a new look of the button (hover, open) turns its ink.
+    if (loop_) return loop_->setInk(ink());
+    loop_ = new CloudLoopView(ink(), loopHeldAt_, IllustrationView::reduceMotion(), this);
     loop_->setAttribute(Qt::WA_TransparentForMouseEvents);
     loop_->setGeometry(QRect(int((width() - kGlyph) / 2), int((height() - kGlyph) / 2), int(kGlyph), int(kGlyph)));
     loop_->show();

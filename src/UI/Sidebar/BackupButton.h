@@ -146,7 +146,6 @@ private:
     bool pressed_ = false;
     std::optional<double> loopHeldAt_; // a looping still's phase
     CloudLoopView* loop_ = nullptr;
-    const ColourToken* loopInk_ = nullptr;
     FocusStop* stop_ = nullptr;
 };
 

@@ -82,17 +82,33 @@ void paint(QPainter& painter, const QRectF& rect, const QColor& ink, double phas
 } // namespace CloudUpload
 
 CloudLoopView::CloudLoopView(const ColourToken& ink, std::optional<double> frozenAt, bool reduce, QWidget* parent)
-    : QWidget(parent), ink_(ink), frozenAt_(frozenAt), reduce_(reduce) {
+    : QWidget(parent), from_(ink), ink_(ink), frozenAt_(frozenAt), reduce_(reduce) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     tick_.setInterval(1000 / 30);
-    connect(&tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        update();
+        // A still cloud ticks only while its ink turns.
+        if (frozenAt_ && !turn_.isMoving(FrameClock::now())) tick_.stop();
+    });
+}
+
+ColourToken CloudLoopView::shownInk() const { return mixed(from_, ink_, turn_.value()); }
+
+void CloudLoopView::setInk(const ColourToken& ink) {
+    if (ink.light() == ink_.light() && ink.dark() == ink_.dark()) return;
+    from_ = shownInk();
+    ink_ = ink;
+    turn_.set(0);
+    turn_.to(1);
+    update();
+    if (isVisible() && turn_.isMoving(FrameClock::now())) tick_.start();
 }
 
 void CloudLoopView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!frozenAt_) tick_.start();
+    if (!frozenAt_ || turn_.isMoving(FrameClock::now())) tick_.start();
 }
 
 void CloudLoopView::hideEvent(QHideEvent* event) {
@@ -140,7 +156,7 @@ void CloudLoopView::paintEvent(QPaintEvent*) {
         p.scale(width() / 18.0, height() / 18.0);
         QPainterPath outline = CloudUpload::parts().outline;
         outline.setFillRule(Qt::WindingFill);
-        p.fillPath(outline, ink_.color());
+        p.fillPath(outline, shownInk().color());
         p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(QPoint(0, 0), mask);

@@ -9,6 +9,7 @@
 // Main thread only.
 
 #include "kit/design/Colours.h"
+#include "kit/Fade.h"
 
 #include <QPainterPath>
 #include <QTimer>
@@ -45,6 +46,11 @@ public:
     CloudLoopView(const ColourToken& ink, std::optional<double> frozenAt, bool reduce, QWidget* parent = nullptr);
 
     std::optional<double> frozenAt() const { return frozenAt_; }
+    // Takes a new ink: the cloud turns to it from the colour it shows over 0.08 s on the glide curve
+    // (at once under Reduce Motion and in still pictures). An appearance change recolours at once.
+    void setInk(const ColourToken& ink);
+    // The colour the cloud shows now.
+    ColourToken shownInk() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -52,7 +58,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    const ColourToken& ink_;
+    ColourToken from_; // the colour the ink turns from
+    ColourToken ink_;
+    Fade turn_{1}; // how far the cloud has turned from `from_` to `ink_`
     std::optional<double> frozenAt_;
     bool reduce_;
     QTimer tick_;

@@ -5,6 +5,7 @@
 #include "selftest/Groups.h"
 #include "selftest/LiveRun.h"
 #include "selftest/SelfTest.h"
+#include "sync/FolderCloudKit.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncBridge.h"
 
@@ -24,7 +25,9 @@ void bridgeLive() {
     }
     const SyncCloud kind =
         Environment::value("ROZA_BRIDGE_KIND") == "drive" ? SyncCloud::googleDrive("test") : SyncCloud::iCloud();
+    // Both transports read what the other side wrote only through the cloud, unless told "0".
     FolderSyncEngine::readsThroughCloud = Environment::value("ROZA_BRIDGE_THROUGH_CLOUD") != "0";
+    FolderCloudKit::waitsForUpload = FolderSyncEngine::readsThroughCloud.load();
     if (FolderSyncEngine::readsThroughCloud)
         liveLog("bridge", *role,
                 "reading the other side only once the cloud reports its files uploaded, which nothing on this "

@@ -2,11 +2,15 @@
 
 #include "kit/KitOverlay.h"
 #include "kit/ScreenKit.h"
+#include "kit/ScreenSheet.h"
 #include "support/QtApp.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,38 @@ TEST(BoardImportURLCardTest, TheRedLineAndContinueFollowTheTypedText) {
         press(card->field()->field(), Qt::Key_Return);
         EXPECT_EQ(continued.size(), c.continues ? 1u : 0u) << c.typed.toStdString();
     }
+}
+
+// The card stands on the popover under the modal shadow, drawn round its pixels so the shadow
+// reaches past its edge; it is a dialog to a screen reader; and a click on it, away from its
+// controls, is the card's: the dismissible sheet under it stays open, as a click on the veil does not.
+TEST(BoardImportURLCardTest, TheCardIsADialogOnItsShadowAndTakesItsOwnClicks) {
+    qtApp();
+    QMainWindow window;
+    window.setCentralWidget(new QWidget);
+    window.resize(900, 700);
+    auto state = std::make_shared<BoardImportURLState>();
+    BoardImportURLCard* card = BoardImportURLCard::make(state);
+    int closes = 0;
+    std::shared_ptr<ScreenSheet> sheet = ScreenSheet::present(
+        "board-import-url", &window, true, [&] { ++closes; }, card);
+    ASSERT_TRUE(sheet);
+    auto* effect = dynamic_cast<CardEffect*>(card->graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    const QRectF bounds(0, 0, 100, 100);
+    EXPECT_GT(effect->boundingRectFor(bounds).width(), bounds.width() + 20);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card)->role(), QAccessible::Dialog);
+
+    const QPointF blank(6, 6);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, blank, card->mapToGlobal(blank), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(card, &click);
+    }
+    EXPECT_FALSE(sheet->closed());
+    sheet->clickOutside();
+    EXPECT_TRUE(sheet->closed());
+    EXPECT_EQ(closes, 1);
 }
 
 TEST(BoardImportNameCardTest, FollowsTheCheckTheFieldAndTheStart) {

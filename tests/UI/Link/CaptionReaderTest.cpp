@@ -2,6 +2,7 @@
 
 #include "platform/NetGuard.h"
 #include "support/QtApp.h"
+#include "webengine/WebEngineModule.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,32 @@ TEST_F(CaptionReaderTest, theFirstFinishWins) {
     spinFor(500);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], CaptionAnswer::none());
+}
+
+// The hidden watch page lays out as a 1280 by 800 window would show it, so the page puts its
+// transcript button where a person's browser of that size finds it.
+TEST_F(CaptionReaderTest, theWatchPageLaysOutAt1280By800) {
+    // No player data and no transcript: the script keeps looking while the size is asked.
+    CaptionReader reader(watchPage("undefined", "<p>Nothing to read.</p>"));
+    std::optional<CaptionAnswer> answer;
+    reader.read("x", [&](CaptionAnswer given) { answer = std::move(given); });
+    ASSERT_NE(reader.web(), nullptr);
+    QString size;
+    spinUntil(
+        [&] {
+            if (!reader.web()) return true;
+            reader.web()->runScript(QStringLiteral("document.readyState == 'complete' ? innerWidth + 'x' + innerHeight "
+                                                   ": ''"),
+                                    [&](const QVariant& value) {
+                                        if (!value.toString().isEmpty()) size = value.toString();
+                                    });
+            spinFor(50);
+            return !size.isEmpty();
+        },
+        60000);
+    EXPECT_EQ(size, QStringLiteral("1280x800"));
+    reader.finish(CaptionAnswer::failed());
+    EXPECT_EQ(answer, CaptionAnswer::failed());
 }
 
 TEST_F(CaptionReaderTest, noWatchAddressFailsAtOnce) {

@@ -8,15 +8,21 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 
 namespace roza {
 namespace {
 
 constexpr TimingCurve kGlide{0.22, 1, 0.36, 1};
 
-void pointAt(QWidget& widget) {
-    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+void pointAt(QWidget& widget, QPointF at = {4, 4}) {
+    QEnterEvent enter(at, at, at);
     QCoreApplication::sendEvent(&widget, &enter);
+}
+
+void moveTo(QWidget& widget, QPointF at) {
+    QMouseEvent moved(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &moved);
 }
 
 void leave(QWidget& widget) {
@@ -33,17 +39,7 @@ LibraryItem link(std::optional<std::string> url, std::string source = "") {
     return item;
 }
 
-class LinkBarFade : public KitClockTest {
-protected:
-    void SetUp() override {
-        KitClockTest::SetUp();
-        qtApp();
-    }
-    void TearDown() override {
-        IllustrationView::setReduceMotion(false);
-        KitClockTest::TearDown();
-    }
-};
+using LinkBarFade = KitMotionTest;
 
 // The lit fill eases in over 0.08 s on the glide curve, and out again from wherever it had got to.
 TEST_F(LinkBarFade, aButtonsFillFadesInAndOut) {
@@ -107,7 +103,9 @@ TEST_F(LinkBarFade, theAddressCapsuleFadesOnlyWhileLive) {
     LinkFullView page(link("https://example.com/a"));
     AddressBar* live = page.header()->addressBar();
     ASSERT_NE(live, nullptr);
-    pointAt(*live);
+    live->resize(208, 40);
+    const QPointF middle(104, 20);
+    pointAt(*live, middle);
     EXPECT_EQ(live->litFraction(), 0);
     FrameClock::advance(0.04);
     EXPECT_NEAR(live->litFraction(), kGlide.at(0.5), 1e-9);
@@ -120,9 +118,43 @@ TEST_F(LinkBarFade, theAddressCapsuleFadesOnlyWhileLive) {
     LinkFullView video(link(std::nullopt, "https://youtu.be/abc"));
     AddressBar* saved = video.header()->addressBar();
     ASSERT_NE(saved, nullptr);
-    pointAt(*saved);
+    saved->resize(208, 40);
+    pointAt(*saved, middle);
     FrameClock::advance(0.1);
     EXPECT_EQ(saved->litFraction(), 0);
+}
+
+// Only the capsule lights: the pointer in the focus ring's room round it, or beyond its round ends,
+// leaves the fill at rest until it comes onto the capsule.
+TEST_F(LinkBarFade, theAddressBarLightsOnlyOverItsCapsule) {
+    IllustrationView::setReduceMotion(true);
+    LinkFullView page(link("https://example.com/a"));
+    AddressBar* bar = page.header()->addressBar();
+    ASSERT_NE(bar, nullptr);
+    bar->resize(208, 40);
+    struct Case {
+        QPointF at;
+        bool lit;
+    };
+    const Case cases[] = {
+        {{2, 20}, false},   // the ring's room at the left end
+        {{104, 2}, false},  // the ring's room above
+        {{6, 6}, false},    // inside the room's edge, outside the capsule's round end
+        {{104, 20}, true},  // the middle
+        {{12, 20}, true},   // the round end's inside
+        {{201, 34}, false}, // beyond the right end's curve
+    };
+    for (const Case& at : cases) {
+        SCOPED_TRACE(testing::Message() << at.at.x() << "," << at.at.y());
+        pointAt(*bar, at.at);
+        EXPECT_EQ(bar->litFraction(), at.lit ? 1 : 0);
+        leave(*bar);
+    }
+    pointAt(*bar, {2, 20});
+    moveTo(*bar, {104, 20});
+    EXPECT_EQ(bar->litFraction(), 1);
+    moveTo(*bar, {104, 2});
+    EXPECT_EQ(bar->litFraction(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "base/Digest.h"
 #include "kit/design/Appearance.h"
+#include "kit/design/Illustration.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "UI/Drag/LoopingVideo.h"
@@ -116,6 +117,39 @@ TEST_F(ScreenCardsTest, WhatsNewPagesAndPictures) {
     EXPECT_EQ(none.primaryButton()->text(), "Got it");
 }
 
+// Next brings the page in on its spring while the page before fades out, picture and words, until the
+// new one has come; a change at once (Reduce Motion) simply replaces the page. The card is a dialog
+// and its title a heading for a screen reader.
+TEST_F(ScreenCardsTest, WhatsNewFadesThePageThatGoesAsTheNextComes) {
+    ReleaseNote note;
+    note.version = "1.5.0";
+    note.changes = {"**A:** one", "**B:** two", "**C:** three"};
+    auto pager = std::make_shared<WhatsNewPager>(3, 0);
+    WhatsNewCard card(
+        note, "1.5.0", QImage(), pager, [] {}, fs::temp_directory_path() / "roza-no-releases");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&card)->role(), QAccessible::Dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(card.titleText())->role(), QAccessible::Heading);
+    EXPECT_FALSE(card.leaving());
+    card.primaryAction();
+    EXPECT_EQ(card.titleText()->text(), "B");
+    EXPECT_TRUE(card.leaving());
+    EXPECT_LT(card.entrance(), 0.01);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            FrameClock::advance(0.016);
+            return !card.leaving();
+        },
+        60000));
+    EXPECT_NEAR(card.entrance(), 1, 1e-3);
+
+    IllustrationView::setReduceMotion(true);
+    card.primaryAction();
+    EXPECT_EQ(card.titleText()->text(), "C");
+    EXPECT_FALSE(card.leaving());
+    EXPECT_EQ(card.entrance(), 1);
+    IllustrationView::setReduceMotion(false);
+}
+
 // The clips scripts/record-guide-clips films from the window, as the cards find them among the resources.
 TEST_F(ScreenCardsTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
     ReleaseNote note;
@@ -181,6 +215,31 @@ TEST_F(ScreenCardsTest, TheTourCardPagesAndFits) {
     EXPECT_EQ(FeatureTourCard::scaleFor(QSizeF(356, 592)), 0.5);
     EXPECT_EQ(FeatureTourCard::scaleFor(QSizeF(2000, 1000)), 1);
     EXPECT_LE(card.lineWidth(), FeatureTourCard::kLineWidth);
+}
+
+// Next lights only over its capsule, and its opacity eases from 1 to 0.9 over 0.08 s where it had
+// snapped.
+TEST_F(ScreenCardsTest, TheToursNextEasesItsHoverInsideItsCapsule) {
+    auto state = std::make_shared<TourState>(TourPage::all(), 0);
+    state->still = true;
+    FeatureTourCard card(state, [] {});
+    card.resize(900, 700);
+    const QRectF next = card.parts().next;
+    const auto moveTo = [&](QPointF inCard) {
+        const QPointF at = card.cardTransform().map(inCard);
+        QMouseEvent moved(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&card, &moved);
+    };
+    moveTo(next.topLeft() + QPointF(1, 1));
+    FrameClock::advance(0.1);
+    EXPECT_EQ(card.nextHoverFraction(), 0) << "a corner of its frame is the card's";
+    moveTo(next.center());
+    EXPECT_EQ(card.nextHoverFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(card.nextHoverFraction(), 0.5);
+    EXPECT_LT(card.nextHoverFraction(), 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(card.nextHoverFraction(), 1);
 }
 
 TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {

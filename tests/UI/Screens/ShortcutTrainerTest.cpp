@@ -131,10 +131,9 @@ TEST_F(TrainerCardTest, AScreenReaderReadsTheLessonAndPressesItsButtons) {
     using Read = std::vector<std::pair<QAccessible::Role, QString>>;
     const QString title = QString::fromStdString(lesson->current().title);
     const QString caption = "Press the keys to try it. Each one lights up.";
+    // The header is one heading that reads its counter, title and line together.
     EXPECT_EQ(read(), (Read{{QAccessible::Button, "Close"},
-                            {QAccessible::StaticText, "1 of 12"},
-                            {QAccessible::Heading, title},
-                            {QAccessible::StaticText, caption},
+                            {QAccessible::Heading, "1 of 12, " + title + ", " + caption},
                             {QAccessible::Button, "See all"},
                             {QAccessible::Button, "Next"}}));
     // Each is where it is drawn: the close button on its 28-point square in the card's top corner.
@@ -146,19 +145,19 @@ TEST_F(TrainerCardTest, AScreenReaderReadsTheLessonAndPressesItsButtons) {
     const auto press = [&](int child) {
         element->child(child)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     };
-    press(5);
+    press(3);
     EXPECT_EQ(lesson->index(), 1);
-    ASSERT_EQ(element->childCount(), 7);
-    EXPECT_EQ(element->child(1)->text(QAccessible::Name), "2 of 12");
-    EXPECT_EQ(element->child(5)->text(QAccessible::Name), "Back");
-    press(5);
+    ASSERT_EQ(element->childCount(), 5);
+    EXPECT_TRUE(element->child(1)->text(QAccessible::Name).startsWith("2 of 12, "));
+    EXPECT_EQ(element->child(3)->text(QAccessible::Name), "Back");
+    press(3);
     EXPECT_EQ(lesson->index(), 0);
     lesson->setDone(true);
-    EXPECT_EQ(element->child(3)->text(QAccessible::Name), "That's it");
+    EXPECT_TRUE(element->child(1)->text(QAccessible::Name).endsWith(", That's it"));
     press(0);
     EXPECT_EQ(closes, 1);
     // See all: the full list stands over the lesson, and is all a screen reader finds there.
-    press(4);
+    press(2);
     ASSERT_NE(card.allCard(), nullptr);
     ASSERT_EQ(element->childCount(), 1);
     EXPECT_EQ(element->child(0)->object(), card.allCard());
@@ -190,6 +189,31 @@ TEST_F(TrainerCardTest, TheCloseButtonTakesClicksOnItsCircleOnly) {
     EXPECT_EQ(closes, 1) << "inside the circle, by its edge";
     click(centre + QPointF(0, -13));
     EXPECT_EQ(closes, 2);
+}
+
+// The footer's buttons are capsules: the pointer lights one only inside its shape, and its hover look
+// eases in over 0.08 s where it had snapped.
+TEST_F(TrainerCardTest, TheButtonsLightInsideTheirCapsulesAndEaseIn) {
+    ShortcutTrainerCard card(state(0), ShortcutGroup::all(), [] {});
+    card.resize(900, 700);
+    const QTransform toCard = card.cardTransform();
+    const QRectF next = card.parts().next;
+    const auto moveTo = [&](QPointF inCard) {
+        const QPointF at = toCard.map(inCard);
+        QMouseEvent moved(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&card, &moved);
+    };
+    moveTo(next.topLeft() + QPointF(1, 1));
+    EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 0);
+    FrameClock::advance(0.1);
+    EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 0) << "a corner of its frame is the card's";
+    moveTo(next.center());
+    FrameClock::advance(0.04);
+    const double partway = card.hoverFraction(ShortcutTrainerCard::Spot::next);
+    EXPECT_GT(partway, 0.5);
+    EXPECT_LT(partway, 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 1);
 }
 
 TEST_F(TrainerCardTest, TheCardDrawsEveryStateOfTheStage) {

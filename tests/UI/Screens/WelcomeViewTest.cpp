@@ -1,6 +1,8 @@
 #include "UI/Screens/WelcomeView.h"
 #include "base/Digest.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
+#include "kit/KitOverlay.h"
 #include "kit/ShortcutsState.h"
 #include "support/QtApp.h"
 #include "UI/Screens/WelcomePieces.h"
@@ -130,6 +132,64 @@ TEST(WelcomeViewTest, ItFadesOutWhenItIsDoneAndThenGoes) {
         return !view;
     }));
     EXPECT_TRUE(kept.expired());
+    FrameClock::useReal();
+    fs::remove_all(folder);
+}
+
+// A step change on the step spring: the hello panel fades out while the questions card comes from
+// 12 points below at 0.97 of its size, fading in; the next change takes the questions card 8 points
+// up as it fades. Under Reduce Motion both only fade. At rest no look is left on the new step and the
+// old one is gone.
+TEST(WelcomeViewTest, AStepGivesWayAsTheNextComesOnTheStepSpring) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    const fs::path folder = fs::temp_directory_path() / ("roza-welcome-motion-" + uuidString());
+    fs::create_directories(folder);
+    auto prefs = Prefs::open(folder / "prefs.json");
+    auto keys = ShortcutsState::still();
+    WelcomeState state(prefs, (folder / "Roza Library").string(), {}, [](const std::string&, const JSONObject&) {});
+    WelcomeView view(state, *keys);
+    state.changed = [&](bool) { view.stateChanged(true); };
+    view.resize(1280, 800);
+    const auto look = [](QWidget* step) {
+        auto* effect = step ? dynamic_cast<CardEffect*>(step->graphicsEffect()) : nullptr;
+        return effect ? std::optional(effect->look()) : std::nullopt;
+    };
+    const auto settle = [&] {
+        return spinUntil(
+            [&] {
+                FrameClock::advance(0.016);
+                return view.leavingView() == nullptr;
+            },
+            60000);
+    };
+
+    state.start();
+    ASSERT_NE(view.leavingView(), nullptr);
+    const auto coming = look(view.stepView());
+    const auto going = look(view.leavingView());
+    ASSERT_TRUE(coming && going);
+    EXPECT_NEAR(coming->opacity, 0, 1e-6);
+    EXPECT_NEAR(coming->scale, 0.97, 1e-6);
+    EXPECT_NEAR(coming->shiftY, 12, 1e-6);
+    EXPECT_NEAR(going->opacity, 1, 1e-6);
+    EXPECT_EQ(going->shiftY, 0) << "the hello step only fades";
+    FrameClock::advance(0.05);
+    view.stateChanged(false); // a redraw that keeps the step
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(look(view.stepView()));
+
+    IllustrationView::setReduceMotion(true);
+    QWidget* questions = view.stepView();
+    state.skipQuestions();
+    ASSERT_EQ(view.leavingView(), questions);
+    const auto reduced = look(view.stepView());
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->scale, 1);
+    EXPECT_EQ(reduced->shiftY, 0);
+    EXPECT_EQ(look(view.leavingView())->shiftY, 0);
+    IllustrationView::setReduceMotion(false);
+    ASSERT_TRUE(settle());
     FrameClock::useReal();
     fs::remove_all(folder);
 }

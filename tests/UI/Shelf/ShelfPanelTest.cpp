@@ -361,6 +361,18 @@ protected:
         FrameClock::useReal();
     }
     void stage(const std::string& name) { model->takeDrop(files({"/desk/" + name})); }
+    // Ends the send under way with everything saved, and waits for the shelf to say so.
+    bool sentWhole() {
+        ShelfSend::Tally tally;
+        tally.outcomes.push_back({ShelfSend::Outcome::Kind::saved, {LibraryItem{}}, {}, {}});
+        done(tally);
+        return spinUntil(
+            [&] {
+                KitTimers::advance(0.01);
+                return model->phase() == ShelfModel::Phase::done;
+            },
+            60000);
+    }
     std::pair<double, double> picture(const std::string& name) const {
         return panel->looks().pile.at(ShelfModel::fileKey("/desk/" + name, {}));
     }
@@ -418,15 +430,7 @@ TEST_F(ShelfPanelLooksTest, ASendShrinksThePileIntoThePillGrowsTheRingAndDrawsTh
     EXPECT_GT(panel->looks().progress, 0);
     EXPECT_LT(panel->looks().progress, 1);
 
-    ShelfSend::Tally tally;
-    tally.outcomes.push_back({ShelfSend::Outcome::Kind::saved, {LibraryItem{}}, {}, {}});
-    done(tally);
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            KitTimers::advance(0.01);
-            return model->phase() == ShelfModel::Phase::done;
-        },
-        60000));
+    ASSERT_TRUE(sentWhole());
     EXPECT_NEAR(panel->looks().tick, 0, 1e-6);
     KitTimers::advance(0.07);
     EXPECT_GT(panel->looks().tick, 0);
@@ -502,6 +506,59 @@ TEST_F(ShelfPanelLooksTest, TheBoardButtonFadesOutAsASendStartsAndTheRowSlidesTo
     KitTimers::advance(0.05);
     EXPECT_NEAR(panel->looks().board, 0, 1e-6);
     EXPECT_NEAR(panel->looks().rowShift, 0, 1e-6);
+}
+
+// The pill's title fades out as the send narrows it to its ring, still reading "Send to Roza"; once
+// sent, "Sent" with its tick fades in, and the title fades back when the shelf goes on.
+TEST_F(ShelfPanelLooksTest, ThePillsTitleAndSentFadeAsTheyComeAndGo) {
+    stage("a.png");
+    KitTimers::advance(0.2);
+    EXPECT_NEAR(panel->looks().title, 1, 1e-6);
+    EXPECT_EQ(panel->looks().titleText, "Send to Roza");
+    model->send(std::nullopt);
+    KitTimers::advance(0.05);
+    const ShelfPanel::Looks leaving = panel->looks();
+    EXPECT_GT(leaving.title, 0);
+    EXPECT_LT(leaving.title, 1);
+    EXPECT_EQ(leaving.titleText, "Send to Roza");
+    EXPECT_NEAR(leaving.sent, 0, 1e-6);
+    KitTimers::advance(0.15);
+    EXPECT_NEAR(panel->looks().title, 0, 1e-6);
+
+    ASSERT_TRUE(sentWhole());
+    const double arriving = panel->looks().sent;
+    EXPECT_LT(arriving, 1);
+    KitTimers::advance(0.14);
+    EXPECT_NEAR(panel->looks().sent, 1, 1e-6);
+    EXPECT_NEAR(panel->looks().title, 0, 1e-6);
+}
+
+// A round button takes a click only inside its circle and the send pill only inside its capsule: the
+// corners of their squares are the card's.
+TEST_F(ShelfPanelLooksTest, TheButtonsTakeThePointerOnlyInsideTheirShapes) {
+    stage("a.png");
+    using Part = ShelfPanel::Part;
+    const QRectF close = ShelfPanel::closeRect(), pill = ShelfPanel::sendPillRect(*model),
+                 board = ShelfPanel::boardRect(*model);
+    const struct {
+        QPointF at;
+        Part part;
+    } cases[] = {
+        {close.center(), Part::close},
+        {close.topLeft() + QPointF(2, 2), Part::none},
+        {ShelfPanel::actionsRect().bottomRight() - QPointF(2, 2), Part::none},
+        {ShelfPanel::actionsRect().center(), Part::actions},
+        {board.center(), Part::board},
+        {board.topRight() + QPointF(-2, 2), Part::none},
+        {pill.center(), Part::send},
+        {QPointF(pill.left() + 4, pill.center().y()), Part::send},
+        {pill.topLeft() + QPointF(1.5, 1.5), Part::none},
+        {pill.bottomRight() - QPointF(1.5, 1.5), Part::none},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.at.x() << "," << each.at.y());
+        EXPECT_EQ(ShelfPanel::partAt(*model, each.at), each.part);
+    }
 }
 
 TEST_F(ShelfPanelLooksTest, AFailedSendEasesTheCaptionIntoTheFailedColourAndBack) {

@@ -1,6 +1,8 @@
 #include "UI/Sidebar/CloudLoop.h"
 
 #include "kit/design/Appearance.h"
+#include "kit/design/Illustration.h"
+#include "support/KitClock.h"
 #include "support/QtApp.h"
 
 #include <QImage>
@@ -81,6 +83,34 @@ TEST(CloudLoopTest, TheRunningViewGivesTheDrawnFrameAtEveryPhase) {
         }
     // Phases apart give pictures apart: the comparison sees the arrow.
     EXPECT_GT(apart(drawn(0.5, false), running(0, false)), 0.01);
+}
+
+// A new ink turns the cloud to it over 0.08 s on the glide curve, from whatever colour it shows, in
+// the one view; under Reduce Motion it turns at once.
+class CloudLoopInkTest : public KitMotionTest {
+protected:
+    static double redOf(const CloudLoopView& view) { return view.shownInk().light().red; }
+};
+
+TEST_F(CloudLoopInkTest, ANewInkTurnsTheCloudOverAnEighthOfASecondFromWhereItIs) {
+    const TimingCurve glide{0.22, 1, 0.36, 1};
+    CloudLoopView view(Colours::black, 0.5, false);
+    EXPECT_EQ(redOf(view), 0);
+    view.setInk(Colours::white);
+    EXPECT_EQ(redOf(view), 0);
+    FrameClock::advance(0.04);
+    EXPECT_NEAR(redOf(view), glide.at(0.5), 1e-9);
+    const double partway = redOf(view);
+    view.setInk(Colours::black); // back again mid-turn: from where it is
+    EXPECT_NEAR(redOf(view), partway, 1e-9);
+    FrameClock::advance(0.08);
+    EXPECT_EQ(redOf(view), 0);
+    view.setInk(Colours::black);
+    EXPECT_EQ(redOf(view), 0);
+
+    IllustrationView::setReduceMotion(true);
+    view.setInk(Colours::white);
+    EXPECT_EQ(redOf(view), 1);
 }
 
 TEST(CloudLoopTest, TheWallClockPhaseStaysInTheLoop) {

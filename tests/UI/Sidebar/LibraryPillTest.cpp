@@ -16,16 +16,8 @@
 namespace roza {
 namespace {
 
-class LibraryPillTest : public KitClockTest {
+class LibraryPillTest : public KitMotionTest {
 protected:
-    void SetUp() override {
-        KitClockTest::SetUp();
-        qtApp();
-    }
-    void TearDown() override {
-        IllustrationView::setReduceMotion(false);
-        KitClockTest::TearDown();
-    }
     static void pointAt(QWidget& widget) {
         QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
         QCoreApplication::sendEvent(&widget, &enter);
