@@ -3,7 +3,6 @@
 #include "kit/design/TextStyle.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 
 #include "support/QtApp.h"
 
@@ -40,12 +39,7 @@ TEST(ChoiceChipTest, AClickRunsTheOwnersToggleAndNeverFlipsTheChipByItself) {
     EXPECT_EQ(chip.focusPolicy(), Qt::NoFocus);
     chip.resize(chip.sizeHint());
     const QPointF middle(chip.width() / 2.0, 12);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, chip.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, chip.mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&chip, &press);
-    QCoreApplication::sendEvent(&chip, &release);
+    clickAt(chip, middle);
     EXPECT_EQ(toggles, 1);
     EXPECT_FALSE(chip.on());
     EXPECT_FALSE(chip.isChecked());

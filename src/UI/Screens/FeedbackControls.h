@@ -99,6 +99,8 @@ public:
     PictureChip(QImage thumbnail, std::function<void()> remove, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {66, 32}; }
     QAbstractButton* removeButton() const { return remove_; }
+    // The chip stands for a place in the row: another picture can come to it.
+    void setThumbnail(QImage thumbnail);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -116,6 +118,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Only the rounded square takes a click, not its corners.
+    bool hitButton(const QPoint& pos) const override;
 };
 
 class KindChip : public HoverButton {
@@ -127,6 +131,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Only the capsule takes a click.
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     FeedbackKind kind_;
