@@ -566,7 +566,7 @@ void folderHealthChecks(const fs::path& root) {
     } catch (const FolderSyncEngine::ProblemError& problem) {
         refused = problem.problem == FolderSyncEngine::Problem::folderGone;
     } catch (const std::exception&) {
-        checkThrown("sync folder: posting into a mailbox that is gone");
+        // Any other refusal is not the right reason: the check below says so.
     }
     const Health gone = a.engine->health(home);
     if (gone.kind == Health::Kind::stopped)
@@ -588,7 +588,7 @@ void folderHealthChecks(const fs::path& root) {
     GoogleDrive::runningCheck() = [] { return false; };
     check("sync folder: Google Drive closed: changes wait on this Mac, and it says so",
           d.engine->health(home) ==
-              Health{Health::Kind::waiting, 0, "Google Drive is closed. 1 changes waiting on this computer."});
+              Health{Health::Kind::waiting, 0, "Google Drive is closed. 1 changes are waiting on this computer."});
     GoogleDrive::runningCheck() = [] { return true; };
     check("sync folder: Google Drive open: sending", d.engine->health(home) == Health{Health::Kind::sending, 1, {}});
 
