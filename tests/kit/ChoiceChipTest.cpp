@@ -1,5 +1,6 @@
 #include "kit/ChoiceChip.h"
 
+#include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 
 #include <QFontMetricsF>
@@ -45,6 +46,28 @@ TEST(ChoiceChipTest, AClickRunsTheOwnersToggleAndNeverFlipsTheChipByItself) {
     EXPECT_FALSE(chip.isChecked());
     chip.setOn(true);
     EXPECT_TRUE(chip.isChecked()); // the selected state for assistive technologies
+}
+
+// Turning a chip on eases its colours from off to on over 0.08 s; turning it off again half way
+// goes back from where it had got to, not from fully on.
+TEST(ChoiceChipTest, TurningOnAndOffEasesFromWhereTheLookIs) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    ChoiceChip chip(QStringLiteral("Pictures"), 12, [] {});
+    chip.setOn(true);
+    EXPECT_EQ(chip.onLook(), 0);
+    FrameClock::advance(0.04);
+    const double halfway = chip.onLook();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, 1);
+    chip.setOn(false);
+    EXPECT_DOUBLE_EQ(chip.onLook(), halfway) << "no jump to fully on before going back";
+    FrameClock::advance(0.09);
+    EXPECT_EQ(chip.onLook(), 0);
+    chip.setOn(true);
+    FrameClock::advance(0.09);
+    EXPECT_EQ(chip.onLook(), 1);
+    FrameClock::useReal();
 }
 
 } // namespace
