@@ -365,6 +365,7 @@ FeedbackCard::FeedbackCard(std::shared_ptr<FeedbackState> state, QWidget* parent
       write_(new FeedbackWrite(state_, clip_)), writing_(state_->kind().has_value()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Send feedback"));
+    AccessibleRole::modal(this);
     ScreenSpots::mark(clip_, "card");
     writingShown_.set(writing_ ? 1 : 0);
     motionTick_.setInterval(16);

@@ -369,3 +369,17 @@ TEST(FeedbackControlsTest, ClicksLandInsideTheShapeOnly) {
         EXPECT_EQ(clicks(*c.button, c.inside), 1) << c.button->metaObject()->className();
     }
 }
+
+// The card is one modal container named for what it does; the tiles inside stay reachable.
+TEST(FeedbackCardTest, TheCardIsOneModalContainer) {
+    qtApp();
+    FeedbackCard card(refusingState());
+    card.resize(card.sizeHint());
+    card.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Dialog);
+    EXPECT_TRUE(element->state().modal);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Send feedback"));
+    EXPECT_GT(element->childCount(), 0);
+}
