@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -150,7 +151,7 @@ PictureTextView::PictureTextView(QWidget* parent) : QTextEdit(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setUndoRedoEnabled(true);
     setViewportMargins(0, 0, 0, 0);
@@ -172,6 +173,21 @@ PictureTextView::PictureTextView(QWidget* parent) : QTextEdit(parent) {
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { showCaret(); });
     connect(this, &QTextEdit::textChanged, this, [this] { showCaret(); });
+    thumb_ = new ThumbOverlay(viewport(), [this] {
+        const QScrollBar* bar = verticalScrollBar();
+        return ScrollThumbBar{double(viewport()->height()), double(bar->maximum() + bar->pageStep()),
+                              double(bar->value()), flash_->shown() || ScrollThumbFlash::stillThumb()};
+    });
+    flash_->observe([this](bool shown) { thumb_->showing(shown); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        flash_->flash();
+        thumb_->update();
+    });
+}
+
+void PictureTextView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    thumb_->place();
 }
 
 void PictureTextView::holdLineHeight() {

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -382,4 +383,23 @@ TEST(FeedbackCardTest, TheCardIsOneModalContainer) {
     EXPECT_TRUE(element->state().modal);
     EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Send feedback"));
     EXPECT_GT(element->childCount(), 0);
+}
+
+// Long words scroll with no scroll bar taking room beside them: a thin thumb shows over them while
+// they move.
+TEST(PictureTextViewTest, LongWordsScrollUnderAThinThumbNotAScrollBar) {
+    qtApp();
+    PictureTextView view;
+    view.resize(300, 100);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) lines << QStringLiteral("line %1").arg(i);
+    view.showText(lines.join('\n'));
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(view.viewport()->width(), 300) << "the words keep the whole width";
+    ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.thumbShown());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_TRUE(view.thumbShown());
 }
