@@ -41,13 +41,7 @@ SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {Sy
 SyncOp titled(std::string title) { return create({{"title", text(std::move(title))}}); }
 
 // Every engine call of the checks is tried; one that throws fails a line naming what was thrown.
-template <class Call> void attempt(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-        checkThrown("sync folder: an engine call");
-    }
-}
+template <class Call> void attempt(Call&& call) { tried("sync folder: an engine call", call); }
 std::size_t posts(FolderMac& mac) {
     std::size_t count = 0;
     attempt([&] { count = mac.engine->postChanges(); });

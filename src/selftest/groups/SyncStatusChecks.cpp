@@ -230,13 +230,7 @@ void statusCardChecks() {
 
 std::string wordsLine(const SyncStatusWords& words) { return words.title + " · " + words.detail.value_or(""); }
 
-template <class Call> void attempt(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-        checkThrown("sync status: an engine call");
-    }
-}
+template <class Call> void attempt(Call&& call) { tried("sync status: an engine call", call); }
 
 void folderStatusChecks() {
     const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncstatus-" + uuidString());
