@@ -15,11 +15,12 @@ namespace {
 // What a view was given, kept as a child object so it goes with the view.
 class Given : public QObject {
 public:
-    Given(QWidget* view, QAccessible::Role role, Press press, bool hidden = false)
-        : QObject(view), role(role), press(std::move(press)), hidden(hidden) {}
+    Given(QWidget* view, QAccessible::Role role, Press press, bool hidden, bool modal)
+        : QObject(view), role(role), press(std::move(press)), hidden(hidden), modal(modal) {}
     QAccessible::Role role;
     Press press;
     bool hidden;
+    bool modal;
 };
 
 // A view's value, kept apart from its role so that a role given again keeps it.
@@ -57,6 +58,7 @@ public:
             state.invisible = true;
             state.focusable = false;
         }
+        if (Given* made = givenTo(widget()); made && made->modal) state.modal = true;
         return state;
     }
     QString text(QAccessible::Text kind) const override {
@@ -102,10 +104,10 @@ QAccessibleInterface* make(const QString& className, QObject* object) {
 
 namespace {
 
-void give(QWidget* view, QAccessible::Role role, Press press, bool hidden) {
+void give(QWidget* view, QAccessible::Role role, Press press, bool hidden, bool modal = false) {
     installAccessibleFactory(&make);
     if (Given* old = givenTo(view)) delete old;
-    new Given(view, role, std::move(press), hidden);
+    new Given(view, role, std::move(press), hidden, modal);
     // Setting a view's name makes its element, whether a screen reader runs or not: a plain one made
     // before the view was given its role gives way to the one that says what the view is.
     QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
@@ -123,5 +125,7 @@ void setValue(QWidget* view, std::function<QString()> value) {
 }
 
 void hide(QWidget* view) { give(view, QAccessible::Client, {}, true); }
+
+void modal(QWidget* view) { give(view, QAccessible::Dialog, {}, false, true); }
 
 } // namespace roza::AccessibleRole

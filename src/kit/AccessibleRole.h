@@ -29,5 +29,8 @@ void setValue(QWidget* view, std::function<QString()> value);
 // Keeps `view` out of what assistive technologies read: its element says it is invisible, as a
 // decoration over the window whose meaning another control carries.
 void hide(QWidget* view);
+// Makes `view` one modal container, as a sheet's card is: a dialog whose children stay reachable
+// and which says that it holds the window's attention.
+void modal(QWidget* view);
 
 } // namespace roza::AccessibleRole

@@ -1,29 +1,13 @@
 #include "kit/ChoiceChip.h"
 
-#include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
-#include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include <cmath>
 
 namespace roza {
-
-namespace {
-
-constexpr double kFadeSeconds = 0.08;
-constexpr TimingCurve kFade{0.22, 1, 0.36, 1};
-
-QColor mixed(const QColor& from, const QColor& to, double t) {
-    auto mix = [t](double a, double b) { return a + (b - a) * t; };
-    return QColor::fromRgbF(float(mix(from.redF(), to.redF())), float(mix(from.greenF(), to.greenF())),
-                            float(mix(from.blueF(), to.blueF())), float(mix(from.alphaF(), to.alphaF())));
-}
-
-} // namespace
 
 ChoiceChip::ChoiceChip(QString title, double sides, std::function<void()> toggle, QWidget* parent)
     : QAbstractButton(parent), sides_(sides) {
@@ -42,13 +26,8 @@ void ChoiceChip::setOn(bool on) {
     if (on_ == on) return;
     on_ = on;
     setChecked(on);
-    onSince_ = IllustrationView::reduceMotion() ? -1 : FrameClock::now();
-    if (onSince_ >= 0) {
-        // A few frames carry the fade; the last one paints the settled colours.
-        for (int frame = 1; frame <= 6; ++frame)
-            QTimer::singleShot(int(std::lround(kFadeSeconds * 1000 * frame / 6)), this, [this] { update(); });
-    }
-    update();
+    // The colours of on and off fade into each other; hover and press change at once.
+    onLook_.setLit(on);
 }
 
 const ColourToken& ChoiceChip::fill(bool on, bool pressed, bool hovered) {
@@ -83,16 +62,9 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool pressed = isDown();
-    QColor face = fill(on_, pressed, hover_).color();
-    QColor ink = ChoiceChip::ink(on_).color();
-    if (onSince_ >= 0) {
-        const double t = (FrameClock::now() - onSince_) / kFadeSeconds;
-        if (t < 1) {
-            const double eased = kFade.at(t);
-            face = mixed(fill(!on_, pressed, hover_).color(), face, eased);
-            ink = mixed(ChoiceChip::ink(!on_).color(), ink, eased);
-        }
-    }
+    const double look = onLook_.value();
+    const QColor face = mixed(fill(false, pressed, hover_), fill(true, pressed, hover_), look).color();
+    const QColor ink = mixed(ChoiceChip::ink(false), ChoiceChip::ink(true), look).color();
     const QRectF shape(rect());
     painter.fillPath(Shapes::continuousRect(shape, shape.height() / 2), face);
     painter.setFont(TextStyle::bodyEmphasis.font());

@@ -5,6 +5,7 @@
 // keyboard focus. The filter panel's type and date choices are chips.
 
 #include "kit/design/Colours.h"
+#include "kit/Fade.h"
 
 #include <QAbstractButton>
 
@@ -20,6 +21,8 @@ public:
     bool on() const { return on_; }
     void setOn(bool on);
     bool hovered() const { return hover_; }
+    // How far the on look has come: 0 off, 1 on, easing between over 0.08 s.
+    double onLook() const { return onLook_.value(); }
     // The fill and the title's colour by state (pressed before hovered).
     static const ColourToken& fill(bool on, bool pressed, bool hovered);
     static const ColourToken& ink(bool on);
@@ -41,7 +44,7 @@ private:
     double sides_;
     bool on_ = false;
     bool hover_ = false;
-    double onSince_ = -1; // when `on` last changed, for its 0.08 s fade
+    WidgetFade onLook_{this};
 };
 
 } // namespace roza

@@ -44,15 +44,11 @@ QPainterPath toPainterPath(const SVGPath& path) {
 
 QPainterPath bottomRoundedRectangle(const QRectF& rect, double radius) {
     const double r = std::min(rect.width() / 2, std::min(rect.height() / 2, radius));
-    QPainterPath path;
-    path.moveTo(rect.topLeft());
-    path.lineTo(rect.topRight());
-    path.lineTo(rect.right(), rect.bottom() - r);
-    if (r > 0) path.arcTo(QRectF(rect.right() - 2 * r, rect.bottom() - 2 * r, 2 * r, 2 * r), 0, -90);
-    path.lineTo(rect.left() + r, rect.bottom());
-    if (r > 0) path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * r, 2 * r, 2 * r), -90, -90);
-    path.closeSubpath();
-    return path;
+    QPainterPath square;
+    square.addRect(rect);
+    if (r <= 0) return square;
+    // The foot of a card's continuous corners: the card's shape, its top corners raised out of reach.
+    return Shapes::continuousRect(rect.adjusted(0, -2 * r, 0, 0), r).intersected(square);
 }
 
 // --- the button look -------------------------------------------------------------------------------

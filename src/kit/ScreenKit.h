@@ -29,7 +29,8 @@ namespace roza {
 
 QPainterPath toPainterPath(const SVGPath& path);
 
-// Square top corners, bottom corners rounded by min(radius, height / 2, width / 2).
+// Square top corners, bottom corners continuous of min(radius, height / 2, width / 2): the foot of a
+// card of that radius.
 QPainterPath bottomRoundedRectangle(const QRectF& rect, double radius);
 
 struct ScreenButtonStyle {

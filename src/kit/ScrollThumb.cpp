@@ -64,45 +64,47 @@ bool ThumbTrack::track(double frameTop, double frameHeight) {
 }
 
 // The thumb painted over the viewport; it lets every click and hover through.
-class ThumbScroll::Overlay : public QWidget {
-public:
-    explicit Overlay(ThumbScroll* owner) : QWidget(owner->viewport()), owner_(owner) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        tick_.setInterval(16);
-        QObject::connect(&tick_, &QTimer::timeout, this, [this] {
-            update();
-            if (!opacity_.isMoving(FrameClock::now())) tick_.stop();
-        });
-    }
-
-    void showing(bool shown) {
-        const double now = FrameClock::now();
-        opacity_.tweenTo(shown ? 1 : 0, ScrollThumbBar::duration(shown), ScrollThumbBar::curve(shown), now);
-        tick_.start();
+ThumbOverlay::ThumbOverlay(QWidget* viewport, std::function<ScrollThumbBar()> bar)
+    : QWidget(viewport), bar_(std::move(bar)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    tick_.setInterval(16);
+    QObject::connect(&tick_, &QTimer::timeout, this, [this] {
         update();
-    }
+        if (!opacity_.isMoving(FrameClock::now())) tick_.stop();
+    });
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const ScrollThumbBar bar = owner_->bar();
-        const auto thumb = bar.thumb();
-        if (!thumb) return;
-        const double alpha = ScrollThumbFlash::stillThumb() ? 1 : opacity_.value(FrameClock::now());
-        if (alpha <= 0) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(alpha);
-        const QRectF rect(width() - ScrollThumbBar::rightClear - ScrollThumbBar::width, thumb->top,
-                          ScrollThumbBar::width, thumb->length);
-        painter.fillPath(Shapes::continuousRect(rect, 999), Colours::scrollThumb.color());
-    }
+void ThumbOverlay::showing(bool shown) {
+    const double now = FrameClock::now();
+    opacity_.tweenTo(shown ? 1 : 0, ScrollThumbBar::duration(shown), ScrollThumbBar::curve(shown), now);
+    tick_.start();
+    update();
+}
 
-private:
-    ThumbScroll* owner_;
-    MotionValue opacity_{0};
-    QTimer tick_;
-};
+void ThumbOverlay::place() {
+    // The overlay covers only the thumb's column, so a change of the thumb repaints that column and
+    // not the content under the whole view.
+    const int column = int(std::ceil(ScrollThumbBar::rightClear + ScrollThumbBar::width)) + 1;
+    const QRect view = parentWidget()->rect();
+    setGeometry(
+        QRect(view.right() + 1 - std::min(column, view.width()), 0, std::min(column, view.width()), view.height()));
+    raise();
+}
+
+void ThumbOverlay::paintEvent(QPaintEvent*) {
+    const ScrollThumbBar bar = bar_();
+    const auto thumb = bar.thumb();
+    if (!thumb) return;
+    const double alpha = ScrollThumbFlash::stillThumb() ? 1 : opacity_.value(FrameClock::now());
+    if (alpha <= 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(alpha);
+    const QRectF rect(width() - ScrollThumbBar::rightClear - ScrollThumbBar::width, thumb->top, ScrollThumbBar::width,
+                      thumb->length);
+    painter.fillPath(Shapes::continuousRect(rect, 999), Colours::scrollThumb.color());
+}
 
 ThumbScroll::ThumbScroll(std::optional<double> hugging, QWidget* parent)
     : QScrollArea(parent), hugging_(hugging), flash_(std::make_shared<ScrollThumbFlash>()) {
@@ -110,7 +112,7 @@ ThumbScroll::ThumbScroll(std::optional<double> hugging, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
-    overlay_ = new Overlay(this);
+    overlay_ = new ThumbOverlay(viewport(), [this] { return bar(); });
     flash_->observe([this](bool shown) { overlay_->showing(shown); });
 }
 
@@ -157,13 +159,7 @@ void ThumbScroll::scrollContentsBy(int dx, int dy) {
 
 void ThumbScroll::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
-    // The overlay covers only the thumb's column, so a change of the thumb repaints that column and
-    // not the content under the whole view.
-    const int column = int(std::ceil(ScrollThumbBar::rightClear + ScrollThumbBar::width)) + 1;
-    const QRect view = viewport()->rect();
-    overlay_->setGeometry(
-        QRect(view.right() + 1 - std::min(column, view.width()), 0, std::min(column, view.width()), view.height()));
-    overlay_->raise();
+    overlay_->place();
 }
 
 } // namespace roza

@@ -7,6 +7,7 @@
 #include "kit/KitTimers.h"
 
 #include <QScrollArea>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,24 @@ struct ThumbTrack {
     bool track(double frameTop, double frameHeight);
 };
 
+// The thumb drawn over a scroll view's viewport, in a column at its right edge: `bar` says where;
+// `showing` fades it in or out. Takes no clicks.
+class ThumbOverlay : public QWidget {
+public:
+    ThumbOverlay(QWidget* viewport, std::function<ScrollThumbBar()> bar);
+    void showing(bool shown);
+    // Lays the column along the viewport's right edge and above the content; call when it resizes.
+    void place();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::function<ScrollThumbBar()> bar_;
+    MotionValue opacity_{0};
+    QTimer tick_;
+};
+
 // A vertical scroll view without system scroll bars that draws the thumb over its top-right corner.
 class ThumbScroll : public QScrollArea {
     Q_OBJECT
@@ -93,11 +112,10 @@ protected:
 
 private:
     void report();
-    class Overlay;
     std::optional<double> hugging_;
     std::shared_ptr<ScrollThumbFlash> flash_;
     ThumbTrack track_;
-    Overlay* overlay_;
+    ThumbOverlay* overlay_;
 };
 
 } // namespace roza

@@ -1,6 +1,7 @@
 #include "selftest/Fixtures.h"
 
 #include "base/Digest.h"
+#include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/JSONValue.h"
 #include "boards/CanvasJournal.h"
@@ -193,6 +194,19 @@ std::optional<std::string> makeTextPicture(const std::vector<std::string>& lines
 void removeQuietly(const fs::path& url) {
     std::error_code ignored;
     fs::remove_all(url, ignored);
+}
+
+void writeQuietly(const fs::path& file, std::string_view bytes) {
+    try {
+        writeReplacing(file, bytes);
+    } catch (const std::exception&) {
+        // the check that reads it finds it missing
+    }
+}
+
+bool isThere(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
 }
 
 LibraryItem fixtureLink(std::string id, std::string title, std::optional<std::string> board) {

@@ -48,6 +48,11 @@ bool makeMovingGIF(const std::filesystem::path& file, int width = 160, int heigh
 bool makeShortVideo(const std::filesystem::path& file);
 // Removes a file or folder, ignoring every failure.
 void removeQuietly(const std::filesystem::path& url);
+// Writes the bytes as the whole file (a fresh one put in place); a file that is not written is
+// missing, and the check that reads it fails.
+void writeQuietly(const std::filesystem::path& file, std::string_view bytes);
+// Whether anything stands at the path, a link too (even one to nothing).
+bool isThere(const std::filesystem::path& path);
 // Writes the bytes over the file in place (cut to nothing, then written; never atomic), as a save
 // made elsewhere or a file copied in from outside lands; failures are ignored.
 void writeInPlace(const std::filesystem::path& file, std::string_view bytes);

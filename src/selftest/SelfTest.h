@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -19,6 +20,16 @@ void check(std::string_view label, bool ok);
 // A failing check for a step whose exception the group caught, naming what was thrown:
 // "✗ <label> threw: <what it said>". Call it only inside a catch block.
 void checkThrown(std::string_view label);
+// Runs `call`; when it throws, fails a line naming what was thrown (checkThrown).
+template <class Call> void tried(std::string_view label, Call&& call) {
+    try {
+        call();
+    } catch (const std::exception&) {
+        checkThrown(label);
+    }
+}
+// The seconds from `start` to now on the steady clock.
+double secondsSince(std::chrono::steady_clock::time_point start);
 // The number of checks that failed since the process started.
 std::int64_t failures();
 // Writes a line of a group's own (not a check), whole and flushed.

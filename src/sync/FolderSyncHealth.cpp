@@ -26,7 +26,7 @@ FolderSyncEngine::Health FolderSyncEngine::health(const std::filesystem::path& h
             case GoogleDrive::Trouble::closed:
                 return {Kind::waiting, 0,
                         "Google Drive is closed. " + std::to_string(outbox.size()) +
-                            " changes waiting on this computer."};
+                            " changes are waiting on this computer."};
             }
         }
     }

@@ -1,9 +1,9 @@
 #include "kit/ChoiceChip.h"
 
+#include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 
 #include "support/QtApp.h"
 
@@ -40,17 +40,34 @@ TEST(ChoiceChipTest, AClickRunsTheOwnersToggleAndNeverFlipsTheChipByItself) {
     EXPECT_EQ(chip.focusPolicy(), Qt::NoFocus);
     chip.resize(chip.sizeHint());
     const QPointF middle(chip.width() / 2.0, 12);
-    QMouseEvent press(QEvent::MouseButtonPress, middle, chip.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, middle, chip.mapToGlobal(middle), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(&chip, &press);
-    QCoreApplication::sendEvent(&chip, &release);
+    clickAt(chip, middle);
     EXPECT_EQ(toggles, 1);
     EXPECT_FALSE(chip.on());
     EXPECT_FALSE(chip.isChecked());
     chip.setOn(true);
     EXPECT_TRUE(chip.isChecked()); // the selected state for assistive technologies
+}
+
+// Turning a chip on eases its colours from off to on over 0.08 s; turning it off again half way
+// goes back from where it had got to, not from fully on.
+TEST(ChoiceChipTest, TurningOnAndOffEasesFromWhereTheLookIs) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    ChoiceChip chip(QStringLiteral("Pictures"), 12, [] {});
+    chip.setOn(true);
+    EXPECT_EQ(chip.onLook(), 0);
+    FrameClock::advance(0.04);
+    const double halfway = chip.onLook();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, 1);
+    chip.setOn(false);
+    EXPECT_DOUBLE_EQ(chip.onLook(), halfway) << "no jump to fully on before going back";
+    FrameClock::advance(0.09);
+    EXPECT_EQ(chip.onLook(), 0);
+    chip.setOn(true);
+    FrameClock::advance(0.09);
+    EXPECT_EQ(chip.onLook(), 1);
+    FrameClock::useReal();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kit/ScreenKit.h"
 #include "kit/design/Illustration.h"
+#include "kit/design/Shapes.h"
 #include "support/KitClock.h"
 #include "support/QtApp.h"
 
@@ -91,6 +92,15 @@ TEST(ScreenKitTest, BottomRoundedRectangleRoundsOnlyTheBottom) {
     EXPECT_TRUE(path.contains(QPointF(99.5, 0.5)));
     EXPECT_FALSE(path.contains(QPointF(0.5, 29.5))) << "a radius of 15 at the bottom";
     EXPECT_TRUE(bottomRoundedRectangle(QRectF(0, 0, 100, 30), 0).contains(QPointF(0.5, 29.5)));
+
+    // A card's bottom bar follows the card's continuous corners exactly: nothing of the bar shows
+    // outside the card, and nothing of the card's foot is left unfilled.
+    const QRectF card(0, 0, 420, 336), bar(0, 336 - 52, 420, 52);
+    const QPainterPath foot = bottomRoundedRectangle(bar, 16), shape = Shapes::continuousRect(card, 16);
+    for (double x = 0.25; x < 30; x += 0.5)
+        for (double y = bar.bottom() - 30; y < bar.bottom(); y += 0.5)
+            for (const QPointF at : {QPointF(x, y), QPointF(card.right() - x, y)})
+                ASSERT_EQ(foot.contains(at), shape.contains(at)) << at.x() << ", " << at.y();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "desktop/QtMainActor.h"
 
 #include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QWidget>
 
 namespace roza {
 
@@ -37,6 +39,15 @@ void spinFor(int ms) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void clickAt(QWidget& widget, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
 }
 
 } // namespace roza

@@ -20,5 +20,7 @@ QApplication& qtApp();
 bool spinUntil(const std::function<bool()>& done, int ms = 60000);
 // Runs the event loop for `ms` milliseconds.
 void spinFor(int ms);
+// Sends `widget` a left-button press and release at `at`, in its own points.
+void clickAt(QWidget& widget, QPointF at);
 
 } // namespace roza

@@ -93,7 +93,7 @@ TEST(FolderSyncHealthTest, theStepsInTheirOrder) {
     h.running = false;
     for (int i = 0; i < 12; ++i) make(*engine, "i" + std::to_string(i));
     EXPECT_EQ(engine->health(h.home),
-              (Health{HealthKind::waiting, 0, "Google Drive is closed. 12 changes waiting on this computer."}));
+              (Health{HealthKind::waiting, 0, "Google Drive is closed. 12 changes are waiting on this computer."}));
     h.running = true;
     EXPECT_EQ(engine->health(h.home), (Health{HealthKind::sending, 12, {}}));
 }

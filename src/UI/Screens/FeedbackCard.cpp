@@ -26,6 +26,8 @@ namespace roza {
 namespace {
 
 constexpr double kBarHeight = 52, kFailureHeight = 36;
+// A picture coming or going moves the row over 0.14 s on the glide curve; a chip and its gap.
+constexpr double kPictureSeconds = 0.14, kChipStep = 66 + 6, kRowStart = 20;
 
 QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), int(text.size())); }
 
@@ -99,6 +101,10 @@ void KindTile::paintEvent(QPaintEvent*) {
     painter.setPen(titleInk);
     painter.drawText(QRectF(14, tile.height() - 14 - style.lineHeight, tile.width() - 28, style.lineHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+bool KindTile::hitButton(const QPoint& pos) const {
+    return Shapes::continuousRect(QRectF(rect()), 12).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 // --- the kind pick -------------------------------------------------------------------------------
@@ -184,6 +190,13 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
         layOut();
         update();
     };
+    rowTick_.setInterval(16);
+    connect(&rowTick_, &QTimer::timeout, this, [this] {
+        layOut();
+        if (!rowMoves()) rowTick_.stop();
+    });
+    // What the state holds when the screen is made is there at once.
+    showPictures(true);
     refresh();
 }
 
@@ -198,6 +211,56 @@ const QImage& FeedbackWrite::thumbnail(const FeedbackState::Picture& picture) {
     if (found != thumbnails_.end()) return found->second;
     // The chip shows 36 × 24; two pixels a point, and room to crop.
     return thumbnails_.emplace(picture.get(), thumbnailOf(*picture, 144)).first->second;
+}
+
+double FeedbackWrite::pictureChipLook(std::size_t index) const {
+    return index < chips_.size() ? chips_[index].shown.value() : 0;
+}
+
+void FeedbackWrite::showPictures(bool atOnce) {
+    const FeedbackState::Pictures& pictures = state_->pictures();
+    const double now = FrameClock::now();
+    atOnce = atOnce || Fade::goesAtOnce();
+    std::weak_ptr<FeedbackState> weak = state_;
+    std::map<const FeedbackPicture*, QImage> kept;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const QImage& image = thumbnail(pictures[i]);
+        kept.emplace(pictures[i].get(), image);
+        if (i < chips_.size()) {
+            chips_[i].chip->setThumbnail(image);
+        } else {
+            auto* chip = new PictureChip(
+                image,
+                [weak, i] {
+                    if (auto held = weak.lock()) held->removePicture(i);
+                },
+                this);
+            chips_.push_back({chip, Fade(0)});
+            chip->show();
+        }
+        chips_[i].shown.to(1, now, atOnce, kPictureSeconds);
+    }
+    for (std::size_t i = pictures.size(); i < chips_.size(); ++i) chips_[i].shown.to(0, now, atOnce, kPictureSeconds);
+    thumbnails_ = std::move(kept);
+    chipped_ = pictures;
+    const double end = kRowStart + double(pictures.size()) * kChipStep;
+    if (rowEnd_.target() != end) {
+        if (atOnce)
+            rowEnd_.set(end);
+        else
+            rowEnd_.tweenTo(end, kPictureSeconds, Fade::curve(), now);
+    }
+    const bool room = pictures.size() < FeedbackState::kMaxPictures;
+    addAnotherShown_.to(!pictures.empty() && room ? 1 : 0, now, atOnce, kPictureSeconds);
+    addPictureShown_.to(pictures.empty() ? 1 : 0, now, atOnce, kPictureSeconds);
+    if (rowMoves()) rowTick_.start();
+}
+
+bool FeedbackWrite::rowMoves() const {
+    const double now = FrameClock::now();
+    if (rowEnd_.isMoving(now) || addAnotherShown_.isMoving(now) || addPictureShown_.isMoving(now)) return true;
+    return std::any_of(chips_.begin(), chips_.end(),
+                       [now](const ChipPlace& place) { return place.shown.isMoving(now); });
 }
 
 double FeedbackWrite::failureHeight() const {
@@ -221,29 +284,7 @@ void FeedbackWrite::refresh() {
         const QSignalBlocker quiet(text_);
         text_->showText(QString::fromStdString(state_->body()));
     }
-    const FeedbackState::Pictures& pictures = state_->pictures();
-    if (pictures != chipped_) {
-        for (QWidget* chip : chips_) chip->deleteLater();
-        chips_.clear();
-        std::weak_ptr<FeedbackState> weak = state_;
-        std::map<const FeedbackPicture*, QImage> kept;
-        for (std::size_t i = 0; i < pictures.size(); ++i) {
-            const QImage& image = thumbnail(pictures[i]);
-            kept.emplace(pictures[i].get(), image);
-            auto* chip = new PictureChip(
-                image,
-                [weak, i] {
-                    if (auto held = weak.lock()) held->removePicture(i);
-                },
-                this);
-            chip->show();
-            chips_.push_back(chip);
-        }
-        thumbnails_ = std::move(kept);
-        chipped_ = pictures;
-    }
-    addPicture_->setVisible(pictures.empty());
-    addAnother_->setVisible(!pictures.empty() && pictures.size() < FeedbackState::kMaxPictures);
+    if (state_->pictures() != chipped_) showPictures(false);
     send_->setText(QString::fromStdString(state_->sendTitle()));
     send_->setAccessibleName(send_->text());
     send_->setEnabled(state_->canSend());
@@ -261,18 +302,33 @@ void FeedbackWrite::layOut() {
     const double failureTop = barTop - failureHeight();
     const double textTop = 20 + 28 + 18;
     text_->setGeometry(QRectF(24, textTop, std::max(0.0, w - 48), std::max(0.0, failureTop - textTop)).toRect());
-    double x = 20;
     const double middle = barTop + kBarHeight / 2;
-    for (QWidget* chip : chips_) {
-        chip->move(int(x), int(middle - 16));
-        x += 66 + 6;
+    const double now = FrameClock::now();
+    // A place whose picture went leaves once it has faded out.
+    while (chips_.size() > state_->pictures().size() && !chips_.back().shown.isMoving(now)) {
+        chips_.back().chip->deleteLater();
+        chips_.pop_back();
     }
-    if (!chips_.empty() && ScreenSpots::isSnapshotRun())
-        ScreenSpots::recordPart(this, QTransform(), "feedback-pictures", QRectF(20, middle - 16, x - 6 - 20, 32));
-    if (addAnother_->isVisibleTo(this)) addAnother_->move(int(x), int(middle - 16));
-    if (addPicture_->isVisibleTo(this)) {
+    // Each widget of the row shows at its fade; one on its way out takes no click.
+    const auto fadeTo = [now](QWidget* widget, const Fade& shown) {
+        const double look = shown.value(now);
+        widget->setVisible(look > 0 || shown.target() > 0);
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, shown.target() <= 0);
+        drawAtOpacity(widget, look);
+    };
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        chips_[i].chip->move(int(kRowStart + double(i) * kChipStep), int(middle - 16));
+        fadeTo(chips_[i].chip, chips_[i].shown);
+    }
+    if (const std::size_t count = state_->pictures().size(); count > 0 && ScreenSpots::isSnapshotRun())
+        ScreenSpots::recordPart(this, QTransform(), "feedback-pictures",
+                                QRectF(kRowStart, middle - 16, double(count) * kChipStep - 6, 32));
+    addAnother_->move(int(std::lround(rowEnd_.value(now))), int(middle - 16));
+    fadeTo(addAnother_, addAnotherShown_);
+    {
         const QSize hint = addPicture_->sizeHint();
-        addPicture_->setGeometry(int(x), int(middle - hint.height() / 2.0), hint.width(), hint.height());
+        addPicture_->setGeometry(int(kRowStart), int(middle - hint.height() / 2.0), hint.width(), hint.height());
+        fadeTo(addPicture_, addPictureShown_);
     }
     const QSize hint = send_->sizeHint();
     send_->setGeometry(int(w - 12 - hint.width()), int(middle - hint.height() / 2.0), hint.width(), hint.height());
@@ -309,6 +365,7 @@ FeedbackCard::FeedbackCard(std::shared_ptr<FeedbackState> state, QWidget* parent
       write_(new FeedbackWrite(state_, clip_)), writing_(state_->kind().has_value()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Send feedback"));
+    AccessibleRole::modal(this);
     ScreenSpots::mark(clip_, "card");
     writingShown_.set(writing_ ? 1 : 0);
     motionTick_.setInterval(16);

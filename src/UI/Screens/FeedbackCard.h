@@ -39,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Clicks are taken inside the rounded tile only.
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     FeedbackKind kind_;
@@ -75,7 +77,10 @@ public:
     ScreenButton* sendButton() const { return send_; }
     ScreenButton* addPictureButton() const { return addPicture_; }
     AddPictureSquare* addAnotherSquare() const { return addAnother_; }
-    int pictureChipCount() const { return int(chips_.size()); }
+    // The chips of the pictures held; a chip whose picture went stays while it fades out.
+    int pictureChipCount() const { return int(state_->pictures().size()); }
+    // How far the chip at `index` has faded in, 0 to 1; 0 past the chips there are.
+    double pictureChipLook(std::size_t index) const;
     // Whether the red line is there: from a failed Send until it has faded out after the failure went.
     bool showsFailure() const { return shownFailure_.has_value(); }
     // How far the red line has faded in, 0 to 1.
@@ -88,9 +93,19 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // A place in the picture row and its fade: a place is kept for another picture, so a removal
+    // fades out the last one and the pictures after the gone one take the places before.
+    struct ChipPlace {
+        PictureChip* chip;
+        Fade shown;
+    };
+
     void layOut();
     void choosePictures();
     const QImage& thumbnail(const FeedbackState::Picture& picture);
+    // Brings the row's chips, its square and its button to the pictures held, on the 0.14 s curve.
+    void showPictures(bool atOnce);
+    bool rowMoves() const;
 
     std::shared_ptr<FeedbackState> state_;
     KindChip* chip_;
@@ -98,8 +113,12 @@ private:
     ScreenButton* addPicture_;
     AddPictureSquare* addAnother_;
     ScreenButton* send_;
-    std::vector<QWidget*> chips_;
+    std::vector<ChipPlace> chips_;
     FeedbackState::Pictures chipped_;
+    // Where the row's chips end (the square's place), and the square's and the button's fades.
+    MotionValue rowEnd_{20};
+    Fade addAnotherShown_, addPictureShown_{1};
+    QTimer rowTick_;
     std::map<const FeedbackPicture*, QImage> thumbnails_;
     // The failure the red line shows, kept while it fades out, and its fade (0.14 s).
     std::optional<std::string> shownFailure_;

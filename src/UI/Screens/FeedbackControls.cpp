@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "platform/Picture.h"
 
@@ -11,7 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
+#include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -150,7 +151,7 @@ PictureTextView::PictureTextView(QWidget* parent) : QTextEdit(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setUndoRedoEnabled(true);
     setViewportMargins(0, 0, 0, 0);
@@ -172,6 +173,21 @@ PictureTextView::PictureTextView(QWidget* parent) : QTextEdit(parent) {
     });
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { showCaret(); });
     connect(this, &QTextEdit::textChanged, this, [this] { showCaret(); });
+    thumb_ = new ThumbOverlay(viewport(), [this] {
+        const QScrollBar* bar = verticalScrollBar();
+        return ScrollThumbBar{double(viewport()->height()), double(bar->maximum() + bar->pageStep()),
+                              double(bar->value()), flash_->shown() || ScrollThumbFlash::stillThumb()};
+    });
+    flash_->observe([this](bool shown) { thumb_->showing(shown); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        flash_->flash();
+        thumb_->update();
+    });
+}
+
+void PictureTextView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    thumb_->place();
 }
 
 void PictureTextView::holdLineHeight() {
@@ -313,20 +329,21 @@ PictureChip::PictureChip(QImage thumbnail, std::function<void()> remove, QWidget
     });
 }
 
+void PictureChip::setThumbnail(QImage thumbnail) {
+    thumbnail_ = std::move(thumbnail);
+    update();
+}
+
 void PictureChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(chip, 8, 8);
-    painter.fillPath(shape, Colours::popover.color());
+    painter.fillPath(Shapes::continuousRect(chip, 8), Colours::popover.color());
     painter.setPen(QPen(Colours::hairline.color(), 1));
-    painter.drawRoundedRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    painter.drawPath(Shapes::continuousRect(chip.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
     const QRectF frame(4, 4, 36, 24);
-    QPainterPath clip;
-    clip.addRoundedRect(frame, 4, 4);
     painter.save();
-    painter.setClipPath(clip);
+    painter.setClipPath(Shapes::continuousRect(frame, 4));
     painter.fillRect(frame, Colours::fillHover.color());
     if (!thumbnail_.isNull()) {
         // Cropped to fill, never stretched.
@@ -351,16 +368,16 @@ void AddPictureSquare::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square = QRectF(rect());
-    if (hovered()) {
-        QPainterPath shape;
-        shape.addRoundedRect(square, 8, 8);
-        painter.fillPath(shape, Colours::fillHover.color());
-    }
+    if (hovered()) painter.fillPath(Shapes::continuousRect(square, 8), Colours::fillHover.color());
     painter.setPen(QPen(Colours::border.color(), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(square.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    painter.drawPath(Shapes::continuousRect(square.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
     const QRectF mark(square.center().x() - 7, square.center().y() - 7, 14, 14);
     Icon{IconDrawing::plus(), 14, true}.paint(painter, mark, (hovered() ? Colours::gray12 : Colours::gray10).color());
+}
+
+bool AddPictureSquare::hitButton(const QPoint& pos) const {
+    return Shapes::continuousRect(QRectF(rect()), 8).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 // --- the kind chip -------------------------------------------------------------------------------
@@ -385,9 +402,8 @@ void KindChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = QRectF(rect());
-    QPainterPath capsule;
-    capsule.addRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-    painter.fillPath(capsule, (hovered() ? Colours::blue4 : Colours::blue3).color());
+    painter.fillPath(Shapes::continuousRect(chip, chip.height() / 2),
+                     (hovered() ? Colours::blue4 : Colours::blue3).color());
     const QColor ink = Colours::primary.color();
     // The chevron turned half a turn, so that it points back.
     const QRectF chevron(8, (chip.height() - 12) / 2, 12, 12);
@@ -400,6 +416,10 @@ void KindChip::paintEvent(QPaintEvent*) {
     painter.setFont(semibold(TextStyle::body).font());
     painter.setPen(ink);
     painter.drawText(QRectF(46, 0, chip.width() - 46 - 12, chip.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+bool KindChip::hitButton(const QPoint& pos) const {
+    return Shapes::continuousRect(QRectF(rect()), height() / 2.0).contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 } // namespace roza

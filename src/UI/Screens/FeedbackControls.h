@@ -9,6 +9,7 @@
 #include "desktop/Pasteboard.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/ScrollThumb.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace roza {
@@ -66,6 +68,8 @@ public:
 
     void setPrompt(const QString& prompt);
     const QString& prompt() const { return prompt_; }
+    // Whether the scroll thumb shows: while the words move and a little after.
+    bool thumbShown() const { return flash_->shown(); }
     // Sets the words when they differ (the selection and undo stay otherwise).
     void showText(const QString& text);
     // Words win over pictures; pictures go to `pasted`; neither does nothing.
@@ -80,6 +84,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Every line of the words the style's fixed height; lines made later take it from the line before.
@@ -91,6 +96,9 @@ private:
     bool focused_ = false;
     bool caretOn_ = false;
     QTimer blink_;
+    // No scroll bar beside the words: a thin thumb over them while they move.
+    std::shared_ptr<ScrollThumbFlash> flash_ = std::make_shared<ScrollThumbFlash>();
+    ThumbOverlay* thumb_;
 };
 
 class PictureChip : public QWidget {
@@ -99,6 +107,8 @@ public:
     PictureChip(QImage thumbnail, std::function<void()> remove, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {66, 32}; }
     QAbstractButton* removeButton() const { return remove_; }
+    // The chip stands for a place in the row: another picture can come to it.
+    void setThumbnail(QImage thumbnail);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -116,6 +126,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Only the rounded square takes a click, not its corners.
+    bool hitButton(const QPoint& pos) const override;
 };
 
 class KindChip : public HoverButton {
@@ -127,6 +139,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Only the capsule takes a click.
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     FeedbackKind kind_;

@@ -46,6 +46,8 @@ constexpr double kMenuGap = 6;
 constexpr double kMenuInset = 12;
 constexpr double kMenuMin = 216;
 constexpr double kMenuMax = 300;
+// What a status row takes beside its words: 8 at each side, and the glyph with 8 after it.
+constexpr double kSides = 8 + kGlyph + 8 + 8;
 
 // The live fraction of the run, or of the upload that follows it.
 std::optional<double> liveFraction(CloudBackupState& state) {
@@ -93,10 +95,20 @@ public:
         : need_(need), words_(std::move(words)), detailLines_(detailLines), bar_(bar && need == Need::running) {}
 
     QSizeF idealSize() const override {
+        // Wide enough for the title and the detail each on one line, so the card grows to show them
+        // whole (up to its widest, where a long detail takes its second line).
+        const auto [title, detail] = shownWords();
+        const double words = std::max(TextStyle::bodyEmphasis.width(QString::fromStdString(title)),
+                                      TextStyle::caption.width(QString::fromStdString(detail)));
+        const double width = std::max(kMenuMin, std::ceil(kSides + words));
+        return {width, heightAt(width)};
+    }
+
+    double heightAt(double width) const override {
         // A detail of more than one line makes the row that much taller.
         const double oneLine = QFontMetricsF(TextStyle::caption.font()).height();
-        const double more = std::max(0.0, detailHeight(kMenuMin - 16 - kGlyph - 8) - oneLine);
-        return {kMenuMin, (bar_ ? 62.0 : 50.0) + std::ceil(more)};
+        const double more = std::max(0.0, detailHeight(width - kSides) - oneLine);
+        return (bar_ ? 62.0 : 50.0) + std::ceil(more);
     }
 
     QString spokenText() const override {
@@ -472,6 +484,8 @@ std::string BackupButton::spokenWords(CloudBackupState& state, std::optional<Nee
 MenuEntry BackupButton::hero(Need need, std::optional<StatusWords> words) {
     return MenuEntry::custom(QStringLiteral("backup-status"), std::make_shared<HeroView>(need, std::move(words)));
 }
+
+double BackupButton::statusWordsWidth() { return kMenuMax - 2 * MenuGeometry::inset - kSides; }
 
 MenuEntry BackupButton::statusRow(QString id, Need need, std::optional<StatusWords> words,
                                   std::optional<int> detailLines, bool bar) {

@@ -52,6 +52,9 @@ public:
     // progress bar of the fraction. `words` none reads the shared backup state.
     static MenuEntry statusRow(QString id, Need need, std::optional<StatusWords> words = std::nullopt,
                                std::optional<int> detailLines = std::nullopt, bool bar = true);
+    // The width a status row gives its title and each line of its detail when its card is at its
+    // widest: the card grows to hug a row's words on one line up to there.
+    static double statusWordsWidth();
 
     // The sidebar card's top when the backup is alone in it: the large status block of the need, over
     // the words given or, with none, the shared state's.

@@ -32,8 +32,15 @@ struct MenuNarrowing;
 class MenuView {
 public:
     virtual ~MenuView() = default;
-    // The size it wants; a custom entry gets this height, a row's end view this width.
+    // The size it wants; a row's end view gets this width, and a custom entry this width as the
+    // least its card hugs.
     virtual QSizeF idealSize() const = 0;
+    // A custom entry's height when laid out `width` wide (its card's width less the margins): its
+    // ideal height unless its words wrap.
+    virtual double heightAt(double width) const {
+        (void)width;
+        return idealSize().height();
+    }
     // Colours resolve in the appearance of the drawing scope (DrawingAppearance).
     virtual void paint(QPainter& painter, const QRectF& box) const = 0;
     // A live widget standing for the view, owned by `parent`; none draws `paint` instead.

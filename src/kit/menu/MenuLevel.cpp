@@ -24,7 +24,6 @@ double MenuLevel::widthFor(double widest, double minWidth, double maxWidth) {
 }
 
 std::vector<MenuGeometry::Kind> MenuLevel::kinds(const std::vector<MenuEntry>& entries, double width) {
-    (void)width; // our custom views report one ideal height whatever the width
     std::vector<MenuGeometry::Kind> out;
     out.reserve(entries.size());
     for (const MenuEntry& entry : entries) {
@@ -40,7 +39,7 @@ std::vector<MenuGeometry::Kind> MenuLevel::kinds(const std::vector<MenuEntry>& e
             break;
         case MenuEntry::Case::custom: {
             const auto& view = std::get<MenuEntry::Custom>(entry.value).view;
-            out.push_back(MenuGeometry::Kind::custom(view ? std::ceil(view->idealSize().height()) : 0));
+            out.push_back(MenuGeometry::Kind::custom(view ? std::ceil(view->heightAt(width - 16)) : 0));
             break;
         }
         case MenuEntry::Case::search:

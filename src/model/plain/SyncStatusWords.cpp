@@ -42,8 +42,8 @@ SyncStatusWords SyncStatusWords::make(const SyncFacts& facts, double now, const 
     const bool named = !(facts.cloud.kind == SyncCloud::Kind::folder && facts.cloud.name.empty());
     // Grouping a count asks the locale, so the line is made only where it is shown.
     const auto waitingLine = [&] {
-        return facts.waiting == 1 ? std::string("1 change waiting on this computer.")
-                                  : groupedWhole(facts.waiting, locale) + " changes waiting on this computer.";
+        return facts.waiting == 1 ? std::string("1 change is waiting on this computer.")
+                                  : groupedWhole(facts.waiting, locale) + " changes are waiting on this computer.";
     };
     const std::optional<Problem> problem =
         facts.problem ? std::optional<Problem>(facts.problem->kind) : std::optional<Problem>();

@@ -52,11 +52,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-bool isThere(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 // A library change under the line, errors ignored.
 template <class Change> void underLine(const fs::path& library, Change&& change) {
     try {

@@ -25,6 +25,7 @@
 #include "platform/CloudPlace.h"
 #include "platform/Places.h"
 #include "prefs/PrefKeys.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/WriteLineGroup.h"
 #include "selftest/SelfTest.h"
@@ -249,11 +250,6 @@ bool isCloud(const std::optional<CloudPlace>& place, CloudPlace::Service service
     return place && place->service == service;
 }
 
-bool isThere(const fs::path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
 // Whether the folder can be listed (a user whose reads ignore folder modes always can).
 bool lists(const fs::path& folder) {
     DIR* directory = ::opendir(folder.c_str());
@@ -317,10 +313,6 @@ bool neverOnlyInCloud(const fs::path&) { return false; }
 bool fetchedHas(const std::shared_ptr<Cloud>& cloud, const std::string& path) {
     std::lock_guard guard(cloud->lock);
     return std::find(cloud->fetched.begin(), cloud->fetched.end(), path) != cloud->fetched.end();
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Runs `work` on a thread of its own after `seconds`, as a cloud that answers late does.

@@ -17,6 +17,7 @@
 #include "platform/CloudPlace.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/Places.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -37,8 +38,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kDefaultWait = 600;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::string format(const char* pattern, double value) {
     char text[64];

@@ -11,8 +11,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <mutex>
-#include <vector>
 
 namespace roza::SelfTest {
 
@@ -21,32 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// What the signals would have posted, kept in memory: nothing leaves the process.
-struct PostedSignals {
-    std::mutex lock;
-    std::vector<std::string> bodies;
-
-    Telemetry::Poster poster() {
-        return [this](const std::string&, std::string body, Telemetry::Answered answered) {
-            {
-                std::lock_guard guard(lock);
-                bodies.push_back(std::move(body));
-            }
-            if (answered) answered(true);
-        };
-    }
-    std::size_t count() {
-        std::lock_guard guard(lock);
-        return bodies.size();
-    }
-    std::string sent() {
-        std::lock_guard guard(lock);
-        std::string joined;
-        for (const auto& body : bodies) joined += body;
-        return joined;
-    }
-};
 
 } // namespace
 
@@ -76,8 +48,12 @@ void diagnostics() {
 
     const auto store = Prefs::open(work / "prefs.json");
     store->set(PrefKeys::shareAnalytics, JSONValue::boolean(false));
-    PostedSignals box;
-    const Telemetry telemetry{store, box.poster()};
+    // What the signals would have posted, kept in memory: nothing leaves the process.
+    SentBox box;
+    const Telemetry telemetry{store, [&box](const std::string&, std::string body, Telemetry::Answered answered) {
+                                  box.add(std::move(body));
+                                  if (answered) answered(true);
+                              }};
     telemetry.signalIfAllowed("Roza.app.launch", {});
     check("no usage event without a yes", box.count() == 0);
     check("feedback is sent anyway: pressing Send is the yes",
@@ -88,7 +64,7 @@ void diagnostics() {
     payload.set("appVersion", JSONValue::string("1"));
     telemetry.signalIfAllowed("Roza.app.launch", payload);
     const std::string raw = Telemetry::clientSeed(*store);
-    const std::string sent = box.sent();
+    const std::string sent = box.text();
     check("the id sent is hashed, never the raw one",
           box.count() == 2 && !contains(sent, raw) && contains(sent, Telemetry::clientUser(raw)));
     const std::string first = Telemetry::clientUser("roza-1");

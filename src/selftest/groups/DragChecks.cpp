@@ -30,14 +30,6 @@ namespace DragGroup {
 
 namespace {
 
-void writeQuietly(const fs::path& file, const std::string& bytes) {
-    try {
-        writeReplacing(file, bytes);
-    } catch (const std::exception&) {
-        // A file that is not there fails the check that needs it.
-    }
-}
-
 Desk makeDesk(const fs::path& library) {
     Desk desk;
     desk.folder = library / "desk";

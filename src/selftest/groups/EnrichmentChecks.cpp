@@ -74,14 +74,6 @@ std::vector<std::string> bandsPalette(std::string_view tag, const std::function<
 constexpr std::uint32_t kAccent = 3103229;
 constexpr RGB kAccentColour{kAccent & 0xff, (kAccent >> 8) & 0xff, (kAccent >> 16) & 0xff};
 
-void writeQuietly(const fs::path& file, std::string_view bytes) {
-    try {
-        writeReplacing(file, bytes);
-    } catch (const std::exception&) {
-        // A file that is not written is missing, and the check that reads it fails.
-    }
-}
-
 void appendQuietly(const fs::path& file, std::string_view bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

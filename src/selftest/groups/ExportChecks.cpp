@@ -40,14 +40,6 @@ LibraryItem exportItem(std::string id, std::string kind, std::string title, std:
     return item;
 }
 
-void writeQuietly(const fs::path& file, std::string_view bytes) {
-    try {
-        writeReplacing(file, bytes);
-    } catch (const std::exception&) {
-        // A file that is not written is missing, and the check that reads it fails.
-    }
-}
-
 std::string fileName(const LibraryItem& item) { return ItemExport::fileName(item, &CardView::linkTitle); }
 
 ItemExport::Plan planOf(const std::vector<LibraryItem>& items, const LibraryReading& reading) {

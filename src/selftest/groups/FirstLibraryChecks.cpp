@@ -9,6 +9,7 @@
 #include "library/LibraryStore.h"
 #include "platform/Places.h"
 #include "prefs/Channel.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -49,11 +50,6 @@ void writePlain(const fs::path& file, std::string_view bytes) {
     fs::create_directories(file.parent_path(), ignored);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool isThere(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
 }
 
 JSONValue entry(const std::string& name, const fs::path& path) {

@@ -40,11 +40,6 @@ using NameIds::Catalogue;
 
 // --- small helpers -------------------------------------------------------------------------------
 
-bool isThere(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
-
 void makeFolders(const fs::path& folder) {
     std::error_code ignored;
     fs::create_directories(folder, ignored);

@@ -43,16 +43,6 @@ bool sizeIs(std::uint32_t w, std::uint32_t h, std::uint32_t minWidth, std::uint3
     return fitPixelSize(w, h, 960, minWidth) == PixelSize{outW, outH};
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-void writeQuietly(const fs::path& file, std::string_view bytes) {
-    try {
-        writeReplacing(file, bytes);
-    } catch (const FileError&) {
-        // A file that is not written is missing, and the check that reads it fails.
-    }
-}
-
 // The safety fixture: entries whose names leave the library, and two that are fine.
 constexpr std::string_view kSafetyFixture = R"({"version":1,"items":[
  {"id":"x1","kind":"image","title":"bad","file":"../../Documents","size":"1 KB","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":true},

@@ -19,14 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeQuietly(const fs::path& file, std::string_view bytes) {
-    try {
-        writeReplacing(file, bytes);
-    } catch (const FileError&) {
-        // A file that is not written is missing, and the check that reads it fails.
-    }
-}
-
 std::vector<LibraryItem> itemsOf(const fs::path& library) { return LibraryReading(library).manifest().items; }
 
 std::optional<fs::file_time_type> modificationDate(const fs::path& file) {

@@ -223,11 +223,6 @@ std::string heldReason(const fs::path& library) {
     return text ? *text : "";
 }
 
-bool isThere(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
-
 LibraryItem sampleLink(std::string id, std::string title, std::uint64_t addedAt,
                        std::optional<std::string> url = std::nullopt, std::optional<std::string> board = std::nullopt) {
     LibraryItem item = fixtureLink(std::move(id), std::move(title), std::move(board));

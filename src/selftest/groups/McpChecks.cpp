@@ -130,14 +130,6 @@ bool isError(const std::optional<JSONValue>& result) {
     return flag && flag->boolValue() == true;
 }
 
-void writeQuietly(const fs::path& file, std::string_view text) {
-    try {
-        writeReplacing(file, text);
-    } catch (...) {
-        // A file that is not written is missing, and the check that reads it fails.
-    }
-}
-
 std::string readOrEmpty(const fs::path& file) { return readFile(file).value_or(""); }
 
 std::optional<JSONValue> readJSON(const fs::path& file) {

@@ -41,13 +41,7 @@ SyncOp create(std::initializer_list<SyncFields::value_type> fields) { return {Sy
 SyncOp titled(std::string title) { return create({{"title", text(std::move(title))}}); }
 
 // Every engine call of the checks is tried; one that throws fails a line naming what was thrown.
-template <class Call> void attempt(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-        checkThrown("sync folder: an engine call");
-    }
-}
+template <class Call> void attempt(Call&& call) { tried("sync folder: an engine call", call); }
 std::size_t posts(FolderMac& mac) {
     std::size_t count = 0;
     attempt([&] { count = mac.engine->postChanges(); });
@@ -566,7 +560,7 @@ void folderHealthChecks(const fs::path& root) {
     } catch (const FolderSyncEngine::ProblemError& problem) {
         refused = problem.problem == FolderSyncEngine::Problem::folderGone;
     } catch (const std::exception&) {
-        checkThrown("sync folder: posting into a mailbox that is gone");
+        // Any other refusal is not the right reason: the check below says so.
     }
     const Health gone = a.engine->health(home);
     if (gone.kind == Health::Kind::stopped)
@@ -588,7 +582,7 @@ void folderHealthChecks(const fs::path& root) {
     GoogleDrive::runningCheck() = [] { return false; };
     check("sync folder: Google Drive closed: changes wait on this Mac, and it says so",
           d.engine->health(home) ==
-              Health{Health::Kind::waiting, 0, "Google Drive is closed. 1 changes waiting on this computer."});
+              Health{Health::Kind::waiting, 0, "Google Drive is closed. 1 changes are waiting on this computer."});
     GoogleDrive::runningCheck() = [] { return true; };
     check("sync folder: Google Drive open: sending", d.engine->health(home) == Health{Health::Kind::sending, 1, {}});
 

@@ -12,6 +12,7 @@
 #include "sync/SyncJoin.h"
 #include "sync/SyncReplica.h"
 #include "UI/Settings/plain/SyncSettingsRules.h"
+#include "UI/Sidebar/BackupButton.h"
 
 #include "kit/design/TextStyle.h"
 
@@ -98,19 +99,19 @@ void statusTable() {
          {}},
         {"sending", factsOf(drive(), 3), Mark::sending, "Sending 3 changes", {}, {}},
         {"closed", factsOf(drive(), 12, problem(Problem::cloudClosed)), Mark::waiting, "Google Drive is closed",
-         "12 changes waiting on this computer.", "Open Google Drive"},
+         "12 changes are waiting on this computer.", "Open Google Drive"},
         {"offline",
          factsOf(SyncCloud::iCloud(), 1, problem(Problem::offline)),
          Mark::waiting,
          "iCloud is offline",
-         "1 change waiting on this computer.",
+         "1 change is waiting on this computer.",
          {}},
         {"paused", factsOf(drive(), 2, {}, true), Mark::waiting, "Sync is paused",
-         "2 changes waiting on this computer.", "Resume Sync"},
+         "2 changes are waiting on this computer.", "Resume Sync"},
         {"signed out", factsOf(drive(), 5, problem(Problem::signedOut)), Mark::attention, "Google Drive is signed out",
-         "5 changes waiting on this computer.", "Open Google Drive"},
+         "5 changes are waiting on this computer.", "Open Google Drive"},
         {"full", factsOf(SyncCloud::iCloud(), 5, SyncProblem::full(std::nullopt)), Mark::attention, "iCloud is full",
-         "5 changes waiting on this computer.", "Open iCloud Settings"},
+         "5 changes are waiting on this computer.", "Open iCloud Settings"},
         {"mirror", factsOf(drive(), 0, problem(Problem::mirror)), Mark::attention,
          "Google Drive is set to Mirror files", "Switch it to Stream files to sync.", "Open Google Drive"},
         {"folder gone", factsOf(drive(), 0, problem(Problem::folderGone)), Mark::attention, "Sync is paused",
@@ -158,6 +159,11 @@ void statusCardChecks() {
         if (agree) agree = cloudsAgree(p);
     check("sync status: both clouds say the same, but for the cloud's name and its button", agree);
 
+    // The card's one line is what its status rows give their words at the card's widest, which it
+    // grows to (244 points: the 300 of the card less its margins, the row's sides and its glyph).
+    // "10,404 changes are waiting on this computer." takes 236.6 of them in the program's face.
+    const double line = BackupButton::statusWordsWidth();
+    const auto whole = [](double width) { return std::to_string(static_cast<long long>(width)); };
     const TextStyle titleFont = systemFont(13, TextStyle::Weight::medium);
     const TextStyle lineFont = systemFont(11, TextStyle::Weight::regular);
     const SyncFacts::OtherMac oskel{"Oskel's MacBook Pro", "", kNow - 432000, kNow};
@@ -178,14 +184,14 @@ void statusCardChecks() {
                 measure(lineFont, words.detail.value_or(""));
             }
     check("sync status: every title and grey line fits the card's one line (widest " +
-              std::to_string(static_cast<long long>(widest)) + " of 236: \"" + widestText + "\")",
-          widest <= 236);
+              std::to_string(static_cast<long long>(widest)) + " of " + whole(line) + ": \"" + widestText + "\")",
+          widest <= line);
 
     const std::string detail = wordsOf(factsOf(drive(), 0, {}, false, {oskel})).detail.value_or("");
     const double twoLines = widthOf(lineFont, detail);
     check("sync status: \"" + detail + "\" fits two lines of the card (" +
-              std::to_string(static_cast<long long>(twoLines)) + " of 472)",
-          twoLines <= 472);
+              std::to_string(static_cast<long long>(twoLines)) + " of " + whole(2 * line) + ")",
+          twoLines <= 2 * line);
 
     // The sidebar button shows the more pressing of sync's need and backup's.
     struct Pair {
@@ -218,19 +224,13 @@ void statusCardChecks() {
     const std::string footnote = "Sync isn't a backup. Deletes sync too.";
     const double footWidth = widthOf(lineFont, footnote);
     check("sync button: the card's \"" + footnote + "\" fits one line (" +
-              std::to_string(static_cast<long long>(footWidth)) + " of 236)",
-          footWidth <= 236);
+              std::to_string(static_cast<long long>(footWidth)) + " of " + whole(line) + ")",
+          footWidth <= line);
 }
 
 std::string wordsLine(const SyncStatusWords& words) { return words.title + " · " + words.detail.value_or(""); }
 
-template <class Call> void attempt(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-        checkThrown("sync status: an engine call");
-    }
-}
+template <class Call> void attempt(Call&& call) { tried("sync status: an engine call", call); }
 
 void folderStatusChecks() {
     const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncstatus-" + uuidString());

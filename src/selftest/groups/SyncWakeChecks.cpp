@@ -24,13 +24,7 @@ namespace roza::SelfTest {
 
 namespace {
 
-template <class Call> void attempt(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-        checkThrown("sync wake: an engine call");
-    }
-}
+template <class Call> void attempt(Call&& call) { tried("sync wake: an engine call", call); }
 
 SyncMailbox makeWakeMailbox(const std::string& label, const fs::path& group) {
     SyncMailbox mailbox = SyncMailbox::init(group / label, "Wake", "w1");
@@ -40,7 +34,7 @@ SyncMailbox makeWakeMailbox(const std::string& label, const fs::path& group) {
     return mailbox;
 }
 
-void writeQuietly(std::string_view bytes, const fs::path& target) {
+void writeInPieces(std::string_view bytes, const fs::path& target) {
     attempt([&] { writeFileInPieces(bytes, target); });
 }
 
@@ -71,7 +65,7 @@ void wakeChecks(const fs::path& group) {
     auto landedWake = makeWake(landed.root, landed.cardURL("A"), 600);
     check("sync wake: macOS takes the file alerts", landedWake->start());
     const double started = monotonicSeconds();
-    std::thread writer([root = landed.root] { writeQuietly("note", root / "notes" / "B" / "1-1-1-aa.note"); });
+    std::thread writer([root = landed.root] { writeInPieces("note", root / "notes" / "B" / "1-1-1-aa.note"); });
     const SyncWake::Why landedWhy = landedWake->next(std::nullopt);
     writer.join();
     char label[160];
@@ -84,7 +78,7 @@ void wakeChecks(const fs::path& group) {
     auto ownWake = makeWake(own.root, own.cardURL("A"), 30);
     ownWake->setRecording(true);
     ownWake->start();
-    writeQuietly("card", own.cardURL("A"));
+    writeInPieces("card", own.cardURL("A"));
     const auto heardCard = [&] {
         for (const std::string& path : ownWake->heard())
             if (path.ends_with("/cards/A.card")) return true;
@@ -100,7 +94,7 @@ void wakeChecks(const fs::path& group) {
     const SyncMailbox busy = makeWakeMailbox("busy", group);
     auto busyWake = makeWake(busy.root, busy.cardURL("A"), 30);
     busyWake->start();
-    writeQuietly("note", busy.root / "notes" / "B" / "1-2-2-bb.note");
+    writeInPieces("note", busy.root / "notes" / "B" / "1-2-2-bb.note");
     pollUntil([&] { return busyWake->woke() >= 1; });
     const int woke = busyWake->woke();
     const SyncWake::Why busyWhy = busyWake->next(wallSeconds());

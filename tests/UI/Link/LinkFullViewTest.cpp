@@ -259,14 +259,7 @@ TEST(StuckButtonTest, OnlyTheCapsuleTakesTheClickAndLights) {
     const QPoint corner(0, 0), middle = button.rect().center();
     EXPECT_FALSE(button.hitButton(corner));
     EXPECT_TRUE(button.hitButton(middle));
-    for (const QPoint& at : {corner, middle}) {
-        QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(&button, &press);
-        QApplication::sendEvent(&button, &release);
-    }
+    for (const QPoint& at : {corner, middle}) clickAt(button, at);
     EXPECT_EQ(clicks, 1);
     QMouseEvent moved(QEvent::MouseMove, corner, button.mapToGlobal(corner), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);

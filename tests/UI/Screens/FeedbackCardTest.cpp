@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -150,12 +151,12 @@ TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     const auto one = std::make_shared<const FeedbackPicture>(FeedbackPicture{test::greyPNG(40, 10)});
     state->addPictures({one});
     EXPECT_EQ(write->pictureChipCount(), 1);
-    EXPECT_FALSE(write->addPictureButton()->isVisibleTo(write));
+    EXPECT_TRUE(spinUntil([&] { return !write->addPictureButton()->isVisibleTo(write); }, 5000));
     EXPECT_TRUE(write->addAnotherSquare()->isVisibleTo(write));
     EXPECT_EQ(write->sendButton()->text(), QStringLiteral("Send by e-mail"));
     state->addPictures({one, one, one});
     EXPECT_EQ(write->pictureChipCount(), 4);
-    EXPECT_FALSE(write->addAnotherSquare()->isVisibleTo(write));
+    EXPECT_TRUE(spinUntil([&] { return !write->addAnotherSquare()->isVisibleTo(write); }, 5000));
 
     // A cut by the state reaches the view.
     state->setBody(std::string(1200, 'y'));
@@ -176,7 +177,7 @@ TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     EXPECT_FALSE(state->kind());
     EXPECT_FALSE(state->failure());
     EXPECT_EQ(state->body().size(), 1100u);
-    EXPECT_TRUE(card.pickScreen()->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000)) << "the kinds spring back in";
     card.pickScreen()->otherButton()->click();
     EXPECT_EQ(state->kind(), FeedbackKind::other);
 }
@@ -304,4 +305,101 @@ TEST(FeedbackCardTest, TheScreensSpringAcrossEachOther) {
     EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000));
     EXPECT_TRUE(card.pickScreen()->isVisible());
     FrameClock::useReal();
+}
+
+// A picture added fades its chip in over 0.14 s while the add square slides along to make room, and
+// the "Add or paste a picture" button fades out; taking the picture off fades its place out and
+// brings the button back.
+TEST(FeedbackWriteTest, PicturesComeAndGoOnTheGlide) {
+    qtApp();
+    FrameClock::useVirtual(100);
+    auto state = refusingState();
+    state->pick(FeedbackKind::idea);
+    FeedbackCard card(state);
+    FeedbackWrite& write = *card.writeScreen();
+    write.resize(420, 336);
+    write.show();
+    QWidget* square = write.addAnotherSquare();
+    const auto one = std::make_shared<const FeedbackPicture>(FeedbackPicture{test::greyPNG(40, 10)});
+    state->addPictures({one});
+    EXPECT_EQ(write.pictureChipLook(0), 0);
+    EXPECT_TRUE(write.addPictureButton()->isVisibleTo(&write)) << "the button fades out, it does not vanish";
+    FrameClock::advance(0.07);
+    EXPECT_GT(write.pictureChipLook(0), 0);
+    EXPECT_LT(write.pictureChipLook(0), 1);
+    EXPECT_TRUE(spinUntil([&] { return square->x() > 20; }, 5000));
+    EXPECT_LT(square->x(), 20 + 72) << "the square is still on its way";
+    FrameClock::advance(0.08);
+    EXPECT_EQ(write.pictureChipLook(0), 1);
+    EXPECT_TRUE(spinUntil([&] { return square->x() == 20 + 72; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !write.addPictureButton()->isVisibleTo(&write); }, 5000));
+
+    state->removePicture(0);
+    EXPECT_EQ(write.pictureChipCount(), 0);
+    FrameClock::advance(0.07);
+    EXPECT_GT(write.pictureChipLook(0), 0) << "the chip fades out";
+    EXPECT_LT(write.pictureChipLook(0), 1);
+    FrameClock::advance(0.08);
+    EXPECT_TRUE(spinUntil([&] { return write.pictureChipLook(0) == 0 && !square->isVisibleTo(&write); }, 5000));
+    EXPECT_TRUE(write.addPictureButton()->isVisibleTo(&write));
+    FrameClock::useReal();
+}
+
+// The round controls take a click inside their shape only: a press in a corner of the kind chip's
+// box, the add square's box or a tile's box misses.
+TEST(FeedbackControlsTest, ClicksLandInsideTheShapeOnly) {
+    qtApp();
+    const auto clicks = [](QAbstractButton& button, QPointF at) {
+        int count = 0;
+        const auto counting = QObject::connect(&button, &QAbstractButton::clicked, [&count] { ++count; });
+        clickAt(button, at);
+        QObject::disconnect(counting);
+        return count;
+    };
+    KindChip chip(FeedbackKind::idea);
+    AddPictureSquare square;
+    KindTile tile(FeedbackKind::love, [] {});
+    tile.resize(180, 92);
+    struct Case {
+        QAbstractButton* button;
+        QPointF corner, inside;
+    };
+    for (const Case& c :
+         {Case{&chip, {1, 1}, {14, 14}}, Case{&square, {0.5, 0.5}, {16, 16}}, Case{&tile, {0.5, 0.5}, {90, 46}}}) {
+        EXPECT_EQ(clicks(*c.button, c.corner), 0) << c.button->metaObject()->className();
+        EXPECT_EQ(clicks(*c.button, c.inside), 1) << c.button->metaObject()->className();
+    }
+}
+
+// The card is one modal container named for what it does; the tiles inside stay reachable.
+TEST(FeedbackCardTest, TheCardIsOneModalContainer) {
+    qtApp();
+    FeedbackCard card(refusingState());
+    card.resize(card.sizeHint());
+    card.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&card);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Dialog);
+    EXPECT_TRUE(element->state().modal);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Send feedback"));
+    EXPECT_GT(element->childCount(), 0);
+}
+
+// Long words scroll with no scroll bar taking room beside them: a thin thumb shows over them while
+// they move.
+TEST(PictureTextViewTest, LongWordsScrollUnderAThinThumbNotAScrollBar) {
+    qtApp();
+    PictureTextView view;
+    view.resize(300, 100);
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) lines << QStringLiteral("line %1").arg(i);
+    view.showText(lines.join('\n'));
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(view.viewport()->width(), 300) << "the words keep the whole width";
+    ASSERT_GT(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.thumbShown());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    EXPECT_TRUE(view.thumbShown());
 }

@@ -4,8 +4,10 @@
 #include "base/Environment.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/TextStyle.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
 #include "kit/Tooltips.h"
 #include "model/CloudBackupState.h"
 #include "platform/Places.h"
@@ -249,13 +251,40 @@ TEST(BackupButtonFaceTest, AFailedStatusRowGivesItsReasonTwoLines) {
     const auto height = [&](Need need, std::optional<int> lines) {
         const MenuEntry row = BackupButton::statusRow("backup-status", need, words, lines, false);
         const auto* custom = std::get_if<MenuEntry::Custom>(&row.value);
-        return custom ? custom->view->idealSize().height() : 0.0;
+        // Laid out in a card at its widest, where the reason still takes two lines.
+        return custom ? custom->view->heightAt(300 - 16) : 0.0;
     };
     const double oneLine = height(Need::backedUp, std::nullopt);
     EXPECT_GT(oneLine, 0);
     EXPECT_GT(height(Need::failed, std::nullopt), oneLine);
     EXPECT_EQ(height(Need::failed, 1), oneLine);
     EXPECT_LT(height(Need::failed, std::nullopt), height(Need::failed, 3)) << "two lines, the rest cut";
+}
+
+// A card grows to show a status row's title and detail each on one line, up to its widest; a detail
+// longer than that takes the row's second line there.
+TEST(BackupButtonFaceTest, TheCardGrowsToShowAStatusRowsWordsOnOneLine) {
+    qtApp();
+    const auto level = [](const std::string& detail) {
+        return std::make_unique<MenuLevel>(
+            std::vector<MenuEntry>{BackupButton::statusRow(
+                "sync-status", Need::waiting, BackupButton::StatusWords{"Google Drive is closed", detail, std::nullopt},
+                2, false)},
+            0, nullptr, 216, 300);
+    };
+    const std::string waiting = "10,404 changes are waiting on this computer.";
+    const auto card = level(waiting);
+    const double words = TextStyle::caption.width(QString::fromStdString(waiting));
+    EXPECT_GT(card->width(), 232) << "wider than the card's least";
+    EXPECT_LE(card->width(), 300);
+    EXPECT_GE(card->width() - 16 - 40, words) << "the detail's one line holds it whole";
+    EXPECT_EQ(BackupButton::statusWordsWidth(), 300 - 16 - 40);
+    const double oneLine = level("1 change is waiting on this computer.")->kinds().front().height;
+    EXPECT_EQ(card->kinds().front().height, oneLine);
+
+    const auto longer = level(waiting + " Open Google Drive to send them to the other computers.");
+    EXPECT_EQ(longer->width(), 300);
+    EXPECT_GT(longer->kinds().front().height, oneLine) << "the rest goes to the second line";
 }
 
 TEST(BackupButtonFaceTest, RestsHoversAndIsHeldAsEveryRaisedControlDoes) {

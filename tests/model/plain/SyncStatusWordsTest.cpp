@@ -83,7 +83,7 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
               [](SyncFacts& f) {
                   f.problem = {Problem::signedOut, {}}, f.waiting = 1;
               }),
-         {Mark::attention, "iCloud is signed out", "1 change waiting on this computer.", Action::openCloud,
+         {Mark::attention, "iCloud is signed out", "1 change is waiting on this computer.", Action::openCloud,
           "Open iCloud Settings"}},
         {"not installed",
          with(onWith(),
@@ -99,7 +99,7 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
          {Mark::attention, "Google Drive is full", "No room.", Action::openCloud, "Open Google Drive"}},
         {"full while changes wait",
          with(onWith(), [](SyncFacts& f) { f.problem = SyncProblem::full("No room."), f.waiting = 2; }),
-         {Mark::attention, "Google Drive is full", "2 changes waiting on this computer.", Action::openCloud,
+         {Mark::attention, "Google Drive is full", "2 changes are waiting on this computer.", Action::openCloud,
           "Open Google Drive"}},
         {"a folder full, its title beginning with a capital, its folder shown",
          with(onWith(SyncCloud::inFolder("", "/srv/x")),
@@ -119,20 +119,20 @@ TEST(SyncStatusWordsTest, eachRuleInItsPlace) {
               [](SyncFacts& f) {
                   f.paused = true, f.waiting = 3, f.problem = {Problem::cloudClosed, {}};
               }),
-         {Mark::waiting, "Sync is paused", "3 changes waiting on this computer.", Action::resume, "Resume Sync"}},
+         {Mark::waiting, "Sync is paused", "3 changes are waiting on this computer.", Action::resume, "Resume Sync"}},
         {"closed, nothing waiting says 0 in the plural",
          with(onWith(),
               [](SyncFacts& f) {
                   f.problem = {Problem::cloudClosed, {}};
               }),
-         {Mark::waiting, "Google Drive is closed", "0 changes waiting on this computer.", Action::openCloud,
+         {Mark::waiting, "Google Drive is closed", "0 changes are waiting on this computer.", Action::openCloud,
           "Open Google Drive"}},
         {"offline",
          with(onWith(),
               [](SyncFacts& f) {
                   f.problem = {Problem::offline, {}}, f.waiting = 10404;
               }),
-         {Mark::waiting, "Google Drive is offline", "10,404 changes waiting on this computer.", {}, {}}},
+         {Mark::waiting, "Google Drive is offline", "10,404 changes are waiting on this computer.", {}, {}}},
         {"an upload and a download show the upload",
          with(onWith(),
               [](SyncFacts& f) {
