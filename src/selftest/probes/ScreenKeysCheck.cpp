@@ -3,6 +3,7 @@
 #include "selftest/probes/ScreenSteps.h"
 
 #include "desktop/EventSynth.h"
+#include "kit/Kit.h"
 #include "kit/ScreenSheet.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
@@ -114,7 +115,9 @@ void run(QWidget* window, const QString&) {
     // The Ask AI panel over a canned service; it stays for the rest of the process.
     static ChatStandIn::Kit kit = ChatStandIn::makeKit(true);
     Screens::shared().setChat(kit.model);
-    if (window) {
+    // A background run leaves the window behind: the keys still reach the program's queue, and the
+    // summary says whether the window took them.
+    if (window && !Kit::readSnapshotBackgroundFlag()) {
         window->raise();
         window->activateWindow();
     }
