@@ -94,6 +94,16 @@ QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost) {
     return any ? picture : QImage();
 }
 
+void writeScreenRect(const QString& path, const QRect& rect, const std::vector<QWidget*>& topmost) {
+    const QImage picture = captureScreen(rect, topmost);
+    QFile file(path);
+    if (!picture.isNull() && file.open(QIODevice::WriteOnly)) {
+        picture.save(&file, "PNG");
+        file.close();
+    }
+    QCoreApplication::quit();
+}
+
 void drawSamplePicture(QPainter& painter, const QRectF& rect) {
     // The gradient runs at 35 degrees through the middle, corner to corner of the square it spans.
     const double angle = 35.0 * M_PI / 180.0;

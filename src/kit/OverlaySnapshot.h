@@ -38,6 +38,9 @@ QImage samplePicture();
 // `topmost` last in its order, since such a platform stacks nothing. The run's entries are looked
 // for in each of this program's windows it shows (SnapshotShows::look). Main thread.
 QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost = {});
+// Captures `rect` as above and writes it as a PNG at `path` (nothing is written when nothing could be
+// read, and a write error is ignored), prints nothing and asks the application to quit.
+void writeScreenRect(const QString& path, const QRect& rect, const std::vector<QWidget*>& topmost = {});
 
 // Where a flyout card's picture goes beside the picture at `path`: the file name's trailing ".png"
 // becomes "-flyout.png" ("out.png" → "out-flyout.png"); a folder whose name holds ".png" is left as
