@@ -199,9 +199,9 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The pause named is the window's own, the one the step is judged by (MainWatch).
 std::string freezeLabel(const std::string& head, const MainWatch& watch) {
-    return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms of its own, " +
-           std::to_string(watch.longestWholePauseMs()) + " ms with the waits for a CPU)";
+    return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms)";
 }
 
 // A phase sampled for more than 3 s is judged: its words never stood still `limitMs` or longer.
