@@ -5,6 +5,7 @@
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
 #include "selftest/Fixtures.h"
+#include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "selftest/TestPages.h"
 #include "shell/Snapshot.h"
@@ -71,24 +72,6 @@ bool settled(const QPointer<LinkViewModel>& link) {
     if (!link) return true;
     const WebPage::Phase phase = link->page().phase();
     return phase == WebPage::Phase::ready || phase == WebPage::Phase::stuck || phase == WebPage::Phase::refused;
-}
-
-std::optional<std::pair<int, int>> sizeFrom(const std::string& text) {
-    std::vector<int> numbers;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t x = text.find('x', at);
-        const std::string piece = text.substr(at, x == std::string::npos ? std::string::npos : x - at);
-        if (!piece.empty()) {
-            double number = 0;
-            const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
-            if (error == std::errc() && end == piece.data() + piece.size()) numbers.push_back(int(std::lround(number)));
-        }
-        if (x == std::string::npos) break;
-        at = x + 1;
-    }
-    if (numbers.size() != 2) return std::nullopt;
-    return std::pair{numbers[0], numbers[1]};
 }
 
 bool writePicture(const QImage& picture, const QString& path) { return !picture.isNull() && picture.save(path, "PNG"); }
@@ -354,7 +337,8 @@ std::optional<std::string> wants(const EnvironmentTable& environment) {
 
 void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable& environment) {
     if (const auto size = processEnvironmentValue("ROZA_SNAPSHOT_SIZE", environment); size && window)
-        if (const auto wanted = sizeFrom(*size)) window->resize(wanted->first, wanted->second);
+        if (const auto wanted = ToolbarSnapshot::sizeFrom(*size))
+            window->resize(int(std::lround(wanted->first)), int(std::lround(wanted->second)));
     QPointer<QWidget> held(window);
     const std::string name = wants(environment).value_or("webpage");
     SelfTest::whenHolds([] { return LinkViewModel::shown() != nullptr; }, 60,
