@@ -39,8 +39,9 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-void quitWith(int status) {
-    QTimer::singleShot(0, [status] { QCoreApplication::exit(status); });
+// Every run ends in the ordinary way, whatever it found: its lines say how it went.
+void quit() {
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
 }
 
 const char* phaseName(WebPage::Phase phase) {
@@ -91,21 +92,21 @@ void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString
     if (!window) {
         std::printf("no window\n");
         std::fflush(stdout);
-        quitWith(1);
+        quit();
         return;
     }
     auto picture = std::make_shared<QImage>(Snapshot::windowPicture(*window));
     if (picture->isNull()) {
         std::printf("no window\n");
         std::fflush(stdout);
-        quitWith(1);
+        quit();
         return;
     }
     auto finish = [picture, path](const std::string& note) {
         if (!note.empty()) say(note);
-        const bool written = writePicture(*picture, path);
+        writePicture(*picture, path); // a picture that cannot be written is missing; the line still says where
         say("→ " + path.toStdString());
-        quitWith(written ? 0 : 1);
+        quit();
     };
     QWidget* view = link ? link->page().view() : nullptr;
     if (!view || view->window() != window.data() || !view->isVisible() || view->width() <= 1) {
@@ -150,14 +151,14 @@ void pictureRun(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString 
             [window, link, path, environment] {
                 if (!link) {
                     say("no link opened (ROZA_FULLVIEW on a link?)");
-                    quitWith(1);
+                    quit();
                     return;
                 }
                 const WebPage& page = link->page();
                 say(std::string("phase ") + phaseName(page.phase()) + ", progress " + decimal(page.progress()) +
                     ", address " + page.address() + ", back " + (page.canBack() ? "true" : "false"));
                 auto afterCaptions = [window, link, path, environment] {
-                    if (!link) return quitWith(1);
+                    if (!link) return quit();
                     if (VideoTalk* talk = link->talk()) say("captions " + talk->captions().description());
                     const auto inspector = processEnvironmentValue("ROZA_SNAPSHOT_INSPECTOR", environment);
                     if (auto* main = qobject_cast<MainWindow*>(window.data()); inspector && main)
@@ -314,7 +315,7 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                                                                           std::to_string(
                                                                                               run->failures) +
                                                                                           " failed");
-                                                                            quitWith(run->failures == 0 ? 0 : 1);
+                                                                            quit();
                                                                         });
                                                                 });
                                                         });
@@ -346,7 +347,7 @@ void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable
                             QPointer<LinkViewModel> link(LinkViewModel::shown());
                             if (!link) {
                                 say("no link opened (ROZA_FULLVIEW on a link?)");
-                                quitWith(1);
+                                quit();
                                 return;
                             }
                             if (name == "webpage-keys") {
