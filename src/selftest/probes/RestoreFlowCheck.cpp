@@ -131,11 +131,7 @@ void step(Run& run, const std::string& label, bool passed) {
 
 // "<prefix>-<name>.png" of the settings window; a picture that can't be made or written is skipped.
 void picture(const Run& run, const char* name) {
-    if (!run.settings) return;
-    const QImage shot = Snapshot::windowPicture(*run.settings);
-    if (shot.isNull()) return;
-    QFile file(run.prefix + "-" + name + ".png");
-    if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
+    if (run.settings) Snapshot::writeWindowPictureNamed(*run.settings, run.prefix, QString::fromUtf8(name));
 }
 
 // "<prefix>-<name>.png" of the open menu's card at `depth` (0: the root card).
