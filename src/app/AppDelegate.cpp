@@ -17,6 +17,7 @@
 #include "desktop/NetworkWatch.h"
 #include "kit/design/Appearance.h"
 #include "kit/KeyFocus.h"
+#include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/ShortcutsState.h"
 #include "kit/Sounds.h"
@@ -114,9 +115,7 @@ QPalette AppDelegate::frontLook(QPalette palette) {
     return palette;
 }
 
-bool AppDelegate::backgroundSnapshot() const {
-    return processEnvironmentValue("ROZA_SNAPSHOT_BACKGROUND", environment_) == "1";
-}
+bool AppDelegate::backgroundSnapshot() const { return Kit::readSnapshotBackgroundFlag(); }
 
 const std::vector<std::string>& AppDelegate::deferredStepNames() {
     static const std::vector<std::string> names = {"scroll-watch", "frame-watch", "app-icon", "status-item",
@@ -134,7 +133,7 @@ void AppDelegate::buildLaunch() {
     });
     launch_.addStopping("single-instance", [this] {
         // A background snapshot run never brings the other copy forward; it only says why it ends.
-        const bool background = Environment::value("ROZA_SNAPSHOT_BACKGROUND") == "1";
+        const bool background = backgroundSnapshot();
         const auto request = background           ? SingleInstance::Request::hello
                              : asksForTokenSheet_ ? SingleInstance::Request::showTokenSheet
                                                   : SingleInstance::Request::activate;
@@ -183,8 +182,7 @@ void AppDelegate::buildLaunch() {
     launch_.add("environment", [this] { environment_ = Environment::snapshot(); });
     // A background rendering check draws the main and settings windows as the window in front.
     launch_.add("front-look", [this] {
-        if (backgroundSnapshot() && processEnvironmentValue("ROZA_SNAPSHOT_LOOK", environment_) == "front")
-            QApplication::setPalette(frontLook(QApplication::palette()));
+        if (Kit::readFrontLookFlag()) QApplication::setPalette(frontLook(QApplication::palette()));
     });
     launch_.add("window", [this, &clock] {
         window_ = std::make_unique<MainWindow>();

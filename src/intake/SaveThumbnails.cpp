@@ -193,14 +193,20 @@ bool drawGridThumbnail(const fs::path& root, std::string_view fileName) {
                               kThumbQuality);
 }
 
-std::optional<fs::path> makeThumbnails(const fs::path& root, std::string_view fileName) {
-    const std::string ext = KnownExtensions::fileExtension(fileName);
-    if (ext == ".svg") return std::nullopt;
+std::optional<fs::path> bigThumbnail(const fs::path& root, std::string_view fileName) {
+    if (KnownExtensions::fileExtension(fileName) == ".svg") return std::nullopt;
     std::error_code error;
     const fs::path big = bigThumbPath(root, fileName);
     if (!fs::exists(big, error) && !drawBigThumbnail(root, fileName)) return std::nullopt;
+    return big;
+}
+
+std::optional<fs::path> makeThumbnails(const fs::path& root, std::string_view fileName) {
+    const auto big = bigThumbnail(root, fileName);
+    if (!big) return std::nullopt;
+    std::error_code error;
     if (!fs::exists(gridThumbPath(root, fileName), error)) {
-        const auto size = sourceSize(root / "files" / std::string(fileName), ext);
+        const auto size = sourceSize(root / "files" / std::string(fileName), KnownExtensions::fileExtension(fileName));
         if (size && std::max(size->width, size->height) <= kGridMaxSourceSide) drawGridThumbnail(root, fileName);
     }
     return big;

@@ -78,6 +78,8 @@ bool drawBigThumbnail(const std::filesystem::path& root, std::string_view fileNa
 // Draws the grid picture from the big thumbnail. False when it could not be made.
 bool drawGridThumbnail(const std::filesystem::path& root, std::string_view fileName);
 
+// The big thumbnail, drawn when missing; nothing for SVG files and when none could be drawn.
+std::optional<std::filesystem::path> bigThumbnail(const std::filesystem::path& root, std::string_view fileName);
 // Makes the big thumbnail when missing and then, when it exists and the grid picture is missing,
 // the grid picture (none when the source is over 16000 on a side). Gives the big thumbnail's path,
 // or nothing when there is none; never fails.

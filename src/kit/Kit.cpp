@@ -20,6 +20,27 @@ bool drawsStill() {
     return still;
 }
 
+bool snapshotBackgroundIn(const EnvironmentTable& environment) {
+    if (processEnvironmentValue("ROZA_SNAPSHOT_BACKGROUND", environment) != "1") return false;
+    return processEnvironmentValue("ROZA_SNAPSHOT", environment).has_value() ||
+           !processEnvironmentValue("ROZA_LAUNCH_REPORT", environment).value_or("").empty() ||
+           processEnvironmentValue("ROZA_SPEED_REPORT", environment).has_value();
+}
+
+bool readSnapshotBackgroundFlag() {
+    static const bool flag = snapshotBackgroundIn(Environment::snapshot());
+    return flag;
+}
+
+bool frontLookIn(const EnvironmentTable& environment) {
+    return snapshotBackgroundIn(environment) && processEnvironmentValue("ROZA_SNAPSHOT_LOOK", environment) == "front";
+}
+
+bool readFrontLookFlag() {
+    static const bool flag = frontLookIn(Environment::snapshot());
+    return flag;
+}
+
 std::string resourceFolder() {
     if (QCoreApplication::instance()) {
         const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();

@@ -21,9 +21,9 @@
 
 namespace roza::OverlaySnapshot {
 
-QImage renderImage(QWidget& view, double width) {
-    // The appearance of the run, as the application resolves it now.
-    DrawingAppearance appearance(Appearances::effective());
+QImage renderImage(QWidget& view, double width, std::optional<Appearance> appearance) {
+    // The appearance of the run, as the application resolves it now, unless the caller names one.
+    DrawingAppearance drawing(appearance.value_or(Appearances::effective()));
     const int w = int(std::lround(width));
     // A view narrower than the picture (its width fixed) is centred in it; the rest stays clear.
     const int viewWidth = std::min(w, view.maximumWidth());
@@ -43,8 +43,8 @@ QImage renderImage(QWidget& view, double width) {
     return image;
 }
 
-void renderView(QWidget& view, const QString& path, double width) {
-    const QImage image = renderImage(view, width);
+void renderView(QWidget& view, const QString& path, double width, std::optional<Appearance> appearance) {
+    const QImage image = renderImage(view, width, appearance);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         image.save(&file, "PNG"); // a write that fails leaves no picture; the line is still printed
@@ -92,6 +92,24 @@ QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost) {
     }
     painter.end();
     return any ? picture : QImage();
+}
+
+void writeScreenRect(const QString& path, const QRect& rect, const std::vector<QWidget*>& topmost) {
+    const QImage picture = captureScreen(rect, topmost);
+    QFile file(path);
+    if (!picture.isNull() && file.open(QIODevice::WriteOnly)) {
+        picture.save(&file, "PNG");
+        file.close();
+    }
+    QCoreApplication::quit();
+}
+
+void drawDeskBackdrop(QPainter& painter, const QRectF& rect) {
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    const ColourToken* stops[] = {&Colours::boardBlue, &Colours::boardGreen, &Colours::boardGold,
+                                  &Colours::boardMagenta};
+    for (int i = 0; i < 4; ++i) gradient.setColorAt(i / 3.0, stops[i]->color());
+    painter.fillRect(rect, gradient);
 }
 
 void drawSamplePicture(QPainter& painter, const QRectF& rect) {

@@ -39,8 +39,10 @@ StateSheet::StateSheet(Grid grid, std::vector<std::string> labels, PaintPicture 
 void StateSheet::render(const QString& path, const char* what) {
     std::printf("[snapshot] %s, %zu states\n", what, labels_.size());
     std::fflush(stdout);
-    OverlaySnapshot::renderView(*this, path, grid_.width());
+    OverlaySnapshot::renderView(*this, path, grid_.width(), grid_.appearance);
 }
+
+QImage StateSheet::picture() { return OverlaySnapshot::renderImage(*this, grid_.width(), grid_.appearance); }
 
 QRectF StateSheet::labelFrame(std::size_t index) const {
     const std::size_t perRow = std::size_t(grid_.perRow);
@@ -58,10 +60,13 @@ void StateSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect(), grid_.background->color());
+    if (grid_.backdrop)
+        grid_.backdrop(painter, QRectF(rect()));
+    else
+        painter.fillRect(rect(), grid_.background->color());
     for (std::size_t i = 0; i < labels_.size(); ++i) {
         painter.setFont(TextStyle::bodyEmphasis.font());
-        painter.setPen(Colours::textPrimary.color());
+        painter.setPen(grid_.labelColour->color());
         painter.drawText(labelFrame(i), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(labels_[i]));
         painter.save();
         paint_(painter, i, pictureFrame(i));

@@ -6,15 +6,18 @@
 // application (OverlaySnapshot::renderView). A screen reader finds each label as a text, then what
 // the view says its cell's picture shows (the parts of the control drawn there, none acting).
 
+#include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/PaintedParts.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,11 @@ public:
         double labelGap = 8; // between a label and its picture
         double pictureHeight = 0;
         const ColourToken* background = &Colours::card;
+        // Paints the whole sheet's background in place of the plain colour, when set.
+        std::function<void(QPainter& painter, const QRectF& sheet)> backdrop;
+        const ColourToken* labelColour = &Colours::textPrimary;
+        // The appearance the sheet is drawn in; the application's own when none is given.
+        std::optional<Appearance> appearance;
 
         double width() const { return 2 * margin + perRow * cellWidth + (perRow - 1) * gap; }
         double cellHeight() const { return labelHeight + labelGap + pictureHeight; }
@@ -46,6 +54,8 @@ public:
 
     // Prints "[snapshot] <what>, <n> states" and renders the sheet to `path` at its grid's width.
     void render(const QString& path, const char* what);
+    // The sheet drawn at its grid's width and scale 2, for a run that writes and logs it itself.
+    QImage picture();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

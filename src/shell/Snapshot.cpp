@@ -122,6 +122,11 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     QCoreApplication::quit();
 }
 
+void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name) {
+    const QImage picture = windowPicture(window);
+    if (!picture.isNull()) picture.save(prefix + "-" + name + ".png", "PNG");
+}
+
 QImage glyphPicture(const IconDrawing& glyph, int side) {
     QImage picture(side, side, QImage::Format_RGBA8888_Premultiplied);
     if (picture.isNull()) return {};

@@ -41,6 +41,9 @@ QImage captureCompositedWindow(QWidget& window);
 // The picture of `window`: as composited when asked (above), else drawn into a snapshot bitmap; null
 // when none can be made. The run's entries are looked for in it (SnapshotShows::look).
 QImage windowPicture(QWidget& window);
+// Writes `window`'s picture (windowPicture) as a PNG at "<prefix>-<name>.png", for a scripted run's
+// pictures beside its own; nothing when no picture can be made, and a write error is ignored.
+void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name);
 // One glyph as the "icons" run draws it: the glyph's view `side` points square at scale 1, its sheen
 // on, in the colour token "black" and the light look, in RGBA with alpha premultiplied.
 QImage glyphPicture(const IconDrawing& glyph, int side);

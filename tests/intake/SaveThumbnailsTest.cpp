@@ -92,6 +92,20 @@ TEST_F(ThumbnailsTest, ATallPictureGetsAWideEnoughThumbnailAndASmallGrid) {
     EXPECT_FALSE(SaveThumbnails::isNarrowerThanToday(root_, "tall.png", std::nullopt));
 }
 
+TEST_F(ThumbnailsTest, TheBigThumbnailAloneLeavesTheGridPictureToItsOwnStep) {
+    save("wide.png", *Picture::encodePNG(grey(800, 600, 90)));
+    save("mark.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"/>");
+    const auto big = SaveThumbnails::bigThumbnail(root_, "wide.png");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(*big, SaveThumbnails::bigThumbPath(root_, "wide.png"));
+    EXPECT_FALSE(fs::exists(SaveThumbnails::gridThumbPath(root_, "wide.png")));
+    // A second ask finds the one drawn, and the grid picture is made from it.
+    EXPECT_EQ(SaveThumbnails::bigThumbnail(root_, "wide.png"), big);
+    EXPECT_EQ(SaveThumbnails::existingThumbnail(root_, "wide.png"), SaveThumbnails::gridThumbPath(root_, "wide.png"));
+    EXPECT_FALSE(SaveThumbnails::bigThumbnail(root_, "mark.svg"));
+    EXPECT_FALSE(SaveThumbnails::bigThumbnail(root_, "missing.png"));
+}
+
 TEST_F(ThumbnailsTest, AnOldNarrowThumbnailIsRedrawnWithoutDrafts) {
     save("tall.png", *Picture::encodePNG(grey(1440, 8000, 40)));
     ASSERT_TRUE(SaveThumbnails::makeThumbnails(root_, "tall.png"));

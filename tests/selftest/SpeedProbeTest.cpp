@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace roza;
@@ -247,6 +248,24 @@ TEST(SpeedScript, theSelectedGroupsAloneAreMeasured) {
     EXPECT_EQ(runCounts(script(library(2, onlyFrom(std::string(",idle,"))))),
               (std::map<std::string, int>{{"idle 3 s, empty item panel", 1}}));
     EXPECT_EQ(runCounts(script(library(2, onlyFrom(std::string(",,"))))).size(), 31u);
+}
+
+TEST(SpeedScript, scrollingStartsItsPeakOnceAndFlicksByHandAreNoTrackpadFlicks) {
+    const auto steps = script(library(2));
+    const auto first = [&](Step::Do what) {
+        return std::find_if(steps.begin(), steps.end(), [&](const Step& s) { return s.what == what; });
+    };
+    const auto start = first(Step::Do::startPeak);
+    ASSERT_NE(start, steps.end());
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const Step& s) { return s.what == Step::Do::startPeak; }),
+              1);
+    // The peak starts where scrolling starts, after every earlier group and before any reading of it.
+    EXPECT_LT(start, first(Step::Do::notePeak));
+    EXPECT_LT(first(Step::Do::putFrame), start);
+    for (const Step& step : steps) {
+        if (step.kind != Step::Kind::flick) continue;
+        EXPECT_EQ(step.flag, step.name.find("trackpad") != std::string::npos) << step.name;
+    }
 }
 
 TEST(SpeedScript, cardsBoardsAndListsComeFromTheLibrary) {

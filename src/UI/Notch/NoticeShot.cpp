@@ -2,19 +2,14 @@
 
 #include "kit/design/Colours.h"
 #include "kit/OverlaySnapshot.h"
-#include "kit/SnapshotShows.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/NotchWindow.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
-#include <cstdio>
 
 namespace roza::NoticeShot {
 
@@ -49,24 +44,6 @@ QImage pictureAt(const std::optional<std::string>& path) {
     return QImage(QString::fromStdString(*path));
 }
 
-// What the screen shows in the backdrop's rectangle: the backdrop, then the notch window over it.
-void writePicture(Backdrop& backdrop, NotchPanel& panel, const QString& path) {
-    QImage image(QSize(backdropWidth * 2, backdropHeight * 2), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    backdrop.render(&image, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    panel.render(&image, panel.pos() - backdrop.pos(), QRegion(), QWidget::DrawChildren);
-    SnapshotShows::look(&panel);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        image.save(&file, "PNG");
-        file.close();
-    }
-    std::printf("[snapshot] rendered %dx%d → %s\n", backdropWidth, backdropHeight, path.toUtf8().constData());
-    std::fflush(stdout);
-    QCoreApplication::quit();
-}
-
 } // namespace
 
 void start(QWidget* mainWindow, const QString& path, const EnvironmentTable& environment) {
@@ -91,7 +68,11 @@ void start(QWidget* mainWindow, const QString& path, const EnvironmentTable& env
         NotchCenter::shared().stage(notice, shape, false);
         panel.showPicture(thumb);
         panel.show();
-        QTimer::singleShot(1500, [backdrop, &panel, path] { writePicture(*backdrop, panel, path); });
+        // What the screen shows there: the backdrop with the notice hanging from its top edge, the
+        // notch window cut to the backdrop's width.
+        QTimer::singleShot(1500, [backdrop, &panel, path] {
+            OverlaySnapshot::writeScreenRect(path, backdrop->geometry(), {backdrop, &panel});
+        });
     });
 }
 

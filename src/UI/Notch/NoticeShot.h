@@ -14,7 +14,8 @@ class QWidget;
 
 namespace roza::NoticeShot {
 
-// Stages the notice 2 s from now and writes the picture 1.5 s after that, then ends the application.
+// Stages the notice 2 s from now and writes the picture 1.5 s after that, then ends the application;
+// it prints nothing.
 void start(QWidget* mainWindow, const QString& path, const EnvironmentTable& environment);
 
 } // namespace roza::NoticeShot

@@ -180,10 +180,7 @@ void drawMenu(QWidget* window, const QString& path, const std::function<void(QWi
         panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
         SnapshotShows::look(panel);
         const QString flyout = OverlaySnapshot::flyoutPicturePath(path);
-        // A failed write leaves the window's picture to be written all the same.
-        if (picture.save(flyout, "PNG"))
-            say("[settings] menu " + std::to_string(panel->width()) + "x" + std::to_string(panel->height()) +
-                " \u2192 " + flyout.toStdString());
+        picture.save(flyout, "PNG"); // a failed write leaves the window's picture to be written all the same
     }
     menus.closeAll(false);
     draw(window, path);
@@ -199,7 +196,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         return;
     }
     say("[settings] opened by Command.settings, " + sizeText(window->width()) + "x" + sizeText(window->height()) +
-        ", min " + std::to_string(window->minimumWidth()) + "x" + std::to_string(window->minimumHeight()));
+        ", min (" + sizeText(window->minimumWidth()) + ", " + sizeText(window->minimumHeight()) + ")");
     SettingsModel& model = window->settings();
     if (name == "settings-capture-states") model.replaceShortcuts(ShortcutsState::still());
     model.setTab(SettingsTabs::fromSnapshotName(name).value_or(SettingsTab::general));

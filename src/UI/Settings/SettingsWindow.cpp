@@ -1,10 +1,10 @@
 #include "UI/Settings/SettingsWindow.h"
 
-#include "base/Environment.h"
 #include "desktop/TextFields.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/DialogSession.h"
+#include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScrollThumb.h"
@@ -62,10 +62,6 @@ private:
     const ColourToken& colour_;
 };
 
-bool backgroundSnapshot() {
-    return Environment::value("ROZA_SNAPSHOT_BACKGROUND") == "1" && Environment::value("ROZA_SNAPSHOT").has_value();
-}
-
 } // namespace
 
 void SettingsWindow::setAppModelSource(std::function<AppModel*()> source) { appModelSource() = std::move(source); }
@@ -80,7 +76,7 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
     // The chat services as they stand now: another window may have changed them.
     window->settings().chat().refresh();
     if (window->isMinimized()) window->showNormal();
-    if (backgroundSnapshot()) {
+    if (Kit::readSnapshotBackgroundFlag()) {
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
         window->raise();

@@ -1,5 +1,6 @@
 #include "UI/Shelf/ShelfSheet.h"
 
+#include "desktop/DesktopAppearance.h"
 #include "kit/design/Colours.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
@@ -10,8 +11,11 @@
 #include "UI/Shelf/ShelfActions.h"
 #include "UI/Shelf/ShelfPanel.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -156,8 +160,15 @@ void render(const QString& path) {
     StateSheet::Grid grid;
     grid.perRow = 6;
     grid.cellWidth = ShelfPlace::cardWidth;
+    // The caption is 24 points high, its card right under it: a cell every 252 by 376 points.
+    grid.labelHeight = 24;
+    grid.labelGap = 0;
     grid.pictureHeight = viewHeight;
-    grid.background = &Colours::gray4;
+    grid.backdrop = OverlaySnapshot::drawDeskBackdrop;
+    grid.labelColour = &Colours::gray0;
+    // The shelf floats over other programs' windows, so it follows the desktop's look, not the program's.
+    const bool dark = macAppearanceIsDark();
+    grid.appearance = dark ? Appearance::dark : Appearance::light;
     // The actions menu's card at rest, and where the shelf's card is moved to: its panel's (40, 8) goes to
     // the picture's top left.
     const auto menuOf = [&all](std::size_t index) {
@@ -184,7 +195,13 @@ void render(const QString& path) {
             for (PaintedPart& part : parts) part.frame.translate(cardShift(picture));
             return parts;
         });
-    sheet.render(path, "shelf sheet");
+    // Every state has a model of its own, and so has the menu's cell.
+    const std::size_t phases = std::count_if(all.begin(), all.end(), [](const State& state) { return !state.menu; });
+    sheet.picture().save(path, "PNG"); // a picture that cannot be written is missing; the line still says where
+    std::printf("[snapshot] shelf sheet, Mac %s, %zu phases, %zu cards → %s\n", dark ? "dark" : "light", phases,
+                all.size(), path.toUtf8().constData());
+    std::fflush(stdout);
+    QCoreApplication::quit();
 }
 
 } // namespace roza::ShelfSheet

@@ -58,9 +58,6 @@ template <class T> T readOnMain(const std::function<T()>& read) {
     return value;
 }
 
-// How long a check waits for work that a busy machine may hold up (it stops waiting once it holds).
-constexpr double kPatience = 60;
-
 // A gate a stand-in's work waits at, on its own thread, until the check opens it.
 struct Gate {
     std::atomic<bool> open = false;

@@ -22,6 +22,7 @@
 #include <QMenu>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,13 +46,17 @@ bool typeOnKeyboard(const std::string& keys) {
     }
 }
 
-// Runs the event loop until the commands were performed or a minute passed: the keys come through
-// the X server, another process, however busy the machine is.
+// Runs the event loop until as many commands were performed as expected or a minute passed (the keys
+// come through the X server, another process, however busy the machine is), then 0.3 s more, so a
+// press performed twice on a later turn is seen; then whether the list is exactly the expected one.
 bool performedWithin(const std::vector<Command>& performed, const std::vector<Command>& expected) {
-    QElapsedTimer timer;
-    timer.start();
-    while (performed != expected && timer.elapsed() < kPatience * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const auto turns = [](const std::function<bool()>& done, double seconds) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < seconds * 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    turns([&] { return performed.size() >= expected.size(); }, kPatience);
+    turns([] { return false; }, 0.3);
     return performed == expected;
 }
 

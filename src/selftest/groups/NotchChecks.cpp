@@ -23,7 +23,6 @@
 #include "UI/Settings/plain/SettingsEntry.h"
 #include "UI/Shelf/ShelfWatch.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -398,10 +397,8 @@ void noticeChecks() {
     center.undo();
     check("notch: Undo says Undone", message() && message()->undone);
     const auto lacksItem = [&] { return !itemWithId(libraryItems(library), item.id).has_value(); };
-    QElapsedTimer waited;
-    waited.start();
-    while (!lacksItem() && waited.elapsed() < kPatience * 1000) sleepFor(20);
-    check("notch: Undo removes the save from the library", lacksItem());
+    // The removal is a write on the pool, which a loaded machine may hold up.
+    check("notch: Undo removes the save from the library", waitFor(lacksItem, kPatience));
     removeQuietly(library);
 }
 

@@ -7,6 +7,7 @@
 #include "base/Environment.h"
 #include "chat/AskSearch.h"
 #include "intake/FilePrint.h"
+#include "intake/Importer.h"
 #include "intake/LinkSaves.h"
 #include "intake/LiveWeb.h"
 #include "intake/SaveThumbnails.h"
@@ -91,7 +92,11 @@ void fileTimings(const fs::path& file, const fs::path& pieces) {
     timed("  copy into files/", [&] {
         std::error_code ignored;
         fs::remove_all(copy, ignored);
-        fs::copy(file, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ignored);
+        // A save's own copy, which brings the file's attributes along; a folder is copied whole.
+        if (fs::is_directory(file, ignored))
+            fs::copy(file, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ignored);
+        else
+            (void)Importer::copyIntoLibrary(file, copy);
     });
     timed("  fingerprint of the copy", [&] { (void)sha256HexOfFile(copy); });
     timed("  size of the picture", [&] { (void)imagePixelSize(copy, extension); });
@@ -100,7 +105,7 @@ void fileTimings(const fs::path& file, const fs::path& pieces) {
         if (const auto bytes = bytesOf(copy))
             (void)(extension == ".webp" ? webpIsAnimated(*bytes) : pngIsAnimated(*bytes));
     });
-    timed("  big thumbnail", [&] { (void)SaveThumbnails::makeThumbnails(pieces, name); });
+    timed("  big thumbnail", [&] { (void)SaveThumbnails::bigThumbnail(pieces, name); });
     timed("  grid thumbnail", [&] { (void)SaveThumbnails::existingThumbnail(pieces, name); });
 }
 

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -310,9 +311,13 @@ void webPageLive() {
     check("a page that answers 404 still arrives (it is the site's own page)",
           waitUntil([&] { return first->phase() == Phase::ready; }));
 
+    // The refused connection makes the page stuck at once: stuck only once its own patience ran out
+    // would be the fault this step is here to find, however long a loaded machine is given.
+    const auto asked = std::chrono::steady_clock::now();
     first->load("http://127.0.0.1:1/");
+    const bool stuck = waitUntil([&] { return first->phase() == Phase::stuck; });
     check("a page that never comes is stuck, not waiting forever",
-          waitUntil([&] { return first->phase() == Phase::stuck; }));
+          stuck && std::chrono::steady_clock::now() - asked < WebPage::Timings{}.patience);
 
     auto strict = std::make_unique<WebPage>(WebPageGuard{NetGuard::system(), false});
     strict->load(base + "/a");

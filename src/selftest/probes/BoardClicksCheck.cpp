@@ -11,7 +11,6 @@
 #include "shell/Snapshot.h"
 #include "UI/Sidebar/SidebarState.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -62,11 +61,8 @@ std::size_t countOf(const std::vector<std::string>& names, const std::string& na
 // picture can be made or written.
 void picture(QWidget* window, const std::string& name) {
     if (!window) return;
-    const QImage drawn = Snapshot::windowPicture(*window);
-    if (drawn.isNull()) return;
     const std::string prefix = Environment::value("ROZA_SNAPSHOT").value_or("board-clicks");
-    QFile file(QString::fromStdString(prefix + "-" + name + ".png"));
-    if (file.open(QIODevice::WriteOnly)) drawn.save(&file, "PNG");
+    Snapshot::writeWindowPictureNamed(*window, QString::fromStdString(prefix), QString::fromStdString(name));
 }
 
 // The library line of `folder`, held for 2 s on a thread of its own so every save of that library

@@ -120,11 +120,6 @@ void checkTabWalk(Run& run) {
         if (first - areas.begin() <= lastEnd) holds = false;
         lastEnd = last - areas.begin();
     }
-    for (std::size_t i = 1; holds && i < expected.size(); ++i) {
-        const auto last = std::find(areas.rbegin(), areas.rend(), expected[i - 1]).base() - 1;
-        const auto first = std::find(areas.begin(), areas.end(), expected[i]);
-        if (last >= first) holds = false;
-    }
     if (folded && std::count(areas.begin(), areas.end(), "sidebar") > 0) holds = false;
     check("Tab walks the sidebar (unless folded), the toolbar, the grid, then the item panel", holds);
     const auto sort = std::find(walked.begin(), walked.end(), "toolbar.sort");

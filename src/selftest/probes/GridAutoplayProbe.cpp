@@ -48,8 +48,12 @@ struct Run {
     // work still on the pools (a read of the library) may be using. No step runs after it.
     void finish() {
         if (finished) return;
-        finished = true;
         line(failures == 0 ? std::string("all passed") : std::to_string(failures) + " failed");
+        end();
+    }
+    // Ends it without the summary: a probe that cannot start says only why.
+    void end() {
+        finished = true;
         QCoreApplication::exit(failures == 0 ? 0 : 1);
     }
     std::shared_ptr<Prefs> prefs() const {
@@ -191,7 +195,7 @@ void look(const std::shared_ptr<Run>& run) {
     std::shared_ptr<Prefs> prefs = run->prefs();
     if (!scroll || !scroll->viewport() || !prefs || canvas.window() == &canvas) {
         run->check("a grid with items in a window", false);
-        run->finish(); // a probe that cannot run must end, not leave the process waiting for ever
+        run->end(); // a probe that cannot run must end, not leave the process waiting for ever
         return;
     }
     const bool seen = canvas.windowCanBeSeen();

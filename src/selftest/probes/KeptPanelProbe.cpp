@@ -46,7 +46,9 @@ struct Run;
 
 // A step runs `delay` seconds after the one before; one with `readyWhen` then waits for it to hold (as a
 // write and the library read after it may take long on a loaded machine), at most SelfTest::kPatience
-// seconds, and runs either way, so that its check says what it saw.
+// seconds, and runs either way, so that its check says what it saw. Where the condition is the window's
+// own answer to the step before, the check also asks that it held within the delay of the main thread's
+// own time (a loaded machine's waits for a CPU left out), or fails it as late (onTime).
 struct Step {
     double delay;
     std::function<void(Run&)> action;
@@ -59,7 +61,22 @@ struct Run {
     Pick first, second;
     std::vector<Step> steps;
     std::size_t next = 0;
+    // Of the step running now: the main thread's own seconds from the step before to its condition
+    // holding (none when it never held).
+    std::optional<double> readyAfter;
 };
+
+// One look of the wait's polls: a condition that holds at the first look after the delay is on time.
+constexpr double kLook = 0.1;
+
+// Whether the step's condition held within `limit` of the main thread's own time; says when it was late.
+bool onTime(const Run& run, double limit) {
+    if (!run.readyAfter || *run.readyAfter <= limit + kLook) return true;
+    std::printf("[panel]   ready after %.2f s of the main thread's own time, not within %.1f s\n", *run.readyAfter,
+                limit);
+    std::fflush(stdout);
+    return false;
+}
 
 // The text of the keyboard's text view, when the focus is in one.
 std::optional<QString> responderText() {
@@ -108,18 +125,28 @@ std::string quotedList(const std::vector<std::string>& ids) {
 void runNext(const std::shared_ptr<Run>& run) {
     if (run->next >= run->steps.size()) return;
     const Step step = run->steps[run->next];
-    QTimer::singleShot(int(std::lround(step.delay * 1000)), qApp, [run, step] {
-        SelfTest::whenHolds([run, step] { return !run->model || !step.readyWhen || step.readyWhen(*run); },
-                            SelfTest::kPatience,
-                            [run, step] {
-                                if (!run->model) {
-                                    QCoreApplication::quit();
-                                    return;
-                                }
-                                ++run->next;
-                                step.action(*run);
-                                runNext(run);
-                            });
+    auto since = std::make_shared<SelfTest::OwnTime>();
+    auto readyAt = std::make_shared<std::optional<double>>();
+    const auto ready = [run, step, since, readyAt] {
+        if (!run->model || !step.readyWhen) return true;
+        if (!step.readyWhen(*run)) return false;
+        *readyAt = since->seconds();
+        return true;
+    };
+    QTimer::singleShot(int(std::lround(step.delay * 1000)), qApp, [run, step, ready, readyAt] {
+        SelfTest::whenHolds(
+            ready, SelfTest::kPatience,
+            [run, step, readyAt] {
+                if (!run->model) {
+                    QCoreApplication::quit();
+                    return;
+                }
+                run->readyAfter = *readyAt;
+                ++run->next;
+                step.action(*run);
+                runNext(run);
+            },
+            kLook);
     });
 }
 
@@ -228,14 +255,14 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
         {0.8,
          [](Run& r) {
              check("Add tag… with the panel closed: it opens with its tag field",
-                   r.model->inspectorOpen() && tagFieldOpenFor(r.first.id, *r.model));
+                   r.model->inspectorOpen() && tagFieldOpenFor(r.first.id, *r.model) && onTime(r, 0.8));
              closeTagPicker();
          },
          [](Run& r) { return r.model->inspectorOpen() && tagFieldShownFor(r.first.id); }},
         {0.4, [](Run& r) { openTagPickerFor(r.first, *r.model); }},
         {0.6,
          [](Run& r) {
-             check("…with the panel open on that pick", tagFieldOpenFor(r.first.id, *r.model));
+             check("…with the panel open on that pick", tagFieldOpenFor(r.first.id, *r.model) && onTime(r, 0.6));
              closeTagPicker();
          },
          [](Run& r) { return tagFieldShownFor(r.first.id); }},
@@ -243,7 +270,7 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
         {0.4, [](Run& r) { openTagPickerFor(r.second, *r.model); }},
         {0.6,
          [](Run& r) {
-             check("…with the panel open on another pick", tagFieldOpenFor(r.second.id, *r.model));
+             check("…with the panel open on another pick", tagFieldOpenFor(r.second.id, *r.model) && onTime(r, 0.6));
              closeTagPicker();
              if (r.restore) r.restore();
          },

@@ -35,15 +35,16 @@ void line(const std::string& text) {
     std::fflush(stdout);
 }
 
-// The application ends once the event loop runs again: 0 for a normal run, 1 after a ✗ line.
-void quitWith(int status) {
+// Every run, whatever it found, closes the menus and ends the application in the ordinary way once the
+// event loop runs again: a failure is told by its ✗ line (and the picture it never wrote).
+void quit() {
     MenuController::shared().closeAll(false);
-    QTimer::singleShot(0, [status] { QCoreApplication::exit(status); });
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
 }
 
 void fail(const std::string& what) {
     line("\u2717 " + what);
-    quitWith(1);
+    quit();
 }
 
 // Milliseconds since the machine started, never the same twice: each press is an event of its own.
@@ -179,7 +180,7 @@ void captureWindow(QWidget* window, const QString& path) {
 void finish(QPointer<QWidget> window, QPointer<AppModel> model, const QString& path,
             const std::optional<std::string>& id, bool returned) {
     if (!window || !model) {
-        quitWith(1);
+        quit();
         return;
     }
     if (returned) {
@@ -191,13 +192,13 @@ void finish(QPointer<QWidget> window, QPointer<AppModel> model, const QString& p
     }
     printCards(window);
     captureWindow(window, path);
-    quitWith(0);
+    quit();
 }
 
 void drive(QPointer<QWidget> window, QPointer<AppModel> model, const QString& path, bool onCanvas,
            const EnvironmentTable& environment) {
     if (!window || !model) {
-        quitWith(1);
+        quit();
         return;
     }
     MenuController& menus = MenuController::shared();

@@ -4,8 +4,8 @@
 // launch it right-clicks one card of the grid (on "move-canvas", the first picture on the canvas of
 // the board ROZA_SNAPSHOT_MOVE_BOARD names, "Posters" when it is missing), opens the card menu's Move to board flyout
 // from the keyboard, types into it and presses more keys as the environment asks, prints a line describing the flyout
-// and the open cards, writes the window with its open menu cards as a picture at scale 2, closes the menus and quits:
-// status 0, or 1 after a "[move] ✗" line. Main thread only.
+// and the open cards, writes the window with its open menu cards as a picture at scale 2, closes the menus and quits
+// in the ordinary way; a failure prints a "[move] ✗" line, writes no picture and quits the same way. Main thread only.
 //
 // ROZA_SNAPSHOT_MOVE: the card to right-click, counted from 0 in the grid's order (card 0 when
 // missing or not a number). ROZA_SNAPSHOT_DELAY: seconds before the click (3 when missing or not a

@@ -131,11 +131,7 @@ void step(Run& run, const std::string& label, bool passed) {
 
 // "<prefix>-<name>.png" of the settings window; a picture that can't be made or written is skipped.
 void picture(const Run& run, const char* name) {
-    if (!run.settings) return;
-    const QImage shot = Snapshot::windowPicture(*run.settings);
-    if (shot.isNull()) return;
-    QFile file(run.prefix + "-" + name + ".png");
-    if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
+    if (run.settings) Snapshot::writeWindowPictureNamed(*run.settings, run.prefix, QString::fromUtf8(name));
 }
 
 // "<prefix>-<name>.png" of the open menu's card at `depth` (0: the root card).
@@ -199,9 +195,9 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The pause named is the window's own, the one the step is judged by (MainWatch).
 std::string freezeLabel(const std::string& head, const MainWatch& watch) {
-    return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms of its own, " +
-           std::to_string(watch.longestWholePauseMs()) + " ms with the waits for a CPU)";
+    return head + " (longest pause " + std::to_string(watch.longestPauseMs()) + " ms)";
 }
 
 // A phase sampled for more than 3 s is judged: its words never stood still `limitMs` or longer.

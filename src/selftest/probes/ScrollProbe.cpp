@@ -11,6 +11,7 @@
 #include "desktop/WheelDelivery.h"
 #include "model/AppModel.h"
 #include "prefs/LaunchClock.h"
+#include "selftest/probes/MotionCheck.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
@@ -80,14 +81,6 @@ JSONValue texts(const std::vector<std::string>& list) {
     return JSONValue::array(std::move(array));
 }
 
-std::optional<std::string> chosenItem(const AppModel& model) {
-    const ItemList& items = model.items();
-    for (const auto& item : items)
-        if (item.kind == "image") return item.id;
-    if (items.size() > 0) return items[0].id;
-    return std::nullopt;
-}
-
 CheckTask<void> run(QPointer<MainWindow> window, std::string path, std::shared_ptr<QTimer> timer,
                     std::shared_ptr<FirstMove> state) {
     const int rounds = roundsFrom(Environment::value("ROZA_SCROLL_ROUNDS"));
@@ -99,7 +92,7 @@ CheckTask<void> run(QPointer<MainWindow> window, std::string path, std::shared_p
     co_await pauseFor(2);
 
     std::vector<Scene> table;
-    if (window) table = scenes(window, window->model(), chosenItem(window->model()));
+    if (window) table = scenes(window, window->model(), MotionCheck::pickItem(window->model().items()));
 
     std::vector<std::string> ghostNamed;
     {

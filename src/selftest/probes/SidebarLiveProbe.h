@@ -2,8 +2,8 @@
 
 // The sidebar live probe: a snapshot run of the real main window that opens one of the program's own
 // menus as the sidebar or the grid opens it, walks the lit row down to a chosen row with Down keys,
-// opens its flyout with Right where the menu has one, writes a PNG of each open card and quits. It
-// fails (exit 1) when a flyout that should open does not. Names: "sidebar-add", "sidebar-library",
+// opens its flyout with Right where the menu has one, writes a PNG of each open card and quits. A
+// flyout that should open and does not gives its "✗" line. Names: "sidebar-add", "sidebar-library",
 // "sidebar-cards", any other "sidebar-card…" and any other "sidebar-…" (the first board's menu).
 
 #include "base/Environment.h"

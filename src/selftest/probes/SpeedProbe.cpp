@@ -194,24 +194,16 @@ void recordSample(Run& run, const std::string& name, std::size_t from, double st
     run.state.record(name, sampleOf(own, run.meter.droppedFrames(start, monotonicSeconds())));
 }
 
-void openCardMenu(Run& run, const std::string& id) {
+// The grid's card menu for `id`, opened next to `anchor` (in the content view, from its top left) as a
+// control's menu opens: under it 6 points down, or above it when there is more room there, inside the
+// window's screen; the click that just closed a menu there does not open it again.
+void openCardMenu(Run& run, const std::string& id, const QRectF& anchor) {
     GridController* controller = run.controller.data();
     MainWindow* window = run.window.data();
     if (!controller || !window) return;
-    std::vector<MenuEntry> entries = controller->cardMenu(id);
     QWidget* content = window->centralWidget() ? window->centralWidget() : window;
-    const QPointF at = content->mapToGlobal(QPointF(640, 360));
-    MenuController& menus = MenuController::shared();
-    // The click that just closed a menu at this spot does not open one again, as on the grid.
-    if (const auto& dismissed = menus.dismissed();
-        dismissed && FrameClock::now() - dismissed->time < MenuController::toggleGuard &&
-        QRectF(at, QSizeF(0, 0)).adjusted(-1, -1, 1, 1).contains(dismissed->point))
-        return;
-    if (entries.empty()) {
-        menus.closeAll(false);
-        return;
-    }
-    menus.openAt(std::move(entries), window, at, 216);
+    const QRectF inWindow = anchor.translated(content->mapTo(window, QPoint(0, 0)));
+    MenuController::shared().openUnder(controller->cardMenu(id), inWindow, window, 216, 300);
 }
 
 // One change of a measured action.
@@ -268,7 +260,7 @@ void perform(Run& run, const Step& step) {
         Viewer::shared().closeFull(true);
         break;
     case Step::Do::openCardMenu:
-        openCardMenu(run, run.cards[std::size_t(step.index)]);
+        openCardMenu(run, run.cards[std::size_t(step.index)], QRectF(640, 360, 0, 0));
         break;
     case Step::Do::foldSidebar:
         model.setSidebarCollapsed(step.flag);
@@ -358,8 +350,12 @@ CheckTask<void> measureGesture(Run* run, Step step) {
     const double startCoordinate = coordinate();
     run->state.marks.push_back({start, step.name});
 
-    if (flick) {
+    if (flick && step.flag) {
         auto gesture = flickPad(target, step.value);
+        co_await std::move(gesture);
+    } else if (flick) {
+        // By hand: the fingers' two-finger pan, without the trackpad's phases.
+        auto gesture = panByPad(target, false, step.value);
         co_await std::move(gesture);
     } else if (pan) {
         auto gesture = panByPad(target, sideways, step.value);
@@ -470,6 +466,9 @@ CheckTask<void> act(Run* run, Step step) {
         break;
     case Step::Do::scrollTo:
         scrollClipTo(run->scroll, step.value);
+        break;
+    case Step::Do::startPeak:
+        run->peak = memoryFootprintMB();
         break;
     case Step::Do::notePeak:
         run->peak = std::max(run->peak, memoryFootprintMB());

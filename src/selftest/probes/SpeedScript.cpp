@@ -171,7 +171,7 @@ std::vector<Step> script(const ScriptFacts& facts) {
 
     // Scrolling by code, from the top.
     w.act(Do::scrollTo, 0);
-    w.act(Do::notePeak);
+    w.act(Do::startPeak);
     for (int r = 0; r < reps; ++r)
         if (on("scroll")) {
             w.frames("scroll fast (4,000 pt/s)", Do::scrollFast, 90, r * 24000.0);

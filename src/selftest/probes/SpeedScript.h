@@ -69,7 +69,8 @@ struct Step {
         putPanelWidth,
         putFrame,
         scrollTo,    // the grid to `value` points from its top
-        notePeak,    // the peak memory while scrolling takes the footprint now
+        startPeak,   // the peak memory while scrolling starts from the footprint now
+        notePeak,    // the peak memory while scrolling takes the footprint now when it is higher
         beginFlicks, // trackpad flicks when `flag`: switches set, pointer pinned, autoplay while hidden
         endFlicks,
         aimPointer,

@@ -75,8 +75,9 @@ struct SweepHarness {
 // Main thread; once per process, later calls do nothing.
 void installSweepHarness();
 bool sweepHarnessInstalled();
-// Makes the widget's class accept first clicks while a key window is pretended; once per class.
-// Returns whether this call armed the class.
+// Arms the widget's class for first clicks while a key window is pretended; once per class. A window
+// behind others takes its first click on this desktop anyway (no class refuses one), so arming only
+// records the class. Returns whether this call armed it.
 bool interceptFirstMouse(const QWidget* view);
 // Clicks `window` at `at` (window coordinates) as the pointer would: the pointer there at once, the
 // press 0.15 s on and the release 0.19 s on, each posted at the end of the window's event queue; the

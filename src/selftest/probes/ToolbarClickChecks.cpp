@@ -2,6 +2,7 @@
 
 #include "desktop/DesktopFocus.h"
 #include "desktop/EventSynth.h"
+#include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
@@ -104,7 +105,7 @@ void run(QWidget* window, AppModel& model, const EnvironmentTable& environment, 
     run->restore = std::move(restore);
     run->chatAtStart = chatOpen();
     run->panelAtStart = model.inspectorOpen();
-    if (processEnvironmentValue("ROZA_SNAPSHOT_BACKGROUND", environment) == std::optional<std::string>("1")) {
+    if (Kit::snapshotBackgroundIn(environment)) {
         // The window system reports the focus going a moment later; the line after says where it went.
         DesktopFocus::letGo();
         QTimer::singleShot(300, [run] { begin(run); });

@@ -78,7 +78,6 @@ std::string decimal(double value) {
 }
 
 struct Run {
-    QPointer<QWidget> window;
     QPointer<AppModel> model;
     std::function<void()> finish;
     int before = -1;                // U
@@ -409,9 +408,8 @@ void checkSearchKeys(const RunPointer& run) {
 
 } // namespace
 
-void run(QWidget* window, AppModel& model, std::function<void()> finish) {
+void run(QWidget*, AppModel& model, std::function<void()> finish) {
     auto state = std::make_shared<Run>();
-    state->window = window;
     state->model = &model;
     state->finish = std::move(finish);
     check("the search does not take the caret when the window opens", field() == nullptr);

@@ -17,6 +17,8 @@
 #include "selftest/SelfTest.h"
 #include "shell/FullScreenTopBar.h"
 #include "shell/Snapshot.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/Palette/CommandPalette.h"
 #include "UI/Toolbar/plain/ToolbarPlaces.h"
 #include "UI/Toolbar/ToolbarView.h"
 
@@ -133,6 +135,25 @@ void renderCardAt2x(const QString& path) {
     line("[toolbar] card at 2x → " + out.toStdString());
 }
 
+// The item the full view shows, or "closed".
+std::string fullViewText() { return Viewer::shared().fullID().value_or("closed"); }
+
+// Types into whatever holds the caret, then says where the words went: the search field, or the
+// palette when it is open; with `thenReturn`, Return follows 0.3 s later in the same field.
+void typeIntoField(const std::string& text, bool thenReturn) {
+    QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (field) field->insert(QString::fromStdString(text));
+    const CommandPalette& palette = CommandPalette::shared();
+    line("[toolbar] typed into the " +
+         (palette.isOpen() ? "palette (\"" + palette.text() + "\")" : std::string("search field")));
+    if (field && thenReturn)
+        QTimer::singleShot(300, [field] {
+            if (!field) return;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(field, &press);
+        });
+}
+
 void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int tool, const SavedWindowState& saved,
             bool typed, bool focused) {
     QWidget* content = contentOf(window);
@@ -140,8 +161,8 @@ void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int 
     line("[toolbar] " + std::to_string(model.searchResults().size()) + " items shown for this view, " +
          std::to_string(model.items().size()) + " in the library");
     if (typed)
-        line("[toolbar] after typing \"" + model.query() + "\": full view closed, caret in the search " +
-             (caretInSearch() ? "true" : "false"));
+        line("[toolbar] after typing \"" + model.query() + "\": full view " + fullViewText() +
+             ", caret in the search " + (caretInSearch() ? "true" : "false"));
     if (focused) {
         const bool key = window && window->isActiveWindow();
         line(std::string("[toolbar] caret in the search ") + (caretInSearch() ? "true" : "false") + ", window key " +
@@ -322,70 +343,49 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     const bool paletteKeys = paletteKeyRun.has_value();
     QPointer<QWidget> held(window);
     AppModel* modelPointer = &model;
-    if (name == "panel-kept") {
-        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
-            if (!held) return;
+    const auto finishWith = [=] {
+        MenuController::shared().closeAll(false);
+        restore(*modelPointer, saved, held.data());
+    };
+    QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
+        if (!held) return;
+        // The caret, the typing and the palette come first, for the scripted runs as for a still.
+        if (focus) Command::perform(Command::find);
+        if (type) {
+            line("[toolbar] before typing: full view " + fullViewText());
+            Command::perform(Command::find);
+            QTimer::singleShot(300, [text = *type, typeReturn] { typeIntoField(text, typeReturn); });
+        }
+        if (palette) PaletteProbes::openForStill(held.data(), *palette, paletteKeyRun);
+        if (name == "panel-kept") {
             KeptPanelProbe::run(held.data(), *modelPointer, [=] {
-                MenuController::shared().closeAll(false);
-                restore(*modelPointer, saved, held.data());
+                finishWith();
                 QCoreApplication::quit();
             });
-        });
-        return;
-    }
-    if (name == "toolbar-focus") {
-        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
-            if (!held) return;
+            return;
+        }
+        if (name == "toolbar-focus") {
             FocusProbe::run(held.data(), *modelPointer, path, captureWindow, [=] {
-                MenuController::shared().closeAll(false);
-                restore(*modelPointer, saved, held.data());
+                finishWith();
                 QCoreApplication::quit();
             });
-        });
-        return;
-    }
-    if (name == "toolbar-clicks") {
-        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
-            if (!held) return;
-            ToolbarClickChecks::run(held.data(), *modelPointer, environment, [=] {
-                MenuController::shared().closeAll(false);
-                restore(*modelPointer, saved, held.data());
-            });
-        });
-        return;
-    }
-    if (name == "toolbar-keys") {
-        QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
-            if (!held) return;
+            return;
+        }
+        if (name == "toolbar-clicks") {
+            ToolbarClickChecks::run(held.data(), *modelPointer, environment, finishWith);
+            return;
+        }
+        if (name == "toolbar-keys") {
             ToolbarKeyChecks::run(held.data(), *modelPointer,
                                   [=] { finish(held, *modelPointer, path, 3, saved, false, false); });
-        });
-        return;
-    }
-    QTimer::singleShot(int(std::lround(wait * 1000)), [=] {
-        if (fullScreenBar && held) {
+            return;
+        }
+        if (fullScreenBar) {
             modelPointer->setFullScreen(true);
             // The pointer rests at the screen's top edge, on the bar it brought down.
             QCursor::setPos(held->mapToGlobal(QPoint(held->width() / 2, 0)));
             if (auto* bar = held->findChild<FullScreenTopBar*>()) bar->reveal();
         }
-        if (focus) Command::perform(Command::find);
-        if (type) {
-            line("[toolbar] before typing: full view closed");
-            Command::perform(Command::find);
-            QTimer::singleShot(300, [text = *type, typeReturn] {
-                QPointer<QLineEdit> field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-                if (field) field->insert(QString::fromStdString(text));
-                line("[toolbar] typed into the search field");
-                if (field && typeReturn)
-                    QTimer::singleShot(300, [field] {
-                        if (!field) return;
-                        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                        QApplication::sendEvent(field, &press);
-                    });
-            });
-        }
-        if (palette) PaletteProbes::openForStill(held.data(), *palette, paletteKeyRun);
         const int tool = toolFor(name);
         if (tool <= 2 && ToolbarView::openHook()) ToolbarView::openHook()(ToolbarTool(tool));
         // The palette answers from the index of words, which a loaded machine may still be making

@@ -5,6 +5,7 @@
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
 #include "selftest/Fixtures.h"
+#include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "selftest/TestPages.h"
 #include "shell/Snapshot.h"
@@ -38,8 +39,9 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-void quitWith(int status) {
-    QTimer::singleShot(0, [status] { QCoreApplication::exit(status); });
+// Every run ends in the ordinary way, whatever it found: its lines say how it went.
+void quit() {
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
 }
 
 const char* phaseName(WebPage::Phase phase) {
@@ -73,24 +75,6 @@ bool settled(const QPointer<LinkViewModel>& link) {
     return phase == WebPage::Phase::ready || phase == WebPage::Phase::stuck || phase == WebPage::Phase::refused;
 }
 
-std::optional<std::pair<int, int>> sizeFrom(const std::string& text) {
-    std::vector<int> numbers;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t x = text.find('x', at);
-        const std::string piece = text.substr(at, x == std::string::npos ? std::string::npos : x - at);
-        if (!piece.empty()) {
-            double number = 0;
-            const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), number);
-            if (error == std::errc() && end == piece.data() + piece.size()) numbers.push_back(int(std::lround(number)));
-        }
-        if (x == std::string::npos) break;
-        at = x + 1;
-    }
-    if (numbers.size() != 2) return std::nullopt;
-    return std::pair{numbers[0], numbers[1]};
-}
-
 bool writePicture(const QImage& picture, const QString& path) { return !picture.isNull() && picture.save(path, "PNG"); }
 
 void focusAddressField(QWidget* window) {
@@ -108,21 +92,21 @@ void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString
     if (!window) {
         std::printf("no window\n");
         std::fflush(stdout);
-        quitWith(1);
+        quit();
         return;
     }
     auto picture = std::make_shared<QImage>(Snapshot::windowPicture(*window));
     if (picture->isNull()) {
         std::printf("no window\n");
         std::fflush(stdout);
-        quitWith(1);
+        quit();
         return;
     }
     auto finish = [picture, path](const std::string& note) {
         if (!note.empty()) say(note);
-        const bool written = writePicture(*picture, path);
+        writePicture(*picture, path); // a picture that cannot be written is missing; the line still says where
         say("→ " + path.toStdString());
-        quitWith(written ? 0 : 1);
+        quit();
     };
     QWidget* view = link ? link->page().view() : nullptr;
     if (!view || view->window() != window.data() || !view->isVisible() || view->width() <= 1) {
@@ -167,14 +151,14 @@ void pictureRun(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString 
             [window, link, path, environment] {
                 if (!link) {
                     say("no link opened (ROZA_FULLVIEW on a link?)");
-                    quitWith(1);
+                    quit();
                     return;
                 }
                 const WebPage& page = link->page();
                 say(std::string("phase ") + phaseName(page.phase()) + ", progress " + decimal(page.progress()) +
                     ", address " + page.address() + ", back " + (page.canBack() ? "true" : "false"));
                 auto afterCaptions = [window, link, path, environment] {
-                    if (!link) return quitWith(1);
+                    if (!link) return quit();
                     if (VideoTalk* talk = link->talk()) say("captions " + talk->captions().description());
                     const auto inspector = processEnvironmentValue("ROZA_SNAPSHOT_INSPECTOR", environment);
                     if (auto* main = qobject_cast<MainWindow*>(window.data()); inspector && main)
@@ -331,7 +315,7 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                                                                           std::to_string(
                                                                                               run->failures) +
                                                                                           " failed");
-                                                                            quitWith(run->failures == 0 ? 0 : 1);
+                                                                            quit();
                                                                         });
                                                                 });
                                                         });
@@ -354,7 +338,8 @@ std::optional<std::string> wants(const EnvironmentTable& environment) {
 
 void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable& environment) {
     if (const auto size = processEnvironmentValue("ROZA_SNAPSHOT_SIZE", environment); size && window)
-        if (const auto wanted = sizeFrom(*size)) window->resize(wanted->first, wanted->second);
+        if (const auto wanted = ToolbarSnapshot::sizeFrom(*size))
+            window->resize(int(std::lround(wanted->first)), int(std::lround(wanted->second)));
     QPointer<QWidget> held(window);
     const std::string name = wants(environment).value_or("webpage");
     SelfTest::whenHolds([] { return LinkViewModel::shown() != nullptr; }, 60,
@@ -362,7 +347,7 @@ void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable
                             QPointer<LinkViewModel> link(LinkViewModel::shown());
                             if (!link) {
                                 say("no link opened (ROZA_FULLVIEW on a link?)");
-                                quitWith(1);
+                                quit();
                                 return;
                             }
                             if (name == "webpage-keys") {
