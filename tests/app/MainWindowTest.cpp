@@ -306,6 +306,28 @@ TEST_F(MainWindowTest, TheToolbarBandIsTheTitleBarWithTheWindowsOwnButtons) {
     EXPECT_FALSE(window.isVisible());
 }
 
+// Maximised by its own button, the window is saved so and opens maximised again, its restored frame kept.
+TEST_F(MainWindowTest, AWindowMaximisedByItsButtonOpensMaximisedAgain) {
+    {
+        MainWindow window;
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        window.shell().titleBarButtons()[2]->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.isMaximized());
+        window.saveFrame(true);
+    }
+    MainWindow again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again.isMaximized());
+    EXPECT_EQ(again.shell().titleBarButtons()[2]->accessibleName().toStdString(), "Restore");
+    again.shell().titleBarButtons()[2]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(again.size(), QSize(1100, 700));
+}
+
 // The menu row's empty part, after its last menu, moves the window as the band does; its menus keep theirs.
 TEST_F(MainWindowTest, TheMenuRowsEmptyPartMovesTheWindow) {
     MainWindow window;
