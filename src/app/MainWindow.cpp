@@ -141,7 +141,9 @@ MainWindow::MainWindow() {
     });
 
     connect(model_.get(), &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::fullScreen) foldMenuBar();
+        if (field != AppModel::Field::fullScreen) return;
+        foldMenuBar();
+        placeWindowButtons();
     });
     model_->openAtLaunch();
     // Sync follows the window's library from launch, so the sidebar hears of it before settings open;
@@ -227,7 +229,8 @@ void MainWindow::publishChrome() {
 
 void MainWindow::placeWindowButtons() {
     if (!shell_) return; // not made yet
-    const bool fullScreen = isFullScreen();
+    // What the shell draws as full screen (a still of the full-screen bar says so without the window's state).
+    const bool fullScreen = isFullScreen() || model_->fullScreen();
     for (std::size_t i = 0; i < shell_->titleBarButtons().size(); ++i) {
         TitleBarButton* button = shell_->titleBarButtons()[i];
         button->setVisible(!fullScreen);

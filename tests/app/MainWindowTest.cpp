@@ -293,6 +293,11 @@ TEST_F(MainWindowTest, TheToolbarBandIsTheTitleBarWithTheWindowsOwnButtons) {
     window.showNormal();
     QApplication::processEvents();
     for (TitleBarButton* button : buttons) EXPECT_TRUE(button->isVisibleTo(&window));
+    // A still of the full-screen bar draws the shell as full screen without the window's state: they go there too.
+    window.model().setFullScreen(true);
+    for (TitleBarButton* button : buttons) EXPECT_FALSE(button->isVisibleTo(&window));
+    window.model().setFullScreen(false);
+    for (TitleBarButton* button : buttons) EXPECT_TRUE(button->isVisibleTo(&window));
 
     buttons[1]->click();
     QApplication::processEvents();
