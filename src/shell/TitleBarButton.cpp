@@ -1,6 +1,7 @@
 #include "shell/TitleBarButton.h"
 
 #include "kit/design/Colours.h"
+#include "kit/TooltipAnchor.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,7 +15,7 @@ TitleBarButton::TitleBarButton(Role role, int side, QWidget* parent)
     setFocusPolicy(Qt::NoFocus); // the keys stay with the page: F11 and Escape leave full screen
     setFixedSize(side, side);
     setAccessibleName(nameFor(role_, false));
-    setToolTip(accessibleName());
+    tip_ = new TooltipAnchor(this, accessibleName(), std::nullopt);
     connect(this, &QAbstractButton::pressed, this, [this] { press_.setLit(true); });
     connect(this, &QAbstractButton::released, this, [this] { press_.setLit(false); });
 }
@@ -38,7 +39,7 @@ void TitleBarButton::setWindowMaximized(bool maximized) {
     maximized_ = maximized;
     if (role_ != Role::maximize) return;
     setAccessibleName(nameFor(role_, maximized_));
-    setToolTip(accessibleName());
+    tip_->update(accessibleName(), std::nullopt);
     update();
 }
 

@@ -11,6 +11,8 @@
 
 namespace roza {
 
+class TooltipAnchor;
+
 class TitleBarButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -22,9 +24,10 @@ public:
     TitleBarButton(Role role, int side, QWidget* parent);
 
     Role role() const { return role_; }
-    // What a screen reader and the tooltip say: "Close", "Minimize", "Maximize" ("Restore" while the
+    // What a screen reader and the kit's tooltip say: "Close", "Minimize", "Maximize" ("Restore" while the
     // window is maximised) and "Exit Full Screen".
     static QString nameFor(Role role, bool maximized);
+    const TooltipAnchor& tooltip() const { return *tip_; }
     // Follows the window's state: the maximize button names and draws restore while it is maximised.
     void setWindowMaximized(bool maximized);
 
@@ -40,6 +43,7 @@ private:
     bool maximized_ = false;
     WidgetFade hover_;
     WidgetFade press_;
+    TooltipAnchor* tip_;
 };
 
 } // namespace roza

@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "kit/TooltipAnchor.h"
 #include "kit/WindowDragArea.h"
 #include "kit/WindowEdgeGrips.h"
 #include "kit/WindowRoomReader.h"
@@ -265,6 +266,7 @@ TEST_F(MainWindowTest, TheToolbarBandIsTheTitleBarWithTheWindowsOwnButtons) {
         SCOPED_TRACE(names[i]);
         TitleBarButton* button = buttons[i];
         EXPECT_EQ(button->accessibleName().toStdString(), names[i]);
+        EXPECT_EQ(button->tooltip().text(), button->accessibleName()); // the kit's tooltip says the same
         EXPECT_TRUE(button->isVisibleTo(&window));
         EXPECT_EQ(button->x(), 24 + TitleBarButton::windowStep * int(i));
         EXPECT_EQ(button->y() + button->height() / 2, ShellLayout::toolbarHeight / 2);
@@ -281,6 +283,7 @@ TEST_F(MainWindowTest, TheToolbarBandIsTheTitleBarWithTheWindowsOwnButtons) {
     QApplication::processEvents();
     EXPECT_TRUE(window.isMaximized());
     EXPECT_EQ(buttons[2]->accessibleName().toStdString(), "Restore");
+    EXPECT_EQ(buttons[2]->tooltip().text(), QString("Restore"));
     buttons[2]->click();
     QApplication::processEvents();
     EXPECT_FALSE(window.isMaximized());
