@@ -210,9 +210,11 @@ void AppDelegate::buildLaunch() {
         if (backgroundSnapshot()) {
             window_->setAttribute(Qt::WA_ShowWithoutActivating);
             window_->show();
+            window_->placeWindowButtons();
         } else {
             window_->show();
             window_->raise();
+            window_->placeWindowButtons();
             window_->activateWindow();
         }
     });

@@ -6,11 +6,14 @@
 #include "app/SyncFlows.h"
 #include "base/SerialQueue.h"
 #include "kit/Toasts.h"
+#include "kit/WindowDragArea.h"
+#include "kit/WindowEdgeGrips.h"
 #include "kit/WindowRoomReader.h"
 #include "model/AppModel.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
 #include "shell/LibraryShell.h"
+#include "shell/TitleBarButton.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
@@ -29,6 +32,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -86,6 +90,8 @@ MainWindow::MainWindow() {
         menuBarHeight_ = std::max(0, screen->availableGeometry().top() - screen->geometry().top());
 
     setWindowTitle(QString::fromStdString(Channel::current().name));
+    // The toolbar band is the title bar: the desktop frames the window with nothing of its own.
+    setWindowFlag(Qt::FramelessWindowHint);
     resize(contentSize);
     setMinimumSize(leastSize);
     shell_ = new LibraryShell(*model_, Toasts::shared());
@@ -135,7 +141,9 @@ MainWindow::MainWindow() {
     });
 
     connect(model_.get(), &AppModel::changed, this, [this](AppModel::Field field) {
-        if (field == AppModel::Field::fullScreen) foldMenuBar();
+        if (field != AppModel::Field::fullScreen) return;
+        foldMenuBar();
+        placeWindowButtons();
     });
     model_->openAtLaunch();
     // Sync follows the window's library from launch, so the sidebar hears of it before settings open;
@@ -143,6 +151,7 @@ MainWindow::MainWindow() {
     SyncFlows::install(SyncSettingsState::shared());
     SyncSettingsState::shared().watch(*model_);
     restoreFrame();
+    edgeGrips_ = new WindowEdgeGrips(this);
 }
 
 void MainWindow::paste() { BoardImportWindow::paste(); }
@@ -218,6 +227,46 @@ void MainWindow::publishChrome() {
     if (!chrome.fullScreen) model_->setMenuBarDrop(0);
 }
 
+void MainWindow::placeWindowButtons() {
+    if (!shell_) return; // not made yet
+    // What the shell draws as full screen (a still of the full-screen bar says so without the window's state).
+    const bool fullScreen = isFullScreen() || model_->fullScreen();
+    for (std::size_t i = 0; i < shell_->titleBarButtons().size(); ++i) {
+        TitleBarButton* button = shell_->titleBarButtons()[i];
+        button->setVisible(!fullScreen);
+        if (fullScreen) continue;
+        button->setWindowMaximized(isMaximized());
+        const QPoint target(buttonsInset + TitleBarButton::windowStep * int(i), buttonsMiddle - button->height() / 2);
+        if (button->pos() != target) button->move(target);
+    }
+}
+
+void MainWindow::placeMenuRowDrag() {
+    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    if (!bar) return;
+    if (!menuRowDrag_ || menuRowDrag_->parentWidget() != bar) {
+        delete menuRowDrag_;
+        menuRowDrag_ = new WindowDragArea(bar);
+        menuRowDrag_->setObjectName("menuRowDrag"); // the bar's events reach eventFilter, which sees them all
+    }
+    int end = 0;
+    for (QAction* action : bar->actions())
+        if (action->isVisible()) end = std::max(end, bar->actionGeometry(action).right() + 1);
+    menuRowDrag_->setGeometry(end, 0, std::max(0, bar->width() - end), bar->height());
+    menuRowDrag_->show();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuWidget() && menuRowDrag_) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize) placeMenuRowDrag();
+        // The bar lays its menus out again once the change has been handled.
+        if (type == QEvent::ActionAdded || type == QEvent::ActionRemoved || type == QEvent::ActionChanged)
+            QMetaObject::invokeMethod(this, &MainWindow::placeMenuRowDrag, Qt::QueuedConnection);
+    }
+    return FirstClickWindow::eventFilter(watched, event);
+}
+
 void MainWindow::foldMenuBar() {
     // In full screen the menus come down with the bar at the top edge. The window's own menu bar
     // folds to no height rather than hiding, so its rows' keys keep working.
@@ -261,6 +310,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::changeEvent(QEvent* event) {
     FirstClickWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) publishChrome();
+    if (event->type() == QEvent::WindowStateChange || event->type() == QEvent::ActivationChange) placeWindowButtons();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -279,6 +329,8 @@ void MainWindow::showEvent(QShowEvent* event) {
     // restored in full screen had folded what menu bar there was: it folds here too, or the window
     // opened in full screen kept its menus over the edge the bar comes down from.
     foldMenuBar();
+    placeMenuRowDrag();
+    placeWindowButtons();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -288,6 +340,7 @@ void MainWindow::moveEvent(QMoveEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     FirstClickWindow::resizeEvent(event);
+    placeWindowButtons();
     publishChrome();
     if (isVisible()) frameSave_.start();
 }

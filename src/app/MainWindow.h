@@ -1,14 +1,18 @@
 #pragma once
 
 // The application's one main window (on the first-click window base): it holds the library shell and owns the window's
-// model, an AppModel over preferences of its own. It decides its size, its saved frame and its title; the desktop draws
-// its title bar. It tells the model whether it is in full screen and how much of it lies above the screen, and it hides
-// instead of closing while the status item offers a way back; a close it allows ends the run. In full screen its menus
-// come down with the shell's bar at the screen's top edge, and F11 or Escape leaves full screen.
+// model, an AppModel over preferences of its own. It decides its size, its saved frame and its title, which names it to
+// the desktop (the task bar, Alt+Tab) and is drawn nowhere: the window has no frame from the desktop, the shell's
+// 64-point toolbar band is its title bar (dragging its empty part moves the window, a double-click there maximises it),
+// the window places its own close, minimize and maximize buttons in the band, and grips along its edges resize it
+// through the window manager. It tells the model whether it is in full screen and how much of it lies above the screen,
+// and it hides instead of closing while the status item offers a way back; a close it allows ends the run. In full
+// screen its menus come down with the shell's bar at the screen's top edge, and F11 or Escape leaves full screen.
 
 #include "base/JSONValue.h"
 #include "kit/FirstClickWindow.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 
@@ -21,6 +25,8 @@ namespace roza {
 class AppModel;
 class LibraryShell;
 class Prefs;
+class WindowDragArea;
+class WindowEdgeGrips;
 
 class MainWindow : public FirstClickWindow {
     Q_OBJECT
@@ -69,6 +75,12 @@ public:
 
     // Tells the model the window's chrome now (only what changed reaches its observers).
     void publishChrome();
+    // Puts the window's buttons in the toolbar band: close, minimize and maximize, `TitleBarButton::windowStep`
+    // apart from 24 points in, centred 32 points below the band's top (the middle of its 64 points); in
+    // full screen they are not moved, and hidden (the bar at the top edge has its own).
+    void placeWindowButtons();
+    static constexpr int buttonsInset = 24;
+    static constexpr int buttonsMiddle = 32;
     // Writes the window's frame under its name, behind the window's thread; with `wait`, returns once
     // it and every frame before it are on the disk.
     void saveFrame(bool wait = false) const;
@@ -80,6 +92,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -88,10 +101,14 @@ protected:
 private:
     void restoreFrame();
     void foldMenuBar();
+    // The menu row's empty part, after its last menu, moves the window as the toolbar band does.
+    void placeMenuRowDrag();
 
     std::shared_ptr<Prefs> prefs_;
     std::unique_ptr<AppModel> model_;
-    LibraryShell* shell_;
+    LibraryShell* shell_ = nullptr;
+    WindowEdgeGrips* edgeGrips_ = nullptr;
+    QPointer<WindowDragArea> menuRowDrag_;
     double menuBarHeight_ = 0;
     QTimer frameSave_;
 };

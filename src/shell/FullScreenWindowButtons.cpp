@@ -1,10 +1,7 @@
 #include "shell/FullScreenWindowButtons.h"
 
 #include "desktop/DesktopSettings.h"
-#include "kit/design/Colours.h"
-
-#include <QPainter>
-#include <QPainterPath>
+#include "shell/TitleBarButton.h"
 
 #include <algorithm>
 #include <sstream>
@@ -12,53 +9,6 @@
 namespace roza {
 
 namespace {
-
-// One title-bar button: a flat circle that fills as the pointer comes over it and darker while
-// pressed, with its symbol drawn in the middle.
-class TitleBarButton : public QAbstractButton {
-public:
-    TitleBarButton(FullScreenWindowButtons::Button role, QWidget* parent) : QAbstractButton(parent), role_(role) {
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus); // the keys stay with the page: F11 and Escape leave full screen
-        const QString name = role == FullScreenWindowButtons::Button::close ? "Close" : "Exit Full Screen";
-        setAccessibleName(name);
-        setToolTip(name);
-        setFixedSize(FullScreenWindowButtons::buttonSize, FullScreenWindowButtons::buttonSize);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ColourToken& fill =
-            isDown() ? Colours::fillPressed : (underMouse() ? Colours::fillHover : Colours::fillRest);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill.color());
-        painter.drawEllipse(QRectF(rect()));
-        QPen pen(Colours::foreground.color(), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const QPointF c = QRectF(rect()).center();
-        if (role_ == FullScreenWindowButtons::Button::close) {
-            const double r = 4;
-            painter.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
-            painter.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
-            return;
-        }
-        // Restore: a window in front of another, as the desktop's own "leave full screen" shows.
-        painter.drawRect(QRectF(c.x() - 4.5, c.y() - 2, 6.5, 6.5));
-        QPainterPath behind;
-        behind.moveTo(c.x() - 2, c.y() - 2);
-        behind.lineTo(c.x() - 2, c.y() - 4.5);
-        behind.lineTo(c.x() + 4.5, c.y() - 4.5);
-        behind.lineTo(c.x() + 4.5, c.y() + 2);
-        behind.lineTo(c.x() + 2, c.y() + 2);
-        painter.drawPath(behind);
-    }
-
-private:
-    FullScreenWindowButtons::Button role_;
-};
 
 // The names of one side of a GNOME button layout, in order ("minimize,maximize,close").
 std::vector<std::string> namesOf(const std::string& side) {
@@ -110,8 +60,8 @@ const FullScreenWindowButtons::Order& FullScreenWindowButtons::desktopOrder() {
 }
 
 FullScreenWindowButtons::FullScreenWindowButtons(QWidget* parent)
-    : QWidget(parent), leave_(new TitleBarButton(Button::leaveFullScreen, this)),
-      close_(new TitleBarButton(Button::close, this)) {
+    : QWidget(parent), leave_(new TitleBarButton(TitleBarButton::Role::leaveFullScreen, buttonSize, this)),
+      close_(new TitleBarButton(TitleBarButton::Role::close, buttonSize, this)) {
     setAccessibleName("Window buttons");
     connect(leave_, &QAbstractButton::clicked, this, [this] { window()->showNormal(); });
     connect(close_, &QAbstractButton::clicked, this, [this] { window()->close(); });

@@ -17,6 +17,7 @@
 #include "shell/InspectorSlot.h"
 #include "shell/ResizeHandle.h"
 #include "shell/RightPanels.h"
+#include "shell/TitleBarButton.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/FullView/QuickLookLayer.h"
@@ -87,6 +88,17 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     topBar_->buttons().setObjectName("windowButtons");
     topBar_->changed = [this](bool down) { model_.setMenuBarDrop(down ? FullScreenTopBar::barHeight : 0); };
     topEdge_ = new FullScreenTopEdge(*topBar_, this);
+    // Out of full screen the window's buttons stand in the band, over every layer of the content.
+    using Role = TitleBarButton::Role;
+    const Role roles[] = {Role::close, Role::minimize, Role::maximize};
+    for (std::size_t i = 0; i < titleBarButtons_.size(); ++i) {
+        auto* button = new TitleBarButton(roles[i], TitleBarButton::windowSide, this);
+        OverlayStack::place(button, this, OverlayStack::Level::windowButtons);
+        titleBarButtons_[i] = button;
+    }
+    connect(titleBarButtons_[0], &QAbstractButton::clicked, this, [this] { window()->close(); });
+    connect(titleBarButtons_[1], &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
+    connect(titleBarButtons_[2], &QAbstractButton::clicked, this, [this] { WindowDragArea::zoom(window()); });
     // The cards that views anchor lie over the whole content: the tags flyout, the tag picker's card.
     tagsFlyoutLayer_ = new TagsFlyoutLayer(sidebarView_->state(), model_, this);
     tagPickerLayer_ = new TagPickerLayer(this, TagPicker::shared());

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
+
 namespace roza {
 
 class CommandPaletteLayer;
@@ -30,6 +32,7 @@ class RightPanels;
 class SidebarEdgeLine;
 class SidebarFoldEdge;
 class SidebarView;
+class TitleBarButton;
 class Toasts;
 class ToastView;
 class WindowDragArea;
@@ -65,6 +68,10 @@ public:
     // The bar that comes down from the screen's top in full screen, and its window buttons.
     FullScreenTopBar& fullScreenBar() const { return *topBar_; }
     FullScreenWindowButtons& windowButtons() const;
+    // The window's own close, minimize and maximize buttons, in that order, which stand in the toolbar
+    // band outside full screen (the window places them). Close closes the window as File › Close
+    // Window does, minimize puts it away, maximize maximises or restores it.
+    const std::array<TitleBarButton*, 3>& titleBarButtons() const { return titleBarButtons_; }
     CommandPaletteLayer& paletteLayer() const { return *paletteLayer_; }
 
     // The tone a notice is shown in: the read-only notice always in the plain tone, any other text
@@ -105,6 +112,7 @@ private:
     ResizeHandle* handle_;
     FullScreenTopBar* topBar_;
     FullScreenTopEdge* topEdge_;
+    std::array<TitleBarButton*, 3> titleBarButtons_;
     QWidget* page_;
     QWidget* right_;
     QWidget* gridHost_ = nullptr;

@@ -6,6 +6,9 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "kit/TooltipAnchor.h"
+#include "kit/WindowDragArea.h"
+#include "kit/WindowEdgeGrips.h"
 #include "kit/WindowRoomReader.h"
 #include "library/KnownLibrary.h"
 #include "model/AppModel.h"
@@ -13,6 +16,7 @@
 #include "shell/FullScreenTopBar.h"
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/LibraryShell.h"
+#include "shell/TitleBarButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -247,6 +251,153 @@ TEST_F(MainWindowTest, TheFullScreenButtonsAndEscapeLeaveFullScreen) {
     buttons.button(FullScreenWindowButtons::Button::close)->click();
     QApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+// The desktop frames the window with nothing: its toolbar band is the title bar, with the window's own
+// buttons 24 points in, one step apart, centred on the band's middle, and they do what the desktop's do.
+TEST_F(MainWindowTest, TheToolbarBandIsTheTitleBarWithTheWindowsOwnButtons) {
+    MainWindow window;
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    window.show();
+    QApplication::processEvents();
+    const auto& buttons = window.shell().titleBarButtons();
+    const char* names[] = {"Close", "Minimize", "Maximize"};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        TitleBarButton* button = buttons[i];
+        EXPECT_EQ(button->accessibleName().toStdString(), names[i]);
+        EXPECT_EQ(button->tooltip().text(), button->accessibleName()); // the kit's tooltip says the same
+        EXPECT_TRUE(button->isVisibleTo(&window));
+        EXPECT_EQ(button->x(), 24 + TitleBarButton::windowStep * int(i));
+        EXPECT_EQ(button->y() + button->height() / 2, ShellLayout::toolbarHeight / 2);
+        // Only the circle takes the pointer: its corner is the band's, which moves the window.
+        EXPECT_EQ(window.shell().childAt(button->geometry().center()), button);
+        EXPECT_NE(window.shell().childAt(button->geometry().topLeft()), button);
+    }
+    // Resizing keeps them where they are; the band's empty part around them moves the window.
+    window.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(buttons[2]->pos(), QPoint(24 + 2 * TitleBarButton::windowStep, 32 - buttons[2]->height() / 2));
+
+    buttons[2]->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_EQ(buttons[2]->accessibleName().toStdString(), "Restore");
+    EXPECT_EQ(buttons[2]->tooltip().text(), QString("Restore"));
+    buttons[2]->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isMaximized());
+    EXPECT_EQ(buttons[2]->accessibleName().toStdString(), "Maximize");
+
+    // In full screen they go (the bar at the top edge has its own), and come back after.
+    window.showFullScreen();
+    QApplication::processEvents();
+    for (TitleBarButton* button : buttons) EXPECT_FALSE(button->isVisibleTo(&window));
+    window.showNormal();
+    QApplication::processEvents();
+    for (TitleBarButton* button : buttons) EXPECT_TRUE(button->isVisibleTo(&window));
+    // A still of the full-screen bar draws the shell as full screen without the window's state: they go there too.
+    window.model().setFullScreen(true);
+    for (TitleBarButton* button : buttons) EXPECT_FALSE(button->isVisibleTo(&window));
+    window.model().setFullScreen(false);
+    for (TitleBarButton* button : buttons) EXPECT_TRUE(button->isVisibleTo(&window));
+
+    buttons[1]->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isMinimized());
+    window.showNormal();
+    QApplication::processEvents();
+
+    // Close does what File › Close Window does: with no tray to bring it back, the window goes.
+    buttons[0]->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Maximised by its own button, the window is saved so and opens maximised again, its restored frame kept.
+TEST_F(MainWindowTest, AWindowMaximisedByItsButtonOpensMaximisedAgain) {
+    {
+        MainWindow window;
+        window.resize(1100, 700);
+        window.show();
+        QApplication::processEvents();
+        window.shell().titleBarButtons()[2]->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(window.isMaximized());
+        window.saveFrame(true);
+    }
+    MainWindow again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again.isMaximized());
+    EXPECT_EQ(again.shell().titleBarButtons()[2]->accessibleName().toStdString(), "Restore");
+    again.shell().titleBarButtons()[2]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(again.size(), QSize(1100, 700));
+}
+
+// The menu row's empty part, after its last menu, moves the window as the band does; its menus keep theirs.
+TEST_F(MainWindowTest, TheMenuRowsEmptyPartMovesTheWindow) {
+    MainWindow window;
+    auto* menus = new QMenuBar;
+    QAction* file = menus->addMenu("File")->menuAction();
+    window.setMenuBar(menus);
+    window.show();
+    QApplication::processEvents();
+    const QRect fileFrame = menus->actionGeometry(file);
+    const QPoint empty(menus->width() - 40, menus->height() / 2);
+    EXPECT_TRUE(qobject_cast<WindowDragArea*>(menus->childAt(empty)));
+    EXPECT_FALSE(menus->childAt(fileFrame.center()));
+    QAction* help = menus->addMenu("Help")->menuAction();
+    QApplication::processEvents();
+    EXPECT_FALSE(menus->childAt(menus->actionGeometry(help).center())); // a menu added later keeps its place
+}
+
+// Its edges and corners resize it through the window manager, over whatever lies inside at the edge,
+// and not while it is maximised or in full screen; it keeps its least size.
+TEST_F(MainWindowTest, TheEdgesAndCornersResizeTheWindow) {
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    const WindowEdgeGrips* grips = window.findChild<WindowEdgeGrips*>();
+    ASSERT_TRUE(grips);
+    struct Case {
+        Qt::Edges edges;
+        QPoint at;
+        Qt::CursorShape cursor;
+    };
+    const int w = window.width(), h = window.height();
+    const Case cases[] = {
+        {Qt::TopEdge, {w / 2, 1}, Qt::SizeVerCursor},
+        {Qt::BottomEdge, {w / 2, h - 2}, Qt::SizeVerCursor},
+        {Qt::LeftEdge, {1, h / 2}, Qt::SizeHorCursor},
+        {Qt::RightEdge, {w - 2, h / 2}, Qt::SizeHorCursor},
+        {Qt::TopEdge | Qt::LeftEdge, {1, 1}, Qt::SizeFDiagCursor},
+        {Qt::BottomEdge | Qt::RightEdge, {w - 2, h - 2}, Qt::SizeFDiagCursor},
+        {Qt::TopEdge | Qt::RightEdge, {w - 2, 1}, Qt::SizeBDiagCursor},
+        {Qt::BottomEdge | Qt::LeftEdge, {1, h - 2}, Qt::SizeBDiagCursor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WindowEdgeGrips::cursorFor(c.edges));
+        QWidget* grip = grips->grip(c.edges);
+        ASSERT_TRUE(grip);
+        EXPECT_EQ(window.childAt(c.at), grip); // above the menu bar, the shell and its layers
+        EXPECT_EQ(grip->cursor().shape(), c.cursor);
+    }
+    // Inside a corner, past its edges' depth, the content has the pointer.
+    const QPoint inside(WindowEdgeGrips::depth + 2, h / 2);
+    EXPECT_NE(window.childAt(inside), grips->grip(Qt::LeftEdge));
+    EXPECT_NE(window.childAt(WindowEdgeGrips::depth + 2, WindowEdgeGrips::depth + 2),
+              grips->grip(Qt::TopEdge | Qt::LeftEdge));
+
+    window.showMaximized();
+    QApplication::processEvents();
+    EXPECT_FALSE(grips->grip(Qt::RightEdge)->isVisibleTo(&window));
+    window.showNormal();
+    QApplication::processEvents();
+    EXPECT_TRUE(grips->grip(Qt::RightEdge)->isVisibleTo(&window));
+    window.resize(400, 300);
+    EXPECT_EQ(window.size(), MainWindow::leastSize);
 }
 
 TEST_F(MainWindowTest, TheGridFillsThePage) {

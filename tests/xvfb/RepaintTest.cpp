@@ -16,6 +16,7 @@
 #include "UI/Shelf/ShelfPanel.h"
 
 #include "support/QtApp.h"
+#include "xvfb/XDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -49,135 +50,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint32_t magenta = 0xff00ff;
-
-xcb_connection_t* toolkitConnection() {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-void roundTrip(xcb_connection_t* connection) {
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-}
-
-// Runs the events until `done` holds, 20 s at most (a busy machine maps and draws late).
-bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 60000); }
-
-xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// The screen as the server has it and another program on it, on a connection of its own.
-class Desktop {
-public:
-    Desktop() : connection_(xcb_connect(nullptr, nullptr)) {
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    }
-    ~Desktop() { xcb_disconnect(connection_); }
-    xcb_connection_t* connection() const { return connection_; }
-    xcb_window_t root() const { return root_; }
-
-    // The screen's pixels over a rectangle.
-    QImage pixels(const QRect& area) const {
-        auto* reply = xcb_get_image_reply(connection_,
-                                          xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
-                                                        std::int16_t(area.x()), std::int16_t(area.y()),
-                                                        std::uint16_t(area.width()), std::uint16_t(area.height()), ~0u),
-                                          nullptr);
-        if (!reply) return {};
-        QImage image(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32);
-        QImage copy = image.copy();
-        std::free(reply);
-        return copy;
-    }
-    // How many pixels of the area are the other program's magenta.
-    int magentaIn(const QRect& area) const {
-        const QImage image = pixels(area);
-        int count = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                if ((row[x] & 0xffffff) == magenta) ++count;
-        }
-        return count;
-    }
-    // Where a window stands on the screen.
-    QRect placeOf(xcb_window_t window) const {
-        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
-        auto* origin = xcb_translate_coordinates_reply(
-            connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr);
-        QRect place;
-        if (geometry && origin) place = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-        std::free(geometry);
-        std::free(origin);
-        return place;
-    }
-    // The window of the root that holds `window` (the window manager's frame around it).
-    xcb_window_t topOf(xcb_window_t window) const {
-        while (true) {
-            auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr);
-            if (!tree) return window;
-            const xcb_window_t parent = tree->parent;
-            std::free(tree);
-            if (parent == root_ || parent == XCB_NONE) return window;
-            window = parent;
-        }
-    }
-    // Whether the frame of `upper` stands above that of `lower`.
-    bool above(xcb_window_t upper, xcb_window_t lower) const {
-        const xcb_window_t a = topOf(upper), b = topOf(lower);
-        auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
-        if (!tree) return false;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        int at = -1, bt = -1;
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            if (children[i] == a) at = i;
-            if (children[i] == b) bt = i;
-        }
-        std::free(tree);
-        return at >= 0 && bt >= 0 && at > bt; // bottom first
-    }
-    // Asks the window manager to bring a window to the front, as a task bar does.
-    void activate(xcb_window_t window) const {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atomNamed(connection_, "_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2; // from a pager: always honoured
-        xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
-    }
-    // The pointer and the keyboard as XTest moves them.
-    void pointerTo(QPoint at) const {
-        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, std::int16_t(at.x()),
-                            std::int16_t(at.y()), 0);
-        roundTrip(connection_);
-    }
-    void key(xcb_keysym_t symbol) const {
-        const xcb_setup_t* setup = xcb_get_setup(connection_);
-        const int count = setup->max_keycode - setup->min_keycode + 1;
-        auto* map = xcb_get_keyboard_mapping_reply(
-            connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, std::uint8_t(count)), nullptr);
-        std::uint8_t code = 0;
-        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map);
-        for (int i = 0; i < count * map->keysyms_per_keycode && !code; ++i)
-            if (symbols[i] == symbol) code = std::uint8_t(setup->min_keycode + i / map->keysyms_per_keycode);
-        std::free(map);
-        for (const std::uint8_t type : {std::uint8_t(XCB_KEY_PRESS), std::uint8_t(XCB_KEY_RELEASE)})
-            xcb_test_fake_input(connection_, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        roundTrip(connection_);
-    }
-
-private:
-    xcb_connection_t* connection_;
-    xcb_window_t root_ = 0;
-};
+using namespace roza::xvfb;
 
 // Another program's window: the server fills it with magenta; the window manager frames it.
 class OtherWindow {
@@ -217,55 +90,6 @@ private:
     xcb_window_t window_ = 0;
 };
 
-// Tells when the program has handled everything the server sent it before a moment: a message the
-// program sends itself then comes back after all of it, as the server keeps each connection's order.
-class ServerOrder : public QAbstractNativeEventFilter {
-public:
-    ServerOrder() {
-        if (!toolkitConnection()) return; // not on X: the fixture says so
-        type_ = atomNamed(toolkitConnection(), "ROZA_REPAINT_TEST_MARK");
-        target_.winId(); // a window of the program's own, never shown, to send the mark to
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~ServerOrder() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-
-    // Runs the events until all the server sent before now has been handled (and then once more, for
-    // what handling them queued).
-    bool handledUpToNow() {
-        xcb_connection_t* toolkit = toolkitConnection();
-        if (!toolkit) return false;
-        xcb_client_message_event_t mark{};
-        mark.response_type = XCB_CLIENT_MESSAGE;
-        mark.format = 32;
-        mark.window = xcb_window_t(target_.winId());
-        mark.type = type_;
-        mark.data.data32[0] = std::uint32_t(++sent_);
-        xcb_send_event(toolkit, 0, mark.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
-        xcb_flush(toolkit);
-        if (!repaintPumpUntil([&] { return back_ >= sent_; })) return false;
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        roundTrip(toolkit); // what was drawn in answer has reached the server
-        return true;
-    }
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
-        const auto* mark = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (mark->type != type_) return false;
-        back_ = long(mark->data.data32[0]);
-        return true;
-    }
-
-private:
-    xcb_atom_t type_ = XCB_ATOM_NONE;
-    QWidget target_;
-    long sent_ = 0;
-    long back_ = 0;
-};
-
 // Counts what the window system tells a window it exposed (an expose, or a paint for it).
 class ExposeCounter : public QObject {
 public:
@@ -288,29 +112,8 @@ private:
     long seen_ = 0;
 };
 
-class RepaintTest : public ::testing::Test {
+class RepaintTest : public ServerWindowTest {
 protected:
-    fs::path home = fs::temp_directory_path() / ("roza-repaint-" + uuidString());
-    fs::path library = home / "lib";
-    Environment::Override homeVar{"HOME", home.string()};
-    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
-    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
-    Environment::Override config{"XDG_CONFIG_HOME", (home / "config").string()};
-    Environment::Override libraryVar{"ROZA_LIBRARY", library.string()};
-    Desktop desktop;
-    ServerOrder serverOrder;
-
-    void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), QLatin1String("xcb"));
-        QApplication::setQuitOnLastWindowClosed(false);
-        fs::create_directories(library);
-        LibraryStore(library).ensureLibrary();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-
     // A frame or two: the events the server sent so far handled, and what was drawn in answer on
     // the server. Then the screen must show what each window draws (a window that repaints late, or
     // never, shows what was over it).

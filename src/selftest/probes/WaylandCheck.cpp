@@ -7,6 +7,8 @@
 #include "prefs/Command.h"
 #include "prefs/LaunchClock.h"
 #include "selftest/probes/WindowCheck.h"
+#include "shell/LibraryShell.h"
+#include "shell/TitleBarButton.h"
 #include "UI/Settings/GeneralTab.h"
 #include "UI/Settings/SettingsWindow.h"
 
@@ -85,6 +87,15 @@ CheckTask<> run(QPointer<MainWindow> window) {
     log.note("the main window shows on " + platform.toStdString() + " at " + std::to_string(size.width()) + "×" +
                  std::to_string(size.height()),
              isShown && platform == QLatin1String("wayland"));
+
+    // The toolkit draws no title bar of its own around the window: the toolbar band is the title bar,
+    // with the window's own buttons in it.
+    const QMargins frame = window && window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    const bool ownButtons = window && window->shell().titleBarButtons()[0]->isVisible();
+    log.note("the main window's toolbar band is its title bar, with its own buttons (frame " +
+                 std::to_string(frame.left()) + "," + std::to_string(frame.top()) + "," +
+                 std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ")",
+             isShown && frame.isNull() && ownButtons);
 
     // The capture commands and the save notice are installed by the launch's deferred steps.
     auto settled = waitUntil(kPolls, kPoll, [] { return LaunchClock::shared().has("shelf"); });

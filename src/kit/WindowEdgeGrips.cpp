@@ -1,0 +1,101 @@
+#include "kit/WindowEdgeGrips.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QRegion>
+#include <QWidget>
+#include <QWindow>
+
+namespace roza {
+
+namespace {
+
+class Grip : public QWidget {
+public:
+    Grip(Qt::Edges edges, QWidget* window) : QWidget(window), edges_(edges) {
+        setCursor(WindowEdgeGrips::cursorFor(edges));
+        setAttribute(Qt::WA_NoSystemBackground);
+        if ((edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge))) {
+            // A corner takes only its two edges' depth, so the content inside the corner keeps its pointer.
+            using G = WindowEdgeGrips;
+            const QRect inner(edges & Qt::LeftEdge ? G::depth : 0, edges & Qt::TopEdge ? G::depth : 0,
+                              G::corner - G::depth, G::corner - G::depth);
+            setMask(QRegion(0, 0, G::corner, G::corner).subtracted(QRegion(inner)));
+        }
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return event->ignore();
+        if (QWindow* handle = window()->windowHandle()) handle->startSystemResize(edges_);
+    }
+
+private:
+    Qt::Edges edges_;
+};
+
+} // namespace
+
+WindowEdgeGrips::WindowEdgeGrips(QWidget* window) : QObject(window), window_(window) {
+    for (const Qt::Edges edges : {Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::BottomEdge), Qt::Edges(Qt::LeftEdge),
+                                  Qt::Edges(Qt::RightEdge), Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge,
+                                  Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
+        grips_.emplace_back(edges, new Grip(edges, window));
+    window->installEventFilter(this);
+    arrange();
+}
+
+QWidget* WindowEdgeGrips::grip(Qt::Edges edges) const {
+    for (const auto& [at, grip] : grips_)
+        if (at == edges) return grip;
+    return nullptr;
+}
+
+Qt::CursorShape WindowEdgeGrips::cursorFor(Qt::Edges edges) {
+    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge)) return Qt::SizeFDiagCursor;
+    if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge)) return Qt::SizeBDiagCursor;
+    if (edges & (Qt::LeftEdge | Qt::RightEdge)) return Qt::SizeHorCursor;
+    return Qt::SizeVerCursor;
+}
+
+bool WindowEdgeGrips::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_) {
+        switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::WindowStateChange:
+        case QEvent::Show:
+            arrange();
+            break;
+        case QEvent::ChildAdded:
+            // A child put in later would lie over the grips.
+            if (static_cast<QChildEvent*>(event)->child()->isWidgetType())
+                for (const auto& [edges, grip] : grips_) grip->raise();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowEdgeGrips::arrange() {
+    const bool resizable = !(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+    const int w = window_->width(), h = window_->height();
+    for (const auto& [edges, grip] : grips_) {
+        QRect frame;
+        const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+        const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+        if (horizontal && vertical) {
+            frame = QRect(edges & Qt::LeftEdge ? 0 : w - corner, edges & Qt::TopEdge ? 0 : h - corner, corner, corner);
+        } else if (horizontal) {
+            frame = QRect(edges & Qt::LeftEdge ? 0 : w - depth, corner, depth, h - 2 * corner);
+        } else {
+            frame = QRect(corner, edges & Qt::TopEdge ? 0 : h - depth, w - 2 * corner, depth);
+        }
+        grip->setGeometry(frame);
+        grip->setVisible(resizable);
+        grip->raise();
+    }
+}
+
+} // namespace roza

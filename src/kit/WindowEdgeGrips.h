@@ -1,0 +1,43 @@
+#pragma once
+
+// The grips along the edges and in the corners of a window that draws its own title bar: the pointer
+// over one shows the resize cursor of its edge, and a press there hands the resize to the window
+// manager (QWindow::startSystemResize), which follows the pointer, snaps the window and keeps its
+// least size. They lie over the window's content, a few pixels deep, above everything inside it, and
+// go while the window is maximised or in full screen, where it is not resized by its edges.
+
+#include <QObject>
+#include <Qt>
+
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace roza {
+
+class WindowEdgeGrips : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int depth = 4;   // how far an edge's grip reaches into the window
+    static constexpr int corner = 12; // a corner grip's side
+
+    // Gives `window` (a top-level widget) its grips; they live as long as it does.
+    explicit WindowEdgeGrips(QWidget* window);
+
+    // The grip that resizes the window by `edges` (one edge, or two for a corner), if there is one.
+    QWidget* grip(Qt::Edges edges) const;
+    // The cursor a grip shows.
+    static Qt::CursorShape cursorFor(Qt::Edges edges);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void arrange();
+
+    QWidget* window_;
+    std::vector<std::pair<Qt::Edges, QWidget*>> grips_;
+};
+
+} // namespace roza
