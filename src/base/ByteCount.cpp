@@ -1,18 +1,15 @@
 #include "base/ByteCount.h"
 
-#include <charconv>
+#include "base/Text.h"
+
 #include <string_view>
-#include <system_error>
 
 namespace roza {
 
 namespace {
 
 std::string fixed(double value, int precision, std::string_view unit) {
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-    std::string text(buffer, error == std::errc() ? end : buffer);
-    return text + " " + std::string(unit);
+    return decimalText(value, precision) + " " + std::string(unit);
 }
 
 } // namespace

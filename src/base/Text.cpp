@@ -584,6 +584,12 @@ std::vector<std::string_view> splitNonEmpty(std::string_view text, char separato
     return out;
 }
 
+std::string decimalText(double value, int places) {
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
+    return written.ec == std::errc() ? std::string(text, written.ptr) : std::string();
+}
+
 std::string groupedWhole(std::int64_t value, const std::string& locale) {
     const icu::Locale where = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
     // Making a formatter costs far more than formatting: each thread keeps one per locale it used.

@@ -132,6 +132,11 @@ std::string clippedScalars(std::string_view text, std::size_t count);
 // Every occurrence of `from` in `text` replaced by `to`.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
+// `value` with `places` decimals after a point, whatever the C library's locale says: printf's "%.1f"
+// writes "1,5" under a desktop locale with a decimal comma, which Qt's applications take from the
+// environment. Empty when it does not fit 64 characters.
+std::string decimalText(double value, int places);
+
 // A whole number with the grouping separators of `locale` (the user's locale when empty).
 std::string groupedWhole(std::int64_t value, const std::string& locale = "");
 

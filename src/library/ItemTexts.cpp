@@ -4,7 +4,6 @@
 #include "base/Text.h"
 #include "base/WebAddress.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace roza {
@@ -28,9 +27,8 @@ NameParts splitNameExtension(std::string_view name) {
 std::string formatFileSize(std::uint64_t bytes) {
     if (bytes < 1024) return std::to_string(bytes) + " B";
     if (bytes < 1048576) return std::to_string(bytes / 1024) + " KB";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
-    return text;
+    // The stored size text has a point under every desktop locale (library.json is read elsewhere).
+    return decimalText(static_cast<double>(bytes) / 1048576.0, 1) + " MB";
 }
 
 std::string itemDateText(double date, const std::string& timeZone) {

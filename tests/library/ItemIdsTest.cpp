@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -70,6 +75,39 @@ TEST(ItemTexts, formatFileSize) {
                  {1572864, "1.5 MB"},
                  {5368709120ull, "5120.0 MB"}};
     for (const auto& c : cases) EXPECT_EQ(formatFileSize(c.bytes), c.text);
+}
+
+// The C library's numbers under a desktop locale that writes a decimal comma, as Qt's applications
+// take it from the environment: a German one, made for the test when the system has none installed.
+class CommaNumbers {
+public:
+    CommaNumbers() {
+        before_ = std::setlocale(LC_NUMERIC, nullptr);
+        if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return;
+        const std::string made = (std::filesystem::temp_directory_path() / "roza-test-locales").string();
+        std::filesystem::create_directories(made);
+        const std::string build = "localedef -i de_DE -f UTF-8 '" + made + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(build.c_str()) != 0 && !std::filesystem::exists(made + "/de_DE.UTF-8")) return;
+        place_.emplace("LOCPATH", made); // where the C library looks as it loads a locale
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    }
+    ~CommaNumbers() { std::setlocale(LC_NUMERIC, before_.c_str()); }
+    bool inForce() const {
+        char text[16];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        return std::string(text) == "1,5";
+    }
+
+private:
+    std::string before_;
+    std::optional<Environment::Override> place_;
+};
+
+TEST(ItemTexts, theStoredSizeKeepsItsPointUnderADesktopLocaleWithADecimalComma) {
+    CommaNumbers comma;
+    if (!comma.inForce()) GTEST_SKIP() << "no locale with a decimal comma can be had here";
+    EXPECT_EQ(formatFileSize(1572864), "1.5 MB");
+    EXPECT_EQ(formatFileSize(5368709120ull), "5120.0 MB");
 }
 
 TEST(ItemTexts, dateTexts) {

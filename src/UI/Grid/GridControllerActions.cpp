@@ -86,7 +86,8 @@ void GridController::runChange(std::optional<std::string> text, bool clearPicks,
     };
     if (change.list) {
         auto ids = std::make_shared<std::vector<std::string>>(change.ids);
-        onTheirWay_.insert(ids->begin(), ids->end());
+        // A read-only library is refused without a word back: nothing of it is on its way.
+        if (writable) onTheirWay_.insert(ids->begin(), ids->end());
         QPointer<GridController> self(this);
         const auto arrived = [self, ids] {
             if (!self) return;

@@ -306,6 +306,10 @@ TEST_F(GridActionsTest, AReadOnlyLibraryIsRefusedAndThePicksStay) {
     EXPECT_TRUE(Toasts::shared().stack().empty());
     EXPECT_EQ(model->selection(), (std::set<std::string>{"p0", "p2"}));
     EXPECT_EQ(readFile(folder / "library.json").value_or(""), before);
+    // Nothing refused is on its way: picks the next view does not show go, as they would have.
+    model->setRoute(Route::board("Posters"));
+    ASSERT_TRUE(spinUntil([&] { return controller.items.size() == 1; }));
+    EXPECT_TRUE(model->selection().empty());
 }
 
 // Saves made while one is being written show at once and are written together: the first alone

@@ -1,8 +1,8 @@
 #include "UI/Sidebar/plain/UpdateCardRules.h"
 
-#include <charconv>
+#include "base/Text.h"
+
 #include <cmath>
-#include <system_error>
 
 namespace roza::UpdateCard {
 
@@ -43,10 +43,8 @@ Shown fakeStep(const Downloading& downloading) {
 
 std::string sizeText(double megabytes) {
     // Written without the C locale's decimal mark: always "9.6", never "9,6".
-    char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, megabytes, std::chars_format::fixed, 1);
-    if (written.ec != std::errc()) return "0.0 MB";
-    return std::string(text, written.ptr) + " MB";
+    const std::string number = decimalText(megabytes, 1);
+    return (number.empty() ? std::string("0.0") : number) + " MB";
 }
 
 } // namespace roza::UpdateCard
