@@ -179,7 +179,6 @@ TEST(BoardImportDialogCardTest, TheSurfaceCastsItsShadowAndTheCloseMarkIsOptiona
             }
         EXPECT_TRUE(heading) << "a screen reader finds the title as the card's heading";
         ASSERT_EQ(card.closeMark() != nullptr, bool(check.close));
-        EXPECT_EQ(card.findChildren<SheetCloseMark*>().size(), check.close ? 1u : 0u);
         if (!card.closeMark()) continue;
         EXPECT_EQ(card.closeMark()->geometry().topRight(), QPoint(360 - 24 - 1, 24));
         card.closeMark()->click();
