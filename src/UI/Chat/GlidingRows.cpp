@@ -178,7 +178,7 @@ void GlidingRows::paintEvent(QPaintEvent* event) {
     drawnPlate_ = drawn ? drawn->first : QRectF();
     if (drawn) {
         painter.setOpacity(drawn->second);
-        painter.fillPath(Shapes::continuousRect(drawn->first, Glide::kCorner), Colours::rowHover.color());
+        painter.fillPath(Shapes::continuousRect(drawn->first, Glide::kCorner), Colours::glideHighlight.color());
     }
 }
 

@@ -115,6 +115,15 @@ void GhostButton::setOn(bool on) {
 
 QSize GhostButton::sizeHint() const { return style_.size.toSize(); }
 
+QRectF GhostButton::shape() const {
+    const QRectF bounds = rect();
+    return {bounds.x(), bounds.center().y() - style_.size.height() / 2, bounds.width(), style_.size.height()};
+}
+
+bool GhostButton::hitButton(const QPoint& pos) const {
+    return Shapes::continuousRect(shape(), style_.radius()).contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
 void GhostButton::enterEvent(QEnterEvent* event) {
     hover_ = true;
     update();
@@ -137,7 +146,7 @@ void GhostButton::paintEvent(QPaintEvent*) {
     painter.scale(pressScale_.current(), pressScale_.current());
     painter.translate(-centre);
     // The shape keeps the height of the style's size, centred; the width follows the button.
-    const QRectF shape(bounds.x(), centre.y() - style_.size.height() / 2, bounds.width(), style_.size.height());
+    const QRectF shape = this->shape();
     // The fill follows the press as the scale does: part of the way to the pressed fill.
     const double pressed = pressScale_.pressAmount();
     const ColourToken* rest = style_.fill(false, hover_);

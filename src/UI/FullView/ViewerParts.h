@@ -77,11 +77,15 @@ public:
     void setOn(bool on);
     bool hovered() const { return hover_; }
     QSize sizeHint() const override;
+    // The button's shape: the style's rounded rectangle at its height, centred, as wide as the button.
+    QRectF shape() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Clicks land on the shape, not in the corners outside it.
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     GhostButtonStyle style_;

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 namespace roza {
 
@@ -191,10 +192,12 @@ void TagsSection::takeRequest() {
 
 void TagsSection::startAdding() {
     if (ids_.empty()) return;
+    // The shown items in the panel's order, as they stand in the reading now.
+    std::unordered_map<std::string, const LibraryItem*> byID;
+    for (const LibraryItem& item : model_.items()) byID.emplace(item.id, &item);
     std::vector<LibraryItem> picks;
-    const std::set<std::string> wanted(ids_.begin(), ids_.end());
-    for (const LibraryItem& item : model_.items())
-        if (wanted.contains(item.id)) picks.push_back(item);
+    for (const std::string& id : ids_)
+        if (const auto found = byID.find(id); found != byID.end()) picks.push_back(*found->second);
     QPointer<TagsSection> self = this;
     picker_.open(picks, &model_, [self] {
         if (self) self->stopAdding();

@@ -121,6 +121,8 @@ void TagEntryBox::paintEvent(QPaintEvent*) {
 }
 
 void TagEntryBox::mousePressEvent(QMouseEvent* event) {
+    // The rounded box is what takes the click; its corners let it through.
+    if (!Shapes::continuousRect(QRectF(rect()), 8).contains(event->position())) return event->ignore();
     event->accept();
     if (picker_.refocus) picker_.refocus();
 }

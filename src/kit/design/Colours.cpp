@@ -131,6 +131,7 @@ const ColourToken fieldFill{{0.8698, 0.8698, 0.8698, 1}, {0.2649, 0.2649, 0.2649
 const ColourToken rowHover{{0, 0, 0, 0.05}, {1, 1, 1, 0.06}};
 const ColourToken chatRowHover{{0, 0, 0, 0.05}, {1, 1, 1, 0.06}};
 const ColourToken railHover{{0, 0, 0, 0.05}, {1, 1, 1, 0.06}};
+const ColourToken glideHighlight{{0, 0, 0, 0.05}, {1, 1, 1, 0.06}};
 const ColourToken menuTickFill{{0.2268, 0.3932, 0.8947, 1}, {0.2476, 0.4184, 0.922, 1}};
 const ColourToken facePickerCell{{1, 1, 1, 1}, {0.113, 0.113, 0.113, 1}};
 const ColourToken fitPillTrack{{0.8956, 0.8956, 0.8956, 0.6}, {1, 1, 1, 0.12}};

@@ -178,6 +178,7 @@ extern const ColourToken fieldFill;
 extern const ColourToken rowHover;
 extern const ColourToken chatRowHover;
 extern const ColourToken railHover;
+extern const ColourToken glideHighlight; // the gliding rows' plate
 extern const ColourToken menuTickFill;
 extern const ColourToken facePickerCell;
 extern const ColourToken fitPillTrack;

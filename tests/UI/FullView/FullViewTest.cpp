@@ -38,6 +38,7 @@
 #include "support/VideoClip.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMediaPlayer>
 #include <QMouseEvent>
@@ -1006,6 +1007,38 @@ TEST(ViewerPartsTest, GhostStyleAndMarks) {
     press.setPressed(true);
     IllustrationView::setReduceMotion(false);
     EXPECT_EQ(press.pressAmount(), 1);
+}
+
+// A ghost button takes a click on its shape only: a capsule's corner misses, its middle presses.
+TEST(ViewerPartsTest, AGhostButtonTakesClicksOnItsShape) {
+    qtApp();
+    struct Case {
+        const char* what;
+        GhostButtonStyle style;
+        QPointF corner;
+    };
+    const Case cases[] = {
+        {"a capsule", {{28, 28}, 999, 0.92, false, true, nullptr}, {1, 1}},
+        {"a rounded rectangle", {{52, 28}, 8, 0.92, false, false, nullptr}, {0.5, 0.5}},
+    };
+    for (const Case& check : cases) {
+        SCOPED_TRACE(check.what);
+        GhostButton button(check.style, {});
+        button.resize(check.style.size.toSize());
+        int clicks = 0;
+        QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+        const auto click = [&](QPointF at) {
+            for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, button.mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(&button, &event);
+            }
+        };
+        click(check.corner);
+        EXPECT_EQ(clicks, 0) << "the corner outside the shape";
+        click(QRectF(button.rect()).center());
+        EXPECT_EQ(clicks, 1);
+    }
 }
 
 // The middle over a real grid: opening lays the full view over the grid, which stays alive undrawn.

@@ -387,6 +387,12 @@ TEST_F(PanelFieldsTest, aRequestForTheShownItemsInAnotherOrderOpensThePickerAndO
     EXPECT_TRUE(section.adding());
     EXPECT_TRUE(picker.isOpen());
     EXPECT_EQ(picker.request(), std::nullopt);
+    EXPECT_EQ(picker.ids(), (std::vector<std::string>{"a", "b"})) << "the shown items, in the panel's order";
+    picker.close(true);
+    spinFor(20);
+    section.setItems(std::vector<LibraryItem>{inModel("b"), inModel("a")});
+    section.startAdding();
+    EXPECT_EQ(picker.ids(), (std::vector<std::string>{"b", "a"})) << "not the library's order";
     // The panel going to sleep closes the picker.
     section.setPanelShown(false);
     EXPECT_FALSE(picker.isOpen());

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,29 @@ TEST_F(TagPickerTest, TheFieldHandsTheListKeysToThePickerAndKeepsItsOwn) {
     EXPECT_EQ(field.cursorPosition(), 3); // the field's own key
     press(Qt::Key_Escape);
     EXPECT_FALSE(picker.isOpen());
+}
+
+// A click on the entry box's padding puts the caret back in its field; a click in a corner outside
+// its rounded shape is not the box's.
+TEST_F(TagPickerTest, TheEntryBoxTakesClicksOnItsRoundedShape) {
+    TagPicker picker; // left closed: its watch of clicks outside the card and the field plays no part
+    int refocused = 0;
+    QWidget window;
+    window.resize(300, 100);
+    auto& box = *new TagEntryBox(picker, &window);
+    box.setGeometry(20, 20, 200, 36);
+    window.show();
+    picker.refocus = [&] { ++refocused; };
+    const auto press = [&](QPointF at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, box.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&box, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(press({3, 18}));
+    EXPECT_EQ(refocused, 1);
+    EXPECT_FALSE(press({0.5, 0.5}));
+    EXPECT_EQ(refocused, 1);
 }
 
 // A screen reader finds each suggestion as a button it can press, the lit one selected.
