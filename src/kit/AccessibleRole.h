@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace roza::AccessibleRole {
@@ -25,5 +26,10 @@ void set(QWidget* view, QAccessible::Role role, Press press = {});
 // Keeps `view` out of what assistive technologies read: its element says it is invisible, as a
 // decoration over the window whose meaning another control carries.
 void hide(QWidget* view);
+// Makes `button` a selectable button to assistive technologies: named by its text, pressed as a click,
+// and selected while `selected` answers true (a tab of a rail, the chosen chip of a pick). Call
+// `selectionChanged` when the answer changes, so a reader hears of it.
+void selectable(QAbstractButton* button, std::function<bool()> selected);
+void selectionChanged(QAbstractButton* button);
 
 } // namespace roza::AccessibleRole

@@ -1,7 +1,9 @@
 #include "kit/ScreenKit.h"
 
 #include "kit/AccessibleRole.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
+#include "kit/Kit.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -146,6 +148,14 @@ ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* pare
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAccessibleName(text());
+    liftTick_.setInterval(16);
+    connect(&liftTick_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = FrameClock::now();
+        if (!liftHover_.isMoving(now) && !liftPress_.isMoving(now)) liftTick_.stop();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { moveLift(); });
+    connect(this, &QAbstractButton::released, this, [this] { moveLift(); });
     setSizePolicy(style_.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -206,7 +216,36 @@ void ScreenButton::pointerAt(std::optional<QPointF> at) {
     if (over == hover_) return;
     hover_ = over;
     hoverFade_.setLit(over);
+    moveLift();
     update();
+}
+
+void ScreenButton::moveLift() {
+    if (!lift_) return;
+    const double now = FrameClock::now();
+    const bool enabled = isEnabled();
+    const double lifted = hover_ && enabled && !IllustrationView::reduceMotion() ? 1 : 0;
+    const double pressed = isDown() && enabled ? 1 : 0;
+    const bool atOnce = Kit::drawsStill();
+    if (liftHover_.target() != lifted) {
+        if (atOnce)
+            liftHover_.set(lifted);
+        else
+            liftHover_.springTo(lifted, SpringCurve{0.14, 1}, now);
+    }
+    if (liftPress_.target() != pressed) {
+        if (atOnce)
+            liftPress_.set(pressed);
+        else
+            liftPress_.tweenTo(pressed, Fade::kSeconds, Fade::curve(), now);
+    }
+    liftTick_.start();
+}
+
+std::pair<double, double> ScreenButton::liftNow() const {
+    const double now = FrameClock::now();
+    const double hover = liftHover_.value(now), press = std::clamp(liftPress_.value(now), 0.0, 1.0);
+    return {(1 - press) * (1 + 0.03 * hover) + press * 0.98, -2 * hover * (1 - press)};
 }
 
 void ScreenButton::enterEvent(QEnterEvent* event) {
@@ -229,13 +268,11 @@ void ScreenButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
     const bool pressed = isDown() && enabled;
-    const bool hovered = hover_ && enabled;
     QRectF shape = face();
     if (!enabled) painter.setOpacity(0.45);
     if (lift_) {
         // The lift: a little larger and higher under the pointer, a little smaller while pressed.
-        const double scale = pressed ? 0.98 : hovered ? 1.03 : 1.0;
-        const double rise = hovered && !pressed ? -2 : 0;
+        const auto [scale, rise] = liftNow();
         const QPointF centre = shape.center();
         painter.translate(centre.x(), centre.y() + rise);
         painter.scale(scale, scale);
