@@ -110,22 +110,8 @@ const ColourToken& ScreenButtonStyle::label(bool hovered, bool enabled) const {
 
 void ScreenButtonStyle::paintFill(QPainter& painter, const QPainterPath& outline, double lit, bool pressed,
                                   bool enabled) const {
-    if (pressed) {
-        if (const ColourToken* held = fill(true, true, enabled)) painter.fillPath(outline, held->color());
-        return;
-    }
-    const ColourToken* rest = fill(false, false, enabled);
-    const ColourToken* hover = fill(true, false, enabled);
-    if (rest && hover) {
-        painter.fillPath(outline, mixed(*rest, *hover, lit).color());
-    } else if (rest) {
-        painter.fillPath(outline, rest->color());
-    } else if (hover && lit > 0) {
-        // A ghost's fill comes from nothing.
-        QColor faded = hover->color();
-        faded.setAlphaF(faded.alphaF() * float(lit));
-        painter.fillPath(outline, faded);
-    }
+    paintEasedFill(painter, outline, fill(false, false, enabled), fill(true, false, enabled),
+                   pressed ? fill(true, true, enabled) : nullptr, lit);
 }
 
 ColourToken ScreenButtonStyle::labelAt(double lit, bool enabled) const {

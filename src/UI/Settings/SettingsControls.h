@@ -8,10 +8,12 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 
 #include <QAbstractButton>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -144,6 +146,8 @@ public:
     // The fill by state, pressed before hovered; none for a ghost at rest.
     static const ColourToken* fill(Kind kind, bool pressed, bool hovered, bool active);
     bool hovered() const { return hover_; }
+    // How far the hover fill has come, 0 to 1: it eases in and out over 0.08 s.
+    double hoverFraction() const { return hoverFade_.value(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -154,10 +158,13 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    QPainterPath shape() const;
+
     Kind kind_;
     bool square_;
     bool active_ = false;
     bool hover_ = false;
+    WidgetFade hoverFade_;
     const IconDrawing* icon_ = nullptr;
 };
 

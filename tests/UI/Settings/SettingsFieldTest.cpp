@@ -1,10 +1,15 @@
 #include "support/KitClock.h"
 
+#include "kit/design/IconDrawing.h"
 #include "UI/Settings/SettingsControls.h"
 
+#include <QPainter>
+
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,72 @@ TEST_F(SettingsFieldTest, InsetsFillsAndTheTwoWaysOut) {
     EXPECT_EQ(submitted, 1);
     field.setText("");
     EXPECT_TRUE(field.placeholderShown());
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+using SettingsButtonTest = KitMotionTest;
+
+// A settings button's hover fill eases in over 0.08 s where it had snapped, and only its rounded shape
+// takes a click: a capsule's corner is the pane's.
+TEST_F(SettingsButtonTest, TheHoverFillEasesInAndOnlyTheShapeTakesAClick) {
+    SettingsButton button("Check", SettingsButton::Kind::secondary);
+    button.resize(button.sizeHint());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.hoverFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(button.hoverFraction(), 0.5);
+    EXPECT_LT(button.hoverFraction(), 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(button.hoverFraction(), 1);
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    for (const QPoint at : {QPoint(0, 0), button.rect().center()}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&button, &press);
+        QCoreApplication::sendEvent(&button, &release);
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
+// The label's glyph is pulled 4 points towards the leading side, 6 points before the title: drawn alone
+// in a square button it stands left of the middle.
+TEST_F(SettingsButtonTest, TheGlyphIsPulledFourPointsLeading) {
+    SettingsButton button("", SettingsButton::Kind::primary, true);
+    button.setIcon(&IconDrawing::close());
+    button.resize(button.sizeHint());
+    ASSERT_EQ(button.size(), QSize(28, 28));
+    QImage drawn(button.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    button.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The fill is blue; the glyph is the only white. Its ink stands where the glyph drawn from x 4 (the
+    // 12-point row centred in 28, less the pull) puts it.
+    const auto inkMiddle = [](const QImage& image) {
+        double sum = 0, count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y);
+                    c.alpha() == 255 && c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                    sum += x;
+                    ++count;
+                }
+        return count > 0 ? sum / count : -1.0;
+    };
+    QImage expected(button.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRectF(expected.rect()), Colours::blue9.color());
+        Icon{IconDrawing::close(), 16, true}.paint(painter, QRectF(4, 6, 16, 16), Colours::onFill.color());
+    }
+    EXPECT_NEAR(inkMiddle(drawn), inkMiddle(expected), 0.25);
 }
 
 } // namespace
