@@ -124,7 +124,8 @@ void SettingsCard::paintEvent(QPaintEvent*) {
 // --- row -------------------------------------------------------------------------------------------
 
 SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options, QWidget* control, QWidget* parent)
-    : QWidget(parent), settings_(settings), title_(std::move(title)), options_(std::move(options)), control_(control) {
+    : QWidget(parent), settings_(settings), title_(std::move(title)), options_(std::move(options)), control_(control),
+      lit_(highlighted()), highlight_(this, lit_ ? 1 : 0, 0.2) {
     setObjectName(QString::fromStdString(identity()));
     auto* body = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
@@ -173,15 +174,7 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
         }
     }
 
-    fade_.setDuration(200);
-    fade_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        highlight_ = value.toDouble();
-        if (parentWidget()) parentWidget()->update();
-    });
     if (settings_) connect(settings_, &SettingsModel::changed, this, &SettingsRow::follow);
-    lit_ = highlighted();
-    highlight_ = lit_ ? 1 : 0;
 }
 
 std::string SettingsRow::identity() const { return options_.anchor.value_or(title_.toStdString()); }
@@ -220,10 +213,7 @@ void SettingsRow::follow() {
     const bool lit = highlighted();
     if (lit == lit_) return;
     lit_ = lit;
-    fade_.stop();
-    fade_.setStartValue(highlight_);
-    fade_.setEndValue(lit ? 1.0 : 0.0);
-    fade_.start();
+    highlight_.setLit(lit);
 }
 
 void SettingsRow::paintEvent(QPaintEvent*) {

@@ -75,7 +75,7 @@ public:
     bool first() const { return options_.first; }
     bool highlighted() const;
     // The flash's opacity now (0 … 1).
-    double highlightOpacity() const { return highlight_; }
+    double highlightOpacity() const { return highlight_.value(); }
     void setSub(const std::optional<QString>& sub);
     void setTitle(const QString& title);
     const QString& title() const { return title_; }
@@ -98,9 +98,9 @@ private:
     QWidget* control_;
     ScreenText* titleText_ = nullptr;
     ScreenText* subText_ = nullptr;
-    double highlight_ = 0;
     bool lit_ = false;
-    QVariantAnimation fade_;
+    // The flash: in and out over 0.2 s on the glide curve, repainting the card under the row.
+    WidgetFade highlight_;
 };
 
 // A green line with the check glyph: "Allowed".

@@ -1,4 +1,5 @@
 #include "support/KitClock.h"
+#include "UI/Settings/SettingsPaneFixture.h"
 
 #include "kit/design/IconDrawing.h"
 #include "UI/Settings/SettingsControls.h"
@@ -119,6 +120,32 @@ TEST_F(SettingsButtonTest, TheGlyphIsPulledFourPointsLeading) {
         Icon{IconDrawing::close(), 16, true}.paint(painter, QRectF(4, 6, 16, 16), Colours::onFill.color());
     }
     EXPECT_NEAR(inkMiddle(drawn), inkMiddle(expected), 0.25);
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+using SettingsRowFlashTest = SettingsPaneFixture;
+
+// A found setting's row flashes in over 0.2 s on the glide curve, quick at first, where it had eased
+// out on a cubic; a row that is not the one found stays dark.
+TEST_F(SettingsRowFlashTest, AFoundRowFlashesInOverAFifthOfASecondOnTheGlideCurve) {
+    SettingsRow::Options found, other;
+    found.anchor = "cloudBackup";
+    other.anchor = "cloudNow";
+    SettingsRow row(model.get(), "Cloud backup", found, nullptr);
+    SettingsRow beside(model.get(), "Back up now", other, nullptr);
+    model->reveal("cloudBackup", true);
+    EXPECT_EQ(row.highlightOpacity(), 0);
+    FrameClock::advance(0.1);
+    const TimingCurve glide{0.22, 1, 0.36, 1};
+    EXPECT_NEAR(row.highlightOpacity(), glide.at(0.5), 1e-9);
+    FrameClock::advance(0.1);
+    EXPECT_EQ(row.highlightOpacity(), 1);
+    EXPECT_EQ(beside.highlightOpacity(), 0);
 }
 
 } // namespace
