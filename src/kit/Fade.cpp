@@ -87,6 +87,12 @@ void WidgetFade::setTarget(double target) {
         cameToRest();
 }
 
+void WidgetFade::jump(double value) {
+    tick_.stop();
+    fade_.set(value);
+    owner_->update();
+}
+
 void WidgetFade::cameToRest() {
     tick_.stop();
     if (rested) rested();

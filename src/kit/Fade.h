@@ -64,6 +64,8 @@ public:
     explicit WidgetFade(QWidget* owner, double start = 0, double seconds = Fade::kSeconds);
     void setLit(bool lit) { setTarget(lit ? 1 : 0); }
     void setTarget(double target);
+    // Stands at `value` at once, as a fade that is to run again from there.
+    void jump(double value);
     double value() const { return fade_.value(); }
     double target() const { return fade_.target(); }
     bool isMoving() const { return fade_.isMoving(FrameClock::now()); }

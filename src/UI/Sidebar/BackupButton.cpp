@@ -31,6 +31,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -90,13 +91,13 @@ void paintCloudWithMark(QPainter& painter, const QRectF& box, bool done, const Q
 class StatusRowView : public MenuView {
 public:
     StatusRowView(Need need, std::optional<BackupButton::StatusWords> words, std::optional<int> detailLines, bool bar)
-        : need_(need), words_(std::move(words)), detailLines_(detailLines), bar_(bar && need == Need::running) {}
+        : need_(need), words_(std::move(words)), detailLines_(detailLines), showsBar_(bar && need == Need::running) {}
 
     QSizeF idealSize() const override {
         // A detail of more than one line makes the row that much taller.
         const double oneLine = QFontMetricsF(TextStyle::caption.font()).height();
         const double more = std::max(0.0, detailHeight(kMenuMin - 16 - kGlyph - 8) - oneLine);
-        return {kMenuMin, (bar_ ? 62.0 : 50.0) + std::ceil(more)};
+        return {kMenuMin, (showsBar_ ? 62.0 : 50.0) + std::ceil(more)};
     }
 
     QString spokenText() const override {
@@ -129,9 +130,9 @@ public:
         }
         y += detailMetrics.height() - detailMetrics.lineSpacing();
         painter.restore();
-        if (bar_) {
+        if (showsBar_) {
             const double fraction = words_ ? words_->fraction.value_or(0) : liveFraction(state).value_or(0);
-            BackupButton::paintBar(painter, QRectF(left, y + 6, width, 6), fraction);
+            BackupButton::paintBar(painter, QRectF(left, y + 6, width, 6), bar_.at(fraction, painter));
         }
     }
 
@@ -178,7 +179,8 @@ private:
     Need need_;
     std::optional<BackupButton::StatusWords> words_;
     std::optional<int> detailLines_;
-    bool bar_;
+    bool showsBar_;
+    BackupButton::BarEase bar_;
 };
 
 // The large status block at the top of the sidebar's card: the need's icon, the title over its detail
@@ -244,9 +246,10 @@ public:
         }
         painter.restore();
         if (need_ == Need::running)
-            BackupButton::paintBar(painter, QRectF(inner.left(), y + 6, inner.width(), 6),
-                                   words_ ? words_->fraction.value_or(0)
-                                          : liveFraction(CloudBackupState::shared()).value_or(0));
+            BackupButton::paintBar(
+                painter, QRectF(inner.left(), y + 6, inner.width(), 6),
+                bar_.at(words_ ? words_->fraction.value_or(0) : liveFraction(CloudBackupState::shared()).value_or(0),
+                        painter));
     }
 
 private:
@@ -263,6 +266,7 @@ private:
     static constexpr double kBottom = 8;
     Need need_;
     std::optional<BackupButton::StatusWords> words_;
+    BackupButton::BarEase bar_;
 };
 
 MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()> action, bool enabled = true) {
@@ -316,7 +320,14 @@ MenuItem backupActionRow(Need need, bool stopping, bool uploadOnly, const Backup
 
 } // namespace
 
-BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidget(parent), preview_(preview) {
+BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview)
+    : QWidget(parent), preview_(preview), hoverLook_(this), openLook_(this), presence_(this), needLook_(this, 1) {
+    // Gone once it has faded out.
+    presence_.rested = [this] {
+        if (presence_.target() > 0) return;
+        drawn_.reset();
+        setVisible(false);
+    };
     setObjectName("backupButton");
     setFixedSize(kSide, kSide);
     setMouseTracking(true);
@@ -338,12 +349,18 @@ BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidg
         ScreenSpots::mark(this, "backup-button");
     }
     refresh();
+    // Made with something to say, the button stands there from the start; it fades only as its need
+    // comes and goes later.
+    if (shown_) presence_.jump(1);
 }
 
 BackupButton* BackupButton::preview(Need need, bool hover, bool open, double phase, QWidget* parent) {
     auto* button = new BackupButton(parent, need);
     button->hovered_ = hover;
     button->open_ = open;
+    button->hoverLook_.jump(hover ? 1 : 0);
+    button->openLook_.jump(open ? 1 : 0);
+    button->presence_.jump(1);
     button->stillPhase_ = phase;
     button->setAttribute(Qt::WA_Hover, false);
     return button;
@@ -359,6 +376,16 @@ BackupButton* BackupButton::looping(double phase, QWidget* parent) {
 const ColourToken& BackupButton::ink() const {
     if (shown_ == Need::failed) return Colours::red9;
     return open_ || hovered_ || pressed_ ? Colours::primaryInk : Colours::secondaryInk;
+}
+
+ColourToken BackupButton::inkFor(Need need, double lit) {
+    if (need == Need::failed) return Colours::red9;
+    return mixed(Colours::secondaryInk, Colours::primaryInk, lit);
+}
+
+double BackupButton::litNow() const {
+    if (pressed_) return 1;
+    return std::max(hoverLook_.value(), openLook_.value());
 }
 
 void BackupButton::placeLoop() {
@@ -416,8 +443,24 @@ void BackupButton::refresh() {
     SyncSettingsState& sync = SyncSettingsState::shared();
     const std::optional<Need> need = preview_ ? preview_ : shownNeed(CloudBackupState::shared(), sync);
     if (open_ && need != openedAt_) MenuController::shared().closeAll(false);
+    // The button comes and goes by a fade over 0.08 s, and a new need's glyph fades in over the old.
+    if (need && drawn_ && need != drawn_ && presence_.target() > 0) {
+        before_ = drawn_;
+        needLook_.jump(0);
+        needLook_.setLit(true);
+    }
     shown_ = need;
-    setVisible(need.has_value());
+    if (need) {
+        drawn_ = need;
+        if (!isVisible() && presence_.value() <= 0) presence_.jump(0);
+        setVisible(true);
+        presence_.setLit(true);
+    } else if (presence_.value() <= 0) {
+        drawn_.reset();
+        setVisible(false);
+    } else {
+        presence_.setLit(false);
+    }
     placeLoop();
     if (stop_) stop_->setEnabled(need.has_value());
     setAccessibleName(QString::fromStdString(
@@ -589,6 +632,7 @@ void BackupButton::openMenu() {
     });
     if (!menus.isOpen()) return;
     open_ = true;
+    openLook_.setLit(true);
     openedAt_ = shown_;
     if (stop_) stop_->setHidden(true); // the card's rows take the keys while it is open
     placeLoop();
@@ -597,6 +641,7 @@ void BackupButton::openMenu() {
     MenuWatch::shared().watch(menus.levels().front(), QStringLiteral("backup"), [self] {
         if (!self) return;
         self->open_ = false;
+        self->openLook_.setLit(false);
         if (self->stop_) self->stop_->setHidden(false);
         self->placeLoop();
         self->update();
@@ -632,6 +677,20 @@ void BackupButton::paintStatusGlyph(QPainter& painter, const QRectF& box, Need n
     paintGlyph(painter, box, need, ink, phase);
 }
 
+double BackupButton::BarEase::at(double fraction, QPainter& painter) const {
+    const double now = FrameClock::now();
+    if (!started_ || Fade::goesAtOnce()) {
+        started_ = true;
+        shown_.set(fraction);
+    } else if (shown_.target() != fraction) {
+        shown_.tweenTo(fraction, 0.14, Fade::curve(), now);
+    }
+    if (shown_.isMoving(now))
+        if (QPointer<QWidget> on = dynamic_cast<QWidget*>(painter.device()))
+            QTimer::singleShot(16, on, [on] { on->update(); });
+    return shown_.value(now);
+}
+
 void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fraction) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -648,23 +707,42 @@ void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fractio
 }
 
 void BackupButton::paintEvent(QPaintEvent*) {
-    if (!shown_) return;
+    if (!drawn_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // While its card is open the button rests, whatever the pointer does.
-    const RaisedState state = open_      ? RaisedState::rest
-                              : pressed_ ? RaisedState::pressed
-                              : hovered_ ? RaisedState::hover
-                                         : RaisedState::rest;
-    DesignSystem::raisedFace(painter, QRectF(rect()), InsettableShape::circle(), true, state);
-    // The live loop draws the running cloud itself.
-    if (loop_) return;
-    const QColor ink = this->ink().color();
+    const double presence = presence_.value();
+    painter.setOpacity(presence);
+    // While its card is open the button rests, whatever the pointer does; a press shows at once, and
+    // the hover look eases in only as far as the open one does not.
+    const InsettableShape circle = InsettableShape::circle();
+    const double opened = openLook_.value();
+    if (pressed_ && !open_) {
+        DesignSystem::raisedFace(painter, QRectF(rect()), circle, true, RaisedState::pressed);
+    } else {
+        const auto [restEdge, restFace] = DesignSystem::raisedFaceColours(true, RaisedState::rest);
+        const auto [hoverEdge, hoverFace] = DesignSystem::raisedFaceColours(true, RaisedState::hover);
+        const double hover = hoverLook_.value() * (1 - opened);
+        DesignSystem::raisedFace(painter, QRectF(rect()), circle, mixed(*restEdge, *hoverEdge, hover).color(),
+                                 mixed(*restFace, *hoverFace, hover).color());
+    }
+    const double lit = litNow();
     const QRectF glyph((width() - kGlyph) / 2, (height() - kGlyph) / 2, kGlyph, kGlyph);
     const double phase = stillPhase_                     ? *stillPhase_
                          : Kit::drawsStill() || preview_ ? 0.5
                                                          : CloudUpload::wallClockPhase();
-    paintGlyph(painter, glyph, *shown_, ink, phase);
+    // A new need's glyph fades in over the one it replaces.
+    const double coming = before_ ? needLook_.value() : 1;
+    if (before_ && coming < 1) {
+        painter.setOpacity(presence * (1 - coming));
+        paintGlyph(painter, glyph, *before_, inkFor(*before_, lit).color(), phase);
+    }
+    // The live loop draws the running cloud itself.
+    if (loop_) {
+        loop_->setOpacity(presence * coming);
+        return;
+    }
+    painter.setOpacity(presence * coming);
+    paintGlyph(painter, glyph, *drawn_, inkFor(*drawn_, lit).color(), phase);
 }
 
 bool BackupButton::hits(QPointF point) const {
@@ -690,6 +768,7 @@ void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
 void BackupButton::enterEvent(QEnterEvent*) {
     if (stillPhase_) return;
     hovered_ = true;
+    hoverLook_.setLit(true);
     placeLoop();
     update();
     // Its card opens right above it, where the tooltip would stand: the pointer coming back over the
@@ -712,6 +791,7 @@ void BackupButton::enterEvent(QEnterEvent*) {
 void BackupButton::leaveEvent(QEvent*) {
     if (stillPhase_) return;
     hovered_ = false;
+    hoverLook_.setLit(false);
     pressed_ = false;
     placeLoop();
     update();
