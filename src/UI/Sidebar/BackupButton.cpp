@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
+#include "kit/design/EqualDigitLines.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
@@ -114,18 +115,22 @@ public:
                                        Colours::secondaryInk.color(), phase);
         const double left = inner.left() + kGlyph + 8;
         const double width = inner.right() - left;
+        // The title and the detail keep their figures at equal width, so counts and percentages do not
+        // shift as they change.
         painter.save();
-        painter.setFont(TextStyle::bodyEmphasis.font());
-        painter.setPen(Colours::gray12.color());
-        const QFontMetricsF titleMetrics(painter.font());
-        painter.drawText(QRectF(left, inner.top(), width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         titleMetrics.elidedText(QString::fromStdString(title), Qt::ElideRight, width));
+        const TextStyle& titleStyle = TextStyle::bodyEmphasis;
+        const QFontMetricsF titleMetrics(titleStyle.font());
+        for (const QString& line : equalDigitLines(titleStyle, QString::fromStdString(title), width, 1))
+            titleStyle.drawWithEqualDigits(
+                painter, QPointF(left, inner.top() + (titleMetrics.height() - titleStyle.lineHeight) / 2), line,
+                Colours::gray12.color());
         double y = inner.top() + titleMetrics.height() + 2;
-        painter.setFont(TextStyle::caption.font());
-        painter.setPen(Colours::gray11.color());
-        const QFontMetricsF detailMetrics(painter.font());
+        const TextStyle& detailStyle = TextStyle::caption;
+        const QFontMetricsF detailMetrics(detailStyle.font());
         for (const QString& line : detailLinesAt(width)) {
-            painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            detailStyle.drawWithEqualDigits(painter,
+                                            QPointF(left, y + (detailMetrics.height() - detailStyle.lineHeight) / 2),
+                                            line, Colours::gray11.color());
             y += detailMetrics.lineSpacing();
         }
         y += detailMetrics.height() - detailMetrics.lineSpacing();
@@ -148,25 +153,8 @@ private:
 
     // The detail broken at its spaces into at most the limit's lines of the width, the last cut with "…".
     std::vector<QString> detailLinesAt(double width) const {
-        const QFontMetricsF metrics(TextStyle::caption.font());
-        QString rest = QString::fromStdString(shownWords().second).trimmed();
-        std::vector<QString> lines;
-        while (!rest.isEmpty() && int(lines.size()) < lineLimit()) {
-            if (metrics.horizontalAdvance(rest) <= width || int(lines.size()) + 1 == lineLimit()) {
-                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
-                break;
-            }
-            int cut = -1;
-            for (int at = rest.indexOf(' '); at > 0 && metrics.horizontalAdvance(rest.left(at)) <= width;
-                 at = rest.indexOf(' ', at + 1))
-                cut = at;
-            if (cut < 0) {
-                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
-                break;
-            }
-            lines.push_back(rest.left(cut));
-            rest = rest.mid(cut + 1).trimmed();
-        }
+        std::vector<QString> lines =
+            equalDigitLines(TextStyle::caption, QString::fromStdString(shownWords().second), width, lineLimit());
         if (lines.empty()) lines.emplace_back();
         return lines;
     }
@@ -216,33 +204,30 @@ public:
             IconDrawing::cloud().draw(painter, icon, Colours::secondaryInk.color(), true);
         double y = icon.bottom() + 6;
         painter.save();
-        painter.setFont(TextStyle::bodyEmphasis.font());
-        painter.setPen(Colours::gray12.color());
-        const QFontMetricsF titleMetrics(painter.font());
-        painter.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignCenter,
-                         titleMetrics.elidedText(QString::fromStdString(words.top), Qt::ElideRight, inner.width()));
-        y += titleMetrics.height() + 2;
-        if (!words.second.empty()) {
-            painter.setFont(TextStyle::caption.font());
-            painter.setPen(Colours::gray11.color());
-            const QFontMetricsF metrics(painter.font());
-            const QString text = QString::fromStdString(words.second);
-            if (need_ == Need::failed) {
-                // Two lines at most, the second cut at its end.
-                const double height = metrics.height() + metrics.lineSpacing();
-                QString shown = text;
-                while (shown.size() > 1 && metrics.boundingRect(QRectF(0, 0, inner.width(), 1e6),
-                                                                Qt::TextWordWrap | Qt::AlignHCenter, shown)
-                                                   .height() > height + 0.5)
-                    shown = shown.left(shown.size() - 2) + QStringLiteral("…");
-                painter.drawText(QRectF(inner.left(), y, inner.width(), height), Qt::AlignHCenter | Qt::TextWordWrap,
-                                 shown);
-                y += height;
-            } else {
-                painter.drawText(QRectF(inner.left(), y, inner.width(), metrics.height()), Qt::AlignCenter,
-                                 metrics.elidedText(text, Qt::ElideRight, inner.width()));
-                y += metrics.height();
+        // Centred lines whose figures keep an equal width: the title on one, the detail on two for a
+        // failure's reason and one otherwise, cut with "…".
+        const auto centredLines = [&](const TextStyle& style, const QString& text, int most, double lineBox,
+                                      double lineStep, const QColor& ink) {
+            for (const QString& line : equalDigitLines(style, text, inner.width(), most)) {
+                style.drawWithEqualDigits(painter,
+                                          QPointF(inner.center().x() - style.widthWithEqualDigits(line) / 2,
+                                                  y + (lineBox - style.lineHeight) / 2),
+                                          line, ink);
+                y += lineStep;
             }
+        };
+        const QFontMetricsF titleMetrics(TextStyle::bodyEmphasis.font());
+        const double titleTop = y;
+        centredLines(TextStyle::bodyEmphasis, QString::fromStdString(words.top), 1, titleMetrics.height(), 0,
+                     Colours::gray12.color());
+        y = titleTop + titleMetrics.height() + 2;
+        if (!words.second.empty()) {
+            const QFontMetricsF metrics(TextStyle::caption.font());
+            const bool failed = need_ == Need::failed;
+            const double detailTop = y;
+            centredLines(TextStyle::caption, QString::fromStdString(words.second), failed ? 2 : 1, metrics.height(),
+                         metrics.lineSpacing(), Colours::gray11.color());
+            y = detailTop + metrics.height() + (failed ? metrics.lineSpacing() : 0);
         }
         painter.restore();
         if (need_ == Need::running)

@@ -368,3 +368,34 @@ TEST_F(BackupBarEaseTest, TheFillEasesToEachNewFraction) {
 
 } // namespace
 } // namespace roza
+
+namespace roza {
+namespace {
+
+// A status row's words keep their figures at equal width: a count of ones and a count of eights take
+// the same room, so the line does not shift as the count runs.
+TEST(BackupButtonFaceTest, AStatusRowsFiguresKeepOneWidth) {
+    qtApp();
+    const auto inkEnd = [](const std::string& detail) {
+        const MenuEntry row = BackupButton::statusRow(
+            "backup-status", Need::running, BackupButton::StatusWords{"Backing up… 11%", detail, 0.1}, 1, false);
+        const auto* custom = std::get_if<MenuEntry::Custom>(&row.value);
+        QImage image(QSize(int(custom->view->idealSize().width()), int(custom->view->idealSize().height())),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            custom->view->paint(painter, QRectF(image.rect()));
+        }
+        // The rightmost inked column of the detail's band (below the title).
+        int right = 0;
+        for (int y = 24; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 64) right = std::max(right, x);
+        return right;
+    };
+    EXPECT_NEAR(inkEnd("1,111 of 1,111 items"), inkEnd("8,888 of 8,888 items"), 1);
+}
+
+} // namespace
+} // namespace roza
