@@ -2,6 +2,7 @@
 
 #include "desktop/AccessibleFactories.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -122,6 +123,70 @@ void set(QWidget* view, QAccessible::Role role, Press press) { give(view, role, 
 void setValue(QWidget* view, std::function<QString()> value) {
     delete valueOf(view);
     new GivenValue(view, std::move(value));
+}
+
+namespace {
+
+// What a selectable button was given, kept as a child object so it goes with the button.
+class Selection : public QObject {
+public:
+    Selection(QAbstractButton* button, std::function<bool()> selected)
+        : QObject(button), selected(std::move(selected)) {}
+    std::function<bool()> selected;
+};
+
+Selection* selectionOf(const QObject* button) {
+    for (QObject* child : button->children())
+        if (auto* made = dynamic_cast<Selection*>(child)) return made;
+    return nullptr;
+}
+
+class SelectableElement : public QAccessibleWidget {
+public:
+    explicit SelectableElement(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            const auto* button = static_cast<const QAbstractButton*>(widget());
+            return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        const Selection* made = selectionOf(widget());
+        state.selected = made && made->selected && made->selected();
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) return static_cast<QAbstractButton*>(widget())->click();
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* makeSelectable(const QString&, QObject* object) {
+    auto* button = qobject_cast<QAbstractButton*>(object);
+    return button && selectionOf(button) ? new SelectableElement(button) : nullptr;
+}
+
+} // namespace
+
+void selectable(QAbstractButton* button, std::function<bool()> selected) {
+    installAccessibleFactory(&makeSelectable);
+    if (Selection* old = selectionOf(button)) delete old;
+    new Selection(button, std::move(selected));
+    // An element made before the button became selectable gives way to the one that says so.
+    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(button);
+        now && !dynamic_cast<SelectableElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+}
+
+void selectionChanged(QAbstractButton* button) {
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void hide(QWidget* view) { give(view, QAccessible::Client, {}, true); }

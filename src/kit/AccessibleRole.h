@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace roza::AccessibleRole {
@@ -32,5 +33,10 @@ void hide(QWidget* view);
 // Makes `view` one modal container, as a sheet's card is: a dialog whose children stay reachable
 // and which says that it holds the window's attention.
 void modal(QWidget* view);
+// Makes `button` a selectable button to assistive technologies: named by its text, pressed as a click,
+// and selected while `selected` answers true (a tab of a rail, the chosen chip of a pick). Call
+// `selectionChanged` when the answer changes, so a reader hears of it.
+void selectable(QAbstractButton* button, std::function<bool()> selected);
+void selectionChanged(QAbstractButton* button);
 
 } // namespace roza::AccessibleRole

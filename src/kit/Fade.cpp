@@ -4,6 +4,8 @@
 #include "kit/Kit.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <algorithm>
@@ -46,6 +48,21 @@ SRGB mixedSRGB(const SRGB& from, const SRGB& to, double t) {
 
 } // namespace
 
+void paintEasedFill(QPainter& painter, const QPainterPath& outline, const ColourToken* rest, const ColourToken* hover,
+                    const ColourToken* held, double lit) {
+    if (held) {
+        painter.fillPath(outline, held->color());
+    } else if (rest && hover) {
+        painter.fillPath(outline, mixed(*rest, *hover, lit).color());
+    } else if (rest) {
+        painter.fillPath(outline, rest->color());
+    } else if (hover && lit > 0) {
+        QColor faded = hover->color();
+        faded.setAlphaF(faded.alphaF() * float(lit));
+        painter.fillPath(outline, faded);
+    }
+}
+
 ColourToken mixed(const ColourToken& from, const ColourToken& to, double t) {
     if (t <= 0) return from;
     if (t >= 1) return to;
@@ -68,6 +85,12 @@ void WidgetFade::setTarget(double target) {
         tick_.start();
     else
         cameToRest();
+}
+
+void WidgetFade::jump(double value) {
+    tick_.stop();
+    fade_.set(value);
+    owner_->update();
 }
 
 void WidgetFade::cameToRest() {

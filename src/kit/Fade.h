@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QPainter;
+class QPainterPath;
 class QWidget;
 
 namespace roza {
@@ -50,12 +52,20 @@ void drawAtOpacity(QWidget* widget, double opacity);
 // `from` part of the way `t` (0 to 1) to `to`, in both appearances; the ends are the two colours as they are.
 ColourToken mixed(const ColourToken& from, const ColourToken& to, double t);
 
+// Fills `outline` as a control's fill eases from its resting one to its hovered one, `lit` of the way;
+// either may be none (no fill there: a ghost's fill comes from nothing). `held`, the pressed fill,
+// shows at once in place of both when given.
+void paintEasedFill(QPainter& painter, const QPainterPath& outline, const ColourToken* rest, const ColourToken* hover,
+                    const ColourToken* held, double lit);
+
 // A fade that repaints `owner` while it moves, over `seconds` (the kit's 0.08 s unless given).
 class WidgetFade : public QObject {
 public:
     explicit WidgetFade(QWidget* owner, double start = 0, double seconds = Fade::kSeconds);
     void setLit(bool lit) { setTarget(lit ? 1 : 0); }
     void setTarget(double target);
+    // Stands at `value` at once, as a fade that is to run again from there.
+    void jump(double value);
     double value() const { return fade_.value(); }
     double target() const { return fade_.target(); }
     bool isMoving() const { return fade_.isMoving(FrameClock::now()); }

@@ -1,5 +1,7 @@
 #include "kit/KitOverlay.h"
 
+#include "kit/design/Blur.h"
+
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
@@ -165,10 +167,15 @@ void CardEffect::draw(QPainter* painter) {
         painter->scale(now.scale, now.scale);
         painter->translate(-pivot);
     }
-    if (surface_ == Surface::drawn)
+    if (surface_ == Surface::drawn) {
         paintCardSurface(*painter, bounds, [&](QPainter& p) { p.drawPixmap(offset, content); });
-    else
+    } else if (now.blur > 0) {
+        QImage blurred = content.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        Blur::gaussian(blurred, now.blur * content.devicePixelRatio());
+        painter->drawImage(offset, blurred);
+    } else {
         painter->drawPixmap(offset, content);
+    }
     painter->restore();
 }
 

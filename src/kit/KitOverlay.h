@@ -117,6 +117,7 @@ public:
         double scale = 1;
         std::optional<QPointF> pivot; // in the card's own coordinates
         double shiftY = 0;            // points down (up when negative)
+        double blur = 0;              // a Gaussian blur of this radius, in points
     };
     enum class Surface { drawn, cardsOwn };
     explicit CardEffect(Surface surface, QObject* parent = nullptr);

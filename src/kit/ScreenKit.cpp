@@ -1,7 +1,9 @@
 #include "kit/ScreenKit.h"
 
 #include "kit/AccessibleRole.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
+#include "kit/Kit.h"
 
 #include <QDesktopServices>
 #include <QFontMetricsF>
@@ -104,22 +106,8 @@ const ColourToken& ScreenButtonStyle::label(bool hovered, bool enabled) const {
 
 void ScreenButtonStyle::paintFill(QPainter& painter, const QPainterPath& outline, double lit, bool pressed,
                                   bool enabled) const {
-    if (pressed) {
-        if (const ColourToken* held = fill(true, true, enabled)) painter.fillPath(outline, held->color());
-        return;
-    }
-    const ColourToken* rest = fill(false, false, enabled);
-    const ColourToken* hover = fill(true, false, enabled);
-    if (rest && hover) {
-        painter.fillPath(outline, mixed(*rest, *hover, lit).color());
-    } else if (rest) {
-        painter.fillPath(outline, rest->color());
-    } else if (hover && lit > 0) {
-        // A ghost's fill comes from nothing.
-        QColor faded = hover->color();
-        faded.setAlphaF(faded.alphaF() * float(lit));
-        painter.fillPath(outline, faded);
-    }
+    paintEasedFill(painter, outline, fill(false, false, enabled), fill(true, false, enabled),
+                   pressed ? fill(true, true, enabled) : nullptr, lit);
 }
 
 ColourToken ScreenButtonStyle::labelAt(double lit, bool enabled) const {
@@ -142,6 +130,14 @@ ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* pare
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAccessibleName(text());
+    liftTick_.setInterval(16);
+    connect(&liftTick_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = FrameClock::now();
+        if (!liftHover_.isMoving(now) && !liftPress_.isMoving(now)) liftTick_.stop();
+    });
+    connect(this, &QAbstractButton::pressed, this, [this] { moveLift(); });
+    connect(this, &QAbstractButton::released, this, [this] { moveLift(); });
     setSizePolicy(style_.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -202,7 +198,36 @@ void ScreenButton::pointerAt(std::optional<QPointF> at) {
     if (over == hover_) return;
     hover_ = over;
     hoverFade_.setLit(over);
+    moveLift();
     update();
+}
+
+void ScreenButton::moveLift() {
+    if (!lift_) return;
+    const double now = FrameClock::now();
+    const bool enabled = isEnabled();
+    const double lifted = hover_ && enabled && !IllustrationView::reduceMotion() ? 1 : 0;
+    const double pressed = isDown() && enabled ? 1 : 0;
+    const bool atOnce = Kit::drawsStill();
+    if (liftHover_.target() != lifted) {
+        if (atOnce)
+            liftHover_.set(lifted);
+        else
+            liftHover_.springTo(lifted, SpringCurve{0.14, 1}, now);
+    }
+    if (liftPress_.target() != pressed) {
+        if (atOnce)
+            liftPress_.set(pressed);
+        else
+            liftPress_.tweenTo(pressed, Fade::kSeconds, Fade::curve(), now);
+    }
+    liftTick_.start();
+}
+
+std::pair<double, double> ScreenButton::liftNow() const {
+    const double now = FrameClock::now();
+    const double hover = liftHover_.value(now), press = std::clamp(liftPress_.value(now), 0.0, 1.0);
+    return {(1 - press) * (1 + 0.03 * hover) + press * 0.98, -2 * hover * (1 - press)};
 }
 
 void ScreenButton::enterEvent(QEnterEvent* event) {
@@ -225,13 +250,11 @@ void ScreenButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const bool enabled = isEnabled();
     const bool pressed = isDown() && enabled;
-    const bool hovered = hover_ && enabled;
     QRectF shape = face();
     if (!enabled) painter.setOpacity(0.45);
     if (lift_) {
         // The lift: a little larger and higher under the pointer, a little smaller while pressed.
-        const double scale = pressed ? 0.98 : hovered ? 1.03 : 1.0;
-        const double rise = hovered && !pressed ? -2 : 0;
+        const auto [scale, rise] = liftNow();
         const QPointF centre = shape.center();
         painter.translate(centre.x(), centre.y() + rise);
         painter.scale(scale, scale);

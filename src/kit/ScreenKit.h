@@ -82,6 +82,10 @@ public:
     bool hovered() const { return hover_; }
     // How far the hover look has come, 0 to 1: it eases in and out over 0.08 s.
     double hoverFraction() const { return hoverFade_.value(); }
+    // The lift as it stands: the scale about the face's centre and the rise in points. Under the
+    // pointer it grows to 1.03 and rises 2 points on a quick spring (not under Reduce Motion), and a
+    // press shrinks it to 0.98 over 0.08 s; a disabled button neither lifts nor shrinks.
+    std::pair<double, double> liftNow() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -98,6 +102,7 @@ private:
     QRectF face() const;
     // The pointer over the button's shape, not the room around it.
     void pointerAt(std::optional<QPointF> at);
+    void moveLift();
 
     ScreenButtonStyle style_;
     // Kept between paintings: the label's font, its width for its text and the laid-out label.
@@ -113,6 +118,8 @@ private:
     double iconPull_ = 0;
     bool hover_ = false;
     WidgetFade hoverFade_;
+    MotionValue liftHover_, liftPress_;
+    QTimer liftTick_;
 };
 
 namespace CircleArrowGlyph {

@@ -5,6 +5,8 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
+#include "kit/Fade.h"
+#include "kit/Kit.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -122,7 +124,7 @@ CardHead::CardHead(Mark mark, const QString& title, const QString& subtitle, boo
     if (mark.below > 0) column->addSpacing(int(mark.below));
     auto* head = new ScreenText(title, big ? TextStyle::title1 : TextStyle::title2, Colours::textPrimary, this);
     head->setCentred(centred);
-    head->setAccessibleDescription("heading");
+    AccessibleRole::set(head, QAccessible::Heading);
     column->addWidget(head);
     auto* sub = new ScreenText(subtitle, TextStyle::bodyLarge, Colours::textTertiary, this);
     sub->setCentred(centred);
@@ -144,14 +146,56 @@ AnswerChip::AnswerChip(const QString& title, std::function<void()> pick, QWidget
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(title);
     setAttribute(Qt::WA_Hover);
+    // The chosen answer is selected to a screen reader.
+    AccessibleRole::selectable(this, [this] { return on_; });
     connect(this, &QAbstractButton::clicked, this, [pick = std::move(pick)] { pick(); });
+    connect(this, &QAbstractButton::pressed, this, [this] { moveLooks(); });
+    connect(this, &QAbstractButton::released, this, [this] { moveLooks(); });
+    frame_.setInterval(16);
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = FrameClock::now();
+        if (!onLook_.isMoving(now) && !hoverLook_.isMoving(now) && !pressLook_.isMoving(now)) frame_.stop();
+    });
     setFixedSize(sizeHint());
 }
 
 void AnswerChip::setOn(bool on) {
     if (on_ == on) return;
     on_ = on;
+    AccessibleRole::selectionChanged(this);
+    moveLooks();
+}
+
+void AnswerChip::moveLooks() {
+    const double now = FrameClock::now();
+    const auto toward = [now](MotionValue& value, double target, bool spring) {
+        if (value.target() == target) return;
+        if (Kit::drawsStill())
+            value.set(target);
+        else if (spring)
+            value.springTo(target, SpringCurve{0.14, 1}, now);
+        else
+            value.tweenTo(target, Fade::kSeconds, Fade::curve(), now);
+    };
+    toward(onLook_, on_ ? 1 : 0, false);
+    toward(hoverLook_, hover_ ? 1 : 0, true);
+    toward(pressLook_, isDown() ? 1 : 0, false);
+    frame_.start();
     update();
+}
+
+bool AnswerChip::hitButton(const QPoint& pos) const {
+    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+    return Shapes::continuousRect(bounds, bounds.height() / 2).contains(QPointF(pos));
+}
+
+std::pair<double, double> AnswerChip::lift() const {
+    if (IllustrationView::reduceMotion()) return {1, 0};
+    const double now = FrameClock::now();
+    const double hover = hoverLook_.value(now), press = std::clamp(pressLook_.value(now), 0.0, 1.0);
+    // 1.04 and a point up under the pointer, 0.95 while pressed.
+    return {(1 - press) * (1 + 0.04 * hover) + press * 0.95, -1 * hover * (1 - press)};
 }
 
 QSize AnswerChip::sizeHint() const {
@@ -159,37 +203,43 @@ QSize AnswerChip::sizeHint() const {
     return {int(std::ceil(width + 16 + 18)), 36};
 }
 
-const ColourToken& AnswerChip::fill() const {
-    const bool pressed = isDown();
-    if (on_) return hover_ || pressed ? Colours::blue10 : Colours::blue9;
-    return pressed ? Colours::fillPressed : hover_ ? Colours::fillHover : Colours::fillRest;
+ColourToken AnswerChip::fill() const {
+    const double now = FrameClock::now();
+    const double on = std::clamp(onLook_.value(now), 0.0, 1.0);
+    const double hover = std::clamp(hoverLook_.value(now), 0.0, 1.0);
+    const double press = std::clamp(pressLook_.value(now), 0.0, 1.0);
+    const ColourToken off = mixed(mixed(Colours::fillRest, Colours::fillHover, hover), Colours::fillPressed, press);
+    const ColourToken chosen = mixed(Colours::blue9, Colours::blue10, std::max(hover, press));
+    return mixed(off, chosen, on);
+}
+
+ColourToken AnswerChip::ink() const {
+    return mixed(Colours::welcomeSecondary, Colours::onFill, std::clamp(onLook_.value(FrameClock::now()), 0.0, 1.0));
 }
 
 void AnswerChip::enterEvent(QEnterEvent* event) {
     hover_ = true;
-    update();
+    moveLooks();
     QAbstractButton::enterEvent(event);
 }
 
 void AnswerChip::leaveEvent(QEvent* event) {
     hover_ = false;
-    update();
+    moveLooks();
     QAbstractButton::leaveEvent(event);
 }
 
 void AnswerChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool reduce = IllustrationView::reduceMotion();
-    const double scale = reduce ? 1 : isDown() ? 0.95 : hover_ ? 1.04 : 1;
-    const double rise = !reduce && hover_ && !isDown() ? -1 : 0;
+    const auto [scale, rise] = lift();
     const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
     painter.translate(bounds.center().x(), bounds.center().y() + rise);
     painter.scale(scale, scale);
     painter.translate(-bounds.center().x(), -bounds.center().y());
     painter.fillPath(Shapes::continuousRect(bounds, bounds.height() / 2), fill().color());
     painter.setFont(chipText().font());
-    painter.setPen((on_ ? Colours::onFill : Colours::welcomeSecondary).color());
+    painter.setPen(ink().color());
     painter.drawText(bounds.adjusted(15, 0, -17, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
@@ -211,7 +261,8 @@ HeroCycle::HeroCycle(bool still, QWidget* parent) : QWidget(parent), still_(stil
     connect(&timer_, &QTimer::timeout, this, &HeroCycle::tick);
     frame_.setInterval(16);
     connect(&frame_, &QTimer::timeout, this, [this] {
-        if (!position_.isMoving(FrameClock::now())) frame_.stop();
+        const double now = FrameClock::now();
+        if (!position_.isMoving(now) && !rowLight_.isMoving(now)) frame_.stop();
         update();
     });
 }
@@ -221,7 +272,11 @@ void HeroCycle::tick() {
         index_ -= 10; // the same line, one copy higher: no visible change
         position_.set(index_);
     }
+    // The middle row's ink passes from the row before to the next over 0.2 s.
+    previous_ = index_;
     ++index_;
+    rowLight_.set(0);
+    rowLight_.to(1, FrameClock::now(), Fade::goesAtOnce(), 0.2);
     if (IllustrationView::reduceMotion()) {
         position_.set(index_);
     } else {
@@ -280,18 +335,24 @@ void HeroCycle::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setFont(font);
         const double position = position_.value(FrameClock::now());
+        const double light = previous_ == index_ ? 1 : rowLight_.value();
         // Row `position` sits in the middle of the band.
         const double offset = window / 2 - (position + 0.5) * row;
         for (int r = 0; r < 30; ++r) {
             const double y = offset + r * row;
             if (y + row < 0 || y > window) continue;
-            const bool current = r == index_;
+            // How much of the middle row's look this row has: the new middle row takes it over from
+            // the one before as the column rolls.
+            const double current = r == index_ ? light : r == previous_ ? 1 - light : 0;
             // The fade of the other rows is in the pen's colour rather than the painter's opacity:
             // glyphs under an opacity are blended span by span on Qt's shared thread pool, which
             // the window's thread would wait for, while a translucent pen blends them here.
-            QColor ink = (current ? Colours::fieldText : Colours::welcomeSecondary).color();
-            if (!current) ink.setAlphaF(ink.alphaF() * 0.45f);
-            painter.setPen(ink);
+            QColor other = Colours::welcomeSecondary.color();
+            other.setAlphaF(other.alphaF() * 0.45f);
+            const QColor middle = Colours::fieldText.color();
+            const auto mix = [current](double a, double b) { return float(a + (b - a) * current); };
+            painter.setPen(QColor::fromRgbF(mix(other.redF(), middle.redF()), mix(other.greenF(), middle.greenF()),
+                                            mix(other.blueF(), middle.blueF()), mix(other.alphaF(), middle.alphaF())));
             painter.drawText(QRectF(0, y, width(), row), Qt::AlignCenter, lines()[std::size_t(r % 10)]);
         }
         painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);

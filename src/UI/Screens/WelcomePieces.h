@@ -86,16 +86,26 @@ public:
     void setOn(bool on);
     bool on() const { return on_; }
     QSize sizeHint() const override;
-    const ColourToken& fill() const;
+    // The fill and the words' ink as the chip's looks stand now: its being on eases over 0.08 s, the
+    // pointer over it on a quick spring, a press over 0.08 s.
+    ColourToken fill() const;
+    ColourToken ink() const;
+    // Its scale about its centre and its rise, in points (none under Reduce Motion).
+    std::pair<double, double> lift() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
 
 private:
+    void moveLooks();
+
     bool on_ = false;
     bool hover_ = false;
+    MotionValue onLook_, hoverLook_, pressLook_;
+    QTimer frame_;
 };
 
 // The rolling column of the hello step: ten lines, three times over, one line every 1.08 s.
@@ -119,6 +129,8 @@ private:
 
     bool still_;
     int index_ = 10;
+    int previous_ = 10; // the row that was the middle one, handing its ink over to `index_`
+    Fade rowLight_{1};  // how far the ink has gone over to the middle row, over 0.2 s
     MotionValue position_{10};
     QTimer timer_;
     QTimer frame_;

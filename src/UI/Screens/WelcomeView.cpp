@@ -241,7 +241,20 @@ private:
             grown.scale = reduce ? 1 : 0.965 + 0.035 * sheet;
             drawWithLook(panel_, grown);
         }
-        for (std::size_t i = 0; i < groups_.size(); ++i) fade(groups_[i], parts_[i].value(now));
+        // Each group arrives from 18 points below, coming out of a blur of 6 as it fades in (only
+        // fading under Reduce Motion).
+        for (std::size_t i = 0; i < groups_.size(); ++i) {
+            const double part = parts_[i].value(now);
+            if (part >= 0.999 && !parts_[i].isMoving(now)) {
+                groups_[i]->setGraphicsEffect(nullptr);
+                continue;
+            }
+            CardEffect::Look arriving;
+            arriving.opacity = std::clamp(part, 0.0, 1.0);
+            arriving.shiftY = reduce ? 0 : 18 * (1 - part);
+            arriving.blur = reduce || state_.still ? 0 : 6 * std::clamp(1 - part, 0.0, 1.0);
+            drawWithLook(groups_[i], arriving);
+        }
         const double copyright = copyrightIn_.value(now);
         const QSize hint = notice_->sizeHint();
         const double drop = reduce ? 0 : 6 * (1 - copyright);

@@ -7,6 +7,8 @@
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
+#include "kit/Kit.h"
 #include "kit/PaintedElement.h"
 #include "kit/Sounds.h"
 #include "UI/Settings/plain/VolumeLevel.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace roza {
@@ -113,16 +116,34 @@ public:
         if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
+    // Read as a percent: a level of 0.78 is "78%".
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value && slider_)
+            return QString::asprintf("%lld%%", VolumeLevel::percent(slider_->level()));
+        return QAccessibleWidget::text(kind);
+    }
+    // A reader's step adds or takes 0.05 from the level as it is, unsnapped: 0.78 goes to 0.83.
+    QStringList actionNames() const override {
+        return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        if (name == increaseAction()) return step(+0.05);
+        if (name == decreaseAction()) return step(-0.05);
+        QAccessibleWidget::doAction(name);
+    }
     QVariant currentValue() const override { return slider_ ? slider_->level() : 0.0; }
     void setCurrentValue(const QVariant& value) override {
-        if (slider_ && slider_->isEnabled())
-            slider_->commit(std::clamp(std::round(value.toDouble() * 20) / 20, 0.0, 1.0));
+        if (slider_ && slider_->isEnabled()) slider_->commit(std::clamp(value.toDouble(), 0.0, 1.0));
     }
     QVariant maximumValue() const override { return 1.0; }
     QVariant minimumValue() const override { return 0.0; }
     QVariant minimumStepSize() const override { return 0.05; }
 
 private:
+    void step(double by) {
+        if (slider_ && slider_->isEnabled()) slider_->commit(std::clamp(slider_->level() + by, 0.0, 1.0));
+    }
+
     QPointer<VolumeSlider> slider_;
 };
 
@@ -241,15 +262,37 @@ TextStyle segmentText(TextStyle::Weight weight) {
 
 SettingsSegmented::SettingsSegmented(std::vector<ChoiceOption> options, std::string selected, QString label,
                                      std::function<void(const std::string&)> pick, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), pick_(std::move(pick)) {
+    : QWidget(parent), options_(std::move(options)), selected_(std::move(selected)), pick_(std::move(pick)),
+      pill_(indexOf(selected_)) {
     installAccessibleFactory(&makeChoiceElement);
     setAccessibleName(label);
     setMouseTracking(true);
     setFixedSize(sizeHint());
+    pillTick_.setInterval(16);
+    connect(&pillTick_, &QTimer::timeout, this, [this] {
+        update();
+        if (!pill_.isMoving(FrameClock::now())) pillTick_.stop();
+    });
 }
+
+int SettingsSegmented::indexOf(const std::string& id) const {
+    for (int i = 0; i < int(options_.size()); ++i)
+        if (options_[std::size_t(i)].id == id) return i;
+    return 0;
+}
+
+double SettingsSegmented::pillPlace() const { return pill_.value(FrameClock::now()); }
 
 void SettingsSegmented::setSelected(const std::string& selected) {
     selected_ = selected;
+    const double to = indexOf(selected_);
+    // A click's pick slides the pill over 0.08 s; any other change of the choice moves it at once.
+    if (std::exchange(slideNext_, false) && !Kit::drawsStill()) {
+        pill_.tweenTo(to, Fade::kSeconds, Fade::curve(), FrameClock::now());
+        pillTick_.start();
+    } else {
+        pill_.set(to);
+    }
     update();
 }
 
@@ -285,7 +328,11 @@ void SettingsSegmented::clickAt(const QPointF& point) {
     const auto index = segmentAt(point);
     if (!index) return;
     const std::string& id = options_[std::size_t(*index)].id;
-    if (choiceIsPick(id, selected_)) pick_(id);
+    if (!choiceIsPick(id, selected_)) return;
+    // Reduce Motion is read at the moment of the click.
+    slideNext_ = !IllustrationView::reduceMotion();
+    pick_(id);
+    slideNext_ = false;
 }
 
 void SettingsSegmented::mouseMoveEvent(QMouseEvent* event) {
@@ -318,10 +365,13 @@ void SettingsSegmented::paintEvent(QPaintEvent*) {
         const QRectF segment(2 + i * part, 2, part, 24);
         const bool chosen = option.id == selected_;
         const bool hovered = hover_ == option.id && !chosen;
-        if (chosen)
-            DesignSystem::glassSurfaceForPill(painter, segment, Colours::blue9, &ShadowStyle::card(), 999);
-        else if (hovered)
+        if (chosen) {
+            // The pill, where it has slid to.
+            const QRectF pill(2 + pillPlace() * part, 2, part, 24);
+            DesignSystem::glassSurfaceForPill(painter, pill, Colours::blue9, &ShadowStyle::card(), 999);
+        } else if (hovered) {
             painter.fillPath(Shapes::continuousRect(segment, 12), Colours::gray5.color());
+        }
         painter.setFont(segmentText(chosen ? TextStyle::Weight::semibold : TextStyle::Weight::medium).font());
         painter.setPen((chosen ? Colours::onFill : hovered ? Colours::gray12 : Colours::gray11).color());
         painter.drawText(segment, Qt::AlignCenter, QString::fromStdString(option.title));

@@ -4,6 +4,9 @@
 // caption, a border and a ring about the chosen one. Controls report a pick to their owner and
 // write no preference themselves; a pick of the chosen id is ignored.
 
+#include "kit/design/Spring.h"
+
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -76,6 +79,9 @@ public:
     double partWidth() const;
     QSize sizeHint() const override;
     void clickAt(const QPointF& point);
+    // Where the pill stands, in segments from the first: it slides to a segment picked by a click over
+    // 0.08 s (at once under Reduce Motion, or when the choice changes from elsewhere).
+    double pillPlace() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -86,10 +92,15 @@ protected:
 private:
     std::optional<int> segmentAt(const QPointF& point) const;
 
+    int indexOf(const std::string& id) const;
+
     std::vector<ChoiceOption> options_;
     std::string selected_;
     std::function<void(const std::string&)> pick_;
     std::optional<std::string> hover_;
+    MotionValue pill_;
+    bool slideNext_ = false; // the choice comes from a click: the pill slides to it
+    QTimer pillTick_;
 };
 
 // The interface sound level: 148 × 28, a track, its blue fill and a knob; a drag anywhere sets the

@@ -20,7 +20,7 @@ void ProgressBarView::setFraction(double fraction) {
 void ProgressBarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    BackupButton::paintBar(painter, QRectF(rect()), fraction_);
+    BackupButton::paintBar(painter, QRectF(rect()), ease_.at(fraction_, painter));
 }
 
 } // namespace roza

@@ -1,6 +1,8 @@
 #pragma once
 
-// The settings' thin blue progress bar (the backup button's look), filled to a fraction.
+// The settings' thin blue progress bar (the backup button's look), filled to a fraction it eases to.
+
+#include "UI/Sidebar/BackupButton.h"
 
 #include <QWidget>
 
@@ -18,6 +20,7 @@ protected:
 
 private:
     double fraction_ = 0;
+    BackupButton::BarEase ease_; // the fill eases to a new fraction over 0.14 s
 };
 
 } // namespace roza

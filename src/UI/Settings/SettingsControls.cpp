@@ -1,6 +1,7 @@
 #include "UI/Settings/SettingsControls.h"
 
 #include "kit/AccessibleRole.h"
+#include "kit/design/Shapes.h"
 #include "kit/ScreenKit.h"
 #include "UI/Settings/SettingsModel.h"
 
@@ -124,7 +125,8 @@ void SettingsCard::paintEvent(QPaintEvent*) {
 // --- row -------------------------------------------------------------------------------------------
 
 SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options, QWidget* control, QWidget* parent)
-    : QWidget(parent), settings_(settings), title_(std::move(title)), options_(std::move(options)), control_(control) {
+    : QWidget(parent), settings_(settings), title_(std::move(title)), options_(std::move(options)), control_(control),
+      lit_(highlighted()), highlight_(this, lit_ ? 1 : 0, 0.2) {
     setObjectName(QString::fromStdString(identity()));
     auto* body = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
@@ -173,15 +175,7 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
         }
     }
 
-    fade_.setDuration(200);
-    fade_.setEasingCurve(QEasingCurve::OutCubic);
-    connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        highlight_ = value.toDouble();
-        if (parentWidget()) parentWidget()->update();
-    });
     if (settings_) connect(settings_, &SettingsModel::changed, this, &SettingsRow::follow);
-    lit_ = highlighted();
-    highlight_ = lit_ ? 1 : 0;
 }
 
 std::string SettingsRow::identity() const { return options_.anchor.value_or(title_.toStdString()); }
@@ -220,10 +214,7 @@ void SettingsRow::follow() {
     const bool lit = highlighted();
     if (lit == lit_) return;
     lit_ = lit;
-    fade_.stop();
-    fade_.setStartValue(highlight_);
-    fade_.setEndValue(lit ? 1.0 : 0.0);
-    fade_.start();
+    highlight_.setLit(lit);
 }
 
 void SettingsRow::paintEvent(QPaintEvent*) {
@@ -284,7 +275,7 @@ void SettingsBadge::paint(QPainter& painter, const QRectF& box, const QString& t
 // --- button ----------------------------------------------------------------------------------------
 
 SettingsButton::SettingsButton(QString title, Kind kind, bool square, QWidget* parent)
-    : QAbstractButton(parent), kind_(kind), square_(square) {
+    : QAbstractButton(parent), kind_(kind), square_(square), hoverFade_(this) {
     setText(title);
     setAccessibleName(title);
     setCursor(Qt::ArrowCursor);
@@ -328,18 +319,20 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) painter.setOpacity(0.45);
-    const double corner = square_ ? 8 : height() / 2.0;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), corner, corner);
-    if (const ColourToken* colour = fill(kind_, isDown(), hover_ && isEnabled(), active_))
-        painter.fillPath(shape, colour->color());
+    const QPainterPath outline = shape();
+    // The hover fill eases in and out over 0.08 s; a press shows at once.
+    const double lit = isEnabled() ? hoverFade_.value() : 0;
+    paintEasedFill(painter, outline, fill(kind_, false, false, active_), fill(kind_, false, true, active_),
+                   isDown() ? fill(kind_, true, true, active_) : nullptr, lit);
     const QColor ink = (kind_ == Kind::primary ? Colours::onFill : Colours::gray12).color();
     const double textWidth = text().isEmpty() ? 0 : TextStyle::bodyEmphasis.width(text());
-    const double iconWidth = icon_ ? 16 : 0;
-    const double gap = icon_ && textWidth > 0 ? 6 - 4 : 0;
+    // The glyph is pulled 4 points towards the leading side: it stands 12 wide in the row, 6 before
+    // the title, and draws its 16 points from 4 before the row's start.
+    const double iconWidth = icon_ ? 16 - 4 : 0;
+    const double gap = icon_ && textWidth > 0 ? 6 : 0;
     double x = (width() - (iconWidth + gap + textWidth)) / 2;
     if (icon_) {
-        Icon{*icon_, 16, true}.paint(painter, QRectF(x, (height() - 16) / 2.0, 16, 16), ink);
+        Icon{*icon_, 16, true}.paint(painter, QRectF(x - 4, (height() - 16) / 2.0, 16, 16), ink);
         x += iconWidth + gap;
     }
     if (textWidth > 0)
@@ -350,15 +343,19 @@ void SettingsButton::paintEvent(QPaintEvent*) {
 
 void SettingsButton::enterEvent(QEnterEvent*) {
     hover_ = true;
-    update();
+    hoverFade_.setLit(true);
 }
 
 void SettingsButton::leaveEvent(QEvent*) {
     hover_ = false;
-    update();
+    hoverFade_.setLit(false);
 }
 
-bool SettingsButton::hitButton(const QPoint& pos) const { return rect().contains(pos); }
+QPainterPath SettingsButton::shape() const {
+    return Shapes::continuousRect(QRectF(rect()), square_ ? 8 : height() / 2.0);
+}
+
+bool SettingsButton::hitButton(const QPoint& pos) const { return shape().contains(QPointF(pos)); }
 
 // --- field -----------------------------------------------------------------------------------------
 

@@ -8,10 +8,12 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 
 #include <QAbstractButton>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -73,7 +75,7 @@ public:
     bool first() const { return options_.first; }
     bool highlighted() const;
     // The flash's opacity now (0 … 1).
-    double highlightOpacity() const { return highlight_; }
+    double highlightOpacity() const { return highlight_.value(); }
     void setSub(const std::optional<QString>& sub);
     void setTitle(const QString& title);
     const QString& title() const { return title_; }
@@ -96,9 +98,9 @@ private:
     QWidget* control_;
     ScreenText* titleText_ = nullptr;
     ScreenText* subText_ = nullptr;
-    double highlight_ = 0;
     bool lit_ = false;
-    QVariantAnimation fade_;
+    // The flash: in and out over 0.2 s on the glide curve, repainting the card under the row.
+    WidgetFade highlight_;
 };
 
 // A green line with the check glyph: "Allowed".
@@ -144,6 +146,8 @@ public:
     // The fill by state, pressed before hovered; none for a ghost at rest.
     static const ColourToken* fill(Kind kind, bool pressed, bool hovered, bool active);
     bool hovered() const { return hover_; }
+    // How far the hover fill has come, 0 to 1: it eases in and out over 0.08 s.
+    double hoverFraction() const { return hoverFade_.value(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -154,10 +158,13 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
+    QPainterPath shape() const;
+
     Kind kind_;
     bool square_;
     bool active_ = false;
     bool hover_ = false;
+    WidgetFade hoverFade_;
     const IconDrawing* icon_ = nullptr;
 };
 

@@ -1,6 +1,5 @@
 #include "UI/Settings/SettingsRail.h"
 
-#include "desktop/AccessibleFactories.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
@@ -15,7 +14,6 @@
 #include "UI/Settings/SettingsModel.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -137,42 +135,9 @@ void paintRailTile(QPainter& painter, const QRectF& rect, SettingsTab tab) {
 
 // --- a tab row -------------------------------------------------------------------------------------
 
-namespace {
-
-// A tab row as a screen reader finds it: a button named by its tab that presses as a click does, and
-// selected while its tab is the one shown.
-class RailTabElement : public QAccessibleWidget {
-public:
-    explicit RailTabElement(RailTabRow* row) : QAccessibleWidget(row, QAccessible::Button), row_(row) {}
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Name && row_) return row_->text();
-        return QAccessibleWidget::text(kind);
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = row_ && row_->chosen();
-        return state;
-    }
-    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
-    void doAction(const QString& name) override {
-        if (name == pressAction() && row_) return row_->click();
-        QAccessibleWidget::doAction(name);
-    }
-
-private:
-    QPointer<RailTabRow> row_;
-};
-
-QAccessibleInterface* makeRailTabElement(const QString&, QObject* object) {
-    if (auto* row = dynamic_cast<RailTabRow*>(object)) return new RailTabElement(row);
-    return nullptr;
-}
-
-} // namespace
-
 RailTabRow::RailTabRow(SettingsTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
-    installAccessibleFactory(&makeRailTabElement);
+    // A screen reader finds a button named by its tab, selected while its tab is the one shown.
+    AccessibleRole::selectable(this, [this] { return chosen_; });
     const QString title = QString::fromUtf8(SettingsTabs::title(tab).data(), int(SettingsTabs::title(tab).size()));
     setText(title);
     setAccessibleName(title);
@@ -183,10 +148,7 @@ RailTabRow::RailTabRow(SettingsTab tab, QWidget* parent) : QAbstractButton(paren
 void RailTabRow::setChosen(bool chosen) {
     if (chosen == chosen_) return;
     chosen_ = chosen;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    QAccessible::updateAccessibility(&event);
+    AccessibleRole::selectionChanged(this);
     update();
 }
 

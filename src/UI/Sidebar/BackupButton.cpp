@@ -4,6 +4,7 @@
 #include "base/Text.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
+#include "kit/design/EqualDigitLines.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -92,7 +94,7 @@ void paintCloudWithMark(QPainter& painter, const QRectF& box, bool done, const Q
 class StatusRowView : public MenuView {
 public:
     StatusRowView(Need need, std::optional<BackupButton::StatusWords> words, std::optional<int> detailLines, bool bar)
-        : need_(need), words_(std::move(words)), detailLines_(detailLines), bar_(bar && need == Need::running) {}
+        : need_(need), words_(std::move(words)), detailLines_(detailLines), showsBar_(bar && need == Need::running) {}
 
     QSizeF idealSize() const override {
         // Wide enough for the title and the detail each on one line, so the card grows to show them
@@ -108,7 +110,7 @@ public:
         // A detail of more than one line makes the row that much taller.
         const double oneLine = QFontMetricsF(TextStyle::caption.font()).height();
         const double more = std::max(0.0, detailHeight(width - kSides) - oneLine);
-        return (bar_ ? 62.0 : 50.0) + std::ceil(more);
+        return (showsBar_ ? 62.0 : 50.0) + std::ceil(more);
     }
 
     QString spokenText() const override {
@@ -125,25 +127,29 @@ public:
                                        Colours::secondaryInk.color(), phase);
         const double left = inner.left() + kGlyph + 8;
         const double width = inner.right() - left;
+        // The title and the detail keep their figures at equal width, so counts and percentages do not
+        // shift as they change.
         painter.save();
-        painter.setFont(TextStyle::bodyEmphasis.font());
-        painter.setPen(Colours::gray12.color());
-        const QFontMetricsF titleMetrics(painter.font());
-        painter.drawText(QRectF(left, inner.top(), width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         titleMetrics.elidedText(QString::fromStdString(title), Qt::ElideRight, width));
+        const TextStyle& titleStyle = TextStyle::bodyEmphasis;
+        const QFontMetricsF titleMetrics(titleStyle.font());
+        for (const QString& line : equalDigitLines(titleStyle, QString::fromStdString(title), width, 1))
+            titleStyle.drawWithEqualDigits(
+                painter, QPointF(left, inner.top() + (titleMetrics.height() - titleStyle.lineHeight) / 2), line,
+                Colours::gray12.color());
         double y = inner.top() + titleMetrics.height() + 2;
-        painter.setFont(TextStyle::caption.font());
-        painter.setPen(Colours::gray11.color());
-        const QFontMetricsF detailMetrics(painter.font());
+        const TextStyle& detailStyle = TextStyle::caption;
+        const QFontMetricsF detailMetrics(detailStyle.font());
         for (const QString& line : detailLinesAt(width)) {
-            painter.drawText(QRectF(left, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            detailStyle.drawWithEqualDigits(painter,
+                                            QPointF(left, y + (detailMetrics.height() - detailStyle.lineHeight) / 2),
+                                            line, Colours::gray11.color());
             y += detailMetrics.lineSpacing();
         }
         y += detailMetrics.height() - detailMetrics.lineSpacing();
         painter.restore();
-        if (bar_) {
+        if (showsBar_) {
             const double fraction = words_ ? words_->fraction.value_or(0) : liveFraction(state).value_or(0);
-            BackupButton::paintBar(painter, QRectF(left, y + 6, width, 6), fraction);
+            BackupButton::paintBar(painter, QRectF(left, y + 6, width, 6), bar_.at(fraction, painter));
         }
     }
 
@@ -159,25 +165,8 @@ private:
 
     // The detail broken at its spaces into at most the limit's lines of the width, the last cut with "…".
     std::vector<QString> detailLinesAt(double width) const {
-        const QFontMetricsF metrics(TextStyle::caption.font());
-        QString rest = QString::fromStdString(shownWords().second).trimmed();
-        std::vector<QString> lines;
-        while (!rest.isEmpty() && int(lines.size()) < lineLimit()) {
-            if (metrics.horizontalAdvance(rest) <= width || int(lines.size()) + 1 == lineLimit()) {
-                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
-                break;
-            }
-            int cut = -1;
-            for (int at = rest.indexOf(' '); at > 0 && metrics.horizontalAdvance(rest.left(at)) <= width;
-                 at = rest.indexOf(' ', at + 1))
-                cut = at;
-            if (cut < 0) {
-                lines.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
-                break;
-            }
-            lines.push_back(rest.left(cut));
-            rest = rest.mid(cut + 1).trimmed();
-        }
+        std::vector<QString> lines =
+            equalDigitLines(TextStyle::caption, QString::fromStdString(shownWords().second), width, lineLimit());
         if (lines.empty()) lines.emplace_back();
         return lines;
     }
@@ -190,7 +179,8 @@ private:
     Need need_;
     std::optional<BackupButton::StatusWords> words_;
     std::optional<int> detailLines_;
-    bool bar_;
+    bool showsBar_;
+    BackupButton::BarEase bar_;
 };
 
 // The large status block at the top of the sidebar's card: the need's icon, the title over its detail
@@ -226,39 +216,37 @@ public:
             IconDrawing::cloud().draw(painter, icon, Colours::secondaryInk.color(), true);
         double y = icon.bottom() + 6;
         painter.save();
-        painter.setFont(TextStyle::bodyEmphasis.font());
-        painter.setPen(Colours::gray12.color());
-        const QFontMetricsF titleMetrics(painter.font());
-        painter.drawText(QRectF(inner.left(), y, inner.width(), titleMetrics.height()), Qt::AlignCenter,
-                         titleMetrics.elidedText(QString::fromStdString(words.top), Qt::ElideRight, inner.width()));
-        y += titleMetrics.height() + 2;
-        if (!words.second.empty()) {
-            painter.setFont(TextStyle::caption.font());
-            painter.setPen(Colours::gray11.color());
-            const QFontMetricsF metrics(painter.font());
-            const QString text = QString::fromStdString(words.second);
-            if (need_ == Need::failed) {
-                // Two lines at most, the second cut at its end.
-                const double height = metrics.height() + metrics.lineSpacing();
-                QString shown = text;
-                while (shown.size() > 1 && metrics.boundingRect(QRectF(0, 0, inner.width(), 1e6),
-                                                                Qt::TextWordWrap | Qt::AlignHCenter, shown)
-                                                   .height() > height + 0.5)
-                    shown = shown.left(shown.size() - 2) + QStringLiteral("…");
-                painter.drawText(QRectF(inner.left(), y, inner.width(), height), Qt::AlignHCenter | Qt::TextWordWrap,
-                                 shown);
-                y += height;
-            } else {
-                painter.drawText(QRectF(inner.left(), y, inner.width(), metrics.height()), Qt::AlignCenter,
-                                 metrics.elidedText(text, Qt::ElideRight, inner.width()));
-                y += metrics.height();
+        // Centred lines whose figures keep an equal width: the title on one, the detail on two for a
+        // failure's reason and one otherwise, cut with "…".
+        const auto centredLines = [&](const TextStyle& style, const QString& text, int most, double lineBox,
+                                      double lineStep, const QColor& ink) {
+            for (const QString& line : equalDigitLines(style, text, inner.width(), most)) {
+                style.drawWithEqualDigits(painter,
+                                          QPointF(inner.center().x() - style.widthWithEqualDigits(line) / 2,
+                                                  y + (lineBox - style.lineHeight) / 2),
+                                          line, ink);
+                y += lineStep;
             }
+        };
+        const QFontMetricsF titleMetrics(TextStyle::bodyEmphasis.font());
+        const double titleTop = y;
+        centredLines(TextStyle::bodyEmphasis, QString::fromStdString(words.top), 1, titleMetrics.height(), 0,
+                     Colours::gray12.color());
+        y = titleTop + titleMetrics.height() + 2;
+        if (!words.second.empty()) {
+            const QFontMetricsF metrics(TextStyle::caption.font());
+            const bool failed = need_ == Need::failed;
+            const double detailTop = y;
+            centredLines(TextStyle::caption, QString::fromStdString(words.second), failed ? 2 : 1, metrics.height(),
+                         metrics.lineSpacing(), Colours::gray11.color());
+            y = detailTop + metrics.height() + (failed ? metrics.lineSpacing() : 0);
         }
         painter.restore();
         if (need_ == Need::running)
-            BackupButton::paintBar(painter, QRectF(inner.left(), y + 6, inner.width(), 6),
-                                   words_ ? words_->fraction.value_or(0)
-                                          : liveFraction(CloudBackupState::shared()).value_or(0));
+            BackupButton::paintBar(
+                painter, QRectF(inner.left(), y + 6, inner.width(), 6),
+                bar_.at(words_ ? words_->fraction.value_or(0) : liveFraction(CloudBackupState::shared()).value_or(0),
+                        painter));
     }
 
 private:
@@ -275,6 +263,7 @@ private:
     static constexpr double kBottom = 8;
     Need need_;
     std::optional<BackupButton::StatusWords> words_;
+    BackupButton::BarEase bar_;
 };
 
 MenuItem row(const QString& title, const IconDrawing& icon, std::function<void()> action, bool enabled = true) {
@@ -328,7 +317,14 @@ MenuItem backupActionRow(Need need, bool stopping, bool uploadOnly, const Backup
 
 } // namespace
 
-BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidget(parent), preview_(preview) {
+BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview)
+    : QWidget(parent), preview_(preview), hoverLook_(this), openLook_(this), presence_(this), needLook_(this, 1) {
+    // Gone once it has faded out.
+    presence_.rested = [this] {
+        if (presence_.target() > 0) return;
+        drawn_.reset();
+        setVisible(false);
+    };
     setObjectName("backupButton");
     setFixedSize(kSide, kSide);
     setMouseTracking(true);
@@ -350,12 +346,18 @@ BackupButton::BackupButton(QWidget* parent, std::optional<Need> preview) : QWidg
         ScreenSpots::mark(this, "backup-button");
     }
     refresh();
+    // Made with something to say, the button stands there from the start; it fades only as its need
+    // comes and goes later.
+    if (shown_) presence_.jump(1);
 }
 
 BackupButton* BackupButton::preview(Need need, bool hover, bool open, double phase, QWidget* parent) {
     auto* button = new BackupButton(parent, need);
     button->hovered_ = hover;
     button->open_ = open;
+    button->hoverLook_.jump(hover ? 1 : 0);
+    button->openLook_.jump(open ? 1 : 0);
+    button->presence_.jump(1);
     button->stillPhase_ = phase;
     button->setAttribute(Qt::WA_Hover, false);
     return button;
@@ -371,6 +373,16 @@ BackupButton* BackupButton::looping(double phase, QWidget* parent) {
 const ColourToken& BackupButton::ink() const {
     if (shown_ == Need::failed) return Colours::red9;
     return open_ || hovered_ || pressed_ ? Colours::primaryInk : Colours::secondaryInk;
+}
+
+ColourToken BackupButton::inkFor(Need need, double lit) {
+    if (need == Need::failed) return Colours::red9;
+    return mixed(Colours::secondaryInk, Colours::primaryInk, lit);
+}
+
+double BackupButton::litNow() const {
+    if (pressed_) return 1;
+    return std::max(hoverLook_.value(), openLook_.value());
 }
 
 void BackupButton::placeLoop() {
@@ -428,8 +440,24 @@ void BackupButton::refresh() {
     SyncSettingsState& sync = SyncSettingsState::shared();
     const std::optional<Need> need = preview_ ? preview_ : shownNeed(CloudBackupState::shared(), sync);
     if (open_ && need != openedAt_) MenuController::shared().closeAll(false);
+    // The button comes and goes by a fade over 0.08 s, and a new need's glyph fades in over the old.
+    if (need && drawn_ && need != drawn_ && presence_.target() > 0) {
+        before_ = drawn_;
+        needLook_.jump(0);
+        needLook_.setLit(true);
+    }
     shown_ = need;
-    setVisible(need.has_value());
+    if (need) {
+        drawn_ = need;
+        if (!isVisible() && presence_.value() <= 0) presence_.jump(0);
+        setVisible(true);
+        presence_.setLit(true);
+    } else if (presence_.value() <= 0) {
+        drawn_.reset();
+        setVisible(false);
+    } else {
+        presence_.setLit(false);
+    }
     placeLoop();
     if (stop_) stop_->setEnabled(need.has_value());
     setAccessibleName(QString::fromStdString(
@@ -603,6 +631,7 @@ void BackupButton::openMenu() {
     });
     if (!menus.isOpen()) return;
     open_ = true;
+    openLook_.setLit(true);
     openedAt_ = shown_;
     if (stop_) stop_->setHidden(true); // the card's rows take the keys while it is open
     placeLoop();
@@ -611,6 +640,7 @@ void BackupButton::openMenu() {
     MenuWatch::shared().watch(menus.levels().front(), QStringLiteral("backup"), [self] {
         if (!self) return;
         self->open_ = false;
+        self->openLook_.setLit(false);
         if (self->stop_) self->stop_->setHidden(false);
         self->placeLoop();
         self->update();
@@ -646,6 +676,20 @@ void BackupButton::paintStatusGlyph(QPainter& painter, const QRectF& box, Need n
     paintGlyph(painter, box, need, ink, phase);
 }
 
+double BackupButton::BarEase::at(double fraction, QPainter& painter) const {
+    const double now = FrameClock::now();
+    if (!started_ || Fade::goesAtOnce()) {
+        started_ = true;
+        shown_.set(fraction);
+    } else if (shown_.target() != fraction) {
+        shown_.tweenTo(fraction, 0.14, Fade::curve(), now);
+    }
+    if (shown_.isMoving(now))
+        if (QPointer<QWidget> on = dynamic_cast<QWidget*>(painter.device()))
+            QTimer::singleShot(16, on, [on] { on->update(); });
+    return shown_.value(now);
+}
+
 void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fraction) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -662,23 +706,42 @@ void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fractio
 }
 
 void BackupButton::paintEvent(QPaintEvent*) {
-    if (!shown_) return;
+    if (!drawn_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // While its card is open the button rests, whatever the pointer does.
-    const RaisedState state = open_      ? RaisedState::rest
-                              : pressed_ ? RaisedState::pressed
-                              : hovered_ ? RaisedState::hover
-                                         : RaisedState::rest;
-    DesignSystem::raisedFace(painter, QRectF(rect()), InsettableShape::circle(), true, state);
-    // The live loop draws the running cloud itself.
-    if (loop_) return;
-    const QColor ink = this->ink().color();
+    const double presence = presence_.value();
+    painter.setOpacity(presence);
+    // While its card is open the button rests, whatever the pointer does; a press shows at once, and
+    // the hover look eases in only as far as the open one does not.
+    const InsettableShape circle = InsettableShape::circle();
+    const double opened = openLook_.value();
+    if (pressed_ && !open_) {
+        DesignSystem::raisedFace(painter, QRectF(rect()), circle, true, RaisedState::pressed);
+    } else {
+        const auto [restEdge, restFace] = DesignSystem::raisedFaceColours(true, RaisedState::rest);
+        const auto [hoverEdge, hoverFace] = DesignSystem::raisedFaceColours(true, RaisedState::hover);
+        const double hover = hoverLook_.value() * (1 - opened);
+        DesignSystem::raisedFace(painter, QRectF(rect()), circle, mixed(*restEdge, *hoverEdge, hover).color(),
+                                 mixed(*restFace, *hoverFace, hover).color());
+    }
+    const double lit = litNow();
     const QRectF glyph((width() - kGlyph) / 2, (height() - kGlyph) / 2, kGlyph, kGlyph);
     const double phase = stillPhase_                     ? *stillPhase_
                          : Kit::drawsStill() || preview_ ? 0.5
                                                          : CloudUpload::wallClockPhase();
-    paintGlyph(painter, glyph, *shown_, ink, phase);
+    // A new need's glyph fades in over the one it replaces.
+    const double coming = before_ ? needLook_.value() : 1;
+    if (before_ && coming < 1) {
+        painter.setOpacity(presence * (1 - coming));
+        paintGlyph(painter, glyph, *before_, inkFor(*before_, lit).color(), phase);
+    }
+    // The live loop draws the running cloud itself.
+    if (loop_) {
+        loop_->setOpacity(presence * coming);
+        return;
+    }
+    painter.setOpacity(presence * coming);
+    paintGlyph(painter, glyph, *drawn_, inkFor(*drawn_, lit).color(), phase);
 }
 
 bool BackupButton::hits(QPointF point) const {
@@ -704,6 +767,7 @@ void BackupButton::mouseReleaseEvent(QMouseEvent* event) {
 void BackupButton::enterEvent(QEnterEvent*) {
     if (stillPhase_) return;
     hovered_ = true;
+    hoverLook_.setLit(true);
     placeLoop();
     update();
     // Its card opens right above it, where the tooltip would stand: the pointer coming back over the
@@ -726,6 +790,7 @@ void BackupButton::enterEvent(QEnterEvent*) {
 void BackupButton::leaveEvent(QEvent*) {
     if (stillPhase_) return;
     hovered_ = false;
+    hoverLook_.setLit(false);
     pressed_ = false;
     placeLoop();
     update();

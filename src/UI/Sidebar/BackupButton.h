@@ -7,6 +7,7 @@
 // backup settings. Absent while there is nothing to say. The status row and the bar are drawn here
 // too, for the card and for the settings. Main thread only.
 
+#include "kit/Fade.h"
 #include "kit/menu/MenuEntry.h"
 #include "model/plain/CloudBackupRules.h"
 #include "model/plain/SyncStatusWords.h"
@@ -123,9 +124,25 @@ public:
     static void paintStatusGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
     // The thin capsule bar of a fraction (clamped to 0…1).
     static void paintBar(QPainter& painter, const QRectF& box, double fraction);
+    // A bar's fill easing to each new fraction over 0.14 s on the glide curve (at once in still
+    // pictures and under Reduce Motion), from where it had got to; while it moves it asks the widget it
+    // is painted on for the next frame.
+    class BarEase {
+    public:
+        double at(double fraction, QPainter& painter) const;
+
+    private:
+        mutable MotionValue shown_;
+        mutable bool started_ = false;
+    };
 
     // Opens the card above the button (below when there is no room above).
     void openMenu();
+    // How far the button has come in (0 gone, 1 there), how lit its look is, and how far a new need's
+    // glyph has come over the old one's, each 0 to 1.
+    double presenceFraction() const { return presence_.value(); }
+    double litFraction() const { return litNow(); }
+    double needFraction() const { return before_ ? needLook_.value() : 1; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -138,7 +155,11 @@ private:
     void refresh();
     // The running cloud's live view while the button runs on screen (or is held looping); none else.
     void placeLoop();
+    // The glyph's ink for a need, at rest or lit (under the pointer, pressed or open).
+    static ColourToken inkFor(Need need, double lit);
     const ColourToken& ink() const;
+    // How lit the look is now: the pointer, the open card (eased), or a press (at once).
+    double litNow() const;
 
     std::optional<Need> preview_;
     std::optional<double> stillPhase_; // a still's button: its looks are fixed
@@ -148,6 +169,14 @@ private:
     bool hovered_ = false;
     bool pressed_ = false;
     std::optional<double> loopHeldAt_; // a looping still's phase
+    // The looks that ease over 0.08 s: under the pointer, the card open, the button there at all, and
+    // the glyph of a new need coming in over the one it replaces.
+    WidgetFade hoverLook_;
+    WidgetFade openLook_;
+    WidgetFade presence_;
+    WidgetFade needLook_;
+    std::optional<Need> drawn_;  // the need drawn: the shown one, or the last one while the button fades out
+    std::optional<Need> before_; // the need whose glyph gives way to the new one
     CloudLoopView* loop_ = nullptr;
     FocusStop* stop_ = nullptr;
 };

@@ -106,6 +106,12 @@ void CloudLoopView::setInk(const ColourToken& ink) {
     if (isVisible() && turn_.isMoving(FrameClock::now())) tick_.start();
 }
 
+void CloudLoopView::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void CloudLoopView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!frozenAt_ || turn_.isMoving(FrameClock::now())) tick_.start();
@@ -161,7 +167,7 @@ void CloudLoopView::paintEvent(QPaintEvent*) {
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         p.drawImage(QPoint(0, 0), mask);
     }
-    if (reduce_) painter.setOpacity(pulse);
+    painter.setOpacity(opacity_ * (reduce_ ? pulse : 1));
     painter.drawImage(QPoint(0, 0), cloud);
 }
 

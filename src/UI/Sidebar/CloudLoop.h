@@ -51,6 +51,8 @@ public:
     void setInk(const ColourToken& ink);
     // The colour the cloud shows now.
     ColourToken shownInk() const;
+    // Draws the cloud at an opacity (its button coming or going), 1 unless set.
+    void setOpacity(double opacity);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +65,7 @@ private:
     Fade turn_{1}; // how far the cloud has turned from `from_` to `ink_`
     std::optional<double> frozenAt_;
     bool reduce_;
+    double opacity_ = 1;
     QTimer tick_;
 };
 

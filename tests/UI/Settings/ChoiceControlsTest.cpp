@@ -1,6 +1,12 @@
 #include "UI/Settings/ChoiceControls.h"
 
+#include "kit/design/Illustration.h"
+#include "support/KitClock.h"
 #include "support/QtApp.h"
+
+#include <QAccessible>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -52,3 +58,55 @@ TEST(ChoiceControlsTest, TheVolumeSliderCommitsOnlyWholeSteps) {
 }
 
 } // namespace
+
+namespace roza {
+namespace {
+
+using ChoiceMotionTest = KitMotionTest;
+
+// A click's pick slides the pill to its segment over 0.08 s; a choice changed from elsewhere, or picked
+// under Reduce Motion, moves it at once.
+TEST_F(ChoiceMotionTest, ThePillSlidesToTheSegmentAClickPicks) {
+    SettingsSegmented* shown = nullptr;
+    SettingsSegmented segmented({{"system", "System"}, {"light", "Light"}, {"dark", "Dark"}}, "system", "Appearance",
+                                [&](const std::string& id) { shown->setSelected(id); });
+    shown = &segmented;
+    const double part = segmented.partWidth();
+    EXPECT_EQ(segmented.pillPlace(), 0);
+    segmented.clickAt(QPointF(2 + part * 2.5, 14));
+    EXPECT_EQ(segmented.selected(), "dark");
+    EXPECT_EQ(segmented.pillPlace(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(segmented.pillPlace(), 1);
+    EXPECT_LT(segmented.pillPlace(), 2);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(segmented.pillPlace(), 2);
+    segmented.setSelected("light");
+    EXPECT_EQ(segmented.pillPlace(), 1) << "from elsewhere: at once";
+    IllustrationView::setReduceMotion(true);
+    segmented.clickAt(QPointF(2 + part * 0.5, 14));
+    EXPECT_EQ(segmented.pillPlace(), 0);
+}
+
+// A screen reader reads the level as a percent and steps it by 0.05 from where it is, unsnapped.
+TEST_F(ChoiceMotionTest, AReaderStepsTheVolumeByATwentiethFromWhereItIs) {
+    struct Case {
+        double from;
+        QString action;
+        double to;
+    };
+    const Case cases[] = {{0.78, QAccessibleActionInterface::increaseAction(), 0.83},
+                          {0.98, QAccessibleActionInterface::increaseAction(), 1.0},
+                          {0.03, QAccessibleActionInterface::decreaseAction(), 0.0}};
+    for (const Case& each : cases) {
+        VolumeSlider slider(each.from, [](double) {});
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&slider);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Value), QString::number(std::lround(each.from * 100)) + "%");
+        element->actionInterface()->doAction(each.action);
+        EXPECT_NEAR(slider.level(), each.to, 1e-9) << each.from;
+    }
+}
+
+} // namespace
+} // namespace roza

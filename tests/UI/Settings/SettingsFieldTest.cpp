@@ -1,13 +1,18 @@
 #include "support/KitClock.h"
+#include "UI/Settings/SettingsPaneFixture.h"
 
 #include "kit/design/IconDrawing.h"
 #include "UI/Settings/SettingsControls.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QPainter>
+
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +78,98 @@ TEST_F(SettingsFieldTest, ASectionsGlyphIsNotReadOut) {
     walk(QAccessible::queryAccessibleInterface(&section));
     EXPECT_TRUE(heard.contains("Backup")) << heard.join(", ").toStdString();
     EXPECT_EQ(nameless, 0) << heard.join(", ").toStdString();
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+using SettingsButtonTest = KitMotionTest;
+
+// A settings button's hover fill eases in over 0.08 s where it had snapped, and only its rounded shape
+// takes a click: a capsule's corner is the pane's.
+TEST_F(SettingsButtonTest, TheHoverFillEasesInAndOnlyTheShapeTakesAClick) {
+    SettingsButton button("Check", SettingsButton::Kind::secondary);
+    button.resize(button.sizeHint());
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.hoverFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(button.hoverFraction(), 0.5);
+    EXPECT_LT(button.hoverFraction(), 1);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(button.hoverFraction(), 1);
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    for (const QPoint at : {QPoint(0, 0), button.rect().center()}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&button, &press);
+        QCoreApplication::sendEvent(&button, &release);
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
+// The label's glyph is pulled 4 points towards the leading side, 6 points before the title: drawn alone
+// in a square button it stands left of the middle.
+TEST_F(SettingsButtonTest, TheGlyphIsPulledFourPointsLeading) {
+    SettingsButton button("", SettingsButton::Kind::primary, true);
+    button.setIcon(&IconDrawing::close());
+    button.resize(button.sizeHint());
+    ASSERT_EQ(button.size(), QSize(28, 28));
+    QImage drawn(button.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    button.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The fill is blue; the glyph is the only white. Its ink stands where the glyph drawn from x 4 (the
+    // 12-point row centred in 28, less the pull) puts it.
+    const auto inkMiddle = [](const QImage& image) {
+        double sum = 0, count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y);
+                    c.alpha() == 255 && c.red() > 200 && c.green() > 200 && c.blue() > 200) {
+                    sum += x;
+                    ++count;
+                }
+        return count > 0 ? sum / count : -1.0;
+    };
+    QImage expected(button.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRectF(expected.rect()), Colours::blue9.color());
+        Icon{IconDrawing::close(), 16, true}.paint(painter, QRectF(4, 6, 16, 16), Colours::onFill.color());
+    }
+    EXPECT_NEAR(inkMiddle(drawn), inkMiddle(expected), 0.25);
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+using SettingsRowFlashTest = SettingsPaneFixture;
+
+// A found setting's row flashes in over 0.2 s on the glide curve, quick at first, where it had eased
+// out on a cubic; a row that is not the one found stays dark.
+TEST_F(SettingsRowFlashTest, AFoundRowFlashesInOverAFifthOfASecondOnTheGlideCurve) {
+    SettingsRow::Options found, other;
+    found.anchor = "cloudBackup";
+    other.anchor = "cloudNow";
+    SettingsRow row(model.get(), "Cloud backup", found, nullptr);
+    SettingsRow beside(model.get(), "Back up now", other, nullptr);
+    model->reveal("cloudBackup", true);
+    EXPECT_EQ(row.highlightOpacity(), 0);
+    FrameClock::advance(0.1);
+    const TimingCurve glide{0.22, 1, 0.36, 1};
+    EXPECT_NEAR(row.highlightOpacity(), glide.at(0.5), 1e-9);
+    FrameClock::advance(0.1);
+    EXPECT_EQ(row.highlightOpacity(), 1);
+    EXPECT_EQ(beside.highlightOpacity(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
@@ -22,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/design/Illustration.h"
+#include "support/KitClock.h"
 #include "support/QtApp.h"
 
 #include <cstdlib>
@@ -90,6 +93,48 @@ TEST_F(BackupButtonSyncTest, SyncOnShowsItsNeedAndOffLeavesTheBackupAlone) {
     if (!alone) {
         EXPECT_TRUE(spoken.ends_with(", Backup is off")) << spoken;
     }
+}
+
+// The button comes with a need and goes without one by a fade of 0.08 s, gone once it has faded, and
+// its hover look eases in over the same time, where both had snapped.
+TEST_F(BackupButtonSyncTest, TheButtonFadesInAndOutAndItsHoverEases) {
+    FrameClock::useVirtual(100);
+    CloudBackupState& backup = CloudBackupState::shared();
+    ASSERT_FALSE(BackupButton::backupNeed(backup));
+    BackupButton button(nullptr);
+    EXPECT_TRUE(button.isHidden()) << "nothing to say: absent";
+    std::filesystem::create_directories(folder / "Backups");
+    backup.setPlace(folder / "Backups", CloudBackup::Keep::latest);
+    ASSERT_TRUE(button.shown());
+    EXPECT_FALSE(button.isHidden());
+    EXPECT_EQ(button.presenceFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(button.presenceFraction(), 0.5);
+    FrameClock::advance(0.04);
+    EXPECT_EQ(button.presenceFraction(), 1);
+
+    QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), QPointF(15, 15));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(button.litFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_GT(button.litFraction(), 0.5);
+    EXPECT_LT(button.litFraction(), 1);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+
+    backup.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    EXPECT_FALSE(button.isHidden()) << "it fades out first";
+    FrameClock::advance(0.04);
+    EXPECT_GT(button.presenceFraction(), 0);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            FrameClock::advance(0.01);
+            return button.isHidden();
+        },
+        60000));
+    FrameClock::useReal();
+    // The tooltip the pointer asked for goes on the real clock, as the tests after this one read it.
+    Tooltips::shared().hide();
 }
 
 TEST_F(BackupButtonSyncTest, TheCardPutsSyncFirstThenTheBackupItsActionsAndSettings) {
@@ -325,5 +370,61 @@ TEST(BackupButtonFaceTest, RestsHoversAndIsHeldAsEveryRaisedControlDoes) {
     expectFace(held, Colours::glassStroke, Colours::raisedHover, "held");
     Tooltips::shared().hide();
 }
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+using BackupBarEaseTest = KitMotionTest;
+
+// A bar's fill eases to a new fraction over 0.14 s on the glide curve, from where it had got to, where
+// it had jumped; under Reduce Motion it goes at once.
+TEST_F(BackupBarEaseTest, TheFillEasesToEachNewFraction) {
+    const TimingCurve glide{0.22, 1, 0.36, 1};
+    QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    BackupButton::BarEase bar;
+    EXPECT_EQ(bar.at(0.2, painter), 0.2) << "the first fraction stands at once";
+    EXPECT_EQ(bar.at(0.6, painter), 0.2);
+    FrameClock::advance(0.07);
+    EXPECT_NEAR(bar.at(0.6, painter), 0.2 + 0.4 * glide.at(0.5), 1e-9);
+    FrameClock::advance(0.07);
+    EXPECT_NEAR(bar.at(0.6, painter), 0.6, 1e-9);
+    IllustrationView::setReduceMotion(true);
+    EXPECT_EQ(bar.at(0.9, painter), 0.9);
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+// A status row's words keep their figures at equal width: a count of ones and a count of eights take
+// the same room, so the line does not shift as the count runs.
+TEST(BackupButtonFaceTest, AStatusRowsFiguresKeepOneWidth) {
+    qtApp();
+    const auto inkEnd = [](const std::string& detail) {
+        const MenuEntry row = BackupButton::statusRow(
+            "backup-status", Need::running, BackupButton::StatusWords{"Backing up… 11%", detail, 0.1}, 1, false);
+        const auto* custom = std::get_if<MenuEntry::Custom>(&row.value);
+        QImage image(QSize(int(custom->view->idealSize().width()), int(custom->view->idealSize().height())),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            custom->view->paint(painter, QRectF(image.rect()));
+        }
+        // The rightmost inked column of the detail's band (below the title).
+        int right = 0;
+        for (int y = 24; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 64) right = std::max(right, x);
+        return right;
+    };
+    EXPECT_NEAR(inkEnd("1,111 of 1,111 items"), inkEnd("8,888 of 8,888 items"), 1);
+}
+
 } // namespace
 } // namespace roza
