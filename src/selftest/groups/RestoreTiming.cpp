@@ -27,6 +27,7 @@
 #include "platform/ExtendedAttributes.h"
 #include "platform/Picture.h"
 #include "platform/Places.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -263,12 +264,6 @@ void drawPicture(const fs::path& files, int index, const Generated& picture) {
     } catch (const std::exception&) {
         checkThrown("restore-timing: writing a picture");
     }
-}
-
-std::uint64_t sizeOf(const fs::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    return error ? 0 : std::uint64_t(size);
 }
 
 const std::vector<std::optional<std::string>>& boardList() {
