@@ -77,12 +77,6 @@ bool hasNoHiddenEntry(const fs::path& folder) {
 
 using Names = std::set<std::string>;
 
-std::string quotedList(const std::vector<std::string>& texts) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? ", \"" : "\"") + texts[i] + "\"";
-    return out + "]";
-}
-
 // Runs the engine over fixed days and checks its copy, Trash, history and refusal rules.
 void backupRuns(const fs::path& root) {
     const fs::path library = root / "Roza Library";
