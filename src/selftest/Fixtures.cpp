@@ -209,6 +209,12 @@ bool isThere(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, ignored));
 }
 
+std::uint64_t sizeOf(const fs::path& file) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    return error ? 0 : std::uint64_t(size);
+}
+
 LibraryItem fixtureLink(std::string id, std::string title, std::optional<std::string> board) {
     LibraryItem item;
     item.id = std::move(id);

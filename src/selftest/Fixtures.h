@@ -9,6 +9,7 @@
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -53,6 +54,8 @@ void removeQuietly(const std::filesystem::path& url);
 void writeQuietly(const std::filesystem::path& file, std::string_view bytes);
 // Whether anything stands at the path, a link too (even one to nothing).
 bool isThere(const std::filesystem::path& path);
+// A file's size in bytes; 0 when it cannot be read.
+std::uint64_t sizeOf(const std::filesystem::path& file);
 // Writes the bytes over the file in place (cut to nothing, then written; never atomic), as a save
 // made elsewhere or a file copied in from outside lands; failures are ignored.
 void writeInPlace(const std::filesystem::path& file, std::string_view bytes);

@@ -20,12 +20,12 @@ void check(std::string_view label, bool ok);
 // A failing check for a step whose exception the group caught, naming what was thrown:
 // "✗ <label> threw: <what it said>". Call it only inside a catch block.
 void checkThrown(std::string_view label);
-// Runs `call`; when it throws, fails a line naming what was thrown (checkThrown).
-template <class Call> void tried(std::string_view label, Call&& call) {
+// Runs `call`, dropping what it throws: what it failed to do shows in the checks that follow.
+template <class Call> void quietly(Call&& call) {
     try {
         call();
     } catch (const std::exception&) {
-        checkThrown(label);
+        // left to the checks
     }
 }
 // The seconds from `start` to now on the steady clock.
@@ -34,6 +34,8 @@ double secondsSince(std::chrono::steady_clock::time_point start);
 std::int64_t failures();
 // Writes a line of a group's own (not a check), whole and flushed.
 void printLine(std::string_view text);
+// Texts as the groups print a list of them: ["a", "b"].
+std::string quotedList(const std::vector<std::string>& texts);
 // The kind of build timing reports name beside their figures: "release" for one made to run fast
 // (Release, RelWithDebInfo, MinSizeRel), else "debug".
 std::string_view buildKind();

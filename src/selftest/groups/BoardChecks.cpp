@@ -47,10 +47,6 @@ std::optional<std::vector<IPAddress>> sneakyResolve(const std::string& host, int
     return std::vector<IPAddress>{host == kSneakyName ? kLoopback : kPublicAddress};
 }
 
-std::optional<std::vector<IPAddress>> publicResolve(const std::string&, int) {
-    return std::vector<IPAddress>{kPublicAddress};
-}
-
 // Puts a resolver in place for one family and the previous one back at its end.
 class ResolverSwap {
 public:
@@ -238,7 +234,7 @@ std::string memberText(const std::optional<JSONObject>& table, std::string_view 
 
 void captureBatches() {
     const fs::path library = makeTempLibrary("capture-boards");
-    ResolverSwap resolver(publicResolve);
+    ResolverSwap resolver(fixedResolver);
     auto web = std::make_shared<FakeBoardWeb>();
     auto runner = makeRunner(library, web);
 

@@ -394,11 +394,7 @@ void classification(const fs::path& home) {
     check("cloud place: iCloud Drive, Google Drive, Dropbox and OneDrive are found by whole folder names, and "
           "nothing else",
           wrong.empty());
-    if (!wrong.empty()) {
-        std::string list = "[";
-        for (std::size_t i = 0; i < wrong.size(); ++i) list += (i ? ", \"" : "\"") + wrong[i] + "\"";
-        printLine("  cloud place: wrong for " + list + "]");
-    }
+    if (!wrong.empty()) printLine("  cloud place: wrong for " + quotedList(wrong));
 
     std::error_code ignored;
     fs::create_directories(home / "Library/Mobile Documents/com~apple~CloudDocs/Real", ignored);

@@ -46,13 +46,6 @@ ItemExport::Plan planOf(const std::vector<LibraryItem>& items, const LibraryRead
     return ItemExport::entries(items, reading.root(), &CardView::linkTitle);
 }
 
-// A list of names as a bracketed list of quoted texts: ["a", "b"].
-std::string printedList(const std::vector<std::string>& names) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < names.size(); ++i) text += (i ? ", \"" : "\"") + names[i] + "\"";
-    return text + "]";
-}
-
 bool holds(const fs::path& file, std::string_view bytes) {
     const auto read = readFile(file);
     return read && *read == bytes;
@@ -161,7 +154,7 @@ void exportFiles() {
     const ItemExport::WriteOutcome written = ItemExport::writeAll(planOf({a, b, f}, reading).entries, out);
     std::vector<std::string> names;
     for (const auto& path : written.written) names.push_back(path.filename().string());
-    check("export: a clash gets Finder's \" 2\", \" 3\", case and all (" + printedList(names) + ")",
+    check("export: a clash gets Finder's \" 2\", \" 3\", case and all (" + quotedList(names) + ")",
           written.failed.empty() &&
               names == std::vector<std::string>{"Poster 2.jpg", "Poster 3.jpg", "Example page.webloc"});
     check("export: the file already in the folder is untouched", holds(out / "poster.JPG", "already here"));

@@ -292,10 +292,7 @@ void countedRestores(const fs::path& root, const fs::path& backup, const fs::pat
     const auto one = countedRestore(some, backup);
     std::vector<std::string> names = one ? one->read : std::vector<std::string>{};
     std::sort(names.begin(), names.end());
-    std::string listed = "[";
-    for (std::size_t n = 0; n < names.size(); ++n) listed += (n ? ", \"" : "\"") + names[n] + "\"";
-    listed += "]";
-    printLine("[restore] onto a library holding 1 picture: read " + listed + ", added " +
+    printLine("[restore] onto a library holding 1 picture: read " + quotedList(names) + ", added " +
               std::to_string(one ? one->summary.added : 0) + ", skipped " +
               std::to_string(one ? one->summary.duplicates : 0));
     check("restore: with one picture here, its file isn't read and the others are",

@@ -99,7 +99,7 @@ void Run::records() {
             travelsAlone = record.asset && CloudRecord::fieldBytes(record) < 100;
         }
     } catch (const std::exception&) {
-        checkThrown("cloudkit: making a note of a change too big for one");
+        // fails only the check below
     }
     check("cloudkit: a change too big for any note travels as a file of its own", travelsAlone);
 

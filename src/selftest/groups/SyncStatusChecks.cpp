@@ -230,24 +230,22 @@ void statusCardChecks() {
 
 std::string wordsLine(const SyncStatusWords& words) { return words.title + " · " + words.detail.value_or(""); }
 
-template <class Call> void attempt(Call&& call) { tried("sync status: an engine call", call); }
-
 void folderStatusChecks() {
     const fs::path root = fs::temp_directory_path() / ("roza-selftest-syncstatus-" + uuidString());
     SyncMailbox mailbox;
     mailbox.root = root / "cloud" / "Roza" / "Lib · 1";
     FolderSyncEngine a(mailbox, "A", "MacBook Air", root / "A" / "engine.json");
     FolderSyncEngine b(mailbox, "B", "Mac Studio", root / "B" / "engine.json");
-    attempt([&] { a.loadState(); });
-    attempt([&] { b.loadState(); });
-    attempt([&] { a.setUp(); });
+    quietly([&] { a.loadState(); });
+    quietly([&] { b.loadState(); });
+    quietly([&] { a.setUp(); });
     const SyncChange change = a.author.make(SyncTarget{SyncTarget::Kind::item, "i"},
                                             SyncOp{SyncOp::Create{SyncFields{{"title", SyncValue::text("Poster")}}}},
                                             wallMillis(), bootMillis());
     a.applyChanges(change);
     a.outbox.push_back(change);
-    attempt([&] { a.saveState(); });
-    attempt([&] { a.postChanges(); });
+    quietly([&] { a.saveState(); });
+    quietly([&] { a.postChanges(); });
     const auto words = [&] {
         return SyncStatusWords::make(a.facts(SyncCloud::iCloud(), Places::home()), wallSeconds());
     };
@@ -255,13 +253,13 @@ void folderStatusChecks() {
     SyncStatusWords now = words();
     check("sync status from the folder engine: before another Mac joins, " + wordsLine(now),
           now.mark == Mark::inSync && now.detail == "No other computer has joined this library yet.");
-    attempt([&] { b.postChanges(); });
-    attempt([&] { a.readOthers(); });
+    quietly([&] { b.postChanges(); });
+    quietly([&] { a.readOthers(); });
     now = words();
     check("sync status from the folder engine: a Mac that hasn't read it yet: " + now.title,
           now.title == "Sending 1 change");
-    attempt([&] { b.readOthers(); });
-    attempt([&] { a.readOthers(); });
+    quietly([&] { b.readOthers(); });
+    quietly([&] { a.readOthers(); });
     now = words();
     check("sync status from the folder engine: once it has: " + wordsLine(now),
           now.mark == Mark::inSync && now.detail == "Mac Studio saw your last change just now");

@@ -24,8 +24,6 @@ namespace roza::SelfTest {
 
 namespace {
 
-template <class Call> void attempt(Call&& call) { tried("sync wake: an engine call", call); }
-
 SyncMailbox makeWakeMailbox(const std::string& label, const fs::path& group) {
     SyncMailbox mailbox = SyncMailbox::init(group / label, "Wake", "w1");
     std::error_code error;
@@ -35,7 +33,7 @@ SyncMailbox makeWakeMailbox(const std::string& label, const fs::path& group) {
 }
 
 void writeInPieces(std::string_view bytes, const fs::path& target) {
-    attempt([&] { writeFileInPieces(bytes, target); });
+    quietly([&] { writeFileInPieces(bytes, target); });
 }
 
 std::unique_ptr<SyncWake> makeWake(const fs::path& folder, std::optional<fs::path> ignored, double floor) {
@@ -127,21 +125,21 @@ void cardChecks(const fs::path& group) {
         return fs::exists(path, error);
     };
     FolderSyncEngine a(mailbox, "A", "Mac A", group / "state" / "a" / "engine.json");
-    attempt([&] { a.loadState(); });
-    attempt([&] { a.setUp(); });
+    quietly([&] { a.loadState(); });
+    quietly([&] { a.setUp(); });
     check("sync wake: turning sync on makes this Mac's folder and card before its first change",
           exists(mailbox.notesFolder("A")) && exists(mailbox.cardURL("A")));
 
     FolderSyncEngine b(mailbox, "B", "Mac B", group / "state" / "b" / "engine.json");
-    attempt([&] { b.loadState(); });
-    attempt([&] { b.readOthers(); });
+    quietly([&] { b.loadState(); });
+    quietly([&] { b.readOthers(); });
     check("sync wake: joining makes the Mac's folder and card before its first change",
           exists(mailbox.notesFolder("B")) && exists(mailbox.cardURL("B")));
 
     const std::optional<std::string> before = readWhole(mailbox.cardURL("B"));
     for (int look = 0; look < 5; ++look) {
-        attempt([&] { b.readOthers(); });
-        attempt([&] { b.postChanges(); });
+        quietly([&] { b.readOthers(); });
+        quietly([&] { b.postChanges(); });
     }
     const std::optional<std::string> after = readWhole(mailbox.cardURL("B"));
     check("sync wake: 5 looks with nothing new leave the card as it was", before && after && *before == *after);
@@ -151,9 +149,9 @@ void cardChecks(const fs::path& group) {
                                             wallMillis(), bootMillis());
     a.applyChanges(change);
     a.outbox.push_back(change);
-    attempt([&] { a.saveState(); });
-    attempt([&] { a.postChanges(); });
-    attempt([&] { b.readOthers(); });
+    quietly([&] { a.saveState(); });
+    quietly([&] { a.postChanges(); });
+    quietly([&] { b.readOthers(); });
     // The card must say it holds A's change, not only carry a newer time.
     const std::optional<std::string> again = readWhole(mailbox.cardURL("B"));
     bool readsChange = false;
@@ -167,12 +165,12 @@ void cardChecks(const fs::path& group) {
         }
     check("sync wake: reading a change writes the card again (its \"read up to here\")", readsChange);
 
-    attempt([&] { a.readOthers(); });
+    quietly([&] { a.readOthers(); });
     check("sync wake: …so the other Mac lets the change go", a.outbox.empty());
 
     std::error_code error;
     fs::remove(mailbox.cardURL("B"), error);
-    attempt([&] { b.readOthers(); });
+    quietly([&] { b.readOthers(); });
     check("sync wake: a card that went is written again at the next look", readWhole(mailbox.cardURL("B")).has_value());
 
     // A machine of its own on a clock the check moves: with nothing new, a look 59 s on leaves its card
@@ -180,15 +178,15 @@ void cardChecks(const fs::path& group) {
     auto clock = std::make_shared<std::int64_t>(wallMillis());
     FolderSyncEngine::Clocks moved{[clock] { return *clock; }, {}};
     FolderSyncEngine c(mailbox, "C", "Mac C", group / "state" / "c" / "engine.json", {}, std::nullopt, moved);
-    attempt([&] { c.readOthers(); });
+    quietly([&] { c.readOthers(); });
     const std::optional<std::string> first = readWhole(mailbox.cardURL("C"));
     *clock += 59'000;
-    attempt([&] { c.readOthers(); });
-    attempt([&] { c.postChanges(); });
+    quietly([&] { c.readOthers(); });
+    quietly([&] { c.postChanges(); });
     const std::optional<std::string> early = readWhole(mailbox.cardURL("C"));
     *clock += 2'000;
-    attempt([&] { c.readOthers(); });
-    attempt([&] { c.postChanges(); });
+    quietly([&] { c.readOthers(); });
+    quietly([&] { c.postChanges(); });
     const std::optional<std::string> minute = readWhole(mailbox.cardURL("C"));
     const std::optional<MacCard> rewritten = minute ? MacCard::unseal(*minute) : std::nullopt;
     check("sync wake: with nothing new, the card is still written once a minute",

@@ -505,12 +505,6 @@ std::vector<std::string> piecesOf(const std::string& text) {
     return pieces;
 }
 
-std::uint64_t sizeOf(const std::string& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    return error ? 0 : size;
-}
-
 } // namespace
 
 void videoTiming() {

@@ -66,12 +66,6 @@ bool pageRefuses(const NetGuard& net, bool allowance, const std::string& text) {
     return WebPageGuard{net, allowance}.blocksNavigation(text);
 }
 
-std::string quotedList(const std::vector<std::string>& texts) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? ", \"" : "\"") + texts[i] + "\"";
-    return out + "]";
-}
-
 // Reads `condition` every 50 ms until it holds or `seconds` pass, the main loop running meanwhile.
 bool waitUntil(const std::function<bool()>& condition, double seconds = kPatience) {
     QElapsedTimer clock;

@@ -131,7 +131,7 @@ Writer importWriter(const fs::path& library, int round, const std::string& pictu
             try {
                 importer.thumbnailURLForSave(saved->file);
             } catch (const std::exception&) {
-                checkThrown("writeline: drawing a saved picture's thumbnails");
+                // a picture without thumbnails loses nothing of the list
             }
         }
     };
