@@ -170,7 +170,8 @@ void clickSpot(const Run& run, const std::string& name) {
         say("[restore-flow] " + name + " is not on screen");
         return;
     }
-    sweepClick(run.settings, QPointF(content->mapTo(run.settings, QPoint(0, 0))) + frame->center());
+    // The restore flow holds the button down 0.06 s.
+    sweepClick(run.settings, QPointF(content->mapTo(run.settings, QPoint(0, 0))) + frame->center(), 0.06);
 }
 
 bool restoreRowInView(const Run& run) {

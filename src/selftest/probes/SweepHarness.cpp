@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -262,10 +263,11 @@ void installSweepHarness() {
 
 namespace roza {
 
-void sweepClick(QWidget* window, QPointF at) {
+void sweepClick(QWidget* window, QPointF at, double hold) {
     if (!window) return;
     SweepHarness::pretendedPointer = window->mapToGlobal(at.toPoint());
     auto button = std::make_shared<EventSynth::LeftButton>(window);
+    button->move(at);
     QPointer<QWidget> held(window);
     QTimer::singleShot(150, [held, button, at] {
         if (!held) return;
@@ -274,7 +276,7 @@ void sweepClick(QWidget* window, QPointF at) {
         if (QWidget* under = held->childAt(at.toPoint())) interceptFirstMouse(under);
         button->press(at);
     });
-    QTimer::singleShot(190, [held, button, at] {
+    QTimer::singleShot(150 + int(std::lround(hold * 1000)), [held, button, at] {
         if (!held) return;
         SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
         button->release(at);
