@@ -26,12 +26,6 @@ void click(QWidget* window, const QPoint& at, Qt::MouseButton button) {
     QApplication::sendEvent(held, &release);
 }
 
-void LeftButton::move(const QPointF& at) {
-    if (!window_) return;
-    QWidget* under = window_->childAt(at.toPoint());
-    postTo(under ? under : window_.data(), QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-}
-
 void LeftButton::press(const QPointF& at) {
     if (!window_) return;
     QWidget* under = window_->childAt(at.toPoint());
@@ -47,11 +41,7 @@ void LeftButton::release(const QPointF& at) {
 }
 
 void LeftButton::post(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons held) {
-    postTo(grabbed_ ? grabbed_.data() : window_.data(), type, at, button, held);
-}
-
-void LeftButton::postTo(QWidget* target, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
-                        Qt::MouseButtons held) {
+    QWidget* target = grabbed_ ? grabbed_.data() : window_.data();
     if (!target || !window_) return;
     const QPointF local = target->mapFrom(window_, at);
     auto* event = new QMouseEvent(type, local, at, window_->mapToGlobal(at), button, held, Qt::NoModifier);

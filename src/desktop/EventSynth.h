@@ -19,19 +19,16 @@ void click(QWidget* window, const QPoint& at, Qt::MouseButton button = Qt::LeftB
 // A left button played into one window as the window system delivers it, each event posted at the
 // end of the queue (so a drag that a move starts runs its own loop while the player waits): the
 // press goes to the widget under the point, which takes every drag and the release after it, as the
-// pointer's grab would. Points are in the window's coordinates. `move` is the pointer coming to a
-// point with the button up, to the widget under it.
+// pointer's grab would. Points are in the window's coordinates.
 class LeftButton {
 public:
     explicit LeftButton(QWidget* window) : window_(window) {}
-    void move(const QPointF& at);
     void press(const QPointF& at);
     void drag(const QPointF& at);
     void release(const QPointF& at);
 
 private:
     void post(QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons held);
-    void postTo(QWidget* target, QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::MouseButtons held);
 
     QPointer<QWidget> window_;
     QPointer<QWidget> grabbed_;

@@ -170,8 +170,7 @@ void clickSpot(const Run& run, const std::string& name) {
         say("[restore-flow] " + name + " is not on screen");
         return;
     }
-    // The restore flow holds the button down 0.06 s.
-    sweepClick(run.settings, QPointF(content->mapTo(run.settings, QPoint(0, 0))) + frame->center(), 0.06);
+    sweepClick(run.settings, QPointF(content->mapTo(run.settings, QPoint(0, 0))) + frame->center());
 }
 
 bool restoreRowInView(const Run& run) {

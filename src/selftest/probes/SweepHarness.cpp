@@ -20,7 +20,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -263,11 +262,10 @@ void installSweepHarness() {
 
 namespace roza {
 
-void sweepClick(QWidget* window, QPointF at, double hold) {
+void sweepClick(QWidget* window, QPointF at) {
     if (!window) return;
     SweepHarness::pretendedPointer = window->mapToGlobal(at.toPoint());
     auto button = std::make_shared<EventSynth::LeftButton>(window);
-    button->move(at);
     QPointer<QWidget> held(window);
     QTimer::singleShot(150, [held, button, at] {
         if (!held) return;
@@ -276,7 +274,7 @@ void sweepClick(QWidget* window, QPointF at, double hold) {
         if (QWidget* under = held->childAt(at.toPoint())) interceptFirstMouse(under);
         button->press(at);
     });
-    QTimer::singleShot(150 + int(std::lround(hold * 1000)), [held, button, at] {
+    QTimer::singleShot(190, [held, button, at] {
         if (!held) return;
         SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
         button->release(at);

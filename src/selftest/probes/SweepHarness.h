@@ -79,10 +79,9 @@ bool sweepHarnessInstalled();
 // behind others takes its first click on this desktop anyway (no class refuses one), so arming only
 // records the class. Returns whether this call armed it.
 bool interceptFirstMouse(const QWidget* view);
-// Clicks `window` at `at` (window coordinates) as the pointer would: the pointer moved there at once,
-// the press 0.15 s on and the release `hold` seconds after the press, each posted at the end of the
-// window's event queue; the window becomes the pretended key window for the press, and the view
-// under it takes a first click.
-void sweepClick(QWidget* window, QPointF at, double hold = 0.04);
+// Clicks `window` at `at` (window coordinates) as the pointer would: the pointer there at once, the
+// press 0.15 s on and the release 0.19 s on, each posted at the end of the window's event queue; the
+// window becomes the pretended key window for the press, and the view under it takes a first click.
+void sweepClick(QWidget* window, QPointF at);
 
 } // namespace roza
