@@ -6,6 +6,7 @@
 
 #include "base/JSONValue.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,11 +16,79 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace roza {
 
 // One value of a parsed text. A light view: valid while its parser holds that parse.
 class JSONTapeValue;
+
+// A record's keys made ready for finding the slot of a member's key at once, for records decoded by
+// the many: each key has its place in a table of 256 picked by a hash of its length and its first
+// and last eight bytes (with a seed under which no two keys meet), so that a member's key is found
+// by one look and one comparison. A search through the keys in their order took several
+// comparisons for each key a record lacks (a list's item lacks most of its rare ones), and some
+// 80 instructions a member. Keys that no seed parts (longer than 16 bytes and alike at both ends),
+// or more than 128 of them, are searched one by one instead.
+class JSONKeyIndex {
+public:
+    JSONKeyIndex(const std::string_view* keys, std::size_t count);
+    template <std::size_t N>
+    explicit JSONKeyIndex(const std::array<std::string_view, N>& keys) : JSONKeyIndex(keys.data(), N) {}
+
+    std::size_t count() const { return count_; }
+    // The slot of the key, or count() when it is none of the keys. The key in slot `expected` is
+    // tried first: a record's members mostly come in the order of its keys, so a walk expects the
+    // slot after the one it found last.
+    [[gnu::always_inline]] std::size_t slotOf(const char* text, std::size_t length, std::size_t expected) const {
+        const Words words = wordsOf(text, length);
+        if (expected < count_ && isKey(expected, words, text, length)) return expected;
+        const std::size_t place = places_[placeOf(words, length)];
+        if (place == 0) return parted_ ? count_ : searched(text, length);
+        return isKey(place - 1, words, text, length) ? place - 1 : count_;
+    }
+
+private:
+    // A text's first and last eight bytes (four or two, or its one byte, for a shorter one), read
+    // in place.
+    struct Words {
+        std::uint64_t first = 0, last = 0;
+    };
+    struct Key {
+        Words words;
+        std::size_t length = 0;
+    };
+    [[gnu::always_inline]] static Words wordsOf(const char* text, std::size_t length) {
+        const auto load = [&](auto word, std::size_t at) {
+            std::memcpy(&word, text + at, sizeof word);
+            return std::uint64_t(word);
+        };
+        if (length >= 8) return {load(std::uint64_t(), 0), load(std::uint64_t(), length - 8)};
+        if (length >= 4) return {load(std::uint32_t(), 0), load(std::uint32_t(), length - 4)};
+        if (length >= 2) return {load(std::uint16_t(), 0), load(std::uint16_t(), length - 2)};
+        return {length == 1 ? std::uint64_t(std::uint8_t(text[0])) : 0, 0};
+    }
+    [[gnu::always_inline]] std::size_t placeOf(const Words& words, std::size_t length) const {
+        const std::uint64_t mixed =
+            ((words.first + seed_) * 0x9E3779B97F4A7C15u) ^ ((words.last + length) * 0xC2B2AE3D27D4EB4Fu);
+        return std::size_t((mixed ^ (mixed >> 29)) >> 56);
+    }
+    [[gnu::always_inline]] bool isKey(std::size_t slot, const Words& words, const char* text,
+                                      std::size_t length) const {
+        const Key& key = keys_[slot];
+        return key.words.first == words.first && key.words.last == words.last && key.length == length &&
+               (length <= 16 || sameMiddle(key, text));
+    }
+    bool sameMiddle(const Key& key, const char* text) const;
+    std::size_t searched(const char* text, std::size_t length) const;
+
+    std::vector<Key> keys_;
+    std::vector<std::string> texts_;
+    std::array<std::uint8_t, 256> places_{}; // a key's slot + 1; 0 where none is
+    std::uint64_t seed_ = 0;
+    std::size_t count_ = 0;
+    bool parted_ = false;
+};
 
 class JSONElement {
 public:
@@ -54,9 +123,11 @@ public:
     // so is every slot when this is not an object. Members come mostly in the order of the keys, so
     // the search starts after the key found last.
     void collectMembers(const std::string_view* keys, std::size_t count, std::optional<JSONElement>* slots) const;
-    // The same walk noting each value's place on the parse's tape (an absent key leaves its place 0,
-    // which is the document's own and never a member's), to be read as JSONTapeValues.
-    void collectMembers(const std::string_view* keys, std::size_t count, std::size_t* places) const;
+    // The same walk with the keys made ready, noting each value's place on the parse's tape in
+    // places[i] for the key in slot i, of the first `slots` (an absent key leaves its place 0, which
+    // is the document's own and never a member's), to be read as JSONTapeValues. A parse's tape has
+    // fewer than 2^32 places: its texts are at most 4 GB.
+    void collectMembers(const JSONKeyIndex& keys, std::uint32_t* places, std::size_t slots) const;
     // The number of elements of an array or members of an object; 0 for anything else.
     std::size_t count() const;
 
