@@ -157,8 +157,9 @@ TapePlace tapePlace(const JSONElement::Handle& handle) { return fromHandle<TapeP
 
 // Read from the tape itself, where an object is its `{`, each member's key and value (a number
 // taking two places, a list or an object up to its end), and its `}`: the walk takes no step
-// through an iterator's copies. `slotOf` gives a key's slot (or none, past the keys), and each
-// value is its place, put into its slot by `found`.
+// through an iterator's copies. `slotOf` gives the slot (or none, past the keys) of a key as the
+// texts hold it (its length in four bytes, then its bytes), and each value is its place, put into
+// its slot by `found`.
 template <class SlotOf, class Found>
 void walkMembers(const JSONElement::Handle& handle, SlotOf&& slotOf, Found&& found) {
     const TapePlace object = tapePlace(handle);
@@ -174,8 +175,7 @@ void walkMembers(const JSONElement::Handle& handle, SlotOf&& slotOf, Found&& fou
         std::memcpy(&keyLength, keyText, sizeof keyLength);
         const std::size_t value = at + 1;
         at = JSONTapeValue::placeAfter(tape, value);
-        found(slotOf(reinterpret_cast<const char*>(keyText + sizeof keyLength), std::size_t(keyLength)), *object.doc,
-              value);
+        found(slotOf(keyText, std::size_t(keyLength)), *object.doc, value);
     }
 }
 
@@ -188,8 +188,8 @@ static_assert(simdjson::internal::JSON_VALUE_MASK == (std::uint64_t(1) << 56) - 
 void JSONElement::collectMembers(const std::string_view* keys, std::size_t count,
                                  std::optional<JSONElement>* slots) const {
     std::size_t next = 0;
-    const auto slotOf = [&](const char* text, std::size_t length) {
-        const std::string_view key(text, length);
+    const auto slotOf = [&](const std::uint8_t* record, std::size_t length) {
+        const std::string_view key(reinterpret_cast<const char*>(record + 4), length);
         for (std::size_t tried = 0; tried < count; ++tried) {
             const std::size_t slot = next + tried < count ? next + tried : next + tried - count;
             if (sameBytes(keys[slot], key)) {
@@ -206,7 +206,9 @@ void JSONElement::collectMembers(const std::string_view* keys, std::size_t count
 
 void JSONElement::collectMembers(const JSONKeyIndex& keys, std::uint32_t* places, std::size_t slots) const {
     std::size_t expected = 0;
-    const auto slotOf = [&](const char* text, std::size_t length) { return keys.slotOf(text, length, expected); };
+    const auto slotOf = [&](const std::uint8_t* record, std::size_t length) {
+        return keys.slotOf(record, length, expected);
+    };
     walkMembers(handle_, slotOf, [&](std::size_t slot, const dom::document&, std::size_t value) {
         if (slot >= slots) return;
         places[slot] = std::uint32_t(value);
@@ -218,7 +220,12 @@ JSONKeyIndex::JSONKeyIndex(const std::string_view* keys, std::size_t count) : co
     keys_.reserve(count);
     texts_.reserve(count);
     for (std::size_t at = 0; at < count; ++at) {
-        keys_.push_back({wordsOf(keys[at].data(), keys[at].size()), keys[at].size()});
+        // The key as a parse's texts hold it, with room after it for the words read in place.
+        const auto length = std::uint32_t(keys[at].size());
+        std::vector<std::uint8_t> record(sizeof length + length + 8, 0);
+        std::memcpy(record.data(), &length, sizeof length);
+        std::memcpy(record.data() + sizeof length, keys[at].data(), length);
+        keys_.push_back({wordsOf(record.data(), length), length});
         texts_.emplace_back(keys[at]);
     }
     constexpr std::size_t kMostParted = 128;
@@ -229,7 +236,7 @@ JSONKeyIndex::JSONKeyIndex(const std::string_view* keys, std::size_t count) : co
         places_.fill(0);
         parted_ = true;
         for (std::size_t slot = 0; slot < count && parted_; ++slot) {
-            std::uint8_t& place = places_[placeOf(keys_[slot].words, keys_[slot].length)];
+            std::uint8_t& place = places_[placeOf(keys_[slot].words)];
             if (place != 0) parted_ = false;
             place = std::uint8_t(slot + 1);
         }
@@ -237,13 +244,13 @@ JSONKeyIndex::JSONKeyIndex(const std::string_view* keys, std::size_t count) : co
     if (!parted_) places_.fill(0);
 }
 
-bool JSONKeyIndex::sameMiddle(const Key& key, const char* text) const {
-    const std::string& own = texts_[std::size_t(&key - keys_.data())];
-    return std::memcmp(own.data() + 8, text + 8, own.size() - 16) == 0;
+bool JSONKeyIndex::sameMiddle(std::size_t slot, const std::uint8_t* text) const {
+    const std::string& own = texts_[slot];
+    return std::memcmp(own.data() + 4, text + 4, own.size() - 12) == 0;
 }
 
-std::size_t JSONKeyIndex::searched(const char* text, std::size_t length) const {
-    const std::string_view key(text, length);
+std::size_t JSONKeyIndex::searched(const std::uint8_t* record, std::size_t length) const {
+    const std::string_view key(reinterpret_cast<const char*>(record + 4), length);
     for (std::size_t slot = 0; slot < count_; ++slot)
         if (sameBytes(texts_[slot], key)) return slot;
     return count_;

@@ -24,12 +24,12 @@ namespace roza {
 class JSONTapeValue;
 
 // A record's keys made ready for finding the slot of a member's key at once, for records decoded by
-// the many: each key has its place in a table of 256 picked by a hash of its length and its first
-// and last eight bytes (with a seed under which no two keys meet), so that a member's key is found
-// by one look and one comparison. A search through the keys in their order took several
-// comparisons for each key a record lacks (a list's item lacks most of its rare ones), and some
-// 80 instructions a member. Keys that no seed parts (longer than 16 bytes and alike at both ends),
-// or more than 128 of them, are searched one by one instead.
+// the many: each key has its place in a table of 256 picked by a hash of its first and last bytes
+// (with a seed under which no two keys meet), so that a member's key is found by one look and one
+// comparison. A search through the keys in their order took several comparisons for each key a
+// record lacks (a list's item lacks most of its rare ones), and some 80 instructions a member.
+// Keys that no seed parts (longer than 12 bytes and alike at both ends), or more than 128 of them,
+// are searched one by one instead.
 class JSONKeyIndex {
 public:
     JSONKeyIndex(const std::string_view* keys, std::size_t count);
@@ -37,20 +37,23 @@ public:
     explicit JSONKeyIndex(const std::array<std::string_view, N>& keys) : JSONKeyIndex(keys.data(), N) {}
 
     std::size_t count() const { return count_; }
-    // The slot of the key, or count() when it is none of the keys. The key in slot `expected` is
-    // tried first: a record's members mostly come in the order of its keys, so a walk expects the
-    // slot after the one it found last.
-    [[gnu::always_inline]] std::size_t slotOf(const char* text, std::size_t length, std::size_t expected) const {
-        const Words words = wordsOf(text, length);
-        if (expected < count_ && isKey(expected, words, text, length)) return expected;
-        const std::size_t place = places_[placeOf(words, length)];
-        if (place == 0) return parted_ ? count_ : searched(text, length);
-        return isKey(place - 1, words, text, length) ? place - 1 : count_;
+    // The slot of the key a parse's texts hold at `record` (its length in four bytes, `length`, then
+    // its bytes), or count() when it is none of the keys. The key in slot `expected` is tried
+    // first: a record's members mostly come in the order of its keys, so a walk expects the slot
+    // after the one it found last.
+    [[gnu::always_inline]] std::size_t slotOf(const std::uint8_t* record, std::size_t length,
+                                              std::size_t expected) const {
+        const Words words = wordsOf(record, length);
+        if (expected < count_ && isKey(expected, words, record, length)) return expected;
+        const std::size_t place = places_[placeOf(words)];
+        if (place == 0) return parted_ ? count_ : searched(record, length);
+        return isKey(place - 1, words, record, length) ? place - 1 : count_;
     }
 
 private:
-    // A text's first and last eight bytes (four or two, or its one byte, for a shorter one), read
-    // in place.
+    // A key as the parse's texts hold it, read in place: the eight bytes from its length on (its
+    // length and its first four bytes), and the eight that end with its last byte; for a key
+    // shorter than four bytes, its length and its bytes. The two are the whole key up to 12 bytes.
     struct Words {
         std::uint64_t first = 0, last = 0;
     };
@@ -58,29 +61,29 @@ private:
         Words words;
         std::size_t length = 0;
     };
-    [[gnu::always_inline]] static Words wordsOf(const char* text, std::size_t length) {
-        const auto load = [&](auto word, std::size_t at) {
-            std::memcpy(&word, text + at, sizeof word);
-            return std::uint64_t(word);
-        };
-        if (length >= 8) return {load(std::uint64_t(), 0), load(std::uint64_t(), length - 8)};
-        if (length >= 4) return {load(std::uint32_t(), 0), load(std::uint32_t(), length - 4)};
-        if (length >= 2) return {load(std::uint16_t(), 0), load(std::uint16_t(), length - 2)};
-        return {length == 1 ? std::uint64_t(std::uint8_t(text[0])) : 0, 0};
+    [[gnu::always_inline]] static Words wordsOf(const std::uint8_t* record, std::size_t length) {
+        Words words;
+        if (length >= 4) {
+            std::memcpy(&words.first, record, 8);
+            std::memcpy(&words.last, record + length - 4, 8);
+        } else {
+            words.first = length;
+            for (std::size_t at = 0; at < length; ++at) words.first |= std::uint64_t(record[4 + at]) << (32 + 8 * at);
+        }
+        return words;
     }
-    [[gnu::always_inline]] std::size_t placeOf(const Words& words, std::size_t length) const {
-        const std::uint64_t mixed =
-            ((words.first + seed_) * 0x9E3779B97F4A7C15u) ^ ((words.last + length) * 0xC2B2AE3D27D4EB4Fu);
+    [[gnu::always_inline]] std::size_t placeOf(const Words& words) const {
+        const std::uint64_t mixed = ((words.first + seed_) * 0x9E3779B97F4A7C15u) ^ (words.last * 0xC2B2AE3D27D4EB4Fu);
         return std::size_t((mixed ^ (mixed >> 29)) >> 56);
     }
-    [[gnu::always_inline]] bool isKey(std::size_t slot, const Words& words, const char* text,
+    [[gnu::always_inline]] bool isKey(std::size_t slot, const Words& words, const std::uint8_t* record,
                                       std::size_t length) const {
         const Key& key = keys_[slot];
-        return key.words.first == words.first && key.words.last == words.last && key.length == length &&
-               (length <= 16 || sameMiddle(key, text));
+        return key.words.first == words.first && key.words.last == words.last &&
+               (length <= 12 || sameMiddle(slot, record + 4));
     }
-    bool sameMiddle(const Key& key, const char* text) const;
-    std::size_t searched(const char* text, std::size_t length) const;
+    bool sameMiddle(std::size_t slot, const std::uint8_t* text) const;
+    std::size_t searched(const std::uint8_t* record, std::size_t length) const;
 
     std::vector<Key> keys_;
     std::vector<std::string> texts_;

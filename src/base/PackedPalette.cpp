@@ -15,7 +15,7 @@ namespace {
 // digit or a letter from a to f by adding to it what carries into its top bit at the ends of
 // those ranges (no lane carries into the next: none has its top bit set), and turned into its
 // value, the pairs then joined.
-bool colourBytes(std::string_view colour, std::uint8_t* bytes) noexcept {
+[[gnu::always_inline]] inline bool colourBytes(std::string_view colour, std::uint8_t* bytes) noexcept {
     if (colour.size() != 7 || colour[0] != '#') return false;
     std::uint32_t front, back;
     std::memcpy(&front, colour.data() + 1, 4);

@@ -187,7 +187,7 @@ TEST(JSONParser, theTapeReadsEveryValueAsTheElementDoes) {
 // for one byte at the start, the middle or the end, whether the keys are found through their table
 // or, when two of them cannot be told apart by their ends and length, by a search.
 TEST(JSONParser, aKeyIndexFindsEachKeyAndNothingElse) {
-    const std::string longA = "previewDescription", longB = "previewDeXcription";
+    const std::string longA = "previewDescription", longB = "previewDeXcription", longC = "previewDescriptioN";
     const std::vector<std::vector<std::string>> keySets = {
         {"id",           "kind",         "title",        "file",   "size",       "bytes",    "format",
          "source",       "date",         "addedAt",      "tags",   "folder",     "notes",    "starred",
@@ -195,16 +195,21 @@ TEST(JSONParser, aKeyIndexFindsEachKeyAndNothingElse) {
          "convertError", "originalFile", "ocr",          "path",   "originPath", "viewBox",  "stroke",
          "color",        "weights",      "styles",       "family", "foundry",    "url",      "setId",
          "previewTitle", longA,          "previewImage", "hash",   "",           "x",        std::string("a\0b", 3)},
-        {longA, longB, "id"},
+        {longA, longB, "id", "abcd", "abce"},
+        {longA, longC},
     };
     for (const std::vector<std::string>& keys : keySets) {
         const std::vector<std::string_view> views(keys.begin(), keys.end());
         const JSONKeyIndex index(views.data(), views.size());
         ASSERT_EQ(index.count(), keys.size());
         const auto slotOf = [&](const std::string& text) {
-            std::string padded = text + std::string(16, '\0'); // the bytes after a key are not read
+            // As a parse's texts hold a key: its length in four bytes, its bytes, and more after.
+            const auto length = std::uint32_t(text.size());
+            std::vector<std::uint8_t> record(sizeof length + length + 16, 0xA5);
+            std::memcpy(record.data(), &length, sizeof length);
+            std::memcpy(record.data() + sizeof length, text.data(), length);
             const std::size_t expected = std::hash<std::string>()(text) % (keys.size() + 1);
-            return index.slotOf(padded.data(), text.size(), expected);
+            return index.slotOf(record.data(), text.size(), expected);
         };
         for (std::size_t slot = 0; slot < keys.size(); ++slot) {
             const std::string& key = keys[slot];
