@@ -3,6 +3,7 @@
 #include "base/SameBytes.h"
 #include "base/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -19,9 +20,6 @@ namespace {
 // The kept texts in shards, each under its own lock, so that threads decoding a list at once
 // rarely wait for one another; in front of them each thread keeps the texts it met last.
 constexpr std::size_t kShards = 16;
-
-// A kept text and its number; its place in its shard never moves.
-using Kept = std::pair<const std::string, std::uint32_t>;
 
 struct Shard {
     std::mutex lock;
@@ -66,51 +64,84 @@ const std::string** chunkFor(Table& all, std::uint32_t number) {
     return const_cast<const std::string**>(chunk);
 }
 
-// A thread's texts met last, by their hash, two to a set so that two common texts whose hashes meet
-// do not keep putting each other out: a hit costs a hash and a comparison, no lock. 4,096 sets hold
-// the few hundred to few thousand texts a library repeats (64 KB a thread); with 2,048, the 940 sizes
-// and boards of a generated library of 100,000 items left one text in a hundred in a set of three,
-// each of those missed at every meeting, and a reading took the lock 8,700 times.
+// A thread's texts met last, in sets of four that each fill one cache line. An entry holds the first
+// 12 bytes of its text with the text's length and number, so that a hit on a text of up to 12 bytes
+// (the kinds, sizes, formats and days a list repeats) reads that one line and nothing else; a
+// longer text's hit is confirmed on its kept copy. With two pointers to the kept copies a set, each
+// hit read a line of the sets and then the copy's own, further off, and a reading of 100,000 items
+// spent some 6% of its processor time there. 1,024 sets of four (64 KB a thread) hold the few
+// hundred to few thousand texts a library repeats.
 struct RecentTexts {
-    static constexpr std::size_t kSets = 4096;
-    std::array<std::array<const Kept*, 2>, kSets> sets{};
+    static constexpr std::size_t kSets = 1024, kWays = 4;
+    // `tail`: the text's bytes 8 to 11 in its low half, its length (kLong for a longer one) in the
+    // top four bits and its number in the 28 below them; all zero when empty, which no text of one
+    // byte or more matches.
+    struct Entry {
+        std::uint64_t head = 0, tail = 0;
+    };
+    struct alignas(64) Set {
+        std::array<Entry, kWays> ways{};
+    };
+    std::array<Set, kSets> sets{};
 };
 
-// A hash of a short text for the sets above: its bytes read eight at a time (the last few as two
-// overlapping reads) and mixed by multiplication, some five times cheaper than the standard hash for
-// the texts interned here, which are mostly shorter than 16 bytes.
-std::size_t shortTextHash(std::string_view text) noexcept {
-    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t kLong = 13; // the length code of a text of more than 12 bytes
+constexpr std::uint64_t kKeyBits = ~(((std::uint64_t(1) << 28) - 1) << 32); // all but the number
+static_assert(kept::kMostChunks * kept::kChunkSize <= (std::uint64_t(1) << 28), "numbers fit 28 bits");
+
+// A text's first 12 bytes and length as an entry holds them (its number left 0), read with a few
+// loads that overlap rather than a copy byte by byte; bytes past its end are 0.
+RecentTexts::Entry entryKey(std::string_view text) noexcept {
     const char* at = text.data();
-    std::size_t left = text.size();
-    std::uint64_t hash = left * kMix;
-    const auto mix = [&](std::uint64_t word) {
-        hash = (hash ^ word) * kMix;
-        hash ^= hash >> 29;
+    const std::size_t size = text.size();
+    const auto load32 = [](const char* from) {
+        std::uint32_t word;
+        std::memcpy(&word, from, sizeof word);
+        return std::uint64_t(word);
     };
-    for (; left >= 8; at += 8, left -= 8) {
+    std::uint64_t head = 0, rest = 0;
+    if (size >= 12) {
+        std::memcpy(&head, at, sizeof head);
+        rest = load32(at + 8);
+    } else if (size >= 8) {
+        std::memcpy(&head, at, sizeof head);
+        rest = load32(at + size - 4) >> (8 * (12 - size));
+    } else if (size >= 4) {
+        head = load32(at) | (load32(at + size - 4) >> (8 * (8 - size))) << 32;
+    } else {
+        for (std::size_t k = 0; k < size; ++k) head |= std::uint64_t(std::uint8_t(at[k])) << (8 * k);
+    }
+    return {head, rest | std::min<std::uint64_t>(size, kLong) << 60};
+}
+
+// The hash a text's set and shard are picked by: its key's words mixed (every byte of a longer
+// text as well), then mixed again after the last multiplication, as the sets are picked by the low
+// bits, which a product takes from the low bits of what it multiplies alone: without that, "Board 10"
+// to "Board 39", which differ in their last two bytes only, met in a handful of sets.
+std::size_t textHash(std::string_view text, const RecentTexts::Entry& key) noexcept {
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u, kFinal = 0xBF58476D1CE4E5B9u;
+    std::uint64_t hash = (key.head ^ (key.tail * kFinal)) * kMix;
+    for (std::size_t at = 12; at + 8 <= text.size(); at += 8) {
         std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        mix(word);
+        std::memcpy(&word, text.data() + at, sizeof word);
+        hash = (hash ^ (hash >> 29) ^ word) * kMix;
     }
-    if (left >= 4) {
-        std::uint32_t first, last;
-        std::memcpy(&first, at, 4);
-        std::memcpy(&last, at + left - 4, 4);
-        mix(std::uint64_t(first) << 32 | last);
-    } else if (left > 0) {
-        mix(std::uint64_t(std::uint8_t(at[0])) << 16 | std::uint64_t(std::uint8_t(at[left / 2])) << 8 |
-            std::uint8_t(at[left - 1]));
+    if (text.size() > 12 && text.size() % 8 != 4) {
+        std::uint64_t last;
+        std::memcpy(&last, text.data() + text.size() - 8, sizeof last);
+        hash = (hash ^ (hash >> 29) ^ last) * kMix;
     }
-    // Mixed once more after the last multiplication: a set is picked by the low bits, which a
-    // product takes from the low bits of what it multiplies alone. Without it, "Board 10" to
-    // "Board 39", which differ in their last two bytes only, met in a handful of sets.
-    hash ^= hash >> 32;
-    hash *= kMix;
+    hash ^= hash >> 31;
+    hash *= kFinal;
     return std::size_t(hash ^ (hash >> 32));
 }
 
 thread_local std::size_t tableLooks = 0;
+
+RecentTexts& recentTexts() noexcept {
+    thread_local RecentTexts recent;
+    return recent;
+}
 
 } // namespace
 
@@ -120,25 +151,40 @@ constinit std::atomic<const std::string* const*> chunks[kMostChunks] = {firstChu
 
 } // namespace kept
 
-std::uint32_t InternedText::intern(std::string_view text) {
+InternedText::Ahead::Ahead(std::string_view text) noexcept : text_(text) {
+    if (text.empty()) return;
+    const RecentTexts::Entry key = entryKey(text);
+    head_ = key.head;
+    tail_ = key.tail;
+    hash_ = textHash(text, key);
+    recent_ = &recentTexts().sets[hash_ % RecentTexts::kSets];
+    __builtin_prefetch(recent_);
+}
+
+std::uint32_t InternedText::intern(std::string_view text) { return intern(Ahead(text)); }
+
+std::uint32_t InternedText::intern(const Ahead& ahead) {
+    const std::string_view text = ahead.text_;
     if (text.empty()) return 0;
-    const std::size_t hash = shortTextHash(text);
-    thread_local RecentTexts recent;
-    auto& set = recent.sets[hash % RecentTexts::kSets];
-    if (set[0] && sameBytes(set[0]->first, text)) return set[0]->second;
-    if (set[1] && sameBytes(set[1]->first, text)) {
-        std::swap(set[0], set[1]); // the last met first
-        return set[0]->second;
+    const RecentTexts::Entry key{ahead.head_, ahead.tail_};
+    const std::size_t hash = ahead.hash_;
+    auto& ways = static_cast<RecentTexts::Set*>(ahead.recent_)->ways;
+    const bool isLong = text.size() > 12;
+    for (const RecentTexts::Entry& entry : ways) {
+        if (entry.head != key.head || (entry.tail & kKeyBits) != key.tail) continue;
+        const auto number = std::uint32_t(entry.tail >> 32) & ((std::uint32_t(1) << 28) - 1);
+        if (isLong && !sameBytes(kept::text(number), text)) continue;
+        return number;
     }
     ++tableLooks;
     Table& all = table();
     Shard& shard = all.shards[(hash / RecentTexts::kSets) % kShards];
-    const Kept* found = nullptr;
+    std::uint32_t number = 0;
     {
         std::lock_guard hold(shard.lock);
         auto at = shard.texts.find(text);
         if (at == shard.texts.end()) {
-            const std::uint32_t number = all.next.fetch_add(1, std::memory_order_relaxed);
+            number = all.next.fetch_add(1, std::memory_order_relaxed);
             if (number >= kept::kMostChunks * kept::kChunkSize) {
                 all.next.fetch_sub(1, std::memory_order_relaxed);
                 throw std::length_error("too many distinct interned texts");
@@ -147,11 +193,15 @@ std::uint32_t InternedText::intern(std::string_view text) {
             // Written before the number leaves this thread: whoever is handed the number is handed it after.
             chunkFor(all, number)[number & (kept::kChunkSize - 1)] = &at->first;
         }
-        found = &*at;
+        number = at->second;
     }
-    set[1] = set[0];
-    set[0] = found;
-    return found->second;
+    // The text met last first, the one met longest ago let go.
+    static_assert(RecentTexts::kWays == 4);
+    ways[3] = ways[2];
+    ways[2] = ways[1];
+    ways[1] = ways[0];
+    ways[0] = {key.head, key.tail | std::uint64_t(number) << 32};
+    return number;
 }
 
 std::size_t InternedText::keptCount() { return table().next.load(std::memory_order_relaxed) - 1; }

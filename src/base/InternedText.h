@@ -75,6 +75,23 @@ public:
     friend std::string operator+(const InternedText& a, const std::string& b) { return a.str() + b; }
     friend std::string operator+(const std::string& a, const InternedText& b) { return a + b.str(); }
 
+    // A text about to be interned on this thread, its look-up begun: what the look-up reads first is
+    // asked for, to come into the cache while the caller reads on. A reader of many records begins
+    // the look-ups of a record's shared texts before it reads the record's other members, and ends
+    // them after. Valid while the text it views is.
+    class Ahead {
+    public:
+        explicit Ahead(std::string_view text) noexcept;
+
+    private:
+        friend class InternedText;
+        std::string_view text_;
+        std::uint64_t head_ = 0, tail_ = 0; // the text's first 12 bytes and length, as the recent texts hold them
+        std::size_t hash_ = 0;
+        void* recent_ = nullptr; // the thread's set of recent texts it is looked for in
+    };
+    explicit InternedText(const Ahead& ahead) : number_(intern(ahead)) {}
+
     // How many distinct texts are kept, for tests and figures.
     static std::size_t keptCount();
     // How many times the calling thread has looked for a text in the kept table, under its lock (a
@@ -83,6 +100,7 @@ public:
 
 private:
     static std::uint32_t intern(std::string_view text);
+    static std::uint32_t intern(const Ahead& ahead);
 
     friend class OptionalInternedText;
     std::uint32_t number_ = 0;

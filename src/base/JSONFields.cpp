@@ -36,20 +36,37 @@ bool readValue(const JSONTapeValue& value, std::vector<JSONValue>& out) {
 }
 
 bool readValue(const JSONTapeValue& value, CompactList<JSONValue>& out) {
-    std::vector<JSONValue> elements; // an empty list holds no vector: nothing is made for it
+    // An empty list holds no vector: nothing is made for it (most items have no notes).
+    if (value.isArray() && value.elements().begin() == value.elements().end()) {
+        out = CompactList<JSONValue>();
+        return true;
+    }
+    std::vector<JSONValue> elements;
     if (!readValue(value, elements)) return false;
     out = std::move(elements);
     return true;
 }
 
+// The colours kept in view and packed at once; a longer list is held as its texts.
 bool readValue(const JSONTapeValue& value, PackedPalette& out) {
     if (!value.isArray()) return false;
-    out.clear();
+    constexpr std::size_t kViewed = PackedPalette::kPackedMost + 1;
+    std::array<std::string_view, kViewed> viewed;
+    std::size_t count = 0;
     for (JSONTapeValue entry : value.elements()) {
         auto text = entry.string();
         if (!text) return false;
-        out.push_back(*text);
+        if (count < kViewed) viewed[count] = *text;
+        ++count;
     }
+    if (count < kViewed) {
+        out.assign(viewed.data(), count);
+        return true;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (JSONTapeValue entry : value.elements()) texts.emplace_back(*entry.string());
+    out = PackedPalette(std::move(texts));
     return true;
 }
 

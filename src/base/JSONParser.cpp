@@ -157,33 +157,25 @@ TapePlace tapePlace(const JSONElement::Handle& handle) { return fromHandle<TapeP
 
 // Read from the tape itself, where an object is its `{`, each member's key and value (a number
 // taking two places, a list or an object up to its end), and its `}`: the walk takes no step
-// through an iterator's copies, and each value is its place, put into its slot by `found`.
-// Members come mostly in the order of the keys, so the search starts after the key found last.
-template <class Found>
-void walkMembers(const JSONElement::Handle& handle, const std::string_view* keys, std::size_t count, Found&& found) {
+// through an iterator's copies. `slotOf` gives the slot (or none, past the keys) of a key as the
+// texts hold it (its length in four bytes, then its bytes), and each value is its place, put into
+// its slot by `found`.
+template <class SlotOf, class Found>
+void walkMembers(const JSONElement::Handle& handle, SlotOf&& slotOf, Found&& found) {
     const TapePlace object = tapePlace(handle);
-    if (count == 0 || !object.doc) return;
+    if (!object.doc) return;
     const std::uint64_t* tape = object.doc->tape.get();
     const std::uint64_t open = tape[object.index];
     if (static_cast<char>(open >> 56) != '{') return;
     const std::uint8_t* texts = object.doc->string_buf.get();
     const std::size_t close = std::size_t(std::uint32_t(open)) - 1;
-    std::size_t next = 0;
     for (std::size_t at = object.index + 1; at < close;) {
         const std::uint8_t* keyText = texts + (tape[at] & simdjson::internal::JSON_VALUE_MASK);
         std::uint32_t keyLength;
         std::memcpy(&keyLength, keyText, sizeof keyLength);
-        const std::string_view key(reinterpret_cast<const char*>(keyText + sizeof keyLength), keyLength);
         const std::size_t value = at + 1;
         at = JSONTapeValue::placeAfter(tape, value);
-        for (std::size_t tried = 0; tried < count; ++tried) {
-            const std::size_t slot = next + tried < count ? next + tried : next + tried - count;
-            if (sameBytes(keys[slot], key)) {
-                found(slot, *object.doc, value);
-                next = slot + 1 < count ? slot + 1 : 0;
-                break;
-            }
-        }
+        found(slotOf(keyText, std::size_t(keyLength)), *object.doc, value);
     }
 }
 
@@ -192,16 +184,76 @@ void walkMembers(const JSONElement::Handle& handle, const std::string_view* keys
 // The tape's own layout, which JSONTapeValue reads inline.
 static_assert(simdjson::internal::JSON_VALUE_MASK == (std::uint64_t(1) << 56) - 1);
 
+// Members come mostly in the order of the keys, so the search starts after the key found last.
 void JSONElement::collectMembers(const std::string_view* keys, std::size_t count,
                                  std::optional<JSONElement>* slots) const {
-    walkMembers(handle_, keys, count, [&](std::size_t slot, const dom::document& doc, std::size_t value) {
-        slots[slot].emplace(toHandle(TapePlace{&doc, value}));
+    std::size_t next = 0;
+    const auto slotOf = [&](const std::uint8_t* record, std::size_t length) {
+        const std::string_view key(reinterpret_cast<const char*>(record + 4), length);
+        for (std::size_t tried = 0; tried < count; ++tried) {
+            const std::size_t slot = next + tried < count ? next + tried : next + tried - count;
+            if (sameBytes(keys[slot], key)) {
+                next = slot + 1 < count ? slot + 1 : 0;
+                return slot;
+            }
+        }
+        return count;
+    };
+    walkMembers(handle_, slotOf, [&](std::size_t slot, const dom::document& doc, std::size_t value) {
+        if (slot < count) slots[slot].emplace(toHandle(TapePlace{&doc, value}));
     });
 }
 
-void JSONElement::collectMembers(const std::string_view* keys, std::size_t count, std::size_t* places) const {
-    walkMembers(handle_, keys, count,
-                [&](std::size_t slot, const dom::document&, std::size_t value) { places[slot] = value; });
+void JSONElement::collectMembers(const JSONKeyIndex& keys, std::uint32_t* places, std::size_t slots) const {
+    std::size_t expected = 0;
+    const auto slotOf = [&](const std::uint8_t* record, std::size_t length) {
+        return keys.slotOf(record, length, expected);
+    };
+    walkMembers(handle_, slotOf, [&](std::size_t slot, const dom::document&, std::size_t value) {
+        if (slot >= slots) return;
+        places[slot] = std::uint32_t(value);
+        expected = slot + 1;
+    });
+}
+
+JSONKeyIndex::JSONKeyIndex(const std::string_view* keys, std::size_t count) : count_(count) {
+    keys_.reserve(count);
+    texts_.reserve(count);
+    for (std::size_t at = 0; at < count; ++at) {
+        // The key as a parse's texts hold it, with room after it for the words read in place.
+        const auto length = std::uint32_t(keys[at].size());
+        std::vector<std::uint8_t> record(sizeof length + length + 8, 0);
+        std::memcpy(record.data(), &length, sizeof length);
+        std::memcpy(record.data() + sizeof length, keys[at].data(), length);
+        keys_.push_back({wordsOf(record.data(), length), length});
+        texts_.emplace_back(keys[at]);
+    }
+    constexpr std::size_t kMostParted = 128;
+    constexpr std::uint64_t kSeedsTried = 1 << 16;
+    if (count > kMostParted) return;
+    for (std::uint64_t seed = 0; seed < kSeedsTried && !parted_; ++seed) {
+        seed_ = seed;
+        places_.fill(0);
+        parted_ = true;
+        for (std::size_t slot = 0; slot < count && parted_; ++slot) {
+            std::uint8_t& place = places_[placeOf(keys_[slot].words)];
+            if (place != 0) parted_ = false;
+            place = std::uint8_t(slot + 1);
+        }
+    }
+    if (!parted_) places_.fill(0);
+}
+
+bool JSONKeyIndex::sameMiddle(std::size_t slot, const std::uint8_t* text) const {
+    const std::string& own = texts_[slot];
+    return std::memcmp(own.data() + 4, text + 4, own.size() - 12) == 0;
+}
+
+std::size_t JSONKeyIndex::searched(const std::uint8_t* record, std::size_t length) const {
+    const std::string_view key(reinterpret_cast<const char*>(record + 4), length);
+    for (std::size_t slot = 0; slot < count_; ++slot)
+        if (sameBytes(texts_[slot], key)) return slot;
+    return count_;
 }
 
 JSONTapeValue::JSONTapeValue(const JSONElement& element) {

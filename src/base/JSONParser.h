@@ -6,6 +6,7 @@
 
 #include "base/JSONValue.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,11 +16,82 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace roza {
 
 // One value of a parsed text. A light view: valid while its parser holds that parse.
 class JSONTapeValue;
+
+// A record's keys made ready for finding the slot of a member's key at once, for records decoded by
+// the many: each key has its place in a table of 256 picked by a hash of its first and last bytes
+// (with a seed under which no two keys meet), so that a member's key is found by one look and one
+// comparison. A search through the keys in their order took several comparisons for each key a
+// record lacks (a list's item lacks most of its rare ones), and some 80 instructions a member.
+// Keys that no seed parts (longer than 12 bytes and alike at both ends), or more than 128 of them,
+// are searched one by one instead.
+class JSONKeyIndex {
+public:
+    JSONKeyIndex(const std::string_view* keys, std::size_t count);
+    template <std::size_t N>
+    explicit JSONKeyIndex(const std::array<std::string_view, N>& keys) : JSONKeyIndex(keys.data(), N) {}
+
+    std::size_t count() const { return count_; }
+    // The slot of the key a parse's texts hold at `record` (its length in four bytes, `length`, then
+    // its bytes), or count() when it is none of the keys. The key in slot `expected` is tried
+    // first: a record's members mostly come in the order of its keys, so a walk expects the slot
+    // after the one it found last.
+    [[gnu::always_inline]] std::size_t slotOf(const std::uint8_t* record, std::size_t length,
+                                              std::size_t expected) const {
+        const Words words = wordsOf(record, length);
+        if (expected < count_ && isKey(expected, words, record, length)) return expected;
+        const std::size_t place = places_[placeOf(words)];
+        if (place == 0) return parted_ ? count_ : searched(record, length);
+        return isKey(place - 1, words, record, length) ? place - 1 : count_;
+    }
+
+private:
+    // A key as the parse's texts hold it, read in place: the eight bytes from its length on (its
+    // length and its first four bytes), and the eight that end with its last byte; for a key
+    // shorter than four bytes, its length and its bytes. The two are the whole key up to 12 bytes.
+    struct Words {
+        std::uint64_t first = 0, last = 0;
+    };
+    struct Key {
+        Words words;
+        std::size_t length = 0;
+    };
+    [[gnu::always_inline]] static Words wordsOf(const std::uint8_t* record, std::size_t length) {
+        Words words;
+        if (length >= 4) {
+            std::memcpy(&words.first, record, 8);
+            std::memcpy(&words.last, record + length - 4, 8);
+        } else {
+            words.first = length;
+            for (std::size_t at = 0; at < length; ++at) words.first |= std::uint64_t(record[4 + at]) << (32 + 8 * at);
+        }
+        return words;
+    }
+    [[gnu::always_inline]] std::size_t placeOf(const Words& words) const {
+        const std::uint64_t mixed = ((words.first + seed_) * 0x9E3779B97F4A7C15u) ^ (words.last * 0xC2B2AE3D27D4EB4Fu);
+        return std::size_t((mixed ^ (mixed >> 29)) >> 56);
+    }
+    [[gnu::always_inline]] bool isKey(std::size_t slot, const Words& words, const std::uint8_t* record,
+                                      std::size_t length) const {
+        const Key& key = keys_[slot];
+        return key.words.first == words.first && key.words.last == words.last &&
+               (length <= 12 || sameMiddle(slot, record + 4));
+    }
+    bool sameMiddle(std::size_t slot, const std::uint8_t* text) const;
+    std::size_t searched(const std::uint8_t* record, std::size_t length) const;
+
+    std::vector<Key> keys_;
+    std::vector<std::string> texts_;
+    std::array<std::uint8_t, 256> places_{}; // a key's slot + 1; 0 where none is
+    std::uint64_t seed_ = 0;
+    std::size_t count_ = 0;
+    bool parted_ = false;
+};
 
 class JSONElement {
 public:
@@ -54,9 +126,11 @@ public:
     // so is every slot when this is not an object. Members come mostly in the order of the keys, so
     // the search starts after the key found last.
     void collectMembers(const std::string_view* keys, std::size_t count, std::optional<JSONElement>* slots) const;
-    // The same walk noting each value's place on the parse's tape (an absent key leaves its place 0,
-    // which is the document's own and never a member's), to be read as JSONTapeValues.
-    void collectMembers(const std::string_view* keys, std::size_t count, std::size_t* places) const;
+    // The same walk with the keys made ready, noting each value's place on the parse's tape in
+    // places[i] for the key in slot i, of the first `slots` (an absent key leaves its place 0, which
+    // is the document's own and never a member's), to be read as JSONTapeValues. A parse's tape has
+    // fewer than 2^32 places: its texts are at most 4 GB.
+    void collectMembers(const JSONKeyIndex& keys, std::uint32_t* places, std::size_t slots) const;
     // The number of elements of an array or members of an object; 0 for anything else.
     std::size_t count() const;
 

@@ -10,17 +10,28 @@ namespace roza {
 
 namespace {
 
-// The three bytes of "#rrggbb" in lower case, or false for any other text.
-bool colourBytes(std::string_view colour, std::uint8_t* bytes) noexcept {
+// The three bytes of "#rrggbb" in lower case, or false for any other text (`bytes` then left as
+// they were). The six digits are read as one word, a byte a lane: each lane is checked to be a
+// digit or a letter from a to f by adding to it what carries into its top bit at the ends of
+// those ranges (no lane carries into the next: none has its top bit set), and turned into its
+// value, the pairs then joined.
+[[gnu::always_inline]] inline bool colourBytes(std::string_view colour, std::uint8_t* bytes) noexcept {
     if (colour.size() != 7 || colour[0] != '#') return false;
-    int any = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        const int high = LowerHex::value(colour[1 + 2 * k]);
-        const int low = LowerHex::value(colour[2 + 2 * k]);
-        any |= high | low;
-        bytes[k] = static_cast<std::uint8_t>(high << 4 | low);
-    }
-    return any >= 0;
+    std::uint32_t front, back;
+    std::memcpy(&front, colour.data() + 1, 4);
+    std::memcpy(&back, colour.data() + 3, 4);
+    const std::uint64_t lanes = front | std::uint64_t(back) << 16; // the six digits, then two zero lanes
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kTops = 0x80 * kOnes, kSix = 0x0000808080808080u;
+    if (lanes & kTops) return false;
+    const auto atLeast = [&](std::uint64_t low) { return (lanes + (0x80 - low) * kOnes) & kTops; };
+    const std::uint64_t digit = atLeast('0') & ~atLeast('9' + 1), letter = atLeast('a') & ~atLeast('f' + 1);
+    if (((digit | letter) & kSix) != kSix) return false;
+    const std::uint64_t values = (lanes & 0x0F * kOnes) + (letter >> 7) * 9;
+    const std::uint64_t pairs = values << 4 | values >> 8; // each pair's byte in the lane of its first digit
+    bytes[0] = static_cast<std::uint8_t>(pairs);
+    bytes[1] = static_cast<std::uint8_t>(pairs >> 16);
+    bytes[2] = static_cast<std::uint8_t>(pairs >> 32);
+    return true;
 }
 
 } // namespace
@@ -69,6 +80,16 @@ std::string_view PackedPalette::colourIn(std::size_t at, std::array<char, 7>& sc
 }
 
 void PackedPalette::clear() noexcept { release(); }
+
+void PackedPalette::assign(const std::string_view* colours, std::size_t count) {
+    std::uint8_t packed[kPackedMost * 3];
+    bool packs = count <= kPackedMost;
+    for (std::size_t k = 0; packs && k < count; ++k) packs = colourBytes(colours[k], packed + 3 * k);
+    if (!packs) return hold(std::vector<std::string>(colours, colours + count));
+    release();
+    std::memcpy(bytes_, packed, 3 * count);
+    state_ = static_cast<std::uint8_t>(count);
+}
 
 void PackedPalette::push_back(std::string_view colour) {
     if (isHeld()) {

@@ -57,6 +57,10 @@ public:
     const_iterator end() const noexcept { return {this, size()}; }
     void clear() noexcept;
     void push_back(std::string_view colour);
+    // The colours given, in their order: packed when there are at most six and each is "#" and six
+    // lowercase hex digits, else held as their texts (as as many push_backs leave them), each
+    // colour looked at once.
+    void assign(const std::string_view* colours, std::size_t count);
 
     // Whether the colours are held packed: each "#" and six lowercase hex digits, nothing a JSON
     // string escapes (a reader sees the same colours either way).

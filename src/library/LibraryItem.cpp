@@ -2,7 +2,6 @@
 
 #include "base/Files.h"
 #include "base/JSONFields.h"
-#include "base/SameBytes.h"
 #include "base/Text.h"
 
 #include <algorithm>
@@ -52,6 +51,11 @@ constexpr std::array<std::string_view, 39> itemKeys = {"id",
                                                        "previewImage",
                                                        "hash"};
 
+const JSONKeyIndex& itemKeyIndex() {
+    static const JSONKeyIndex index(itemKeys);
+    return index;
+}
+
 bool textsEqual(const std::string& a, const std::string& b) { return canonicallyEqual(a, b); }
 
 bool textsEqual(const OptionalText& a, const OptionalText& b) {
@@ -94,19 +98,20 @@ bool textsEqual(const OptionalBox<std::vector<std::string>>& a, const OptionalBo
     return !a || textsEqual(*a, *b);
 }
 
-// The text a thread read last for each member many items share: a list holds long runs of one
-// kind, format, source and day, and a text read again is taken from here without a look at the
-// table of kept texts, whose lines the parse between two items has put out of the cache.
-struct LastShared {
-    InternedText kind, size, format, source, date;
-};
+// A shared member's text with its look-up begun (nothing when the member is absent or not a text):
+// the look-ups of an item's shared texts are begun before its other members are read and ended
+// after, so that what each reads first has come into the cache meanwhile.
+std::optional<InternedText::Ahead> sharedText(const JSONTapeValue& member) {
+    std::optional<InternedText::Ahead> ahead; // made where it is returned to, not copied there
+    if (member)
+        if (const std::optional<std::string_view> text = member.string()) ahead.emplace(*text);
+    return ahead;
+}
 
-// As readRequired into an interned text, with the member's last text kept in `last`.
-bool readShared(const JSONTapeValue& member, InternedText& out, InternedText& last) {
-    const std::optional<std::string_view> text = member ? member.string() : std::nullopt;
+// As readRequired into an interned text.
+bool readShared(const std::optional<InternedText::Ahead>& text, InternedText& out) {
     if (!text) return false;
-    if (!sameBytes(last.str(), *text)) last = InternedText(*text);
-    out = last;
+    out = InternedText(*text);
     return true;
 }
 
@@ -120,17 +125,20 @@ std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
 
 bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
     if (!object.isObject()) return false;
-    auto m = collectTapeMembers(object, itemKeys);
-    thread_local LastShared last;
+    auto m = collectTapeMembers<itemKeys.size()>(object, itemKeyIndex());
+    // The texts many items share are looked up after the item's other members are read, and their
+    // look-ups begun before.
+    const auto kind = sharedText(m[1]), size = sharedText(m[4]), format = sharedText(m[6]), source = sharedText(m[7]),
+               date = sharedText(m[8]), folder = sharedText(m[11]);
     bool ok =
-        readRequired(m[0], item.id) && readShared(m[1], item.kind, last.kind) && readRequired(m[2], item.title) &&
-        readRequired(m[3], item.file) && readShared(m[4], item.size, last.size) && readRequired(m[5], item.bytes) &&
-        readShared(m[6], item.format, last.format) && readShared(m[7], item.source, last.source) &&
-        readShared(m[8], item.date, last.date) && readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) &&
-        readOptional(m[11], item.folder) && readRequired(m[12], item.notes) && readRequired(m[13], item.starred) &&
-        readRequired(m[14], item.deleted) && readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) &&
-        readDefaulted(m[18], item.palette) && readDefaulted(m[19], item.animated) &&
-        readDefaulted(m[20], item.converting) && readOptional(m[23], item.ocr) && readOptional(m[38], item.hash);
+        readRequired(m[0], item.id) && readRequired(m[2], item.title) && readRequired(m[3], item.file) &&
+        readRequired(m[5], item.bytes) && readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) &&
+        readRequired(m[12], item.notes) && readRequired(m[13], item.starred) && readRequired(m[14], item.deleted) &&
+        readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) && readDefaulted(m[18], item.palette) &&
+        readDefaulted(m[19], item.animated) && readDefaulted(m[20], item.converting) && readOptional(m[23], item.ocr) &&
+        readOptional(m[38], item.hash) && readShared(kind, item.kind) && readShared(size, item.size) &&
+        readShared(format, item.format) && readShared(source, item.source) && readShared(date, item.date) &&
+        (folder ? (item.folder = InternedText(*folder), true) : readOptional(m[11], item.folder));
     if (!ok) return false;
     // The rare block is made only when the object names one of its members (and let go again when each was null).
     const bool anyRare = m[15] || m[21] || m[22] || m.anyIn(24, 38);

@@ -183,6 +183,56 @@ TEST(JSONParser, theTapeReadsEveryValueAsTheElementDoes) {
     EXPECT_FALSE(JSONTapeValue());
 }
 
+// Every key is found in its slot and nothing else is: texts a byte longer or shorter, or alike but
+// for one byte at the start, the middle or the end, whether the keys are found through their table
+// or, when two of them cannot be told apart by their ends and length, by a search.
+TEST(JSONParser, aKeyIndexFindsEachKeyAndNothingElse) {
+    const std::string longA = "previewDescription", longB = "previewDeXcription", longC = "previewDescriptioN";
+    const std::vector<std::vector<std::string>> keySets = {
+        {"id",           "kind",         "title",        "file",   "size",       "bytes",    "format",
+         "source",       "date",         "addedAt",      "tags",   "folder",     "notes",    "starred",
+         "deleted",      "deletedAt",    "width",        "height", "palette",    "animated", "converting",
+         "convertError", "originalFile", "ocr",          "path",   "originPath", "viewBox",  "stroke",
+         "color",        "weights",      "styles",       "family", "foundry",    "url",      "setId",
+         "previewTitle", longA,          "previewImage", "hash",   "",           "x",        std::string("a\0b", 3)},
+        {longA, longB, "id", "abcd", "abce"},
+        {longA, longC},
+    };
+    for (const std::vector<std::string>& keys : keySets) {
+        const std::vector<std::string_view> views(keys.begin(), keys.end());
+        const JSONKeyIndex index(views.data(), views.size());
+        ASSERT_EQ(index.count(), keys.size());
+        const auto slotOf = [&](const std::string& text) {
+            // As a parse's texts hold a key: its length in four bytes, its bytes, and more after.
+            const auto length = std::uint32_t(text.size());
+            std::vector<std::uint8_t> record(sizeof length + length + 16, 0xA5);
+            std::memcpy(record.data(), &length, sizeof length);
+            std::memcpy(record.data() + sizeof length, text.data(), length);
+            const std::size_t expected = std::hash<std::string>()(text) % (keys.size() + 1);
+            return index.slotOf(record.data(), text.size(), expected);
+        };
+        for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+            const std::string& key = keys[slot];
+            EXPECT_EQ(slotOf(key), slot) << key;
+            std::vector<std::string> others = {key + "s", "_" + key};
+            if (!key.empty()) {
+                others.push_back(key.substr(1));
+                others.push_back(key.substr(0, key.size() - 1));
+                for (std::size_t at : {std::size_t(0), key.size() / 2, key.size() - 1}) {
+                    std::string changed = key;
+                    changed[at] = char(changed[at] ^ 0x20);
+                    others.push_back(changed);
+                }
+            }
+            for (const std::string& other : others) {
+                if (std::find(keys.begin(), keys.end(), other) == keys.end()) {
+                    EXPECT_EQ(slotOf(other), keys.size()) << key << " / " << other;
+                }
+            }
+        }
+    }
+}
+
 TEST(JSONParser, tapeMembersAreCollectedAsElementMembersAre) {
     JSONParser parser;
     const auto root = parser.parse(R"({"a": "t", "big": 18446744073709551615, "c": true, "n": [1, {"a": 2}],

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -40,7 +41,10 @@ TEST(PackedPalette, keepsWhatItIsGivenAndPacksOnlyWhatItCan) {
         PackedPalette moved(std::vector<std::string>(c.colours));
         PackedPalette pushed;
         for (const std::string& colour : c.colours) pushed.push_back(colour);
-        for (const PackedPalette* palette : std::array<const PackedPalette*, 3>{&copied, &moved, &pushed}) {
+        const std::vector<std::string_view> views(c.colours.begin(), c.colours.end());
+        PackedPalette assigned = {"#ffffff"};
+        assigned.assign(views.data(), views.size());
+        for (const PackedPalette* palette : std::array<const PackedPalette*, 4>{&copied, &moved, &pushed, &assigned}) {
             EXPECT_EQ(palette->isPacked(), c.packs) << ::testing::PrintToString(c.colours);
             EXPECT_EQ(palette->texts(), c.colours);
             EXPECT_TRUE(*palette == c.colours);
@@ -68,6 +72,23 @@ TEST(PackedPalette, keepsWhatItIsGivenAndPacksOnlyWhatItCan) {
         for (std::size_t j = 0; j < distinct.size(); ++j) {
             EXPECT_EQ(PackedPalette(distinct[i]) == PackedPalette(distinct[j]), i == j);
             EXPECT_EQ(PackedPalette(distinct[i]) == distinct[j], i == j);
+        }
+}
+
+// Each byte in each of the six digit places: a colour packs exactly when every digit is 0-9 or a-f,
+// and reads back as it was given either way.
+TEST(PackedPalette, packsEveryLowercaseHexDigitAndNothingElse) {
+    for (std::size_t place = 1; place <= 6; ++place)
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string colour = "#a0b1c2";
+            colour[place] = static_cast<char>(byte);
+            const bool hex = (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f');
+            const std::string_view view = colour;
+            PackedPalette palette;
+            palette.assign(&view, 1);
+            EXPECT_EQ(palette.isPacked(), hex) << place << " " << byte;
+            EXPECT_EQ(palette.texts(), std::vector<std::string>{colour}) << place << " " << byte;
+            EXPECT_EQ(PackedPalette{colour}.isPacked(), hex) << place << " " << byte;
         }
 }
 
