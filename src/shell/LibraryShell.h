@@ -32,7 +32,7 @@ class SidebarFoldEdge;
 class SidebarView;
 class Toasts;
 class ToastView;
-class WindowDragArea;
+class ToolbarColumn;
 
 class LibraryShell : public QWidget {
     Q_OBJECT
@@ -46,7 +46,7 @@ public:
     QWidget* sidebarRegion() const { return sidebar_; }
     SidebarView& sidebarView() const { return *sidebarView_; }
     QWidget* toolbarRegion() const;
-    QWidget* pageRegion() const { return page_; }
+    QWidget* pageRegion() const;
     QWidget* rightRegion() const { return right_; }
     InspectorSlot& inspector() const { return *inspector_; }
     RightPanels& rightPanels() const { return *rightPanels_; }
@@ -100,12 +100,10 @@ private:
     SidebarView* sidebarView_;
     SidebarEdgeLine* edgeLine_;
     SidebarFoldEdge* foldEdge_;
-    QWidget* toolbarColumn_;
-    WindowDragArea* toolbar_;
+    ToolbarColumn* toolbarColumn_;
     ResizeHandle* handle_;
     FullScreenTopBar* topBar_;
     FullScreenTopEdge* topEdge_;
-    QWidget* page_;
     QWidget* right_;
     QWidget* gridHost_ = nullptr;
     CommandPaletteLayer* paletteLayer_;
