@@ -17,7 +17,9 @@
 #include "shell/InspectorSlot.h"
 #include "shell/ResizeHandle.h"
 #include "shell/RightPanels.h"
+#include "shell/ShellRegion.h"
 #include "shell/TitleBarButton.h"
+#include "shell/ToolbarColumn.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/FullView/QuickLookLayer.h"
@@ -42,16 +44,6 @@ namespace roza {
 
 namespace {
 
-// A region of the shell: an empty area of the right size until its view fills it.
-template <class View = QWidget> View* region(QWidget* parent, const char* name) {
-    auto* widget = new View(parent);
-    widget->setObjectName(name);
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return widget;
-}
-
 QRect pixels(const QRectF& rect) { return rect.toAlignedRect(); }
 
 } // namespace
@@ -61,15 +53,11 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     setObjectName("libraryShell");
     sidebarColumn_ = new QWidget(this); // clips the sidebar, which keeps its width while folded away
     sidebarColumn_->setObjectName("sidebarColumn");
-    sidebar_ = region(sidebarColumn_, "sidebar");
+    sidebar_ = shellRegion(sidebarColumn_, "sidebar");
     sidebarView_ = new SidebarView(model_, sidebar_);
     sidebar_->layout()->addWidget(sidebarView_);
-    toolbarColumn_ = new QWidget(this);
-    toolbarColumn_->setObjectName("toolbarColumn");
-    page_ = region(toolbarColumn_, "page");
-    // The band drags the window; what the toolbar's own controls do not take reaches it.
-    toolbar_ = region<WindowDragArea>(toolbarColumn_, "toolbar"); // above the page
-    right_ = region(this, "rightSide");
+    toolbarColumn_ = new ToolbarColumn(this);
+    right_ = shellRegion(this, "rightSide");
     // The item panel fills the right side; its resize handle reaches over the body, so the shell holds it.
     inspector_ = new InspectorSlot(model_, this, right_);
     right_->layout()->addWidget(inspector_);
@@ -148,10 +136,12 @@ void LibraryShell::setGridHost(QWidget* host) {
     if (host == gridHost_) return;
     delete gridHost_;
     gridHost_ = host;
-    if (host) page_->layout()->addWidget(host);
+    if (host) toolbarColumn_->page()->layout()->addWidget(host);
 }
 
-QWidget* LibraryShell::toolbarRegion() const { return toolbar_; }
+QWidget* LibraryShell::toolbarRegion() const { return toolbarColumn_->bar(); }
+
+QWidget* LibraryShell::pageRegion() const { return toolbarColumn_->page(); }
 
 FullScreenWindowButtons& LibraryShell::windowButtons() const { return topBar_->buttons(); }
 
@@ -274,8 +264,6 @@ void LibraryShell::place() {
                                 int(std::lround(frames_.sidebar.height()))));
     const QRectF column = frames_.toolbar.united(frames_.page);
     toolbarColumn_->setGeometry(pixels(column));
-    toolbar_->setGeometry(pixels(frames_.toolbar.translated(-column.topLeft())));
-    page_->setGeometry(pixels(frames_.page.translated(-column.topLeft())));
     right_->setGeometry(pixels(frames_.rightSide));
     right_->setVisible(frames_.rightSide.width() > 0);
     const double shownWidth = ShellLayout::inspectorShownWidth(frames_.bodyWidth, model_.inspectorWidth());

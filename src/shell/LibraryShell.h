@@ -35,7 +35,7 @@ class SidebarView;
 class TitleBarButton;
 class Toasts;
 class ToastView;
-class WindowDragArea;
+class ToolbarColumn;
 
 class LibraryShell : public QWidget {
     Q_OBJECT
@@ -49,7 +49,7 @@ public:
     QWidget* sidebarRegion() const { return sidebar_; }
     SidebarView& sidebarView() const { return *sidebarView_; }
     QWidget* toolbarRegion() const;
-    QWidget* pageRegion() const { return page_; }
+    QWidget* pageRegion() const;
     QWidget* rightRegion() const { return right_; }
     InspectorSlot& inspector() const { return *inspector_; }
     RightPanels& rightPanels() const { return *rightPanels_; }
@@ -107,13 +107,11 @@ private:
     SidebarView* sidebarView_;
     SidebarEdgeLine* edgeLine_;
     SidebarFoldEdge* foldEdge_;
-    QWidget* toolbarColumn_;
-    WindowDragArea* toolbar_;
+    ToolbarColumn* toolbarColumn_;
     ResizeHandle* handle_;
     FullScreenTopBar* topBar_;
     FullScreenTopEdge* topEdge_;
     std::array<TitleBarButton*, 3> titleBarButtons_;
-    QWidget* page_;
     QWidget* right_;
     QWidget* gridHost_ = nullptr;
     CommandPaletteLayer* paletteLayer_;

@@ -22,6 +22,10 @@ TypingDots::TypingDots(QWidget* parent) : QWidget(parent) {
     loop_ = new DotsLoopView(std::nullopt, this);
     loop_->move(0, int(kPadding - DotsLoopView::kHeadroom));
     follow();
+    connect(&IllustrationView::reduceMotionNotices(), &ReduceMotionNotices::changed, this, [this] {
+        follow();
+        update();
+    });
 }
 
 bool TypingDots::moves() { return !Kit::drawsStill() && !IllustrationView::reduceMotion(); }

@@ -25,7 +25,8 @@ public:
 
     explicit TypingDots(QWidget* parent = nullptr);
 
-    // Whether the dots move: not while views draw still frames, nor under Reduce Motion.
+    // Whether the dots move: not while views draw still frames, nor under Reduce Motion (a change of
+    // which the shown dots follow at once).
     static bool moves();
 
     // One dot drawn in its look, its 6 × 6 square's top left at `origin` before the rise; in the

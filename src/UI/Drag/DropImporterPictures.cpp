@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 namespace roza {
 
@@ -38,13 +39,19 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
     return tokens;
 }
 
-// A decimal number, truncated toward zero; none when the text is not one.
+// A decimal number; none when the text is not one ("inf" and "nan" are words, not numbers).
 std::optional<double> decimalNumber(std::string_view text) {
     if (text.empty()) return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// A number truncated toward zero, held to what a score can hold.
+long long truncatedScore(double number) {
+    constexpr double most = 9.2e18; // just under the largest long long
+    return static_cast<long long>(std::clamp(number, -most, most));
 }
 
 bool isBase64Digit(char c) {
@@ -110,7 +117,7 @@ long long DropImporter::sourceScore(const std::optional<std::string>& descriptor
     if (unit != 'w' && unit != 'x') return 1;
     const auto number = decimalNumber(std::string_view(*descriptor).substr(0, descriptor->size() - 1));
     if (!number) return 0;
-    return unit == 'w' ? static_cast<long long>(*number) : static_cast<long long>(*number * 1000);
+    return truncatedScore(unit == 'w' ? *number : *number * 1000);
 }
 
 std::string DropImporter::bestSource(const Attributes& attributes) {

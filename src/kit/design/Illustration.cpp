@@ -4,6 +4,7 @@
 #include "kit/design/GlyphArt.h"
 #include "kit/Kit.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLinearGradient>
 #include <QPainter>
@@ -337,6 +338,10 @@ IllustrationView::IllustrationView(const Illustration& illustration, double size
     AccessibleRole::hide(this);                     // a decoration: the view it stands in says what it means
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
     updateTimer();
+    connect(&reduceMotionNotices(), &ReduceMotionNotices::changed, this, [this] {
+        updateTimer();
+        update();
+    });
 }
 
 void IllustrationView::setIllustration(const Illustration& illustration) {
@@ -356,7 +361,20 @@ bool IllustrationView::animates() const {
     return !frozenAt_ && !reduceMotion() && !Kit::drawsStill() && !illustration_->motions.empty();
 }
 
-void IllustrationView::setReduceMotion(bool on) { reduceMotionOn = on; }
+void IllustrationView::setReduceMotion(bool on) {
+    if (reduceMotionOn.exchange(on) == on) return;
+    // Heard on the main thread, whichever thread sets it.
+    QMetaObject::invokeMethod(&reduceMotionNotices(), [on] { emit reduceMotionNotices().changed(on); });
+}
+
+ReduceMotionNotices& IllustrationView::reduceMotionNotices() {
+    static ReduceMotionNotices* notices = [] { // lives as long as the program, on the main thread
+        auto* made = new ReduceMotionNotices;
+        if (QCoreApplication* app = QCoreApplication::instance()) made->moveToThread(app->thread());
+        return made;
+    }();
+    return *notices;
+}
 
 bool IllustrationView::reduceMotion() { return reduceMotionOn; }
 

@@ -111,6 +111,13 @@ struct Illustration {
     void draw(QPainter& painter, const QRectF& rect, std::optional<double> time = std::nullopt) const;
 };
 
+// Tells of each change of the Reduce Motion option (see `IllustrationView::setReduceMotion`).
+class ReduceMotionNotices : public QObject {
+    Q_OBJECT
+signals:
+    void changed(bool reduce);
+};
+
 // The view the rest of the program places: the still canvas when Reduce Motion is on, in still
 // pictures, or when the illustration does not move; otherwise the motions play, locked to the wall
 // clock so every copy on screen moves in step.
@@ -127,9 +134,14 @@ public:
     // run again.
     void freezeAt(std::optional<double> time);
 
-    // The system's Reduce Motion option, as the program has been told of it.
+    // The system's Reduce Motion option, as the program has been told of it. A change is announced
+    // once through `reduceMotionNotices` (on the main thread); setting it to what it is announces
+    // nothing.
     static void setReduceMotion(bool on);
     static bool reduceMotion();
+    // Where views that are already shown hear that the option changed, so moving parts stop or start
+    // at once rather than at their next showing.
+    static ReduceMotionNotices& reduceMotionNotices();
 
     // The motions' clock: seconds since 1 January 2001, 00:00 UTC, of a wall-clock time given in
     // milliseconds since 1970. Every motion's phase counts from that date.

@@ -1,9 +1,12 @@
 #include "base/MainActor.h"
 #include "kit/design/Colours.h"
+#include "kit/FirstClickWindow.h"
+#include "kit/WindowDragArea.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
+#include "shell/ToolbarColumn.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/FullView.h"
@@ -131,36 +134,32 @@ void rules() {
                                                                     !ViewerRules::searchCloses("po", "po"));
 }
 
-// The window of the click checks: 1280 × 800, laid out and never shown, the shell's column of a bar
-// over a page. Qt takes the first click, so a plain host stands in for the window's hosting view.
+// The window of the click checks: 1280 × 800, shown off the screen, holding the shell's own
+// toolbar column with a stand-in for the search field in its band and the page under it.
 struct Probe {
-    std::unique_ptr<QWidget> window;
+    std::unique_ptr<FirstClickWindow> window;
     QWidget* field = nullptr;
 };
 
 Probe barFieldProbe(QWidget* page) {
     Probe probe;
-    probe.window = std::make_unique<QWidget>();
+    probe.window = std::make_unique<FirstClickWindow>();
+    probe.window->setAttribute(Qt::WA_DontShowOnScreen);
     probe.window->resize(1280, 800);
-    auto* column = new QVBoxLayout(probe.window.get());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
+    auto* column = new ToolbarColumn;
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(12, 0, 0, 0);
     probe.field = new QWidget;
     probe.field->setFixedSize(240, 36);
     row->addWidget(probe.field, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    column->addWidget(bar);
-    auto* pad = new QWidget;
-    auto* padding = new QVBoxLayout(pad);
+    static_cast<QBoxLayout*>(column->bar()->layout())->addLayout(row);
+    auto* padding = new QVBoxLayout;
     padding->setContentsMargins(12, 0, 12, 12);
     padding->addWidget(page);
-    column->addWidget(pad, 1);
-    probe.window->setAttribute(Qt::WA_DontShowOnScreen);
-    probe.window->ensurePolished();
-    probe.window->layout()->activate();
+    static_cast<QBoxLayout*>(column->page()->layout())->addLayout(padding);
+    probe.window->setCentralWidget(column);
+    probe.window->show(); // off the screen; showing lays the column out
     return probe;
 }
 

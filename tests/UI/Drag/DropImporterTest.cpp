@@ -297,6 +297,12 @@ TEST(DropPicturesTest, TheBestSourceOfASrcset) {
     EXPECT_EQ(best(R"(<img src="first.jpg" src="second.jpg">)"), "first.jpg");
     EXPECT_EQ(DropImporter::sourceScore(std::nullopt), 1);
     EXPECT_EQ(DropImporter::sourceScore(std::string("abcw")), 0);
+    // Words the number reader would take for infinity or no number are letters, and score 0; a
+    // width too large to count is the largest score, not a wrapped one.
+    for (const char* word : {"infw", "INFx", "nanw", "infinityx"})
+        EXPECT_EQ(DropImporter::sourceScore(std::string(word)), 0) << word;
+    EXPECT_GT(DropImporter::sourceScore(std::string("1e30w")), DropImporter::sourceScore(std::string("4000x")));
+    EXPECT_EQ(best(R"(<img srcset="a.jpg 2x, b.jpg infw">)"), "a.jpg");
 }
 
 TEST(DropPicturesTest, TheCandidateListPutsThePicturesSizesFirst) {

@@ -31,6 +31,7 @@
 #include <QPainter>
 
 #include "support/PanelLibrary.h"
+#include "support/PointerEvents.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
@@ -595,10 +596,7 @@ void move(QWidget& widget, QPointF at) {
     QMouseEvent event(QEvent::MouseMove, at, widget.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
 }
-void leave(QWidget& widget) {
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(&widget, &event);
-}
+using PointerEvents::leave;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "UI/Link/LinkViewModel.h"
 
 #include "support/KitClock.h"
+#include "support/PointerEvents.h"
 
 #include <QCoreApplication>
 #include <QEnterEvent>
@@ -25,10 +26,7 @@ void moveTo(QWidget& widget, QPointF at) {
     QCoreApplication::sendEvent(&widget, &moved);
 }
 
-void leave(QWidget& widget) {
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(&widget, &event);
-}
+using PointerEvents::leave;
 
 LibraryItem link(std::optional<std::string> url, std::string source = "") {
     LibraryItem item;
