@@ -146,9 +146,9 @@ std::string JSONValue::text() const {
     case Kind::integer:
         return std::to_string(*integerValue());
     case Kind::number: {
-        const Number& number = *numberValue();
-        if (!number.integerText.empty()) return number.integerText;
-        const double value = number.value;
+        // As a script engine writes a number: an integer beyond the signed range too is the double
+        // it reads as, so its digits are those of that double.
+        const double value = numberValue()->value;
         if (std::isnan(value)) return "NaN";
         char digits[400];
         if (value == std::trunc(value) && std::fabs(value) < 1e21) {

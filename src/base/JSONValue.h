@@ -99,7 +99,8 @@ public:
     static std::optional<JSONValue> decode(std::string_view json);
     // The value as compact JSON text.
     std::string encoded() const;
-    // The value as plain text, the way notes show it: a text itself, numbers in digits, booleans as
+    // The value as plain text, the way notes show it: a text itself, numbers as a script engine
+    // writes them (a whole one below 1e21 in plain digits, else the shortest form), booleans as
     // "true" or "false", an array's elements joined with "," (null ones empty), an object as
     // "[object Object]", null as the empty text.
     std::string text() const;

@@ -304,6 +304,64 @@ TEST_F(LibraryMoveTest, aCloudThatNeverAnswersGivesTheOfflineWords) {
               "Some pictures are still only in the cloud. Check you're online. Nothing moved.");
 }
 
+TEST_F(LibraryMoveTest, aPictureDeletedWhileTheRestComeDownIsNotWaitedFor) {
+    std::mutex lock;
+    std::set<std::string> inCloud{(source / "files" / "a.png").string(), (source / "files" / "b.png").string()};
+    isDataless = [&](const fs::path& file) {
+        std::lock_guard guard(lock);
+        return inCloud.count(file.string()) > 0;
+    };
+    startDownload = [&](const fs::path& file) {
+        std::lock_guard guard(lock);
+        inCloud.erase(file.string());
+        if (file.filename() == "a.png") fs::remove(file); // deleted for good as the cloud is asked
+    };
+    pollInterval = 0.001;
+    Plan made = plan(source, home / "dest");
+    CancelFlag cancel;
+    EXPECT_TRUE(bringDown(made, cancel, {}));
+    EXPECT_FALSE(fs::exists(source / "files" / "a.png"));
+    EXPECT_EQ(readFile(source / "files" / "b.png"), std::string(3000, 'b'));
+}
+
+TEST_F(LibraryMoveTest, aPictureThatGoesBackToTheCloudAfterEveryPassStopsTheMoveAfterThree) {
+    int asked = 0;
+    bool here = false;
+    // Here when the fetch looks, back in the cloud when the library is walked again.
+    isDataless = [&](const fs::path& file) {
+        if (file.filename() != "a.png") return false;
+        if (!here) return true;
+        here = false;
+        return false;
+    };
+    startDownload = [&](const fs::path&) {
+        ++asked;
+        here = true;
+    };
+    pollInterval = 0.001;
+    Plan made = plan(source, home / "dest");
+    CancelFlag cancel;
+    EXPECT_EQ(failureOf([&] { bringDown(made, cancel, {}); }), kChangedText);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST_F(LibraryMoveTest, aCopyMissingAPictureOrHoldingAnExtraOneIsRefusedAndHiddenExtrasAreNot) {
+    Plan made = plan(source, home / "dest");
+    CancelFlag cancel;
+    EXPECT_TRUE(copyAll(made, cancel, {}));
+    EXPECT_EQ(failureOf([&] { verify(made); }), "");
+    put(made.dest / ".DS_Store", "x");
+    put(made.dest / "files" / "._b.png", "x");
+    EXPECT_EQ(failureOf([&] { verify(made); }), "");
+    put(made.dest / "files" / "extra.png", "x");
+    EXPECT_EQ(failureOf([&] { verify(made); }), "The copy has an extra file. Nothing moved.");
+    fs::remove(made.dest / "files" / "extra.png");
+    writeReplacing(made.dest / "files" / "b.png", "short");
+    EXPECT_EQ(failureOf([&] { verify(made); }), "b.png didn't copy. Nothing moved.");
+    fs::remove(made.dest / "files" / "b.png");
+    EXPECT_EQ(failureOf([&] { verify(made); }), "b.png didn't copy. Nothing moved.");
+}
+
 // --- the copy and the move -----------------------------------------------------------------------
 
 TEST(LibraryMovePaths, theListIsCopiedLastAndTheSyncRecordsJustBeforeIt) {

@@ -166,6 +166,9 @@ TEST(LibraryQueryIndex, noteTexts) {
         {object(JSONValue::integer(-12)), "-12"},
         {object(JSONValue::number(2.5)), "2.5"},
         {object(JSONValue::number(3.0)), "3"},
+        // An integer beyond the signed range reads as the double it stands for.
+        {object(JSONValue::bigInteger(18446744073709551615.0, "18446744073709551615")), "18446744073709551616"},
+        {object(JSONValue::number(1e21)), "1e+21"},
         {object(JSONValue::boolean(true)), "true"},
         {object(JSONValue::array({JSONValue::integer(1), JSONValue::null(), JSONValue::integer(2)})), "1,,2"},
         {object(JSONValue::object(JSONObject())), "[object Object]"},

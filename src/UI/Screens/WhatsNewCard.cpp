@@ -116,15 +116,23 @@ public:
     }
 
 protected:
+    // The button is its disc: a click in a corner of its square is the picture's.
+    bool hitButton(const QPoint& pos) const override { return disc().contains(QPointF(pos) + QPointF(0.5, 0.5)); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(underMouse() ? 1 : 0.85);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, int(std::lround(0.28 * 255))));
-        painter.drawEllipse(QRectF(rect()));
+        painter.fillPath(disc(), Colours::closeOnPicture.color());
         painter.setOpacity(1);
         Icon{IconDrawing::close(), 12, true}.paint(painter, QRectF(rect()), Colours::white.color());
+    }
+
+private:
+    QPainterPath disc() const {
+        QPainterPath path;
+        path.addEllipse(QRectF(rect()));
+        return path;
     }
 };
 

@@ -117,6 +117,29 @@ TEST_F(ScreenCardsTest, WhatsNewPagesAndPictures) {
     EXPECT_EQ(none.primaryButton()->text(), "Got it");
 }
 
+TEST_F(ScreenCardsTest, WhatsNewClosesOnlyForAClickOnItsCloseDisc) {
+    int closes = 0;
+    WhatsNewCard card(std::nullopt, "1.5.0", QImage(), std::make_shared<WhatsNewPager>(1, 0), [&] { ++closes; });
+    QAbstractButton* close = nullptr;
+    for (QAbstractButton* button : card.findChildren<QAbstractButton*>())
+        if (button->accessibleName() == "Close") close = button;
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(close->size(), QSize(24, 24));
+    const auto clickAt = [&](QPointF at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, close->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            QCoreApplication::sendEvent(close, &event);
+        }
+    };
+    clickAt({1, 1});
+    clickAt({23, 22});
+    EXPECT_EQ(closes, 0) << "the corners of its square are the picture's";
+    clickAt({12, 12});
+    clickAt({1, 12});
+    EXPECT_EQ(closes, 2);
+}
+
 // Next brings the page in on its spring while the page before fades out, picture and words, until the
 // new one has come; a change at once (Reduce Motion) simply replaces the page. The card is a dialog
 // and its title a heading for a screen reader.
