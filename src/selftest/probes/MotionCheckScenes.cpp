@@ -37,6 +37,15 @@ QPointF menuPoint(const QRect& window) { return {window.left() + window.width() 
 
 namespace {
 
+// The window's content on the screen: below the row of its menus, which the desktop puts inside the
+// window where another desktop keeps them in a bar of its own, so a spot measured from its top edge
+// falls on the same part of the library whichever desktop draws the window.
+QRect contentFrame(const QMainWindow& window) {
+    const QWidget* content = window.centralWidget();
+    if (!content) return window.frameGeometry();
+    return {content->mapToGlobal(QPoint()), content->size()};
+}
+
 // The sidebar's own operations on the model the sidebar is attached to; nothing before the sidebar
 // was first shown. The shell springs the column to its new width (or jumps, under Reduce Motion).
 void onSidebarModel(const std::function<void(AppModel&)>& body) {
@@ -79,7 +88,7 @@ void tooltip(QPointer<MainWindow> window, const char* owner, const char* text, d
         owner, QString::fromUtf8(text), std::nullopt,
         [window, right]() -> std::optional<QRectF> {
             if (!window) return std::nullopt;
-            return tooltipSpot(window->frameGeometry()).translated(right, 0);
+            return tooltipSpot(contentFrame(*window)).translated(right, 0);
         },
         [window] { return windowScreen(window); }, window);
 }
@@ -143,7 +152,7 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                            MenuController::shared().closeAll(false);
                        } else {
                            MenuController::shared().openAt(std::move(entries), window,
-                                                           menuPoint(window->frameGeometry()), 216);
+                                                           menuPoint(contentFrame(*window)), 216);
                        }
                        keepMenusUp();
                    }});
