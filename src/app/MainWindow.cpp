@@ -247,7 +247,7 @@ void MainWindow::placeMenuRowDrag() {
     if (!menuRowDrag_ || menuRowDrag_->parentWidget() != bar) {
         delete menuRowDrag_;
         menuRowDrag_ = new WindowDragArea(bar);
-        menuRowDrag_->setObjectName("menuRowDrag"); // the bar's events reach eventFilter, which sees them all
+        menuRowDrag_->setObjectName("menuRowDrag"); // placed again from eventFilter, which sees every event
     }
     int end = 0;
     for (QAction* action : bar->actions())

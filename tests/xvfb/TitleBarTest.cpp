@@ -22,6 +22,24 @@ using namespace roza::xvfb;
 
 namespace {
 
+// Counts the presses and double-clicks a widget is given.
+class PressCount : public QObject {
+public:
+    explicit PressCount(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+    ~PressCount() override { widget_.removeEventFilter(this); }
+    int presses = 0, doubleClicks = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) ++presses;
+        if (event->type() == QEvent::MouseButtonDblClick) ++doubleClicks;
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+};
+
 class TitleBarTest : public ServerWindowTest {
 protected:
     std::unique_ptr<MainWindow> window;
@@ -53,23 +71,40 @@ protected:
         const QWidget* band = window->shell().toolbarRegion();
         return onScreen(*band, QPoint(band->width() / 2, band->height() / 2));
     }
+    // A click as a person's: the press and the release some milliseconds apart, the program hearing both.
     void click(QPoint at) {
         desktop.pointerTo(at);
-        desktop.button(true);
-        desktop.button(false);
-    }
-    // A press at `from`, the pointer moved by `by` in a few steps, and let go, the program hearing each step.
-    void drag(QPoint from, QPoint by) {
-        desktop.pointerTo(from);
-        desktop.button(true);
         settle();
-        for (int step = 1; step <= 8; ++step) {
-            desktop.pointerTo(from + by * step / 8);
+        desktop.button(true, 20);
+        desktop.button(false, 20);
+        settle();
+    }
+    // A press at `from`, the pointer moved a sixteenth of `by` at a time, the program hearing each step,
+    // until the window manager follows it (the program handed the pointer on once it went past the drag
+    // distance; where the window stands changes), then `by` more, and let go. All of that last stretch
+    // the window manager followed; the steps before it, in part. Gives the pointer's whole way.
+    static constexpr int dragSteps = 16;
+    QPoint drag(QPoint from, QPoint by) {
+        desktop.pointerTo(from);
+        settle(); // the program knows where the pointer is before the press comes
+        desktop.button(true, 20);
+        settle();
+        const QRect start = place();
+        QPoint at = from;
+        for (int step = 0; step < 4 * dragSteps && place() == start; ++step) {
+            at += by / dragSteps;
+            desktop.pointerTo(at);
             settle();
         }
-        desktop.button(false);
+        for (int step = 1; step <= dragSteps; ++step) {
+            desktop.pointerTo(at + by * step / dragSteps);
+            settle();
+        }
+        at += by;
+        desktop.button(false, 20);
         settle();
-        ASSERT_TRUE(repaintPumpUntil([&] { return desktop.pointerFree(); })) << "the window manager kept the pointer";
+        EXPECT_TRUE(repaintPumpUntil([&] { return desktop.pointerFree(); })) << "the window manager kept the pointer";
+        return at - from;
     }
 };
 
@@ -87,23 +122,42 @@ TEST_F(TitleBarTest, TheWindowManagerFramesTheWindowWithNothingOfItsOwn) {
     EXPECT_EQ(window->windowHandle()->title().toStdString(), Channel::current().name);
 }
 
-TEST_F(TitleBarTest, DraggingTheToolbarBandMovesTheWindowAndADoubleClickMaximisesIt) {
+TEST_F(TitleBarTest, DraggingTheToolbarBandMovesTheWindow) {
     const QRect before = place();
-    drag(bandSpot(), QPoint(-90, 60));
+    const QPoint way = drag(bandSpot(), QPoint(72, 48)); // within the screen, clear of its edges' pull
     ASSERT_TRUE(repaintPumpUntil([&] { return place().topLeft() != before.topLeft(); }))
         << "the window stayed at " << before.x() << "," << before.y();
-    EXPECT_NEAR(place().x() - before.x(), -90, 12);
-    EXPECT_NEAR(place().y() - before.y(), 60, 12);
+    // Along the drag: at least the stretch the window manager followed whole, at most the whole way.
+    const QPoint moved = place().topLeft() - before.topLeft();
+    EXPECT_GE(moved.x(), 72);
+    EXPECT_LE(moved.x(), way.x());
+    EXPECT_NEAR(moved.y(), moved.x() * 48.0 / 72.0, 3);
     EXPECT_EQ(place().size(), before.size());
+}
 
-    const QPoint spot = bandSpot();
-    click(spot);
-    click(spot);
-    ASSERT_TRUE(repaintPumpUntil([&] { return window->isMaximized(); }));
-    ASSERT_TRUE(repaintPumpUntil([&] { return place().width() > before.width(); }));
-    click(bandSpot());
-    click(bandSpot());
-    ASSERT_TRUE(repaintPumpUntil([&] { return !window->isMaximized() && place().size() == before.size(); }));
+TEST_F(TitleBarTest, ADoubleClickOnTheToolbarBandMaximisesAndRestoresTheWindow) {
+    const QRect before = place();
+    PressCount presses(*window->shell().toolbarRegion());
+    // Two clicks a busy machine spreads out still make a double-click.
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(10000);
+    const auto doubleClick = [&] {
+        // Once the program knows where the window manager has put the window.
+        ASSERT_TRUE(repaintPumpUntil([&] { return window->geometry() == place(); }));
+        settle();
+        const QPoint spot = bandSpot();
+        click(spot);
+        click(spot);
+    };
+    doubleClick();
+    ASSERT_TRUE(repaintPumpUntil([&] { return window->isMaximized() && place().width() > before.width(); }))
+        << "presses " << presses.presses << ", double-clicks " << presses.doubleClicks << " on the band; state "
+        << int(window->windowState());
+    doubleClick();
+    ASSERT_TRUE(repaintPumpUntil([&] { return !window->isMaximized() && place().size() == before.size(); }))
+        << "presses " << presses.presses << ", double-clicks " << presses.doubleClicks << " on the band; state "
+        << int(window->windowState()) << ", " << place().width() << "×" << place().height();
+    QApplication::setDoubleClickInterval(interval);
 }
 
 TEST_F(TitleBarTest, TheMinimizeButtonIconifiesAndTheCloseButtonClosesTheWindow) {
@@ -129,9 +183,10 @@ TEST_F(TitleBarTest, TheMinimizeButtonIconifiesAndTheCloseButtonClosesTheWindow)
 
 TEST_F(TitleBarTest, TheEdgesResizeTheWindowDownToItsLeastSize) {
     const QRect before = place();
-    drag(QPoint(before.right() - 1, before.center().y()), QPoint(80, 0));
+    const QPoint way = drag(QPoint(before.right() - 1, before.center().y()), QPoint(80, 0));
     ASSERT_TRUE(repaintPumpUntil([&] { return place().width() != before.width(); }));
-    EXPECT_NEAR(place().width() - before.width(), 80, 12);
+    EXPECT_GE(place().width() - before.width(), 80); // the stretch the window manager followed whole
+    EXPECT_LE(place().width() - before.width(), way.x() + 1);
     EXPECT_EQ(place().height(), before.height());
 
     const QRect wider = place();

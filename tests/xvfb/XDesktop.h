@@ -140,9 +140,10 @@ public:
                             std::int16_t(at.y()), 0);
         roundTrip(connection_);
     }
-    void button(bool down) const {
-        xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0,
-                            0, 0);
+    // The left button pressed or let go, `after` milliseconds after the server's last input (a person's
+    // clicks are some apart: a toolkit takes events of one moment for one).
+    void button(bool down, std::uint32_t after = 0) const {
+        xcb_test_fake_input(connection_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, after, XCB_NONE, 0, 0, 0);
         roundTrip(connection_);
     }
     // Whether no client holds the pointer (the window manager lets it go a moment after a move or a
