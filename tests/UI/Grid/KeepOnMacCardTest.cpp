@@ -6,6 +6,8 @@
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/KeepOnMacCard.h"
 
+#include <QAccessible>
+
 #include <cmath>
 
 using namespace roza;
@@ -153,6 +155,14 @@ TEST_F(KeepOnMacStateTest, KeepingBringsTheFilesDownAndRecordsTheAnswer) {
     EXPECT_EQ(state.phase(), KeepOnMacState::Phase::downloading(0, 0));
     EXPECT_EQ(card.titleText(), "Bringing Team to this computer");
     EXPECT_TRUE(card.lineText().isEmpty()); // the bar stands in the line's place
+    // A screen reader reads the bar as "Downloading" with the progress words as its value.
+    KeepOnMacCard::Bar* bar = card.bar();
+    ASSERT_TRUE(bar);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(element->text(QAccessible::Name), "Downloading");
+    EXPECT_EQ(element->text(QAccessible::Value), QString::fromStdString(KeepOnMacCard::progressLine(0, 0)));
     EXPECT_EQ(KeepOnMacState::askedPaths(*model->prefs()).size(), 1u);
     ASSERT_TRUE(spinUntil([&] { return state.phase().is == Case::finished; }));
     EXPECT_EQ(state.phase().failed, 0);
