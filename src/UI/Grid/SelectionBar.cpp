@@ -449,7 +449,8 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     painter.fillPath(capsule, Colours::frostInk.color());
     FrostBackdrop frost;
     frost.alwaysDark = true;
-    frost.paint(painter, bounds, nullptr, {});
+    QWidget* source = backdrop_.data();
+    frost.paint(painter, bounds, source, FrostBackdrop::rectInSource(*this, source, bounds));
     painter.fillPath(capsule, Colours::darkFrostTint.color());
     painter.setPen(QPen(Colours::hudDivider.color(), 1));
     painter.setBrush(Qt::NoBrush);

@@ -1,10 +1,13 @@
 #include "support/GridFixture.h"
 
 #include "kit/design/Illustration.h"
+#include "kit/design/SurfaceRecord.h"
 #include "kit/menu/MenuController.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/SelectionBar.h"
+
+#include <QImage>
 
 using namespace roza;
 using Button = SelectionBar::Button;
@@ -118,6 +121,18 @@ TEST_F(SelectionBarTest, ShowsFromTwoPicksWithTheirCount) {
     const auto buttons = bar->buttons();
     for (std::size_t i = 1; i < buttons.size(); ++i)
         EXPECT_GT(buttons[i]->geometry().left(), buttons[i - 1]->geometry().right()) << i;
+
+    // Its frost blurs the grid it floats over, not only the material's veil.
+    QImage picture(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    SurfaceRecord record;
+    {
+        SurfaceRecord::Scope scope(record);
+        bar->render(&picture);
+    }
+    ASSERT_FALSE(record.backdrops.empty());
+    EXPECT_TRUE(record.backdrops.front().sampled);
+    EXPECT_EQ(record.backdrops.front().size, QSizeF(bar->size()));
 
     model->setSelection({"p5"});
     EXPECT_FALSE(bar->wanted());
