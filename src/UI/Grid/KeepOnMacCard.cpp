@@ -270,7 +270,9 @@ void KeepOnMacCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
-    DesignSystem::glassSurface(painter, card, ShadowStyle::float_(), false, Colours::popover, cornerRadius);
+    // Glass over the grid: the window's content under the card blurs through it.
+    DesignSystem::glassSurface(painter, card, ShadowStyle::float_(), false, Colours::popover, cornerRadius,
+                               DesignSystem::backdropUnder(this, card));
 }
 
 // --- the stills ------------------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 #include "support/GridFixture.h"
 
 #include "base/Files.h"
+#include "kit/design/SurfaceRecord.h"
 #include "kit/dialogs/FillButton.h"
 #include "platform/FileHere.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/KeepOnMacCard.h"
 
 #include <QAccessible>
+#include <QImage>
 
 #include <cmath>
 
@@ -145,8 +147,21 @@ TEST_F(KeepOnMacStateTest, KeepingBringsTheFilesDownAndRecordsTheAnswer) {
     KeepOnMacState state;
     state.consider(team, model.get());
     ASSERT_TRUE(spinUntil([&] { return state.phase().is == Case::ask; }));
-    KeepOnMacCard card(&state);
+    QWidget window;
+    window.resize(600, 500);
+    KeepOnMacCard card(&state, &window);
+    window.show();
     EXPECT_EQ(card.titleText(), "Keep Team on this computer?");
+    // The card's glass blurs the window's content under it.
+    {
+        QImage picture(card.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        SurfaceRecord record;
+        SurfaceRecord::Scope scope(record);
+        card.render(&picture);
+        ASSERT_FALSE(record.backdrops.empty());
+        EXPECT_TRUE(record.backdrops.front().sampled);
+    }
     ASSERT_EQ(card.buttons().size(), 2u);
     EXPECT_EQ(card.buttons()[0]->text(), "Not now");
     EXPECT_EQ(card.buttons()[1]->text(), "Keep on this computer");
