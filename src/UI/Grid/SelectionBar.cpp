@@ -402,8 +402,11 @@ void SelectionBar::openBoardMenu(const QRectF& globalFrame) {
     menus.closeAll(false);
     if (entries.empty()) return;
     Tooltips::shared().hide();
-    const QRectF inWindow(QPointF(window->mapFromGlobal(globalFrame.topLeft().toPoint())), globalFrame.size());
-    menus.openUnder(std::move(entries), inWindow, window, 216, 300);
+    // Over the button when there is room, as the bar stands at the bottom of what it floats over.
+    const QRectF bounds = MenuController::anchorFrame(window);
+    menus.openPlaced(std::move(entries), window, bounds, 216, 300, [globalFrame, bounds](QSizeF size) {
+        return MenuGeometry::placeUnder(globalFrame, size, bounds, true, MenuGeometry::Alignment::leading);
+    });
 }
 
 void SelectionBar::applyReveal() {

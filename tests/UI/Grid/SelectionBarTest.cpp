@@ -238,4 +238,15 @@ TEST_F(SelectionBarTest, TheBoardButtonOpensTheBoardRows) {
     ASSERT_FALSE(MenuController::shared().levels().empty());
     MenuController::shared().closeAll(false);
     EXPECT_FALSE(MenuController::shared().isOpen());
+
+    // With room on both sides the card opens over the button, 6 points up, growing from its bottom.
+    const QRectF button(QPointF(view.mapToGlobal(QPoint(300, 280))), QSizeF(60, 28));
+    view.selectionBar()->openBoardMenu(button);
+    ASSERT_FALSE(MenuController::shared().levels().empty());
+    const MenuLevel& card = *MenuController::shared().levels().front();
+    EXPECT_GE(card.cardFrame.top(), MenuController::anchorFrame(view.window()).top() + 12);
+    EXPECT_NEAR(card.cardFrame.bottom(), button.top() - 6, 1);
+    EXPECT_EQ(card.cardFrame.left(), button.left());
+    EXPECT_FALSE(card.tab); // a free card, not joined to the button
+    MenuController::shared().closeAll(false);
 }
