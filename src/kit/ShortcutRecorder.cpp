@@ -34,8 +34,9 @@ ShortcutRecorder::ShortcutRecorder(std::string id, std::string name, ShortcutsSt
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setFixedSize(120, 28);
-    // Pressed by a screen reader as by a click: the keys it shows are its description.
+    // Pressed by a screen reader as by a click; the keys it shows are its value.
     AccessibleRole::set(this, QAccessible::Button, {[this] { tap(); }});
+    AccessibleRole::setValue(this, [this] { return accessibleValue(); });
     // The clear button: a plain, unfocusable button at the trailing edge, with its tooltip.
     clear_ = new QWidget(this);
     AccessibleRole::set(clear_, QAccessible::Button, {[this] { clearTapped(); }});
@@ -104,7 +105,6 @@ void ShortcutRecorder::stateChanged() {
     // Recording moved to another shortcut, or ended: this control stops listening.
     if (monitor_ && !recordingHere()) stopListening();
     setAccessibleName(accessibleLabel());
-    setAccessibleDescription(accessibleValue());
     if (clear_) {
         clear_->setVisible(clearButtonShown());
         const auto* shortcut = shortcutNamed(id_);

@@ -4,6 +4,7 @@
 #include "kit/ShortcutRecorder.h"
 #include "support/KitClock.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -239,6 +240,11 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
     EXPECT_EQ(stored(*prefs, "captureArea"), "Control+Alt+Command+K");
     EXPECT_EQ(area.accessibleValue(), "Ctrl+Alt+Super+K");
     EXPECT_EQ(area.accessibleLabel(), "Area shortcut");
+    // A screen reader reads the keys as the control's value, under its name.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&area);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), "Area shortcut");
+    EXPECT_EQ(element->text(QAccessible::Value), "Ctrl+Alt+Super+K");
 
     // A refused combination leaves the keys and says why; Shift+3 arrives as '#'.
     screen.tap();
@@ -265,6 +271,7 @@ TEST_F(ShortcutRecorderTest, KeysWhileRecording) {
     EXPECT_FALSE(state.recording());
     EXPECT_FALSE(stored(*prefs, "captureArea"));
     EXPECT_EQ(area.accessibleValue(), "Blank");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&area)->text(QAccessible::Value), "Blank");
     // Tapping a recording control cancels it.
     screen.tap();
     screen.tap();

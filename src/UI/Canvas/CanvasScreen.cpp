@@ -25,6 +25,7 @@ CanvasScreen::CanvasScreen(BoardCanvasModel& canvas, GridController& grid, AppMo
     zoomBar_ = new ZoomBar(canvas, this);
     zoomBar_->setBackdrop(view_);
     selectionBar_ = new SelectionBar(&grid, &model, this);
+    selectionBar_->setBackdrop(view_);
     tools_ = new CanvasTools(canvas, this);
     connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { relayout(); });
     connect(&canvas, &BoardCanvasModel::changed, this, [this](BoardCanvasModel::Field field) {

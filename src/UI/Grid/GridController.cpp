@@ -45,12 +45,18 @@ void GridController::attach(AppModel* attached) {
     model = attached;
     currentSlot() = this;
     route = attached->route();
-    if (auto text = Environment::value("ROZA_ROUTE")) attached->setRoute(Route::fromLaunchText(*text));
+    if (auto text = Environment::value("ROZA_ROUTE"))
+        attached->setRoute(routeFromText(*text).value_or(attached->route()));
     QPointer<GridController> self(this);
     observer_ = Command::observe([self](Command command) {
         if (self && command == Command::moveToTrash) self->moveToTrash(self->targetIds());
     });
     refresh(false);
+}
+
+std::optional<Route> GridController::routeFromText(std::string_view text) {
+    if (text == "unsorted") return std::nullopt;
+    return Route::fromText(text);
 }
 
 void GridController::refresh(bool animated) {

@@ -95,6 +95,9 @@ public:
 
     // --- operations ------------------------------------------------------------------------------------
     void attach(AppModel* model);
+    // The route ROZA_ROUTE names for the grid: "all", "recent", "saved", "trash", "board:<name>" or
+    // "tag:<name>"; nothing for any other text, "unsorted" too, which leaves the model's route as it is.
+    static std::optional<Route> routeFromText(std::string_view text);
     void refresh(bool animated);
     std::vector<std::string> targetIds() const;
     std::optional<LibraryItem> item(const std::string& id) const;

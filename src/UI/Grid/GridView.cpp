@@ -158,6 +158,7 @@ GridView::GridView(AppModel* model, QWidget* parent)
     keepCard_ = new KeepOnMacCard(&KeepOnMacState::shared(), this);
     connect(&KeepOnMacState::shared(), &KeepOnMacState::phaseChanged, this, [this] { placeOverlays(); });
     selectionBar_ = new SelectionBar(controller_.get(), model, this);
+    selectionBar_->setBackdrop(host_);
     connect(selectionBar_, &SelectionBar::sizeChanged, this, [this] { placeOverlays(); });
     BottomStack::shared().stand(selectionBar_, BottomStack::Standing::selectionBar);
     topFade_ = new TopFade(this);

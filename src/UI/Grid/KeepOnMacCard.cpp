@@ -1,6 +1,7 @@
 #include "UI/Grid/KeepOnMacCard.h"
 
 #include "base/Text.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
@@ -94,6 +95,8 @@ KeepOnMacCard::Bar::Bar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(int(barHeight));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(QStringLiteral("Downloading"));
+    AccessibleRole::set(this, QAccessible::ProgressBar);
+    AccessibleRole::setValue(this, [this] { return words_; });
 }
 
 double KeepOnMacCard::Bar::fillWidth(double share, double width, double height) {
@@ -194,7 +197,7 @@ void KeepOnMacCard::rebuild() {
         title_->setText(QStringLiteral("Bringing %1 to this computer").arg(name));
         const QString words = QString::fromStdString(progressLine(phase.done, phase.total));
         bar_->setShare(phase.total == 0 ? 0.0 : double(phase.done) / double(phase.total));
-        bar_->setAccessibleDescription(words);
+        bar_->setWords(words);
         progress_->setText(words);
         barShown = progressShown = true;
         button(QStringLiteral("Stop"), true, [](KeepOnMacState& s) { s.stop(); });
@@ -267,7 +270,9 @@ void KeepOnMacCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(shadowRoom, shadowRoom, -shadowRoom, -shadowRoom);
-    DesignSystem::glassSurface(painter, card, ShadowStyle::float_(), false, Colours::popover, cornerRadius);
+    // Glass over the grid: the window's content under the card blurs through it.
+    DesignSystem::glassSurface(painter, card, ShadowStyle::float_(), false, Colours::popover, cornerRadius,
+                               DesignSystem::backdropUnder(this, card));
 }
 
 // --- the stills ------------------------------------------------------------------------------------

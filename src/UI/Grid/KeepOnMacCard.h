@@ -42,6 +42,8 @@ public:
         explicit Bar(QWidget* parent = nullptr);
         void setShare(double share);
         double share() const { return share_; }
+        // The progress words a screen reader reads as the bar's value.
+        void setWords(const QString& words) { words_ = words; }
         // The fill's width for a bar's width and height.
         static double fillWidth(double share, double width, double height);
 
@@ -52,6 +54,7 @@ public:
 
     private:
         double share_ = 0;
+        QString words_;
         MotionValue shown_;
         int timer_ = 0;
     };

@@ -402,8 +402,11 @@ void SelectionBar::openBoardMenu(const QRectF& globalFrame) {
     menus.closeAll(false);
     if (entries.empty()) return;
     Tooltips::shared().hide();
-    const QRectF inWindow(QPointF(window->mapFromGlobal(globalFrame.topLeft().toPoint())), globalFrame.size());
-    menus.openUnder(std::move(entries), inWindow, window, 216, 300);
+    // Over the button when there is room, as the bar stands at the bottom of what it floats over.
+    const QRectF bounds = MenuController::anchorFrame(window);
+    menus.openPlaced(std::move(entries), window, bounds, 216, 300, [globalFrame, bounds](QSizeF size) {
+        return MenuGeometry::placeUnder(globalFrame, size, bounds, true, MenuGeometry::Alignment::leading);
+    });
 }
 
 void SelectionBar::applyReveal() {
@@ -449,7 +452,8 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     painter.fillPath(capsule, Colours::frostInk.color());
     FrostBackdrop frost;
     frost.alwaysDark = true;
-    frost.paint(painter, bounds, nullptr, {});
+    QWidget* source = backdrop_.data();
+    frost.paint(painter, bounds, source, FrostBackdrop::rectInSource(*this, source, bounds));
     painter.fillPath(capsule, Colours::darkFrostTint.color());
     painter.setPen(QPen(Colours::hudDivider.color(), 1));
     painter.setBrush(Qt::NoBrush);

@@ -117,6 +117,8 @@ public:
     static std::vector<MenuEntry> boardRows(GridController& grid, const std::vector<std::string>& targets);
 
     QSize sizeHint() const override;
+    // What the bar's frost blurs: the view it floats over (the grid, a board's canvas).
+    void setBackdrop(QWidget* source) { backdrop_ = source; }
 
 signals:
     // The bar's size changed; the host places it again.
@@ -135,6 +137,7 @@ private:
 
     QPointer<GridController> grid_;
     QPointer<AppModel> model_;
+    QPointer<QWidget> backdrop_;
     std::vector<std::pair<Button, BarButton*>> buttons_;
     std::vector<Button> shownSet_;
     bool hadTargets_ = false;

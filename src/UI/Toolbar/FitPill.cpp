@@ -285,9 +285,7 @@ void FitPill::paintEvent(QPaintEvent*) {
     } else {
         FrostBackdrop frost;
         QWidget* source = backdrop_.data();
-        const QRectF under = source ? QRectF(bounds.translated(QPointF(mapTo(source->window(), QPoint()) -
-                                                                       source->mapTo(source->window(), QPoint()))))
-                                    : QRectF();
+        const QRectF under = FrostBackdrop::rectInSource(*this, source, bounds);
         frost.paint(painter, bounds, frostOver(source, under, std::max(1.0, DesignSystem::pixelScale(painter))));
         const QPainterPath track = Shapes::continuousRect(bounds, 999);
         DesignSystem::paintInBands(painter, bounds,

@@ -81,6 +81,12 @@ QImage FrostBackdrop::blurredContent(QWidget* source, const QRectF& rectInSource
     return cut;
 }
 
+QRectF FrostBackdrop::rectInSource(const QWidget& surface, const QWidget* source, const QRectF& rect) {
+    if (!source) return {};
+    const QWidget* window = surface.window();
+    return rect.translated(QPointF(surface.mapTo(window, QPoint()) - source->mapTo(window, QPoint())));
+}
+
 void FrostBackdrop::paint(QPainter& painter, const QRectF& rect, QWidget* source, const QRectF& rectInSource) const {
     paint(painter, rect, blurredContent(source, rectInSource, std::max(1.0, DesignSystem::pixelScale(painter))));
 }

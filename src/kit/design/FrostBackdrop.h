@@ -49,6 +49,10 @@ public:
     // The same over content already blurred (blurredContent), none for the material alone.
     void paint(QPainter& painter, const QRectF& rect, const QImage& blurred) const;
 
+    // Where `rect` of `surface` lies in `source`'s coordinates (both in one window): what the surface's
+    // backdrop samples of the source; empty without a source.
+    static QRectF rectInSource(const QWidget& surface, const QWidget* source, const QRectF& rect);
+
     // What `source` shows under `rectInSource`, at `scale` pixels per point, blurred: the source and
     // its descendants up to the widget painting now (the surface that asks, when it lies in the
     // source), so a surface never blurs itself or what lies above it. Nothing while this thread is

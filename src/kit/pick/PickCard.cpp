@@ -365,6 +365,8 @@ void PickCardLayer::refresh() {
             search_->setGeometry(placed.frame.toAlignedRect());
             search_->setList(list);
             search_->setShown(true, placed.origin);
+            // The board card is drawn above the tags card, whichever came up last.
+            if (board_->isVisible()) search_->stackUnder(board_);
             if (searchModel_.cardFrame) searchModel_.cardFrame(placed.frame);
         } else {
             search_->setShown(false, {});

@@ -128,6 +128,31 @@ TEST_F(GridControllerTest, TheEnvironmentsRouteOpensAtAttach) {
     EXPECT_EQ(controller.items[0].id, "b");
 }
 
+TEST_F(GridControllerTest, AnEnvironmentsRouteThatNamesNoGridRouteKeepsTheModelsRoute) {
+    show({picture("a", 10, 10, 5)});
+    struct Case {
+        const char* text;
+        Route route;
+    };
+    const Case cases[] = {
+        {"unsorted", Route::of(Route::Case::saved)},
+        {"Posters", Route::of(Route::Case::saved)},
+        {"", Route::of(Route::Case::saved)},
+        {"all", Route()},
+        {"trash", Route::of(Route::Case::trash)},
+        {"tag:red", Route::tag("red")},
+        {"board:", Route::board("")},
+    };
+    for (const auto& c : cases) {
+        GridController fresh;
+        model->setRoute(Route::of(Route::Case::saved));
+        Environment::Override route{"ROZA_ROUTE", std::string(c.text)};
+        fresh.attach(model.get());
+        EXPECT_EQ(model->route(), c.route) << c.text;
+        EXPECT_EQ(fresh.route, c.route) << c.text;
+    }
+}
+
 TEST_F(GridControllerTest, EachRouteReopensWhereItWasLeft) {
     showPictures(300);
     GridContainer container(&controller);

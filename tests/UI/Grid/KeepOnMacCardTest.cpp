@@ -1,10 +1,14 @@
 #include "support/GridFixture.h"
 
 #include "base/Files.h"
+#include "kit/design/SurfaceRecord.h"
 #include "kit/dialogs/FillButton.h"
 #include "platform/FileHere.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/KeepOnMacCard.h"
+
+#include <QAccessible>
+#include <QImage>
 
 #include <cmath>
 
@@ -143,8 +147,21 @@ TEST_F(KeepOnMacStateTest, KeepingBringsTheFilesDownAndRecordsTheAnswer) {
     KeepOnMacState state;
     state.consider(team, model.get());
     ASSERT_TRUE(spinUntil([&] { return state.phase().is == Case::ask; }));
-    KeepOnMacCard card(&state);
+    QWidget window;
+    window.resize(600, 500);
+    KeepOnMacCard card(&state, &window);
+    window.show();
     EXPECT_EQ(card.titleText(), "Keep Team on this computer?");
+    // The card's glass blurs the window's content under it.
+    {
+        QImage picture(card.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        SurfaceRecord record;
+        SurfaceRecord::Scope scope(record);
+        card.render(&picture);
+        ASSERT_FALSE(record.backdrops.empty());
+        EXPECT_TRUE(record.backdrops.front().sampled);
+    }
     ASSERT_EQ(card.buttons().size(), 2u);
     EXPECT_EQ(card.buttons()[0]->text(), "Not now");
     EXPECT_EQ(card.buttons()[1]->text(), "Keep on this computer");
@@ -153,6 +170,14 @@ TEST_F(KeepOnMacStateTest, KeepingBringsTheFilesDownAndRecordsTheAnswer) {
     EXPECT_EQ(state.phase(), KeepOnMacState::Phase::downloading(0, 0));
     EXPECT_EQ(card.titleText(), "Bringing Team to this computer");
     EXPECT_TRUE(card.lineText().isEmpty()); // the bar stands in the line's place
+    // A screen reader reads the bar as "Downloading" with the progress words as its value.
+    KeepOnMacCard::Bar* bar = card.bar();
+    ASSERT_TRUE(bar);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(element->text(QAccessible::Name), "Downloading");
+    EXPECT_EQ(element->text(QAccessible::Value), QString::fromStdString(KeepOnMacCard::progressLine(0, 0)));
     EXPECT_EQ(KeepOnMacState::askedPaths(*model->prefs()).size(), 1u);
     ASSERT_TRUE(spinUntil([&] { return state.phase().is == Case::finished; }));
     EXPECT_EQ(state.phase().failed, 0);

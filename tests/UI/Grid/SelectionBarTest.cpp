@@ -1,10 +1,13 @@
 #include "support/GridFixture.h"
 
 #include "kit/design/Illustration.h"
+#include "kit/design/SurfaceRecord.h"
 #include "kit/menu/MenuController.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/SelectionBar.h"
+
+#include <QImage>
 
 using namespace roza;
 using Button = SelectionBar::Button;
@@ -119,6 +122,18 @@ TEST_F(SelectionBarTest, ShowsFromTwoPicksWithTheirCount) {
     for (std::size_t i = 1; i < buttons.size(); ++i)
         EXPECT_GT(buttons[i]->geometry().left(), buttons[i - 1]->geometry().right()) << i;
 
+    // Its frost blurs the grid it floats over, not only the material's veil.
+    QImage picture(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    SurfaceRecord record;
+    {
+        SurfaceRecord::Scope scope(record);
+        bar->render(&picture);
+    }
+    ASSERT_FALSE(record.backdrops.empty());
+    EXPECT_TRUE(record.backdrops.front().sampled);
+    EXPECT_EQ(record.backdrops.front().size, QSizeF(bar->size()));
+
     model->setSelection({"p5"});
     EXPECT_FALSE(bar->wanted());
     EXPECT_FALSE(bar->isVisible());
@@ -223,4 +238,15 @@ TEST_F(SelectionBarTest, TheBoardButtonOpensTheBoardRows) {
     ASSERT_FALSE(MenuController::shared().levels().empty());
     MenuController::shared().closeAll(false);
     EXPECT_FALSE(MenuController::shared().isOpen());
+
+    // With room on both sides the card opens over the button, 6 points up, growing from its bottom.
+    const QRectF button(QPointF(view.mapToGlobal(QPoint(300, 280))), QSizeF(60, 28));
+    view.selectionBar()->openBoardMenu(button);
+    ASSERT_FALSE(MenuController::shared().levels().empty());
+    const MenuLevel& card = *MenuController::shared().levels().front();
+    EXPECT_GE(card.cardFrame.top(), MenuController::anchorFrame(view.window()).top() + 12);
+    EXPECT_NEAR(card.cardFrame.bottom(), button.top() - 6, 1);
+    EXPECT_EQ(card.cardFrame.left(), button.left());
+    EXPECT_FALSE(card.tab); // a free card, not joined to the button
+    MenuController::shared().closeAll(false);
 }

@@ -160,5 +160,44 @@ TEST_F(PickCardLayerTest, TheCardShowsWhileTheBoardFindIsOpenAndTellsItWhereItIs
     EXPECT_EQ(find.fieldFrame, QRectF());
 }
 
+TEST_F(PickCardLayerTest, TheBoardCardStaysAboveTheTagsCardWhicheverShowsLast) {
+    auto* layer = new PickCardLayer(&window);
+    auto* boardField = new QWidget(&window);
+    boardField->setGeometry(100, 200, 200, 24);
+    boardField->show();
+    auto* searchField = new QWidget(&window);
+    searchField->setGeometry(120, 210, 200, 24);
+    searchField->show();
+    layer->setBoardField(boardField);
+    layer->setSearchField(searchField);
+    bool tagsOpen = false;
+    TypeToPick::List tags;
+    tags.rows.push_back({"poster", Row::Kind::tag, "3", false});
+    layer->setSearch({[&] { return tags; }, [&] { return tagsOpen; }, {}, {}, {}});
+    const auto above = [&] {
+        const auto order = window.children();
+        return order.indexOf(layer->boardCard()) > order.indexOf(layer->searchCard());
+    };
+    for (const bool boardFirst : {true, false}) {
+        BoardFind::shared().close();
+        tagsOpen = false;
+        layer->refresh();
+        FrameClock::advance(0.1);
+        if (boardFirst) {
+            BoardFind::shared().open({"Posters"}, std::nullopt, {}, {});
+            tagsOpen = true;
+            layer->refresh();
+        } else {
+            tagsOpen = true;
+            layer->refresh();
+            BoardFind::shared().open({"Posters"}, std::nullopt, {}, {});
+        }
+        ASSERT_TRUE(layer->searchCard()->shown()) << boardFirst;
+        ASSERT_TRUE(layer->boardCard()->shown()) << boardFirst;
+        EXPECT_TRUE(above()) << boardFirst;
+    }
+    delete layer; // its search slot reads this test's list
+}
+
 } // namespace
 } // namespace roza
