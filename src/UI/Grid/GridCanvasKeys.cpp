@@ -77,8 +77,11 @@ bool GridCanvas::handleKey(const QKeyEvent& event) {
             if (!option && c) c->moveToTrash(c->targetIds());
             return true;
         case kEscape:
-            // The band goes first, else the picks; the grid keeps the key either way.
-            if (!cancelMarquee() && c) c->clearPicks();
+            // A band or picks to let go of take the key; with neither it goes on to the window (which
+            // leaves full screen with it).
+            if (cancelMarquee()) return true;
+            if (!model || (model->selection().empty() && !model->focusedItem())) return false;
+            if (c) c->clearPicks();
             return true;
         default:
             break;

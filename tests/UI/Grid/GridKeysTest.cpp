@@ -223,8 +223,8 @@ TEST_F(GridKeysTest, EscapeClearsPicksAndFocus) {
     EXPECT_TRUE(press(Qt::Key_Escape, Qt::NoModifier, "\x1b"));
     EXPECT_TRUE(model->selection().empty());
     EXPECT_FALSE(model->focusedItem());
-    // With nothing left to let go of the grid still keeps the key.
-    EXPECT_TRUE(press(Qt::Key_Escape, Qt::NoModifier, "\x1b"));
+    // With nothing left to let go of, the key is the window's (Escape leaves full screen).
+    EXPECT_FALSE(press(Qt::Key_Escape, Qt::NoModifier, "\x1b"));
 }
 
 TEST_F(GridKeysTest, EscapeDuringARubberBandPutsThePicksBack) {
