@@ -100,8 +100,8 @@ public:
         // Wide enough for the title and the detail each on one line, so the card grows to show them
         // whole (up to its widest, where a long detail takes its second line).
         const auto [title, detail] = shownWords();
-        const double words = std::max(TextStyle::bodyEmphasis.width(QString::fromStdString(title)),
-                                      TextStyle::caption.width(QString::fromStdString(detail)));
+        const double words = std::max(TextStyle::bodyEmphasis.widthWithEqualDigits(QString::fromStdString(title)),
+                                      TextStyle::caption.widthWithEqualDigits(QString::fromStdString(detail)));
         const double width = std::max(kMenuMin, std::ceil(kSides + words));
         return {width, heightAt(width)};
     }
