@@ -37,13 +37,16 @@ QPointF menuPoint(const QRect& window) { return {window.left() + window.width() 
 
 namespace {
 
-// The window's content on the screen: below the row of its menus, which the desktop puts inside the
-// window where another desktop keeps them in a bar of its own, so a spot measured from its top edge
-// falls on the same part of the library whichever desktop draws the window.
-QRect contentFrame(const QMainWindow& window) {
+// The tooltips' spot, moved up from 120 points below the window's top to stand on the toolbar band's
+// lower edge, so the bubble, which opens above its spot, lies over the band as the window's own
+// tooltips do: here the window's menus take a row at its top, and the spot 120 points down falls on
+// the grid's first row, where the dark bubble over the library's pictures changes too little of the
+// picture to tell that it came.
+QRectF bandTooltipSpot(const QMainWindow& window) {
+    const QRect frame = window.frameGeometry();
     const QWidget* content = window.centralWidget();
-    if (!content) return window.frameGeometry();
-    return {content->mapToGlobal(QPoint()), content->size()};
+    const double bandBottom = content ? content->mapToGlobal(QPoint(0, 64)).y() : frame.top() + 64.0;
+    return tooltipSpot(frame).translated(0, bandBottom - (frame.top() + 120.0));
 }
 
 // The sidebar's own operations on the model the sidebar is attached to; nothing before the sidebar
@@ -88,7 +91,7 @@ void tooltip(QPointer<MainWindow> window, const char* owner, const char* text, d
         owner, QString::fromUtf8(text), std::nullopt,
         [window, right]() -> std::optional<QRectF> {
             if (!window) return std::nullopt;
-            return tooltipSpot(contentFrame(*window)).translated(right, 0);
+            return bandTooltipSpot(*window).translated(right, 0);
         },
         [window] { return windowScreen(window); }, window);
 }
@@ -152,7 +155,7 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                            MenuController::shared().closeAll(false);
                        } else {
                            MenuController::shared().openAt(std::move(entries), window,
-                                                           menuPoint(contentFrame(*window)), 216);
+                                                           menuPoint(window->frameGeometry()), 216);
                        }
                        keepMenusUp();
                    }});
