@@ -31,17 +31,17 @@ public:
     std::function<QString()> value;
 };
 
-GivenValue* valueOf(const QObject* view) {
+// The child object of kind `Kept` that a view was given, if any. These kinds declare no meta-object
+// of their own, so they are found by their C++ type.
+template <class Kept> Kept* keptBy(const QObject* view) {
     for (QObject* child : view->children())
-        if (auto* made = dynamic_cast<GivenValue*>(child)) return made;
+        if (auto* made = dynamic_cast<Kept*>(child)) return made;
     return nullptr;
 }
 
-Given* givenTo(const QObject* view) {
-    for (QObject* child : view->children())
-        if (auto* made = dynamic_cast<Given*>(child)) return made;
-    return nullptr;
-}
+GivenValue* valueOf(const QObject* view) { return keptBy<GivenValue>(view); }
+
+Given* givenTo(const QObject* view) { return keptBy<Given>(view); }
 
 class RoleElement : public QAccessibleWidget {
 public:
@@ -135,11 +135,7 @@ public:
     std::function<bool()> selected;
 };
 
-Selection* selectionOf(const QObject* button) {
-    for (QObject* child : button->children())
-        if (auto* made = dynamic_cast<Selection*>(child)) return made;
-    return nullptr;
-}
+Selection* selectionOf(const QObject* button) { return keptBy<Selection>(button); }
 
 class SelectableElement : public QAccessibleWidget {
 public:
