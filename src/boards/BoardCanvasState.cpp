@@ -1,5 +1,6 @@
 #include "boards/BoardCanvasState.h"
 
+#include "base/Text.h"
 #include "boards/CanvasJournal.h"
 #include "library/Journal.h"
 #include "library/LibraryLine.h"
@@ -644,7 +645,7 @@ void BoardCanvasState::setText(const std::string& id, const std::string& words, 
     const Placed& entry = placed_[*found];
     Kind kind = entry.kind;
     std::size_t index = entry.index;
-    bool blank = words.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
+    const bool blank = trimmed(words).empty();
     if (kind == Kind::text && blank) {
         things_.erase(things_.begin() + static_cast<std::ptrdiff_t>(index));
     } else {

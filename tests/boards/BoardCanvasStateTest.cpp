@@ -517,6 +517,10 @@ TEST_F(CanvasState, TypingGrowsATextByLinesAndEmptyWordsRemoveIt) {
     EXPECT_FALSE(s.placedIndexOf(id));
     s.undo();
     EXPECT_TRUE(s.placedIndexOf(id));
+    s.setText(id, "\u00a0\u2003\u2028", s.things()); // spaces of other widths, and a line separator
+    EXPECT_FALSE(s.placedIndexOf(id));
+    s.undo();
+    EXPECT_TRUE(s.placedIndexOf(id));
     auto noteID = *s.addNote({0, 0});
     s.setText(noteID, " \n ", s.things());
     EXPECT_EQ(BoardCanvas::textOfThing(s.thingOfPlaced(*s.placedIndexOf(noteID))), " \n ");

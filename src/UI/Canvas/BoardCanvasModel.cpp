@@ -21,6 +21,11 @@ constexpr double kToastSeconds = 6;
 
 std::uint64_t nowMillis() { return static_cast<std::uint64_t>(wallMillis()); }
 
+void toast(const std::string& text, bool error) {
+    Toasts::shared().show(text, error ? ToastTone::error : ToastTone::defaultTone, std::string("Got it"),
+                          kToastSeconds);
+}
+
 } // namespace
 
 std::function<bool()> BoardCanvasModel::fullViewShowing = [] { return Viewer::shared().fullID().has_value(); };
@@ -237,7 +242,10 @@ void BoardCanvasModel::queueWrite(BoardCanvasState::Snapshot snapshot, bool wait
         BoardCanvasState::WriteOutcome outcome = BoardCanvasState::writeCanvas(snapshot);
         MainActor::post([alive, outcome = std::move(outcome), dropped = snapshot.dropped] {
             auto model = alive.lock();
-            if (model && *model) (*model)->state_.writeFinished(outcome, dropped);
+            if (model && *model)
+                (*model)->state_.writeFinished(outcome, dropped);
+            else if (!outcome.ok)
+                toast(outcome.message, true); // the board was left meanwhile: its changes were not saved
         });
     });
 }
@@ -252,10 +260,7 @@ void BoardCanvasModel::noticeOutsideEdits() {
     });
 }
 
-void BoardCanvasModel::showToast(const std::string& text, bool error) {
-    Toasts::shared().show(text, error ? ToastTone::error : ToastTone::defaultTone, std::string("Got it"),
-                          kToastSeconds);
-}
+void BoardCanvasModel::showToast(const std::string& text, bool error) { toast(text, error); }
 
 double BoardCanvasModel::now() { return wallSeconds(); }
 

@@ -22,7 +22,6 @@
 #include "UI/Grid/GridController.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
@@ -342,12 +341,15 @@ const QImage& FullCanvasView::shownImage() const {
     return picture_;
 }
 
+TextStyle::Block FullCanvasView::noteLines(const QString& words) {
+    // Its own lines only (no width bounds a note), each 18 points, centred on the widest.
+    const TextStyle::Block unbound(TextStyle::body, words, 1e6);
+    return TextStyle::Block(TextStyle::body, words, std::ceil(unbound.widest()), true);
+}
+
 QSizeF FullCanvasView::noteSize(const QString& words) {
-    const QFontMetricsF metrics(TextStyle::body.font());
-    const QRectF text = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignCenter, words);
-    const double lines = std::max<qsizetype>(1, words.count(QLatin1Char('\n')) + 1);
-    const double height = std::max(text.height(), lines * TextStyle::body.lineHeight);
-    return {std::ceil(text.width()) + 40, std::max(240.0, std::ceil(height) + 40)};
+    const TextStyle::Block lines = noteLines(words);
+    return {std::ceil(lines.widest()) + 40, std::max(240.0, std::ceil(lines.height()) + 40)};
 }
 
 QSizeF FullCanvasView::overlaySize() const {

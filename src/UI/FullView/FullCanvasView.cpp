@@ -205,12 +205,10 @@ void FullCanvasView::paintEvent(QPaintEvent*) {
             painter.drawImage(square, icon_);
         }
         if (note_) {
-            const QSizeF size = noteSize(*note_);
-            const QRectF frame(box_.center().x() - size.width() / 2, box_.center().y() - size.height() / 2,
-                               size.width(), size.height());
-            painter.setFont(TextStyle::body.font());
-            painter.setPen(Colours::textSecondary.color(appearance));
-            painter.drawText(frame.adjusted(20, 20, -20, -20), Qt::AlignCenter, *note_);
+            const TextStyle::Block lines = noteLines(*note_);
+            const QPointF topLeft(box_.center().x() - std::ceil(lines.widest()) / 2,
+                                  box_.center().y() - lines.height() / 2);
+            lines.draw(painter, topLeft, Colours::textSecondary.color(appearance));
         }
         const bool frameLine = !model_.missing() && !note_ && icon_.isNull();
         if (frameLine) {

@@ -7,6 +7,7 @@
 // Space is the video's and Escape goes back to the grid. One widget; the ground, the media and its
 // line are paint passes, and nothing moves unless asked.
 
+#include "kit/design/TextStyle.h"
 #include "kit/ScrollThumb.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
@@ -112,6 +113,8 @@ public:
     // The fitting size of what shows without a natural size: a note, an icon or the overlay.
     QSizeF overlaySize() const;
     static QSizeF noteSize(const QString& words);
+    // The note's words laid out in the body style: 18-point lines, each centred.
+    static TextStyle::Block noteLines(const QString& words);
     static constexpr double iconSide = 240;
     static constexpr double iconPadding = 40;
 

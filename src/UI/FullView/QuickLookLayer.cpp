@@ -302,6 +302,7 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
     : QWidget(parent), viewer_(viewer), face_(new QuickLookFace(this)) {
     installAccessibleFactory(&accessibleElement);
     setObjectName("quickLook");
+    setMouseTracking(true); // the pointer over a video brings its controls up
     hide();
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
@@ -315,6 +316,7 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
             fullAt_ = -1;
             place(); // the full picture is in: the thumbnail under it goes
         }
+        if (entranceEnded) placeVideoBar();
         if (openedAt_ < 0 && fullAt_ < 0) tick_.stop();
         // The entrance moves the whole card; the full picture fading in changes only the card's middle.
         if (openedAt_ >= 0 || entranceEnded)
@@ -383,6 +385,7 @@ void QuickLookLayer::lookChanged() {
             setUnderneath(windowUnderneath());
         }
         show();
+        placeVideoBar(); // at once when there is no entrance
     } else {
         if (another && QAccessible::isActive()) {
             QAccessibleEvent named(this, QAccessible::NameChanged);
@@ -491,8 +494,46 @@ void QuickLookLayer::itemChanged() {
 }
 
 void QuickLookLayer::stopVideo() {
+    delete videoBar_.data();
     QuickLookPlayer& player = QuickLookPlayer::shared();
     if (player.video()) player.stop();
+}
+
+void QuickLookLayer::placeVideoBar() {
+    QuickLookPlayer& player = QuickLookPlayer::shared();
+    VideoState* video =
+        item_ && shown_.content == Content::video && player.id() == item_->id ? player.video() : nullptr;
+    const QRectF card = cardFrame();
+    // Narrower than this, the buttons and times leave the track no room.
+    constexpr double leastCard = 200;
+    const bool wanted = video && pinned_ && isVisible() && shownPart() >= 1 && card.width() >= leastCard;
+    if (videoBar_ && barFor_ != video) {
+        delete videoBar_.data(); // its video is gone or another plays
+        barFor_ = nullptr;
+    }
+    if (!wanted) {
+        // This may run inside the bar's own signal: it goes once that has returned.
+        if (videoBar_) {
+            videoBar_->hide();
+            videoBar_->deleteLater();
+            videoBar_ = nullptr;
+        }
+        barFor_ = nullptr;
+        return;
+    }
+    if (!videoBar_) {
+        // The card has no full screen of its own: the bar plays, pauses, scrubs and sounds.
+        videoBar_ = new VideoBar(*video, {}, this);
+        videoBar_->fullScreenButton()->hide();
+        barFor_ = video;
+        connect(videoBar_.data(), &VideoBar::shownMoved, this, [this] { placeVideoBar(); });
+    }
+    const double barWidth = std::min(card.width() - 24, 520.0);
+    const double sink = (1 - videoBar_->shown()) * VideoBar::sink;
+    videoBar_->setGeometry(QRectF(card.x() + (card.width() - barWidth) / 2,
+                                  card.bottom() - 16 - VideoBar::barHeight + sink, barWidth, VideoBar::barHeight)
+                               .toRect());
+    videoBar_->raise();
 }
 
 void QuickLookLayer::startContent() {
@@ -508,6 +549,7 @@ void QuickLookLayer::startContent() {
         QuickLookPlayer& player = QuickLookPlayer::shared();
         // A redraw of the item already playing neither restarts nor rewinds it.
         if (player.id() != item_->id || !player.video()) {
+            delete videoBar_.data(); // the controls of the video about to stop
             VideoState& video = player.start(item_->id, QUrl::fromLocalFile(QString::fromStdString(file_)));
             QPointer<QuickLookLayer> self(this);
             connect(&video, &VideoState::frameChanged, this, [self] {
@@ -516,6 +558,7 @@ void QuickLookLayer::startContent() {
         }
         measureVideo();
     }
+    placeVideoBar();
     if (content == Content::movingPicture && !moving_) {
         moving_ = std::make_unique<MovingPicture>();
         connect(moving_.get(), &MovingPicture::changed, this, [this] { contentChanged(); });
@@ -541,6 +584,7 @@ void QuickLookLayer::measureVideo() {
             self->place();
             self->entrance_.stale = true;
             self->redrawAreas(); // the card takes its measured size
+            self->placeVideoBar();
         });
     });
 }
@@ -703,6 +747,7 @@ QRectF QuickLookLayer::captionFrame() const {
 void QuickLookLayer::resizeEvent(QResizeEvent*) {
     setUnderneath(QImage()); // what lay under the old size
     place();
+    placeVideoBar();
     entrance_.stale = true;
     redraw(rect());
 }
@@ -717,6 +762,11 @@ void QuickLookLayer::changeEvent(QEvent* event) {
         startContent();
         redraw(rect());
     }
+}
+
+void QuickLookLayer::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (videoBar_ && barFor_ && cardFrame().contains(event->position())) barFor_->revealBar();
 }
 
 void QuickLookLayer::mousePressEvent(QMouseEvent* event) {

@@ -13,8 +13,10 @@
 #include "kit/design/TextStyle.h"
 #include "library/LibraryItem.h"
 #include "UI/FullView/plain/QuickLookRules.h"
+#include "UI/FullView/VideoBar.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -65,10 +67,13 @@ public:
     // The part of the card an opaque picture hides, painted by a widget of its own so the window
     // draws nothing under it when the picture changes; empty while it is hidden.
     QRect faceFrame() const;
+    // The playback controls over a playing video's card, while a pinned look shows it in full.
+    VideoBar* videoBar() const { return videoBar_.data(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -80,6 +85,9 @@ private:
     void place();
     void measureVideo();
     void stopVideo();
+    // Puts the video's controls over the card's foot, or takes them away when no pinned look shows a
+    // playing video in full (a hover look takes no clicks; the entrance moves the card).
+    void placeVideoBar();
     QuickLookRules::Size natural() const;
     void reported(QSize size, bool full);
     double fullOpacity() const;
@@ -150,6 +158,8 @@ private:
     QRectF drawnCaption_; // captionFrame() then
     QRegion asked_;       // what update() was given since
     QuickLookFace* face_; // a child: the card's middle under an opaque picture
+    QPointer<VideoBar> videoBar_;  // a child over the face, for the video it was made for
+    QPointer<VideoState> barFor_;
     QImage underneath_;   // what lies under the layer, while the entrance runs
     mutable Caption caption_;
     // The card's shadow and fill for its size, drawn once.

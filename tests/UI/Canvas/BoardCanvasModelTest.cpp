@@ -134,6 +134,25 @@ TEST_F(CanvasModelTest, AChangeIsWrittenOnTheQueueAndItsOwnWriteIsNotReadAgain) 
     EXPECT_EQ(model->state().undoSteps().size(), 1u);
 }
 
+TEST_F(CanvasModelTest, AWriteThatFailsAfterItsBoardWasLeftStillSaysSo) {
+    auto model = open();
+    model->state().placeArrivals(std::vector<LibraryItem>{});
+    model->state().addNote({0, 0});
+    // Another writer leaves a file that does not read: the save the leaving hands over is refused.
+    library_.write("canvas/" + BoardCanvas::fileName("Board"), "{ not json");
+    const std::optional<std::string> before =
+        Toasts::shared().latest() ? std::optional(Toasts::shared().latest()->id) : std::nullopt;
+    model->leave();
+    model.reset();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            auto toast = Toasts::shared().latest();
+            return toast && toast->id != before && toast->text == CanvasUnreadable::kText;
+        },
+        60000));
+    EXPECT_EQ(readFile(BoardCanvas::fileURL(library_.root, "Board")), std::optional<std::string>("{ not json"));
+}
+
 TEST_F(CanvasModelTest, ABoardRouteMakesItsModelAndLeavesTheFileUntouched) {
     BoardCanvasModel::installInAppModel();
     library_.write("canvas/" + BoardCanvas::fileName("Board"),

@@ -178,6 +178,10 @@ TEST_F(MediaTest, ANoteIsTallerThanItsTextAndAtLeast240) {
     QString many;
     for (int i = 0; i < 14; ++i) many += QStringLiteral("line\n");
     EXPECT_GT(FullCanvasView::noteSize(many).height(), 240);
+    // Lines of the body style are 18 points each: twelve of them and the padding make 256.
+    QStringList twelve;
+    for (int i = 0; i < 12; ++i) twelve << QStringLiteral("line");
+    EXPECT_EQ(FullCanvasView::noteSize(twelve.join(QLatin1Char('\n'))).height(), 12 * 18 + 40);
 }
 
 TEST_F(MediaTest, AGifMovesWhateverTheCaseOfItsFormat) {

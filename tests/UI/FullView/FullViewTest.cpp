@@ -755,6 +755,46 @@ TEST_F(ViewerTest, QuickLookPlaysOneVideoMutedAndSpacePausesIt) {
     EXPECT_FALSE(player.video()) << "the layer going takes its player along";
 }
 
+TEST_F(ViewerTest, APinnedQuickLookOfAVideoHasItsPlaybackControls) {
+    const std::filesystem::path clip = test::makeClip(library_.root / "files", 640, 360);
+    ASSERT_FALSE(clip.empty());
+    LibraryItem video = made("v", "video", 640, 360);
+    video.file = clip.filename().string();
+    read({video, made("p", "image")});
+    QuickLookPlayer& player = QuickLookPlayer::shared();
+    LookWindow shown(*viewer_);
+    QuickLookLayer& layer = shown.layer;
+
+    viewer_->showQuickLook("v", false);
+    EXPECT_FALSE(layer.videoBar()) << "a hover look takes no clicks, so it has no controls";
+    viewer_->showQuickLook("v", true);
+    ASSERT_TRUE(spinUntil([&] { return layer.shownPart() >= 1 && layer.videoBar(); }));
+    VideoBar* bar = layer.videoBar();
+    EXPECT_FALSE(bar->fullScreenButton()->isVisibleTo(bar)) << "the card has no full screen";
+    const QRectF card = layer.cardFrame();
+    EXPECT_TRUE(card.contains(QRectF(bar->geometry()))) << "over the card's foot";
+    EXPECT_NEAR(bar->geometry().bottom() + 1, card.bottom() - 16, 1);
+    ASSERT_TRUE(spinUntil([&] { return player.video()->playing(); }, 60000));
+    EXPECT_EQ(bar->playButton()->accessibleName(), QStringLiteral("Pause"));
+
+    // The controls take their own clicks: the video pauses and the look stays.
+    bar->playButton()->click();
+    EXPECT_EQ(player.video()->player().playbackState(), QMediaPlayer::PausedState);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), bar->mapToGlobal(QPointF(4, 4)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &press);
+    EXPECT_EQ(viewer_->look(), (Viewer::Look{"v", true}));
+    ASSERT_TRUE(spinUntil([&] { return !player.video()->playing(); }));
+    EXPECT_EQ(bar->playButton()->accessibleName(), QStringLiteral("Play"));
+
+    viewer_->stepQuickLook(true); // a picture: the controls go with the player
+    EXPECT_FALSE(layer.videoBar());
+    viewer_->stepQuickLook(false);
+    EXPECT_TRUE(layer.videoBar());
+    viewer_->endQuickLook();
+    EXPECT_FALSE(layer.videoBar());
+}
+
 TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     LibraryItem hero = made("h", "image");
     hero.title = "Hero";
