@@ -65,6 +65,7 @@ AccountTab::AccountTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
                                      SettingsTexts::versionLabel(SettingsModel::shortVersion(), settings.channel().id)),
                                    TextStyle::bodyEmphasis, Colours::gray11);
     version->setOneLine(true);
+    version->setEqualDigits(true);
     feedback_ = new SettingsButton("Send feedback", SettingsButton::Kind::primary);
     connect(feedback_, &SettingsButton::clicked, this, [held] {
         if (held) held->account().openFeedback();

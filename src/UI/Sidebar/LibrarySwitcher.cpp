@@ -180,7 +180,7 @@ std::vector<MenuEntry> menuEntries(SidebarState& state) {
             if (held) showWhatsNew(*held);
         }));
     }
-    // The feedback sheet comes with the account settings; until then this is the support page.
+    // The feedback sheet, with no kind chosen yet.
     out.emplace_back(row("Send feedback", IconDrawing::info(), [] { Command::perform(Command::feedback); }));
     return out;
 }
@@ -322,6 +322,23 @@ void chooseFolder(SidebarState& state, std::function<void(std::optional<std::str
                              });
 }
 
+namespace {
+
+// Takes a library that was never used out of the list of libraries.
+void forgetLibrary(Prefs& prefs, const fs::path& folder) {
+    const JSONValue libraries = prefs.value(PrefKeys::libraries);
+    const JSONValue::Array* list = libraries.arrayValue();
+    if (!list) return;
+    try {
+        prefs.set(PrefKeys::libraries,
+                  Prefs::clipLibraryNames(JSONValue::array(LibraryChoices::without(*list, folder.string()))));
+    } catch (const std::exception&) {
+        // The store said so once; the list keeps the entry.
+    }
+}
+
+} // namespace
+
 void enterChosenFolder(const std::string& path, SidebarState& state,
                        std::function<void(std::optional<std::string>)> done) {
     AppModel* model = state.model();
@@ -333,24 +350,15 @@ void enterChosenFolder(const std::string& path, SidebarState& state,
         if (!model || !model->library() || model->library()->path == previous) return done(std::nullopt);
         const std::string shown = model->library()->path.string();
         QPointer<AppModel> heldModel(model);
-        // The previous library is forgotten when it was never used.
-        ThreadPool::userInitiated().async([heldModel, previous] {
-            if (!FirstLibrary::isUntouched(previous)) return;
-            MainActor::post([heldModel, previous] {
-                if (!heldModel) return;
-                Prefs& prefs = *heldModel->prefs();
-                const JSONValue libraries = prefs.value(PrefKeys::libraries);
-                const JSONValue::Array* list = libraries.arrayValue();
-                if (!list) return;
-                try {
-                    prefs.set(PrefKeys::libraries, Prefs::clipLibraryNames(JSONValue::array(
-                                                       LibraryChoices::without(*list, previous.string()))));
-                } catch (const std::exception&) {
-                    // The store said so once; the list keeps the entry.
-                }
+        // The previous library is forgotten when it was never used; the answer comes once that is
+        // settled, so whoever asked reads the list as it now stands.
+        ThreadPool::userInitiated().async([heldModel, previous, shown, done] {
+            const bool untouched = FirstLibrary::isUntouched(previous);
+            MainActor::post([heldModel, previous, shown, done, untouched] {
+                if (untouched && heldModel) forgetLibrary(*heldModel->prefs(), previous);
+                done(shown);
             });
         });
-        done(shown);
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/Digest.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/ScreenKit.h"
 #include "kit/Toasts.h"
 #include "model/AppModel.h"
 #include "platform/Places.h"
@@ -10,6 +11,7 @@
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/AccountTab.h"
+#include "UI/Settings/plain/SettingsTexts.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SettingsRail.h"
@@ -150,6 +152,23 @@ TEST_F(AccountTabTest, TheRailsUpdateButtonIsNamedAfterTheUpdateStateAsItChanges
     model->account().checkingUpdates = true;
     model->bumpRevision();
     EXPECT_EQ(button->accessibleName(), "Checking\u2026");
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+TEST_F(AccountTabTest, TheVersionIsDrawnWithFiguresOfEqualWidth) {
+    AccountTab pane(*model);
+    const QString version = QString::fromStdString(
+        model->channel().name + " " + SettingsTexts::versionLabel(SettingsModel::shortVersion(), model->channel().id));
+    const ScreenText* shown = nullptr;
+    for (const ScreenText* text : pane.findChildren<ScreenText*>())
+        if (text->text() == version) shown = text;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->equalDigits());
 }
 
 } // namespace

@@ -466,11 +466,15 @@ TEST_F(LibrarySwitcherTest, ChoosingAFolderForgetsAFirstLibraryThatWasNeverUsed)
     const fs::path chosen = makeLibrary("Chosen");
     panelAnswer = chosen.string();
     std::optional<std::optional<std::string>> answer;
-    LibrarySwitcher::chooseFolder(state, [&](std::optional<std::string> shown) { answer = shown; });
+    std::vector<std::string> namesAtAnswer;
+    LibrarySwitcher::chooseFolder(state, [&](std::optional<std::string> shown) {
+        answer = shown;
+        namesAtAnswer = storedNames();
+    });
     ASSERT_TRUE(wait([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, chosen.string());
-    ASSERT_TRUE(wait([&] { return storedNames() == std::vector<std::string>{"Chosen"}; }))
-        << ::testing::PrintToString(storedNames());
+    // The answer comes once the list is settled: whoever asked reads it without the first library.
+    EXPECT_EQ(namesAtAnswer, std::vector<std::string>{"Chosen"}) << ::testing::PrintToString(namesAtAnswer);
     EXPECT_TRUE(fs::exists(first / "library.json")); // forgotten, not removed
 }
 
