@@ -34,6 +34,8 @@ std::string hexLower(std::string_view bytes);
 template <std::size_t N> std::string hexLower(const std::array<std::uint8_t, N>& bytes) {
     return hexLower(bytes.data(), N);
 }
+// Whether a text is such a text of a SHA-256: 64 of "0"-"9" and "a"-"f".
+bool isSha256Hex(std::string_view text);
 
 // Standard Base64 with its "=" padding.
 std::string base64Encode(std::string_view bytes);

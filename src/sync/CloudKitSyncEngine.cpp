@@ -437,7 +437,7 @@ fs::path CloudKitSyncEngine::fetchOriginal(const std::string& fingerprint, const
                                            std::string_view nameHint) {
     using OriginalError = FolderSyncEngine::OriginalError;
     using OriginalProblem = FolderSyncEngine::OriginalProblem;
-    if (!FolderSyncEngine::isFingerprint(fingerprint)) throw OriginalError(OriginalProblem::notThere);
+    if (!isSha256Hex(fingerprint)) throw OriginalError(OriginalProblem::notThere);
     std::map<CloudRecord::ID, CloudRecord> found;
     guarded([&] { found = fetchOriginalRecord(fingerprint); });
     auto at = found.find(CloudRecord::ID{filesZone, "file-" + fingerprint});

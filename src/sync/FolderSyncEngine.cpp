@@ -922,11 +922,6 @@ std::size_t FolderSyncEngine::removeReadNotes() {
 
 // MARK: - originals
 
-bool FolderSyncEngine::isFingerprint(std::string_view text) {
-    return text.size() == 64 && std::all_of(text.begin(), text.end(),
-                                            [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 bool FolderSyncEngine::isExtension(std::string_view text) {
     return text.size() <= 16 && std::all_of(text.begin(), text.end(),
                                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
@@ -950,7 +945,7 @@ std::set<std::string> FolderSyncEngine::offerOriginals(const std::vector<std::pa
     originalsOrder.reset();
     std::set<std::string> present;
     for (const auto& [file, fingerprint] : files) {
-        if (!isFingerprint(fingerprint)) continue;
+        if (!isSha256Hex(fingerprint)) continue;
         std::string ext = lowerExtension(file);
         // An extension no machine could read back from a mailbox name travels without one.
         if (!isExtension(ext)) ext.clear();
@@ -995,7 +990,7 @@ void FolderSyncEngine::rotateOffer() {
 }
 
 std::optional<std::string> FolderSyncEngine::storedOriginalExtension(std::string_view fingerprint) const {
-    if (!isFingerprint(fingerprint)) return std::nullopt;
+    if (!isSha256Hex(fingerprint)) return std::nullopt;
     const std::string bare(fingerprint);
     for (const std::string& entry : listed(mailbox.root / "files" / bare.substr(0, 2))) {
         if (entry == bare) return std::string();
@@ -1006,7 +1001,7 @@ std::optional<std::string> FolderSyncEngine::storedOriginalExtension(std::string
 
 fs::path FolderSyncEngine::fetchInto(std::string_view fingerprint, std::string_view ext, const fs::path& folder,
                                      std::string_view nameHint, bool flushFolder) {
-    if (!isFingerprint(fingerprint) || !isExtension(ext)) throw OriginalError(OriginalProblem::notThere);
+    if (!isSha256Hex(fingerprint) || !isExtension(ext)) throw OriginalError(OriginalProblem::notThere);
     const fs::path source = mailbox.originalURL(fingerprint, ext);
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) throw OriginalError(OriginalProblem::notThere);

@@ -189,9 +189,8 @@ public:
                                const std::map<std::uint64_t, std::vector<std::uint64_t>>& outbox,
                                const std::filesystem::path& notesFolder);
 
-    // Whether a text can stand for a fingerprint (64 lower-case hexadecimal digits) or an extension
-    // (0 to 16 of "a"-"z" and "0"-"9") in a mailbox path.
-    static bool isFingerprint(std::string_view text);
+    // Whether a text can stand for an extension (0 to 16 of "a"-"z" and "0"-"9") in a mailbox path; a
+    // fingerprint there is the text of a SHA-256 (isSha256Hex).
     static bool isExtension(std::string_view text);
     // A name hint made one file name: "/" and NUL as "-", a leading "." as "-", empty as "Untitled".
     static std::string fileNameOfHint(std::string_view hint);

@@ -1,5 +1,6 @@
 #include "sync/SyncJoin.h"
 
+#include "base/Digest.h"
 #include "intake/FilePrint.h"
 #include "intake/LinkKey.h"
 #include "library/JournalDerivedIds.h"
@@ -24,13 +25,6 @@ namespace roza::SyncJoin {
 namespace {
 
 using KeySet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
-
-bool isFingerprint(std::string_view text) {
-    if (text.size() != 64) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
 
 // An address that normalises to nothing is no address: it would make every such item a copy of
 // the others.
@@ -202,7 +196,7 @@ LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& file
     local.starred = item.starred;
     local.inTrash = item.deleted;
     local.board = item.folder;
-    if (item.hash && isFingerprint(*item.hash))
+    if (item.hash && isSha256Hex(*item.hash))
         local.fingerprint = item.hash;
     else if (!item.file.empty() && files)
         local.fingerprint = sha256HexOfFileBelow(*files, item.file);

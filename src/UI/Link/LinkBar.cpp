@@ -47,6 +47,7 @@ BarFillButton::BarFillButton(Shape shape, bool clear, QWidget* parent)
     : QAbstractButton(parent), shape_(shape), clear_(clear), pressScale_(0.94, this), lit_(this) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
     connect(this, &QAbstractButton::pressed, this, [this] { pressScale_.setPressed(true); });
     connect(this, &QAbstractButton::released, this, [this] { pressScale_.setPressed(false); });
 }
@@ -75,10 +76,21 @@ bool BarFillButton::hitButton(const QPoint& pos) const {
 
 void BarFillButton::followLit() { lit_.setLit(LinkRules::barFill(pointer_, false, isEnabled(), clear_, false).lit); }
 
-void BarFillButton::enterEvent(QEnterEvent* event) {
-    pointer_ = true;
+void BarFillButton::pointerAt(const QPointF& at) {
+    const bool over = shapePath().contains(at);
+    if (over == pointer_) return;
+    pointer_ = over;
     followLit();
+}
+
+void BarFillButton::enterEvent(QEnterEvent* event) {
+    pointerAt(event->position());
     QAbstractButton::enterEvent(event);
+}
+
+void BarFillButton::mouseMoveEvent(QMouseEvent* event) {
+    pointerAt(event->position());
+    QAbstractButton::mouseMoveEvent(event);
 }
 
 void BarFillButton::leaveEvent(QEvent* event) {

@@ -47,6 +47,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
@@ -54,6 +55,8 @@ protected:
 
 private:
     QPainterPath shapePath() const;
+    // The pointer lights the button only over its shape, where a click takes it.
+    void pointerAt(const QPointF& at);
     void followLit();
 
     Shape shape_;

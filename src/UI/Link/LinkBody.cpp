@@ -1,5 +1,6 @@
 #include "UI/Link/LinkBody.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
@@ -79,6 +80,7 @@ void PageHolder::resizeEvent(QResizeEvent* event) {
 
 LoadingBar::LoadingBar(WebPage& page, QWidget* parent) : QWidget(parent), page_(&page) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    AccessibleRole::hide(this); // a decoration: the page says for itself when it has loaded
     setFixedHeight(2);
     motion_.setDuration(140);
     motion_.setEasingCurve(barCurve());

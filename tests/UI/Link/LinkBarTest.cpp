@@ -16,10 +16,13 @@ namespace {
 
 constexpr TimingCurve kGlide{0.22, 1, 0.36, 1};
 
-void pointAt(QWidget& widget, QPointF at = {4, 4}) {
+void pointAt(QWidget& widget, QPointF at) {
     QEnterEvent enter(at, at, at);
     QCoreApplication::sendEvent(&widget, &enter);
 }
+
+// The pointer comes in over the widget's middle.
+void pointAt(QWidget& widget) { pointAt(widget, QRectF(widget.rect()).center()); }
 
 void moveTo(QWidget& widget, QPointF at) {
     QMouseEvent moved(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -85,6 +88,43 @@ TEST_F(LinkBarFade, aDisabledButtonNeverLightsAndDisablingPutsTheFillOut) {
     EXPECT_NEAR(button.litFraction(), 1 - kGlide.at(0.5), 1e-9);
     FrameClock::advance(0.04);
     EXPECT_EQ(button.litFraction(), 0);
+}
+
+// A round button lights only over its circle and the wide one only over its capsule: the pointer in
+// a corner outside the shape, where a click misses, leaves the fill at rest.
+TEST_F(LinkBarFade, aButtonLightsOnlyOverItsShape) {
+    IllustrationView::setReduceMotion(true);
+    LinkBar::BarButton round(IconDrawing::close(), false, QStringLiteral("Close"));
+    LinkBar::OpenButton wide;
+    struct Case {
+        LinkBar::BarFillButton* button;
+        QPointF at;
+        bool over;
+    };
+    const double wideWidth = wide.QWidget::width(); // OpenButton::width() is the width it asks for
+    const Case cases[] = {
+        {&round, {3, 3}, false},            // the square's corner, outside the circle
+        {&round, {16, 16}, true},           // the middle
+        {&round, {16, 1}, true},            // the circle's top, inside
+        {&round, {29, 29}, false},          // the far corner
+        {&wide, {2, 2}, false},             // outside the capsule's round left end
+        {&wide, {wideWidth - 2, 2}, false}, // and its right end
+        {&wide, {wideWidth / 2, 2}, true},
+        {&wide, {16, 16}, true},
+    };
+    for (const Case& at : cases) {
+        SCOPED_TRACE(testing::Message() << at.at.x() << "," << at.at.y());
+        pointAt(*at.button, at.at);
+        EXPECT_EQ(at.button->pointer(), at.over);
+        EXPECT_EQ(at.button->litFraction(), at.over ? 1 : 0);
+        leave(*at.button);
+    }
+    // The pointer that moves on from a corner onto the circle lights it, and off it again puts it out.
+    pointAt(round, {3, 3});
+    moveTo(round, {16, 16});
+    EXPECT_EQ(round.litFraction(), 1);
+    moveTo(round, {2, 30});
+    EXPECT_EQ(round.litFraction(), 0);
 }
 
 TEST_F(LinkBarFade, reduceMotionLightsAtOnce) {

@@ -11,6 +11,7 @@
 
 #include "support/QtApp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -242,6 +243,67 @@ TEST(LinkFullView, watchingKeysIsOnceAndLetGoOnStop) {
     EXPECT_FALSE(model.watchingKeys());
     EXPECT_EQ(KeyMonitors::count(), before);
     EXPECT_EQ(model.page().phase(), WebPage::Phase::idle);
+}
+
+// The loading line is a decoration a screen reader passes over, shown or not.
+TEST(LinkFullView, theLoadingLineIsOutOfWhatAScreenReaderReads) {
+    qtApp();
+    LinkViewModel model(link("https://example.com/a")); // never started, so nothing loads
+    QWidget window;
+    auto* body = new LinkBody(model, &window);
+    body->resize(600, 400);
+    window.show();
+    ASSERT_TRUE(body->loadingBar()->isVisible());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(body->loadingBar());
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().invisible);
+}
+
+// Showing the view the holder already shows leaves it where it is; clearing gives it back to no one
+// without deleting it (it is the page's).
+TEST(LinkFullView, theHolderShowsItsViewOnceAndNeverOwnsIt) {
+    qtApp();
+    struct ParentChanges : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::ParentChange) ++count;
+            return false;
+        }
+    } changes;
+    PageHolder holder(0);
+    holder.resize(300, 200);
+    holder.QWidget::show(); // laid out as on screen
+    QWidget view;
+    view.installEventFilter(&changes);
+    holder.show(&view);
+    EXPECT_EQ(view.parentWidget(), &holder);
+    EXPECT_EQ(view.geometry(), holder.rect());
+    EXPECT_EQ(changes.count, 1);
+    holder.show(&view);
+    EXPECT_EQ(changes.count, 1); // not taken out and put back
+    holder.resize(400, 250);
+    EXPECT_EQ(view.geometry(), holder.rect()); // it follows the holder's size
+    holder.show(nullptr);
+    EXPECT_EQ(view.parentWidget(), nullptr);
+    EXPECT_EQ(holder.shown(), nullptr);
+    view.removeEventFilter(&changes);
+}
+
+// The invisible key holder keeps every key from the grid behind the link.
+TEST(LinkFullView, theKeyHolderKeepsTheKeys) {
+    qtApp();
+    struct KeysSeen : QWidget {
+        int count = 0;
+        void keyPressEvent(QKeyEvent*) override { ++count; }
+    } window;
+    auto* home = new KeyHome(&window);
+    window.show();
+    for (const int key : {Qt::Key_A, Qt::Key_Space, Qt::Key_Down}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(home, &press);
+        EXPECT_TRUE(press.isAccepted());
+    }
+    EXPECT_EQ(window.count, 0);
 }
 
 } // namespace
