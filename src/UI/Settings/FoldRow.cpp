@@ -1,5 +1,6 @@
 #include "UI/Settings/FoldRow.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
@@ -57,7 +58,7 @@ FoldRow::FoldRow(SettingsModel* settings, QString title, QString detail, bool op
     line->addWidget(chevron_);
     button_ = new AddLibraryRowStyle(label, this);
     button_->setAccessibleName(title + ": " + detail);
-    button_->setAccessibleDescription(open_ ? "Open" : "Closed");
+    AccessibleRole::setValue(button_, [this] { return open_ ? QStringLiteral("Open") : QStringLiteral("Closed"); });
     connect(button_, &QAbstractButton::clicked, this, [this] {
         const bool next = !open_;
         setOpen(next);
@@ -72,7 +73,6 @@ FoldRow::FoldRow(SettingsModel* settings, QString title, QString detail, bool op
 void FoldRow::setOpen(bool open) {
     if (open == open_) return;
     open_ = open;
-    button_->setAccessibleDescription(open_ ? "Open" : "Closed");
     chevron_->update();
 }
 

@@ -87,12 +87,19 @@ TEST_F(AITabTest, theServicesListShowsChatGPTAndClaudeWithMoreServicesClosed) {
                                   "Paste key for Claude"}));
     ASSERT_TRUE(tab.moreFold());
     EXPECT_FALSE(tab.moreFold()->isOpen());
+    // A screen reader hears the fold's title and detail, then whether it is open, as its value.
+    const auto heardValue = [&tab] {
+        return QAccessible::queryAccessibleInterface(tab.moreFold()->button())->text(QAccessible::Value);
+    };
+    EXPECT_EQ(heardValue(), "Closed");
     tab.moreFold()->button()->click();
     EXPECT_TRUE(model->chat().moreOpen());
     ASSERT_EQ(tab.serviceRows().size(), 4u);
     EXPECT_EQ(tab.serviceRows()[3]->id(), "openrouter");
-    EXPECT_EQ(tab.moreFold()->button()->accessibleName(), "More services: Gemini, OpenRouter");
-    EXPECT_EQ(tab.moreFold()->button()->accessibleDescription(), "Open");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.moreFold()->button())->text(QAccessible::Name),
+              "More services: Gemini, OpenRouter");
+    EXPECT_EQ(heardValue(), "Open");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.moreFold()->button())->role(), QAccessible::Button);
 }
 
 // Opening a fold rebuilds the services card; the old card's rows watch the chat state, so they must go
@@ -256,6 +263,37 @@ TEST_F(AITabTest, anotherAppSeenShowsInTheCardWithoutAWindowOfItsOwn) {
     ShownWindows shown;
     AIAppsCard card(*model, model->chat());
     EXPECT_EQ(shown.count, 0);
+}
+
+// Each other client's line is one element to a screen reader: its mark, name and state words are
+// heard together in the line's name, not one by one.
+TEST_F(AITabTest, anotherClientsLineIsReadAsOneElement) {
+    AIAccess::shared().noteSeen("Windsurf", wallSeconds() - 600);
+    AIAccess::shared().noteSeen("Zed", wallSeconds());
+    AIAppsCard card(*model, model->chat());
+    card.show(); // what is on screen is what a reader finds
+    AIAppsList* list = nullptr;
+    for (QWidget* child : card.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<AIAppsList*>(child)) list = found;
+    ASSERT_TRUE(list);
+    std::vector<QWidget*> lines;
+    for (QWidget* child : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->accessibleName().isEmpty()) lines.push_back(child);
+    ASSERT_EQ(lines.size(), 2u);
+    QStringList heard;
+    for (QWidget* line : lines) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(line);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::StaticText);
+        EXPECT_FALSE(element->state().invisible);
+        EXPECT_GT(element->childCount(), 0);
+        heard << element->text(QAccessible::Name);
+        for (int i = 0; i < element->childCount(); ++i)
+            EXPECT_TRUE(element->child(i)->state().invisible) << element->child(i)->text(QAccessible::Name).toStdString();
+    }
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_TRUE(heard.contains("Zed, Working")) << heard.join(" | ").toStdString();
+    EXPECT_TRUE(heard.filter("Windsurf, Used ").size() == 1) << heard.join(" | ").toStdString();
 }
 
 TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
