@@ -4,6 +4,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "bridge/AIAccess.h"
+#include "kit/design/Shapes.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"
@@ -26,12 +27,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace roza {
@@ -263,6 +269,42 @@ TEST_F(AITabTest, anotherAppSeenShowsInTheCardWithoutAWindowOfItsOwn) {
     ShownWindows shown;
     AIAppsCard card(*model, model->chat());
     EXPECT_EQ(shown.count, 0);
+}
+
+// The tile behind a service's logo has continuous corners: beside its corners, away from the logo,
+// the painted tile matches a fill of continuous corners and not one of circular corners.
+TEST_F(AITabTest, theProviderTileHasContinuousCorners) {
+    constexpr int scale = 8;
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(28 * scale, 28 * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        return image;
+    };
+    ProviderTile tile("openrouter", false);
+    const QImage shown = picture([&tile](QPainter& painter) { tile.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
+    const QRectF frame(0, 0, 28, 28);
+    const QImage continuous =
+        picture([&](QPainter& painter) { painter.fillPath(Shapes::continuousRect(frame, 8), Qt::black); });
+    QPainterPath round;
+    round.addRoundedRect(frame, 8, 8);
+    const QImage circular = picture([&](QPainter& painter) { painter.fillPath(round, Qt::black); });
+    // The fill may be see-through: a shape's coverage is scaled by the alpha of the tile's plain edge.
+    const int full = qAlpha(shown.pixel(14 * scale, 1 * scale));
+    ASSERT_GT(full, 0);
+    const auto apart = [&](const QImage& shape) {
+        double sum = 0;
+        for (int x = 0; x < 14 * scale; ++x)
+            for (int y = 0; y < 14 * scale; ++y)
+                if (x < 6 * scale || y < 6 * scale) // the logo stands in the middle, 6 points in
+                    sum += std::abs(qAlpha(shown.pixel(x, y)) - qAlpha(shape.pixel(x, y)) * full / 255.0);
+        return sum;
+    };
+    const double fromContinuous = apart(continuous), fromCircular = apart(circular);
+    EXPECT_LT(fromContinuous * 4, fromCircular) << fromContinuous << " against " << fromCircular;
 }
 
 // Each other client's line is one element to a screen reader: its mark, name and state words are
