@@ -9,6 +9,7 @@
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
+#include "platform/ThreadPriority.h"
 #include "prefs/Channel.h"
 #include "prefs/LaunchClock.h"
 
@@ -241,7 +242,7 @@ void startUp(const std::string& version, bool upkeep) {
     Importer::setConversionHook(reloadAfterConversion);
     startBridge(version);
     if (const auto root = upkeep ? writableLibraryRoot() : std::nullopt) {
-        std::thread([work = upkeepFor(*root)] { runUpkeep(work); }).detach();
+        startUpkeep(upkeepFor(*root));
     } else {
         clock.mark("sweeps-done");
     }
@@ -275,6 +276,13 @@ UpkeepWork upkeepFor(const std::filesystem::path& folder) {
     };
     work.mark = [](std::string_view name) { LaunchClock::shared().mark(name); };
     return work;
+}
+
+void startUpkeep(UpkeepWork work) {
+    std::thread([work = std::move(work)] {
+        ThreadPriority::lowerThisThreadToBackground();
+        runUpkeep(work);
+    }).detach();
 }
 
 void runUpkeep(const UpkeepWork& work) {
