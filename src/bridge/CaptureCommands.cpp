@@ -9,6 +9,7 @@
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
+#include "platform/SystemLog.h"
 #include "platform/ThreadPriority.h"
 #include "prefs/Channel.h"
 #include "prefs/LaunchClock.h"
@@ -119,7 +120,9 @@ void startBridge(const std::string& version, std::uint16_t port) {
     try {
         bridge->start();
     } catch (const BridgeListenError& error) {
-        std::fprintf(stderr, "bridge: could not listen on %d: %s\n", int(port), error.description.c_str());
+        const std::string line = "bridge: could not listen on " + std::to_string(port) + ": " + error.description;
+        std::fprintf(stderr, "%s\n", line.c_str());
+        SystemLog::notice(line); // where a failure nobody saw on a terminal can still be found
         std::lock_guard guard(sharedLock());
         troubleSlot() = BridgeTrouble{port, error.description};
         return;
