@@ -282,6 +282,11 @@ UpkeepWork upkeepFor(const std::filesystem::path& folder) {
 }
 
 void startUpkeep(UpkeepWork work) {
+    // A thread starts at the priority of the thread that makes it: the shared pools the upkeep hands
+    // work to are made first, here, so that none of them is made from the lowered thread.
+    ThreadPool::userInitiated();
+    ThreadPool::utility();
+    ThreadPool::drawing();
     std::thread([work = std::move(work)] {
         ThreadPriority::lowerThisThreadToBackground();
         runUpkeep(work);

@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "library/KnownLibrary.h"
 #include "platform/ThreadPriority.h"
 #include "prefs/Channel.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -121,7 +123,12 @@ TEST(CaptureUpkeep, theLaunchUpkeepRunsOnAThreadOfBackgroundPriority) {
     CaptureCommands::UpkeepWork work;
     work.firstPause = 0;
     work.sweeps = false;
-    work.makeMissingThumbs = [] { return std::vector<std::string>(); };
+    // As the real steps do, this upkeep hands work to the shared pools from its own thread.
+    work.makeMissingThumbs = [] {
+        ThreadPool::userInitiated().async([] {});
+        ThreadPool::utility().async([] {});
+        return std::vector<std::string>();
+    };
     work.convertVideos = [] {};
     work.thumbnailsToRedo = [] { return std::vector<std::string>(); };
     work.recogniseText = [](std::function<void()>) {};
@@ -144,6 +151,14 @@ TEST(CaptureUpkeep, theLaunchUpkeepRunsOnAThreadOfBackgroundPriority) {
     ASSERT_TRUE(seen->niceness);
     EXPECT_GE(*seen->niceness, 10);
     EXPECT_EQ(ThreadPriority::thisThreadNiceness(), before);
+    // The shared pools the upkeep gives work to keep the ordinary priority.
+    for (ThreadPool* pool : {&ThreadPool::userInitiated(), &ThreadPool::utility()}) {
+        std::promise<int> niceness;
+        pool->async([&niceness] { niceness.set_value(ThreadPriority::thisThreadNiceness()); });
+        auto answer = niceness.get_future();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), before);
+    }
 }
 
 TEST(WritableLibrary, onlyALibraryThisCopyMayChangeIsWritable) {
