@@ -285,7 +285,8 @@ TEST_F(AITabTest, theProviderTileHasContinuousCorners) {
         return image;
     };
     ProviderTile tile("openrouter", false);
-    const QImage shown = picture([&tile](QPainter& painter) { tile.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
+    const QImage shown =
+        picture([&tile](QPainter& painter) { tile.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
     const QRectF frame(0, 0, 28, 28);
     const QImage continuous =
         picture([&](QPainter& painter) { painter.fillPath(Shapes::continuousRect(frame, 8), Qt::black); });
@@ -331,7 +332,8 @@ TEST_F(AITabTest, anotherClientsLineIsReadAsOneElement) {
         EXPECT_GT(element->childCount(), 0);
         heard << element->text(QAccessible::Name);
         for (int i = 0; i < element->childCount(); ++i)
-            EXPECT_TRUE(element->child(i)->state().invisible) << element->child(i)->text(QAccessible::Name).toStdString();
+            EXPECT_TRUE(element->child(i)->state().invisible)
+                << element->child(i)->text(QAccessible::Name).toStdString();
     }
     ASSERT_EQ(heard.size(), 2);
     EXPECT_TRUE(heard.contains("Zed, Working")) << heard.join(" | ").toStdString();
