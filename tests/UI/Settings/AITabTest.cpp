@@ -105,6 +105,7 @@ TEST_F(AITabTest, theServicesListShowsChatGPTAndClaudeWithMoreServicesClosed) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.moreFold()->button())->text(QAccessible::Name),
               "More services: Gemini, OpenRouter");
     EXPECT_EQ(heardValue(), "Open");
+    EXPECT_EQ(tab.moreFold()->button()->accessibleDescription(), "Open"); // what AT-SPI carries
     EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.moreFold()->button())->role(), QAccessible::Button);
 }
 
