@@ -9,6 +9,8 @@
 #include "intake/Importer.h"
 #include "library/KnownLibrary.h"
 #include "platform/Places.h"
+#include "platform/SystemLog.h"
+#include "platform/ThreadPriority.h"
 #include "prefs/Channel.h"
 #include "prefs/LaunchClock.h"
 
@@ -118,7 +120,9 @@ void startBridge(const std::string& version, std::uint16_t port) {
     try {
         bridge->start();
     } catch (const BridgeListenError& error) {
-        std::fprintf(stderr, "bridge: could not listen on %d: %s\n", int(port), error.description.c_str());
+        const std::string line = "bridge: could not listen on " + std::to_string(port) + ": " + error.description;
+        std::fprintf(stderr, "%s\n", line.c_str());
+        SystemLog::notice(line); // where a failure nobody saw on a terminal can still be found
         std::lock_guard guard(sharedLock());
         troubleSlot() = BridgeTrouble{port, error.description};
         return;
@@ -241,7 +245,7 @@ void startUp(const std::string& version, bool upkeep) {
     Importer::setConversionHook(reloadAfterConversion);
     startBridge(version);
     if (const auto root = upkeep ? writableLibraryRoot() : std::nullopt) {
-        std::thread([work = upkeepFor(*root)] { runUpkeep(work); }).detach();
+        startUpkeep(upkeepFor(*root));
     } else {
         clock.mark("sweeps-done");
     }
@@ -275,6 +279,18 @@ UpkeepWork upkeepFor(const std::filesystem::path& folder) {
     };
     work.mark = [](std::string_view name) { LaunchClock::shared().mark(name); };
     return work;
+}
+
+void startUpkeep(UpkeepWork work) {
+    // A thread starts at the priority of the thread that makes it: the shared pools the upkeep hands
+    // work to are made first, here, so that none of them is made from the lowered thread.
+    ThreadPool::userInitiated();
+    ThreadPool::utility();
+    ThreadPool::drawing();
+    std::thread([work = std::move(work)] {
+        ThreadPriority::lowerThisThreadToBackground();
+        runUpkeep(work);
+    }).detach();
 }
 
 void runUpkeep(const UpkeepWork& work) {

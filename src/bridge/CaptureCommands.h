@@ -136,6 +136,8 @@ struct UpkeepWork {
     std::function<void(std::string_view)> mark;
 };
 UpkeepWork upkeepFor(const std::filesystem::path& folder);
+// Runs the upkeep on a thread of its own at background priority, and returns at once.
+void startUpkeep(UpkeepWork work);
 // Runs the upkeep on the calling thread, step by step; every step's error is swallowed.
 void runUpkeep(const UpkeepWork& work);
 

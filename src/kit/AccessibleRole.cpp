@@ -120,9 +120,51 @@ void give(QWidget* view, QAccessible::Role role, Press press, bool hidden, bool 
 
 void set(QWidget* view, QAccessible::Role role, Press press) { give(view, role, std::move(press), false); }
 
+namespace {
+
+// A button given a value (a fold row's "Open" or "Closed"): Qt's own button element reads none.
+class ValuedButtonElement : public QAccessibleWidget {
+public:
+    explicit ValuedButtonElement(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    QString text(QAccessible::Text kind) const override {
+        const auto* button = static_cast<const QAbstractButton*>(widget());
+        if (kind == QAccessible::Name)
+            return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+        if (kind == QAccessible::Value)
+            if (GivenValue* given = valueOf(button); given && given->value) return given->value();
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) {
+            if (widget()->isEnabled()) static_cast<QAbstractButton*>(widget())->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* makeValuedButton(const QString&, QObject* object) {
+    auto* button = qobject_cast<QAbstractButton*>(object);
+    return button && valueOf(button) ? new ValuedButtonElement(button) : nullptr;
+}
+
+} // namespace
+
 void setValue(QWidget* view, std::function<QString()> value) {
     delete valueOf(view);
     new GivenValue(view, std::move(value));
+    auto* button = qobject_cast<QAbstractButton*>(view);
+    if (!button) return;
+    installAccessibleFactory(&makeValuedButton);
+    // An element made before the button had a value gives way to the one that reads it.
+    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(button);
+        now && !dynamic_cast<ValuedButtonElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
 }
 
 namespace {

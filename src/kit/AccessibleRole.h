@@ -24,8 +24,8 @@ struct Press {
 // Gives `view` its role (and press). Best called before anything asks for the view's element; a
 // plain element made earlier is let go, so the next reader finds the new one.
 void set(QWidget* view, QAccessible::Role role, Press press = {});
-// The value the element of a view given a role (here or by its focus stop) reads, asked each time:
-// the board a field shows, the time a track stands at.
+// The value the element of a view given a role (here or by its focus stop), or of a button, reads,
+// asked each time: the board a field shows, the time a track stands at, whether a fold is open.
 void setValue(QWidget* view, std::function<QString()> value);
 // Keeps `view` out of what assistive technologies read: its element says it is invisible, as a
 // decoration over the window whose meaning another control carries.

@@ -2,7 +2,9 @@
 
 #include "base/Environment.h"
 #include "base/MainActor.h"
+#include "base/ThreadPool.h"
 #include "library/KnownLibrary.h"
+#include "platform/ThreadPriority.h"
 #include "prefs/Channel.h"
 
 #include "library/TempLibrary.h"
@@ -10,7 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 using namespace roza;
 
@@ -101,6 +108,57 @@ TEST(CaptureUpkeep, failingStepsAreSwallowedAndTheNativeFlavourNeverSweeps) {
     CaptureCommands::runUpkeep(work);
     EXPECT_EQ(upkeep.steps, (std::vector<std::string>{"thumbs", "convert", "main:", "reload", "mark sweeps-done",
                                                       "words", "main:", "idle reload", "main:", "idle reload"}));
+}
+
+// The launch's upkeep gives way to the window and the first reading of the library: its thread runs
+// at background priority, and the thread that starts it keeps its own.
+TEST(CaptureUpkeep, theLaunchUpkeepRunsOnAThreadOfBackgroundPriority) {
+    struct Seen {
+        std::mutex lock;
+        std::condition_variable ended;
+        std::optional<int> niceness;
+        bool done = false;
+    };
+    const auto seen = std::make_shared<Seen>();
+    CaptureCommands::UpkeepWork work;
+    work.firstPause = 0;
+    work.sweeps = false;
+    // As the real steps do, this upkeep hands work to the shared pools from its own thread.
+    work.makeMissingThumbs = [] {
+        ThreadPool::userInitiated().async([] {});
+        ThreadPool::utility().async([] {});
+        return std::vector<std::string>();
+    };
+    work.convertVideos = [] {};
+    work.thumbnailsToRedo = [] { return std::vector<std::string>(); };
+    work.recogniseText = [](std::function<void()>) {};
+    work.onMain = [](std::function<void()> step) { step(); };
+    work.mark = [seen](std::string_view name) {
+        if (name != "sweeps-done") return;
+        std::lock_guard guard(seen->lock);
+        seen->niceness = ThreadPriority::thisThreadNiceness();
+    };
+    work.redoPalettes = [seen] {
+        std::lock_guard guard(seen->lock);
+        seen->done = true;
+        seen->ended.notify_all();
+        return std::vector<std::string>();
+    };
+    const int before = ThreadPriority::thisThreadNiceness();
+    CaptureCommands::startUpkeep(std::move(work));
+    std::unique_lock held(seen->lock);
+    ASSERT_TRUE(seen->ended.wait_for(held, std::chrono::seconds(60), [&] { return seen->done; }));
+    ASSERT_TRUE(seen->niceness);
+    EXPECT_GE(*seen->niceness, 10);
+    EXPECT_EQ(ThreadPriority::thisThreadNiceness(), before);
+    // The shared pools the upkeep gives work to keep the ordinary priority.
+    for (ThreadPool* pool : {&ThreadPool::userInitiated(), &ThreadPool::utility()}) {
+        std::promise<int> niceness;
+        pool->async([&niceness] { niceness.set_value(ThreadPriority::thisThreadNiceness()); });
+        auto answer = niceness.get_future();
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), before);
+    }
 }
 
 TEST(WritableLibrary, onlyALibraryThisCopyMayChangeIsWritable) {

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,29 @@ TEST_F(AccessibleRoleTest, AValueIsReadEachTimeAndOutlivesANewRole) {
     QWidget plain;
     AccessibleRole::set(&plain, QAccessible::StaticText);
     EXPECT_EQ(element(plain)->text(QAccessible::Value), QString()) << "no value given, none read";
+}
+
+// A Qt button given a value (whether a fold is open) reads it, and stays a button with its name and
+// its press; an element made before the value was given gives way.
+TEST_F(AccessibleRoleTest, AButtonGivenAValueReadsItAndStaysAButton) {
+    QPushButton button("More services");
+    ASSERT_EQ(element(button)->text(QAccessible::Value), QString());
+    bool open = false;
+    int presses = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++presses; });
+    AccessibleRole::setValue(&button, [&] { return open ? QStringLiteral("Open") : QStringLiteral("Closed"); });
+    EXPECT_EQ(element(button)->role(), QAccessible::Button);
+    EXPECT_EQ(element(button)->text(QAccessible::Name), "More services");
+    EXPECT_EQ(element(button)->text(QAccessible::Value), "Closed");
+    open = true;
+    EXPECT_EQ(element(button)->text(QAccessible::Value), "Open");
+    ASSERT_TRUE(actions(button).contains(QAccessibleActionInterface::pressAction()));
+    element(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
+    button.setEnabled(false);
+    EXPECT_FALSE(actions(button).contains(QAccessibleActionInterface::pressAction()));
+    element(button)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 1);
 }
 
 TEST_F(AccessibleRoleTest, TheKitsTextsReadAsTexts) {

@@ -161,8 +161,7 @@ BoardImportJobCard::BoardImportJobCard(std::shared_ptr<BoardImportFlow> flow, QW
     error_ = BoardImportKit::hint(QString(), Colours::red11);
     for (QWidget* part : {static_cast<QWidget*>(counts_), static_cast<QWidget*>(skip_), static_cast<QWidget*>(error_)})
         part->setParent(this);
-    action_ = new ScreenButton(QString(), actionStyle(true), this);
-    action_->setFocusPolicy(Qt::NoFocus);
+    action_ = makeActionButton(true);
     setAccessibleName(QStringLiteral("Board import"));
 
     connect(board_, &QAbstractButton::clicked, this, [this] {
@@ -171,9 +170,15 @@ BoardImportJobCard::BoardImportJobCard(std::shared_ptr<BoardImportFlow> flow, QW
     connect(dismiss_, &QAbstractButton::clicked, this, [this] {
         if (auto flow = flow_.lock()) flow->jobAction(card_, "dismiss");
     });
-    connect(action_, &QAbstractButton::clicked, this, [this] {
+}
+
+ScreenButton* BoardImportJobCard::makeActionButton(bool cancel) {
+    auto* button = new ScreenButton(QString(), actionStyle(cancel), this);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QAbstractButton::clicked, this, [this] {
         if (auto flow = flow_.lock()) flow->jobAction(card_, working(card_.status) ? "cancel" : "resume");
     });
+    return button;
 }
 
 void BoardImportJobCard::setCard(const BoardImportCard& card) {
@@ -198,11 +203,7 @@ void BoardImportJobCard::setCard(const BoardImportCard& card) {
         // The look follows the state: a capsule outline for Cancel, filled for Resume and Retry.
         if (action_->buttonStyle().kind != actionStyle(runs).kind) {
             delete action_;
-            action_ = new ScreenButton(QString(), actionStyle(runs), this);
-            action_->setFocusPolicy(Qt::NoFocus);
-            connect(action_, &QAbstractButton::clicked, this, [this] {
-                if (auto held = flow_.lock()) held->jobAction(card_, working(card_.status) ? "cancel" : "resume");
-            });
+            action_ = makeActionButton(runs);
         }
         action_->setText(qt(*action));
         action_->setAccessibleName(qt(*action));

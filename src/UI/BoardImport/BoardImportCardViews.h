@@ -71,6 +71,9 @@ protected:
 private:
     // Lays the parts out at `width`; the height they take.
     int place(int width, bool move) const;
+    // The action button in the look of Cancel (an outline) or of Resume and Retry (filled), sending
+    // the job action its card's state calls for.
+    ScreenButton* makeActionButton(bool cancel);
 
     std::weak_ptr<BoardImportFlow> flow_;
     BoardImportCard card_;

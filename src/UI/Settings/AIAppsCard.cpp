@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/RelativeTime.h"
 #include "bridge/MCPStdio.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
@@ -89,6 +90,9 @@ void AIAppsList::refresh(const std::vector<AIAccess::AppState>& states, double n
             words->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its words
             row->addWidget(words);
         }
+        // A screen reader reads the line as one element, its parts combined in its name.
+        for (QWidget* part : line->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) AccessibleRole::hide(part);
+        AccessibleRole::set(line, QAccessible::StaticText);
         line->setAccessibleName(qText(lines[i].first + ", " + lines[i].second));
         stack->addWidget(line);
     }

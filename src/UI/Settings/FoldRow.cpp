@@ -1,5 +1,6 @@
 #include "UI/Settings/FoldRow.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
@@ -57,7 +58,10 @@ FoldRow::FoldRow(SettingsModel* settings, QString title, QString detail, bool op
     line->addWidget(chevron_);
     button_ = new AddLibraryRowStyle(label, this);
     button_->setAccessibleName(title + ": " + detail);
-    button_->setAccessibleDescription(open_ ? "Open" : "Closed");
+    // Whether the fold is open is the button's value; AT-SPI carries no value of a button, so a reader
+    // there hears it from the description.
+    AccessibleRole::setValue(button_, [this] { return openWord(); });
+    button_->setAccessibleDescription(openWord());
     connect(button_, &QAbstractButton::clicked, this, [this] {
         const bool next = !open_;
         setOpen(next);
@@ -72,9 +76,11 @@ FoldRow::FoldRow(SettingsModel* settings, QString title, QString detail, bool op
 void FoldRow::setOpen(bool open) {
     if (open == open_) return;
     open_ = open;
-    button_->setAccessibleDescription(open_ ? "Open" : "Closed");
+    button_->setAccessibleDescription(openWord());
     chevron_->update();
 }
+
+QString FoldRow::openWord() const { return open_ ? QStringLiteral("Open") : QStringLiteral("Closed"); }
 
 bool FoldRow::highlighted() const { return settings_ && anchor_ && settings_->highlighted() == anchor_; }
 

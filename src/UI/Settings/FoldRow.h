@@ -30,6 +30,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // "Open" or "Closed", as a screen reader says it.
+    QString openWord() const;
+
     QPointer<SettingsModel> settings_;
     std::optional<std::string> anchor_;
     std::function<void(bool)> setOpen_;

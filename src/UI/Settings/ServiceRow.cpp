@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/menu/MenuEntry.h"
 #include "kit/ScreenKit.h"
@@ -12,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace roza {
@@ -43,9 +43,7 @@ void ProviderTile::setActive(bool active) {
 void ProviderTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(tile, (active_ ? Colours::blue3 : Colours::card).color());
+    painter.fillPath(Shapes::continuousRect(QRectF(rect()), 8), (active_ ? Colours::blue3 : Colours::card).color());
     const QColor ink = (active_ ? Colours::blue9 : Colours::secondaryInk).color();
     const QRectF mark(6, 6, 16, 16);
     if (!Logos::paint(painter, mark, id_, ink)) Icon{IconDrawing::sparkle(), 16, false}.paint(painter, mark, ink);

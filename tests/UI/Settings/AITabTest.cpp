@@ -4,6 +4,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "bridge/AIAccess.h"
+#include "kit/design/Shapes.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"
@@ -26,12 +27,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace roza {
@@ -87,12 +93,20 @@ TEST_F(AITabTest, theServicesListShowsChatGPTAndClaudeWithMoreServicesClosed) {
                                   "Paste key for Claude"}));
     ASSERT_TRUE(tab.moreFold());
     EXPECT_FALSE(tab.moreFold()->isOpen());
+    // A screen reader hears the fold's title and detail, then whether it is open, as its value.
+    const auto heardValue = [&tab] {
+        return QAccessible::queryAccessibleInterface(tab.moreFold()->button())->text(QAccessible::Value);
+    };
+    EXPECT_EQ(heardValue(), "Closed");
     tab.moreFold()->button()->click();
     EXPECT_TRUE(model->chat().moreOpen());
     ASSERT_EQ(tab.serviceRows().size(), 4u);
     EXPECT_EQ(tab.serviceRows()[3]->id(), "openrouter");
-    EXPECT_EQ(tab.moreFold()->button()->accessibleName(), "More services: Gemini, OpenRouter");
-    EXPECT_EQ(tab.moreFold()->button()->accessibleDescription(), "Open");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.moreFold()->button())->text(QAccessible::Name),
+              "More services: Gemini, OpenRouter");
+    EXPECT_EQ(heardValue(), "Open");
+    EXPECT_EQ(tab.moreFold()->button()->accessibleDescription(), "Open"); // what AT-SPI carries
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tab.moreFold()->button())->role(), QAccessible::Button);
 }
 
 // Opening a fold rebuilds the services card; the old card's rows watch the chat state, so they must go
@@ -256,6 +270,75 @@ TEST_F(AITabTest, anotherAppSeenShowsInTheCardWithoutAWindowOfItsOwn) {
     ShownWindows shown;
     AIAppsCard card(*model, model->chat());
     EXPECT_EQ(shown.count, 0);
+}
+
+// The tile behind a service's logo has continuous corners: beside its corners, away from the logo,
+// the painted tile matches a fill of continuous corners and not one of circular corners.
+TEST_F(AITabTest, theProviderTileHasContinuousCorners) {
+    constexpr int scale = 8;
+    const auto picture = [](const std::function<void(QPainter&)>& paint) {
+        QImage image(28 * scale, 28 * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        return image;
+    };
+    ProviderTile tile("openrouter", false);
+    const QImage shown =
+        picture([&tile](QPainter& painter) { tile.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren); });
+    const QRectF frame(0, 0, 28, 28);
+    const QImage continuous =
+        picture([&](QPainter& painter) { painter.fillPath(Shapes::continuousRect(frame, 8), Qt::black); });
+    QPainterPath round;
+    round.addRoundedRect(frame, 8, 8);
+    const QImage circular = picture([&](QPainter& painter) { painter.fillPath(round, Qt::black); });
+    // The fill may be see-through: a shape's coverage is scaled by the alpha of the tile's plain edge.
+    const int full = qAlpha(shown.pixel(14 * scale, 1 * scale));
+    ASSERT_GT(full, 0);
+    const auto apart = [&](const QImage& shape) {
+        double sum = 0;
+        for (int x = 0; x < 14 * scale; ++x)
+            for (int y = 0; y < 14 * scale; ++y)
+                if (x < 6 * scale || y < 6 * scale) // the logo stands in the middle, 6 points in
+                    sum += std::abs(qAlpha(shown.pixel(x, y)) - qAlpha(shape.pixel(x, y)) * full / 255.0);
+        return sum;
+    };
+    const double fromContinuous = apart(continuous), fromCircular = apart(circular);
+    EXPECT_LT(fromContinuous * 4, fromCircular) << fromContinuous << " against " << fromCircular;
+}
+
+// Each other client's line is one element to a screen reader: its mark, name and state words are
+// heard together in the line's name, not one by one.
+TEST_F(AITabTest, anotherClientsLineIsReadAsOneElement) {
+    AIAccess::shared().noteSeen("Windsurf", wallSeconds() - 600);
+    AIAccess::shared().noteSeen("Zed", wallSeconds());
+    AIAppsCard card(*model, model->chat());
+    card.show(); // what is on screen is what a reader finds
+    AIAppsList* list = nullptr;
+    for (QWidget* child : card.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<AIAppsList*>(child)) list = found;
+    ASSERT_TRUE(list);
+    std::vector<QWidget*> lines;
+    for (QWidget* child : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->accessibleName().isEmpty()) lines.push_back(child);
+    ASSERT_EQ(lines.size(), 2u);
+    QStringList heard;
+    for (QWidget* line : lines) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(line);
+        ASSERT_TRUE(element);
+        EXPECT_EQ(element->role(), QAccessible::StaticText);
+        EXPECT_FALSE(element->state().invisible);
+        EXPECT_GT(element->childCount(), 0);
+        heard << element->text(QAccessible::Name);
+        for (int i = 0; i < element->childCount(); ++i)
+            EXPECT_TRUE(element->child(i)->state().invisible)
+                << element->child(i)->text(QAccessible::Name).toStdString();
+    }
+    ASSERT_EQ(heard.size(), 2);
+    EXPECT_TRUE(heard.contains("Zed, Working")) << heard.join(" | ").toStdString();
+    EXPECT_TRUE(heard.filter("Windsurf, Used ").size() == 1) << heard.join(" | ").toStdString();
 }
 
 TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
