@@ -191,15 +191,24 @@ void ChatTitleButton::leaveEvent(QEvent*) {
     update();
 }
 
+namespace {
+
+// The button is a capsule: its corners outside it are no part of it.
+bool onCapsule(const QWidget& button, QPointF point) {
+    return ToolbarShape{999, 0}.path(QRectF(button.rect())).contains(point);
+}
+
+} // namespace
+
 void ChatTitleButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return event->ignore();
+    if (event->button() != Qt::LeftButton || !onCapsule(*this, event->position())) return event->ignore();
     pressed_ = true;
     update();
 }
 
 void ChatTitleButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return event->ignore();
-    const bool inside = rect().contains(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || !pressed_) return event->ignore();
+    const bool inside = onCapsule(*this, event->position());
     pressed_ = false;
     update();
     if (inside) openMenu();

@@ -17,16 +17,21 @@ namespace roza {
 
 void SearchFocus::focus(bool selectAll) {
     SearchTextField* target = field.data();
-    if (!target || !target->window()) return;
-    target->focusAsked_ = true;
-    if (!target->hasFocus()) target->setFocus(Qt::OtherFocusReason);
-    if (target->hasFocus()) {
-        if (selectAll)
-            target->selectAll();
-        else
-            target->setCursorPosition(int(target->text().size()));
-    }
-    target->focusAsked_ = false;
+    if (!target) return;
+    target->askKeyboard();
+    if (!target->hasFocus()) return;
+    if (selectAll)
+        target->selectAll();
+    else
+        target->setCursorPosition(int(target->text().size()));
+}
+
+void SearchTextField::askKeyboard() {
+    if (hasFocus() || !window()) return;
+    focusAsked_ = true;
+    setFocus(Qt::OtherFocusReason);
+    focusAsked_ = false;
+    if (hasFocus()) setCursorPosition(int(text().size()));
 }
 
 SearchTextField::SearchTextField(SearchFocus& focus, ToolbarPlace& box, Actions actions, QWidget* parent)

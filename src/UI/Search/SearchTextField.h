@@ -60,6 +60,9 @@ public:
     // The placeholder that fits `width`: the whole text when the width is 0 or less or it fits, else
     // its longest start trimmed of spaces and tabs with "…" that fits, else nothing.
     static QString fittedPlaceholder(const QString& text, double width);
+    // Takes the keyboard as a request from code (the field turns away focus it did not ask for), the
+    // caret at the end of the text; a field that has the keyboard keeps it and its caret.
+    void askKeyboard();
     // The field's own answer to a command (after the list declined it): whether it took it.
     bool runCommand(FieldCommand command);
 

@@ -21,7 +21,9 @@ namespace roza {
 
 namespace {
 
-SearchTextField* findSearchField() {
+// The search field: the one that last reported its text, else the first in the main window.
+SearchTextField* searchField(QLineEdit* editor) {
+    if (auto* field = qobject_cast<SearchTextField*>(editor)) return field;
     QWidget* content = MainWindowSlot::content();
     return content ? content->findChild<SearchTextField*>() : nullptr;
 }
@@ -169,8 +171,7 @@ void SearchTagMenu::editingEnded(std::optional<QPointF> clickAt) {
     if (isOpen_ && clickAt && TagPicker::clickIsInside(cardFrame, *clickAt)) {
         // The click picks its row; the caret goes back into the search field meanwhile.
         QTimer::singleShot(0, this, [this] {
-            SearchTextField* field = editor ? qobject_cast<SearchTextField*>(editor.data()) : findSearchField();
-            if (field && !field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+            if (SearchTextField* field = searchField(editor.data())) field->askKeyboard();
         });
         return;
     }
@@ -207,8 +208,8 @@ void SearchTagMenu::runSnapshot(int triesLeft) {
         if (triesLeft > 0) QTimer::singleShot(200, this, [this, triesLeft] { runSnapshot(triesLeft - 1); });
         return;
     }
-    SearchTextField* field = editor ? qobject_cast<SearchTextField*>(editor.data()) : findSearchField();
-    if (field && !field->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+    SearchTextField* field = searchField(editor.data());
+    if (field) field->askKeyboard();
     if (!field || !field->hasFocus()) {
         std::cout << "[picks] the search field took no caret" << std::endl;
         return;

@@ -2,6 +2,7 @@
 
 #include "desktop/AccessibleFactories.h"
 #include "desktop/MacKeyCodes.h"
+#include "kit/AccessibleRole.h"
 #include "kit/ChoiceChip.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
@@ -140,6 +141,8 @@ public:
         setAccessibleName(text());
         setFocusPolicy(Qt::NoFocus);
         setCheckable(true);
+        // A screen reader hears the dot that is on as the selected one.
+        AccessibleRole::selectable(this, [this] { return on_; });
         setAttribute(Qt::WA_Hover);
         resize(int(side), int(side));
     }
@@ -148,6 +151,7 @@ public:
         if (on_ == on) return;
         on_ = on;
         setChecked(on);
+        AccessibleRole::selectionChanged(this);
         update();
     }
 
@@ -305,8 +309,8 @@ std::map<std::string, ColourRGB, std::less<>> FilterPanel::swatches() {
 
 FilterPanel::FilterPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
     setObjectName(QStringLiteral("filter-panel"));
-    // The three labels it draws are headings of the parts below them, and the readout a text; its
-    // controls are widgets of their own.
+    // The three labels it draws are headings of the parts below them; its controls are widgets of
+    // their own. The readout is left out: the hue bar's value already says the colour.
     PaintedParts::expose(this, QAccessible::Grouping, QStringLiteral("Filter"), [this] {
         std::vector<PaintedPart> parts;
         const char* const headings[] = {"Colour", "Type", "Date"};
@@ -318,12 +322,6 @@ FilterPanel::FilterPanel(AppModel& model, QWidget* parent) : QWidget(parent), mo
             heading.frame = qrect(layout_.labels[i]);
             parts.push_back(std::move(heading));
         }
-        PaintedPart readout;
-        readout.id = "readout";
-        readout.name = QString::fromStdString(ColourBar::readout(pick_, swatches()).value_or("Any colour"));
-        readout.role = QAccessible::StaticText;
-        readout.frame = qrect(layout_.readout);
-        parts.push_back(std::move(readout));
         return parts;
     });
     setFocusPolicy(Qt::NoFocus);

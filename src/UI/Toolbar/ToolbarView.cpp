@@ -42,7 +42,10 @@ GridRect plain(const QRectF& r) { return {r.x(), r.y(), r.width(), r.height()}; 
 
 const char* const placeNames[] = {"expand", "search", "sort", "filter", "filter-clear", "add"};
 
-// A control's host: no drawing of its own; its pointer input goes to the toolbar.
+// A control's host: no drawing of its own; its pointer input goes to the toolbar. Every control is
+// round (a capsule, or a circle for the expand button and the clear cross): the host's corners outside
+// that shape are no part of it, so a press there goes on to what lies beneath (the Filter button under
+// the cross's corners, else the band, which drags the window).
 class ControlHost : public QWidget {
 public:
     ControlHost(ToolbarView* view, Control control) : QWidget(view), view_(view), control_(control) {
@@ -52,17 +55,23 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    bool onShape(QPointF point) const { return ToolbarShape{999, 0}.path(QRectF(rect())).contains(point); }
+
 protected:
+    void resizeEvent(QResizeEvent*) override {
+        setMask(QRegion(ToolbarShape{999, 0}.path(QRectF(rect())).toFillPolygon().toPolygon()));
+    }
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) return event->ignore();
+        if (event->button() != Qt::LeftButton || !onShape(event->position())) return event->ignore();
         view_->hostPressed(control_);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return event->ignore();
-        view_->hostReleased(control_, rect().contains(event->position().toPoint()));
+        view_->hostReleased(control_, onShape(event->position()));
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
-    void enterEvent(QEnterEvent*) override { view_->hostHovered(control_, true); }
+    void mouseMoveEvent(QMouseEvent* event) override { view_->hostHovered(control_, onShape(event->position())); }
+    void enterEvent(QEnterEvent* event) override { view_->hostHovered(control_, onShape(event->position())); }
     void leaveEvent(QEvent*) override { view_->hostHovered(control_, false); }
 
 private:
@@ -310,11 +319,12 @@ void ToolbarView::hostReleased(Control control, bool inside) {
 }
 
 void ToolbarView::hostHovered(Control control, bool isOver) {
+    const std::optional<Control> before = hovered_;
     if (isOver)
         hovered_ = control;
     else if (hovered_ == control)
         hovered_.reset();
-    update();
+    if (hovered_ != before) update();
 }
 
 void ToolbarView::click(Control control) {

@@ -57,6 +57,8 @@ public:
     void hostPressed(Control control);
     void hostReleased(Control control, bool inside);
     void hostHovered(Control control, bool over);
+    // Whether the pointer is over the control's shape.
+    bool over(Control control) const { return hovered_ == control; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,7 +74,6 @@ private:
     QRectF rect(Control control) const;
     ToolButtonStyle toolStyle(Control control) const;
     bool pressed(Control control) const { return pressed_ == control; }
-    bool over(Control control) const { return hovered_ == control; }
     // The control's look as drawn now, easing towards the look of its state.
     const ButtonLook& faded(Control control, const ButtonLook& target);
 

@@ -2,15 +2,21 @@
 
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "kit/menu/MenuController.h"
 #include "library/TempLibrary.h"
+#include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
+#include "UI/Chat/ChatRail.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/ChatStarters.h"
+#include "UI/Inspector/PanelBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QRegularExpression>
 
 using namespace roza;
@@ -142,4 +148,44 @@ TEST(ChatTitleMenu, theTitleAndTheStarterRowsAreButtons) {
     EXPECT_EQ(buttons, (QStringList{"Show me the posters I saved", "Anything with the word invoice in it"}));
     EXPECT_EQ(starters.rowFrame(0).left(), 0);
     EXPECT_EQ(starters.rowFrame(0).width(), 292);
+}
+
+// The title button is a capsule: a click in a corner of its rectangle, outside it, opens no menu;
+// one inside it does.
+TEST(ChatTitleMenu, theTitleTakesClicksOnlyOnItsCapsule) {
+    Menu menu;
+    QWidget window;
+    window.resize(400, 200);
+    auto* title = new ChatTitleButton(*menu.model, &window);
+    title->setGeometry(20, 20, 120, 32);
+    window.show();
+    MenuController& menus = MenuController::shared();
+    const auto click = [&](QPointF at) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, title->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(title, &event);
+        }
+        return menus.isOpen();
+    };
+    EXPECT_FALSE(click(QPointF(1, 1)));
+    EXPECT_FALSE(click(QPointF(119, 31)));
+    EXPECT_TRUE(click(QPointF(60, 16)));
+    menus.closeAll(false);
+}
+
+// The rail's round header buttons light and take presses only inside their circle.
+TEST(ChatTitleMenu, theRailsHeaderButtonsAreRound) {
+    Menu menu;
+    AppModel model(Prefs::open(menu.folder.root / "app-prefs.json"));
+    ChatRail rail(*menu.model, model);
+    rail.resize(320, 600);
+    for (PanelButton* button : {rail.closeButton(), rail.newChatButton()}) {
+        ASSERT_NE(button, nullptr);
+        const QRectF frame(button->rect());
+        ASSERT_GT(frame.width(), 8);
+        EXPECT_FALSE(button->hits(frame.topLeft() + QPointF(0.5, 0.5)));
+        EXPECT_FALSE(button->hits(QPointF(frame.right() - 0.5, frame.bottom() - 0.5)));
+        EXPECT_TRUE(button->hits(frame.center()));
+    }
 }

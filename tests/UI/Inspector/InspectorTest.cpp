@@ -148,13 +148,15 @@ TEST_F(InspectorTest, TheExportCountKeepsItsWidthAsItsDigitsChange) {
     EXPECT_EQ(widthFor(11), widthFor(18));
 }
 
-// The footer's buttons take clicks on their shapes only: the export capsule and the copy button's
-// rounded square, not the corners of their frames.
+// The footer's buttons and the close button take clicks on their shapes only: the export capsule,
+// the copy button's rounded square and the close button's circle, not the corners of their frames.
 TEST_F(InspectorTest, TheFooterButtonsTakeClicksOnTheirShapesOnly) {
     model->setSelection({"a", "b"});
     settleMotion();
-    for (PanelButton* button : {view().footer()->exportButton(), view().footer()->copyButton()}) {
-        SCOPED_TRACE(button == view().footer()->exportButton() ? "export" : "copy");
+    auto* close = view().findChild<PanelButton*>(QStringLiteral("inspectorClose"));
+    ASSERT_NE(close, nullptr);
+    for (PanelButton* button : {view().footer()->exportButton(), view().footer()->copyButton(), close}) {
+        SCOPED_TRACE(button->objectName().toStdString());
         const QRectF frame(button->rect());
         EXPECT_FALSE(button->hits(frame.topLeft() + QPointF(0.5, 0.5)));
         EXPECT_FALSE(button->hits(QPointF(frame.right() - 0.5, frame.bottom() - 0.5)));

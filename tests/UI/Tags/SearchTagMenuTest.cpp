@@ -1,5 +1,6 @@
 #include "UI/Tags/SearchTagMenu.h"
 
+#include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
 #include "UI/Search/SearchTextField.h"
 #include "UI/Sidebar/SidebarFixture.h"
@@ -15,12 +16,34 @@ using namespace roza;
 namespace {
 
 struct SearchTagMenuTest : SidebarFixture {
+    // A search field the menu drives, in a shown window, with the keyboard; the window's other
+    // children come first.
+    SearchTextField* typingField(QWidget& window, SearchTextField::Actions& actions) {
+        auto* field = new SearchTextField(focus, box, {}, &window);
+        field->setGeometry(10, 10, 300, 24);
+        SearchTagMenu::shared().model = model.get();
+        SearchTagMenu::shared().drive(*field, actions);
+        field->setActions(actions);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        focus.focus(false);
+        return field;
+    }
+    static void type(QWidget* field, const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c);
+            QApplication::sendEvent(field, &press);
+        }
+    }
     void TearDown() override {
         SearchTagMenu::shared().close();
         SearchTagMenu::shared().model = nullptr;
         SearchTagMenu::shared().editor = nullptr;
         SidebarFixture::TearDown();
     }
+    SearchFocus focus;
+    ToolbarPlace box;
 };
 
 } // namespace
@@ -69,25 +92,16 @@ TEST_F(SearchTagMenuTest, EndingTheEditingClosesTheCardAndShutMenusTakeNoKeys) {
 TEST_F(SearchTagMenuTest, TheCaretMovingInAndOutOfTheWordOpensAndClosesTheCard) {
     showLibrary({"B"}, {"poster"});
     SearchTagMenu& menu = SearchTagMenu::shared();
-    menu.model = model.get();
     QWidget window;
     window.resize(400, 100);
-    SearchFocus focus;
-    ToolbarPlace box;
     SearchTextField::Actions actions;
-    menu.drive(*new SearchTextField(focus, box, {}, &window), actions);
-    auto* field = new SearchTextField(focus, box, actions, &window);
-    field->setGeometry(10, 10, 300, 24);
-    window.show();
-    window.activateWindow();
-    QApplication::setActiveWindow(&window);
-    focus.focus(false);
+    SearchTextField* field = typingField(window, actions);
     ASSERT_TRUE(field->hasFocus());
-    const auto key = [&](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+    const auto key = [&](int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
         QApplication::sendEvent(field, &press);
     };
-    for (QChar c : QStringLiteral("blue #po")) key(0, Qt::NoModifier, c);
+    type(field, QStringLiteral("blue #po"));
     ASSERT_TRUE(menu.isOpen());
     key(Qt::Key_Home); // the caret in "blue"
     EXPECT_FALSE(menu.isOpen());
@@ -102,4 +116,32 @@ TEST_F(SearchTagMenuTest, TheCaretMovingInAndOutOfTheWordOpensAndClosesTheCard) 
     menu.close();
     field->setText(QStringLiteral("#po"));
     EXPECT_FALSE(menu.isOpen());
+}
+
+// A click in the open card takes the keyboard from the field for a moment; the field then has it
+// back, caret at the end, so the click can pick its row and the typing goes on.
+TEST_F(SearchTagMenuTest, AClickInTheCardGivesTheKeyboardBackToTheField) {
+    showLibrary({"B"}, {"poster"});
+    SearchTagMenu& menu = SearchTagMenu::shared();
+    QWidget window;
+    window.resize(400, 300);
+    MainWindowSlot::set(&window);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(10, 200, 100, 24);
+    menu.cardFrame = QRectF(10, 40, 200, 120);
+    const QPointF inCard = QPointF(window.mapToGlobal(QPoint(100, 100)));
+    SearchTextField::Actions actions;
+    SearchTextField* field = typingField(window, actions);
+    actions.ended = [&menu, inCard] { menu.editingEnded(inCard); }; // the press lands in the card
+    field->setActions(actions);
+    ASSERT_TRUE(field->hasFocus());
+    type(field, QStringLiteral("blue #po"));
+    ASSERT_TRUE(menu.isOpen());
+    other->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(menu.isOpen());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->cursorPosition(), 8);
+    EXPECT_TRUE(menu.isOpen());
+    MainWindowSlot::set(nullptr);
 }

@@ -313,6 +313,27 @@ TEST_F(FilterPanelTest, ThePartsLabelsAreHeadings) {
     for (int i = 0; i < element->childCount(); ++i)
         if (element->child(i)->role() == QAccessible::Heading) headings << element->child(i)->text(QAccessible::Name);
     EXPECT_EQ(headings, (QStringList{"Colour", "Type", "Date"}));
+    // The readout beside the dots is out of what a reader reads: the bar's value says the colour.
+    for (int i = 0; i < element->childCount(); ++i)
+        EXPECT_NE(element->child(i)->role(), QAccessible::StaticText)
+            << element->child(i)->text(QAccessible::Name).toStdString();
+}
+
+// A neutral dot is a button a reader hears as selected while it is the pick.
+TEST_F(FilterPanelTest, TheDotThatIsOnIsTheSelectedOne) {
+    auto* panel = showPanel();
+    const auto selected = [&](const char* title) {
+        QAccessibleInterface* dot = QAccessible::queryAccessibleInterface(button(*panel, title));
+        EXPECT_NE(dot, nullptr);
+        EXPECT_EQ(dot->role(), QAccessible::Button);
+        EXPECT_EQ(dot->text(QAccessible::Name), QString::fromUtf8(title));
+        return dot->state().selectable && dot->state().selected;
+    };
+    EXPECT_TRUE(selected("Any colour"));
+    EXPECT_FALSE(selected("Grey"));
+    button(*panel, "Grey")->click();
+    EXPECT_TRUE(selected("Grey"));
+    EXPECT_FALSE(selected("Any colour"));
 }
 
 TEST_F(FilterPanelTest, TheBarIsAnAdjustableElementForAssistiveTechnologies) {

@@ -334,6 +334,44 @@ TEST_F(ToolbarViewTest, TheToolbarLaysOutItsControlsAndReportsTheirFrames) {
     EXPECT_EQ(model->view().sort, LibrarySort::name);
 }
 
+// Every control is round: a press in a corner of its host, outside the capsule or circle, neither
+// lights nor runs it; the same press inside its shape does both.
+TEST_F(ToolbarViewTest, AControlTakesThePointerOnlyInsideItsRoundShape) {
+    auto* toolbar = new ToolbarView(*model, window.get());
+    toolbar->setGeometry(0, 0, 792, 64);
+    model->setSidebarCollapsed(true);
+    window->show();
+    int searched = 0;
+    const auto keep = ToolbarView::paletteToggle;
+    ToolbarView::paletteToggle = [&] { ++searched; };
+    const auto send = [](QWidget* host, QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, at, host->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(host, &event);
+    };
+    const auto clickAt = [&](ToolbarView::Control control, QPointF at) {
+        QWidget* host = toolbar->host(control);
+        send(host, QEvent::MouseMove, at);
+        const bool lit = toolbar->over(control);
+        send(host, QEvent::MouseButtonPress, at);
+        send(host, QEvent::MouseButtonRelease, at);
+        return lit;
+    };
+    for (const ToolbarView::Control control : {ToolbarView::Control::search, ToolbarView::Control::expand}) {
+        QWidget* host = toolbar->host(control);
+        ASSERT_GT(host->height(), 8);
+        EXPECT_FALSE(clickAt(control, QPointF(1, 1)));
+        EXPECT_FALSE(clickAt(control, QPointF(host->width() - 1, host->height() - 1)));
+    }
+    EXPECT_EQ(searched, 0);
+    EXPECT_TRUE(model->sidebarCollapsed());
+    QWidget* search = toolbar->host(ToolbarView::Control::search);
+    EXPECT_TRUE(clickAt(ToolbarView::Control::search, QRectF(search->rect()).center()));
+    EXPECT_EQ(searched, 1);
+    ToolbarView::paletteToggle = keep;
+}
+
 TEST_F(ToolbarViewTest, ToolCardsOpenByTheirButtonsAndSettleWhenTheyClose) {
     // Inside the offscreen screen (800 × 600), where the cards must stay.
     window->setGeometry(0, 0, 760, 560);
