@@ -153,14 +153,14 @@ private:
     double openedAt_ = -1;        // when the entrance began; below 0 when it shows in full
     double fullAt_ = -1;          // when the full picture began to fade in; below 0 once it shows
     QTimer tick_;
-    QRegion drawn_;       // drawnArea() when the layer was last painted
-    QRectF drawnCard_;    // cardFrame() then
-    QRectF drawnCaption_; // captionFrame() then
-    QRegion asked_;       // what update() was given since
-    QuickLookFace* face_; // a child: the card's middle under an opaque picture
-    QPointer<VideoBar> videoBar_;  // a child over the face, for the video it was made for
+    QRegion drawn_;               // drawnArea() when the layer was last painted
+    QRectF drawnCard_;            // cardFrame() then
+    QRectF drawnCaption_;         // captionFrame() then
+    QRegion asked_;               // what update() was given since
+    QuickLookFace* face_;         // a child: the card's middle under an opaque picture
+    QPointer<VideoBar> videoBar_; // a child over the face, for the video it was made for
     QPointer<VideoState> barFor_;
-    QImage underneath_;   // what lies under the layer, while the entrance runs
+    QImage underneath_; // what lies under the layer, while the entrance runs
     mutable Caption caption_;
     // The card's shadow and fill for its size, drawn once.
     struct Surface {
