@@ -153,7 +153,7 @@ TEST_F(InspectorTest, TheExportCountKeepsItsWidthAsItsDigitsChange) {
 TEST_F(InspectorTest, TheFooterButtonsTakeClicksOnTheirShapesOnly) {
     model->setSelection({"a", "b"});
     settleMotion();
-    auto* close = view().findChild<PanelButton*>(QStringLiteral("inspectorClose"));
+    PanelButton* close = view().closeButton();
     ASSERT_NE(close, nullptr);
     for (PanelButton* button : {view().footer()->exportButton(), view().footer()->copyButton(), close}) {
         SCOPED_TRACE(button->objectName().toStdString());
