@@ -7,6 +7,7 @@
 #include "intake/LinkPreviews.h"
 #include "intake/PendingSaves.h"
 #include "kit/design/Spring.h"
+#include "kit/design/SurfaceRecord.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
@@ -19,7 +20,9 @@
 
 #include <QAccessible>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QPalette>
 #include <QUrl>
 #include <QWidget>
 
@@ -231,6 +234,35 @@ TEST_F(WindowDropTest, AFileDroppedOnTheWindowIsSaved) {
     ASSERT_TRUE(waitForToasts(1));
     EXPECT_EQ(shown.back().text, "Saved to All");
     EXPECT_EQ(items(), 1u);
+}
+
+// The overlay's frost blurs the window's content under it: a sharp edge of the content shows through
+// softened, and the frost is the one blur the overlay's paint asks for.
+TEST_F(WindowDropTest, TheOverlayFrostsTheContentUnderIt) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* dark = new QWidget(&window);
+    dark->setGeometry(0, 0, 200, 300);
+    dark->setAutoFillBackground(true);
+    QPalette palette = dark->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    dark->setPalette(palette);
+    model->setSidebarCollapsed(true);
+    WindowDropTarget* target = WindowDropTarget::install(&window, *model);
+    WindowDropState::shared().enter();
+    ASSERT_FALSE(target->overlay()->isHidden());
+
+    SurfaceRecord record;
+    QImage picture(target->overlay()->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        SurfaceRecord::Scope scope(record);
+        target->overlay()->render(&picture);
+    }
+    ASSERT_EQ(record.backdrops.size(), 1u);
+    EXPECT_TRUE(record.backdrops[0].sampled) << "the frost blurs what lies under the overlay";
+    EXPECT_EQ(record.backdrops[0].size, QSizeF(400, 300));
+    WindowDropState::shared().dropped();
 }
 
 TEST_F(WindowDropTest, TheProgramsOwnItemsAreRefused) {
