@@ -141,10 +141,11 @@ void DropOverlayView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity_);
     const QRectF area = rect();
-    // The frost blurs the window's content under the overlay (everything the content shows below it).
+    // The frost blurs the window's content under the overlay (everything the content shows below it),
+    // sampled a pixel a point: under a blur that wide finer pixels show nothing more, and the whole
+    // page is sampled as a drag comes in.
     if (frostStale_ && content_) {
-        frosted_ = FrostBackdrop::blurredContent(content_, FrostBackdrop::rectInSource(*this, content_, area),
-                                                 std::max(1.0, devicePixelRatioF()));
+        frosted_ = FrostBackdrop::blurredContent(content_, FrostBackdrop::rectInSource(*this, content_, area), 1);
         frostStale_ = false;
     }
     FrostBackdrop frost;

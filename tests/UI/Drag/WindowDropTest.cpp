@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "intake/LinkPreviews.h"
 #include "intake/PendingSaves.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/SurfaceRecord.h"
 #include "kit/KitTimers.h"
@@ -237,7 +238,7 @@ TEST_F(WindowDropTest, AFileDroppedOnTheWindowIsSaved) {
 }
 
 // The overlay's frost blurs the window's content under it: a sharp edge of the content shows through
-// softened, and the frost is the one blur the overlay's paint asks for.
+// the veil softened.
 TEST_F(WindowDropTest, TheOverlayFrostsTheContentUnderIt) {
     QWidget window;
     window.resize(400, 300);
@@ -249,7 +250,10 @@ TEST_F(WindowDropTest, TheOverlayFrostsTheContentUnderIt) {
     dark->setPalette(palette);
     model->setSidebarCollapsed(true);
     WindowDropTarget* target = WindowDropTarget::install(&window, *model);
+    const bool reduced = IllustrationView::reduceMotion();
+    IllustrationView::setReduceMotion(true); // shown at once, not fading in
     WindowDropState::shared().enter();
+    IllustrationView::setReduceMotion(reduced);
     ASSERT_FALSE(target->overlay()->isHidden());
 
     SurfaceRecord record;
@@ -262,6 +266,14 @@ TEST_F(WindowDropTest, TheOverlayFrostsTheContentUnderIt) {
     ASSERT_EQ(record.backdrops.size(), 1u);
     EXPECT_TRUE(record.backdrops[0].sampled) << "the frost blurs what lies under the overlay";
     EXPECT_EQ(record.backdrops[0].size, QSizeF(400, 300));
+    // The dark half shows through the veil, its edge softened: darker over it, lighter past it, and
+    // in between where the edge was.
+    const int overDark = picture.pixelColor(100, 40).lightness();
+    const int atEdge = picture.pixelColor(200, 40).lightness();
+    const int pastIt = picture.pixelColor(300, 40).lightness();
+    EXPECT_LT(overDark + 20, pastIt);
+    EXPECT_GT(atEdge, overDark + 5);
+    EXPECT_LT(atEdge + 5, pastIt);
     WindowDropState::shared().dropped();
 }
 
