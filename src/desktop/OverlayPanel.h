@@ -17,8 +17,8 @@
 // window is mapped its place is read from the server, and given to the toolkit again when they differ.
 //
 // On X the window stands on every virtual desktop and is left out of the taskbar, the pager and the
-// window switcher (a notice raised while another desktop is in front shows there, and the window is
-// never one the person cycles to): it asks for that of the window manager before each mapping.
+// window switcher (what is up as the person switches desktop goes with them, and the window is never
+// one the person cycles to): it asks for that of the window manager before each mapping.
 //
 // A Wayland compositor places every window itself and gives the keyboard to each one that opens
 // (sway centres a small one over the screen and types into it): there a panel is no window of its
