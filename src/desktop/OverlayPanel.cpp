@@ -1,5 +1,7 @@
 #include "desktop/OverlayPanel.h"
 
+#include "desktop/XcbReply.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -143,7 +146,36 @@ void OverlayPanel::keepPlaceTrue() {
     if (place && *place != geometry().topLeft()) move(*place);
 }
 
+void OverlayPanel::askForEveryDesktop() {
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection || !isWindow()) return;
+    const auto window = xcb_window_t(winId());
+    // The desktop "all" of the window-manager hints, read as the window is mapped.
+    const std::uint32_t everyDesktop = 0xFFFFFFFF;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, Xcb::atomNamed(connection, "_NET_WM_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    // Added to the states already asked for; the toolkit adds its own to these as it maps the window.
+    const xcb_atom_t stateAtom = Xcb::atomNamed(connection, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> states;
+    if (auto reply = Xcb::reply(xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr));
+        reply && reply->format == 32) {
+        const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+        states.assign(held, held + xcb_get_property_value_length(reply.get()) / 4);
+    }
+    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t state = Xcb::atomNamed(connection, name);
+        if (state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, stateAtom, XCB_ATOM_ATOM, 32,
+                        std::uint32_t(states.size()), states.data());
+    xcb_flush(connection);
+}
+
 bool OverlayPanel::event(QEvent* event) {
+    // Shown, the window is made but not yet mapped: the window manager reads these hints as it maps it.
+    if (event->type() == QEvent::Show) askForEveryDesktop();
     // The outline is set before the window is mapped and before each repaint reaches the screen.
     if (event->type() == QEvent::WinIdChange) outlineApplied_ = false; // a new window has no outline yet
     if (shaped_ && !shaping_ && (event->type() == QEvent::Show || event->type() == QEvent::UpdateRequest)) reshape();

@@ -16,6 +16,10 @@
 // then has the window at the screen's corner, and maps every drop and click on it there. So once the
 // window is mapped its place is read from the server, and given to the toolkit again when they differ.
 //
+// On X the window stands on every virtual desktop and is left out of the taskbar, the pager and the
+// window switcher (what is up as the person switches desktop goes with them, and the window is never
+// one the person cycles to): it asks for that of the window manager before each mapping.
+//
 // A Wayland compositor places every window itself and gives the keyboard to each one that opens
 // (sway centres a small one over the screen and types into it): there a panel is no window of its
 // own but lives inside the program's main window, hung from its top, where it takes no keys.
@@ -67,6 +71,8 @@ private:
     // Where the server has the window's top-left corner, in points; none off X or when it cannot say.
     std::optional<QPoint> placeOnServer() const;
     void keepPlaceTrue();
+    // Asks to stand on every desktop, out of the taskbar, the pager and window cycling (X only).
+    void askForEveryDesktop();
     // Renders the drawing aside and gives the window its outline, when it changed.
     void reshape();
     void applyOutline();

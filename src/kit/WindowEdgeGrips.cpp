@@ -1,7 +1,10 @@
 #include "kit/WindowEdgeGrips.h"
 
+#include "kit/design/Colours.h"
+
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
@@ -25,6 +28,16 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        // The window's edge: the outermost point of each side this grip lies along.
+        QPainter painter(this);
+        const QColor edge = Colours::glassEdge.color();
+        const QRect shown = rect();
+        if (edges_ & Qt::TopEdge) painter.fillRect(QRect(0, 0, shown.width(), 1), edge);
+        if (edges_ & Qt::BottomEdge) painter.fillRect(QRect(0, shown.height() - 1, shown.width(), 1), edge);
+        if (edges_ & Qt::LeftEdge) painter.fillRect(QRect(0, 0, 1, shown.height()), edge);
+        if (edges_ & Qt::RightEdge) painter.fillRect(QRect(shown.width() - 1, 0, 1, shown.height()), edge);
+    }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return event->ignore();
         if (QWindow* handle = window()->windowHandle()) handle->startSystemResize(edges_);

@@ -5,6 +5,10 @@
 // manager (QWindow::startSystemResize), which follows the pointer, snaps the window and keeps its
 // least size. They lie over the window's content, a few pixels deep, above everything inside it, and
 // go while the window is maximised or in full screen, where it is not resized by its edges.
+//
+// They also draw the window's edge, which the desktop's frame would: a one-point line along its
+// outside, so the window's bounds show over a window or a desktop of its own colour (and on a desktop
+// without a compositor, where no shadow can). It goes with them while the window fills the screen.
 
 #include <QObject>
 #include <Qt>

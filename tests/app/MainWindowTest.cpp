@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "kit/design/Colours.h"
 #include "kit/TooltipAnchor.h"
 #include "kit/WindowDragArea.h"
 #include "kit/WindowEdgeGrips.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenuBar>
 
@@ -398,6 +400,27 @@ TEST_F(MainWindowTest, TheEdgesAndCornersResizeTheWindow) {
     EXPECT_TRUE(grips->grip(Qt::RightEdge)->isVisibleTo(&window));
     window.resize(400, 300);
     EXPECT_EQ(window.size(), MainWindow::leastSize);
+}
+
+// With no frame of the desktop's, the window draws its own edge: a line of one point along its
+// outside, over the menu row, the band and the page alike, gone while the window fills the screen.
+TEST_F(MainWindowTest, TheWindowDrawsItsOwnEdgeWhileItIsWindowed) {
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    const QImage picture = window.grab().toImage();
+    const int w = window.width(), h = window.height();
+    const QColor edge = Colours::glassEdge.color();
+    for (const QPoint at : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2),
+                            QPoint(0, 0), QPoint(w - 1, h - 1), QPoint(2, 0), QPoint(0, h - 3)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        EXPECT_EQ(picture.pixelColor(at * picture.devicePixelRatio()).rgb(), edge.rgb());
+    }
+    window.showMaximized();
+    QApplication::processEvents();
+    const WindowEdgeGrips* grips = window.findChild<WindowEdgeGrips*>();
+    for (const Qt::Edges edges : {Qt::Edges(Qt::TopEdge), Qt::Edges(Qt::LeftEdge), Qt::TopEdge | Qt::LeftEdge})
+        EXPECT_FALSE(grips->grip(edges)->isVisibleTo(&window)) << "no edge along the screen's own";
 }
 
 TEST_F(MainWindowTest, TheGridFillsThePage) {

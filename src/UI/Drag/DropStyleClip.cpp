@@ -3,10 +3,7 @@
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
-#include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
-#include "kit/design/Shapes.h"
-#include "kit/design/TextStyle.h"
 #include "kit/Kit.h"
 #include "UI/Drag/LoopingVideo.h"
 #include "UI/Notch/plain/NotchRules.h"
@@ -43,48 +40,15 @@ std::optional<QString> videoPath(const std::string& style, bool dark) {
 
 bool moves() { return !IllustrationView::reduceMotion() && !Kit::drawsStill() && !DesignSystem::readSnapshotFlag(); }
 
-namespace {
-
-// A menu bar across the top with the program's icon, and the drop spot under the icon.
-void sketch(QPainter& painter, const QRectF& rect, bool box) {
-    const QRectF bar(rect.left(), rect.top(), rect.width(), 22);
-    painter.fillRect(bar, Colours::gray3.color());
-    const QPointF icon(rect.center().x() + rect.width() * 0.18, bar.center().y());
-    IconDrawing::navRoza().draw(painter, QRectF(icon.x() - 7, icon.y() - 7, 14, 14), Colours::textPrimary.color());
-    painter.setPen(Qt::NoPen);
-    QRectF spot;
-    if (box) {
-        spot = QRectF(icon.x() - 62, bar.bottom() + 14, 124, 96);
-        painter.setBrush(Colours::paperWhite.color());
-        painter.drawPath(Shapes::continuousRect(spot, 14));
-        QPen dash(Colours::blue9.color(), 1.5, Qt::DashLine);
-        painter.setPen(dash);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(Shapes::continuousRect(spot.adjusted(8, 8, -8, -8), 9));
-    } else {
-        spot = QRectF(icon.x() - 44, bar.bottom(), 88, 30);
-        painter.setBrush(Colours::paperWhite.color());
-        painter.drawPath(Shapes::continuousRect(spot.adjusted(0, -12, 0, 0), 12));
-    }
-    painter.setPen(Colours::textSecondary.color());
-    painter.setFont(TextStyle::caption.font());
-    painter.drawText(spot, Qt::AlignCenter, "Drop to save");
-}
-
-} // namespace
-
 void paint(QPainter& painter, const QRectF& rect, const std::string& style) {
     const bool dark = Appearances::current() == Appearance::dark;
     const QImage picture = still(style, dark);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!picture.isNull()) {
+    if (!picture.isNull())
         painter.drawImage(rect, picture);
-    } else {
-        painter.fillRect(rect, Colours::gray5.color());
-        painter.setClipRect(rect);
-        sketch(painter, rect, style == "box");
-    }
+    else
+        painter.fillRect(rect, Colours::gray5.color()); // the still is missing: the grey takes its place
     painter.restore();
 }
 

@@ -4,8 +4,8 @@
 // still picture of the style in the light or dark look from the resources' "drop-styles" folder,
 // stretched to the frame, with the style's movie of the same look playing over it (muted, looping)
 // while the picker shows. Under Reduce Motion and in snapshot runs the still shows alone; without a
-// still the sample is a drawn sketch of the style over the grey fill, so the two choices still read
-// apart. scripts/make-drop-styles films the stills and movies.
+// still a grey fill takes its place, under the movie when there is one. scripts/make-drop-styles
+// films the stills and movies.
 
 #include <QImage>
 #include <QObject>

@@ -106,7 +106,9 @@ DropOverlayView::DropOverlayView(AppModel& model, QWidget* content)
 void DropOverlayView::place() {
     if (!content_) return;
     const int leading = model_ && !model_->sidebarCollapsed() ? int(std::lround(model_->sidebarWidth())) : 0;
-    setGeometry(leading, 0, std::max(0, content_->width() - leading), content_->height());
+    const QRect area(leading, 0, std::max(0, content_->width() - leading), content_->height());
+    if (area != geometry()) frostStale_ = true;
+    setGeometry(area);
 }
 
 void DropOverlayView::showAnimated(bool shown) {
@@ -114,6 +116,8 @@ void DropOverlayView::showAnimated(bool shown) {
     fade_->stop();
     const double target = shown ? 1 : 0;
     if (shown) {
+        // The content under it may have changed since it last came up.
+        if (!isVisible()) frostStale_ = true;
         show();
         raise();
     }
@@ -137,10 +141,17 @@ void DropOverlayView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity_);
     const QRectF area = rect();
+    // The frost blurs the window's content under the overlay (everything the content shows below it),
+    // sampled a pixel a point: under a blur that wide finer pixels show nothing more, and the whole
+    // page is sampled as a drag comes in.
+    if (frostStale_ && content_) {
+        frosted_ = FrostBackdrop::blurredContent(content_, FrostBackdrop::rectInSource(*this, content_, area), 1);
+        frostStale_ = false;
+    }
     FrostBackdrop frost;
     frost.corner = 0;
-    frost.paint(painter, area, nullptr, {});
-    painter.fillRect(area, Colours::dropOverlayFill.color());
+    frost.paint(painter, area, frosted_);
+    painter.fillRect(area, Colours::dropVeil.color());
 
     const QString title = QStringLiteral("Drop here");
     const QString detail = QStringLiteral("Saves to Roza at once");

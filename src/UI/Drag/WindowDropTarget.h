@@ -6,6 +6,7 @@
 
 #include "UI/Drag/DropRead.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -72,6 +73,10 @@ protected:
 private:
     QPointer<AppModel> model_;
     QPointer<QWidget> content_;
+    // What the overlay frosts: the content under it, blurred once as it comes up (and again when it
+    // moves or the content resizes), kept for the frames of its fade and the rest of the drag.
+    QImage frosted_;
+    bool frostStale_ = true;
     double opacity_ = 0;
     QVariantAnimation* fade_ = nullptr;
 };

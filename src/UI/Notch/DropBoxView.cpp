@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "UI/Notch/NotchPill.h"
 
@@ -19,22 +20,6 @@ constexpr double inset = 12;
 constexpr double iconSize = 24;
 constexpr double iconGap = 8;
 constexpr double lineGap = 2;
-
-// A rounded rectangle with top corners of `top` and bottom corners of `bottom`.
-QPainterPath unevenRoundedRect(const QRectF& r, double top, double bottom) {
-    QPainterPath path;
-    path.moveTo(r.left() + top, r.top());
-    path.lineTo(r.right() - top, r.top());
-    path.arcTo(QRectF(r.right() - 2 * top, r.top(), 2 * top, 2 * top), 90, -90);
-    path.lineTo(r.right(), r.bottom() - bottom);
-    path.arcTo(QRectF(r.right() - 2 * bottom, r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 0, -90);
-    path.lineTo(r.left() + bottom, r.bottom());
-    path.arcTo(QRectF(r.left(), r.bottom() - 2 * bottom, 2 * bottom, 2 * bottom), 270, -90);
-    path.lineTo(r.left(), r.top() + top);
-    path.arcTo(QRectF(r.left(), r.top(), 2 * top, 2 * top), 180, -90);
-    path.closeSubpath();
-    return path;
-}
 
 void drawCentredText(QPainter& painter, const TextStyle& style, const std::string& text, const QRectF& line,
                      const QColor& colour) {
@@ -102,7 +87,7 @@ void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& mess
     if (over > 0) {
         const double base = painter.opacity();
         painter.setOpacity(base * over);
-        painter.fillPath(unevenRoundedRect(area, 12, 16), Colours::dropPillHover.color());
+        painter.fillPath(Shapes::unevenContinuousRect(area, 12, 16), Colours::dropPillHover.color());
         painter.setOpacity(base);
     }
     const double base = painter.opacity();

@@ -98,18 +98,16 @@ void drawMark(QPainter& painter, const NotchMessage& message, const QImage& thum
         const auto& c = *message.color;
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)));
-        painter.drawRoundedRect(swatch, 8, 8);
+        painter.drawPath(Shapes::continuousRect(swatch, 8));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Colours::dropPillSwatchEdge.color(), 1));
-        painter.drawRoundedRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+        painter.drawPath(Shapes::continuousRect(swatch.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
         return;
     }
     if (message.thumb) {
         const QRectF frame(centre.x() - 12, centre.y() - 12, 24, 24);
-        QPainterPath clip;
-        clip.addRoundedRect(frame, 8, 8);
         painter.save();
-        painter.setClipPath(clip, Qt::IntersectClip);
+        painter.setClipPath(Shapes::continuousRect(frame, 8), Qt::IntersectClip);
         painter.fillRect(frame, Colours::dropPillThumbBack.color());
         if (!thumb.isNull()) {
             // Filling the square, cropped to it.
@@ -123,7 +121,7 @@ void drawMark(QPainter& painter, const NotchMessage& message, const QImage& thum
         painter.restore();
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Colours::dropPillThumbEdge.color(), 0.5));
-        painter.drawRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 7.75, 7.75);
+        painter.drawPath(Shapes::continuousRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 7.75));
         return;
     }
     if (message.kind == NotchMessage::Kind::catchDrop) {

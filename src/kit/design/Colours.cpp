@@ -160,7 +160,7 @@ const ColourToken iconSheenBottom{{1, 1, 1, 0}, {0, 0, 0, 0.16}};
 // Veils, scrims and frost.
 const ColourToken backgroundVeil{{0.9737, 0.9737, 0.9737, 0.9}, {0.113, 0.113, 0.113, 0.9}};
 const ColourToken closeOnPicture{{0, 0, 0, 0.28}, {0, 0, 0, 0.28}};
-const ColourToken dropOverlayFill{{1, 1, 1, 0.7}, {0.1409, 0.1409, 0.1409, 0.7}};
+const ColourToken dropVeil{{1, 1, 1, 0.7}, {0.1409, 0.1409, 0.1409, 0.7}};
 const ColourToken frostInk{{0.1222, 0.1222, 0.1222, 1}, {0, 0, 0, 1}};
 const ColourToken darkFrostTint{{0.1989, 0.1989, 0.1989, 0.35}, {0.1989, 0.1989, 0.1989, 0.35}};
 

@@ -207,7 +207,7 @@ extern const ColourToken iconSheenBottom;
 // Veils, scrims and frost.
 extern const ColourToken backgroundVeil;
 extern const ColourToken closeOnPicture;
-extern const ColourToken dropOverlayFill;
+extern const ColourToken dropVeil;
 extern const ColourToken frostInk;
 extern const ColourToken darkFrostTint;
 

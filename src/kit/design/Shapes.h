@@ -14,6 +14,9 @@ namespace roza::Shapes {
 // the smooth corner would not fit along the sides, the corner is a circular arc of that radius (so a
 // capsule ends in half circles).
 QPainterPath continuousRect(const QRectF& rect, double radius);
+// The same with top corners of radius `top` and bottom corners of `bottom` (each limited to half the
+// shorter side; circular arcs where the smooth corners would not fit).
+QPainterPath unevenContinuousRect(const QRectF& rect, double top, double bottom);
 // The same rectangle grown by `by` on every side (shrunk when negative), its radius grown with it
 // (never below 0).
 QPainterPath grownRect(const QRectF& rect, double radius, double by);

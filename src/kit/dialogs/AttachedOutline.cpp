@@ -1,5 +1,6 @@
 #include "kit/dialogs/AttachedOutline.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/ShadowStyle.h"
 #include "kit/design/Shapes.h"
@@ -98,6 +99,7 @@ AttachedCardBackdrop::AttachedCardBackdrop(AttachedOutline outline, double room,
     : QWidget(parent), outline_(outline), room_(room), drawn_(std::move(drawn)) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    AccessibleRole::hide(this); // the card's drawing: its rows say what the card holds
     placeAt({0, 0});
 }
 

@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace roza {
 
@@ -197,9 +198,18 @@ void MenuController::openUnder(std::vector<MenuEntry> entries, const QRectF& con
         return; // the click that just closed this menu
     auto level = openRoot(std::move(entries), window, minWidth, maxWidth);
     if (!level) return;
-    const auto placed = MenuGeometry::placeUnder(anchor, QSizeF(level->width(), level->layout().height), bounds_, false,
-                                                 MenuGeometry::Alignment::leading);
-    if (joined && AttachedOutline::joins(anchor, placed.frame)) level->tab = anchor;
+    auto placed = MenuGeometry::placeUnder(anchor, QSizeF(level->width(), level->layout().height), bounds_, false,
+                                           MenuGeometry::Alignment::leading);
+    // Hanging flush under its button (judged on the frame rounded out to whole points), the card is
+    // drawn joined to it, its edge put exactly on the button's edge it matched.
+    const QRectF whole(placed.frame.toAlignedRect());
+    if (joined && AttachedOutline::joins(anchor, whole)) {
+        level->tab = anchor;
+        const bool startsFlush = std::abs(whole.left() - anchor.left()) < 1;
+        const double width = placed.frame.width();
+        placed.frame.moveLeft(startsFlush ? anchor.left() : anchor.right() - width);
+        if (width > 0) placed.origin.setX(std::clamp((anchor.center().x() - placed.frame.left()) / width, 0.0, 1.0));
+    }
     showLevel(level, placed);
     keyDepth_ = 0;
 }

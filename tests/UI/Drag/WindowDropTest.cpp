@@ -6,7 +6,9 @@
 #include "base/Text.h"
 #include "intake/LinkPreviews.h"
 #include "intake/PendingSaves.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
+#include "kit/design/SurfaceRecord.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
@@ -19,7 +21,9 @@
 
 #include <QAccessible>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QPalette>
 #include <QUrl>
 #include <QWidget>
 
@@ -231,6 +235,46 @@ TEST_F(WindowDropTest, AFileDroppedOnTheWindowIsSaved) {
     ASSERT_TRUE(waitForToasts(1));
     EXPECT_EQ(shown.back().text, "Saved to All");
     EXPECT_EQ(items(), 1u);
+}
+
+// The overlay's frost blurs the window's content under it: a sharp edge of the content shows through
+// the veil softened.
+TEST_F(WindowDropTest, TheOverlayFrostsTheContentUnderIt) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* dark = new QWidget(&window);
+    dark->setGeometry(0, 0, 200, 300);
+    dark->setAutoFillBackground(true);
+    QPalette palette = dark->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    dark->setPalette(palette);
+    model->setSidebarCollapsed(true);
+    WindowDropTarget* target = WindowDropTarget::install(&window, *model);
+    const bool reduced = IllustrationView::reduceMotion();
+    IllustrationView::setReduceMotion(true); // shown at once, not fading in
+    WindowDropState::shared().enter();
+    IllustrationView::setReduceMotion(reduced);
+    ASSERT_FALSE(target->overlay()->isHidden());
+
+    SurfaceRecord record;
+    QImage picture(target->overlay()->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        SurfaceRecord::Scope scope(record);
+        target->overlay()->render(&picture);
+    }
+    ASSERT_EQ(record.backdrops.size(), 1u);
+    EXPECT_TRUE(record.backdrops[0].sampled) << "the frost blurs what lies under the overlay";
+    EXPECT_EQ(record.backdrops[0].size, QSizeF(400, 300));
+    // The dark half shows through the veil, its edge softened: darker over it, lighter past it, and
+    // in between where the edge was.
+    const int overDark = picture.pixelColor(100, 40).lightness();
+    const int atEdge = picture.pixelColor(200, 40).lightness();
+    const int pastIt = picture.pixelColor(300, 40).lightness();
+    EXPECT_LT(overDark + 20, pastIt);
+    EXPECT_GT(atEdge, overDark + 5);
+    EXPECT_LT(atEdge + 5, pastIt);
+    WindowDropState::shared().dropped();
 }
 
 TEST_F(WindowDropTest, TheProgramsOwnItemsAreRefused) {

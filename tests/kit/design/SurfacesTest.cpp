@@ -78,6 +78,32 @@ TEST(ShapesTest, ContinuousCornersStayInsideTheirRectangle) {
     EXPECT_TRUE(Shapes::continuousRect(QRectF(), 4).isEmpty());
 }
 
+// Uneven corners: the top ones are those of a continuous rectangle of the top radius, the bottom ones
+// those of the bottom radius; even, it is the continuous rectangle itself.
+TEST(ShapesTest, UnevenContinuousCornersTakeEachRadiusAtItsEdge) {
+    const QRectF rect(0, 0, 160, 86);
+    EXPECT_EQ(Shapes::unevenContinuousRect(rect, 12, 12), Shapes::continuousRect(rect, 12));
+    const QPainterPath uneven = Shapes::unevenContinuousRect(rect, 12, 16);
+    const QPainterPath top = Shapes::continuousRect(rect, 12);
+    const QPainterPath bottom = Shapes::continuousRect(rect, 16);
+    int differ = 0;
+    for (double x = 0.25; x < 30; x += 0.5)
+        for (double y = 0.25; y < 30; y += 0.5) {
+            for (const QPointF at : {QPointF(x, y), QPointF(rect.right() - x, y)})
+                EXPECT_EQ(uneven.contains(at), top.contains(at)) << at.x() << "," << at.y();
+            for (const QPointF at : {QPointF(x, rect.bottom() - y), QPointF(rect.right() - x, rect.bottom() - y)}) {
+                EXPECT_EQ(uneven.contains(at), bottom.contains(at)) << at.x() << "," << at.y();
+                if (top.contains(at) != bottom.contains(at)) ++differ;
+            }
+        }
+    EXPECT_GT(differ, 0) << "the two radii make different corners";
+    // Where the smooth corners do not fit, they are circular arcs of each radius.
+    const QPainterPath low = Shapes::unevenContinuousRect(QRectF(0, 0, 160, 30), 12, 6);
+    EXPECT_FALSE(low.contains(QPointF(0.5, 0.5)));
+    EXPECT_TRUE(low.contains(QPointF(3, 27)));
+    EXPECT_FALSE(low.contains(QPointF(0.5, 29.5)));
+}
+
 TEST(ShapesTest, TopRoundedRoundsOnlyTheTopCorners) {
     const QPainterPath path = Shapes::topRounded(QRectF(0, 0, 200, 100), 16);
     EXPECT_FALSE(path.contains(QPointF(1, 1)));

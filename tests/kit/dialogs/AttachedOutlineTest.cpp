@@ -1,6 +1,7 @@
 #include "kit/dialogs/AttachedOutline.h"
 #include "support/KitClock.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 
@@ -97,6 +98,16 @@ TEST(AttachedOutline, BackdropIsToldAfterEachDrawingPass) {
     EXPECT_EQ(image.pixelColor(2 * (24 + 108), 2 * (24 + 60)).alpha(), 255);
     EXPECT_EQ(image.pixelColor(2 * (24 + 60), 2 * (24 - 16)).alpha(), 255);
     EXPECT_LT(image.pixelColor(2 * (24 - 20), 2 * (24 - 20)).alpha(), 40); // above the card: no shadow
+}
+
+// The backdrop is the card's drawing: the rows on it are what a screen reader reads, not the backdrop.
+TEST(AttachedOutline, BackdropIsOutOfWhatAScreenReaderReads) {
+    qtApp();
+    AttachedCardBackdrop backdrop({216, 120, 20, 100, 32, 12}, 24);
+    backdrop.show(); // a shown view's own element says invisible only when it is kept out
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&backdrop);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().invisible);
 }
 
 } // namespace

@@ -519,6 +519,24 @@ TEST_F(MenuControllerTest, TheClickThatClosesAControlsMenuDoesNotReopenIt) {
     EXPECT_EQ(waited, 1);
 }
 
+// A joined card that the window's edge holds back hangs less than a point past its button's end: it
+// is put exactly under the button's end, so the neck meets the button.
+TEST_F(MenuControllerTest, AJoinedCardHeldByTheWindowsEdgeIsPutFlushWithItsButton) {
+    const QRectF room = MenuController::anchorFrame(window.get());
+    const QPointF offset = MenuController::toMenu(window.get(), QRectF(0, 0, 1, 1)).topLeft();
+    // The button ends 0.6 points before the edge of the room a card may use.
+    const double end = room.right() - MenuGeometry::roomMargin - 0.6;
+    const QRectF button(end - 80 - offset.x(), 40, 80, 32);
+    controller().openUnder(cardMenu(), button, window.get(), 216, 300, true);
+    ASSERT_TRUE(controller().isOpen());
+    const QRectF onScreen = MenuController::toMenu(window.get(), button);
+    ASSERT_TRUE(card(0).tab.has_value());
+    EXPECT_DOUBLE_EQ(card(0).cardFrame.right(), onScreen.right());
+    EXPECT_DOUBLE_EQ(card(0).cardFrame.top(), onScreen.bottom() + 6);
+    EXPECT_GE(card(0).origin.x(), 0.0);
+    EXPECT_LE(card(0).origin.x(), 1.0);
+}
+
 TEST_F(MenuControllerTest, APlacedCardOpensWhereItsCallerPutsIt) {
     const QRectF bounds = MenuController::anchorFrame(window.get(), QRectF(100, 0, 400, 600));
     std::optional<QSizeF> asked;
