@@ -125,6 +125,8 @@ struct LinkChecks::State {
 LinkChecks::LinkChecks() : state_(std::make_unique<State>()) {}
 LinkChecks::~LinkChecks() { restoreWeb(); }
 
+void LinkChecks::releaseMaterial() { state_->material = LinkMaterial{}; }
+
 void LinkChecks::restoreWeb() {
     if (!state_->swapped) return;
     LiveWeb::setShared(state_->web);
