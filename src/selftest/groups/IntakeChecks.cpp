@@ -322,11 +322,7 @@ void intakeTallPictures(IntakeRun& run) {
     std::optional<LibraryItem> item;
     if (png) {
         LibraryLine::hold(run.library);
-        try {
-            item = importer.saveData(*png, sha256Hex(*png), "tall", "", ".png", std::nullopt).item;
-        } catch (const std::exception&) {
-            checkThrown("intake: saving a tall picture");
-        }
+        quietly([&] { item = importer.saveData(*png, sha256Hex(*png), "tall", "", ".png", std::nullopt).item; });
         LibraryLine::release();
     }
     if (!item) {
