@@ -17,6 +17,10 @@ void chat();
 void boardScreenChecks(); // the "boardscreens" group
 void chatUI();            // the "chatui" group
 void grid();
+// The grid autoplay checks the runner starts after the "grid" group: its preference, rules and
+// headroom, stand-alone cards playing a GIF and a short film, and their motion previews. Off the
+// main thread; moves there itself.
+void gridAutoplay();
 void settings();
 void sounds();
 void hotkeys();

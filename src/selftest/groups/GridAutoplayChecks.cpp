@@ -18,6 +18,7 @@
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "selftest/Fixtures.h"
+#include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "shell/Snapshot.h"
 #include "UI/FullView/MovingPicture.h"

@@ -356,9 +356,6 @@ void gridBandKeysAndRoutes(const GridLayouts& kept) {
     currentLibraryCheck();
 }
 
-void grid() {
-    gridBandKeysAndRoutes(gridArithmetic());
-    gridAutoplay();
-}
+void grid() { gridBandKeysAndRoutes(gridArithmetic()); }
 
 } // namespace roza::SelfTest

@@ -26,8 +26,5 @@ struct GridLayouts {
 GridLayouts gridArithmetic();
 // The rubber band, edge scroll, arrow key, route list and current library checks that follow.
 void gridBandKeysAndRoutes(const GridLayouts& kept);
-// The autoplay checks that end the group: its preference, rules and headroom, stand-alone cards
-// playing a GIF and a short film, and their motion previews. Off the main thread; moves there itself.
-void gridAutoplay();
 
 } // namespace roza::SelfTest

@@ -27,7 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -123,19 +122,12 @@ void intakeLibraryReads() {
         if (reading.manifest().items.empty()) return std::nullopt;
         return reading.manifest().items.front().title;
     };
-    try {
-        store.save(Manifest::parse(oneItemLibrary("First")));
-    } catch (const std::exception&) {
-        checkThrown("intake: saving the first list");
-    }
+    // A failed write leaves the reads below to fail the check.
+    quietly([&] { store.save(Manifest::parse(oneItemLibrary("First"))); });
     const auto first = firstTitle();
     writeQuietly(library / "library.json", oneItemLibrary("Other"));
     const auto other = firstTitle();
-    {
-        // Rewritten in place: the same file with new content.
-        std::ofstream out(library / "library.json", std::ios::binary | std::ios::trunc);
-        out << oneItemLibrary("Third");
-    }
+    writeInPlace(library / "library.json", oneItemLibrary("Third"));
     const auto third = firstTitle();
     LibraryLine::hold(library);
     try {
@@ -204,14 +196,12 @@ void intakeIconPaint() {
     const fs::path library = makeTempLibrary("icon-paint");
     writeQuietly(library / "star.svg", kStarFile);
     std::optional<std::string> id;
-    try {
+    quietly([&] {
         const auto items = IconPaint::ingest({(library / "star.svg").string()}, std::string("icon"), std::nullopt,
                                              std::nullopt, LibraryStore(library))
                                .items;
         if (!items.empty()) id = items.front().id;
-    } catch (const std::exception&) {
-        checkThrown("intake: saving an icon");
-    }
+    });
     const auto saved = id ? itemWithId(library, *id) : std::nullopt;
     check("an icon styled on <svg> is saved with its stroke",
           saved && saved->kind == "icon" && saved->rare().path == std::string(kStyledStar));
@@ -229,11 +219,7 @@ void intakeIconPaint() {
                     R"(<path d="M12 3l2.6 5.6 6.1.7-4.5 4.2 1.2 6L12 16.6 6.6 19.5l1.2-6-4.5-4.2 6.1-.7z"/>)";
                 blank = item;
             }
-        try {
-            store.save(manifest);
-        } catch (const std::exception&) {
-            checkThrown("intake: saving the list with the icon's path");
-        }
+        quietly([&] { store.save(manifest); });
         LibraryLine::release();
     } catch (const std::exception&) {
         LibraryLine::release();
@@ -257,15 +243,14 @@ void intakeDrops(IntakeRun& run) {
     writeQuietly(drop / "shot.png", shot);
     writeQuietly(drop / "notes.txt", "x");
     auto notices = std::make_shared<std::vector<Importer::Notice>>();
-    const auto kept = Importer::setOnNotice([notices](const Importer::Notice& notice) { notices->push_back(notice); });
+    run.keptNoticeSink =
+        Importer::setOnNotice([notices](const Importer::Notice& notice) { notices->push_back(notice); });
     const Importer importer(run.library);
 
     Importer::ImportResult first;
-    try {
+    quietly([&] {
         first = importer.importFilesAndFinish({(drop / "shot.png").string(), (drop / "notes.txt").string()});
-    } catch (const std::exception&) {
-        checkThrown("intake: importing a picture and a note");
-    }
+    });
     const LibraryItem* picture = first.items.empty() ? nullptr : &first.items.front();
     check("a picture is saved with its size, fingerprint and origin",
           picture && picture->width == 40 && picture->height == 30 && picture->hash &&
@@ -275,11 +260,7 @@ void intakeDrops(IntakeRun& run) {
     check("a file Roza does not keep is named, not saved", first.turnedAway == std::vector<std::string>{"notes.txt"});
 
     Importer::ImportResult again;
-    try {
-        again = importer.importFilesAndFinish({(drop / "shot.png").string()});
-    } catch (const std::exception&) {
-        checkThrown("intake: importing the picture again");
-    }
+    quietly([&] { again = importer.importFilesAndFinish({(drop / "shot.png").string()}); });
     const std::string token = again.duplicates.empty() ? std::string() : again.duplicates.front().token;
     check("the same bytes again wait in pending/",
           again.items.empty() && !token.empty() && fs::exists(run.library / "pending" / token / "shot.png", ignored));
@@ -288,31 +269,21 @@ void intakeDrops(IntakeRun& run) {
           }));
 
     bool keptOld = false;
-    try {
+    quietly([&] {
         if (!token.empty()) importer.discardPending({token}, false);
         keptOld = !token.empty() && !fs::exists(run.library / "pending" / token, ignored) &&
                   Importer::liveItems(LibraryStore(run.library)) == 2;
-    } catch (const std::exception&) {
-        checkThrown("intake: keeping the old picture");
-    }
+    });
     check("Keep it throws the new one away", keptOld);
 
     const auto before = PendingSaves::shared().ids();
     Importer::SaveResult held;
-    try {
-        held = importer.saveMediaData(shot, "Paste: one", "Pasted", "png", std::nullopt);
-    } catch (const std::exception&) {
-        checkThrown("intake: saving a pasted picture");
-    }
+    quietly([&] { held = importer.saveMediaData(shot, "Paste: one", "Pasted", "png", std::nullopt); });
     std::vector<std::string> staged;
     for (const auto& id : PendingSaves::shared().ids())
         if (std::find(before.begin(), before.end(), id) == before.end()) staged.push_back(id);
     std::vector<LibraryItem> replaced;
-    try {
-        replaced = importer.discardPending(staged, true);
-    } catch (const std::exception&) {
-        checkThrown("intake: replacing the old picture with the new one");
-    }
+    quietly([&] { replaced = importer.discardPending(staged, true); });
     const LibraryReading reading(run.library);
     const auto& items = reading.manifest().items;
     const auto trashed =
@@ -327,26 +298,21 @@ void intakeDrops(IntakeRun& run) {
     const auto newPicture = std::find_if(items.begin(), items.end(),
                                          [](const LibraryItem& item) { return !item.deleted && item.kind == "image"; });
     std::vector<std::string> colours;
-    try {
+    quietly([&] {
         if (newPicture != items.end()) colours = importer.paletteOf(newPicture->id);
-    } catch (const std::exception&) {
-        checkThrown("intake: reading the new picture's colours");
-    }
+    });
     check("its colours are worked out and kept", colours.size() == 1);
 
     std::vector<std::string> missing, made;
     if (!replaced.empty()) {
         fs::remove(run.library / "thumbs" / (replaced.front().file + ".grid.v1.jpg"), ignored);
-        try {
+        quietly([&] {
             missing = importer.missingGridThumbs();
             made = importer.makeMissingThumbs();
-        } catch (const std::exception&) {
-            checkThrown("intake: sweeping for missing grid thumbnails");
-        }
+        });
     }
     check("the grid sweep makes what is missing",
           !replaced.empty() && missing == std::vector<std::string>{replaced.front().file} && made.size() == 1);
-    Importer::setOnNotice(kept);
 }
 
 void intakeTallPictures(IntakeRun& run) {
@@ -356,11 +322,7 @@ void intakeTallPictures(IntakeRun& run) {
     std::optional<LibraryItem> item;
     if (png) {
         LibraryLine::hold(run.library);
-        try {
-            item = importer.saveData(*png, sha256Hex(*png), "tall", "", ".png", std::nullopt).item;
-        } catch (const std::exception&) {
-            checkThrown("intake: saving a tall picture");
-        }
+        quietly([&] { item = importer.saveData(*png, sha256Hex(*png), "tall", "", ".png", std::nullopt).item; });
         LibraryLine::release();
     }
     if (!item) {
@@ -584,8 +546,7 @@ void intake() {
     intakeSizes();
     intakePaletteSizes();
     intakeMovingPictures();
-    intakePalettes();
-    intakeSavedPalettes();
+    intakeSavedPalettes(intakePalettes());
     intakeWords();
     intakeLibraryReads();
     intakeLooks();
@@ -611,6 +572,8 @@ void intake() {
     mediaLimitCheck();
     designChecks();
     entityChecks();
+    Importer::setOnNotice(run.keptNoticeSink);
+    links.releaseMaterial();
     removeQuietly(run.library);
     links.restoreWeb();
 }

@@ -112,17 +112,19 @@ void handover() {
     const KnownLibrary known{"library2", second, "ROZA_LIBRARY"};
     auto launch = Prefs::open(work / "launch" / "prefs.json");
     {
+        // Under Roza Native's identity only a hand-over file the environment names comes across.
         Channel::BundleIdOverride native{Channel::native().id};
         check("at launch, Roza Native's own identity takes nothing over",
               !Handover::atLaunch(*launch, EnvironmentTable{}, known));
+        const EnvironmentTable environment = {{"ROZA_HANDOVER", file.string()}, {"ROZA_LIBRARY", second.string()}};
+        auto first = Handover::atLaunch(*launch, environment, known);
+        bool starred = isStarred(second, "f1");
+        bool chatsThere = fs::exists(work / "launch" / "chats.json", ignored);
+        auto again = Handover::atLaunch(*launch, environment, known);
+        check("at launch, a handover file comes across once",
+              first == std::optional<std::string>("2 Saved, 2 recently used, 1 chats") && starred && chatsThere &&
+                  !again);
     }
-    const EnvironmentTable environment = {{"ROZA_HANDOVER", file.string()}, {"ROZA_LIBRARY", second.string()}};
-    auto first = Handover::atLaunch(*launch, environment, known);
-    bool starred = isStarred(second, "f1");
-    bool chatsThere = fs::exists(work / "launch" / "chats.json", ignored);
-    auto again = Handover::atLaunch(*launch, environment, known);
-    check("at launch, a handover file comes across once",
-          first == std::optional<std::string>("2 Saved, 2 recently used, 1 chats") && starred && chatsThere && !again);
 
     removeFolder(work);
 }

@@ -125,6 +125,8 @@ struct LinkChecks::State {
 LinkChecks::LinkChecks() : state_(std::make_unique<State>()) {}
 LinkChecks::~LinkChecks() { restoreWeb(); }
 
+void LinkChecks::releaseMaterial() { state_->material = LinkMaterial{}; }
+
 void LinkChecks::restoreWeb() {
     if (!state_->swapped) return;
     LiveWeb::setShared(state_->web);
@@ -177,26 +179,23 @@ fs::path LinkChecks::run(const std::function<fs::path()>& makeIntakeLibrary) {
     check("a page's cover picture is fetched and thumbnailed before the save",
           state_->material.previewImage && state_->material.previewImage->ends_with(".preview.png.thumb.v2.jpg"));
     {
+        // A save that throws fails its check.
         bool ok = false;
-        try {
+        quietly([&] {
             auto saved = LinkSaves::saveLinkWithMaterial(library, kExampleHost, page, "Pasted", std::string("Links"),
                                                          {"a"}, std::string(" hi "), state_->material);
             ok = saved.item && saved.item->title == "A & B" && saved.item->rare().previewTitle == "A & B" &&
                  saved.item->folder == "Links";
-        } catch (...) {
-            checkThrown("link: saving the page");
-        }
+        });
         check("the link takes the page's own name", ok);
     }
     check("a redirect to the local network is refused", !LiveWeb::fetchPage(at(kExampleHost, "/hop")));
     {
         bool ok = false;
-        try {
+        quietly([&] {
             auto again = LinkSaves::saveLinkAddress(library, "x", "https://EXAMPLE.COM/page/#top", "Pasted");
             ok = !again.item && again.heldBack;
-        } catch (...) {
-            checkThrown("link: saving the same address again");
-        }
+        });
         check("the same address again is held back", ok);
     }
     return library;

@@ -19,6 +19,8 @@ public:
     // holding the one link saved here.
     std::filesystem::path run(const std::function<std::filesystem::path()>& makeIntakeLibrary);
     void restoreWeb();
+    // Lets go of the fetched link material kept since the link saves.
+    void releaseMaterial();
 
 private:
     struct State;
