@@ -1,5 +1,6 @@
 #include "UI/Chat/ChatRail.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
@@ -42,6 +43,7 @@ PanelButton* headerButton(const IconDrawing& icon, const QString& label, std::fu
         },
         std::move(action), parent);
     button->setAccessibleName(label);
+    button->setHitCorner(kButton / 2); // its plate's circle, not the square's corners
     return button;
 }
 
@@ -118,6 +120,8 @@ std::set<std::string>& ChatRail::forcedHover() {
 ChatRail::ChatRail(ChatScreenModel& chat, AppModel& model, QWidget* parent)
     : QWidget(parent), chat_(chat), model_(model) {
     setObjectName("chatRail");
+    // One container a screen reader enters, named for the rail.
+    AccessibleRole::set(this, QAccessible::Grouping);
     setAccessibleName(QStringLiteral("Ask AI"));
     setAttribute(Qt::WA_NoSystemBackground);
     header_ = new Header(*this);
