@@ -17,7 +17,7 @@
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Toolbar/PanelTopLine.h"
-#include "UI/Toolbar/ToolbarStyles.h"
+#include "UI/Toolbar/ToolbarIconButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,16 +34,14 @@ constexpr double kButton = 32;
 PanelButton* headerButton(const IconDrawing& icon, const QString& label, std::function<void()> action,
                           QWidget* parent) {
     const std::string key = label.toStdString();
-    auto* button = new PanelButton(
-        [&icon, key](QPainter& painter, const QRectF& rect, const PanelButton& self) {
-            const ToolbarIconButtonStyle style{false, ChatRail::forcedHovered(key) ? std::optional(true) : std::nullopt,
-                                               true, kButton};
-            paintRoundIconButton(painter, rect, style.look(self.pressed(), self.hovering()), icon,
-                                 QRectF(rect.center() - QPointF(9, 9), QSizeF(18, 18)));
+    auto* button = new ToolbarIconButton(
+        icon,
+        [key] {
+            return ToolbarIconButtonStyle{false, ChatRail::forcedHovered(key) ? std::optional(true) : std::nullopt,
+                                          true, kButton};
         },
         std::move(action), parent);
     button->setAccessibleName(label);
-    button->setHitCorner(kButton / 2); // its plate's circle, not the square's corners
     return button;
 }
 
