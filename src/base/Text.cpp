@@ -340,13 +340,15 @@ std::string fullUppercased(std::string_view text) {
     return mappedCase(text, ucasemap_utf8ToUpper);
 }
 
-std::vector<std::string> words(std::string_view text) {
+namespace {
+
+template <class Separates> std::vector<std::string> runsBetween(std::string_view text, Separates&& separates) {
     std::vector<std::string> out;
     std::size_t start = 0;
     bool inWord = false;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t here = at;
-        bool separator = isWordSeparator(decodeUtf8At(text, at));
+        bool separator = separates(decodeUtf8At(text, at));
         if (separator && inWord) {
             out.emplace_back(text.substr(start, here - start));
             inWord = false;
@@ -358,6 +360,12 @@ std::vector<std::string> words(std::string_view text) {
     if (inWord) out.emplace_back(text.substr(start));
     return out;
 }
+
+} // namespace
+
+std::vector<std::string> words(std::string_view text) { return runsBetween(text, isWordSeparator); }
+
+std::vector<std::string> whiteSpaceWords(std::string_view text) { return runsBetween(text, isWhiteSpace); }
 
 bool bytesContain(Bytes haystack, Bytes needle) {
     if (needle.empty()) return true;

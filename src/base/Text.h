@@ -64,6 +64,8 @@ std::string fullUppercased(std::string_view text);
 
 // The maximal runs of non-separator scalars, in order.
 std::vector<std::string> words(std::string_view text);
+// The maximal runs of scalars without the White_Space property, in order.
+std::vector<std::string> whiteSpaceWords(std::string_view text);
 
 // True when the needle occurs in the haystack (an empty needle always does).
 bool bytesContain(Bytes haystack, Bytes needle);

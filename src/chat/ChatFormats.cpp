@@ -8,11 +8,6 @@ namespace roza {
 
 namespace {
 
-std::string withoutTrailingSlashes(std::string text) {
-    while (!text.empty() && text.back() == '/') text.pop_back();
-    return text;
-}
-
 const std::string* stringMember(const JSONValue& value, std::string_view key) {
     const JSONValue* member = value.valueForKey(key);
     return member ? member->stringValue() : nullptr;
@@ -28,6 +23,11 @@ const std::vector<std::string>& ChatPoster::loopbackHosts() {
 bool ChatPoster::isLoopbackHost(std::string_view host) {
     const auto& hosts = loopbackHosts();
     return std::find(hosts.begin(), hosts.end(), host) != hosts.end();
+}
+
+std::string ChatPoster::withoutTrailingSlashes(std::string base) {
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
 }
 
 bool ChatPoster::isAnthropic(std::string_view base) {

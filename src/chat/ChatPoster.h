@@ -48,6 +48,8 @@ struct ChatPoster {
     static bool isLoopbackHost(std::string_view host);
 
     static bool isAnthropic(std::string_view base);
+    // A base address without the "/" at its end, however many there are.
+    static std::string withoutTrailingSlashes(std::string base);
     // The request address for a base address.
     static std::string endpoint(std::string_view base);
     static std::vector<ChatRequest::Header> headers(bool anthropic, const std::optional<std::string>& key);

@@ -8,15 +8,6 @@
 
 namespace roza {
 
-namespace {
-
-// The line breaks, which the history query keeps at its ends.
-bool isNewline(Scalar c) {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-} // namespace
-
 const ChatSession* ChatScreenState::current() const { return currentId ? session(*currentId) : nullptr; }
 
 ChatSession* ChatScreenState::session(std::string_view id) {
@@ -38,8 +29,8 @@ bool ChatScreenState::blank() const {
 bool ChatScreenState::canSend() const { return phase == ChatPhase::ready && !streaming && !trimmed(input).empty(); }
 
 std::vector<const ChatSession*> ChatScreenState::filteredSessions() const {
-    const std::string query =
-        fullLowercased(trimmedWhere(historyQuery, [](Scalar c) { return isWhiteSpace(c) && !isNewline(c); }));
+    // Blanks and tabs go from its ends; a line break there stays part of it.
+    const std::string query = fullLowercased(trimmedWhere(historyQuery, isBlank));
     std::vector<const ChatSession*> out;
     out.reserve(sessions.size());
     for (const ChatSession& chat : sessions) {

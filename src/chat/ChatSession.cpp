@@ -154,7 +154,7 @@ std::optional<std::string> ChatSession::preview() const {
     for (const ChatMessage& message : messages) {
         if (message.role != ChatMessage::Role::assistant || message.error) continue;
         std::string out;
-        for (const std::string& word : words(inlineMarkdownText(message.content))) {
+        for (const std::string& word : whiteSpaceWords(inlineMarkdownText(message.content))) {
             if (!out.empty()) out += ' ';
             out += word;
         }

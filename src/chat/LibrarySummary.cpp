@@ -267,12 +267,15 @@ std::string Chat::librarySummary(std::string_view question, const LibraryReading
     const ItemList& items = manifest.items;
     const std::string q = " " + plainText(question) + " ";
 
-    // What the question asks: a board by name or the one shown, a span of time, words.
+    // What the question asks: a board by name or the one shown, a span of time, words. A name is
+    // looked for in the question's canonical form, so an accent typed as one character or as a letter
+    // and its mark names the same board; of two named boards the one of more characters wins.
     const std::string* named = nullptr;
     std::size_t namedLength = 0;
+    const std::string canonicalQ = nfc(q);
     for (const std::string& name : manifest.folders) {
-        if (!contains(q, " " + plainText(name) + " ")) continue;
-        const std::size_t length = scalarCount(name);
+        if (!contains(canonicalQ, " " + nfc(plainText(name)) + " ")) continue;
+        const std::size_t length = characterCount(name);
         if (!named || length > namedLength) {
             named = &name;
             namedLength = length;

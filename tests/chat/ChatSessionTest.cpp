@@ -226,6 +226,10 @@ TEST(ChatSession, previewOfTheFirstAnswer) {
               "real answer");
     EXPECT_EQ(chat({said(Role::assistant, " \n "), said(Role::assistant, "later")}).preview(), std::nullopt);
     EXPECT_EQ(chat({said(Role::user, "only a question")}).preview(), std::nullopt);
+    // Words part at every white-space character, the next-line control too; a zero-width no-break
+    // space is no white space and stays inside its word.
+    EXPECT_EQ(chat({said(Role::assistant, "one\u0085two\u3000three\u2028four")}).preview(), "one two three four");
+    EXPECT_EQ(chat({said(Role::assistant, "a\ufeffb c")}).preview(), "a\ufeffb c");
 }
 
 TEST(ChatSession, inlineMarkdownLosesItsMarkup) {

@@ -132,6 +132,22 @@ TEST(LibrarySummary, namedBoards) {
     EXPECT_FALSE(hasLineStarting(lines, "Boards and how many"));
 }
 
+TEST(LibrarySummary, aBoardIsNamedByItsCharactersWhateverFormItsAccentsTake) {
+    // "éé" written as letters with combining marks: two characters, four scalars.
+    const std::string decomposed = "e\u0301e\u0301";
+    const SummaryLibrary library({{"d1", "image", utc(2025, 1, 1), decomposed}, {"b1", "font", utc(2025, 1, 2), "abc"}},
+                                 {decomposed, "abc"});
+    // Both boards are named; "abc" has more characters, though fewer scalars.
+    auto lines = library.lines("what is on abc and " + decomposed);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Board \"abc\": 1 saves (1 font).");
+    // The accents typed as single characters name the same board.
+    lines = library.lines("what is on the \u00e9\u00e9 board");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "Board \"" + decomposed + "\": 1 saves (1 picture).");
+    EXPECT_FALSE(hasLineStarting(lines, "Boards and how many"));
+}
+
 TEST(LibrarySummary, thisBoard) {
     const SummaryLibrary library({{"p1", "image", utc(2025, 1, 1), "Posters"}, {"x", "link", utc(2025, 1, 2)}},
                                  {"Posters", "Other"});

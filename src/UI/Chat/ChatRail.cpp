@@ -1,5 +1,6 @@
 #include "UI/Chat/ChatRail.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
@@ -16,7 +17,7 @@
 #include "UI/Inspector/PanelBlocks.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Toolbar/PanelTopLine.h"
-#include "UI/Toolbar/ToolbarStyles.h"
+#include "UI/Toolbar/ToolbarIconButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,12 +34,11 @@ constexpr double kButton = 32;
 PanelButton* headerButton(const IconDrawing& icon, const QString& label, std::function<void()> action,
                           QWidget* parent) {
     const std::string key = label.toStdString();
-    auto* button = new PanelButton(
-        [&icon, key](QPainter& painter, const QRectF& rect, const PanelButton& self) {
-            const ToolbarIconButtonStyle style{false, ChatRail::forcedHovered(key) ? std::optional(true) : std::nullopt,
-                                               true, kButton};
-            paintRoundIconButton(painter, rect, style.look(self.pressed(), self.hovering()), icon,
-                                 QRectF(rect.center() - QPointF(9, 9), QSizeF(18, 18)));
+    auto* button = new ToolbarIconButton(
+        icon,
+        [key] {
+            return ToolbarIconButtonStyle{false, ChatRail::forcedHovered(key) ? std::optional(true) : std::nullopt,
+                                          true, kButton};
         },
         std::move(action), parent);
     button->setAccessibleName(label);
@@ -119,6 +119,8 @@ std::set<std::string>& ChatRail::forcedHover() {
 ChatRail::ChatRail(ChatScreenModel& chat, AppModel& model, QWidget* parent)
     : QWidget(parent), chat_(chat), model_(model) {
     setObjectName("chatRail");
+    // One container a screen reader enters, named for the rail.
+    AccessibleRole::set(this, QAccessible::Grouping);
     setAccessibleName(QStringLiteral("Ask AI"));
     setAttribute(Qt::WA_NoSystemBackground);
     header_ = new Header(*this);

@@ -22,7 +22,7 @@
 #include "UI/Inspector/PictureWell.h"
 #include "UI/Inspector/StackWell.h"
 #include "UI/Toolbar/PanelTopLine.h"
-#include "UI/Toolbar/ToolbarStyles.h"
+#include "UI/Toolbar/ToolbarIconButton.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,11 +74,10 @@ InspectorView::InspectorView(AppModel& model, bool shown, QWidget* parent)
     : QWidget(parent), model_(model), shown_(shown), kept_(std::make_unique<KeptPicks>()) {
     setObjectName("inspectorView");
     auto* row = new TopLineRow;
-    const ToolbarIconButtonStyle closeStyle{false, std::nullopt, true, 32};
-    close_ = new PanelButton(
-        [closeStyle](QPainter& painter, const QRectF& rect, const PanelButton& button) {
-            paintRoundIconButton(painter, rect, closeStyle.look(button.pressed(), button.hovering()),
-                                 IconDrawing::close(), rect);
+    close_ = new ToolbarIconButton(
+        IconDrawing::close(),
+        [] {
+            return ToolbarIconButtonStyle{false, std::nullopt, true, 32};
         },
         [] { Command::perform(Command::toggleInspector); }, row);
     close_->setObjectName("inspectorClose");

@@ -176,6 +176,19 @@ TEST_F(InspectorTest, TheFooterButtonsTakeClicksOnTheirShapesOnly) {
     }
 }
 
+// The header's close button is round: its circle takes the pointer, the corners of its square do not.
+TEST_F(InspectorTest, TheCloseButtonTakesClicksOnItsCircleOnly) {
+    model->setSelection({"a"});
+    settleMotion();
+    PanelButton* close = view().closeButton();
+    const QRectF frame(close->rect());
+    ASSERT_EQ(frame.size(), QSizeF(32, 32));
+    EXPECT_FALSE(close->hits(QPointF(2, 2)));
+    EXPECT_FALSE(close->hits(QPointF(frame.right() - 2, frame.bottom() - 2)));
+    EXPECT_TRUE(close->hits(frame.center()));
+    EXPECT_TRUE(close->hits(QPointF(frame.center().x(), 1)));
+}
+
 TEST_F(InspectorTest, TheFullViewKeepsTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
     EXPECT_FALSE(Screens::coversWindow());
     Viewer::shared().openFull("a");
