@@ -42,7 +42,6 @@ PanelButton* headerButton(const IconDrawing& icon, const QString& label, std::fu
         },
         std::move(action), parent);
     button->setAccessibleName(label);
-    button->setHitCorner(999); // round: its corners outside the plate are no part of it
     return button;
 }
 

@@ -81,7 +81,6 @@ InspectorView::InspectorView(AppModel& model, bool shown, QWidget* parent)
         },
         [] { Command::perform(Command::toggleInspector); }, row);
     close_->setObjectName("inspectorClose");
-    close_->setHitCorner(999); // round: its corners outside the plate are no part of it
     close_->setAccessibleName(QStringLiteral("Close"));
     close_->setTooltip(QStringLiteral("Close"));
     close_->setStop({"inspector.collapse", KeyFocus::Area::toolbar,
