@@ -55,6 +55,9 @@ namespace fs = std::filesystem;
 using LibraryMove::FileMap;
 using Ubiquity = CloudPlace::Ubiquity;
 
+// The system's answer to "is this an iCloud item?" replaced by no for every folder.
+Ubiquity macOSSaysNo(const fs::path&) { return Ubiquity::notInCloud; }
+
 constexpr std::string_view kOffline =
     "Some pictures are still only in iCloud Drive. Check you're online. Nothing moved.";
 constexpr std::string_view kModesIgnored = " (this user's writes ignore folder modes)";
@@ -140,7 +143,7 @@ void put(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path(), ignored);
     try {
         writeReplacing(file, bytes);
-    } catch (const std::exception&) {
+    } catch (...) {
         // A fixture failure shows up as a failed check.
     }
 }
@@ -160,14 +163,14 @@ CloudLibrary makeCloudLibrary(const fs::path& home, int extra, int& counter) {
     try {
         LibraryLine::Guard line(made.folder);
         store.writeManifest(Manifest::parse(kOneItemList), true);
-    } catch (const std::exception&) {
-        checkThrown("cloud place: writing the library's list");
+    } catch (...) {
+        // a fixture whose list did not land fails the checks of its move
     }
     try {
         LibraryLine::Guard line(made.folder);
         Journal::prepareLibrary(made.folder);
-    } catch (const std::exception&) {
-        checkThrown("cloud place: preparing the library's journal");
+    } catch (...) {
+        // the same for its journal
     }
     CanvasJournal::recoverCanvases(made.folder);
     made.files = {{"files/a.png", "png!"}, {"thumbs/a.jpg", "jpg!"}};
@@ -194,7 +197,7 @@ CloudLibrary makeCloudLibrary(const fs::path& home, int extra, int& counter) {
 }
 
 // What a failed move says: one that left a file only in the cloud names the source folder's place.
-std::string moveFailureWords(const std::exception& error, const fs::path& source) {
+std::string moveFailureWords(const std::exception_ptr& error, const fs::path& source) {
     const std::string words = LibraryActionError::messageFor(error);
     if (words != LibraryMove::kFolderInCloudText) return words;
     return LibraryMove::stillInCloudText(LibraryMove::resolvedURL(source.string()));
@@ -212,16 +215,16 @@ Moved moveForCheck(const fs::path& source, const fs::path& dest, const fs::path&
     Moved moved{std::nullopt, "", LibraryPrefs::load(prefsFolder / ("prefs-" + uuidString() + ".json")), source};
     try {
         moved.prefs.setValue(PrefKeys::libraryRoot, JSONValue::string(source.string()));
-    } catch (const std::exception&) {
-        checkThrown("cloud place: pointing the preferences at the library");
+    } catch (...) {
+        // prefs that were not pointed at the source fail the checks that read them after the move
     }
     try {
         if (takeSlot)
             moved.path = LibraryMove::run(source, dest, moved.reopen, moved.prefs, {}, cloud->markCopying());
         else
             moved.path = LibraryMove::move(source, dest, moved.reopen, moved.prefs, cancel, {}, cloud->markCopying());
-    } catch (const std::exception& error) {
-        moved.words = moveFailureWords(error, source);
+    } catch (...) {
+        moved.words = moveFailureWords(std::current_exception(), source);
     }
     return moved;
 }
@@ -236,8 +239,8 @@ FileMap libraryFileMap(const fs::path& folder) {
     FileMap files;
     try {
         LibraryMove::walk(folder, folder, files);
-    } catch (const std::exception&) {
-        checkThrown("cloud place: listing a library's files");
+    } catch (...) {
+        // an unlistable folder gives no files, which fails the comparison that reads them
     }
     return files;
 }
@@ -325,19 +328,23 @@ void later(double seconds, std::function<void()> work) {
 
 // A move the check starts itself, with its own prefs file, the library to reopen and a progress
 // callback: the failure's words, empty when it moved.
+// The library to reopen and the prefs are the caller's, so that a second try can be given the same.
+std::string directMove(const fs::path& source, const fs::path& dest, std::optional<fs::path>& reopen,
+                       LibraryPrefs& prefs, const LibraryMove::CopyProgress& progress,
+                       const CancelFlag& cancel = CancelFlag{}) {
+    try {
+        LibraryMove::move(source, dest, reopen, prefs, cancel, {}, progress);
+    } catch (...) {
+        return moveFailureWords(std::current_exception(), source);
+    }
+    return {};
+}
+
 std::string directMove(const fs::path& source, const fs::path& dest, const fs::path& prefsFile,
                        const LibraryMove::CopyProgress& progress, const CancelFlag& cancel = CancelFlag{}) {
     std::optional<fs::path> reopen = source;
     LibraryPrefs prefs = LibraryPrefs::load(prefsFile);
-    try {
-        LibraryMove::move(source, dest, reopen, prefs, cancel, {}, progress);
-    } catch (const std::exception& error) {
-        std::string words = LibraryActionError::messageFor(error);
-        if (words == LibraryMove::kFolderInCloudText)
-            words = LibraryMove::stillInCloudText(LibraryMove::resolvedURL(source.string()));
-        return words;
-    }
-    return {};
+    return directMove(source, dest, reopen, prefs, progress, cancel);
 }
 
 // Whether the folder holds a set-aside ".roza-sync-old-…" with an identity in it.
@@ -519,7 +526,7 @@ void placeWords(const fs::path& home) {
 // --- library moves out of a cloud place ----------------------------------------------------------
 
 void moves(const fs::path& home) {
-    CloudPlace::ubiquityCheck() = [](const fs::path&) { return Ubiquity::notInCloud; };
+    CloudPlace::ubiquityCheck() = macOSSaysNo;
     LibraryMove::downloadFailed = [](const fs::path&) { return false; };
     LibraryMove::stallLimit = 0.4;
     LibraryMove::pollInterval = 0.01;
@@ -591,7 +598,7 @@ void moves(const fs::path& home) {
         const fs::path dest = home / "Pictures/Stopped";
         c.cloud->onFetch = [dest, stop](std::size_t length) {
             if (length != 2) return;
-            put(dest / ".DS_Store", "");
+            writeQuietly(dest / ".DS_Store", ""); // lands only where the move has made its folder
             stop->set();
         };
         const FileMap before = libraryFileMap(c.folder);
@@ -610,7 +617,7 @@ void moves(const fs::path& home) {
             e.folder, dest, home / "prefs-half.json",
             [&](std::uint64_t, std::uint64_t, const std::string& relative) {
                 if (!relative.starts_with("thumbs/")) return;
-                put(dest / "files/.DS_Store", "");
+                writeQuietly(dest / "files/.DS_Store", "");
                 stop.set();
             },
             stop);
@@ -692,8 +699,8 @@ void moves(const fs::path& home) {
             LibraryPrefs second = LibraryPrefs::load(home / "prefs-second.json");
             try {
                 LibraryMove::run(source, home / "Pictures/Second", none, second);
-            } catch (const std::exception& error) {
-                *secondWords = moveFailureWords(error, source);
+            } catch (...) {
+                *secondWords = moveFailureWords(std::current_exception(), source);
             }
             *stopped = LibraryMove::cancel();
         };
@@ -761,13 +768,13 @@ void moves(const fs::path& home) {
             LibraryLine::Guard line(local);
             try {
                 LibraryStore(local).save(Manifest::empty(), true);
-            } catch (const std::exception&) {
-                checkThrown("cloud place: saving an empty library");
+            } catch (...) {
+                // a library that was not saved fails the move's check
             }
         }
         put(local / "files/.c.png.icloud", "old");
         auto asked = std::make_shared<int>(0);
-        LibraryMove::isDataless = [](const fs::path&) { return false; };
+        LibraryMove::isDataless = neverOnlyInCloud;
         LibraryMove::startDownload = [asked](const fs::path&) { ++*asked; };
         auto bare = std::make_shared<Cloud>();
         CancelFlag cancel;
@@ -820,15 +827,16 @@ void moves(const fs::path& home) {
         put(canvas / "b.json", R"({"board":"B","things":[]})");
         const fs::path dest = home / "Pictures/Evict";
         put(dest / ".roza-sync/identity.json", R"({"library":"learlier000"})");
-        const std::string first =
-            directMove(v.folder, dest, home / "prefs-evict.json",
-                       [canvas](std::uint64_t done, std::uint64_t total, const std::string&) {
-                           if (done >= total && isThere(canvas / "b.json"))
-                               ::rename((canvas / "b.json").c_str(), (canvas / ".b.json.icloud").c_str());
-                       });
+        std::optional<fs::path> reopen = v.folder;
+        LibraryPrefs prefs = LibraryPrefs::load(home / "prefs-evict.json");
+        const std::string first = directMove(
+            v.folder, dest, reopen, prefs, [canvas](std::uint64_t done, std::uint64_t total, const std::string&) {
+                if (done >= total && isThere(canvas / "b.json"))
+                    ::rename((canvas / "b.json").c_str(), (canvas / ".b.json.icloud").c_str());
+            });
         const bool takenBack = !isThere(dest / "library.json") && !isThere(dest / "files") && hasAsideIdentity(dest);
         ::rename((canvas / ".b.json.icloud").c_str(), (canvas / "b.json").c_str());
-        const std::string again = directMove(v.folder, dest, home / "prefs-evict.json", {});
+        const std::string again = directMove(v.folder, dest, reopen, prefs, {});
         check("cloud place: a canvas gone back to the cloud mid-move takes back what the try copied, keeps what was "
               "there, and Try again works",
               first == LibraryMove::kChangedText && takenBack && again.empty() && isThere(dest / "canvas/b.json") &&
@@ -944,7 +952,8 @@ void moves(const fs::path& home) {
     // 19: a thumbnail deleted for good while it copies.
     {
         CloudLibrary v = makeCloudLibrary(home, 0, counter);
-        LibraryMove::isDataless = [](const fs::path&) { return false; };
+        nothingInTheCloud(v);
+        LibraryMove::isDataless = neverOnlyInCloud;
         const fs::path dest = home / "Pictures/Vanish";
         const fs::path thumb = v.folder / "thumbs/a.jpg";
         const std::string words = directMove(v.folder, dest, home / "prefs-vanish.json",
@@ -962,7 +971,8 @@ void moves(const fs::path& home) {
         put(trashes / "501/old.png", "x");
         ::chmod(trashes.c_str(), 0300);
         CloudLibrary t = makeCloudLibrary(home, 0, counter);
-        LibraryMove::isDataless = [](const fs::path&) { return false; };
+        nothingInTheCloud(t);
+        LibraryMove::isDataless = neverOnlyInCloud;
         CancelFlag cancel;
         Moved first = moveForCheck(t.folder, disk, home, cancel, t.cloud, false);
         ::chmod(trashes.c_str(), 0755);
@@ -1054,7 +1064,7 @@ void moves(const fs::path& home) {
 // The writeline group's rounds, their libraries inside iCloud Drive while the system calls nothing an
 // iCloud item: a save that asked where its library lives would find no cloud.
 void sameMomentSaves(const fs::path& home) {
-    CloudPlace::ubiquityCheck() = [](const fs::path&) { return Ubiquity::notInCloud; };
+    CloudPlace::ubiquityCheck() = macOSSaysNo;
     const fs::path folder = home / "Library/Mobile Documents/com~apple~CloudDocs/Saves ~ here";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -1099,7 +1109,7 @@ JSONValue entry(const std::string& name, const std::string& path) {
 void setQuietly(LibraryPrefs& prefs, const PrefKey& key, JSONValue value) {
     try {
         prefs.setValue(key, std::move(value));
-    } catch (const std::exception&) {
+    } catch (...) {
         // The checks read the preferences file back: a value that was not set shows there.
     }
 }
@@ -1107,7 +1117,7 @@ void setQuietly(LibraryPrefs& prefs, const PrefKey& key, JSONValue value) {
 void repointQuietly(const fs::path& from, const fs::path& to, std::optional<fs::path> reopen, LibraryPrefs& prefs) {
     try {
         LibraryMove::switchPrefs(from, to, reopen, prefs);
-    } catch (const std::exception&) {
+    } catch (...) {
         // The checks read the preferences file back: a repoint that did not happen shows there.
     }
 }

@@ -208,7 +208,7 @@ void restoreAndVerify(const fs::path& source, const fs::path& into) {
     LibraryArchive::ImportSummary summary;
     try {
         summary = CloudBackup::restore(source, std::nullopt, into, {});
-    } catch (const std::exception&) {
+    } catch (...) {
         check("cloudreal: the restore runs", false);
         return;
     }

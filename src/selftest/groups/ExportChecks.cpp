@@ -99,7 +99,7 @@ template <class Action> bool succeeds(Action action) {
     try {
         action();
         return true;
-    } catch (const std::exception&) {
+    } catch (...) {
         return false;
     }
 }

@@ -316,6 +316,7 @@ void oldLibrary() {
 
     Manifest older = LibraryReading(*copy).manifest();
     older.folders.push_back("Z");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     writeInPlace(*copy / "library.json", manifestText(older, true));
     ReadMemory::shared().clear();
     const LibraryStore store(*copy);

@@ -28,6 +28,7 @@
 #include "library/ReadMemory.h"
 #include "library/SyncIdentity.h"
 #include "library/TagWriter.h"
+#include "platform/CrashLog.h"
 #include "records/SyncChange.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
@@ -617,15 +618,18 @@ void journalMissingList() {
         removeQuietly(list);
         if (each.bytes) quietly([&] { writeReplacing(list, *each.bytes); });
         bool refused = false;
+        std::string otherRefusal;
         try {
             LibraryStore(library).addBoard(true, "new", std::nullopt);
         } catch (const LibraryWriteError& error) {
             refused = error.kind() == LibraryWriteError::Kind::indexMissing;
+            if (!refused) otherRefusal = error.what();
         } catch (...) {
-            checkThrown("journal: adding a board to a library whose list is " + each.word);
+            otherRefusal = CrashLog::currentExceptionReason();
         }
         const bool untouched = each.bytes ? readFile(list) == each.bytes : !isThere(list);
         check("journal: a library whose list is " + each.word + " is never saved over", refused && untouched);
+        if (!otherRefusal.empty()) printLine("  journal: the new board was refused otherwise: " + otherRefusal);
     }
 
     removeQuietly(list);
@@ -884,6 +888,7 @@ void blankList(const fs::path& library) {
     const auto baseBefore = baseBytes(library);
     const fs::path list = library / "library.json";
     const auto kept = readFile(list);
+    sleepBriefly();
     quietly([&] { writeInPlace(list, ""); });
     forgetLibraryMemory();
     openLibrary(library);
@@ -895,6 +900,7 @@ void blankList(const fs::path& library) {
     forgetLibraryMemory();
     openLibrary(library);
     const bool baseAtFirst = baseBytes(library).has_value();
+    sleepBriefly();
     if (kept) quietly([&] { writeInPlace(list, *kept); });
     openLibrary(library);
     check("journal: a first open never takes a blank list for its base, and takes it once it's back, recording "

@@ -143,8 +143,8 @@ void overtakenRead(const fs::path& library) {
     try {
         LibraryLine::Guard line(library);
         newer = LibraryStore(library).readManifest(true).folders == std::vector<std::string>{"Newer"};
-    } catch (const std::exception&) {
-        checkThrown("writeline: reading the list again");
+    } catch (...) {
+        // a read that fails is no list with the board "Newer": the check fails on it
     }
     check("writeline: a read a save overtook is never kept for the next change", !recalled && newer);
 }

@@ -53,7 +53,7 @@ template <class Change> void underLine(const std::filesystem::path& library, Cha
     try {
         LibraryLine::Guard line(library);
         change(LibraryStore(library));
-    } catch (const std::exception&) {
+    } catch (...) {
         // As said above: a change that throws did not happen.
     }
 }
