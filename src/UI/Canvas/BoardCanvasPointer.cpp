@@ -212,12 +212,7 @@ void BoardCanvasView::pressWithSelect(QPointF v, Point p, Qt::KeyboardModifiers 
     std::optional<std::size_t> hit = thingAt(v);
     bool single = false;
     if (!hit) {
-        std::optional<std::size_t> section;
-        for (std::size_t k = state.sectionCount(); k-- > 0;)
-            if (inside(state.placed()[k].frame, p)) {
-                section = k;
-                break;
-            }
+        const std::optional<std::size_t> section = sectionAt(p);
         const bool sectionPicked = section && state.marks().count(state.placed()[*section].thing) > 0;
         if (section && !modifier && sectionPicked) {
             hit = section;

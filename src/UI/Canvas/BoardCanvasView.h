@@ -184,6 +184,9 @@ public:
     void setPicked(const std::set<std::string>& ids);
     std::vector<std::size_t> pickedIndices() const;
     std::optional<std::size_t> thingAt(QPointF view) const;
+    // The topmost section whose frame holds the canvas point (a press or right-click there that
+    // meets no thing acts on it).
+    std::optional<std::size_t> sectionAt(Point canvas) const;
     void refreshStates();
     void refreshCards();
     void layoutHandles();
