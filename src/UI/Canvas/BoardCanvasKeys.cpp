@@ -7,7 +7,6 @@
 #include "desktop/MacKeyCodes.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
-#include "UI/FullView/Viewer.h"
 
 #include <QKeyEvent>
 
@@ -205,11 +204,8 @@ void BoardCanvasView::openOrEdit() {
     if (picked.size() != 1) return;
     const auto& entry = model_.state().placed()[picked.front()];
     if (entry.item) {
-        if (!grid_) return;
-        const auto item = grid_->item(*entry.item);
-        if (!item || item->kind == "font") return;
-        grid_->focus(*entry.item, true);
-        Viewer::shared().openFull(*entry.item);
+        // The grid opens a shown item that is not a font, focused as recently opened.
+        if (grid_) grid_->open(*entry.item);
         return;
     }
     if (entry.kind == Kind::note || entry.kind == Kind::text || entry.kind == Kind::shape ||

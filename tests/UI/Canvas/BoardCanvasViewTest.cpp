@@ -111,6 +111,77 @@ TEST_F(CanvasViewTest, ASmallBandIsAPressAndABandPicksWhatItMeets) {
     EXPECT_TRUE(state().marks().count(section));
 }
 
+TEST_F(CanvasViewTest, PressesInsideASectionPickItAndMoveItWithWhatItHolds) {
+    open();
+    const std::string section = add(BoardCanvas::sectionThing("Room", {100, 100, 600, 400}), "Add Section");
+    const std::string inner = add(BoardCanvas::noteThing("gold", "", {200, 200, 100, 100}));
+    const std::string outer = add(BoardCanvas::noteThing("gold", "", {800, 100, 100, 100}));
+    auto clickWith = [&](QPointF at, Qt::KeyboardModifiers modifiers) {
+        press(at, modifiers);
+        release(at, modifiers);
+    };
+    click({600, 450}); // inside the section, on nothing else
+    EXPECT_EQ(state().marks(), std::set<std::string>{section});
+    clickWith({600, 450}, Qt::ShiftModifier); // toggled out
+    EXPECT_TRUE(state().marks().empty());
+    view->setPicked({outer});
+    clickWith({600, 450}, Qt::ShiftModifier); // toggled in beside the picks
+    EXPECT_EQ(state().marks(), (std::set<std::string>{section, outer}));
+    clickWith({950, 700}, Qt::ShiftModifier); // empty canvas, even with Shift
+    EXPECT_TRUE(state().marks().empty());
+
+    // A press inside the picked section moves it and what lies wholly inside it.
+    view->setPicked({section});
+    gesture({600, 450}, {650, 500});
+    EXPECT_EQ(lastStep(), "Move");
+    EXPECT_EQ(frameOf(section).x, 150);
+    EXPECT_EQ(frameOf(inner).x, 250);
+    EXPECT_EQ(frameOf(inner).y, 250);
+    EXPECT_EQ(frameOf(outer).x, 800);
+}
+
+TEST_F(CanvasViewTest, ADoublePressOrReturnOpensAPictureEditsANoteAndLeavesAFont) {
+    LibraryItem font = picture("f1", 0, 0, 2);
+    font.kind = "font";
+    font.file = "f1.ttf";
+    open({picture("p1", 800, 600, 1), font});
+    std::vector<std::string> opened;
+    const auto kept = GridController::openFullHook;
+    GridController::openFullHook = [&](const std::string& id) { opened.push_back(id); };
+    const auto centre = [&](const std::string& item) {
+        const Rect f = state().placed()[state().placedAt().at(item)].frame;
+        return QPointF(f.x + f.w / 2, f.y + f.h / 2);
+    };
+    const auto thingOf = [&](const std::string& item) {
+        return state().placed()[state().placedAt().at(item)].thing;
+    };
+    click(centre("f1"));
+    doublePress(centre("f1"));
+    release(centre("f1"));
+    view->setPicked({thingOf("f1")});
+    key(*view, Qt::Key_Return, "\r");
+    EXPECT_TRUE(opened.empty()) << "a font opens nowhere";
+
+    click(centre("p1"));
+    doublePress(centre("p1"));
+    release(centre("p1"));
+    EXPECT_EQ(opened, std::vector<std::string>{"p1"});
+    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    view->setPicked({thingOf("p1")});
+    key(*view, Qt::Key_Return, "\r");
+    EXPECT_EQ(opened, (std::vector<std::string>{"p1", "p1"}));
+    view->setPicked({thingOf("p1"), thingOf("f1")});
+    key(*view, Qt::Key_Return, "\r");
+    EXPECT_EQ(opened.size(), 2u) << "two picked things open nothing";
+
+    const std::string note = add(BoardCanvas::noteThing("gold", "", {600, 600, 100, 100}));
+    view->setPicked({note});
+    key(*view, Qt::Key_Return, "\r");
+    ASSERT_TRUE(view->editing());
+    EXPECT_EQ(view->editing()->thing, note);
+    GridController::openFullHook = kept;
+}
+
 TEST_F(CanvasViewTest, ToolClicksMakeDefaultsOrNothing) {
     open();
     canvas->setTool(Tool::shape);
