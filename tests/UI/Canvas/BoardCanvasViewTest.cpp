@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -395,6 +397,20 @@ TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {
     EXPECT_EQ(tools.context(), CanvasTools::Context::none);
 }
 
+namespace {
+
+MarkView::Look pickedPenLine(BoardCanvasState::PenKind kind, std::vector<Point> points, double scale) {
+    MarkView::Look look;
+    look.kind = Kind::pen;
+    look.pen = kind;
+    look.points = std::move(points);
+    look.scale = scale;
+    look.selected = true;
+    return look;
+}
+
+} // namespace
+
 TEST(MarkViewTest, ArrowHeadAndHighlighterRing) {
     MarkView mark;
     mark.setFrame(QRectF(0, 0, 100, 1));
@@ -411,15 +427,26 @@ TEST(MarkViewTest, ArrowHeadAndHighlighterRing) {
 
     MarkView pen;
     pen.setFrame(QRectF(0, 0, 200, 100));
-    MarkView::Look highlighter;
-    highlighter.kind = Kind::pen;
-    highlighter.pen = BoardCanvasState::PenKind::highlighter;
-    highlighter.points = {{0, 0}, {100, 50}};
-    highlighter.scale = 2;
-    highlighter.selected = true;
-    pen.apply(highlighter);
+    pen.apply(pickedPenLine(BoardCanvasState::PenKind::highlighter, {{0, 0}, {100, 50}}, 2));
     EXPECT_EQ(pen.lineWidth(), 36);
     EXPECT_EQ(pen.ring().left(), -20);
+}
+
+TEST(MarkViewTest, APickedPenLinesRingIsABorderInsideItsFrame) {
+    MarkView pen;
+    pen.setFrame(QRectF(0, 0, 100, 20));
+    pen.apply(pickedPenLine(BoardCanvasState::PenKind::marker, {{0, 10}, {100, 10}}, 1));
+    const QRectF ring = pen.ring(); // grown by 3 / 2 + 2 on every side
+    ASSERT_EQ(ring.left(), -3.5);
+    QImage image(160, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(20.5, 20); // the ring's left edge falls on the pixel boundary at x = 17
+        pen.paintParts(painter);
+    }
+    EXPECT_EQ(qAlpha(image.pixel(16, 30)), 0) << "nothing of the ring lies outside its frame";
+    EXPECT_GT(qAlpha(image.pixel(17, 30)), 200) << "the border starts at the frame's edge";
 }
 
 TEST(NoteViewTest, ShadowAndWordsFollowTheScale) {
