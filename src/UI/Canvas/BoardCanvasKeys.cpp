@@ -31,7 +31,11 @@ BoardCanvasView::KeyInput BoardCanvasView::keyInput(const QKeyEvent& event) {
     input.control = mods & Qt::MetaModifier;
     input.option = mods & Qt::AltModifier;
     const QString typed = event.text();
-    // Qt gives no Caps Lock flag: a letter that arrives upper-case with Shift up tells it.
+    // Qt gives no Caps Lock flag. The key's modifier state from the window system holds it, as X11's
+    // Lock bit (xkb keymaps under Wayland keep Lock at the same place); synthetic events have no such
+    // state, and then a letter that arrives upper-case with Shift up tells it.
+    constexpr quint32 kLockBit = 0x2;
+    if (event.nativeModifiers() & kLockBit) input.capsLock = true;
     if (typed.size() == 1 && typed[0].isLetter() && typed[0].isUpper() && !input.shift) input.capsLock = true;
     // The key's place when the system gives it; synthetic events have only the Qt key.
     const std::optional<MacKeyCodes::Key> qtKey = MacKeyCodes::fromEvent(event);

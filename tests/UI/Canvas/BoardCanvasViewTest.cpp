@@ -514,6 +514,14 @@ TEST_F(CanvasViewTest, ShiftOneFitsAndOneAloneDoesNot) {
     add(BoardCanvas::noteThing("gold", "", {0, 0, 80, 80}));
     key(*view, Qt::Key_1, "1");
     EXPECT_EQ(view->camera().offset.x, 0);
+    // With Caps Lock on, as the window system's modifier state tells it, Shift-1 is not Shift alone.
+    QKeyEvent locked(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, 0, 0, 0x2, "!");
+    QCoreApplication::sendEvent(view.get(), &locked);
+    EXPECT_EQ(view->camera().offset.x, 0);
+    EXPECT_FALSE(canvas->isFitted());
+    QKeyEvent lockedS(QEvent::KeyPress, Qt::Key_S, Qt::ShiftModifier, 0, 0, 0x2, "s");
+    QCoreApplication::sendEvent(view.get(), &lockedS);
+    EXPECT_EQ(canvas->tool(), Tool::select) << "Shift-S with Caps Lock on chooses no section tool";
     key(*view, Qt::Key_Exclam, "!", Qt::ShiftModifier);
     EXPECT_EQ(view->camera().zoom, 1); // fitting never zooms past 1
     EXPECT_NEAR(view->camera().offset.x, (1000 - 96 - 80) / 2.0 + 48, 1e-9);
