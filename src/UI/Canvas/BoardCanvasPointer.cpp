@@ -607,7 +607,9 @@ void BoardCanvasView::placeEditor() {
     note->editor()->setGeometry(at.toAlignedRect());
 }
 
-void BoardCanvasView::wordsChanged(const std::string& id, const QString& words) {
+void BoardCanvasView::wordsChanged(const std::string& id, const QString& words) { fitTextToWords(id, words); }
+
+void BoardCanvasView::fitTextToWords(const std::string& id, const QString& words) {
     BoardCanvasState& state = model_.state();
     const auto k = state.placedIndexOf(id);
     if (!k || state.placed()[*k].kind != Kind::text) return;

@@ -303,6 +303,9 @@ public:
     // --- words --------------------------------------------------------------------------------------------
     void editThing(const std::string& id);
     void wordsChanged(const std::string& id, const QString& words);
+    // A text thing's height follows its words at its width, its top-left corner staying put; other
+    // things keep their frames while typed into.
+    void fitTextToWords(const std::string& id, const QString& words);
     void wordsEnded(const std::string& id, const QString& words);
 
     // --- check switches -----------------------------------------------------------------------------------
