@@ -10,8 +10,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <set>
+#include <utility>
 
 namespace roza {
 

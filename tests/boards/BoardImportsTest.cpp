@@ -540,7 +540,8 @@ TEST_F(BoardImportsTest, AnExtensionBatchThatCannotBeTakenChangesNothing) {
         batch.provider = c.provider;
         batch.url = c.url;
         batch.pins = {pinEntry(1)};
-        EXPECT_EQ(errorOf([&] { imports->acceptCapture(batch.value(), root_); }), c.error) << c.provider << " " << c.url;
+        EXPECT_EQ(errorOf([&] { imports->acceptCapture(batch.value(), root_); }), c.error)
+            << c.provider << " " << c.url;
     }
 
     auto elsewhere = runner(std::make_shared<FakeSite>(0));

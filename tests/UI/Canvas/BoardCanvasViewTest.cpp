@@ -154,9 +154,7 @@ TEST_F(CanvasViewTest, ADoublePressOrReturnOpensAPictureEditsANoteAndLeavesAFont
         const Rect f = state().placed()[state().placedAt().at(item)].frame;
         return QPointF(f.x + f.w / 2, f.y + f.h / 2);
     };
-    const auto thingOf = [&](const std::string& item) {
-        return state().placed()[state().placedAt().at(item)].thing;
-    };
+    const auto thingOf = [&](const std::string& item) { return state().placed()[state().placedAt().at(item)].thing; };
     click(centre("f1"));
     doublePress(centre("f1"));
     release(centre("f1"));
