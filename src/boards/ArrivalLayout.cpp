@@ -5,22 +5,20 @@
 
 namespace roza::ArrivalLayout {
 
-int placementColumns(int n) {
-    if (n <= 0) return 0;
-    int columns = static_cast<int>(std::ceil(std::sqrt(1.6 * n)));
-    columns = std::min(columns, n);
-    if (n > 7) columns = std::min(columns, kMostColumns);
-    return std::max(columns, 1);
+int columnCount(int n) {
+    if (n <= 0) return n;
+    const int c = static_cast<int>(std::ceil(std::sqrt(1.6 * n)));
+    return n <= 7 ? std::min(n, c) : std::min(c, kMostColumns);
 }
 
-std::vector<BoardCanvas::Rect> placeInColumns(const std::vector<Size>& sizes,
-                                              const std::optional<BoardCanvas::Rect>& bounds) {
+std::vector<BoardCanvas::Rect> columns(const std::vector<Size>& sizes, const std::optional<BoardCanvas::Rect>& bounds) {
     std::vector<BoardCanvas::Rect> frames;
     if (sizes.empty()) return frames;
     frames.reserve(sizes.size());
     double startX = bounds ? bounds->x : 0;
     double startY = bounds ? bounds->maxY() + kBelowContent : 0;
-    std::vector<double> heights(static_cast<std::size_t>(placementColumns(static_cast<int>(sizes.size()))), startY);
+    std::vector<double> heights(static_cast<std::size_t>(std::max(columnCount(static_cast<int>(sizes.size())), 1)),
+                                startY);
     for (const Size& size : sizes) {
         std::size_t choice = 0;
         for (std::size_t k = 1; k < heights.size(); ++k)
@@ -31,8 +29,8 @@ std::vector<BoardCanvas::Rect> placeInColumns(const std::vector<Size>& sizes,
     return frames;
 }
 
-std::vector<BoardCanvas::Rect> placeAround(const std::vector<Size>& sizes, BoardCanvas::Point at) {
-    std::vector<BoardCanvas::Rect> frames = placeInColumns(sizes, std::nullopt);
+std::vector<BoardCanvas::Rect> around(const std::vector<Size>& sizes, BoardCanvas::Point at) {
+    std::vector<BoardCanvas::Rect> frames = columns(sizes, std::nullopt);
     if (frames.empty()) return frames;
     BoardCanvas::Rect bounds = frames.front();
     for (const auto& frame : frames) bounds = bounds.united(frame);

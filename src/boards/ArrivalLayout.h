@@ -22,15 +22,14 @@ inline constexpr double kCardGap = 24;
 inline constexpr double kBelowContent = 96;
 inline constexpr int kMostColumns = 8;
 
-// The number of columns for n new cards: the ceiling of the square root of 1.6 n, at most n, at most
-// 8 when n is above 7, and 1 for any n above 0.
-int placementColumns(int n);
+// The number of columns for n new cards: the ceiling of the square root of 1.6 n, at most n when n is
+// 7 or less, at most 8 above (so 1 for one card); n itself for no cards.
+int columnCount(int n);
 // One rectangle per size: with bounds the columns start at their left edge, 96 below their bottom;
 // without, at the origin.
-std::vector<BoardCanvas::Rect> placeInColumns(const std::vector<Size>& sizes,
-                                              const std::optional<BoardCanvas::Rect>& bounds);
-// The rectangles of placeInColumns from the origin, moved by whole points so that the centre of
+std::vector<BoardCanvas::Rect> columns(const std::vector<Size>& sizes, const std::optional<BoardCanvas::Rect>& bounds);
+// The rectangles of `columns` from the origin, moved by whole points so that the centre of
 // their union lies on the point.
-std::vector<BoardCanvas::Rect> placeAround(const std::vector<Size>& sizes, BoardCanvas::Point at);
+std::vector<BoardCanvas::Rect> around(const std::vector<Size>& sizes, BoardCanvas::Point at);
 
 } // namespace roza::ArrivalLayout

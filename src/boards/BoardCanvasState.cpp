@@ -439,11 +439,11 @@ void BoardCanvasState::placeArrivals(const Reading& reading) {
             }
         };
         if (arrivals_ && !arriving.empty()) {
-            append(arriving, ArrivalLayout::placeAround(sizesOf(arriving), arrivals_->at), &arrived);
+            append(arriving, ArrivalLayout::around(sizesOf(arriving), arrivals_->at), &arrived);
             for (const LibraryItem* item : arriving) arrivals_->items.erase(item->id);
             if (arrivals_->items.empty()) arrivals_.reset();
         }
-        append(others, ArrivalLayout::placeInColumns(sizesOf(others), bounds), nullptr);
+        append(others, ArrivalLayout::columns(sizesOf(others), bounds), nullptr);
         rebuildPlaced();
         markDirty();
     }

@@ -18,12 +18,6 @@ namespace {
 
 [[noreturn]] void fail(std::string_view text) { throw BoardImportError{std::string(text)}; }
 
-BoardImportJob* findJob(Manifest& manifest, std::string_view jobId) {
-    for (BoardImportJob& job : manifest.boardImports)
-        if (job.id == jobId) return &job;
-    return nullptr;
-}
-
 } // namespace
 
 std::optional<BoardImportImage> BoardImports::Claims::claimNext(const std::vector<BoardImportImage>& pending) {
@@ -130,7 +124,7 @@ void BoardImports::changeJob(const std::string& root, const std::string& jobId,
                              const std::function<void(BoardImportJob&)>& change) const {
     LibraryLine::Guard line(root);
     Manifest manifest = LibraryStore(root).readManifest();
-    BoardImportJob* job = findJob(manifest, jobId);
+    BoardImportJob* job = manifest.boardImport(jobId);
     if (!job) fail("Import no longer exists");
     change(*job);
     BoardLibrary{root}.write(std::move(manifest));
@@ -140,8 +134,7 @@ BoardImportJob BoardImports::loadJob(const std::string& root, const std::string&
     const std::optional<std::string> current = currentRoot();
     if (!current || *current != root) fail("The library changed, so this import paused.");
     const LibraryReading reading{std::filesystem::path(root)};
-    for (const BoardImportJob& job : reading.manifest().boardImports)
-        if (job.id == jobId) return job;
+    if (const BoardImportJob* job = reading.manifest().boardImport(jobId)) return *job;
     fail("This import is no longer here.");
 }
 

@@ -46,12 +46,6 @@ fs::path savedPath(const fs::path& root, std::string_view name) {
     return root / "files" / std::string(name);
 }
 
-BoardImportJob* findJob(Manifest& manifest, std::string_view jobId) {
-    for (BoardImportJob& job : manifest.boardImports)
-        if (job.id == jobId) return &job;
-    return nullptr;
-}
-
 bool isBoardLink(const LibraryItem& item, const std::string& board, const std::string& link) {
     return item.folder && *item.folder == board && item.rare().url && *item.rare().url == link;
 }
@@ -177,15 +171,14 @@ void BoardLibrary::removeSaved(std::string_view fileName) const {
 bool BoardLibrary::isInBoard(std::string_view jobId, const BoardImportImage& image) const {
     const LibraryReading reading(root);
     const Manifest& manifest = reading.manifest();
-    for (const BoardImportJob& job : manifest.boardImports)
-        if (job.id == jobId) return hasBoardLink(manifest, job.board, boardSourceLink(image, job.provider));
-    return false;
+    const BoardImportJob* job = manifest.boardImport(jobId);
+    return job && hasBoardLink(manifest, job->board, boardSourceLink(image, job->provider));
 }
 
 std::optional<std::string> BoardLibrary::place(std::string_view jobId, const BoardImportImage& image,
                                                const std::string& fileName, std::string_view ending) const {
     Manifest manifest = LibraryStore(root).readManifest();
-    BoardImportJob* job = findJob(manifest, jobId);
+    BoardImportJob* job = manifest.boardImport(jobId);
     if (!job) {
         removeSaved(fileName);
         fail("Import no longer exists");
@@ -212,7 +205,7 @@ std::optional<std::string> BoardLibrary::place(std::string_view jobId, const Boa
         if (!printedAt && print && FilePrint::hasPrint(item, *print)) printedAt = at;
     }
     if (printsWanted && FilePrint::fillMissing(root / "files", manifest)) {
-        job = findJob(manifest, jobId);
+        job = manifest.boardImport(jobId);
         printedAt = print ? FilePrint::firstItemWithPrint(*print, manifest) : std::nullopt;
     }
 
@@ -275,7 +268,7 @@ std::optional<std::string> BoardLibrary::place(std::string_view jobId, const Boa
 
 std::vector<std::string> BoardLibrary::useExisting(std::string_view jobId) const {
     Manifest manifest = LibraryStore(root).readManifest();
-    BoardImportJob* job = findJob(manifest, jobId);
+    BoardImportJob* job = manifest.boardImport(jobId);
     if (!job) fail("Import no longer exists");
     const std::vector<BoardImportJob::ExistingMatch> matches = std::move(job->existingMatches);
     job->existingMatches.clear();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 namespace roza {
 
@@ -304,6 +305,16 @@ std::vector<LibraryItem> Manifest::salvageItems(std::string_view bytes) {
         }
     }
     return items;
+}
+
+BoardImportJob* Manifest::boardImport(std::string_view id) {
+    return const_cast<BoardImportJob*>(std::as_const(*this).boardImport(id));
+}
+
+const BoardImportJob* Manifest::boardImport(std::string_view id) const {
+    for (const BoardImportJob& job : boardImports)
+        if (job.id == id) return &job;
+    return nullptr;
 }
 
 } // namespace roza

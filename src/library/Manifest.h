@@ -41,6 +41,10 @@ struct Manifest {
     // The manifest of a library without a list, or with an empty one.
     static Manifest empty() { return {}; }
 
+    // The board import with this id, or none.
+    BoardImportJob* boardImport(std::string_view id);
+    const BoardImportJob* boardImport(std::string_view id) const;
+
     // Reading the bytes of a `library.json`. It never fails: empty or blank bytes give the empty
     // manifest; a JSON object with an "items" list reads entry by entry, every entry that is not a
     // valid record kept raw; anything else is unreadable, with the items rescued from its text.

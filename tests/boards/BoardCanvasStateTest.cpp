@@ -435,17 +435,17 @@ TEST(ArrivalLayout, ColumnsGrowWithTheSquareRootAndStopAtEight) {
     };
     for (auto [n, columns] :
          std::vector<Case>{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 4}, {8, 4}, {20, 6}, {50, 8}, {1000, 8}}) {
-        EXPECT_EQ(ArrivalLayout::placementColumns(n), columns) << n;
+        EXPECT_EQ(ArrivalLayout::columnCount(n), columns) << n;
         std::vector<ArrivalLayout::Size> sizes(static_cast<std::size_t>(n), {240, 100});
         std::set<double> xs;
-        for (const auto& frame : ArrivalLayout::placeInColumns(sizes, std::nullopt)) xs.insert(frame.x);
+        for (const auto& frame : ArrivalLayout::columns(sizes, std::nullopt)) xs.insert(frame.x);
         EXPECT_EQ(static_cast<int>(xs.size()), columns) << n;
     }
 }
 
 TEST(ArrivalLayout, EachCardGoesToTheShortestColumn) {
-    auto frames = ArrivalLayout::placeInColumns({{240, 300}, {240, 100}, {240, 100}, {240, 50}},
-                                                BoardCanvas::Rect{10, 0, 100, 100});
+    auto frames =
+        ArrivalLayout::columns({{240, 300}, {240, 100}, {240, 100}, {240, 50}}, BoardCanvas::Rect{10, 0, 100, 100});
     EXPECT_EQ(frames, (std::vector<Rect>{
                           {10, 196, 240, 300}, {274, 196, 240, 100}, {538, 196, 240, 100}, {274, 320, 240, 50}}));
 }

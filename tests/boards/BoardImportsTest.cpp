@@ -386,5 +386,173 @@ TEST_F(BoardImportsTest, ABusyLibraryIsThePathItselfNotOneThatStartsLikeIt) {
     EXPECT_TRUE(imports->isBusy(root_));
 }
 
+// --- boards sent by the browser extension ------------------------------------------------------------
+
+constexpr const char* kPinBoard = "https://www.pinterest.com/someone/mood-board/";
+
+std::string pinAddress(int n) { return "https://i.pinimg.com/originals/p" + std::to_string(n) + ".png"; }
+
+JSONValue jsonText(std::string value) { return JSONValue::string(std::move(value)); }
+
+JSONValue pinEntry(int n) {
+    return JSONValue::object(JSONObject::fromMembers({
+        {"key", jsonText("Pin:" + std::to_string(n))},
+        {"id", jsonText(std::to_string(n))},
+        {"url", jsonText(pinAddress(n))},
+        {"kind", jsonText("image")},
+        {"title", jsonText("Pin " + std::to_string(n))},
+    }));
+}
+
+JSONValue skippedPin(int n) {
+    return JSONValue::object(JSONObject::fromMembers({
+        {"key", jsonText("Pin:" + std::to_string(n))},
+        {"skip", jsonText("pin without a picture")},
+    }));
+}
+
+struct Batch {
+    std::string provider = "pinterest";
+    std::string url = kPinBoard;
+    std::optional<std::string> name;
+    JSONValue::Array pins;
+    bool done = false;
+    std::optional<std::int64_t> total;
+
+    JSONValue value() const {
+        std::vector<JSONMember> members = {{"provider", jsonText(provider)}, {"url", jsonText(url)}};
+        if (name) members.push_back({"name", jsonText(*name)});
+        members.push_back({"pins", JSONValue::array(pins)});
+        members.push_back({"done", JSONValue::boolean(done)});
+        if (total) members.push_back({"total", JSONValue::integer(*total)});
+        return JSONValue::object(JSONObject::fromMembers(std::move(members)));
+    }
+};
+
+TEST_F(BoardImportsTest, AnExtensionBoardGrowsOneJobBatchByBatchUntilABatchSaysItIsDone) {
+    auto site = std::make_shared<FakeSite>(0);
+    for (int n = 1; n <= 4; ++n) site->pages[pinAddress(n)] = picturePNG(n);
+    auto imports = runner(site);
+
+    Batch first;
+    first.pins = {pinEntry(1), pinEntry(2), pinEntry(1)};
+    const JSONObject report = imports->acceptCapture(first.value(), root_);
+    EXPECT_EQ(*report.find("status")->stringValue(), "running");
+    EXPECT_EQ(report.find("finding")->boolValue(), std::optional<bool>(true));
+    const BoardImportJob made = job(0);
+    EXPECT_EQ(made.board, "mood board") << "without a name the slug's last piece names the board";
+    EXPECT_EQ(made.slug, "someone/mood-board");
+    EXPECT_EQ(made.url, kPinBoard);
+    EXPECT_EQ(made.cursor, std::optional<std::string>("capture"));
+    ASSERT_TRUE(waitUntil([&] { return manifest().items.size() == 2 && !imports->isBusy(root_); }));
+    EXPECT_EQ(job(0).status, "running") << "more batches may come, so the job waits for them";
+
+    Batch last;
+    last.pins = {pinEntry(2), pinEntry(3)};
+    last.done = true;
+    last.total = 3;
+    const JSONObject ended = imports->acceptCapture(last.value(), root_);
+    EXPECT_EQ(*ended.find("id")->stringValue(), made.id) << "the next batch of the same address joins the job";
+    ASSERT_TRUE(waitUntil([&] { return job(0).status == "completed" && !imports->isBusy(root_); }));
+    const Manifest done = manifest();
+    ASSERT_EQ(done.boardImports.size(), 1u);
+    EXPECT_EQ(done.boardImports[0].seen, (std::vector<std::string>{"Pin:1", "Pin:2", "Pin:3"}));
+    EXPECT_EQ(done.boardImports[0].imported, 3u) << "an entry sent twice is saved once";
+    EXPECT_EQ(done.boardImports[0].expected, std::optional<std::uint64_t>(3));
+    EXPECT_FALSE(done.boardImports[0].cursor);
+    EXPECT_EQ(done.items.size(), 3u);
+
+    // Sent again after its import ended, the board is a new import under a free name.
+    Batch again;
+    again.pins = {pinEntry(4)};
+    imports->acceptCapture(again.value(), root_);
+    ASSERT_TRUE(waitUntil([&] { return manifest().items.size() == 4 && !imports->isBusy(root_); }));
+    ASSERT_EQ(manifest().boardImports.size(), 2u);
+    EXPECT_EQ(job(1).board, "mood board (2)");
+    EXPECT_NE(job(1).id, made.id);
+}
+
+TEST_F(BoardImportsTest, AnExtensionBatchTakesItsFirst500EntriesItsNameAndACountThatIsNotNegative) {
+    auto imports = runner(std::make_shared<FakeSite>(0));
+    Batch big;
+    big.name = "  Found things  ";
+    for (int n = 1; n <= 600; ++n) big.pins.push_back(skippedPin(n));
+    big.total = 700;
+    imports->acceptCapture(big.value(), root_);
+    ASSERT_TRUE(waitUntil([&] { return !imports->isBusy(root_); }));
+    EXPECT_EQ(job(0).board, "Found things");
+    EXPECT_EQ(job(0).seen.size(), 500u);
+    EXPECT_EQ(job(0).skipped, 500u);
+    EXPECT_EQ(job(0).expected, std::optional<std::uint64_t>(700));
+
+    Batch counted;
+    counted.total = -1;
+    imports->acceptCapture(counted.value(), root_);
+    ASSERT_TRUE(waitUntil([&] { return !imports->isBusy(root_); }));
+    EXPECT_EQ(job(0).expected, std::optional<std::uint64_t>(700)) << "a negative total leaves the count as it was";
+}
+
+TEST_F(BoardImportsTest, APausedExtensionBoardRunsAgainWithItsNextBatchAndACancelledOneIsLeftAlone) {
+    auto site = std::make_shared<FakeSite>(0);
+    site->pages[pinAddress(1)] = picturePNG(1);
+    auto imports = runner(site);
+    BoardImportJob paused = BoardImportJob::init("pinterest", kPinBoard, "someone/mood-board", "Moods");
+    paused.cursor = "capture";
+    paused.status = "paused";
+    paused.error = "The site is busy. Try again in a moment.";
+    BoardImportJob cancelled = BoardImportJob::init("pinterest", kPinBoard, "someone/mood-board", "Moods again");
+    cancelled.cursor = "capture";
+    cancelled.status = "cancelled";
+    writeJobs({paused, cancelled});
+
+    Batch next;
+    next.pins = {pinEntry(1)};
+    next.done = true;
+    const JSONObject report = imports->acceptCapture(next.value(), root_);
+    EXPECT_EQ(*report.find("id")->stringValue(), paused.id);
+    ASSERT_TRUE(waitUntil([&] { return job(0).status == "completed" && !imports->isBusy(root_); }));
+    EXPECT_FALSE(job(0).error) << "the batch that resumes the job clears its old error";
+    EXPECT_EQ(job(0).imported, 1u);
+    EXPECT_EQ(job(1).status, "cancelled");
+    EXPECT_TRUE(job(1).seen.empty());
+    EXPECT_EQ(manifest().boardImports.size(), 2u);
+}
+
+TEST_F(BoardImportsTest, AnExtensionBatchThatCannotBeTakenChangesNothing) {
+    struct Case {
+        std::string provider;
+        std::string url;
+        std::string error;
+    };
+    const std::string onlyTwo = "Roza Capture can only send Pinterest boards and Cosmos clusters";
+    const std::vector<Case> cases = {
+        {"arena", kChannel, onlyTwo},
+        {"", kPinBoard, onlyTwo},
+        {"pinterest", "https://www.pinterest.com/pin/123/", "That isn't a Pinterest board address"},
+        {"pinterest", "https://www.pinterest.com/someone/", "That isn't a Pinterest board address"},
+        {"pinterest", "", "That isn't a Pinterest board address"},
+        {"cosmos", "https://www.cosmos.so/e/123", "That isn't a Cosmos cluster address"},
+        {"cosmos", kPinBoard, "That isn't a Cosmos cluster address"},
+    };
+    auto imports = runner(std::make_shared<FakeSite>(0));
+    for (const Case& c : cases) {
+        Batch batch;
+        batch.provider = c.provider;
+        batch.url = c.url;
+        batch.pins = {pinEntry(1)};
+        EXPECT_EQ(errorOf([&] { imports->acceptCapture(batch.value(), root_); }), c.error)
+            << c.provider << " " << c.url;
+    }
+
+    auto elsewhere = runner(std::make_shared<FakeSite>(0));
+    elsewhere->setCurrentRoot([] { return std::optional<std::string>("/another/library"); });
+    Batch batch;
+    batch.pins = {pinEntry(1)};
+    EXPECT_EQ(errorOf([&] { elsewhere->acceptCapture(batch.value(), root_); }),
+              "The library changed. Send the board again from Roza Capture.");
+    EXPECT_TRUE(manifest().boardImports.empty());
+    EXPECT_TRUE(manifest().folders.empty());
+}
+
 } // namespace
 } // namespace roza

@@ -163,6 +163,45 @@ TEST_F(BoardLibraryTest, PlacingCountsRepeatsByBoardLinkAndByFingerprint) {
     EXPECT_EQ(now.boardImports[1].usedExisting, 1u);
 }
 
+TEST_F(BoardLibraryTest, UsingTheMatchesMovesEachLiveItemOnceAndDropsTheOthers) {
+    const BoardImportJob job = addJob("cosmos", "Moods");
+    change([&](Manifest& m) {
+        for (const char* id : {"kept", "binned"}) {
+            LibraryItem item;
+            item.id = id;
+            item.kind = "image";
+            item.file = std::string(id) + ".png";
+            item.folder = "Elsewhere";
+            item.deleted = std::string(id) == "binned";
+            m.items.push_back(std::move(item));
+        }
+        m.boardImports.back().existingMatches = {{"kept", "https://www.cosmos.so/e/1"},
+                                                 {"binned", "https://www.cosmos.so/e/2"},
+                                                 {"kept", "https://www.cosmos.so/e/3"},
+                                                 {"gone", "https://www.cosmos.so/e/4"}};
+    });
+    {
+        LibraryLine::Guard line(root_);
+        EXPECT_EQ(library_.useExisting(job.id), std::vector<std::string>{"kept"});
+    }
+    const Manifest now = manifest();
+    EXPECT_EQ(now.items[0].folder, std::optional<std::string>("Moods"));
+    EXPECT_EQ(now.items[0].source, "cosmos.so");
+    EXPECT_EQ(now.items[0].rare().url, std::optional<std::string>("https://www.cosmos.so/e/1"))
+        << "the first match of an item gives its link";
+    EXPECT_EQ(now.items[1].folder, std::optional<std::string>("Elsewhere")) << "an item in the Trash stays there";
+    EXPECT_EQ(now.boardImports[0].usedExisting, 1u);
+    EXPECT_EQ(now.boardImports[0].imported, 1u);
+    EXPECT_TRUE(now.boardImports[0].existingMatches.empty());
+    try {
+        LibraryLine::Guard line(root_);
+        library_.useExisting("no-such-job");
+        ADD_FAILURE() << "a job that is not there has no matches to use";
+    } catch (const BoardImportError& error) {
+        EXPECT_EQ(error.message(), "Import no longer exists");
+    }
+}
+
 TEST_F(BoardLibraryTest, AnItemWithoutItsPrintIsGivenItAndFoundByIt) {
     const BoardImportJob job = addJob("pinterest", "Moods");
     ASSERT_TRUE(save(job, image(7), png(6, 1)));

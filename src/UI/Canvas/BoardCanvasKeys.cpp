@@ -7,7 +7,6 @@
 #include "desktop/MacKeyCodes.h"
 #include "UI/Canvas/BoardCanvasModel.h"
 #include "UI/Canvas/BoardCanvasView.h"
-#include "UI/FullView/Viewer.h"
 
 #include <QKeyEvent>
 
@@ -32,7 +31,11 @@ BoardCanvasView::KeyInput BoardCanvasView::keyInput(const QKeyEvent& event) {
     input.control = mods & Qt::MetaModifier;
     input.option = mods & Qt::AltModifier;
     const QString typed = event.text();
-    // Qt gives no Caps Lock flag: a letter that arrives upper-case with Shift up tells it.
+    // Qt gives no Caps Lock flag. The key's modifier state from the window system holds it, as X11's
+    // Lock bit (xkb keymaps under Wayland keep Lock at the same place); synthetic events have no such
+    // state, and then a letter that arrives upper-case with Shift up tells it.
+    constexpr quint32 kLockBit = 0x2;
+    if (event.nativeModifiers() & kLockBit) input.capsLock = true;
     if (typed.size() == 1 && typed[0].isLetter() && typed[0].isUpper() && !input.shift) input.capsLock = true;
     // The key's place when the system gives it; synthetic events have only the Qt key.
     const std::optional<MacKeyCodes::Key> qtKey = MacKeyCodes::fromEvent(event);
@@ -205,11 +208,8 @@ void BoardCanvasView::openOrEdit() {
     if (picked.size() != 1) return;
     const auto& entry = model_.state().placed()[picked.front()];
     if (entry.item) {
-        if (!grid_) return;
-        const auto item = grid_->item(*entry.item);
-        if (!item || item->kind == "font") return;
-        grid_->focus(*entry.item, true);
-        Viewer::shared().openFull(*entry.item);
+        // The grid opens a shown item that is not a font, focused as recently opened.
+        if (grid_) grid_->open(*entry.item);
         return;
     }
     if (entry.kind == Kind::note || entry.kind == Kind::text || entry.kind == Kind::shape ||

@@ -77,12 +77,7 @@ std::vector<MenuEntry> BoardCanvasView::contextRows(QPointF v) {
     const BoardCanvasState& state = model_.state();
     const Point p = camera_.toCanvas({v.x(), v.y()});
     std::optional<std::size_t> hit = thingAt(v);
-    if (!hit)
-        for (std::size_t k = state.sectionCount(); k-- > 0;)
-            if (inside(state.placed()[k].frame, p)) {
-                hit = k;
-                break;
-            }
+    if (!hit) hit = sectionAt(p);
     if (!hit) return canvasRows();
     const auto entry = state.placed()[*hit];
     if (entry.item) {
@@ -172,13 +167,14 @@ std::vector<MenuEntry> BoardCanvasView::thingRows(std::size_t i) {
                                   if (auto* view = live()) view->editThing(id);
                               }));
     if (entry.kind == Kind::shape) {
-        const bool circle = BoardCanvas::shapeOfThing(thing) == std::optional<std::string>("circle");
+        const std::optional<std::string> stored = BoardCanvas::shapeOfThing(thing);
         MenuItem parent(QStringLiteral("Shape"));
         for (const ShapeKind kind : {ShapeKind::box, ShapeKind::circle}) {
             MenuItem choice(kind == ShapeKind::box ? QStringLiteral("Box") : QStringLiteral("Circle"), [live, kind] {
                 if (auto* view = live()) view->model_.setShapeKind(view->pickedIds(), kind);
             });
-            choice.isOn = (kind == ShapeKind::circle) == circle;
+            // On only for the stored word: a shape whose file names neither ticks neither.
+            choice.isOn = stored == std::optional<std::string>(kind == ShapeKind::box ? "box" : "circle");
             parent.children.emplace_back(std::move(choice));
         }
         rows.emplace_back(std::move(parent));

@@ -212,12 +212,7 @@ void BoardCanvasView::pressWithSelect(QPointF v, Point p, Qt::KeyboardModifiers 
     std::optional<std::size_t> hit = thingAt(v);
     bool single = false;
     if (!hit) {
-        std::optional<std::size_t> section;
-        for (std::size_t k = state.sectionCount(); k-- > 0;)
-            if (inside(state.placed()[k].frame, p)) {
-                section = k;
-                break;
-            }
+        const std::optional<std::size_t> section = sectionAt(p);
         const bool sectionPicked = section && state.marks().count(state.placed()[*section].thing) > 0;
         if (section && !modifier && sectionPicked) {
             hit = section;
@@ -612,7 +607,9 @@ void BoardCanvasView::placeEditor() {
     note->editor()->setGeometry(at.toAlignedRect());
 }
 
-void BoardCanvasView::wordsChanged(const std::string& id, const QString& words) {
+void BoardCanvasView::wordsChanged(const std::string& id, const QString& words) { fitTextToWords(id, words); }
+
+void BoardCanvasView::fitTextToWords(const std::string& id, const QString& words) {
     BoardCanvasState& state = model_.state();
     const auto k = state.placedIndexOf(id);
     if (!k || state.placed()[*k].kind != Kind::text) return;

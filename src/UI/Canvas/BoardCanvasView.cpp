@@ -618,6 +618,13 @@ std::vector<std::size_t> BoardCanvasView::pickedIndices() const {
     return {indices.begin(), indices.end()};
 }
 
+std::optional<std::size_t> BoardCanvasView::sectionAt(Point p) const {
+    const BoardCanvasState& state = model_.state();
+    for (std::size_t k = state.sectionCount(); k-- > 0;)
+        if (inside(state.placed()[k].frame, p)) return k;
+    return std::nullopt;
+}
+
 std::optional<std::size_t> BoardCanvasView::thingAt(QPointF v) const {
     const BoardCanvasState& state = model_.state();
     const auto& placed = state.placed();

@@ -184,6 +184,9 @@ public:
     void setPicked(const std::set<std::string>& ids);
     std::vector<std::size_t> pickedIndices() const;
     std::optional<std::size_t> thingAt(QPointF view) const;
+    // The topmost section whose frame holds the canvas point (a press or right-click there that
+    // meets no thing acts on it).
+    std::optional<std::size_t> sectionAt(Point canvas) const;
     void refreshStates();
     void refreshCards();
     void layoutHandles();
@@ -300,6 +303,9 @@ public:
     // --- words --------------------------------------------------------------------------------------------
     void editThing(const std::string& id);
     void wordsChanged(const std::string& id, const QString& words);
+    // A text thing's height follows its words at its width, its top-left corner staying put; other
+    // things keep their frames while typed into.
+    void fitTextToWords(const std::string& id, const QString& words);
     void wordsEnded(const std::string& id, const QString& words);
 
     // --- check switches -----------------------------------------------------------------------------------

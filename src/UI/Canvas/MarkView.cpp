@@ -91,8 +91,11 @@ void MarkView::paintParts(QPainter& painter) const {
     }
     if (ringShown_) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Colours::selectionBlue.color(appearance), 1.5));
-        painter.drawRoundedRect(ring_, 4, 4);
+        // A border of 1.5 inside the ring's frame, whose outer corners round by 4.
+        constexpr double kBorder = 1.5;
+        painter.setPen(QPen(Colours::selectionBlue.color(appearance), kBorder));
+        const double inset = kBorder / 2;
+        painter.drawRoundedRect(ring_.adjusted(inset, inset, -inset, -inset), 4 - inset, 4 - inset);
     }
     painter.restore();
 }

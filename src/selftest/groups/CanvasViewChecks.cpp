@@ -68,7 +68,7 @@ void canvasCamera() {
 
     std::vector<ArrivalLayout::Size> eight(7, ArrivalLayout::Size{240, 300});
     eight.push_back({64, 64});
-    const std::vector<Rect> first = ArrivalLayout::placeInColumns(eight, std::nullopt);
+    const std::vector<Rect> first = ArrivalLayout::columns(eight, std::nullopt);
     bool apart = first.size() == 8 && first[0].x == 0 && first[0].y == 0;
     for (std::size_t i = 0; apart && i < first.size(); ++i)
         for (std::size_t j = i + 1; j < first.size(); ++j)
@@ -76,13 +76,13 @@ void canvasCamera() {
     check("canvas: the first layout overlaps nothing", apart);
 
     const std::vector<Rect> like =
-        ArrivalLayout::placeInColumns(std::vector<ArrivalLayout::Size>(40, {240, 256}), std::nullopt);
+        ArrivalLayout::columns(std::vector<ArrivalLayout::Size>(40, {240, 256}), std::nullopt);
     Rect box = like.front();
     for (const Rect& frame : like) box = box.united(frame);
     const double aspect = box.w / box.h;
     check("canvas: about half again as wide as tall", aspect > 1.3 && aspect < 1.7);
 
-    const std::vector<Rect> later = ArrivalLayout::placeInColumns({{240, 100}}, Rect{-50, 0, 600, 800});
+    const std::vector<Rect> later = ArrivalLayout::columns({{240, 100}}, Rect{-50, 0, 600, 800});
     check("canvas: pictures added later go under what is there",
           later.size() == 1 && later[0].x == -50 && later[0].y == 896);
 }

@@ -116,6 +116,28 @@ TEST_F(CanvasMenusTest, ANoteASectionAndAnArrowGetTheirOwnRows) {
                                                       "Send to Back", "-", "Delete"}));
 }
 
+TEST_F(CanvasMenusTest, TheShapeRowTicksTheKindTheShapeStores) {
+    open();
+    struct Case {
+        std::string stored;
+        bool box;
+        bool circle;
+    };
+    const std::vector<Case> cases = {{"box", true, false}, {"circle", false, true}, {"hexagon", false, false}};
+    double x = 0;
+    for (const Case& c : cases) {
+        const std::string shape = add(BoardCanvas::shapeThing(c.stored, "", {x, 0, 160, 110}));
+        std::vector<MenuEntry> rows = view->contextRows({x + 80, 55});
+        EXPECT_EQ(state().marks(), std::set<std::string>{shape});
+        const MenuItem* kinds = rowTitled(rows, "Shape");
+        ASSERT_TRUE(kinds) << c.stored;
+        EXPECT_EQ(titles(kinds->children), (std::vector<std::string>{"Box", "Circle"}));
+        EXPECT_EQ(kinds->children[0].item()->isOn, c.box) << c.stored;
+        EXPECT_EQ(kinds->children[1].item()->isOn, c.circle) << c.stored;
+        x += 300;
+    }
+}
+
 TEST_F(CanvasMenusTest, AlignShowsForTwoAndSpacingForThree) {
     open();
     const std::string a = note({100, 100, 100, 100});

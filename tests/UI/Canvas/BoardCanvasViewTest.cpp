@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -109,6 +111,75 @@ TEST_F(CanvasViewTest, ASmallBandIsAPressAndABandPicksWhatItMeets) {
     EXPECT_EQ(state().marks(), (std::set<std::string>{note, arrow})); // the section is not wholly inside
     gesture({20, 20}, {900, 700});
     EXPECT_TRUE(state().marks().count(section));
+}
+
+TEST_F(CanvasViewTest, PressesInsideASectionPickItAndMoveItWithWhatItHolds) {
+    open();
+    const std::string section = add(BoardCanvas::sectionThing("Room", {100, 100, 600, 400}), "Add Section");
+    const std::string inner = add(BoardCanvas::noteThing("gold", "", {200, 200, 100, 100}));
+    const std::string outer = add(BoardCanvas::noteThing("gold", "", {800, 100, 100, 100}));
+    auto clickWith = [&](QPointF at, Qt::KeyboardModifiers modifiers) {
+        press(at, modifiers);
+        release(at, modifiers);
+    };
+    click({600, 450}); // inside the section, on nothing else
+    EXPECT_EQ(state().marks(), std::set<std::string>{section});
+    clickWith({600, 450}, Qt::ShiftModifier); // toggled out
+    EXPECT_TRUE(state().marks().empty());
+    view->setPicked({outer});
+    clickWith({600, 450}, Qt::ShiftModifier); // toggled in beside the picks
+    EXPECT_EQ(state().marks(), (std::set<std::string>{section, outer}));
+    clickWith({950, 700}, Qt::ShiftModifier); // empty canvas, even with Shift
+    EXPECT_TRUE(state().marks().empty());
+
+    // A press inside the picked section moves it and what lies wholly inside it.
+    view->setPicked({section});
+    gesture({600, 450}, {650, 500});
+    EXPECT_EQ(lastStep(), "Move");
+    EXPECT_EQ(frameOf(section).x, 150);
+    EXPECT_EQ(frameOf(inner).x, 250);
+    EXPECT_EQ(frameOf(inner).y, 250);
+    EXPECT_EQ(frameOf(outer).x, 800);
+}
+
+TEST_F(CanvasViewTest, ADoublePressOrReturnOpensAPictureEditsANoteAndLeavesAFont) {
+    LibraryItem font = picture("f1", 0, 0, 2);
+    font.kind = "font";
+    font.file = "f1.ttf";
+    open({picture("p1", 800, 600, 1), font});
+    std::vector<std::string> opened;
+    const auto kept = GridController::openFullHook;
+    GridController::openFullHook = [&](const std::string& id) { opened.push_back(id); };
+    const auto centre = [&](const std::string& item) {
+        const Rect f = state().placed()[state().placedAt().at(item)].frame;
+        return QPointF(f.x + f.w / 2, f.y + f.h / 2);
+    };
+    const auto thingOf = [&](const std::string& item) { return state().placed()[state().placedAt().at(item)].thing; };
+    click(centre("f1"));
+    doublePress(centre("f1"));
+    release(centre("f1"));
+    view->setPicked({thingOf("f1")});
+    key(*view, Qt::Key_Return, "\r");
+    EXPECT_TRUE(opened.empty()) << "a font opens nowhere";
+
+    click(centre("p1"));
+    doublePress(centre("p1"));
+    release(centre("p1"));
+    EXPECT_EQ(opened, std::vector<std::string>{"p1"});
+    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    view->setPicked({thingOf("p1")});
+    key(*view, Qt::Key_Return, "\r");
+    EXPECT_EQ(opened, (std::vector<std::string>{"p1", "p1"}));
+    view->setPicked({thingOf("p1"), thingOf("f1")});
+    key(*view, Qt::Key_Return, "\r");
+    EXPECT_EQ(opened.size(), 2u) << "two picked things open nothing";
+
+    const std::string note = add(BoardCanvas::noteThing("gold", "", {600, 600, 100, 100}));
+    view->setPicked({note});
+    key(*view, Qt::Key_Return, "\r");
+    ASSERT_TRUE(view->editing());
+    EXPECT_EQ(view->editing()->thing, note);
+    GridController::openFullHook = kept;
 }
 
 TEST_F(CanvasViewTest, ToolClicksMakeDefaultsOrNothing) {
@@ -324,6 +395,20 @@ TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {
     EXPECT_EQ(tools.context(), CanvasTools::Context::none);
 }
 
+namespace {
+
+MarkView::Look pickedPenLine(BoardCanvasState::PenKind kind, std::vector<Point> points, double scale) {
+    MarkView::Look look;
+    look.kind = Kind::pen;
+    look.pen = kind;
+    look.points = std::move(points);
+    look.scale = scale;
+    look.selected = true;
+    return look;
+}
+
+} // namespace
+
 TEST(MarkViewTest, ArrowHeadAndHighlighterRing) {
     MarkView mark;
     mark.setFrame(QRectF(0, 0, 100, 1));
@@ -340,15 +425,26 @@ TEST(MarkViewTest, ArrowHeadAndHighlighterRing) {
 
     MarkView pen;
     pen.setFrame(QRectF(0, 0, 200, 100));
-    MarkView::Look highlighter;
-    highlighter.kind = Kind::pen;
-    highlighter.pen = BoardCanvasState::PenKind::highlighter;
-    highlighter.points = {{0, 0}, {100, 50}};
-    highlighter.scale = 2;
-    highlighter.selected = true;
-    pen.apply(highlighter);
+    pen.apply(pickedPenLine(BoardCanvasState::PenKind::highlighter, {{0, 0}, {100, 50}}, 2));
     EXPECT_EQ(pen.lineWidth(), 36);
     EXPECT_EQ(pen.ring().left(), -20);
+}
+
+TEST(MarkViewTest, APickedPenLinesRingIsABorderInsideItsFrame) {
+    MarkView pen;
+    pen.setFrame(QRectF(0, 0, 100, 20));
+    pen.apply(pickedPenLine(BoardCanvasState::PenKind::marker, {{0, 10}, {100, 10}}, 1));
+    const QRectF ring = pen.ring(); // grown by 3 / 2 + 2 on every side
+    ASSERT_EQ(ring.left(), -3.5);
+    QImage image(160, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(20.5, 20); // the ring's left edge falls on the pixel boundary at x = 17
+        pen.paintParts(painter);
+    }
+    EXPECT_EQ(qAlpha(image.pixel(16, 30)), 0) << "nothing of the ring lies outside its frame";
+    EXPECT_GT(qAlpha(image.pixel(17, 30)), 200) << "the border starts at the frame's edge";
 }
 
 TEST(NoteViewTest, ShadowAndWordsFollowTheScale) {
@@ -416,6 +512,14 @@ TEST_F(CanvasViewTest, ShiftOneFitsAndOneAloneDoesNot) {
     add(BoardCanvas::noteThing("gold", "", {0, 0, 80, 80}));
     key(*view, Qt::Key_1, "1");
     EXPECT_EQ(view->camera().offset.x, 0);
+    // With Caps Lock on, as the window system's modifier state tells it, Shift-1 is not Shift alone.
+    QKeyEvent locked(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, 0, 0, 0x2, "!");
+    QCoreApplication::sendEvent(view.get(), &locked);
+    EXPECT_EQ(view->camera().offset.x, 0);
+    EXPECT_FALSE(canvas->isFitted());
+    QKeyEvent lockedS(QEvent::KeyPress, Qt::Key_S, Qt::ShiftModifier, 0, 0, 0x2, "s");
+    QCoreApplication::sendEvent(view.get(), &lockedS);
+    EXPECT_EQ(canvas->tool(), Tool::select) << "Shift-S with Caps Lock on chooses no section tool";
     key(*view, Qt::Key_Exclam, "!", Qt::ShiftModifier);
     EXPECT_EQ(view->camera().zoom, 1); // fitting never zooms past 1
     EXPECT_NEAR(view->camera().offset.x, (1000 - 96 - 80) / 2.0 + 48, 1e-9);

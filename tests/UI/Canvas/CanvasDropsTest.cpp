@@ -159,6 +159,50 @@ TEST_F(CanvasDropsTest, ThreeDroppedFilesLandRoundTheDropPoint) {
     EXPECT_NEAR(around->y + around->h / 2, at.y, 1);
 }
 
+TEST_F(CanvasDropsTest, AFileThatCannotBeSavedIsToldOnceWithGotItAndTheOthersStillLand) {
+    open();
+    canvas->setMode(BoardCanvas::Mode::canvas);
+    const std::string failure = "Couldn't import that .png file";
+    // The toasts that came up since `before` (the stack keeps only the latest few).
+    const auto newSince = [](const std::set<std::string>& before) {
+        std::vector<Toasts::Toast> fresh;
+        for (const auto& toast : Toasts::shared().stack())
+            if (!before.count(toast.id)) fresh.push_back(toast);
+        return fresh;
+    };
+    const auto upNow = [] {
+        std::set<std::string> ids;
+        for (const auto& toast : Toasts::shared().stack()) ids.insert(toast.id);
+        return ids;
+    };
+    std::set<std::string> before = upNow();
+    const Point at{400, 300};
+    view->saveDrop(DropSnapshot::ofFiles({file("a.png", 1), (home / "in" / "missing.png").string()}), at);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (const auto& toast : newSince(before))
+                if (toast.text == failure) return true;
+            return false;
+        },
+        20000));
+    ASSERT_TRUE(state().arrivals());
+    EXPECT_EQ(state().arrivals()->items.size(), 1u) << "what was saved is still placed";
+    for (const auto& toast : newSince(before)) {
+        if (toast.text == failure) {
+            EXPECT_EQ(toast.actionTitle, std::optional<std::string>("Got it"));
+        }
+    }
+
+    // Nothing saved at all: the one failure, not a second notice beside it (both would come from the
+    // one handling of the save's result, so the second would be up with the first).
+    before = upNow();
+    view->saveDrop(DropSnapshot::ofFiles({(home / "in" / "gone.png").string()}), at);
+    ASSERT_TRUE(spinUntil([&] { return !newSince(before).empty(); }, 20000));
+    const std::vector<Toasts::Toast> told = newSince(before);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().text, failure);
+}
+
 TEST_F(CanvasDropsTest, AReadingThatComesBeforeTheSaveTellsItsItemsStillLandsThemAtTheDropPoint) {
     const std::unique_ptr<CanvasScreen> screen = openScreen();
     const Point at{-3000, 2500};
