@@ -348,7 +348,7 @@ void SharedLive::runB() const {
     fs::path library;
     try {
         library = joinSharedLibrary(folder);
-    } catch (const std::exception&) {
+    } catch (...) {
         check("shared (b): joins", false);
         return;
     }
@@ -381,7 +381,8 @@ void SharedLive::runB() const {
     const fs::path notes = SyncIdentity::syncFolder(folder) / "mail" / "notes";
     const std::size_t notesBefore = noteCount(notes);
     pause(6);
-    const std::size_t more = noteCount(notes) - std::min(noteCount(notes), notesBefore);
+    const std::size_t notesAfter = noteCount(notes);
+    const std::size_t more = notesAfter - std::min(notesAfter, notesBefore);
     check(liveFormat("shared (b): words read here stay, and aren't sent again and again (%zu more notes in 6 s)", more),
           wordsArrived(library) && more < 3);
     putMark("words");
