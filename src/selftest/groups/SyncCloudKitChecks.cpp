@@ -192,12 +192,14 @@ void Run::originalsByHand() {
     check("cloudkit: an original whose bytes don't match its fingerprint is refused", refused);
 
     // Every save gives the record a new tag, so a second upload shows as a changed one (or as a record
-    // that was not there before).
+    // that was not there before). B's push goes with the offer, as a push sends this computer's own
+    // originals too: neither may send it again.
     const CloudRecord* before = storedRecord(server, kFilesZone, "file-" + fingerprints[2]);
     const std::optional<std::string> tag = before ? before->tag : std::nullopt;
     const fs::path copy = folder / "copy.png";
     writeIgnoringFailure(copy, pictures[2]);
     b.engine->sendOriginals({{copy, fingerprints[2]}});
+    b.push();
     const CloudRecord* after = storedRecord(server, kFilesZone, "file-" + fingerprints[2]);
     const std::optional<std::string> tagAfter = after ? after->tag : std::nullopt;
     check("cloudkit: an original another Mac already sent is never sent again", tagAfter == tag);
@@ -225,12 +227,15 @@ void Run::trouble() {
     check("cloudkit: \u2026with room again, it goes",
           hasItem(b, "i3") && a.engine->outbox.empty() && !a.engine->problem);
 
+    // Signed out, nothing may go: the change stays on this machine and reaches no one.
     a.cloud->signedIn.reset();
     a.localChange("i4", "Four");
     a.push();
+    b.sync();
     title = statusTitle(a);
     check("cloudkit: signed out, the change waits, and it says so (" + title + ")",
-          a.engine->problem == Problem::signedOut && title == "iCloud is signed out");
+          a.engine->problem == Problem::signedOut && title == "iCloud is signed out" && a.engine->outbox.size() == 1 &&
+              !hasItem(b, "i4"));
     a.cloud->signedIn = kTestAccount;
     settleCloudKitMacs(a, b, *c);
     check("cloudkit: \u2026signed in again, it goes", hasItem(b, "i4") && !a.engine->problem);
