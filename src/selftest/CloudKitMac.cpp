@@ -70,12 +70,12 @@ void settleMixed(const std::vector<FolderMac*>& folders, const std::vector<Recor
         for (FolderMac* mac : folders) {
             try {
                 mac->engine->postChanges();
-            } catch (const std::exception&) {
+            } catch (...) {
                 // A pass that fails is tried again by the next; the checks after settling show what is left.
             }
             try {
                 mac->engine->readOthers();
-            } catch (const std::exception&) {
+            } catch (...) {
                 // As above: the next pass reads again.
             }
         }

@@ -46,7 +46,7 @@ std::optional<LibraryItem> saveLivePicture(const fs::path& library, const std::s
     if (!picture) return std::nullopt;
     try {
         return Importer(library).saveMediaData(*picture, title, "", ".png", board).item;
-    } catch (const std::exception&) {
+    } catch (...) {
         return std::nullopt;
     }
 }

@@ -72,7 +72,7 @@ SharedLive::SharedLive(std::string role, Path work) : role(std::move(role)), wor
 }
 
 void SharedLive::putMark(std::string_view name) const {
-    dropFailure([&] { writeReplacing(marks() / (role + "-" + std::string(name)), ""); });
+    dropFailure([&] { writeFresh(marks() / (role + "-" + std::string(name)), ""); });
 }
 
 void SharedLive::waitForMark(std::string_view letter, std::string_view name) const {
@@ -266,7 +266,7 @@ void SharedLive::runA() const {
     checkSoon("B's star and A's new name both land", [&] { return starredTitled(library, "Two, named by A"); });
     checkSoon("both copies' photo.png are kept, under two names", [&] { return twoPhotosTwoFiles(library); });
     const fs::path conflicted = library / "library (conflicted copy).json";
-    dropFailure([&] { writeReplacing(conflicted, R"({"items":[]})"); });
+    dropFailure([&] { writeFresh(conflicted, R"({"items":[]})"); });
     patchTitled(library, "One", "starred", JSONValue::boolean(true));
     putMark("conflict");
     waitForMark("b", "conflict");
@@ -348,7 +348,7 @@ void SharedLive::runB() const {
     fs::path library;
     try {
         library = joinSharedLibrary(folder);
-    } catch (const std::exception&) {
+    } catch (...) {
         check("shared (b): joins", false);
         return;
     }
@@ -381,7 +381,8 @@ void SharedLive::runB() const {
     const fs::path notes = SyncIdentity::syncFolder(folder) / "mail" / "notes";
     const std::size_t notesBefore = noteCount(notes);
     pause(6);
-    const std::size_t more = noteCount(notes) - std::min(noteCount(notes), notesBefore);
+    const std::size_t notesAfter = noteCount(notes);
+    const std::size_t more = notesAfter - std::min(notesAfter, notesBefore);
     check(liveFormat("shared (b): words read here stay, and aren't sent again and again (%zu more notes in 6 s)", more),
           wordsArrived(library) && more < 3);
     putMark("words");

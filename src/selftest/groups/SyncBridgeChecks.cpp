@@ -47,8 +47,9 @@ struct Listener : CloudKitDelegate {
 template <class Call> void ignoringFailures(Call&& call) {
     try {
         call();
-    } catch (const std::exception&) {
-        // The stand-in refuses some calls on purpose (a zone not made yet): its answers are what the checks read.
+    } catch (...) {
+        // The stand-in refuses some calls on purpose (a zone not made yet), and whatever else a call throws is
+        // dropped too: what the listeners received is what the checks read.
     }
 }
 

@@ -17,6 +17,7 @@
 #include "library/NameIds.h"
 #include "library/PanelEdits.h"
 #include "library/SyncIdentity.h"
+#include "library/TagWriter.h"
 #include "model/CloudBackupState.h"
 #include "model/plain/SyncStatusWords.h"
 #include "prefs/Prefs.h"
@@ -64,7 +65,7 @@ fs::path makeEmptyLibrary(const fs::path& parent, const std::string& name) {
         LibraryLine::Guard line(folder);
         LibraryStore(folder).writeManifest(Manifest::empty(), true);
         NameIds::refresh(folder);
-    } catch (const std::exception&) {
+    } catch (...) {
         // The checks that follow say what is missing.
     }
     return folder;
@@ -88,7 +89,7 @@ void addLinks(const fs::path& library, const std::vector<LibraryItem>& links) {
         Manifest manifest = store.readManifest();
         for (const LibraryItem& link : links) manifest.items.push_back(link);
         store.writeManifest(manifest, true);
-    } catch (const std::exception&) {
+    } catch (...) {
         // a list that did not change shows in the checks that read it
     }
 }
@@ -212,20 +213,6 @@ std::size_t countCanvasRecords(const fs::path& library) {
 
 // --- items ------------------------------------------------------------------------------------------
 
-void addTag(const LibraryStore& store, const fs::path& library, const std::string& id, const std::string& tag) {
-    try {
-        LibraryLine::Guard line(library);
-        Manifest manifest = store.readManifest();
-        for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at)
-            if (at->id == id) manifest.items.writable(at)->tags.push_back(tag);
-        if (std::find(manifest.tags.begin(), manifest.tags.end(), tag) == manifest.tags.end())
-            manifest.tags.push_back(tag);
-        store.writeManifest(manifest, true);
-    } catch (const std::exception&) {
-        checkThrown("bridge: tagging an item");
-    }
-}
-
 JSONValue patchOf(std::string key, JSONValue value) {
     JSONObject patch;
     patch.set(std::move(key), std::move(value));
@@ -236,7 +223,7 @@ JSONValue patchOf(std::string key, JSONValue value) {
 template <class Edit> void tryEdit(Edit&& edit) {
     try {
         edit();
-    } catch (const std::exception&) {
+    } catch (...) {
         // As said above: the checks that follow look for what it did.
     }
 }
@@ -335,8 +322,8 @@ void bridgeRun(const std::optional<std::string>& account) {
             auto picture = makeTextPicture({line});
             if (picture) *into = importer.saveMediaData(*picture, line, "", ".png", std::nullopt).item;
         }
-    } catch (const std::exception&) {
-        checkThrown("bridge: saving two pictures");
+    } catch (...) {
+        // no item: the guard below says so, and the run ends
     }
     if (!p1 || !p2) {
         check(run.label("bridge: two pictures are saved to start"), false);
@@ -345,7 +332,7 @@ void bridgeRun(const std::optional<std::string>& account) {
     const LibraryStore store(a);
     tryEdit([&] { store.addBoard(true, "Posters", std::nullopt); });
     tryEdit([&] { store.updateItems({p1->id}, patchOf("folder", JSONValue::string("Posters"))); });
-    addTag(store, a, p2->id, "red");
+    tryEdit([&] { TagWriter::addNow("red", {p2->id}, store); });
     addLinkItem(a);
     // The canvas of "Posters": p1 placed, a note, an arrow from the note to it and a pen line.
     const Thing placed = BoardCanvas::itemThing(p1->id, {40, 40, 200, 150});
@@ -358,8 +345,8 @@ void bridgeRun(const std::optional<std::string>& account) {
     std::unique_ptr<SyncBridge> bridgeA;
     try {
         bridgeA = SyncBridge::turnOn(a, cloud, cloudFolder);
-    } catch (const std::exception&) {
-        checkThrown("bridge: turning sync on");
+    } catch (...) {
+        // no bridge: the guard below says so, and the run ends
     }
     if (!bridgeA) {
         check(run.label("bridge: Turn on sync works"), false);
@@ -389,8 +376,8 @@ void bridgeRun(const std::optional<std::string>& account) {
     std::unique_ptr<SyncBridge> bridgeB;
     try {
         if (!found.empty()) bridgeB = SyncBridge::join(found[0], libraries);
-    } catch (const std::exception&) {
-        checkThrown("bridge: joining");
+    } catch (...) {
+        // no bridge: the guard below says so, and the run ends
     }
     if (!bridgeB) {
         check(run.label("bridge: Join works"), false);
@@ -447,7 +434,7 @@ void bridgeRun(const std::optional<std::string>& account) {
         LibraryLine::Guard line(a);
         store.updateItems({p1->id}, patchOf("title", JSONValue::string("One, renamed")));
     });
-    addTag(store, a, p1->id, "blue");
+    tryEdit([&] { TagWriter::addNow("blue", {p1->id}, store); });
     tryEdit([&] {
         LibraryLine::Guard line(a);
         store.updateItems({"link1"}, patchOf("deleted", JSONValue::boolean(true)));

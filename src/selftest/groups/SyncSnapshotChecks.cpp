@@ -132,9 +132,8 @@ void syncSnapshotChecks() {
     try {
         data = SyncSnapshot::encode(library.entities, library.seen, "A");
     } catch (...) {
-        // Whatever the encoder throws leaves no snapshot, so the check below fails; this line names it.
+        // Whatever the encoder throws leaves no snapshot: the check below prints 0.0 MB and fails.
         data.clear();
-        checkThrown("sync snapshot: encoding a library of 10,000 items");
     }
     const auto decoded = data.empty() ? std::nullopt : SyncSnapshot::decode(data, {});
     check(format("sync snapshot: a library of 10,000 items and 30,005 changes comes back whole from a %.1f MB snapshot",
