@@ -168,8 +168,18 @@ void CloudBackupState::tick() {
 }
 
 void CloudBackupState::backUpNow(QWidget* anchor) {
-    if (!storedPlace()) {
+    const auto place = storedPlace();
+    if (!place) {
         turnOn(anchor, false);
+        return;
+    }
+    // A folder the system kept the program out of is looked into again first: let in since, it is backed
+    // up into at once; still refused, it is named and nothing runs.
+    if (placeAccess() == GoogleDrive::Access::refused) {
+        QPointer<CloudBackupState> self(this);
+        allowPlace(*place, [self](bool allowed) {
+            if (self && allowed) self->start(true);
+        });
         return;
     }
     start(true);

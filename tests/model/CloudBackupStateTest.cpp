@@ -450,6 +450,33 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
     EXPECT_FALSE(state.googleTrouble());
 }
 
+TEST_F(CloudBackupStateTest, BackingUpNowIntoARefusedFolderLooksAgainFirst) {
+    // A folder of the kind a system guards: its look is waited for however slow the machine is.
+    Environment::Override home{"ROZA_HOME", library.home.string()};
+    const fs::path guarded = library.home / "Documents";
+    fs::create_directories(guarded);
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    state.setPlace(guarded, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 60000));
+    test::PanelLibrary::clearToasts();
+    state.backUpNow(nullptr);
+    const MacPrivacy::Need need = MacPrivacy::needFor(guarded, library.home);
+    ASSERT_EQ(need.pane, MacPrivacy::Pane::filesAndFolders);
+    const std::vector<std::string> named{MacPrivacy::notAllowedText(need.name, need.pane)};
+    ASSERT_TRUE(spinUntil([&] { return toastTexts(Toasts::Tone::error) == named; }, 150000));
+    spinFor(300);
+    EXPECT_FALSE(state.isBackingUp());
+    EXPECT_FALSE(state.lastRunOfLibrary(state.lastRun())) << "nothing ran into the folder";
+
+    // Let in since: the same command backs up at once.
+    GoogleDrive::listingProbe() = probe;
+    state.backUpNow(nullptr);
+    ASSERT_TRUE(spinUntil([this] { return state.lastRunOfLibrary(state.lastRun()).has_value(); }, 60000));
+    EXPECT_TRUE(state.lastRunOfLibrary(state.lastRun())->ok);
+    EXPECT_EQ(state.placeAccess(), GoogleDrive::Access::allowed);
+}
+
 TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
     state.setPlace(place, CloudBackup::Keep::latest);
     ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces(); }, 60000));
