@@ -42,11 +42,6 @@ const char* originalProblemText(FolderSyncEngine::OriginalProblem problem) {
                                                                   : "the original's bytes don't match its fingerprint";
 }
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
 bool endsWith(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
 }
@@ -59,12 +54,6 @@ std::vector<std::string> listed(const fs::path& folder) {
 std::vector<std::string> endingIn(std::vector<std::string> names, std::string_view ending) {
     std::erase_if(names, [&](const std::string& name) { return !endsWith(name, ending); });
     return names;
-}
-
-void makeFolders(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw FileError("could not make the folder", folder, error.value());
 }
 
 std::int64_t systemWallMillis() { return wallMillis(); }
