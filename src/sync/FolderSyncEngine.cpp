@@ -774,17 +774,7 @@ void FolderSyncEngine::mergeSnapshots() {
 
 // MARK: - cards, confirmation and clean-up
 
-MacCard::ReadMap FolderSyncEngine::readMap() const {
-    MacCard::ReadMap map;
-    for (const auto& [other, incarnations] : counters) {
-        if (other == mac) continue;
-        for (const auto& [incarnation, held] : incarnations)
-            // A run that does not begin at 1 counts for nothing, whatever follows.
-            if (!held.empty() && held.runs().front().first == 1)
-                map[other.str()][std::to_string(incarnation)] = held.runs().front().last;
-    }
-    return map;
-}
+MacCard::ReadMap FolderSyncEngine::readMap() const { return readMapOf(counters, mac); }
 
 void FolderSyncEngine::writeSealedCard(const MacCard& card, const fs::path& file) {
     writeFileInPieces(card.sealed(), file);
@@ -811,27 +801,14 @@ std::vector<const MacCard*> FolderSyncEngine::confirmingCards() const {
     return confirming;
 }
 
-namespace {
-
-std::uint64_t readUpTo(const MacCard& card, const std::string& mac, const std::string& incarnation) {
-    auto byMac = card.read.find(mac);
-    if (byMac == card.read.end()) return 0;
-    auto found = byMac->second.find(incarnation);
-    return found == byMac->second.end() ? 0 : found->second;
-}
-
-} // namespace
-
 void FolderSyncEngine::trimOutbox() {
     const auto confirming = confirmingCards();
     if (confirming.empty()) return;
     const std::size_t trimmed = std::erase_if(outbox, [&](const SyncChange& change) {
         const std::string incarnation = std::to_string(change.id.incarnation);
+        // Counters start at 1, so a card silent on the change has not read it.
         return std::all_of(confirming.begin(), confirming.end(), [&](const MacCard* card) {
-            auto byMac = card->read.find(mac);
-            if (byMac == card->read.end()) return false;
-            auto found = byMac->second.find(incarnation);
-            return found != byMac->second.end() && found->second >= change.id.counter;
+            return card->readUpTo(mac, incarnation) >= change.id.counter;
         });
     });
     if (trimmed > 0) stateChanged_ = true;
@@ -885,7 +862,7 @@ std::vector<std::string> FolderSyncEngine::notesNoMachineNeeds() const {
         auto covered = covers.find(incarnationText);
         if ((covered == covers.end() ? 0 : covered->second) < high) continue;
         if (!std::all_of(confirming.begin(), confirming.end(),
-                         [&](const MacCard* card) { return readUpTo(*card, mac, incarnationText) >= high; }))
+                         [&](const MacCard* card) { return card->readUpTo(mac, incarnationText) >= high; }))
             continue;
         bool stillWaiting = false;
         if (high - first < waiting.size()) {

@@ -67,6 +67,13 @@ std::optional<MacCard> MacCard::unseal(std::string_view bytes) {
     return fromJSON(text);
 }
 
+std::uint64_t MacCard::readUpTo(const std::string& of, const std::string& incarnation) const {
+    auto byMac = read.find(of);
+    if (byMac == read.end()) return 0;
+    auto found = byMac->second.find(incarnation);
+    return found == byMac->second.end() ? 0 : found->second;
+}
+
 std::optional<MacCard> MacCard::fromJSON(std::string_view json) {
     JSONParser parser;
     auto root = parser.parse(json);
