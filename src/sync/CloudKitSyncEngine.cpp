@@ -28,9 +28,6 @@ bool confirms(const MacCard& card, const std::string& mac, const SyncChange& cha
     return card.readUpTo(mac, std::to_string(change.id.incarnation)) >= change.id.counter;
 }
 
-std::int64_t systemWallMillis() { return wallMillis(); }
-std::int64_t systemMonotonicMillis() { return bootMillis(); }
-
 } // namespace
 
 CloudKitSyncEngine::CloudKitSyncEngine(std::string libraryID, std::string mac, std::string name,
@@ -40,8 +37,7 @@ CloudKitSyncEngine::CloudKitSyncEngine(std::string libraryID, std::string mac, s
     : libraryID(std::move(libraryID)), mac(mac), name(std::move(name)), zone(CloudRecord::libraryZone(this->libraryID)),
       filesZone(CloudRecord::filesZone(this->libraryID)), cloud(std::move(cloud)),
       author(incarnation ? SyncAuthor(mac, *incarnation) : SyncAuthor(mac)), replica(rules), clocks(std::move(clocks)) {
-    if (!this->clocks.wallMillis) this->clocks.wallMillis = systemWallMillis;
-    if (!this->clocks.monotonicMillis) this->clocks.monotonicMillis = systemMonotonicMillis;
+    this->clocks.fillFromSystem();
     if (saved) restore(*saved);
     this->cloud->delegate = this;
 }

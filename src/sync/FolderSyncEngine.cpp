@@ -56,10 +56,12 @@ std::vector<std::string> endingIn(std::vector<std::string> names, std::string_vi
     return names;
 }
 
-std::int64_t systemWallMillis() { return wallMillis(); }
-std::int64_t systemMonotonicMillis() { return bootMillis(); }
-
 } // namespace
+
+void FolderSyncEngine::Clocks::fillFromSystem() {
+    if (!wallMillis) wallMillis = [] { return roza::wallMillis(); };
+    if (!monotonicMillis) monotonicMillis = [] { return bootMillis(); };
+}
 
 FolderSyncEngine::ProblemError::ProblemError(Problem problem)
     : std::runtime_error(problemText(problem)), problem(problem) {}
@@ -71,8 +73,7 @@ FolderSyncEngine::FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::st
                                    SyncRuleBook rules, std::optional<std::uint64_t> incarnation, Clocks clocks)
     : mailbox(std::move(mailbox)), mac(mac), name(std::move(name)), stateURL(std::move(stateURL)),
       author(incarnation ? SyncAuthor(mac, *incarnation) : SyncAuthor(mac)), replica(rules), clocks(std::move(clocks)) {
-    if (!this->clocks.wallMillis) this->clocks.wallMillis = systemWallMillis;
-    if (!this->clocks.monotonicMillis) this->clocks.monotonicMillis = systemMonotonicMillis;
+    this->clocks.fillFromSystem();
     loadState();
 }
 
