@@ -168,8 +168,18 @@ void CloudBackupState::tick() {
 }
 
 void CloudBackupState::backUpNow(QWidget* anchor) {
-    if (!storedPlace()) {
+    const auto place = storedPlace();
+    if (!place) {
         turnOn(anchor, false);
+        return;
+    }
+    // A folder the system kept the program out of is looked into again first: let in since, it is backed
+    // up into at once; still refused, it is named and nothing runs.
+    if (placeAccess() == GoogleDrive::Access::refused) {
+        QPointer<CloudBackupState> self(this);
+        allowPlace(*place, [self](bool allowed) {
+            if (self && allowed) self->start(true);
+        });
         return;
     }
     start(true);
@@ -325,50 +335,96 @@ void CloudBackupState::stop() {
 
 // --- choosing a place ----------------------------------------------------------------------------------
 
-bool CloudBackupState::choose(const std::optional<CloudBackup::Place>& place, QWidget* anchor) {
+void CloudBackupState::choose(const std::optional<CloudBackup::Place>& place, QWidget* anchor,
+                              std::function<void(bool)> answer) {
+    if (!answer) answer = [](bool) {};
     const QString window = anchor ? anchor->windowTitle() : QString();
     backupLog("choose " + (place ? place->title : std::string("Off")) + " in " +
               (window.isEmpty() ? std::string("no window") : window.toStdString()));
     if (!libraryFolder()) {
         backupLog("choose: no library open");
         Toasts::shared().show("Open a library first, then turn on backup", Tone::error, std::string("Got it"), 8);
-        return false;
+        return answer(false);
     }
     if (!place) {
         turnOff();
-        return false;
+        return answer(false);
     }
     if (const auto stored = storedPlace(); stored && pathText(*stored) == pathText(place->url)) {
         backupLog("choose: already backing up there");
-        return false;
+        return answer(false);
     }
-    if (cancel_) cancel_->set();
-    setPlace(place->url, storedKeep());
-    start(true);
-    return true;
+    // Taken: a run still under way to the old place is asked to stop; the new place's run starts now, or
+    // at the tick after that one has ended.
+    const auto take = [](CloudBackupState& state, const Path& folder) {
+        if (state.cancel_) state.cancel_->set();
+        state.setPlace(folder, state.storedKeep());
+        state.start(true);
+    };
+    QPointer<CloudBackupState> self(this);
+    ThreadPool::utility().async([self, place = *place, answer = std::move(answer), take] {
+        std::error_code error;
+        const bool folder = fs::is_directory(place.url, error);
+        MainActor::post([self, place, folder, answer, take] {
+            if (!self) return answer(false);
+            // A place that is not there is taken all the same: its run says what it finds.
+            if (!folder) {
+                take(*self, place.url);
+                return answer(true);
+            }
+            self->allowPlace(place.url, [self, place, answer, take](bool allowed) {
+                if (!self) return answer(false);
+                if (!allowed) {
+                    backupLog("choose: not allowed into " + place.title);
+                    return answer(false);
+                }
+                take(*self, place.url);
+                answer(true);
+            });
+        });
+    });
 }
 
 void CloudBackupState::turnOn(QWidget* anchor, bool fromNudge) {
     if (storedPlace() || isBackingUp()) return;
-    std::optional<CloudBackup::Place> offered;
-    for (const CloudBackup::Place& place : CloudBackup::places(Places::homeFollowingOverride()))
-        if (place.kind == CloudBackup::Place::Kind::icloud) {
-            offered = place;
-            break;
-        }
-    if (offered) {
-        if (!choose(offered, anchor) && fromNudge) postponeNudge();
-        return;
-    }
-    // This computer offers no cloud folder of its own: a folder the user's sync client carries will do.
     QPointer<CloudBackupState> self(this);
+    const auto rested = [self, fromNudge](bool taken) {
+        if (self && !taken && fromNudge) self->postponeNudge();
+    };
+    // The place turning on takes is worked out by the look at the places; before the first look has
+    // ended there is none yet.
+    if (!knownPlaces_) refreshPlaces();
+    if (knownPlaces_ && !knownPlaces_->empty()) return choose(knownPlaces_->front(), anchor, rested);
+    // This computer offers no cloud folder of its own: a folder the user's sync client carries will do.
     QPointer<QWidget> from(anchor);
-    folderPanel()(anchor ? anchor : MainWindowSlot::window(),
-                  [self, from, fromNudge](std::optional<std::string> folder) {
-                      if (!self || !folder) return;
-                      const auto place = CloudBackup::placeForFolder(Path(*folder), Places::homeFollowingOverride());
-                      if (!self->choose(place, from) && fromNudge) self->postponeNudge();
-                  });
+    folderPanel()(anchor ? anchor : MainWindowSlot::window(), [self, from, rested](std::optional<std::string> folder) {
+        if (!self || !folder) return;
+        self->choose(CloudBackup::placeForFolder(Path(*folder), Places::homeFollowingOverride()), from, rested);
+    });
+}
+
+void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> answer) {
+    const MacPrivacy::Need need = MacPrivacy::needFor(folder, Places::homeFollowingOverride());
+    QPointer<CloudBackupState> self(this);
+    const auto settle = [self, need, answer](GoogleDrive::Access access) {
+        if (!self) return answer(false);
+        // Still no answer: the run that follows says what it meets.
+        if (access == GoogleDrive::Access::asking) return answer(true);
+        self->bump();
+        if (access == GoogleDrive::Access::allowed) return answer(true);
+        Toasts::shared().show(MacPrivacy::notAllowedText(need.name, need.pane), Tone::error, std::string("Got it"), 10);
+        answer(false);
+    };
+    GoogleDrive::access(folder, 0.5, false, [folder, need, settle](GoogleDrive::Access access) {
+        backupLog("allow " + need.name + ": the desktop says " + GoogleDrive::accessName(access));
+        if (access != GoogleDrive::Access::asking || need.pane == MacPrivacy::Pane::fullDisk) return settle(access);
+        // No desktop here asks the person first: the listing under way is waited for as long as a person
+        // would take to answer.
+        GoogleDrive::access(folder, 120, false, [need, settle](GoogleDrive::Access later) {
+            backupLog("allow " + need.name + ": after waiting, the desktop says " + GoogleDrive::accessName(later));
+            settle(later);
+        });
+    });
 }
 
 // --- the upload watch ----------------------------------------------------------------------------------
@@ -600,7 +656,10 @@ void CloudBackupState::refreshPlaces() {
     const auto described = describedPlace();
     const bool google = described && described->kind == CloudBackup::Place::Kind::google;
     QPointer<CloudBackupState> self(this);
-    ThreadPool::utility().async([self, place, google] {
+    ThreadPool::utility().async([self, place, google, home = Places::homeFollowingOverride()] {
+        std::vector<CloudBackup::Place> known;
+        for (CloudBackup::Place& offered : CloudBackup::places(home))
+            if (offered.kind == CloudBackup::Place::Kind::icloud) known.push_back(std::move(offered));
         std::optional<std::pair<std::string, std::optional<GoogleDrive::Trouble>>> troubled;
         std::error_code error;
         bool listable = false;
@@ -608,8 +667,9 @@ void CloudBackupState::refreshPlaces() {
             troubled = std::pair(pathText(*place), GoogleDrive::trouble(*place));
         else if (place)
             listable = fs::is_directory(*place, error);
-        MainActor::post([self, place, troubled, listable] {
+        MainActor::post([self, place, troubled, listable, known = std::move(known)]() mutable {
             if (!self) return;
+            self->knownPlaces_ = std::move(known);
             if (!listable) return self->endRefresh(troubled);
             // The system's answer about a folder it may guard is kept by GoogleDrive::known, which
             // placeAccess reads; the look ends with its answer or after a moment.

@@ -56,11 +56,18 @@ public:
     void start(bool loud);
     void stop();
 
-    // Makes the place (none: off) the backup place and backs up there at once; false when nothing
-    // changed.
-    bool choose(const std::optional<CloudBackup::Place>& place, QWidget* anchor);
+    // Makes the place (none: off) the backup place and backs up there at once, then answers whether
+    // the place was taken (none, the same place again, or a folder the system keeps the program out
+    // of: false). A folder that is there is looked into first, off the main thread.
+    void choose(const std::optional<CloudBackup::Place>& place, QWidget* anchor,
+                std::function<void(bool taken)> answer = {});
     // Turns backup on with the place this computer offers, else asks for a folder.
     void turnOn(QWidget* anchor, bool fromNudge);
+    // Whether the program may use a place folder now: the folder is listed and its answer waited for,
+    // half a second, or for a folder of the kind a system guards up to 120 s. One the system keeps the
+    // program out of is named in a notice: false. No answer by then is a slow disk: true, and the run
+    // says what it meets.
+    void allowPlace(const Path& folder, std::function<void(bool allowed)> answer);
 
     // --- the upload watch ---
     // Follows the copied files until the cloud holds them all, one look a second at no more than 200
@@ -110,6 +117,9 @@ public:
     // asked for while one runs, it looks once more after it.
     void refreshPlaces();
     bool isRefreshingPlaces() const { return lookingAtNames_; }
+    // The places on this computer's own cloud drive the last look found (none before it ended), and
+    // the one turning on takes (the first of them).
+    const std::optional<std::vector<CloudBackup::Place>>& knownPlaces() const { return knownPlaces_; }
     // A Google Drive place's trouble as last looked at; none for any other place. Before the first
     // look it starts one and answers none.
     std::optional<GoogleDrive::Trouble> googleTrouble();
@@ -194,6 +204,7 @@ private:
     std::optional<std::pair<std::string, CloudBackup::Place>> described_;
     // The Google Drive trouble of the place at that standardized path (none: no trouble).
     std::optional<std::pair<std::string, std::optional<GoogleDrive::Trouble>>> troubled_;
+    std::optional<std::vector<CloudBackup::Place>> knownPlaces_;
     bool lookingAtNames_ = false;
     bool namesWaiting_ = false;
     std::int64_t revision_ = 0;

@@ -15,6 +15,18 @@
 
 namespace roza {
 
+const char* GoogleDrive::accessName(Access access) {
+    switch (access) {
+    case Access::allowed:
+        return "allowed";
+    case Access::asking:
+        return "asking";
+    case Access::refused:
+        return "refused";
+    }
+    return "allowed";
+}
+
 GoogleDrive::Access GoogleDrive::listingAccess(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);

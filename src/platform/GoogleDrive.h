@@ -13,6 +13,8 @@ namespace roza {
 
 struct GoogleDrive {
     enum class Access { allowed, asking, refused };
+    // The case's name: "allowed", "asking" or "refused".
+    static const char* accessName(Access access);
     // Why Google Drive carries nothing for a My Drive folder: not installed, installed but the folder
     // is not there (signed out), or the folder there but the drive client not running.
     enum class Trouble { notInstalled, signedOut, closed };

@@ -23,23 +23,10 @@ namespace roza {
 
 namespace {
 
-// Whether a card's read map holds, under `mac` and the incarnation, a counter at least `counter`.
-bool cardHolds(const MacCard& card, std::string_view mac, std::uint64_t incarnation, std::uint64_t counter) {
-    auto byMac = card.read.find(std::string(mac));
-    if (byMac == card.read.end()) return false;
-    auto held = byMac->second.find(std::to_string(incarnation));
-    return held != byMac->second.end() && held->second >= counter;
+// Whether a card has read this machine's change: counters start at 1, so a card silent on it has not.
+bool confirms(const MacCard& card, const std::string& mac, const SyncChange& change) {
+    return card.readUpTo(mac, std::to_string(change.id.incarnation)) >= change.id.counter;
 }
-
-std::uint64_t readUnder(const MacCard& card, std::string_view mac, const std::string& incarnation) {
-    auto byMac = card.read.find(std::string(mac));
-    if (byMac == card.read.end()) return 0;
-    auto held = byMac->second.find(incarnation);
-    return held == byMac->second.end() ? 0 : held->second;
-}
-
-std::int64_t systemWallMillis() { return wallMillis(); }
-std::int64_t systemMonotonicMillis() { return bootMillis(); }
 
 } // namespace
 
@@ -50,8 +37,7 @@ CloudKitSyncEngine::CloudKitSyncEngine(std::string libraryID, std::string mac, s
     : libraryID(std::move(libraryID)), mac(mac), name(std::move(name)), zone(CloudRecord::libraryZone(this->libraryID)),
       filesZone(CloudRecord::filesZone(this->libraryID)), cloud(std::move(cloud)),
       author(incarnation ? SyncAuthor(mac, *incarnation) : SyncAuthor(mac)), replica(rules), clocks(std::move(clocks)) {
-    if (!this->clocks.wallMillis) this->clocks.wallMillis = systemWallMillis;
-    if (!this->clocks.monotonicMillis) this->clocks.monotonicMillis = systemMonotonicMillis;
+    this->clocks.fillFromSystem();
     if (saved) restore(*saved);
     this->cloud->delegate = this;
 }
@@ -373,16 +359,13 @@ SyncFacts CloudKitSyncEngine::facts() const {
             break;
         }
     const bool madeChanges = madeOwnChanges(author, replica.seen, mac);
-    std::vector<const MacCard*> others;
-    for (const auto& [id, card] : cards)
-        if (card.mac != mac && !card.left.value_or(false)) others.push_back(&card);
+    std::vector<const MacCard*> others = otherCards();
     std::stable_sort(others.begin(), others.end(),
                      [](const MacCard* a, const MacCard* b) { return a->name < b->name; });
     for (const MacCard* card : others) {
         SyncFacts::OtherMac other{card->name, card->mac, std::nullopt, double(card->at) / 1000.0};
-        const bool readsAll = std::all_of(outbox.begin(), outbox.end(), [&](const SyncChange& change) {
-            return cardHolds(*card, mac, change.id.incarnation, change.id.counter);
-        });
+        const bool readsAll = std::all_of(outbox.begin(), outbox.end(),
+                                          [&](const SyncChange& change) { return confirms(*card, mac, change); });
         if (madeChanges && readsAll) other.sawLatest = other.lastHeard;
         facts.others.push_back(std::move(other));
     }
@@ -833,17 +816,7 @@ bool CloudKitSyncEngine::checkAccount() {
     return problem != Problem::zoneGone;
 }
 
-MacCard::ReadMap CloudKitSyncEngine::readUpTo() const {
-    MacCard::ReadMap result;
-    for (const auto& [other, incarnations] : counters) {
-        if (other == mac) continue;
-        for (const auto& [incarnation, held] : incarnations)
-            // Counted up from the lowest counter held while each next one is there: from 1 only.
-            if (!held.empty() && held.runs().front().first == 1)
-                result[other.str()][std::to_string(incarnation)] = held.runs().front().last;
-    }
-    return result;
-}
+MacCard::ReadMap CloudKitSyncEngine::readUpTo() const { return readMapOf(counters, mac); }
 
 void CloudKitSyncEngine::writeCard(std::optional<bool> left) {
     if (!digest || digest->seen != replica.seen.size()) digest = Digest{replica.seen.size(), replica.view().digest()};
@@ -882,9 +855,8 @@ void CloudKitSyncEngine::pruneOutbox() {
     const auto others = otherCards();
     if (others.empty()) return;
     std::erase_if(outbox, [&](const SyncChange& change) {
-        return std::all_of(others.begin(), others.end(), [&](const MacCard* card) {
-            return cardHolds(*card, mac, change.id.incarnation, change.id.counter);
-        });
+        return std::all_of(others.begin(), others.end(),
+                           [&](const MacCard* card) { return confirms(*card, mac, change); });
     });
 }
 
@@ -905,7 +877,7 @@ std::size_t CloudKitSyncEngine::removeReadNotes() {
         auto cover = snapshotCovers->find(incarnationText);
         const bool inSnapshot = (cover == snapshotCovers->end() ? 0 : cover->second) >= top;
         const bool readByAll = std::all_of(others.begin(), others.end(), [&](const MacCard* card) {
-            return readUnder(*card, mac, incarnationText) >= top;
+            return card->readUpTo(mac, incarnationText) >= top;
         });
         // Checked against the outbox rather than counter by counter, so a wide range costs nothing.
         const bool needed = std::any_of(outbox.begin(), outbox.end(), [&](const SyncChange& change) {

@@ -21,11 +21,6 @@ std::atomic<bool> FolderCloudKit::waitsForUpload{false};
 
 namespace {
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
 // The number of a log name: the name less its last four characters, as a decimal.
 std::optional<std::int64_t> logNumber(std::string_view name) {
     if (name.size() <= 4) return std::nullopt;

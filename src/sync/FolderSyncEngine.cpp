@@ -42,11 +42,6 @@ const char* originalProblemText(FolderSyncEngine::OriginalProblem problem) {
                                                                   : "the original's bytes don't match its fingerprint";
 }
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
 bool endsWith(std::string_view text, std::string_view ending) {
     return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
 }
@@ -61,16 +56,12 @@ std::vector<std::string> endingIn(std::vector<std::string> names, std::string_vi
     return names;
 }
 
-void makeFolders(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw FileError("could not make the folder", folder, error.value());
-}
-
-std::int64_t systemWallMillis() { return wallMillis(); }
-std::int64_t systemMonotonicMillis() { return bootMillis(); }
-
 } // namespace
+
+void FolderSyncEngine::Clocks::fillFromSystem() {
+    if (!wallMillis) wallMillis = [] { return roza::wallMillis(); };
+    if (!monotonicMillis) monotonicMillis = [] { return bootMillis(); };
+}
 
 FolderSyncEngine::ProblemError::ProblemError(Problem problem)
     : std::runtime_error(problemText(problem)), problem(problem) {}
@@ -82,8 +73,7 @@ FolderSyncEngine::FolderSyncEngine(SyncMailbox mailbox, std::string mac, std::st
                                    SyncRuleBook rules, std::optional<std::uint64_t> incarnation, Clocks clocks)
     : mailbox(std::move(mailbox)), mac(mac), name(std::move(name)), stateURL(std::move(stateURL)),
       author(incarnation ? SyncAuthor(mac, *incarnation) : SyncAuthor(mac)), replica(rules), clocks(std::move(clocks)) {
-    if (!this->clocks.wallMillis) this->clocks.wallMillis = systemWallMillis;
-    if (!this->clocks.monotonicMillis) this->clocks.monotonicMillis = systemMonotonicMillis;
+    this->clocks.fillFromSystem();
     loadState();
 }
 
@@ -785,17 +775,7 @@ void FolderSyncEngine::mergeSnapshots() {
 
 // MARK: - cards, confirmation and clean-up
 
-MacCard::ReadMap FolderSyncEngine::readMap() const {
-    MacCard::ReadMap map;
-    for (const auto& [other, incarnations] : counters) {
-        if (other == mac) continue;
-        for (const auto& [incarnation, held] : incarnations)
-            // A run that does not begin at 1 counts for nothing, whatever follows.
-            if (!held.empty() && held.runs().front().first == 1)
-                map[other.str()][std::to_string(incarnation)] = held.runs().front().last;
-    }
-    return map;
-}
+MacCard::ReadMap FolderSyncEngine::readMap() const { return readMapOf(counters, mac); }
 
 void FolderSyncEngine::writeSealedCard(const MacCard& card, const fs::path& file) {
     writeFileInPieces(card.sealed(), file);
@@ -822,27 +802,14 @@ std::vector<const MacCard*> FolderSyncEngine::confirmingCards() const {
     return confirming;
 }
 
-namespace {
-
-std::uint64_t readUpTo(const MacCard& card, const std::string& mac, const std::string& incarnation) {
-    auto byMac = card.read.find(mac);
-    if (byMac == card.read.end()) return 0;
-    auto found = byMac->second.find(incarnation);
-    return found == byMac->second.end() ? 0 : found->second;
-}
-
-} // namespace
-
 void FolderSyncEngine::trimOutbox() {
     const auto confirming = confirmingCards();
     if (confirming.empty()) return;
     const std::size_t trimmed = std::erase_if(outbox, [&](const SyncChange& change) {
         const std::string incarnation = std::to_string(change.id.incarnation);
+        // Counters start at 1, so a card silent on the change has not read it.
         return std::all_of(confirming.begin(), confirming.end(), [&](const MacCard* card) {
-            auto byMac = card->read.find(mac);
-            if (byMac == card->read.end()) return false;
-            auto found = byMac->second.find(incarnation);
-            return found != byMac->second.end() && found->second >= change.id.counter;
+            return card->readUpTo(mac, incarnation) >= change.id.counter;
         });
     });
     if (trimmed > 0) stateChanged_ = true;
@@ -896,7 +863,7 @@ std::vector<std::string> FolderSyncEngine::notesNoMachineNeeds() const {
         auto covered = covers.find(incarnationText);
         if ((covered == covers.end() ? 0 : covered->second) < high) continue;
         if (!std::all_of(confirming.begin(), confirming.end(),
-                         [&](const MacCard* card) { return readUpTo(*card, mac, incarnationText) >= high; }))
+                         [&](const MacCard* card) { return card->readUpTo(mac, incarnationText) >= high; }))
             continue;
         bool stillWaiting = false;
         if (high - first < waiting.size()) {

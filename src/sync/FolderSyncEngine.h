@@ -80,6 +80,8 @@ public:
     struct Clocks {
         std::function<std::int64_t()> wallMillis;
         std::function<std::int64_t()> monotonicMillis;
+        // Each clock left empty reads the system's.
+        void fillFromSystem();
     };
     using Preview = SyncPreview;
     // Whether the cloud drive can carry this machine's changes: `sending` (with the outbox's count)

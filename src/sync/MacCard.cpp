@@ -59,11 +59,19 @@ std::string MacCard::sealed() const {
 }
 
 std::optional<MacCard> MacCard::unseal(std::string_view bytes) {
-    const auto feed = bytes.find('\n');
+    // The seal is the last line: a card written over several lines still reads.
+    const auto feed = bytes.rfind('\n');
     if (feed == std::string_view::npos) return std::nullopt;
     const std::string_view text = bytes.substr(0, feed);
     if (bytes.size() != feed + 65 || bytes.substr(feed + 1) != sha256Hex(text)) return std::nullopt;
     return fromJSON(text);
+}
+
+std::uint64_t MacCard::readUpTo(const std::string& of, const std::string& incarnation) const {
+    auto byMac = read.find(of);
+    if (byMac == read.end()) return 0;
+    auto found = byMac->second.find(incarnation);
+    return found == byMac->second.end() ? 0 : found->second;
 }
 
 std::optional<MacCard> MacCard::fromJSON(std::string_view json) {

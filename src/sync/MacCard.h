@@ -47,6 +47,10 @@ struct MacCard {
     // a required key ("mac", "name", "incarnation", "last", "read", "at") or has one of the wrong type.
     static std::optional<MacCard> unseal(std::string_view bytes);
     static std::optional<MacCard> fromJSON(std::string_view json);
+
+    // Up to which counter this card has read `of`'s changes of an incarnation (in decimal): 0 when it
+    // says nothing of them.
+    std::uint64_t readUpTo(const std::string& of, const std::string& incarnation) const;
 };
 
 } // namespace roza

@@ -27,12 +27,6 @@ namespace {
 
 constexpr std::size_t kPiece = 1024;
 
-void makeFolders(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) throw FileError("could not make the folder", folder, error.value());
-}
-
 void writeAll(int fd, const char* data, std::size_t size, const fs::path& path) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
@@ -52,6 +46,17 @@ void moveIntoPlace(const fs::path& part, const fs::path& target) {
 }
 
 } // namespace
+
+bool somethingAt(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+void makeFolders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw FileError("could not make the folder", folder, error.value());
+}
 
 double pieceWritePauseFromEnvironment() {
     auto seconds = numberIn(Environment::value("ROZA_SYNC_SLOW"));

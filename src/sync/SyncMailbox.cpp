@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "platform/CloudBackup.h"
 #include "platform/ExclusiveRename.h"
+#include "sync/SyncFolderFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,11 +57,6 @@ Marker readMarker(const fs::path& folder, std::string& text) {
     ::close(fd);
     text = validUtf8(bytes);
     return Marker::read;
-}
-
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
 fs::path elsewhere(const fs::path& root, std::string_view id) {

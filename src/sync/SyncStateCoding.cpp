@@ -123,6 +123,18 @@ std::string lowerExtension(const std::filesystem::path& path) {
     return ext;
 }
 
+MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac) {
+    MacCard::ReadMap map;
+    for (const auto& [other, incarnations] : counters) {
+        if (other == mac) continue;
+        for (const auto& [incarnation, held] : incarnations)
+            // A run that does not begin at 1 counts for nothing, whatever follows.
+            if (!held.empty() && held.runs().front().first == 1)
+                map[other.str()][std::to_string(incarnation)] = held.runs().front().last;
+    }
+    return map;
+}
+
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac) {
     if (author.counter() > 0) return true;
     bool made = false;

@@ -49,6 +49,10 @@ bool readSnapshotKeys(const JSONElement& root, std::set<std::string>& readSnapsh
 // The lower-case extension of a path, without its dot; empty when it has none.
 std::string lowerExtension(const std::filesystem::path& path);
 
+// A card's read map: for each other machine in `counters` and each of its incarnations, the highest k
+// such that counters 1 to k are all held; an incarnation that lacks counter 1 gets no entry.
+MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac);
+
 // Whether this machine has made changes of its own: its author counted one, or the replica holds one.
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac);
 

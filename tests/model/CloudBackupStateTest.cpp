@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/ThreadPool.h"
+#include "cloud/BackupPlaces.h"
 #include "kit/Toasts.h"
 #include "library/MacPrivacy.h"
 #include "platform/ExtendedAttributes.h"
@@ -116,13 +117,78 @@ TEST_F(CloudBackupStateTest, TurningOnAsksForAFolderAndBacksUpThere) {
     };
     state.turnOn(nullptr, false);
     ASSERT_TRUE(asked);
-    EXPECT_EQ(state.storedPlace(), place);
-    EXPECT_TRUE(state.isBackingUp());
-    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    // The folder is looked into off the main thread before it is taken.
+    ASSERT_TRUE(spinUntil([this] { return state.storedPlace() == place; }, 20000));
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }, 20000));
+    EXPECT_TRUE(state.lastRunOfLibrary(state.lastRun())->ok);
     // Already on: turning on again asks nothing.
     asked.reset();
     state.turnOn(nullptr, false);
     EXPECT_FALSE(asked);
+}
+
+TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsNotTakenAndTheOldPlaceStays) {
+    Environment::Override home{"ROZA_HOME", library.home.string()};
+    const fs::path guarded = library.home / "Documents";
+    fs::create_directories(guarded);
+    state.setPlace(place, CloudBackup::Keep::latest);
+    const CloudBackup::Place chosen = CloudBackup::placeForFolder(guarded, library.home);
+    const auto choose = [&] {
+        std::optional<bool> taken;
+        state.choose(chosen, nullptr, [&](bool answer) { taken = answer; });
+        EXPECT_TRUE(spinUntil([&] { return taken.has_value(); }, 150000));
+        return taken.value_or(false);
+    };
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    EXPECT_FALSE(choose());
+    GoogleDrive::listingProbe() = probe;
+    EXPECT_EQ(state.storedPlace(), place);
+    EXPECT_FALSE(state.isBackingUp());
+    const MacPrivacy::Need need = MacPrivacy::needFor(guarded, library.home);
+    EXPECT_EQ(need.pane, MacPrivacy::Pane::filesAndFolders);
+    EXPECT_EQ(toastTexts(Toasts::Tone::error), std::vector<std::string>{MacPrivacy::notAllowedText(need.name, need.pane)});
+
+    // Let in, the same folder is taken and backed up into at once.
+    EXPECT_TRUE(choose());
+    EXPECT_EQ(state.storedPlace(), guarded);
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }, 20000));
+    EXPECT_TRUE(fs::exists(guarded / "Roza Backup"));
+}
+
+TEST_F(CloudBackupStateTest, AMissingFolderIsTakenAndItsRunSaysWhatItFinds) {
+    std::optional<bool> taken;
+    state.choose(CloudBackup::placeForFolder(library.home / "unplugged", library.home), nullptr,
+                 [&](bool answer) { taken = answer; });
+    ASSERT_TRUE(spinUntil([&] { return taken.has_value(); }, 20000));
+    EXPECT_TRUE(*taken);
+    EXPECT_EQ(state.storedPlace(), library.home / "unplugged");
+    ASSERT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }, 20000));
+    EXPECT_FALSE(state.lastRunOfLibrary(state.lastRun())->ok);
+}
+
+TEST_F(CloudBackupStateTest, TurningOnTakesTheCloudDrivesPlaceTheLookFound) {
+    Environment::Override home{"ROZA_HOME", library.home.string()};
+    const fs::path drive = library.home / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
+    fs::create_directories(drive);
+    state.refreshPlaces();
+    ASSERT_TRUE(spinUntil(
+        [&] { return !state.isRefreshingPlaces() && state.knownPlaces() && !state.knownPlaces()->empty(); }, 60000));
+    EXPECT_EQ(state.knownPlaces()->front().url, drive);
+    bool asked = false;
+    CloudBackupState::folderPanel() = [&](QWidget*, FolderPanel::Chosen) { asked = true; };
+    state.turnOn(nullptr, false);
+    ASSERT_TRUE(spinUntil([&] { return state.storedPlace() == drive; }, 20000));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    // Gone from the stand-in home, the next look finds none, and turning on asks for a folder.
+    state.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    fs::remove_all(library.home / "Library");
+    state.refreshPlaces();
+    ASSERT_TRUE(spinUntil(
+        [&] { return !state.isRefreshingPlaces() && state.knownPlaces() && state.knownPlaces()->empty(); }, 60000));
+    state.turnOn(nullptr, false);
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(CloudBackupStateTest, TurningOffKeepsTheKeepChoiceAndStopsTheRun) {
@@ -382,6 +448,33 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
     EXPECT_EQ(state.buttonWords().second, "Turn it on in Privacy & Security.");
     EXPECT_FALSE(state.currentFix()) << "this desktop has no privacy settings to open";
     EXPECT_FALSE(state.googleTrouble());
+}
+
+TEST_F(CloudBackupStateTest, BackingUpNowIntoARefusedFolderLooksAgainFirst) {
+    // A folder of the kind a system guards: its look is waited for however slow the machine is.
+    Environment::Override home{"ROZA_HOME", library.home.string()};
+    const fs::path guarded = library.home / "Documents";
+    fs::create_directories(guarded);
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    state.setPlace(guarded, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 60000));
+    test::PanelLibrary::clearToasts();
+    state.backUpNow(nullptr);
+    const MacPrivacy::Need need = MacPrivacy::needFor(guarded, library.home);
+    ASSERT_EQ(need.pane, MacPrivacy::Pane::filesAndFolders);
+    const std::vector<std::string> named{MacPrivacy::notAllowedText(need.name, need.pane)};
+    ASSERT_TRUE(spinUntil([&] { return toastTexts(Toasts::Tone::error) == named; }, 150000));
+    spinFor(300);
+    EXPECT_FALSE(state.isBackingUp());
+    EXPECT_FALSE(state.lastRunOfLibrary(state.lastRun())) << "nothing ran into the folder";
+
+    // Let in since: the same command backs up at once.
+    GoogleDrive::listingProbe() = probe;
+    state.backUpNow(nullptr);
+    ASSERT_TRUE(spinUntil([this] { return state.lastRunOfLibrary(state.lastRun()).has_value(); }, 60000));
+    EXPECT_TRUE(state.lastRunOfLibrary(state.lastRun())->ok);
+    EXPECT_EQ(state.placeAccess(), GoogleDrive::Access::allowed);
 }
 
 TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {

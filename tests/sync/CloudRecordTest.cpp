@@ -130,6 +130,14 @@ TEST(CloudRecordTest, aCardChangedOnTheWayOrOfAnotherKindIsNotRead) {
     EXPECT_FALSE(CloudRecord::readCard(wrongKind));
 }
 
+TEST(CloudRecordTest, aCardIsSplitFromItsSealAtTheLastLineFeed) {
+    // A writer that lays its JSON out over several lines seals the whole text; the card still reads.
+    const std::string json = "{\n\"at\":1700000000000,\"digest\":\"d1\",\"incarnation\":7,\"last\":13,\n"
+                             "\"mac\":\"ab12\",\"name\":\"Studio\",\"read\":{\"cd34\":{\"9\":40}}\n}";
+    EXPECT_EQ(CloudRecord::readCard(cardRecordWithBody(json + "\n" + sha256Hex(json))), sampleCard());
+    EXPECT_EQ(MacCard::unseal(json + "\n" + sha256Hex(json)), sampleCard());
+}
+
 TEST(CloudRecordTest, fieldJSONNamesOneCase) {
     struct Case {
         const char* json;
