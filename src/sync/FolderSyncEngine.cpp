@@ -808,9 +808,8 @@ void FolderSyncEngine::trimOutbox() {
     const std::size_t trimmed = std::erase_if(outbox, [&](const SyncChange& change) {
         const std::string incarnation = std::to_string(change.id.incarnation);
         // Counters start at 1, so a card silent on the change has not read it.
-        return std::all_of(confirming.begin(), confirming.end(), [&](const MacCard* card) {
-            return card->readUpTo(mac, incarnation) >= change.id.counter;
-        });
+        return std::all_of(confirming.begin(), confirming.end(),
+                           [&](const MacCard* card) { return card->readUpTo(mac, incarnation) >= change.id.counter; });
     });
     if (trimmed > 0) stateChanged_ = true;
 }

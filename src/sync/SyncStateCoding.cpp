@@ -123,7 +123,8 @@ std::string lowerExtension(const std::filesystem::path& path) {
     return ext;
 }
 
-MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac) {
+MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters,
+                           std::string_view mac) {
     MacCard::ReadMap map;
     for (const auto& [other, incarnations] : counters) {
         if (other == mac) continue;

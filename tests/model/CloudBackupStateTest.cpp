@@ -147,7 +147,8 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsNotTakenAndTheOldPlac
     EXPECT_FALSE(state.isBackingUp());
     const MacPrivacy::Need need = MacPrivacy::needFor(guarded, library.home);
     EXPECT_EQ(need.pane, MacPrivacy::Pane::filesAndFolders);
-    EXPECT_EQ(toastTexts(Toasts::Tone::error), std::vector<std::string>{MacPrivacy::notAllowedText(need.name, need.pane)});
+    EXPECT_EQ(toastTexts(Toasts::Tone::error),
+              std::vector<std::string>{MacPrivacy::notAllowedText(need.name, need.pane)});
 
     // Let in, the same folder is taken and backed up into at once.
     EXPECT_TRUE(choose());
