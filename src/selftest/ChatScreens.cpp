@@ -121,11 +121,10 @@ ChatSession sampleSession(const std::string& question, const std::string& answer
     chat.id = ChatScreenState::newChatId();
     chat.title = question;
     chat.messages = {message(ChatMessage::Role::user, question), message(ChatMessage::Role::assistant, answer)};
-    if (day) {
-        // The hour and minute on the calendar's clock of that day; its start when the clock skips them.
-        const double at = *day + (hour * 60.0 + minute) * 60000.0;
-        chat.updated = calendar.startOfDay(at) == day ? at : *day;
-    }
+    if (!day) return chat;
+    // The hour and minute on the calendar's clock of that day; its start when the clock skips them.
+    const double start = *day;
+    chat.updated = calendar.atTime(start, hour, minute).value_or(start);
     return chat;
 }
 
