@@ -212,6 +212,18 @@ std::optional<double> Calendar::addingMonths(double millis, int months) const {
         [months](icu::Calendar& calendar, UErrorCode& status) { calendar.add(UCAL_MONTH, months, status); });
 }
 
+std::optional<double> Calendar::atTime(double millis, int hour, int minute) const {
+    return withClone(impl_ ? impl_->prototype.get() : nullptr, millis,
+                     [hour, minute](icu::Calendar& calendar, UErrorCode&) {
+                         // Strict, so a wall time the day skips fails instead of rolling on to the next one.
+                         calendar.setLenient(false);
+                         calendar.set(UCAL_HOUR_OF_DAY, hour);
+                         calendar.set(UCAL_MINUTE, minute);
+                         calendar.set(UCAL_SECOND, 0);
+                         calendar.set(UCAL_MILLISECOND, 0);
+                     });
+}
+
 std::optional<int> Calendar::year(double millis) const {
     if (!impl_) return std::nullopt;
     std::unique_ptr<icu::Calendar> calendar(impl_->prototype->clone());

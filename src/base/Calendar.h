@@ -59,6 +59,9 @@ public:
     // March 31 is the last day of February).
     std::optional<double> addingDays(double millis, int days) const;
     std::optional<double> addingMonths(double millis, int months) const;
+    // The moment of the day that holds the time at the clock's hour and minute, second 0; nothing when
+    // the calendar cannot tell, or when the clock skips that time that day (a change to summer time).
+    std::optional<double> atTime(double millis, int hour, int minute) const;
     // The year that holds the time, counted on from the calendar's epoch (an era's years run on).
     std::optional<int> year(double millis) const;
 

@@ -70,30 +70,44 @@ ChatSession sampleThread() {
     return chat;
 }
 
-// Asks the questions one after the other, each when the one before has ended, and logs each answer.
+void runChatAnswers(QPointer<ChatScreenModel> model, std::vector<std::string> questions);
+
+// Logs the answer the model shows for the question, then asks the next one on a later turn.
+void logAnswer(QPointer<ChatScreenModel> model, const std::string& question, std::size_t before,
+               std::vector<std::string> questions) {
+    const ChatSession* chat = model ? model->current() : nullptr;
+    const ChatMessage* last = chat && !chat->messages.empty() ? &chat->messages.back() : nullptr;
+    const Chat::QuestionMode mode = Chat::questionMode(question);
+    const char* kind = mode == Chat::QuestionMode::search  ? "find"
+                       : mode == Chat::QuestionMode::facts ? "library"
+                                                           : "general";
+    SelfTest::printLine("[chat-answers] " + std::string(kind) + ": \"" + question + "\" pictures before " +
+                        std::to_string(before) + ", now " + std::to_string(last ? last->foundIds().size() : 0) +
+                        "; answer: " + (last ? last->content : std::string()));
+    if (model)
+        QTimer::singleShot(0, model, [model, questions = std::move(questions)] { runChatAnswers(model, questions); });
+}
+
+// Asks the questions one after the other, each when the one before has ended, and logs each answer. A
+// question the model refuses to take has ended at once: its line shows what the panel shows.
 void runChatAnswers(QPointer<ChatScreenModel> model, std::vector<std::string> questions) {
     if (!model || questions.empty()) return;
     const std::string question = questions.front();
     questions.erase(questions.begin());
     const std::size_t before = countFor(question);
     auto watch = std::make_shared<QMetaObject::Connection>();
-    *watch = QObject::connect(
-        model, &ChatScreenModel::changed, model,
-        [model, question, before, questions, watch](ChatScreenModel::Field field) {
-            if (field != ChatScreenModel::Field::streaming || !model || model->streaming()) return;
-            QObject::disconnect(*watch);
-            const ChatSession* chat = model->current();
-            const ChatMessage* last = chat && !chat->messages.empty() ? &chat->messages.back() : nullptr;
-            const Chat::QuestionMode mode = Chat::questionMode(question);
-            const char* kind = mode == Chat::QuestionMode::search  ? "find"
-                               : mode == Chat::QuestionMode::facts ? "library"
-                                                                   : "general";
-            SelfTest::printLine("[chat-answers] " + std::string(kind) + ": \"" + question + "\" pictures before " +
-                                std::to_string(before) + ", now " + std::to_string(last ? last->foundIds().size() : 0) +
-                                "; answer: " + (last ? last->content : std::string()));
-            QTimer::singleShot(0, model, [model, questions] { runChatAnswers(model, questions); });
-        });
+    *watch = QObject::connect(model, &ChatScreenModel::changed, model,
+                              [model, question, before, questions, watch](ChatScreenModel::Field field) {
+                                  if (field != ChatScreenModel::Field::streaming || !model || model->streaming())
+                                      return;
+                                  QObject::disconnect(*watch);
+                                  logAnswer(model, question, before, questions);
+                              });
     model->send(question);
+    if (model && !model->streaming() && *watch) {
+        QObject::disconnect(*watch);
+        logAnswer(model, question, before, questions);
+    }
 }
 
 } // namespace
@@ -107,11 +121,10 @@ ChatSession sampleSession(const std::string& question, const std::string& answer
     chat.id = ChatScreenState::newChatId();
     chat.title = question;
     chat.messages = {message(ChatMessage::Role::user, question), message(ChatMessage::Role::assistant, answer)};
-    if (day) {
-        // The hour and minute on the calendar's clock of that day; its start when the clock skips them.
-        const double at = *day + (hour * 60.0 + minute) * 60000.0;
-        chat.updated = calendar.startOfDay(at) == day ? at : *day;
-    }
+    if (!day) return chat;
+    // The hour and minute on the calendar's clock of that day; its start when the clock skips them.
+    const double start = *day;
+    chat.updated = calendar.atTime(start, hour, minute).value_or(start);
     return chat;
 }
 

@@ -27,5 +27,35 @@ TEST(CalendarTest, FixedFormsWriteTheirPatternsInTheirZones) {
     EXPECT_EQ(formattedDate(1738326896.9, "yyyy-MM-dd", "UTC"), "2025-01-31");
 }
 
+// A time of day is the clock's, also on the days summer time starts and ends, and a time the clock
+// skips is none.
+TEST(CalendarTest, ATimeOfDayIsTheClocksAndATimeTheClockSkipsIsNone) {
+    const Calendar paris("Europe/Paris");
+    const auto local = [](double millis) {
+        return formattedDate(millis / 1000, "yyyy-MM-dd HH:mm:ss", "Europe/Paris");
+    };
+    const struct {
+        const char* day; // noon of it, UTC
+        double noonSeconds;
+        int hour, minute;
+        const char* expected; // nullptr: the clock skips it
+    } cases[] = {
+        {"an ordinary day", 1767268800, 14, 41, "2026-01-01 14:41:00"},
+        {"summer time starts", 1774785600, 14, 41, "2026-03-29 14:41:00"},
+        {"summer time ends", 1792929600, 14, 41, "2026-10-25 14:41:00"},
+        {"the hour skipped", 1774785600, 2, 30, nullptr},
+        {"midnight", 1774785600, 0, 0, "2026-03-29 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> at = paris.atTime(c.noonSeconds * 1000, c.hour, c.minute);
+        if (!c.expected) {
+            EXPECT_FALSE(at) << c.day;
+            continue;
+        }
+        ASSERT_TRUE(at) << c.day;
+        EXPECT_EQ(local(*at), c.expected) << c.day;
+    }
+}
+
 } // namespace
 } // namespace roza

@@ -1,6 +1,6 @@
 #include "UI/Shelf/DropLive.h"
 
-#include "kit/SnapshotShows.h"
+#include "kit/OverlaySnapshot.h"
 #include "prefs/Channel.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -52,16 +50,10 @@ void reportLive(const NotchRules::Frame& anchor, QScreen* screen, const NotchCen
     std::printf("%s\n", DropLiveReport::line(facts).c_str());
     std::fflush(stdout);
     const NotchRules::Frame window = NotchRules::flipped(facts.window, mainHeight);
-    const QRect within = screen->geometry();
-    SnapshotShows::lookAt(QRect(int(std::lround(window.x)), int(std::lround(window.y)), int(std::lround(window.width)),
-                                int(std::lround(window.height))));
-    const QImage picture =
-        screen
-            ->grabWindow(0, int(std::lround(window.x)) - within.x(), int(std::lround(window.y)) - within.y(),
-                         int(std::lround(window.width)), int(std::lround(window.height)))
-            .toImage();
-    if (!picture.isNull()) picture.save(path, "PNG"); // a picture that cannot be written is left out
-    QCoreApplication::quit();
+    // What the screen shows there, the drop window included; a picture that cannot be made or written
+    // is left out.
+    OverlaySnapshot::writeScreenRect(path, QRect(int(std::lround(window.x)), int(std::lround(window.y)),
+                                                 int(std::lround(window.width)), int(std::lround(window.height))));
 }
 
 void runLive(const QString& path) {

@@ -29,14 +29,15 @@ namespace {
 namespace fs = std::filesystem;
 using Phase = ShelfModel::Phase;
 
-// Waits on the main thread, the event loop running, until `done` holds; at most 3 s.
+// Waits on the main thread, the event loop running, until `done` holds; at most 3 s, after which
+// `done` is asked once more.
 bool waitFor(const std::function<bool()>& done) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
+    while (std::chrono::steady_clock::now() < until) {
+        if (done()) return true;
         sleepFor(20);
     }
-    return true;
+    return done();
 }
 
 ShelfDrop fileDrop(const std::vector<fs::path>& files) {

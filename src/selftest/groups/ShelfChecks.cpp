@@ -31,8 +31,6 @@ using Samples = std::vector<Sample>;
 
 constexpr int high = 4;
 
-int neededFor(const std::string& sensitivity) { return sensitivity == "high" ? 4 : 5; }
-
 Samples sineDrag(double frequency, double swing, double rate, double duration, double start) {
     Samples samples;
     const int count = int(rate * duration);
@@ -122,9 +120,10 @@ std::vector<Action> watchRun(const Samples& samples, bool shake, bool holdShift,
 }
 
 void shakeChecks() {
-    const int low = neededFor("low");
+    const int low = DragShake::reversalsNeeded("low");
     check("shake: Low needs 5 reversals, High 4, anything else is Low (owner, 2026-10-19: 5, was 7)",
-          neededFor("low") == 5 && neededFor("high") == 4 && neededFor("?") == 5);
+          DragShake::reversalsNeeded("low") == 5 && DragShake::reversalsNeeded("high") == 4 &&
+              DragShake::reversalsNeeded("?") == 5);
     check("shake: a firm shake (8 turns) fires on Low and High",
           fires(standardSwings(9), low) == 1 && fires(standardSwings(9), high) == 1);
     check("shake: 5 turns fire on Low and High, 4 on High only", fires(standardSwings(6), low) == 1 &&

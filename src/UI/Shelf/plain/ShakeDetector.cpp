@@ -41,9 +41,11 @@ DragShake::Settings DragShake::readSettings(const Prefs& prefs) {
     Settings read;
     read.shake = prefs.flag(PrefKeys::shakeShelf);
     read.modifier = prefs.flag(PrefKeys::shelfModifier);
-    read.needed = prefs.text(PrefKeys::shakeSensitivity) == "high" ? 4 : 5;
+    read.needed = reversalsNeeded(prefs.text(PrefKeys::shakeSensitivity));
     return read;
 }
+
+int DragShake::reversalsNeeded(std::string_view sensitivity) { return sensitivity == "high" ? 4 : 5; }
 
 bool DragShake::watchesMenuBar(const Prefs& prefs) {
     return prefs.flag(PrefKeys::menuBarDrop) && prefs.flag(PrefKeys::menuBarIcon);

@@ -7,6 +7,7 @@
 // recorded tracks.
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace roza {
@@ -46,6 +47,8 @@ struct DragShake {
     // The settings as the preferences hold them; a missing value or one of another kind takes its
     // default.
     static Settings readSettings(const Prefs& prefs);
+    // The turns a shake needs at a "shakeSensitivity" value: 4 for "high", 5 for anything else.
+    static int reversalsNeeded(std::string_view sensitivity);
     // Whether the menu-bar drop is watched in a press: "menuBarDrop" and "menuBarIcon" both not off.
     static bool watchesMenuBar(const Prefs& prefs);
 
