@@ -871,9 +871,7 @@ void CloudBackupState::findBackupToRestore(std::function<void(std::optional<Clou
     emit changed();
     beginSearch();
     QPointer<CloudBackupState> self(this);
-    // This desktop has no permission to ask for: a place it may not read stays out, and the card
-    // says why.
-    waitForSearch(kSearchLooks, [self, answer = std::move(answer)] {
+    const auto offer = [self, answer = std::move(answer)] {
         if (!self) return;
         const auto library = self->libraryFolder();
         std::optional<CloudBackup::Found> picked =
@@ -882,6 +880,27 @@ void CloudBackupState::findBackupToRestore(std::function<void(std::optional<Clou
         self->findingBackup_ = false;
         emit self->changed();
         answer(std::move(picked));
+    };
+    waitForSearch(kSearchLooks, [self, offer] {
+        if (!self) return;
+        if ((self->backups_ && !self->backups_->empty()) || self->notAllowed_.empty()) return offer();
+        // Nothing found, and places this program may not read: each is looked into again (and named
+        // when it still refuses), then the search runs once more.
+        self->allowEach(self->notAllowed_, [self, offer] {
+            if (!self) return;
+            self->beginSearch();
+            self->waitForSearch(kSearchLooks, offer);
+        });
+    });
+}
+
+void CloudBackupState::allowEach(std::vector<CloudBackup::Place> places, std::function<void()> then) {
+    if (places.empty()) return then();
+    const Path folder = places.front().url;
+    places.erase(places.begin());
+    QPointer<CloudBackupState> self(this);
+    allowPlace(folder, [self, places = std::move(places), then = std::move(then)](bool) mutable {
+        if (self) self->allowEach(std::move(places), std::move(then));
     });
 }
 

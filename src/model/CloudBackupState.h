@@ -185,6 +185,8 @@ private:
     void placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found);
     void endSearch();
     void waitForSearch(int looksLeft, std::function<void()> then);
+    // Runs the permission flow for each place in turn, then `then`.
+    void allowEach(std::vector<CloudBackup::Place> places, std::function<void()> then);
     // One poll of a watch: `total` counts the watched list as the watch began, `list` is what the poll
     // before left waiting.
     void lookAtUploads(std::uint64_t watch, std::int64_t total, std::vector<Path> list,

@@ -279,6 +279,22 @@ TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMin
     EXPECT_EQ(state.notAllowed().front().url, place);
     EXPECT_TRUE(state.backups() && state.backups()->empty());
     EXPECT_EQ(state.restoreSearchText(), "There's no backup in Nextcloud yet.");
+
+    // With nothing found, a place kept out is looked into again; let in by then, it is searched once
+    // more and its backup offered.
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    CloudBackupState::mayRead() = [looks](const fs::path&) { return ++*looks > 1; };
+    answered = false;
+    state.findBackupToRestore([&](std::optional<CloudBackup::Found> found) {
+        offered = std::move(found);
+        answered = true;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answered; }, 150000));
+    CloudBackupState::mayRead() = readable;
+    EXPECT_GE(looks->load(), 2);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->mark.mac, CloudBackup::macName());
+    EXPECT_TRUE(state.notAllowed().empty());
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "library/LibraryMove.h"
 #include "library/SharedLibrary.h"
 #include "model/AppModel.h"
+#include "model/CloudBackupState.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/SettingsModel.h"
@@ -542,6 +543,16 @@ void LibrarySettingsState::startCloudRestore(const Path& backup, const std::opti
 
 void LibrarySettingsState::confirmRestore(const Path& backup, const std::string& label,
                                           const std::optional<std::string>& day) {
+    Held held(this);
+    // The backup's folder is looked into first: one the system keeps this program out of is named, and
+    // nothing is asked.
+    CloudBackupState::shared().allowPlace(backup, [held, backup, label, day](bool allowed) {
+        if (allowed && held) held->askToRestore(backup, label, day);
+    });
+}
+
+void LibrarySettingsState::askToRestore(const Path& backup, const std::string& label,
+                                        const std::optional<std::string>& day) {
     Held held(this);
     confirm("Restore " + label + "?", "Everything in it is added to this library. Nothing here is replaced.", "Restore",
             [held, backup, day](bool yes) {

@@ -119,6 +119,7 @@ private:
     void showRetry(const std::string& words, std::function<void()> again);
     void chooseAndMerge(const Path& library);
     void confirmRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day);
+    void askToRestore(const Path& backup, const std::string& label, const std::optional<std::string>& day);
     void runMove(const std::string& destination, LibraryPrefs prefs, const KnownLibrary& library);
     bool writeLibraries(LibraryPrefs& prefs, JSONValue::Array list, const std::string& fallback);
 

@@ -16,6 +16,7 @@
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
 #include "model/CloudBackupState.h"
+#include "platform/GoogleDrive.h"
 #include "UI/Settings/CloudBackupCard.h"
 #include "UI/Settings/JobRow.h"
 #include "UI/Settings/LibraryList.h"
@@ -256,9 +257,21 @@ TEST_F(LibrarySettingsStateTest, AStoppedRestoreKeepsTheLastOutcomeAndAFailedOne
     EXPECT_TRUE(library().lastCloudRestoreFailed());
     EXPECT_EQ(settings->toasts().stack().back().tone, ToastTone::error);
 
+    // A backup folder the system keeps this program out of is named, and nothing is asked.
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    const std::size_t shownBefore = Toasts::shared().stack().size();
+    library().startCloudRestore(home / "kept-out", std::nullopt, "the latest backup");
+    const bool named = until([&] { return Toasts::shared().stack().size() > shownBefore; });
+    GoogleDrive::listingProbe() = probe;
+    ASSERT_TRUE(named);
+    EXPECT_EQ(Toasts::shared().stack().back().tone, ToastTone::error);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(library().job());
+
     // A backup that can't be read: told once, without "Try again".
     library().startCloudRestore(home / "no-backup", std::nullopt, "the latest backup");
-    ASSERT_EQ(questions.size(), 1u);
+    ASSERT_TRUE(until([&] { return questions.size() == 1u; }));
     EXPECT_EQ(questions[0], "Restore the latest backup? / Everything in it is added to this library. Nothing here is "
                             "replaced.");
     ASSERT_TRUE(until([&] { return !library().job() && settings->toasts().stack().size() == 3; }));

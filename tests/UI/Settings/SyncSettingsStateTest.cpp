@@ -174,7 +174,8 @@ TEST_F(SyncSettingsStateTest, AttachingTurnsBackupOffAndSaysSoOnce) {
     EXPECT_TRUE(hasToast(kBackupOff));
 
     // With no place left there is nothing to turn off, and nothing to say.
-    for (const Toasts::Toast& toast : Toasts::shared().stack()) Toasts::shared().dismiss(toast.id);
+    const std::vector<Toasts::Toast> shown = Toasts::shared().stack(); // dismissing changes the stack
+    for (const Toasts::Toast& toast : shown) Toasts::shared().dismiss(toast.id);
     state->follow(library("Other"), nullptr);
     state->attach(bridgeOf(*state->root()));
     EXPECT_NE(state->bridge(), nullptr);
