@@ -137,12 +137,10 @@ std::unique_ptr<QMimeData> webPicture() {
     return data;
 }
 
+// The photos as the shelf probe's files board delivers them.
 ShelfDrop dropOfFiles(const std::vector<std::string>& files) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
-    data.setUrls(urls);
-    return ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(&data)));
+    const SelfTest::PrivatePasteboard& board = ShelfProbe::filesPasteboard({files.begin(), files.end()});
+    return ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(board.read()));
 }
 
 std::vector<Scene> scenes(QPointF point, std::vector<std::string> photos, std::shared_ptr<QMimeData> browser) {
@@ -262,7 +260,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
         const std::string call = std::to_string(std::lround((t1 - t0) * 1000));
         const std::string untilText = MotionCheck::msText(until);
         std::string line = measure.line(scene.name) + " \u00b7 call " + call + " ms \u00b7 missed " +
-                           std::to_string(dropped.missed) + " of " + std::to_string(dropped.frames + dropped.missed);
+                           std::to_string(dropped.missed) + " of " + std::to_string(dropped.frames);
         if (scene.until) line += " \u00b7 until " + untilText + " ms";
         say(line);
         const std::string index = std::to_string(i);
@@ -281,7 +279,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
 
 } // namespace
 
-void start(QWidget* window, const QString& prefix) {
+void run(QWidget* window, const QString& prefix) {
     Shelf::shared().prewarm();
     startCheck(play(QPointer<MainWindow>(qobject_cast<MainWindow*>(window)), prefix));
 }

@@ -18,7 +18,7 @@ class QWidget;
 
 namespace roza::ShelfMotion {
 
-void start(QWidget* window, const QString& prefix);
+void run(QWidget* window, const QString& prefix);
 
 // The photos dropped: the ROZA_SHELF_FILES folder's files (as the shelf probe lists them), else
 // five 4032 × 3024 noise photos made once in the temporary folder's "roza-shelf-photos".
