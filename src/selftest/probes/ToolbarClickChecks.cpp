@@ -98,7 +98,8 @@ void begin(const RunPointer& run) {
 
 } // namespace
 
-void run(QWidget* window, AppModel& model, const EnvironmentTable& environment, std::function<void()> restore) {
+void checkToolbarClicks(QWidget* window, AppModel& model, const EnvironmentTable& environment,
+                        std::function<void()> restore) {
     auto run = std::make_shared<Run>();
     run->window = window;
     run->model = &model;

@@ -372,7 +372,7 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
             return;
         }
         if (name == "toolbar-clicks") {
-            ToolbarClickChecks::run(held.data(), *modelPointer, environment, finishWith);
+            ToolbarClickChecks::checkToolbarClicks(held.data(), *modelPointer, environment, finishWith);
             return;
         }
         if (name == "toolbar-keys") {
