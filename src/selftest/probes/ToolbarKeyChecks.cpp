@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 #include "model/plain/SearchChip.h"
 #include "prefs/Command.h"
+#include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Toolbar/FilterPanel.h"
@@ -31,12 +32,9 @@ namespace roza::ToolbarKeyChecks {
 
 namespace {
 
-void line(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { SelfTest::printLine(text); }
 
-void check(const std::string& label, bool passed) { line(std::string("[toolbar] ") + (passed ? "✓ " : "✗ ") + label); }
+void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[toolbar] ", passed, label); }
 
 void after(double seconds, std::function<void()> step) {
     QTimer::singleShot(int(std::lround(seconds * 1000)), qApp, std::move(step));
