@@ -244,10 +244,10 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
     if (const auto folder = Environment::value("ROZA_SHELF_FILES")) run.files = filesIn(*folder);
     run.link = Environment::value("ROZA_SHELF_LINK");
     if (run.link && run.link->empty()) run.link.reset();
-    const auto shown = [&run] { return run.window && run.window->model().reading() && run.grid(); };
-    auto loaded = waitFor(60, shown);
+    const auto libraryShown = [&run] { return run.window && run.window->model().reading() && run.grid(); };
+    auto loaded = waitFor(60, libraryShown);
     co_await std::move(loaded);
-    if (!shown()) {
+    if (!libraryShown()) {
         finish(path, errorText("the library window never loaded"));
         co_return;
     }
