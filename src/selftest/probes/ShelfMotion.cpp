@@ -98,6 +98,17 @@ std::string shakeTable() {
     return table;
 }
 
+std::string momentsHeader() {
+    return "moment\tcall ms\tmissed frames\tframes\tfps\tstarts ms\thalf ms\t95% ms\tsettled ms\tbiggest frame %\tback "
+           "%\tpicture or Sent ms\n";
+}
+
+std::string momentRow(const std::string& name, long callMs, int missed, const MotionCheck::Measure& measure,
+                      std::optional<double> until) {
+    return name + "\t" + std::to_string(callMs) + "\t" + std::to_string(missed) + "\t" + measure.row() + "\t" +
+           MotionCheck::msText(until) + "\n";
+}
+
 namespace {
 
 struct Scene {
@@ -234,8 +245,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
     say(std::to_string(all.size()) + " moments, " + std::to_string(shots.size()) + " photos");
 
     const std::string base = prefix.toStdString();
-    std::string table = "moment\tcall ms\tmissed frames\tframes\tfps\tstarts ms\thalf ms\t95% ms\tsettled ms\tbiggest "
-                        "frame %\tback %\tpicture or Sent ms\n";
+    std::string table = momentsHeader();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Scene& scene = all[i];
         auto prepared = scene.prepare();
@@ -260,7 +270,8 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
         SnapshotShows::lookAt(filmed.toAlignedRect()); // as the moment's film ends
         const BusyMeter::Dropped dropped = meter->droppedFrames(t0, t0 + scene.film);
         const MotionCheck::Measure measure(frames, t0);
-        const std::string call = std::to_string(std::lround((t1 - t0) * 1000));
+        const long callMs = std::lround((t1 - t0) * 1000);
+        const std::string call = std::to_string(callMs);
         const std::string untilText = MotionCheck::msText(until);
         std::string line = measure.line(scene.name) + " \u00b7 call " + call + " ms \u00b7 missed " +
                            std::to_string(dropped.missed) + " of " + std::to_string(dropped.frames);
@@ -269,8 +280,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
         const std::string index = std::to_string(i);
         if (Environment::value("ROZA_MOTION_FRAMES") == "1") MotionCheck::writeStrip(frames, base + "-" + index, t0);
         if (recorder.keepsPictures) recorder.writeFilm(base + "-film/" + index, t0);
-        table += scene.name + "\t" + call + "\t" + std::to_string(dropped.missed) + "\t" + measure.row() + "\t" +
-                 untilText + "\n";
+        table += momentRow(scene.name, callMs, dropped.missed, measure, until);
     }
     meter->stopFrames();
     meter->stop();

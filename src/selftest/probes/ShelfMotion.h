@@ -11,10 +11,15 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class QWidget;
+
+namespace roza::MotionCheck {
+struct Measure;
+}
 
 namespace roza::ShelfMotion {
 
@@ -26,5 +31,12 @@ std::vector<std::string> photos();
 // How soon the shake is told, at 3 to 6 shakes a second sampled at 60 Hz, for the low and the high
 // sensitivity: "shake\tLow ms\tHigh ms" and a line a speed.
 std::string shakeTable();
+
+// The moments table: its header line of twelve cells, and a moment's line: its name, the call's
+// milliseconds, the missed frames, the eight cells of the moment's motion and the milliseconds until
+// its test held ("-" without one, or when it never held); each ends in a line feed.
+std::string momentsHeader();
+std::string momentRow(const std::string& name, long callMs, int missed, const MotionCheck::Measure& measure,
+                      std::optional<double> until);
 
 } // namespace roza::ShelfMotion
