@@ -3,6 +3,8 @@
 #include "base/Digest.h"
 #include "base/JSONValue.h"
 
+#include "support/QtApp.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +25,24 @@ TEST(ShelfProbeTest, TheFilesToDropAreTheFoldersEntriesByNameWithoutHiddenOnes) 
     EXPECT_EQ(names, (std::vector<std::string>{"C.gif", "a.jpg", "b.png", "sub"}));
     EXPECT_TRUE(ShelfProbe::filesIn(folder / "missing").empty());
     fs::remove_all(folder);
+}
+
+TEST(ShelfProbeTest, TheDropBoardsHoldWhatADragWouldDeliverAndOnlyTheLastFilling) {
+    qtApp();
+    ShelfProbe::filesPasteboard({"/tmp/one.png", "/tmp/two.png"});
+    const Pasteboard files = ShelfProbe::filesPasteboard({"/tmp/b c.jpg", "/tmp/a.gif"}).read();
+    ASSERT_EQ(files.itemCount(), 2u); // the second list alone, in its order
+    EXPECT_EQ(files.itemString(0, Pasteboard::fileURLType), "file:///tmp/b%20c.jpg");
+    EXPECT_EQ(files.itemString(1, Pasteboard::fileURLType), "file:///tmp/a.gif");
+    EXPECT_EQ(ShelfProbe::filesPasteboard({}).read().itemCount(), 0u);
+
+    const Pasteboard link = ShelfProbe::linkPasteboard("https://www.example.com/shots/9").read();
+    ASSERT_EQ(link.itemCount(), 1u);
+    EXPECT_EQ(link.itemString(0, Pasteboard::urlType), "https://www.example.com/shots/9");
+    EXPECT_EQ(link.itemString(0, Pasteboard::urlNameType), "example.com");
+    EXPECT_EQ(link.string(Pasteboard::stringType), "https://www.example.com/shots/9");
+    // An address with no host is named "Web".
+    EXPECT_EQ(ShelfProbe::linkPasteboard("notes:today").read().itemString(0, Pasteboard::urlNameType), "Web");
 }
 
 TEST(ShelfProbeTest, TheReportHasItsTenKeysSortedWithTimesToOneDecimalAndStallsByPhase) {

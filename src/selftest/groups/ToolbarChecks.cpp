@@ -439,7 +439,7 @@ void rankingChecks() {
     const LibraryQuery q5(itemsOf(meaning), language);
     const auto near = Meanings::shared().neighbours("receipt");
     if (std::find(near.begin(), near.end(), "invoice") == near.end()) {
-        printLine("   (this Mac has no English word map; meaning checks skipped)");
+        printLine("   (this computer has no English word map; meaning checks skipped)");
         return;
     }
     check("search: a rare word also finds words near it in meaning, below the real match",

@@ -7,6 +7,7 @@
 #include "model/AppModel.h"
 #include "prefs/Command.h"
 #include "selftest/probes/ToolbarSnapshot.h"
+#include "selftest/SelfTest.h"
 #include "UI/Grid/GridController.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +32,9 @@ const std::vector<std::string> kStops = {
     "panel.name",     "panel.board",      "panel.add-tag",        "panel.comment",
     "panel.copy",     "panel.export"};
 
-void line(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { SelfTest::printLine(text); }
 
-void check(const std::string& label, bool passed) { line(std::string("[focus] ") + (passed ? "✓ " : "✗ ") + label); }
+void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[focus] ", passed, label); }
 
 bool isTextStop(const std::string& id) { return id == "panel.name" || id == "panel.comment" || id == "toolbar.search"; }
 

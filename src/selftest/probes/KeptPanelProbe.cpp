@@ -5,6 +5,7 @@
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
+#include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/GridController.h"
@@ -30,12 +31,9 @@ namespace {
 constexpr const char* kTypedName = "Kept panel check";
 constexpr const char* kBegunComment = "A comment begun";
 
-void line(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { SelfTest::printLine(text); }
 
-void check(const std::string& label, bool passed) { line(std::string("[panel] ") + (passed ? "✓ " : "✗ ") + label); }
+void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[panel] ", passed, label); }
 
 struct Pick {
     std::string id;

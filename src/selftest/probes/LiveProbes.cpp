@@ -47,10 +47,10 @@ void installFromEnvironment() {
         GridDragCheck::start(window, model, path);
     };
     SnapshotWindows::shelfProbeRun = [](QWidget* window, AppModel&, const QString& path, const EnvironmentTable&) {
-        ShelfProbe::start(window, path);
+        ShelfProbe::runAndReport(window, path);
     };
     SnapshotWindows::shelfMotionRun = [](QWidget* window, AppModel&, const QString& path, const EnvironmentTable&) {
-        ShelfMotion::start(window, path);
+        ShelfMotion::run(window, path);
     };
     ScreenChecks::scriptedRuns()["screen-shortcut-keys"] = ShortcutKeysCheck::run;
     ScreenChecks::scriptedRuns()["screen-keys"] = ScreenKeysCheck::run;

@@ -2,6 +2,8 @@
 
 #include "app/MainMenu.h"
 #include "prefs/Command.h"
+#include "selftest/probes/ToolbarSnapshot.h"
+#include "selftest/SelfTest.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Palette/CommandPalette.h"
 
@@ -15,21 +17,14 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdio>
 
 namespace roza::PaletteProbes {
 
 namespace {
 
-void probeLine(bool holds, const std::string& label) {
-    std::printf("[palette] %s %s\n", holds ? "✓" : "✗", label.c_str());
-    std::fflush(stdout);
-}
+void probeLine(bool holds, const std::string& label) { ToolbarSnapshot::probeLine("[palette] ", holds, label); }
 
-void note(const std::string& text) {
-    std::printf("[palette] %s\n", text.c_str());
-    std::fflush(stdout);
-}
+void note(const std::string& text) { SelfTest::printLine("[palette] " + text); }
 
 // The field that has the keyboard, as the probes send their keys to it.
 QLineEdit* caretField() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }

@@ -98,6 +98,17 @@ std::string shakeTable() {
     return table;
 }
 
+std::string momentsHeader() {
+    return "moment\tcall ms\tmissed frames\tframes\tfps\tstarts ms\thalf ms\t95% ms\tsettled ms\tbiggest frame %\tback "
+           "%\tpicture or Sent ms\n";
+}
+
+std::string momentRow(const std::string& name, long callMs, int missed, const MotionCheck::Measure& measure,
+                      std::optional<double> until) {
+    return name + "\t" + std::to_string(callMs) + "\t" + std::to_string(missed) + "\t" + measure.row() + "\t" +
+           MotionCheck::msText(until) + "\n";
+}
+
 namespace {
 
 struct Scene {
@@ -121,7 +132,7 @@ void writeText(const std::string& path, const std::string& text) {
     }
 }
 
-CheckTask<void> nothing() { co_return; }
+CheckTask<void> nothingToPrepare() { co_return; }
 
 // The picture dragged out of a browser: its address as the link and the words, and its bytes (PNG:
 // this desktop's Qt writes no TIFF).
@@ -137,78 +148,79 @@ std::unique_ptr<QMimeData> webPicture() {
     return data;
 }
 
+// The photos as the shelf probe's files board delivers them.
 ShelfDrop dropOfFiles(const std::vector<std::string>& files) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& file : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
-    data.setUrls(urls);
-    return ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(&data)));
+    const SelfTest::PrivatePasteboard& board = ShelfProbe::filesPasteboard({files.begin(), files.end()});
+    return ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(board.read()));
 }
 
+// The twelve moments, in their order, over the one shelf: each starts from what the ones before left.
+// The steps call what a drag calls: the card's drag callbacks (a drag came over it, left it, dropped
+// on it), the shelf's show, drag end and hide, and the model's send.
 std::vector<Scene> scenes(QPointF point, std::vector<std::string> photos, std::shared_ptr<QMimeData> browser) {
     Shelf& shelf = Shelf::shared();
     ShelfModel& model = shelf.model();
     const auto show = [&shelf, point] { shelf.show(point.x(), point.y()); };
-    const auto enter = [&shelf] { shelf.panel().dragOnCard(); };
-    const auto leave = [&shelf] { shelf.panel().dragOffCard(); };
-    const auto ready = [&shelf, &model, show, enter]() -> CheckTask<void> {
+    // The card's callbacks (shelf.panel() makes the panel as the shelf does when it has none yet).
+    const auto fireEnter = [&shelf] { shelf.panel().dragOnCard(); };
+    const auto fireExit = [&shelf] { shelf.panel().dragOffCard(); };
+    const auto ready = [&shelf, &model, show, fireEnter]() -> CheckTask<void> {
         model.reset();
         if (!shelf.hasPanel() || !shelf.panel().isVisible()) show();
         model.prepareToShow();
-        enter();
+        fireEnter();
         co_await pauseFor(0.9);
     };
-    const auto firstPhoto = [photos] { return photos.size() < 2 ? photos : std::vector<std::string>{photos.front()}; };
+    // Nine crossings 60 ms apart, in and out, ending inside; the step itself returns at once.
+    const auto shake = [fireEnter, fireExit] {
+        for (int i = 0; i < 9; ++i)
+            QTimer::singleShot(60 * i, QCoreApplication::instance(),
+                               i % 2 ? std::function<void()>(fireExit) : std::function<void()>(fireEnter));
+    };
+    const auto dropFirstPhoto = [&shelf, photos] {
+        shelf.panel().dropOnCard(dropOfFiles(photos.size() < 2 ? photos : std::vector<std::string>{photos.front()}));
+    };
+    const auto dropPhotos = [&shelf, photos] { shelf.panel().dropOnCard(dropOfFiles(photos)); };
+    const auto dropPasteboard = [&shelf, browser] {
+        shelf.panel().dropOnCard(ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(browser.get()))));
+    };
+    const auto leave = [fireExit]() -> CheckTask<void> {
+        fireExit();
+        co_await pauseFor(0.3);
+    };
+    const auto readyWithPhotos = [ready, dropPhotos]() -> CheckTask<void> {
+        auto readied = ready();
+        co_await std::move(readied);
+        dropPhotos();
+        co_await pauseFor(1.0);
+    };
+    // What the card's close button does: let go of the shelf, hide it, empty it once hidden.
+    const auto pressClose = [&model] { ShelfActions::clear(model); };
+    const auto closeAndReopen = [pressClose, show]() -> CheckTask<void> {
+        pressClose();
+        co_await pauseFor(0.5);
+        show();
+        co_await pauseFor(0.9);
+    };
+    const auto hideAtOnce = [&shelf]() -> CheckTask<void> {
+        shelf.hideNow();
+        co_return;
+    };
     const auto pictureShown = [&model] { return model.firstThumb() != nullptr; };
+    const auto sendFinished = [&model] { return model.progress() >= 1; };
     return {
-        {"Shelf appears (first time)", nothing, show, 0.7, nullptr},
-        {"Drag comes over the shelf", nothing, enter, 0.4, nullptr},
-        {"Drag leaves the shelf", nothing, leave, 0.5, nullptr},
-        {"Drag crosses the edge (shaking)", nothing,
-         [enter, leave] {
-             for (int i = 0; i < 9; ++i)
-                 QTimer::singleShot(60 * i, QCoreApplication::instance(),
-                                    i % 2 ? std::function<void()>(leave) : std::function<void()>(enter));
-         },
-         1.0, nullptr},
-        {"Drop 1 photo", ready, [&shelf, firstPhoto] { shelf.panel().dropOnCard(dropOfFiles(firstPhoto())); }, 1.0,
-         pictureShown},
-        {"Drop 5 photos", ready, [&shelf, photos] { shelf.panel().dropOnCard(dropOfFiles(photos)); }, 1.0,
-         pictureShown},
-        {"Drop a browser's picture", ready,
-         [&shelf, browser] {
-             shelf.panel().dropOnCard(ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(browser.get()))));
-         },
-         1.0, pictureShown},
-        {"Drag comes over a shelf holding a drop",
-         [leave]() -> CheckTask<void> {
-             leave();
-             co_await pauseFor(0.3);
-         },
-         enter, 0.4, nullptr},
-        {"Send 5 photos",
-         [ready, &shelf, photos]() -> CheckTask<void> {
-             auto readied = ready();
-             co_await std::move(readied);
-             shelf.panel().dropOnCard(dropOfFiles(photos));
-             co_await pauseFor(1.0);
-         },
-         [&model] { model.send(std::nullopt); }, 2.4, [&model] { return model.progress() >= 1; }},
-        {"Drag ends elsewhere: shelf goes",
-         [&model, show]() -> CheckTask<void> {
-             ShelfActions::clear(model);
-             co_await pauseFor(0.5);
-             show();
-             co_await pauseFor(0.9);
-         },
-         [&shelf] { shelf.dragEnded(); }, 1.4, nullptr},
-        {"Shelf appears again",
-         [&shelf]() -> CheckTask<void> {
-             shelf.hideNow();
-             co_return;
-         },
-         show, 0.7, nullptr},
-        {"Close button", nothing, [&model] { ShelfActions::clear(model); }, 0.5, nullptr},
+        {"Shelf appears (first time)", nothingToPrepare, show, 0.7, nullptr},
+        {"Drag comes over the shelf", nothingToPrepare, fireEnter, 0.4, nullptr},
+        {"Drag leaves the shelf", nothingToPrepare, fireExit, 0.5, nullptr},
+        {"Drag crosses the edge (shaking)", nothingToPrepare, shake, 1.0, nullptr},
+        {"Drop 1 photo", ready, dropFirstPhoto, 1.0, pictureShown},
+        {"Drop 5 photos", ready, dropPhotos, 1.0, pictureShown},
+        {"Drop a browser's picture", ready, dropPasteboard, 1.0, pictureShown},
+        {"Drag comes over a shelf holding a drop", leave, fireEnter, 0.4, nullptr},
+        {"Send 5 photos", readyWithPhotos, [&model] { model.send(std::nullopt); }, 2.4, sendFinished},
+        {"Drag ends elsewhere: shelf goes", closeAndReopen, [&shelf] { shelf.dragEnded(); }, 1.4, nullptr},
+        {"Shelf appears again", hideAtOnce, show, 0.7, nullptr},
+        {"Close button", nothingToPrepare, pressClose, 0.5, nullptr},
     };
 }
 
@@ -233,8 +245,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
     say(std::to_string(all.size()) + " moments, " + std::to_string(shots.size()) + " photos");
 
     const std::string base = prefix.toStdString();
-    std::string table = "moment\tcall ms\tmissed frames\tframes\tfps\tstarts ms\thalf ms\t95% ms\tsettled ms\tbiggest "
-                        "frame %\tback %\tpicture or Sent ms\n";
+    std::string table = momentsHeader();
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Scene& scene = all[i];
         auto prepared = scene.prepare();
@@ -259,17 +270,17 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
         SnapshotShows::lookAt(filmed.toAlignedRect()); // as the moment's film ends
         const BusyMeter::Dropped dropped = meter->droppedFrames(t0, t0 + scene.film);
         const MotionCheck::Measure measure(frames, t0);
-        const std::string call = std::to_string(std::lround((t1 - t0) * 1000));
+        const long callMs = std::lround((t1 - t0) * 1000);
+        const std::string call = std::to_string(callMs);
         const std::string untilText = MotionCheck::msText(until);
         std::string line = measure.line(scene.name) + " \u00b7 call " + call + " ms \u00b7 missed " +
-                           std::to_string(dropped.missed) + " of " + std::to_string(dropped.frames + dropped.missed);
+                           std::to_string(dropped.missed) + " of " + std::to_string(dropped.frames);
         if (scene.until) line += " \u00b7 until " + untilText + " ms";
         say(line);
         const std::string index = std::to_string(i);
         if (Environment::value("ROZA_MOTION_FRAMES") == "1") MotionCheck::writeStrip(frames, base + "-" + index, t0);
         if (recorder.keepsPictures) recorder.writeFilm(base + "-film/" + index, t0);
-        table += scene.name + "\t" + call + "\t" + std::to_string(dropped.missed) + "\t" + measure.row() + "\t" +
-                 untilText + "\n";
+        table += momentRow(scene.name, callMs, dropped.missed, measure, until);
     }
     meter->stopFrames();
     meter->stop();
@@ -281,7 +292,7 @@ CheckTask<void> play(QPointer<MainWindow> window, QString prefix) {
 
 } // namespace
 
-void start(QWidget* window, const QString& prefix) {
+void run(QWidget* window, const QString& prefix) {
     Shelf::shared().prewarm();
     startCheck(play(QPointer<MainWindow>(qobject_cast<MainWindow*>(window)), prefix));
 }

@@ -11,14 +11,19 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class QWidget;
 
+namespace roza::MotionCheck {
+struct Measure;
+}
+
 namespace roza::ShelfMotion {
 
-void start(QWidget* window, const QString& prefix);
+void run(QWidget* window, const QString& prefix);
 
 // The photos dropped: the ROZA_SHELF_FILES folder's files (as the shelf probe lists them), else
 // five 4032 × 3024 noise photos made once in the temporary folder's "roza-shelf-photos".
@@ -26,5 +31,12 @@ std::vector<std::string> photos();
 // How soon the shake is told, at 3 to 6 shakes a second sampled at 60 Hz, for the low and the high
 // sensitivity: "shake\tLow ms\tHigh ms" and a line a speed.
 std::string shakeTable();
+
+// The moments table: its header line of twelve cells, and a moment's line: its name, the call's
+// milliseconds, the missed frames, the eight cells of the moment's motion and the milliseconds until
+// its test held ("-" without one, or when it never held); each ends in a line feed.
+std::string momentsHeader();
+std::string momentRow(const std::string& name, long callMs, int missed, const MotionCheck::Measure& measure,
+                      std::optional<double> until);
 
 } // namespace roza::ShelfMotion

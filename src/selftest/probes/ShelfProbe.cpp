@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QPointer>
 #include <QScreen>
 #include <QUrl>
@@ -48,6 +47,29 @@ std::vector<fs::path> filesIn(const fs::path& folder) {
     std::sort(files.begin(), files.end(),
               [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
     return files;
+}
+
+SelfTest::PrivatePasteboard& filesPasteboard(const std::vector<fs::path>& files) {
+    static SelfTest::PrivatePasteboard board;
+    std::vector<Pasteboard::Written> items;
+    for (const fs::path& file : files) {
+        Pasteboard::Written item;
+        item.strings = {{std::string(Pasteboard::fileURLType),
+                         QUrl::fromLocalFile(QString::fromStdString(file.string())).toEncoded().toStdString()}};
+        items.push_back(std::move(item));
+    }
+    board.write(items);
+    return board;
+}
+
+SelfTest::PrivatePasteboard& linkPasteboard(const std::string& address) {
+    static SelfTest::PrivatePasteboard board;
+    Pasteboard::Written item;
+    item.strings = {{std::string(Pasteboard::urlType), address},
+                    {std::string(Pasteboard::urlNameType), siteName(address)},
+                    {std::string(Pasteboard::stringType), address}};
+    board.write({item});
+    return board;
 }
 
 double roundTenth(double value) { return std::round(value * 10) / 10; }
@@ -205,8 +227,8 @@ void finish(const QString& path, const std::string& report) {
     QCoreApplication::quit();
 }
 
-ShelfDrop dropOf(const QMimeData& data) {
-    return ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(&data)));
+ShelfDrop dropOf(const SelfTest::PrivatePasteboard& board) {
+    return ShelfPanel::shelfDrop(DropSnapshot::fromPasteboard(board.read()));
 }
 
 CheckTask<void> run(QPointer<MainWindow> window, QString path) {
@@ -222,10 +244,10 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
     if (const auto folder = Environment::value("ROZA_SHELF_FILES")) run.files = filesIn(*folder);
     run.link = Environment::value("ROZA_SHELF_LINK");
     if (run.link && run.link->empty()) run.link.reset();
-    const auto shown = [&run] { return run.window && run.window->model().reading() && run.grid(); };
-    auto loaded = waitFor(60, shown);
+    const auto libraryShown = [&run] { return run.window && run.window->model().reading() && run.grid(); };
+    auto loaded = waitFor(60, libraryShown);
     co_await std::move(loaded);
-    if (!shown()) {
+    if (!libraryShown()) {
         finish(path, errorText("the library window never loaded"));
         co_return;
     }
@@ -255,14 +277,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
 
     run.meter->phase = "drop files";
     double noted = monotonicSeconds();
-    {
-        QMimeData files;
-        QList<QUrl> urls;
-        for (const fs::path& file : run.files)
-            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-        files.setUrls(urls);
-        model.takeDrop(dropOf(files));
-    }
+    model.takeDrop(dropOf(filesPasteboard(run.files)));
     run.record("files dropped", noted);
     run.record("drop answered");
     auto picture = waitFor(5, [&run] { return run.recorded("picture on shelf"); });
@@ -274,12 +289,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
         run.meter->phase = "drop link";
         model.dragEntered();
         noted = monotonicSeconds();
-        Pasteboard::Written item;
-        item.strings = {{std::string(Pasteboard::urlType), *run.link},
-                        {std::string(Pasteboard::urlNameType), siteName(*run.link)},
-                        {std::string(Pasteboard::stringType), *run.link}};
-        const auto data = Pasteboard::mimeData({item});
-        model.takeDrop(dropOf(*data));
+        model.takeDrop(dropOf(linkPasteboard(*run.link)));
         run.record("link dropped", noted);
         run.record("link drop answered");
         co_await pauseFor(0.7);
@@ -338,7 +348,7 @@ CheckTask<void> run(QPointer<MainWindow> window, QString path) {
 
 } // namespace
 
-void start(QWidget* window, const QString& path) {
+void runAndReport(QWidget* window, const QString& path) {
     startCheck(run(QPointer<MainWindow>(qobject_cast<MainWindow*>(window)), path));
 }
 

@@ -10,6 +10,7 @@
 
 #include "desktop/MainThreadMeter.h"
 #include "library/LibraryItem.h"
+#include "selftest/Fixtures.h"
 
 #include <QString>
 
@@ -23,12 +24,18 @@ class QWidget;
 
 namespace roza::ShelfProbe {
 
-void start(QWidget* window, const QString& path);
+void runAndReport(QWidget* window, const QString& path);
 
 // --- the pieces of the run and its report ---
 // The entries of a folder to drop, without names that begin with ".", in ascending order of their
 // names, each joined to the folder; none when it cannot be listed.
 std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder);
+// The probe's two drop boards, boards of its own (the clipboard is never touched), each emptied and
+// filled anew on every call with what a drag would deliver: these files' addresses in order, or one
+// web link (its address, its site's name, its address as words). The shelf motion's photo drops use
+// the files board too. Main thread.
+SelfTest::PrivatePasteboard& filesPasteboard(const std::vector<std::filesystem::path>& files);
+SelfTest::PrivatePasteboard& linkPasteboard(const std::string& address);
 // Halves away from zero, to one decimal.
 double roundTenth(double value);
 

@@ -6,6 +6,8 @@
 #include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
+#include "selftest/probes/ToolbarSnapshot.h"
+#include "selftest/SelfTest.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Screens/Screens.h"
 
@@ -16,7 +18,6 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -24,12 +25,9 @@ namespace roza::ToolbarClickChecks {
 
 namespace {
 
-void line(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { SelfTest::printLine(text); }
 
-void check(const std::string& label, bool passed) { line(std::string("[toolbar] ") + (passed ? "✓ " : "✗ ") + label); }
+void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[toolbar] ", passed, label); }
 
 const char* word(bool value) { return value ? "true" : "false"; }
 
@@ -98,7 +96,8 @@ void begin(const RunPointer& run) {
 
 } // namespace
 
-void run(QWidget* window, AppModel& model, const EnvironmentTable& environment, std::function<void()> restore) {
+void checkToolbarClicks(QWidget* window, AppModel& model, const EnvironmentTable& environment,
+                        std::function<void()> restore) {
     auto run = std::make_shared<Run>();
     run->window = window;
     run->model = &model;

@@ -19,7 +19,8 @@ class AppModel;
 
 namespace ToolbarClickChecks {
 
-void run(QWidget* window, AppModel& model, const EnvironmentTable& environment, std::function<void()> restore);
+void checkToolbarClicks(QWidget* window, AppModel& model, const EnvironmentTable& environment,
+                        std::function<void()> restore);
 
 } // namespace ToolbarClickChecks
 

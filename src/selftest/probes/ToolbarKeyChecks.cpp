@@ -5,6 +5,7 @@
 #include "model/AppModel.h"
 #include "model/plain/SearchChip.h"
 #include "prefs/Command.h"
+#include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Toolbar/FilterPanel.h"
@@ -31,12 +32,9 @@ namespace roza::ToolbarKeyChecks {
 
 namespace {
 
-void line(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { SelfTest::printLine(text); }
 
-void check(const std::string& label, bool passed) { line(std::string("[toolbar] ") + (passed ? "✓ " : "✗ ") + label); }
+void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[toolbar] ", passed, label); }
 
 void after(double seconds, std::function<void()> step) {
     QTimer::singleShot(int(std::lround(seconds * 1000)), qApp, std::move(step));
@@ -139,6 +137,7 @@ void press(const RunPointer& run, const std::string& name, double dx = 0) {
 // --- the Filter panel's checks -------------------------------------------------------------------------
 
 void step6(const RunPointer& run);
+void step7(const RunPointer& run);
 
 struct Drag {
     RunPointer run;
@@ -155,7 +154,7 @@ struct Drag {
     QPointF at(double fraction) const { return {centre.x() + (fraction - 0.5) * 264, centre.y()}; }
 };
 
-void reportDrag(const std::shared_ptr<Drag>& drag) {
+void reportHueBarDrag(const std::shared_ptr<Drag>& drag) {
     const auto& times = GridController::refreshTimes();
     std::vector<double> readings;
     if (times && times->size() > drag->readingsAtStart)
@@ -185,24 +184,24 @@ void reportDrag(const std::shared_ptr<Drag>& drag) {
     after(0.3, [run = drag->run] { step6(run); });
 }
 
-void dragStep(const std::shared_ptr<Drag>& drag, int k) {
+void dragHueBarStep(const std::shared_ptr<Drag>& drag, int k) {
     if (k >= Drag::steps) {
         sendMouse(drag->run, QEvent::MouseButtonRelease, drag->at(1));
-        after(0.3, [drag] { reportDrag(drag); });
+        after(0.3, [drag] { reportHueBarDrag(drag); });
         return;
     }
     sendMouse(drag->run, QEvent::MouseMove, drag->at(double(k + 1) / Drag::steps));
     drag->sample();
-    after(1.0 / 120, [drag, k] { dragStep(drag, k + 1); });
+    after(1.0 / 120, [drag, k] { dragHueBarStep(drag, k + 1); });
 }
 
 void dragHueBar(const RunPointer& run) {
     const auto centre = pointInFilterPanel("hues", 0);
     if (!centre) {
+        // No bar to drag, nor to press: the other picks of step 6, then on to Apply.
         press(run, "Videos");
         press(run, "This week");
-        press(run, "hues", -Run::firstShift);
-        after(0.3, [run] { step6(run); });
+        after(0.3, [run] { step7(run); });
         return;
     }
     auto drag = std::make_shared<Drag>();
@@ -213,7 +212,7 @@ void dragHueBar(const RunPointer& run) {
     sendMouse(run, QEvent::MouseButtonPress, drag->at(0));
     sendMouse(run, QEvent::MouseMove, drag->at(1.0 / Drag::steps));
     drag->sample();
-    after(1.0 / 120, [drag] { dragStep(drag, 1); });
+    after(1.0 / 120, [drag] { dragHueBarStep(drag, 1); });
 }
 
 void step9(const RunPointer& run) {

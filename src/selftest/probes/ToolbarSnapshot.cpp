@@ -64,10 +64,7 @@ std::string f1(double value) {
     return text;
 }
 
-void line(const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-}
+void line(const std::string& text) { SelfTest::printLine(text); }
 
 bool caretInSearch() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }
 
@@ -178,6 +175,10 @@ void finish(QPointer<QWidget> window, AppModel& model, const QString& path, int 
 }
 
 } // namespace
+
+void probeLine(const std::string& tag, bool holds, const std::string& label) {
+    SelfTest::printLine(tag + (holds ? "\u2713 " : "\u2717 ") + label);
+}
 
 bool wants(const EnvironmentTable& environment) {
     for (const char* name : switches)
@@ -372,7 +373,7 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
             return;
         }
         if (name == "toolbar-clicks") {
-            ToolbarClickChecks::run(held.data(), *modelPointer, environment, finishWith);
+            ToolbarClickChecks::checkToolbarClicks(held.data(), *modelPointer, environment, finishWith);
             return;
         }
         if (name == "toolbar-keys") {

@@ -28,6 +28,10 @@ namespace ToolbarSnapshot {
 // name starts with "toolbar" or is "panel-kept".
 bool wants(const EnvironmentTable& environment);
 
+// One line of the run's probes on standard output: the tag ("[toolbar] "), "✓" when `holds` else
+// "✗", a blank and the label. It counts nothing.
+void probeLine(const std::string& tag, bool holds, const std::string& label);
+
 // Arranges the window and schedules the rest; returns at once.
 void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment);
 
