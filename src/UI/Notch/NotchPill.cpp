@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -246,10 +247,13 @@ void clipToBloom(QPainter& painter, const QPointF& topCentre, const QRectF& body
     painter.translate(topCentre);
     painter.scale(1, bloom.stretch);
     painter.translate(-topCentre);
+    // The mask at full size, its flares inside, then scaled about its top centre, corners and all.
     const QRectF grown = body.adjusted(-12, 0, 12, 0);
-    const QRectF mask(topCentre.x() - grown.width() * bloom.maskX / 2, body.top(), grown.width() * bloom.maskX,
-                      body.height() * bloom.maskY);
-    painter.setClipPath(cutoutPath(mask, radius * std::min(bloom.maskY * 4, 1.0), 0, 1), Qt::IntersectClip);
+    QTransform scaled;
+    scaled.translate(topCentre.x(), body.top());
+    scaled.scale(bloom.maskX, bloom.maskY);
+    scaled.translate(-topCentre.x(), -body.top());
+    painter.setClipPath(scaled.map(cutoutPath(grown, radius, 0, 1)), Qt::IntersectClip);
 }
 
 QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width) { return pillRect(topCentre, shape, width); }
