@@ -12,6 +12,12 @@
 
 namespace roza {
 
+QEasingCurve easingCurve(const TimingCurve& curve) {
+    QEasingCurve easing(QEasingCurve::BezierSpline);
+    easing.addCubicBezierSegment(QPointF(curve.x1, curve.y1), QPointF(curve.x2, curve.y2), QPointF(1, 1));
+    return easing;
+}
+
 bool Fade::goesAtOnce() { return Kit::drawsStill() || IllustrationView::reduceMotion(); }
 
 bool Fade::to(double target, double now, bool atOnce, double seconds) {

@@ -8,6 +8,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Spring.h"
 
+#include <QEasingCurve>
 #include <QObject>
 #include <QTimer>
 
@@ -19,10 +20,13 @@ class QWidget;
 
 namespace roza {
 
+// The timing curve as the one Qt's property animations ease by.
+QEasingCurve easingCurve(const TimingCurve& curve);
+
 class Fade {
 public:
     static constexpr double kSeconds = 0.08;
-    static constexpr TimingCurve curve() { return {0.22, 1, 0.36, 1}; }
+    static constexpr TimingCurve curve() { return TimingCurve::settle(); }
     // Whether fades go at once now: in still pictures and under Reduce Motion.
     static bool goesAtOnce();
 

@@ -52,9 +52,7 @@ std::optional<ScrollThumbBar::Thumb> ScrollThumbBar::thumb() const {
     return Thumb{fraction * (track - length) + 8, length};
 }
 
-TimingCurve ScrollThumbBar::curve(bool appearing) {
-    return appearing ? TimingCurve{0.22, 1, 0.36, 1} : TimingCurve::dismiss();
-}
+TimingCurve ScrollThumbBar::curve(bool appearing) { return appearing ? TimingCurve::settle() : TimingCurve::dismiss(); }
 
 bool ThumbTrack::track(double frameTop, double frameHeight) {
     const double old = top;

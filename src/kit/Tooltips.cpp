@@ -138,7 +138,7 @@ void TooltipPanel::update(const QString& text, const std::optional<QString>& sho
 void TooltipPanel::reveal(bool animated) {
     model_.shown = true;
     if (animated) {
-        appear_.tweenTo(1, 0.08, {0.22, 1, 0.36, 1}, FrameClock::now());
+        appear_.tweenTo(1, 0.08, TimingCurve::settle(), FrameClock::now());
         tick_->start();
     } else {
         appear_.set(1);

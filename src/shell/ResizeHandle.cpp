@@ -19,7 +19,7 @@ namespace roza {
 
 namespace {
 
-constexpr TimingCurve kLineCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kLineCurve = TimingCurve::settle();
 constexpr double kLineSeconds = 0.08;
 constexpr double kResetSeconds = 0.14;
 

@@ -7,6 +7,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/KitTimers.h"
 #include "model/AppModel.h"
 #include "UI/Drag/DragOut.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr double kHideDelay = 0.08;
 constexpr int kFadeMilliseconds = 80;
-constexpr TimingCurve kOverlayCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kOverlayCurve = TimingCurve::settle();
 
 DropRead readOf(const QMimeData* data) { return DropRead::fromPasteboard(Pasteboard(data)); }
 
@@ -129,10 +130,7 @@ void DropOverlayView::showAnimated(bool shown) {
     }
     fade_->setStartValue(opacity_);
     fade_->setEndValue(target);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(kOverlayCurve.x1, kOverlayCurve.y1),
-                                QPointF(kOverlayCurve.x2, kOverlayCurve.y2), QPointF(1, 1));
-    fade_->setEasingCurve(curve);
+    fade_->setEasingCurve(easingCurve(kOverlayCurve));
     fade_->start();
 }
 

@@ -6,6 +6,7 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "model/AppModel.h"
 #include "UI/FullView/FullCanvasModel.h"
@@ -138,9 +139,7 @@ void FullView::arrive() {
     arrival_ = 0;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(false);
     auto* motion = new QVariantAnimation(this);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment({0.22, 1}, {0.36, 1}, {1, 1});
-    motion->setEasingCurve(curve);
+    motion->setEasingCurve(easingCurve(TimingCurve::settle()));
     motion->setDuration(140);
     motion->setStartValue(0.0);
     motion->setEndValue(1.0);

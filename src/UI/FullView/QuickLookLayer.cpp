@@ -59,7 +59,7 @@ constexpr double captionBottom = 28;
 constexpr double captionPadX = 12;
 constexpr double captionPadY = 4;
 
-const TimingCurve motion{0.22, 1, 0.36, 1};
+const TimingCurve motion = TimingCurve::settle();
 
 TextStyle titleStyle() {
     TextStyle style = TextStyle::bodyLarge;

@@ -174,11 +174,7 @@ double VideoBar::filled(double time, double length) {
 
 namespace {
 
-QEasingCurve barCurve() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment({0.22, 1}, {0.36, 1}, {1, 1});
-    return curve;
-}
+QEasingCurve barCurve() { return easingCurve(TimingCurve::settle()); }
 
 // A time of the bar in the caption style, in at least 34 points.
 class TimeLabel : public QWidget {

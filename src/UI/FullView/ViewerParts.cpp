@@ -22,11 +22,7 @@
 namespace roza {
 
 namespace {
-QEasingCurve motionCurve() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment({0.22, 1}, {0.36, 1}, {1, 1});
-    return curve;
-}
+QEasingCurve motionCurve() { return easingCurve(TimingCurve::settle()); }
 } // namespace
 
 double GhostButtonStyle::radius() const { return std::min(size.height() * 0.5, corner); }

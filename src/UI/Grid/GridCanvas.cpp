@@ -550,7 +550,7 @@ QPointF GridCanvas::slideOffset(const std::string& id) const {
     const auto slide = slides_.find(card->second.get());
     if (slide == slides_.end()) return {};
     const double t = std::clamp((FrameClock::now() - slideStart_) / kSlideSeconds, 0.0, 1.0);
-    return slide->second * (1 - TimingCurve{0.22, 1, 0.36, 1}.at(t));
+    return slide->second * (1 - TimingCurve::settle().at(t));
 }
 
 void GridCanvas::tickSlides() {
@@ -574,7 +574,7 @@ void GridCanvas::paintEvent(QPaintEvent* event) {
     const CardView::ComposeBudget budget;
     const CardView::ComposeBudget* composing = Kit::drawsStill() ? nullptr : &budget;
     const double t = std::clamp((FrameClock::now() - slideStart_) / kSlideSeconds, 0.0, 1.0);
-    const double left = slides_.empty() ? 0 : 1 - TimingCurve{0.22, 1, 0.36, 1}.at(t);
+    const double left = slides_.empty() ? 0 : 1 - TimingCurve::settle().at(t);
     for (CardView* card : stack_) {
         if (card->isHidden()) continue;
         const auto slide = left > 0 ? slides_.find(card) : slides_.end();

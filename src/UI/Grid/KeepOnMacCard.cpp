@@ -111,7 +111,7 @@ void KeepOnMacCard::Bar::setShare(double share) {
     if (!isVisible() || IllustrationView::reduceMotion()) {
         shown_.set(target);
     } else {
-        shown_.tweenTo(target, 0.14, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+        shown_.tweenTo(target, 0.14, TimingCurve::settle(), FrameClock::now());
         if (!timer_) timer_ = startTimer(16);
     }
     update();

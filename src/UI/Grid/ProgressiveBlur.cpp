@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
+#include "kit/Fade.h"
 #include "UI/Grid/LayerKit.h"
 
 #include <QEasingCurve>
@@ -21,11 +22,7 @@ namespace {
 
 std::atomic<bool> reduceTransparencyOn{false};
 
-QEasingCurve fadeCurve() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
-    return curve;
-}
+QEasingCurve fadeCurve() { return easingCurve(TimingCurve::settle()); }
 
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));

@@ -265,7 +265,7 @@ void SelectionBar::follow() {
         if (reduceMotion()) {
             reveal_.set(wanted ? 1 : 0);
         } else {
-            reveal_.tweenTo(wanted ? 1 : 0, 0.14, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+            reveal_.tweenTo(wanted ? 1 : 0, 0.14, TimingCurve::settle(), FrameClock::now());
         }
         if (wanted) {
             show();

@@ -173,7 +173,7 @@ void CommentEditor::insertFromMimeData(const QMimeData* source) {
 
 namespace {
 
-constexpr TimingCurve kFieldCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kFieldCurve = TimingCurve::settle();
 constexpr TimingCurve kSendPopCurve{0.34, 1.36, 0.64, 1};
 constexpr double kFieldSeconds = 0.08;
 constexpr double kSendPopSeconds = 0.14;

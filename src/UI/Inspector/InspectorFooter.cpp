@@ -23,7 +23,7 @@ namespace roza {
 namespace {
 
 const PanelFillButtonStyle kCopyStyle{28, 8, 0.94};
-const TimingCurve kPop{0.22, 1, 0.36, 1};
+const TimingCurve kPop = TimingCurve::settle();
 constexpr double kPopSeconds = 0.14;
 
 // Every press schedules its own return on the main queue; none is cancelled.

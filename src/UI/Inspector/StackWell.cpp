@@ -18,7 +18,7 @@ namespace roza {
 namespace {
 
 const SpringCurve kRise{0.2, 0.88};
-const TimingCurve kFade{0.22, 1, 0.36, 1};
+const TimingCurve kFade = TimingCurve::settle();
 constexpr double kFadeSeconds = 0.14;
 
 } // namespace

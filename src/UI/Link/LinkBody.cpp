@@ -4,6 +4,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Link/plain/LinkRules.h"
@@ -23,11 +24,7 @@ namespace roza {
 
 namespace {
 
-QEasingCurve barCurve() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment({0.22, 1}, {0.36, 1}, {1, 1});
-    return curve;
-}
+QEasingCurve barCurve() { return easingCurve(TimingCurve::settle()); }
 
 TextStyle stuckButtonStyle() {
     TextStyle style = TextStyle::caption;

@@ -33,7 +33,7 @@ ScreenButtonStyle panelButton() {
 }
 
 constexpr double kPulseSeconds = 1.4;
-constexpr TimingCurve kPulseCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kPulseCurve = TimingCurve::settle();
 
 } // namespace
 

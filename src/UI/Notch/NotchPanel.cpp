@@ -165,7 +165,7 @@ void NotchPanel::follow(NotchCenter::Motion motion) {
     if (still)
         over_.set(over);
     else if (over != over_.target())
-        over_.tweenTo(over, DropBoxView::liftSeconds, TimingCurve{0.22, 1, 0.36, 1}, now);
+        over_.tweenTo(over, DropBoxView::liftSeconds, TimingCurve::settle(), now);
     tick();
 }
 
@@ -243,7 +243,7 @@ void NotchPanel::lightUndo() {
     if (IllustrationView::reduceMotion())
         undoLit_.set(target);
     else if (target != undoLit_.target())
-        undoLit_.tweenTo(target, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+        undoLit_.tweenTo(target, 0.08, TimingCurve::settle(), FrameClock::now());
     tick();
 }
 

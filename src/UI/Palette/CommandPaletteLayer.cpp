@@ -565,7 +565,7 @@ void CommandPaletteLayer::setShown(bool shown) {
     if (motionIsReduced())
         look_.set(shown ? 1 : 0);
     else if (shown)
-        look_.tweenTo(1, kInSeconds, TimingCurve{0.22, 1, 0.36, 1}, now);
+        look_.tweenTo(1, kInSeconds, TimingCurve::settle(), now);
     else
         look_.tweenTo(0, kOutSeconds, TimingCurve{0.2, 0, 0, 1}, now);
     step();

@@ -294,7 +294,7 @@ void FeatureTourCard::go(int page) {
     pageMoved();
     if (state_->still || Kit::drawsStill()) {
         change_.set(1);
-        dots_.tweenTo(state_->index(), 0.08, {0.22, 1, 0.36, 1}, FrameClock::now());
+        dots_.tweenTo(state_->index(), 0.08, TimingCurve::settle(), FrameClock::now());
         if (Kit::drawsStill()) dots_.set(state_->index());
         leaving_.reset();
     } else {
@@ -303,7 +303,7 @@ void FeatureTourCard::go(int page) {
         leavingPoster_ = beforePoster;
         change_.set(0);
         change_.springTo(1, SpringCurve{0.2, 0.88}, FrameClock::now());
-        dots_.tweenTo(state_->index(), 0.08, {0.22, 1, 0.36, 1}, FrameClock::now());
+        dots_.tweenTo(state_->index(), 0.08, TimingCurve::settle(), FrameClock::now());
     }
     tick_.start();
     update();

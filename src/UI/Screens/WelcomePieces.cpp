@@ -280,7 +280,7 @@ void HeroCycle::tick() {
     if (IllustrationView::reduceMotion()) {
         position_.set(index_);
     } else {
-        position_.tweenTo(index_, 0.38, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+        position_.tweenTo(index_, 0.38, TimingCurve::settle(), FrameClock::now());
         frame_.start();
     }
     update();

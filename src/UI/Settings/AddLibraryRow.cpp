@@ -1,6 +1,7 @@
 #include "UI/Settings/AddLibraryRow.h"
 
 #include "kit/design/Colours.h"
+#include "kit/Fade.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -17,9 +18,7 @@ AddLibraryRowStyle::AddLibraryRowStyle(QWidget* label, QWidget* parent) : QAbstr
     line->addWidget(label_, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
-    fade_.setEasingCurve(curve);
+    fade_.setEasingCurve(easingCurve(TimingCurve::settle()));
     fade_.setDuration(80);
     connect(&fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         hover_ = value.toDouble();

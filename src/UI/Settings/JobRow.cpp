@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/LibrarySettingsState.h"
 #include "UI/Settings/SettingsControls.h"
@@ -21,9 +22,7 @@ namespace roza {
 JobBar::JobBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
-    motion_.setEasingCurve(curve);
+    motion_.setEasingCurve(easingCurve(TimingCurve::settle()));
     motion_.setDuration(140);
     connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         shown_ = value.toDouble();

@@ -26,7 +26,7 @@ namespace roza {
 
 namespace {
 
-constexpr TimingCurve kGlideCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kGlideCurve = TimingCurve::settle();
 
 TextStyle semibold(TextStyle style) {
     style.weight = TextStyle::Weight::semibold;

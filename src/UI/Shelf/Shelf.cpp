@@ -6,6 +6,7 @@
 #include "desktop/DesktopAppearance.h"
 #include "intake/Importer.h"
 #include "kit/design/Spring.h"
+#include "kit/Fade.h"
 #include "kit/KitTimers.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
@@ -226,10 +227,7 @@ void Shelf::fadeOut(double seconds, std::function<void()> done) {
     fade->setStartValue(panel_->windowOpacity());
     fade->setEndValue(0.0);
     fade->setDuration(int(seconds * 1000));
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    const TimingCurve dismiss = TimingCurve::dismiss();
-    curve.addCubicBezierSegment(QPointF(dismiss.x1, dismiss.y1), QPointF(dismiss.x2, dismiss.y2), QPointF(1, 1));
-    fade->setEasingCurve(curve);
+    fade->setEasingCurve(easingCurve(TimingCurve::dismiss()));
     QObject::connect(fade, &QVariantAnimation::valueChanged, panel_, [this, turn](const QVariant& value) {
         if (turn == fadeTurn_) panel_->setWindowOpacity(value.toDouble());
     });

@@ -48,7 +48,7 @@ constexpr double pileMiddle = 128;
 // Where the pile goes while a send runs: into the send pill, 109 points lower, at 0.12 of its size.
 constexpr double pileDrop = 109;
 constexpr double pileShrunk = 0.12;
-constexpr TimingCurve settle{0.22, 1, 0.36, 1};
+constexpr TimingCurve settle = TimingCurve::settle();
 constexpr TimingCurve quickIn = TimingCurve::dismiss();
 // The pile's moves overshoot a little and settle back.
 constexpr TimingCurve pileSettle{0.34, 1.36, 0.64, 1};
@@ -856,7 +856,7 @@ void ShelfPanel::tickMotion() {
 void ShelfPanel::overChanged(bool over) {
     over_ = over;
     if (over)
-        scaleCard(1.02, 0.14, {0.22, 1, 0.36, 1});
+        scaleCard(1.02, 0.14, TimingCurve::settle());
     else
         scaleCard(1.0, 0.2, TimingCurve::dismiss());
 }

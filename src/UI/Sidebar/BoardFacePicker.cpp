@@ -24,7 +24,7 @@ namespace {
 constexpr double kSwatch = 22;
 constexpr double kGlyph = 20;
 constexpr double kHoverSeconds = 0.08;
-constexpr TimingCurve kHoverCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kHoverCurve = TimingCurve::settle();
 
 QColor mix(const QColor& from, const QColor& to, double t) {
     const auto at = [t](float a, float b) { return a + (b - a) * float(t); };

@@ -33,7 +33,7 @@ constexpr double kGap = 4;
 constexpr double kLeast = 216;
 constexpr double kRoomInset = 12;
 constexpr double kFieldGap = 6;
-const TimingCurve kCurve{0.22, 1, 0.36, 1};
+const TimingCurve kCurve = TimingCurve::settle();
 
 double headingHeight() { return TextStyle::sectionLabel.lineHeight + 4; }
 

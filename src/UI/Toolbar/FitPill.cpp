@@ -26,7 +26,7 @@ namespace roza {
 
 namespace {
 
-constexpr TimingCurve kCurve{0.22, 1, 0.36, 1};
+constexpr TimingCurve kCurve = TimingCurve::settle();
 constexpr double kSlideSeconds = 0.3;
 constexpr double kRevealSeconds = 0.08;
 

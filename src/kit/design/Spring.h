@@ -22,6 +22,8 @@ struct TimingCurve {
     // The closing curve of every element: (0.2, 0) and (0, 1).
     static constexpr TimingCurve dismiss() { return {0.2, 0, 0, 1}; }
     static constexpr TimingCurve cssEaseInOut() { return {0.42, 0, 0.58, 1}; }
+    // The settling curve of fades, hovers, presses and glides: (0.22, 1) and (0.36, 1).
+    static constexpr TimingCurve settle() { return {0.22, 1, 0.36, 1}; }
 };
 
 // A damped spring with a response (the period of the undamped spring, in seconds) and a damping

@@ -30,7 +30,7 @@ class MenuLevel : public QObject, public std::enable_shared_from_this<MenuLevel>
     Q_OBJECT
 public:
     // The glide of the pill and of opening cards, and the fade of closing ones.
-    static constexpr TimingCurve glide{0.22, 1, 0.36, 1};
+    static constexpr TimingCurve glide = TimingCurve::settle();
     static constexpr double pillSeconds = 0.08;
 
     MenuLevel(std::vector<MenuEntry> entries, int depth, std::shared_ptr<const MenuNarrowing> narrowing,

@@ -165,7 +165,7 @@ void PickCard::setShown(bool shown, QPointF origin) {
         setVisible(shown);
         return;
     }
-    appearance_.tweenTo(shown ? 1 : 0, shown ? 0.14 : 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+    appearance_.tweenTo(shown ? 1 : 0, shown ? 0.14 : 0.08, TimingCurve::settle(), FrameClock::now());
     if (shown) {
         show();
         raise();
@@ -199,7 +199,7 @@ void PickCard::setList(const TypeToPick::List& list) {
         if (Kit::drawsStill() || IllustrationView::reduceMotion() || !shown_ || !wasLit) {
             pillTop_.set(top);
         } else {
-            pillTop_.tweenTo(top, 0.08, TimingCurve{0.22, 1, 0.36, 1}, FrameClock::now());
+            pillTop_.tweenTo(top, 0.08, TimingCurve::settle(), FrameClock::now());
             tick_.start();
         }
     }
