@@ -90,6 +90,23 @@ protected:
     std::size_t librarySize() const { return LibraryReading(library).manifest().items.size(); }
 };
 
+// The first check of the shared shelf: its panel is made here, as the launch's warm-up makes it.
+TEST_F(ShelfTest, TheWarmUpDrawsThePanelUnseenAtTheMainScreensBottomLeftAndPutsItAway) {
+    Shelf& shelf = Shelf::shared();
+    ASSERT_FALSE(shelf.hasPanel()) << "another check made the shared shelf's panel before this one";
+    shelf.prewarm();
+    ShelfPanel& panel = shelf.panel();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.windowOpacity(), 0);
+    // Placed as a show at the corner places it: the card 8 inside the visible frame's bottom left.
+    const QRectF visible(QGuiApplication::primaryScreen()->availableGeometry());
+    const QRectF card = ShelfPanel::cardRect().translated(panel.pos());
+    EXPECT_NEAR(card.left(), visible.left() + 8, 1);
+    EXPECT_NEAR(card.top() + card.height(), visible.top() + visible.height() - 8, 1);
+    EXPECT_EQ(shelf.generation(), 0);
+    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 60000));
+}
+
 TEST_F(ShelfTest, ShownAtThePointerItTakesADropAndSendsItIntoTheLibrary) {
     Shelf& shelf = Shelf::shared();
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
