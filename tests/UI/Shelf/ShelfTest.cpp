@@ -163,6 +163,32 @@ TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
     EXPECT_NE(panel.pos(), placed);
 }
 
+TEST_F(ShelfTest, OnlyTheLatestHidesFollowUpRunsAndAShowDuringTheFadeRunsItAtOnce) {
+    Shelf& shelf = Shelf::shared();
+    shelf.show(300, 300);
+    ShelfPanel& panel = shelf.panel();
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
+    int first = 0, second = 0;
+    shelf.hide([&] { ++first; });
+    shelf.hide([&] { ++second; });
+    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 60000));
+    spinFor(300);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    shelf.show(300, 300);
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
+    int pending = 0;
+    shelf.hide([&] { ++pending; });
+    EXPECT_EQ(pending, 0);
+    shelf.show(300, 300); // while it fades out
+    EXPECT_EQ(pending, 1);
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
+    spinFor(300);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(pending, 1);
+}
+
 // On a real X server: another client's drag of a file, shaken, brings the shelf up at its pointer;
 // a drag of plain words, shaken as hard, does not.
 class ShelfShakeTest : public ShelfTest {
