@@ -375,6 +375,28 @@ TEST_F(LibrarySwitcherTest, RenameWritesATidiedNameOnceAndUpdatesTheCurrentLibra
     EXPECT_EQ(storedNames(), (std::vector<std::string>{std::string(40, 'r')}));
 }
 
+TEST_F(LibrarySwitcherTest, RenamingAnotherLibraryChangesOnlyItsEntryAndTodaysLibrariesAreReadOnly) {
+    const fs::path current = showLibrary({});
+    const fs::path other = makeLibrary("Other");
+    listLibraries({{"Other", other}, {"lib", current}});
+    LibrarySwitcher::answerRename(LibraryChoice{"Other", other, true, false, false}, std::string("Studio"), state);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Studio", "lib"}));
+    EXPECT_EQ(model->library()->name, "lib");
+    EXPECT_EQ(model->library()->path, current);
+    EXPECT_FALSE(model->lastError());
+
+    // One of today's libraries is neither renamed nor removed, even in a window that may write.
+    ASSERT_TRUE(model->canWriteLibrary());
+    const LibraryChoice todays{"Today", other, true, false, true};
+    LibrarySwitcher::removeFromList(todays, state);
+    EXPECT_EQ(model->lastError(), std::string("Read-only in Roza. Your library is safe."));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Studio", "lib"}));
+    model->setLastError(std::nullopt);
+    LibrarySwitcher::rename(todays, state);
+    EXPECT_EQ(model->lastError(), std::string("Read-only in Roza. Your library is safe."));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Studio", "lib"}));
+}
+
 TEST_F(LibrarySwitcherTest, TheRenameDialogAnswersOnceEvenWhenEscapeFollowsRename) {
     QWidget window;
     window.resize(800, 600);
