@@ -20,12 +20,6 @@ namespace {
 
 constexpr std::uint16_t keyDelete = 51, keyForwardDelete = 117, keyEscape = 53;
 
-const ShortcutRules::Shortcut* shortcutNamed(const std::string& id) {
-    for (const auto& shortcut : ShortcutRules::shortcuts())
-        if (shortcut.id == id) return &shortcut;
-    return nullptr;
-}
-
 } // namespace
 
 ShortcutRecorder::ShortcutRecorder(std::string id, std::string name, ShortcutsState& state, QWidget* parent)
@@ -107,8 +101,7 @@ void ShortcutRecorder::stateChanged() {
     setAccessibleName(accessibleLabel());
     if (clear_) {
         clear_->setVisible(clearButtonShown());
-        const auto* shortcut = shortcutNamed(id_);
-        clear_->setAccessibleName("Clear " + QString::fromStdString(shortcut ? shortcut->title : name_) + " shortcut");
+        clear_->setAccessibleName("Clear " + QString::fromStdString(name_) + " shortcut");
     }
     update();
 }
@@ -151,8 +144,8 @@ void ShortcutRecorder::clearTapped() {
 }
 
 QString ShortcutRecorder::accessibleLabel() const {
-    const auto* shortcut = shortcutNamed(id_);
-    QString label = QString::fromStdString(shortcut ? shortcut->title : name_);
+    // The name its host gives it ("Capture Area"), as the row around it reads.
+    const QString label = QString::fromStdString(name_);
     if (recordingHere()) return label + ": press the new keys, Delete to clear it, or Escape";
     return label + " shortcut";
 }

@@ -19,6 +19,7 @@ namespace roza {
 
 class ShortcutRecorder : public QWidget {
 public:
+    // `name` is what a screen reader calls it ("Capture Area"), before " shortcut".
     ShortcutRecorder(std::string id, std::string name, ShortcutsState& state, QWidget* parent = nullptr);
     ~ShortcutRecorder() override;
 

@@ -237,6 +237,16 @@ void Shelf::fadeOut(double seconds, std::function<void()> done) {
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void Shelf::placeCard(double x, double y, const QScreen& screen) {
+    // The shelf's arithmetic counts upwards from the bottom of the main screen.
+    const double mainHeight = QGuiApplication::primaryScreen()->geometry().height();
+    const NotchRules::Frame visible = NotchRules::flipped(frameOf(screen.availableGeometry()), mainHeight);
+    const NotchRules::Frame point = NotchRules::flipped({x, y, 0, 0}, mainHeight);
+    const NotchRules::Frame panelFrame =
+        NotchRules::flipped(ShelfPlace::place(point.x, point.y, visible).panel, mainHeight);
+    panel_->move(int(std::lround(panelFrame.x)), int(std::lround(panelFrame.y)));
+}
+
 void Shelf::show(double x, double y) {
     ++generation_;
     if (afterHide_) std::exchange(afterHide_, nullptr)();
@@ -247,13 +257,7 @@ void Shelf::show(double x, double y) {
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen && (!shown.isVisible() || !movedByHand_)) {
         movedByHand_ = false;
-        // The shelf's arithmetic counts upwards from the bottom of the main screen.
-        const double mainHeight = QGuiApplication::primaryScreen()->geometry().height();
-        const NotchRules::Frame visible = NotchRules::flipped(frameOf(screen->availableGeometry()), mainHeight);
-        const NotchRules::Frame point = NotchRules::flipped({x, y, 0, 0}, mainHeight);
-        const NotchRules::Frame panelFrame =
-            NotchRules::flipped(ShelfPlace::place(point.x, point.y, visible).panel, mainHeight);
-        shown.move(int(std::lround(panelFrame.x)), int(std::lround(panelFrame.y)));
+        placeCard(x, y, *screen);
     }
     shown.takeMouse(true);
     if (!shown.isVisible()) {
@@ -311,9 +315,10 @@ void Shelf::prewarm() {
     if (panel_) return;
     ShelfPanel& made = panel();
     made.setWindowOpacity(0);
+    // Placed as a show at the main screen's bottom-left corner would place it.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect visible = screen->availableGeometry();
-        made.move(visible.left(), visible.bottom() - made.height());
+        const QRectF visible(screen->availableGeometry());
+        placeCard(visible.left(), visible.top() + visible.height(), *screen);
     }
     made.show();
     KitTimers::after(0.5, [this] {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QScreen;
+
 namespace roza {
 
 class AppearanceObserver;
@@ -55,6 +57,8 @@ private:
     void fadeOut(double seconds, std::function<void()> done);
     void fadeIn();
     void applyAppearance();
+    // Moves the panel so that its card hangs under (x, y), desktop coordinates, on that screen.
+    void placeCard(double x, double y, const QScreen& screen);
 
     std::unique_ptr<ShelfModel> model_;
     ShelfPanel* panel_ = nullptr;

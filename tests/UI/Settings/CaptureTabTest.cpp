@@ -2,10 +2,14 @@
 
 #include "bridge/CaptureCommands.h"
 #include "desktop/Permissions.h"
+#include "kit/ShortcutRecorder.h"
+#include "kit/ShortcutsState.h"
 #include "support/HeldPort.h"
 #include "UI/Settings/CaptureTab.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +47,31 @@ TEST_F(CaptureTabTest, ThePermissionRowsSayWhatThisSessionDoesWithNoButton) {
     EXPECT_FALSE(tab.showsAllowed(MacPermission::accessibility));
     EXPECT_TRUE(tab.showsAllowed(MacPermission::notifications));
     EXPECT_EQ(buttons(), before);
+}
+
+// A screen reader calls each recorder by its capture, as the welcome's step does, and a return from
+// another program has every recorder and note read the stored shortcuts again, once.
+TEST_F(CaptureTabTest, TheRecordersAreNamedForTheirCaptureAndAReturnFromAnotherAppRereadsThem) {
+    CaptureTab tab(*model);
+    std::vector<ShortcutRecorder*> recorders;
+    for (QWidget* widget : tab.findChildren<QWidget*>())
+        if (auto* recorder = dynamic_cast<ShortcutRecorder*>(widget)) recorders.push_back(recorder);
+    QStringList names;
+    for (ShortcutRecorder* recorder : recorders)
+        names << QAccessible::queryAccessibleInterface(recorder)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{"Capture Area shortcut", "Capture Screen shortcut", "Capture Window shortcut",
+                                  "Capture Paste image shortcut"}));
+    ASSERT_FALSE(recorders.empty());
+    ShortcutRecorder* area = recorders.front();
+    area->tap();
+    EXPECT_EQ(area->accessibleLabel(), "Capture Area: press the new keys, Delete to clear it, or Escape");
+    area->tap();
+
+    const int before = model->shortcuts().revision();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(model->shortcuts().revision(), before);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(model->shortcuts().revision(), before + 1);
 }
 
 // When another program holds the bridge's port, the pane says so where the browser extension's saves

@@ -90,6 +90,23 @@ protected:
     std::size_t librarySize() const { return LibraryReading(library).manifest().items.size(); }
 };
 
+// The first check of the shared shelf: its panel is made here, as the launch's warm-up makes it.
+TEST_F(ShelfTest, TheWarmUpDrawsThePanelUnseenAtTheMainScreensBottomLeftAndPutsItAway) {
+    Shelf& shelf = Shelf::shared();
+    ASSERT_FALSE(shelf.hasPanel()) << "another check made the shared shelf's panel before this one";
+    shelf.prewarm();
+    ShelfPanel& panel = shelf.panel();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.windowOpacity(), 0);
+    // Placed as a show at the corner places it: the card 8 inside the visible frame's bottom left.
+    const QRectF visible(QGuiApplication::primaryScreen()->availableGeometry());
+    const QRectF card = ShelfPanel::cardRect().translated(panel.pos());
+    EXPECT_NEAR(card.left(), visible.left() + 8, 1);
+    EXPECT_NEAR(card.top() + card.height(), visible.top() + visible.height() - 8, 1);
+    EXPECT_EQ(shelf.generation(), 0);
+    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 60000));
+}
+
 TEST_F(ShelfTest, ShownAtThePointerItTakesADropAndSendsItIntoTheLibrary) {
     Shelf& shelf = Shelf::shared();
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
@@ -144,6 +161,32 @@ TEST_F(ShelfTest, ItFadesInAndAShelfMovedByHandStaysWhereItWasPutUntilItHides) {
     EXPECT_FALSE(shelf.movedByHand());
     shelf.show(500, 400);
     EXPECT_NE(panel.pos(), placed);
+}
+
+TEST_F(ShelfTest, OnlyTheLatestHidesFollowUpRunsAndAShowDuringTheFadeRunsItAtOnce) {
+    Shelf& shelf = Shelf::shared();
+    shelf.show(300, 300);
+    ShelfPanel& panel = shelf.panel();
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
+    int first = 0, second = 0;
+    shelf.hide([&] { ++first; });
+    shelf.hide([&] { ++second; });
+    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 60000));
+    spinFor(300);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+
+    shelf.show(300, 300);
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
+    int pending = 0;
+    shelf.hide([&] { ++pending; });
+    EXPECT_EQ(pending, 0);
+    shelf.show(300, 300); // while it fades out
+    EXPECT_EQ(pending, 1);
+    ASSERT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; }, 60000));
+    spinFor(300);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(pending, 1);
 }
 
 // On a real X server: another client's drag of a file, shaken, brings the shelf up at its pointer;

@@ -7,6 +7,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
+#include "library/CancelFlag.h"
 #include "library/FolderPresence.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryMove.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <thread>
 
 namespace roza {
@@ -373,6 +375,28 @@ TEST_F(LibrarySwitcherTest, RenameWritesATidiedNameOnceAndUpdatesTheCurrentLibra
     EXPECT_EQ(storedNames(), (std::vector<std::string>{std::string(40, 'r')}));
 }
 
+TEST_F(LibrarySwitcherTest, RenamingAnotherLibraryChangesOnlyItsEntryAndTodaysLibrariesAreReadOnly) {
+    const fs::path current = showLibrary({});
+    const fs::path other = makeLibrary("Other");
+    listLibraries({{"Other", other}, {"lib", current}});
+    LibrarySwitcher::answerRename(LibraryChoice{"Other", other, true, false, false}, std::string("Studio"), state);
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Studio", "lib"}));
+    EXPECT_EQ(model->library()->name, "lib");
+    EXPECT_EQ(model->library()->path, current);
+    EXPECT_FALSE(model->lastError());
+
+    // One of today's libraries is neither renamed nor removed, even in a window that may write.
+    ASSERT_TRUE(model->canWriteLibrary());
+    const LibraryChoice todays{"Today", other, true, false, true};
+    LibrarySwitcher::removeFromList(todays, state);
+    EXPECT_EQ(model->lastError(), std::string("Read-only in Roza. Your library is safe."));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Studio", "lib"}));
+    model->setLastError(std::nullopt);
+    LibrarySwitcher::rename(todays, state);
+    EXPECT_EQ(model->lastError(), std::string("Read-only in Roza. Your library is safe."));
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Studio", "lib"}));
+}
+
 TEST_F(LibrarySwitcherTest, TheRenameDialogAnswersOnceEvenWhenEscapeFollowsRename) {
     QWidget window;
     window.resize(800, 600);
@@ -429,6 +453,58 @@ TEST_F(LibrarySwitcherTest, TheBusyNoticeComesBackAndStopEndsWithNothingMoved) {
     saved.install();
 }
 
+TEST_F(LibrarySwitcherTest, AMoveShowsItsBusyNoticeThenTheLibraryAtItsNewFolderUnderItsListedName) {
+    const fs::path folder = showLibrary({"Posters"});
+    writeReplacing(folder / "files" / "i0.png", "picture");
+    listLibraries({{"Studio", folder}});
+    model->prefs()->set(PrefKeys::libraryRoot, JSONValue::string(folder.string()));
+    fs::create_directories(home / "dest");
+    panelAnswer = (home / "dest").string();
+    LibrarySwitcher::move(state);
+    EXPECT_EQ(panelTitles, (std::vector<std::string>{"Move library to"}));
+    ASSERT_FALSE(Toasts::shared().stack().empty());
+    EXPECT_EQ(Toasts::shared().stack().front().text, "Moving library…");
+    EXPECT_EQ(Toasts::shared().stack().front().tone, Toasts::Tone::info);
+    EXPECT_EQ(Toasts::shared().stack().front().actionTitle, std::string("Stop"));
+
+    ASSERT_TRUE(toastShows("Library moved")) << ::testing::PrintToString(toastTexts());
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Library moved"}));
+    EXPECT_EQ(Toasts::shared().stack().front().tone, Toasts::Tone::success);
+    EXPECT_EQ(Toasts::shared().stack().front().actionTitle, std::nullopt);
+    ASSERT_TRUE(model->library());
+    EXPECT_NE(model->library()->path, folder);
+    EXPECT_TRUE(fs::exists(model->library()->path / "files" / "i0.png"));
+    EXPECT_EQ(model->library()->name, "Studio");
+    EXPECT_EQ(storedRoot(), model->library()->path.string());
+    const JSONValue live = model->prefs()->value(PrefKeys::libraryRoot);
+    ASSERT_NE(live.stringValue(), nullptr);
+    EXPECT_EQ(*live.stringValue(), model->library()->path.string());
+}
+
+TEST_F(LibrarySwitcherTest, ASecondMoveWhileOneRunsIsRefusedAndLeavesTheRunningOneAlone) {
+    const fs::path folder = showLibrary({});
+    fs::create_directories(home / "dest");
+    const auto running = std::make_shared<CancelFlag>();
+    {
+        std::lock_guard guard(LibraryMove::slot().lock);
+        LibraryMove::slot().cancel = running;
+    }
+    LibrarySwitcher::moveTo((home / "dest").string(), *model->library(), state);
+    const bool refused = toastShows("Wait for the current move to finish");
+    std::shared_ptr<CancelFlag> after;
+    {
+        std::lock_guard guard(LibraryMove::slot().lock);
+        after = std::exchange(LibraryMove::slot().cancel, nullptr);
+    }
+    ASSERT_TRUE(refused) << ::testing::PrintToString(toastTexts());
+    EXPECT_EQ(toastTexts(), (std::vector<std::string>{"Wait for the current move to finish"}));
+    EXPECT_EQ(Toasts::shared().stack().front().tone, Toasts::Tone::error);
+    EXPECT_EQ(Toasts::shared().stack().front().actionTitle, std::string("Got it"));
+    EXPECT_EQ(after, running);
+    EXPECT_FALSE(running->isSet());
+    EXPECT_EQ(model->library()->path, folder);
+}
+
 TEST_F(LibrarySwitcherTest, AMoveOfALibraryNoLongerCurrentIsRefused) {
     showLibrary({});
     LibrarySwitcher::moveTo((home / "dest").string(), KnownLibrary{"Other", home / "Other", "Roza"}, state);
@@ -452,6 +528,45 @@ TEST_F(LibrarySwitcherTest, DeleteMovesAnotherLibraryToTheTrashAndForgetsIt) {
     EXPECT_FALSE(fs::exists(other));
     EXPECT_TRUE(fs::exists(home / "data" / "Trash" / "files" / "Other"));
     EXPECT_TRUE(storedNames().empty());
+}
+
+TEST_F(LibrarySwitcherTest, ADeleteThatIsCancelledOrRefusedLeavesTheFolderAndTheList) {
+    const fs::path current = showLibrary({});
+    const fs::path other = makeLibrary("Other");
+    const fs::path gone = home / "Gone";
+    listLibraries({{"Other", other}, {"Gone", gone}});
+    const decltype(SidebarState::askConfirm) saved = SidebarState::askConfirm;
+    bool confirm = false;
+    SidebarState::askConfirm = [&](const Dialogs::ConfirmQuestion&, std::function<void(bool)> answer) {
+        answer(confirm);
+    };
+    struct Case {
+        LibraryChoice choice;
+        bool confirmed;
+        std::optional<std::string> notice; // none: nothing at all is said
+    };
+    const std::vector<Case> cases{
+        {LibraryChoice{"Other", other, true, false, false}, false, std::nullopt},
+        {LibraryChoice{"Gone", gone, false, false, false}, true, "That library's folder is missing"},
+        {LibraryChoice{"lib", current, true, true, false}, true, "Can't delete the library you're in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice.name);
+        clearToasts();
+        confirm = c.confirmed;
+        LibrarySwitcher::deleteLibrary(c.choice, state);
+        if (c.notice) {
+            ASSERT_TRUE(toastShows(*c.notice)) << ::testing::PrintToString(toastTexts());
+            EXPECT_EQ(Toasts::shared().stack().front().tone, Toasts::Tone::error);
+            EXPECT_EQ(Toasts::shared().stack().front().actionTitle, std::string("Got it"));
+        }
+        settle();
+        EXPECT_EQ(toastTexts(), c.notice ? std::vector<std::string>{*c.notice} : std::vector<std::string>{});
+        EXPECT_EQ(storedNames(), (std::vector<std::string>{"Other", "Gone"}));
+        EXPECT_TRUE(fs::exists(other));
+        EXPECT_TRUE(fs::exists(current));
+    }
+    SidebarState::askConfirm = saved;
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 #include "UI/Shelf/plain/ShakeDetector.h"
 
+#include "base/Digest.h"
+#include "base/Files.h"
+#include "prefs/Prefs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace roza {
 namespace {
@@ -99,6 +104,40 @@ TEST(DragShakeTest, AStepSummonsOnceByShiftAndEndsWhenTheButtonIsUp) {
         x += turn % 2 ? -40 : 40;
     }
     EXPECT_EQ(last, DragShake::Action::summon);
+}
+
+// Each press reads its settings from the preferences: a value that is missing or of another kind
+// takes its default, and only the exact word "high" makes the shake need four turns.
+TEST(DragShakeTest, APressReadsItsSettingsWithTheirDefaults) {
+    struct Case {
+        const char* stored;
+        DragShake::Settings settings;
+        bool menuBar;
+    };
+    const Case cases[] = {
+        {"{}", {true, false, 5}, true},
+        {R"({"shakeShelf": false, "shelfModifier": true, "shakeSensitivity": "high"})", {false, true, 4}, true},
+        {R"({"shakeShelf": "no", "shelfModifier": 1, "shakeSensitivity": "High"})", {true, false, 5}, true},
+        {R"({"shakeSensitivity": 4, "menuBarDrop": false})", {true, false, 5}, false},
+        {R"({"shakeSensitivity": "low", "menuBarIcon": false})", {true, false, 5}, false},
+        {R"({"menuBarDrop": "off", "menuBarIcon": null})", {true, false, 5}, true},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("roza-shake-" + uuidString());
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::filesystem::path url = folder / (std::to_string(++file) + ".json");
+        std::filesystem::create_directories(folder);
+        writeReplacing(url, c.stored);
+        const auto prefs = Prefs::open(url);
+        const DragShake::Settings read = DragShake::readSettings(*prefs);
+        EXPECT_EQ(read.shake, c.settings.shake);
+        EXPECT_EQ(read.modifier, c.settings.modifier);
+        EXPECT_EQ(read.needed, c.settings.needed);
+        EXPECT_EQ(DragShake::watchesMenuBar(*prefs), c.menuBar);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
