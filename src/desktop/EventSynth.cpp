@@ -5,8 +5,10 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <qpa/qwindowsysteminterface.h>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -47,6 +49,16 @@ void LeftButton::post(QEvent::Type type, const QPointF& at, Qt::MouseButton butt
     auto* event = new QMouseEvent(type, local, at, window_->mapToGlobal(at), button, held, Qt::NoModifier);
     event->setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
     QCoreApplication::postEvent(target, event);
+}
+
+void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at) {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle) return;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const auto stamp = ulong(QDeadlineTimer::current().deadline());
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        handle, stamp, at, QPointF(window->mapToGlobal(QPoint(0, 0))) + at, held, button, type);
 }
 
 namespace {

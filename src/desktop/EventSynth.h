@@ -34,6 +34,12 @@ private:
     QPointer<QWidget> grabbed_;
 };
 
+// One left-button event (a move with the button up, the press or the release) at `at` (the window's
+// coordinates) put at the end of the window system's queue for the top-level `window`, so that Qt
+// delivers it as it delivers the pointer: to the widget under the point, with its enter and leave,
+// hover and grab. Time stamped with the machine's uptime in milliseconds.
+void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at);
+
 // A key press and release posted at the end of the event queue, for the window's focus widget, with
 // time stamps later than any synthetic key event before.
 void pressKey(QWidget* window, int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
