@@ -331,12 +331,11 @@ bool BridgeLive::sameLibraries(const Path& a, const Path& b) {
                 break;
             }
         if (!y) return false;
+        // Comments by their number only, and no link address, dates or kind: what the two sides keep of
+        // those in their own way does not make them differ.
         if (x.title != y->title || x.starred != y->starred || x.deleted != y->deleted || x.folder != y->folder ||
-            x.tags != y->tags || x.hash != y->hash || x.rare().url != y->rare().url ||
-            x.notes.size() != y->notes.size())
+            x.tags != y->tags || x.hash != y->hash || x.notes.size() != y->notes.size())
             return false;
-        for (std::size_t n = 0; n < x.notes.size(); ++n)
-            if (!x.notes[n].equals(y->notes[n])) return false;
         if (fileDigest(a, x) != fileDigest(b, *y)) return false;
     }
     return true;

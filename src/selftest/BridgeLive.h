@@ -59,8 +59,8 @@ public:
     std::optional<SyncBridge::Found> listedInCloud(const std::string& library, double within) const;
 
     // Whether the two library folders hold the same items: ids, boards in order, tags, no id or content
-    // hash twice in either, and item by item title, star, Trash, board, tags, comments (count and
-    // texts), link address, hash and the stored file's SHA-256.
+    // hash twice in either, and item by item title, star, Trash, board, tags, the number of comments,
+    // hash and the stored file's SHA-256.
     static bool sameLibraries(const Path& a, const Path& b);
 
     // A canvas thing as one line: id, kind, frame ("x,y,w,h" cut to whole numbers, "-" without one),

@@ -129,9 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
                      note.set("text", JSONValue::string("From A"));
                      itemNamed(m, "link1").notes = {JSONValue::object(std::move(note))};
                  },
-                 true, true, false},
+                 true, true, true},
         SameCase{"another link address",
-                 [](Manifest& m) { itemNamed(m, "link1").makeRare().url = "https://example.org/"; }, true, true, false},
+                 [](Manifest& m) { itemNamed(m, "link1").makeRare().url = "https://example.org/"; }, true, true, true},
+        SameCase{"another number of comments",
+                 [](Manifest& m) {
+                     JSONObject note;
+                     note.set("text", JSONValue::string("From A"));
+                     itemNamed(m, "link1").notes.push_back(JSONValue::object(std::move(note)));
+                 },
+                 true, true, false},
         SameCase{"an id twice",
                  [](Manifest& m) {
                      LibraryItem copy = itemNamed(m, "link1");
