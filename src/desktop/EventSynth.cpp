@@ -14,7 +14,7 @@
 
 namespace roza::EventSynth {
 
-void click(QWidget* window, const QPoint& at, Qt::MouseButton button) {
+void click(QWidget* window, const QPoint& at, Qt::MouseButton button, const std::function<void()>& between) {
     if (!window) return;
     QWidget* target = window->childAt(at);
     if (!target) target = window;
@@ -23,6 +23,7 @@ void click(QWidget* window, const QPoint& at, Qt::MouseButton button) {
     const QPointF global = window->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, local, local, global, button, button, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
+    if (between) between();
     if (!held) return;
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(held, &release);

@@ -4,6 +4,7 @@
 // a left button played into a window through its event queue, and key presses posted to the
 // window's focus as the keyboard would deliver them.
 
+#include <functional>
 #include <QEvent>
 #include <QPoint>
 #include <QPointer>
@@ -14,8 +15,10 @@ class QWidget;
 
 namespace roza::EventSynth {
 
-// A press and release of `button` at `at` (window coordinates), delivered at once, one after the other.
-void click(QWidget* window, const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
+// A press and release of `button` at `at` (window coordinates), delivered at once, one after the other;
+// `between`, when given, runs after the press and before the release (a wait of the caller's, say).
+void click(QWidget* window, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
+           const std::function<void()>& between = {});
 // A left button played into one window as the window system delivers it, each event posted at the
 // end of the queue (so a drag that a move starts runs its own loop while the player waits): the
 // press goes to the widget under the point, which takes every drag and the release after it, as the
