@@ -5,14 +5,16 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <qpa/qwindowsysteminterface.h>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace roza::EventSynth {
 
-void click(QWidget* window, const QPoint& at, Qt::MouseButton button) {
+void click(QWidget* window, const QPoint& at, Qt::MouseButton button, const std::function<void()>& between) {
     if (!window) return;
     QWidget* target = window->childAt(at);
     if (!target) target = window;
@@ -21,6 +23,7 @@ void click(QWidget* window, const QPoint& at, Qt::MouseButton button) {
     const QPointF global = window->mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, local, local, global, button, button, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
+    if (between) between();
     if (!held) return;
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, button, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(held, &release);
@@ -47,6 +50,16 @@ void LeftButton::post(QEvent::Type type, const QPointF& at, Qt::MouseButton butt
     auto* event = new QMouseEvent(type, local, at, window_->mapToGlobal(at), button, held, Qt::NoModifier);
     event->setTimestamp(quint64(QDateTime::currentMSecsSinceEpoch()));
     QCoreApplication::postEvent(target, event);
+}
+
+void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at) {
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle) return;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const auto stamp = ulong(QDeadlineTimer::current().deadline());
+    QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        handle, stamp, at, QPointF(window->mapToGlobal(QPoint(0, 0))) + at, held, button, type);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // a left button played into a window through its event queue, and key presses posted to the
 // window's focus as the keyboard would deliver them.
 
+#include <functional>
 #include <QEvent>
 #include <QPoint>
 #include <QPointer>
@@ -14,8 +15,10 @@ class QWidget;
 
 namespace roza::EventSynth {
 
-// A press and release of `button` at `at` (window coordinates), delivered at once, one after the other.
-void click(QWidget* window, const QPoint& at, Qt::MouseButton button = Qt::LeftButton);
+// A press and release of `button` at `at` (window coordinates), delivered at once, one after the other;
+// `between`, when given, runs after the press and before the release (a wait of the caller's, say).
+void click(QWidget* window, const QPoint& at, Qt::MouseButton button = Qt::LeftButton,
+           const std::function<void()>& between = {});
 // A left button played into one window as the window system delivers it, each event posted at the
 // end of the queue (so a drag that a move starts runs its own loop while the player waits): the
 // press goes to the widget under the point, which takes every drag and the release after it, as the
@@ -33,6 +36,12 @@ private:
     QPointer<QWidget> window_;
     QPointer<QWidget> grabbed_;
 };
+
+// One left-button event (a move with the button up, the press or the release) at `at` (the window's
+// coordinates) put at the end of the window system's queue for the top-level `window`, so that Qt
+// delivers it as it delivers the pointer: to the widget under the point, with its enter and leave,
+// hover and grab. Time stamped with the machine's uptime in milliseconds.
+void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at);
 
 // A key press and release posted at the end of the event queue, for the window's focus widget, with
 // time stamps later than any synthetic key event before.

@@ -64,7 +64,8 @@ ScreenCapture::~ScreenCapture() {
     if (connection_) xcb_disconnect(connection_);
 }
 
-std::vector<std::uint32_t> ScreenCapture::ownWindows(const std::set<std::uint32_t>& skip) {
+std::vector<std::uint32_t> ScreenCapture::ownWindows(const std::set<std::uint32_t>& skip, Transparent transparent) {
+    const bool leavesClear = transparent == Transparent::leftOut;
     std::vector<std::uint32_t> out;
     if (!connection_) return out;
     xcb_connection_t* c = connection_;
@@ -102,7 +103,8 @@ std::vector<std::uint32_t> ScreenCapture::ownWindows(const std::set<std::uint32_
         if (!viewable[i]) {
             verdict[i] = -1;
         } else if (hasPid) {
-            verdict[i] = pid == pid_ && !(hasOpacity && opacity == 0) && !skip.count(asked[i].window) ? 1 : -1;
+            verdict[i] =
+                pid == pid_ && !(leavesClear && hasOpacity && opacity == 0) && !skip.count(asked[i].window) ? 1 : -1;
         }
     }
     for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -120,7 +122,7 @@ std::vector<std::uint32_t> ScreenCapture::ownWindows(const std::set<std::uint32_
                 const bool hasPid = cardinal(c, kid.pid, &pid);
                 const bool hasOpacity = cardinal(c, kid.opacity, &opacity);
                 if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || !hasPid || pid != pid_) continue;
-                if ((hasOpacity && opacity == 0) || skip.count(kid.window)) continue;
+                if ((leavesClear && hasOpacity && opacity == 0) || skip.count(kid.window)) continue;
                 out.push_back(kid.window);
             }
         }

@@ -31,9 +31,12 @@ public:
 
     bool connected() const { return connection_ != nullptr; }
 
-    // This process's mapped top-level windows, bottom to top, leaving out those whose opacity is 0
-    // and those in `skip`. Menus and tooltips (override-redirect windows) are among them.
-    std::vector<std::uint32_t> ownWindows(const std::set<std::uint32_t>& skip);
+    // Whether windows drawn at opacity 0 count: they show nothing, yet they still take the pointer.
+    enum class Transparent { leftOut, kept };
+    // This process's mapped top-level windows, bottom to top, leaving out those in `skip` and, unless
+    // kept, those whose opacity is 0. Menus and tooltips (override-redirect windows) are among them.
+    std::vector<std::uint32_t> ownWindows(const std::set<std::uint32_t>& skip,
+                                          Transparent transparent = Transparent::leftOut);
 
     // The windows, bottom to top, composited over `rect` (root pixels) on black; a null picture when
     // no window could be read.

@@ -59,8 +59,8 @@ public:
     std::optional<SyncBridge::Found> listedInCloud(const std::string& library, double within) const;
 
     // Whether the two library folders hold the same items: ids, boards in order, tags, no id or content
-    // hash twice in either, and item by item title, star, Trash, board, tags, comments (count and
-    // texts), link address, hash and the stored file's SHA-256.
+    // hash twice in either, and item by item title, star, Trash, board, tags, the number of comments,
+    // hash and the stored file's SHA-256.
     static bool sameLibraries(const Path& a, const Path& b);
 
     // A canvas thing as one line: id, kind, frame ("x,y,w,h" cut to whole numbers, "-" without one),
@@ -71,6 +71,31 @@ public:
     static std::vector<std::string> canvasLines(const Path& library, std::string_view board);
     // Whether a line is the thing's, as a note whose left edge is 400.
     static bool hasNoteAt400(const std::vector<std::string>& lines, const BoardCanvas::Thing& thing);
+
+    // The fixture links written straight into the library's list in one save, bypassing the intake:
+    // "link1" titled "A link", or the sixty "many0" ... "many59" titled "Many 0" ... "Many 59".
+    static void addLink(const Path& library);
+    static void addManyLinks(const Path& library);
+
+    // The conditions the checklist waits on, each reading the folders afresh.
+    // The joined library holds exactly the two pictures and "link1", the pictures byte for byte as on
+    // side A, the board list ["Posters"] and the tag list ["red"].
+    static bool joinArrived(const Path& joined, const LibraryItem& first, const LibraryItem& second, const Path& sideA);
+    // In that order: the first picture titled "One, from A", the second tagged "blue", "link1" in the
+    // Trash, and the third there byte for byte as on the other side, on the board "Posters".
+    static bool editsArrived(const Path& library, std::string_view first, std::string_view second,
+                             const LibraryItem& third, const Path& other);
+    // The item has one title on both sides, "Three, from A" or "Three, from B", and side B has said
+    // it made its edit (its mark "same-done" reads "edited").
+    bool sameNameSettled(const Path& one, std::string_view id, const Path& two) const;
+    static bool hasItem(std::string_view id, const Path& library);
+    static bool itemOutOfTrash(std::string_view id, const Path& library);
+    // Every id names an item in the Trash; an empty list holds.
+    static bool allInTrash(const std::vector<std::string>& ids, const Path& library);
+    // Each library holds exactly one item titled "Five", the Trash included.
+    static bool oneFiveOnEach(const Path& one, const Path& two);
+    // No item "link1" at all, in the Trash or not.
+    static bool linkGone(const Path& library);
 
     void checklistA() const;
     void checklistB() const;

@@ -129,9 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
                      note.set("text", JSONValue::string("From A"));
                      itemNamed(m, "link1").notes = {JSONValue::object(std::move(note))};
                  },
-                 true, true, false},
+                 true, true, true},
         SameCase{"another link address",
-                 [](Manifest& m) { itemNamed(m, "link1").makeRare().url = "https://example.org/"; }, true, true, false},
+                 [](Manifest& m) { itemNamed(m, "link1").makeRare().url = "https://example.org/"; }, true, true, true},
+        SameCase{"another number of comments",
+                 [](Manifest& m) {
+                     JSONObject note;
+                     note.set("text", JSONValue::string("From A"));
+                     itemNamed(m, "link1").notes.push_back(JSONValue::object(std::move(note)));
+                 },
+                 true, true, false},
         SameCase{"an id twice",
                  [](Manifest& m) {
                      LibraryItem copy = itemNamed(m, "link1");
@@ -314,6 +321,123 @@ TEST(BridgeLiveAway, TheAwayLinksFollowTheItemsAlreadyThere) {
     EXPECT_EQ(last.title, "While B was away 2999");
     EXPECT_EQ(last.rare().url, "https://example.com/away/2999");
     fs::remove_all(library);
+}
+
+TEST(BridgeLiveFixtures, TheLinksGoStraightIntoTheListAndALinkTwiceMakesTheLibrariesDiffer) {
+    const fs::path library = freshFolder("links");
+    const fs::path other = freshFolder("other");
+    writeLibrary(library, Manifest::empty(), false);
+    BridgeLive::addManyLinks(library);
+    const Manifest list = Manifest::parse(readFile(library / LibraryStore::kListName).value_or(""));
+    ASSERT_EQ(list.items.size(), 60u);
+    const LibraryItem& first = *list.items.begin();
+    const LibraryItem& last = *std::next(list.items.begin(), 59);
+    EXPECT_EQ(first.id, "many0");
+    EXPECT_EQ(first.title, "Many 0");
+    EXPECT_EQ(first.addedAt, 10u);
+    EXPECT_EQ(last.id, "many59");
+    EXPECT_EQ(last.rare().url, "https://example.com/many/59");
+
+    writeLibrary(library, Manifest::empty(), false);
+    writeLibrary(other, Manifest::empty(), false);
+    BridgeLive::addLink(library);
+    BridgeLive::addLink(other);
+    EXPECT_TRUE(BridgeLive::sameLibraries(library, other));
+    BridgeLive::addLink(library); // no check for an id already there
+    EXPECT_EQ(Manifest::parse(readFile(library / LibraryStore::kListName).value_or("")).items.size(), 2u);
+    EXPECT_FALSE(BridgeLive::sameLibraries(library, other));
+    fs::remove_all(library);
+    fs::remove_all(other);
+}
+
+TEST(BridgeLiveConditions, LookAtTheItemsTheTrashIncluded) {
+    const fs::path library = freshFolder("conditions");
+    Manifest list = twoItems();
+    itemNamed(list, "link1").deleted = true;
+    writeLibrary(library, list);
+    EXPECT_TRUE(BridgeLive::hasItem("link1", library)); // in the Trash, still there
+    EXPECT_FALSE(BridgeLive::hasItem("gone", library));
+    EXPECT_FALSE(BridgeLive::linkGone(library));
+    EXPECT_TRUE(BridgeLive::itemOutOfTrash("p1", library));
+    EXPECT_FALSE(BridgeLive::itemOutOfTrash("link1", library));
+    EXPECT_FALSE(BridgeLive::itemOutOfTrash("gone", library)); // missing counts as not kept
+    EXPECT_TRUE(BridgeLive::allInTrash({}, library));
+    EXPECT_TRUE(BridgeLive::allInTrash({"link1"}, library));
+    EXPECT_FALSE(BridgeLive::allInTrash({"link1", "gone"}, library));
+    EXPECT_FALSE(BridgeLive::allInTrash({"p1"}, library));
+
+    Manifest without = twoItems();
+    without.items.erase(std::next(without.items.begin()));
+    writeLibrary(library, without);
+    EXPECT_TRUE(BridgeLive::linkGone(library));
+    fs::remove_all(library);
+}
+
+TEST(BridgeLiveConditions, FiveOnceOnEachSideTheTrashIncluded) {
+    const fs::path a = freshFolder("a");
+    const fs::path b = freshFolder("b");
+    Manifest one = twoItems();
+    itemNamed(one, "p1").title = "Five";
+    Manifest two = one;
+    writeLibrary(a, one);
+    writeLibrary(b, two);
+    EXPECT_TRUE(BridgeLive::oneFiveOnEach(a, b));
+    itemNamed(two, "link1").title = "Five";
+    itemNamed(two, "link1").deleted = true;
+    writeLibrary(b, two);
+    EXPECT_FALSE(BridgeLive::oneFiveOnEach(a, b)); // twice on B, one of them in the Trash
+    fs::remove_all(a);
+    fs::remove_all(b);
+}
+
+TEST(BridgeLiveConditions, TheJoinAndTheEditsArriveWholeOrNotAtAll) {
+    const fs::path a = freshFolder("a");
+    const fs::path b = freshFolder("b");
+    Manifest onA = twoItems();
+    LibraryItem second = itemNamed(onA, "p1");
+    second.id = "p2";
+    second.file = "Two.png";
+    second.hash = std::nullopt;
+    second.folder = std::nullopt;
+    second.tags = {"red"};
+    onA.items.push_back(second);
+    onA.folders = {"Posters"};
+    onA.tags = {"red"};
+    writeLibrary(a, onA);
+    writeReplacing(a / "files" / "Two.png", "second bytes");
+    const LibraryItem first = itemNamed(onA, "p1");
+    writeLibrary(b, onA);
+    writeReplacing(b / "files" / "Two.png", "second bytes");
+    EXPECT_TRUE(BridgeLive::joinArrived(b, first, second, a));
+    writeReplacing(b / "files" / "Two.png", "other bytes");
+    EXPECT_FALSE(BridgeLive::joinArrived(b, first, second, a)); // not byte for byte
+    writeReplacing(b / "files" / "Two.png", "second bytes");
+    Manifest moreTags = onA;
+    moreTags.tags = {"red", "blue"};
+    writeLibrary(b, moreTags);
+    EXPECT_FALSE(BridgeLive::joinArrived(b, first, second, a));
+
+    // The edits: the third picture is the second one as saved on A, on "Posters".
+    LibraryItem third = second;
+    third.folder = "Posters";
+    Manifest edited = onA;
+    itemNamed(edited, "p1").title = "One, from A";
+    itemNamed(edited, "p1").tags = {"red"};
+    itemNamed(edited, "link1").deleted = true;
+    itemNamed(edited, "p2").folder = "Posters";
+    writeLibrary(a, edited);
+    Manifest onB = edited;
+    itemNamed(onB, "p1").tags = {"blue"}; // the tag is asked of the second picture
+    writeLibrary(b, onB);
+    EXPECT_FALSE(BridgeLive::editsArrived(b, "p1", "p2", third, a));
+    itemNamed(onB, "p2").tags = {"red", "blue"};
+    writeLibrary(b, onB);
+    EXPECT_TRUE(BridgeLive::editsArrived(b, "p1", "p2", third, a));
+    itemNamed(onB, "link1").deleted = false;
+    writeLibrary(b, onB);
+    EXPECT_FALSE(BridgeLive::editsArrived(b, "p1", "p2", third, a));
+    fs::remove_all(a);
+    fs::remove_all(b);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -276,4 +277,71 @@ TEST(WindowInstruments, theSweepHarnessKeepsActionsInside) {
     EXPECT_TRUE(interceptFirstMouse(&key));
     QWidget another;
     EXPECT_FALSE(interceptFirstMouse(&another)); // that class is armed already
+}
+
+namespace {
+
+// Notes the pointer events it is given: their kind and the buttons held.
+class PointerLog : public QWidget {
+public:
+    std::vector<std::pair<QEvent::Type, Qt::MouseButtons>> events;
+
+protected:
+    bool event(QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease)
+            events.emplace_back(type, static_cast<QMouseEvent*>(event)->buttons());
+        return QWidget::event(event);
+    }
+};
+
+} // namespace
+
+// Both windows drawn at opacity 0, as the harness holds them: the click still lands on the one in
+// front where they overlap, as the pointer would, and a point under neither reaches neither.
+TEST(WindowInstruments, aScriptedClickLandsOnTheWindowInFront) {
+    installSweepHarness();
+    PointerLog back, front;
+    for (PointerLog* window : {&back, &front}) window->setMouseTracking(true);
+    back.setGeometry(100, 100, 400, 300);
+    front.setGeometry(300, 200, 400, 300);
+    back.show();
+    front.show();
+    front.raise();
+    ASSERT_TRUE(pumpUntil([&] { return back.windowHandle() && front.windowHandle() && front.isVisible(); }));
+    syncWithServer();
+    pump(100);
+    ASSERT_EQ(front.windowOpacity(), 0);
+    ASSERT_EQ(back.windowOpacity(), 0);
+
+    const QPoint overlap = front.mapToGlobal(QPoint(50, 50));
+    ASSERT_TRUE(back.geometry().contains(overlap));
+    clickAtScreenPoint(QPointF(overlap));
+    ASSERT_TRUE(pumpUntil([&] { return front.events.size() >= 3; }));
+    pump(300);
+    using Seen = std::vector<std::pair<QEvent::Type, Qt::MouseButtons>>;
+    EXPECT_EQ(front.events, (Seen{{QEvent::MouseMove, Qt::NoButton},
+                                  {QEvent::MouseButtonPress, Qt::LeftButton},
+                                  {QEvent::MouseButtonRelease, Qt::NoButton}}));
+    EXPECT_TRUE(back.events.empty());
+    EXPECT_EQ(SweepHarness::pretendedPointer, overlap);
+
+    // Raised, the one behind takes the next click (whichever order the program lists its windows in).
+    front.events.clear();
+    back.raise();
+    syncWithServer();
+    pump(100);
+    clickAtScreenPoint(QPointF(overlap + QPoint(10, 10))); // Qt passes no move that goes nowhere
+    ASSERT_TRUE(pumpUntil([&] { return back.events.size() >= 3; }));
+    pump(300);
+    EXPECT_EQ(back.events.size(), 3u);
+    EXPECT_TRUE(front.events.empty());
+
+    back.events.clear();
+    const QPoint nowhere(900, 800);
+    clickAtScreenPoint(QPointF(nowhere));
+    EXPECT_EQ(SweepHarness::pretendedPointer, nowhere); // at once, even with no window there
+    pump(500);
+    EXPECT_TRUE(front.events.empty());
+    EXPECT_TRUE(back.events.empty());
 }

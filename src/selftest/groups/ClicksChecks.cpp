@@ -56,9 +56,9 @@ void putOnScreen(QWidget& window) {
 }
 
 // A click (or right-click) at a point measured, as the checks give it, from the window's bottom-left
-// corner; then a short pause.
+// corner: the press, 60 ms, the release, 60 ms.
 void clickAt(QWidget& window, double x, double yFromBottom, Qt::MouseButton button = Qt::LeftButton) {
-    EventSynth::click(&window, QPoint(int(x), int(window.height() - yFromBottom)), button);
+    EventSynth::click(&window, QPoint(int(x), int(window.height() - yFromBottom)), button, [] { sleepFor(60); });
     sleepFor(60);
 }
 

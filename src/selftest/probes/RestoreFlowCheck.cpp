@@ -170,7 +170,7 @@ void clickSpot(const Run& run, const std::string& name) {
         say("[restore-flow] " + name + " is not on screen");
         return;
     }
-    sweepClick(run.settings, QPointF(content->mapTo(run.settings, QPoint(0, 0))) + frame->center());
+    clickAtScreenPoint(QPointF(content->mapToGlobal(QPoint(0, 0))) + frame->center());
 }
 
 bool restoreRowInView(const Run& run) {
@@ -385,9 +385,17 @@ CheckTask<void> restoreFlow(std::shared_ptr<Run> run, std::string pick) {
     auto secondQuestion = waitUntil(600, [run] { return dialogOpen(*run); });
     co_await std::move(secondQuestion);
     co_await pauseFor(0.5);
+    // The same backup a second time has nothing left to add and may end between two looks: the
+    // state's own change when the job comes tells that it started.
+    auto began = std::make_shared<bool>(false);
+    const QMetaObject::Connection watching =
+        QObject::connect(&library, &LibrarySettingsState::changed, &library, [&library, began] {
+            if (library.job()) *began = true;
+        });
     clickSpot(*run, "dialog-1");
-    auto secondJob = waitUntil(600, [&library] { return library.job().has_value(); });
+    auto secondJob = waitUntil(600, [began] { return *began; });
     const bool secondStarted = co_await std::move(secondJob);
+    QObject::disconnect(watching);
     // Cancelling proves nothing of a restore that never started.
     step(*run, "the second restore starts", secondStarted);
     if (!secondStarted) co_return;

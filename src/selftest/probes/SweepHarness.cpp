@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -183,11 +184,12 @@ QWidget* sweepWindowAt(QPoint point) {
         byId[c.id] = w;
         if (std::uint32_t x = ScreenCapture::windowOf(w)) byX11[x] = c.id;
     }
-    // The X server's stacking order, bottom to top, read through a connection of our own.
+    // The X server's stacking order, bottom to top, read through a connection of our own; the
+    // harness draws every window at opacity 0, and each still takes the pointer where it stands.
     std::vector<std::uint64_t> frontToBack;
     ScreenCapture screen;
     if (screen.connected()) {
-        const auto stacked = screen.ownWindows({});
+        const auto stacked = screen.ownWindows({}, ScreenCapture::Transparent::kept);
         for (auto it = stacked.rbegin(); it != stacked.rend(); ++it)
             if (auto found = byX11.find(*it); found != byX11.end()) frontToBack.push_back(found->second);
     } else if (QWidget* active = QApplication::activeWindow()) {
@@ -280,5 +282,48 @@ void sweepClick(QWidget* window, QPointF at) {
         button->release(at);
     });
 }
+
+namespace {
+
+// Whether a window may become the key window: tooltips, and windows that never take the keyboard,
+// cannot.
+bool canBecomeKey(const QWidget& window) {
+    return window.windowType() != Qt::ToolTip && !window.testAttribute(Qt::WA_ShowWithoutActivating) &&
+           !window.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+}
+
+struct ClickEvent {
+    QEvent::Type type;
+    int waitAfterMs;
+};
+// The pointer comes to the point, then the press, then the release.
+constexpr std::array<ClickEvent, 3> kClick{
+    {{QEvent::MouseMove, 150}, {QEvent::MouseButtonPress, 60}, {QEvent::MouseButtonRelease, 0}}};
+
+void postClickEvent(QPointF point, QEvent::Type type) {
+    const QPoint whole = point.toPoint();
+    SweepHarness::pretendedPointer = whole;
+    QWidget* window = sweepWindowAt(whole);
+    if (!window) return;
+    const QPointF local = point - QPointF(window->mapToGlobal(QPoint(0, 0)));
+    if (type == QEvent::MouseButtonPress) {
+        if (SweepHarness::pretendedKeyWindow && canBecomeKey(*window)) SweepHarness::pretendedKeyWindow = window;
+        QWidget* hit = window->childAt(local.toPoint());
+        interceptFirstMouse(hit ? hit : window);
+    }
+    EventSynth::postToWindowSystem(window, type, local);
+}
+
+void clickFrom(QPointF point, std::size_t index) {
+    if (index >= kClick.size()) return;
+    postClickEvent(point, kClick[index].type);
+    if (index + 1 < kClick.size())
+        QTimer::singleShot(kClick[index].waitAfterMs, Qt::PreciseTimer, qApp,
+                           [point, index] { clickFrom(point, index + 1); });
+}
+
+} // namespace
+
+void clickAtScreenPoint(QPointF point) { clickFrom(point, 0); }
 
 } // namespace roza

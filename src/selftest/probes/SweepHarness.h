@@ -83,5 +83,12 @@ bool interceptFirstMouse(const QWidget* view);
 // press 0.15 s on and the release 0.19 s on, each posted at the end of the window's event queue; the
 // window becomes the pretended key window for the press, and the view under it takes a first click.
 void sweepClick(QWidget* window, QPointF at);
+// A left click at a point of the screen (global coordinates) as the window system delivers one: the
+// pointer moves there, the button goes down 0.15 s later and up 0.06 s after that. Each event is
+// posted at the end of the window system's queue for the window `sweepWindowAt` finds under the
+// point as it is made (none: that event is not posted, yet the pretended pointer moves there and the
+// waits still pass); the press makes that window the pretended key window and arms the view under it
+// for a first click. Returns at once; the events follow on the main loop.
+void clickAtScreenPoint(QPointF point);
 
 } // namespace roza
