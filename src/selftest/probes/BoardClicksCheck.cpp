@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -156,6 +157,10 @@ CheckTask<void> pointerSteps(WindowPointer run) {
     // From here on the sidebar asks the check's own button; the desktop's stays up.
     auto held = std::make_shared<bool>(false);
     SidebarState::isMouseDown = [held] { return *held; };
+    // The window floats above every other for the slipped clicks, and goes back to its level after.
+    const QPointer<QWindow> handle = run->window ? run->window->windowHandle() : nullptr;
+    const bool floated = handle && handle->flags().testFlag(Qt::WindowStaysOnTopHint);
+    if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, true);
     if (run->window) {
         run->window->raise();
         run->window->activateWindow();
@@ -192,6 +197,7 @@ CheckTask<void> pointerSteps(WindowPointer run) {
                           !run->sidebar->reordering());
     }
     PointerState::pretended = nullptr;
+    if (handle) handle->setFlag(Qt::WindowStaysOnTopHint, floated);
     run->log.line(std::string("a drag moved the board this run: ") + (run->folders() != start ? "true" : "false"));
 
     // A drag of the first row that ends away from every row: the drag watch forgets it.
