@@ -9,12 +9,15 @@
 #include "support/QtApp.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Notch/NotchPanel.h"
+#include "UI/Notch/NotchPill.h"
 #include "UI/Notch/plain/NotchCenter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
@@ -145,6 +148,31 @@ TEST(NotchDragWatchTest, TheWatchIsInstalledOnceAndFeedsTheShelf) {
     watchHandler(DragWatch::Event::leftDown);
     EXPECT_EQ(heard, std::vector<DragWatch::Event>{DragWatch::Event::leftDown});
     hooks = saved;
+}
+
+// Halfway through its bloom the mask is the whole mask scaled about its top centre: its bottom corners
+// are squeezed as it is, not redrawn round at a radius of their own.
+TEST(NotchBloomTest, TheMaskIsTheWholeMaskScaledAboutItsTopCentre) {
+    const QRectF body(100, 0, 200, 36);
+    const QPointF top(200, 0);
+    NotchRules::Bloom bloom;
+    bloom.maskX = 0.775;
+    bloom.maskY = 0.5;
+    QImage canvas(400, 60, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    NotchPill::clipToBloom(painter, top, body, 18, bloom);
+    const QPainterPath clip = painter.clipPath();
+    painter.end();
+    const QPainterPath whole = NotchPill::cutoutPath(body.adjusted(-12, 0, 12, 0), 18, 0, 1);
+    for (double x = 100; x <= 300; x += 1.5)
+        for (double y = 0.25; y < 20; y += 1.5) {
+            // The point the scaling brought here from the whole mask.
+            const QPointF from(top.x() + (x - top.x()) / bloom.maskX, y / bloom.maskY);
+            if (whole.contains(from) != clip.contains(QPointF(x, y))) {
+                ADD_FAILURE() << "the mask differs from the scaled whole at " << x << ", " << y;
+                return;
+            }
+        }
 }
 
 } // namespace
