@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -150,12 +151,22 @@ void OverlayPanel::askForEveryDesktop() {
     xcb_connection_t* connection = xcbConnection();
     if (!connection || !isWindow()) return;
     const auto window = xcb_window_t(winId());
+    // The hints' atoms, asked of the server once: a panel is shown at every notice.
+    struct Atoms {
+        xcb_atom_t desktop, state;
+        std::array<xcb_atom_t, 3> wanted;
+    };
+    static const Atoms atoms{Xcb::atomNamed(connection, "_NET_WM_DESKTOP"),
+                             Xcb::atomNamed(connection, "_NET_WM_STATE"),
+                             {Xcb::atomNamed(connection, "_NET_WM_STATE_STICKY"),
+                              Xcb::atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                              Xcb::atomNamed(connection, "_NET_WM_STATE_SKIP_PAGER")}};
     // The desktop "all" of the window-manager hints, read as the window is mapped.
     const std::uint32_t everyDesktop = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, Xcb::atomNamed(connection, "_NET_WM_DESKTOP"),
-                        XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.desktop, XCB_ATOM_CARDINAL, 32, 1,
+                        &everyDesktop);
     // Added to the states already asked for; the toolkit adds its own to these as it maps the window.
-    const xcb_atom_t stateAtom = Xcb::atomNamed(connection, "_NET_WM_STATE");
+    const xcb_atom_t stateAtom = atoms.state;
     std::vector<xcb_atom_t> states;
     if (auto reply = Xcb::reply(xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr));
@@ -163,8 +174,7 @@ void OverlayPanel::askForEveryDesktop() {
         const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         states.assign(held, held + xcb_get_property_value_length(reply.get()) / 4);
     }
-    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
-        const xcb_atom_t state = Xcb::atomNamed(connection, name);
+    for (const xcb_atom_t state : atoms.wanted) {
         if (state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) == states.end())
             states.push_back(state);
     }
