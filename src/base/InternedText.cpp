@@ -73,7 +73,7 @@ const std::string** chunkFor(Table& all, std::uint32_t number) {
 // hundred to few thousand texts a library repeats.
 struct RecentTexts {
     static constexpr std::size_t kSets = 1024, kWays = 4;
-    // `tail`: the text's bytes 8 to 11 in its low half, its length (kLong for a longer one) in the
+    // `tail`: the text's bytes 8 to 11 in its low half, its length (13 for a longer one) in the
     // top four bits and its number in the 28 below them; all zero when empty, which no text of one
     // byte or more matches.
     struct Entry {
@@ -85,34 +85,8 @@ struct RecentTexts {
     std::array<Set, kSets> sets{};
 };
 
-constexpr std::uint64_t kLong = 13; // the length code of a text of more than 12 bytes
 constexpr std::uint64_t kKeyBits = ~(((std::uint64_t(1) << 28) - 1) << 32); // all but the number
 static_assert(kept::kMostChunks * kept::kChunkSize <= (std::uint64_t(1) << 28), "numbers fit 28 bits");
-
-// A text's first 12 bytes and length as an entry holds them (its number left 0), read with a few
-// loads that overlap rather than a copy byte by byte; bytes past its end are 0.
-RecentTexts::Entry entryKey(std::string_view text) noexcept {
-    const char* at = text.data();
-    const std::size_t size = text.size();
-    const auto load32 = [](const char* from) {
-        std::uint32_t word;
-        std::memcpy(&word, from, sizeof word);
-        return std::uint64_t(word);
-    };
-    std::uint64_t head = 0, rest = 0;
-    if (size >= 12) {
-        std::memcpy(&head, at, sizeof head);
-        rest = load32(at + 8);
-    } else if (size >= 8) {
-        std::memcpy(&head, at, sizeof head);
-        rest = load32(at + size - 4) >> (8 * (12 - size));
-    } else if (size >= 4) {
-        head = load32(at) | (load32(at + size - 4) >> (8 * (8 - size))) << 32;
-    } else {
-        for (std::size_t k = 0; k < size; ++k) head |= std::uint64_t(std::uint8_t(at[k])) << (8 * k);
-    }
-    return {head, rest | std::min<std::uint64_t>(size, kLong) << 60};
-}
 
 // The hash a text's set and shard are picked by: its key's words mixed (every byte of a longer
 // text as well), then mixed again after the last multiplication, as the sets are picked by the low
@@ -153,7 +127,8 @@ constinit std::atomic<const std::string* const*> chunks[kMostChunks] = {firstChu
 
 InternedText::Ahead::Ahead(std::string_view text) noexcept : text_(text) {
     if (text.empty()) return;
-    const RecentTexts::Entry key = entryKey(text);
+    const Key textKey = keyOf(text);
+    const RecentTexts::Entry key{textKey.head, textKey.tail};
     head_ = key.head;
     tail_ = key.tail;
     hash_ = textHash(text, key);

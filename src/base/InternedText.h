@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,34 @@ public:
     };
     explicit InternedText(const Ahead& ahead) : number_(intern(ahead)) {}
 
+    // The text one field of many records took last, for a reader of the records: a field that
+    // repeats from one record to the next (a format, a source, a day) takes the same handle again
+    // after two comparisons, without a look-up; any other text has its look-up begun, and ended
+    // through the field's Repeat once the reader has read on.
+    class Repeat {
+    public:
+        // Whether `text` is the text taken last; its handle then in `out`.
+        bool repeats(std::string_view text, InternedText& out) const {
+            const Key key = keyOf(text);
+            if (key.head != head_ || key.tail != tail_ || (text.size() > kKeyed && text != kept::text(last_)))
+                return false;
+            out.number_ = last_;
+            return true;
+        }
+        // The handle of a text whose look-up was begun, taken as the field's last.
+        InternedText take(const Ahead& ahead) {
+            InternedText handle(ahead);
+            head_ = ahead.head_;
+            tail_ = ahead.tail_;
+            last_ = handle.number_;
+            return handle;
+        }
+
+    private:
+        std::uint64_t head_ = 0, tail_ = 0; // the key of the empty text, whose number is 0
+        std::uint32_t last_ = 0;
+    };
+
     // How many distinct texts are kept, for tests and figures.
     static std::size_t keptCount();
     // How many times the calling thread has looked for a text in the kept table, under its lock (a
@@ -99,6 +128,36 @@ public:
     static std::size_t tableLooksOnThisThread();
 
 private:
+    // A text's first 12 bytes and its length (13 for any longer one), which tell apart any two texts
+    // of up to 12 bytes; read with a few loads that overlap rather than a copy byte by byte, bytes
+    // past its end 0. The empty text's key is all zero.
+    struct Key {
+        std::uint64_t head = 0, tail = 0;
+    };
+    static constexpr std::size_t kKeyed = 12;
+    static Key keyOf(std::string_view text) noexcept {
+        const char* at = text.data();
+        const std::size_t size = text.size();
+        const auto load32 = [](const char* from) {
+            std::uint32_t word;
+            std::memcpy(&word, from, sizeof word);
+            return std::uint64_t(word);
+        };
+        std::uint64_t head = 0, rest = 0;
+        if (size >= 12) {
+            std::memcpy(&head, at, sizeof head);
+            rest = load32(at + 8);
+        } else if (size >= 8) {
+            std::memcpy(&head, at, sizeof head);
+            rest = load32(at + size - 4) >> (8 * (12 - size));
+        } else if (size >= 4) {
+            head = load32(at) | (load32(at + size - 4) >> (8 * (8 - size))) << 32;
+        } else {
+            for (std::size_t k = 0; k < size; ++k) head |= std::uint64_t(std::uint8_t(at[k])) << (8 * k);
+        }
+        return {head, rest | std::uint64_t(size < kKeyed + 1 ? size : kKeyed + 1) << 60};
+    }
+
     static std::uint32_t intern(std::string_view text);
     static std::uint32_t intern(const Ahead& ahead);
 

@@ -205,14 +205,10 @@ void JSONElement::collectMembers(const std::string_view* keys, std::size_t count
 }
 
 void JSONElement::collectMembers(const JSONKeyIndex& keys, std::uint32_t* places, std::size_t slots) const {
-    std::size_t expected = 0;
-    const auto slotOf = [&](const std::uint8_t* record, std::size_t length) {
-        return keys.slotOf(record, length, expected);
-    };
-    walkMembers(handle_, slotOf, [&](std::size_t slot, const dom::document&, std::size_t value) {
-        if (slot >= slots) return;
-        places[slot] = std::uint32_t(value);
-        expected = slot + 1;
+    const TapePlace object = tapePlace(handle_);
+    if (!object.doc) return;
+    JSONTapeValue(*this).forEachMember(keys, [&](std::size_t slot, const JSONTapeValue& value) {
+        if (slot < slots) places[slot] = std::uint32_t(value.place());
     });
 }
 

@@ -223,6 +223,26 @@ public:
         }
     }
 
+    // The members of an object, in file order (none for any other type): found(slot, value) for
+    // each, with the slot of its key among `keys` (keys.count() for a key that is none of them),
+    // read straight off the tape. A record's members mostly come in the order of its keys, so the
+    // key after the one found last is tried first.
+    template <class Found> void forEachMember(const JSONKeyIndex& keys, Found&& found) const {
+        if (tag() != '{') return;
+        const std::size_t close = next() - 1;
+        std::size_t expected = 0;
+        for (std::size_t at = index_ + 1; at < close;) {
+            const std::uint8_t* key = texts_ + (tape_[at] & kPayload);
+            std::uint32_t length;
+            std::memcpy(&length, key, sizeof length);
+            const std::size_t value = at + 1;
+            at = placeAfter(tape_, value);
+            const std::size_t slot = keys.slotOf(key, length, expected);
+            if (slot < keys.count()) expected = slot + 1;
+            found(slot, this->at(value));
+        }
+    }
+
     // The elements of a list, in order (none for any other type).
     class Elements;
     Elements elements() const;
@@ -231,6 +251,8 @@ public:
     JSONElement element() const;
     // The value at another place of the same parse's tape.
     JSONTapeValue at(std::size_t index) const { return JSONTapeValue(document_, tape_, texts_, index); }
+    // The value's place on its parse's tape.
+    std::size_t place() const { return index_; }
 
     // The tape's place of the value after the one at `index` in the same list or object: a list or
     // an object is skipped up to its end, a number takes two places (its bits in the second).

@@ -5,7 +5,11 @@
 #include "base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <new>
+#include <optional>
+#include <type_traits>
 
 namespace roza {
 
@@ -98,22 +102,229 @@ bool textsEqual(const OptionalBox<std::vector<std::string>>& a, const OptionalBo
     return !a || textsEqual(*a, *b);
 }
 
-// A shared member's text with its look-up begun (nothing when the member is absent or not a text):
-// the look-ups of an item's shared texts are begun before its other members are read and ended
-// after, so that what each reads first has come into the cache meanwhile.
-std::optional<InternedText::Ahead> sharedText(const JSONTapeValue& member) {
-    std::optional<InternedText::Ahead> ahead; // made where it is returned to, not copied there
-    if (member)
-        if (const std::optional<std::string_view> text = member.string()) ahead.emplace(*text);
-    return ahead;
-}
+// An item read member by member as its object's walk meets them, each straight into its field: the
+// walk notes which members it met and which it could not read, and the item is whole when every
+// required member was met and every member met was read. Of a key met more than once the last
+// counts, as it does for every record: each meeting reads its field afresh, a null putting back the
+// field's default. A text many items share is most often the one the item before had there (the
+// items of a day, of a format, of a board come together): each such field on each thread keeps the
+// handle it took last; another text has its look-up begun when met and ended once the walk is over,
+// so that what the look-up reads first has come into the cache meanwhile.
+class ItemReading {
+    static_assert(std::is_trivially_destructible_v<InternedText::Ahead>, "a look-up begun needs no ending");
 
-// As readRequired into an interned text.
-bool readShared(const std::optional<InternedText::Ahead>& text, InternedText& out) {
-    if (!text) return false;
-    out = InternedText(*text);
-    return true;
-}
+public:
+    explicit ItemReading(LibraryItem& item) : item_(item) {}
+
+    // The member under the key in `slot` of itemKeys (itemKeys.size() for another key).
+    void read(std::size_t slot, const JSONTapeValue& value) {
+        static_assert(itemKeys.size() == 39, "a case for each key");
+        bool ok = true;
+        switch (slot) {
+        case 0:
+            ok = readValue(value, item_.id);
+            break;
+        case 1:
+            ok = shared(kKind, value, item_.kind);
+            break;
+        case 2:
+            ok = readValue(value, item_.title);
+            break;
+        case 3:
+            ok = readValue(value, item_.file);
+            break;
+        case 4:
+            ok = shared(kSize, value, item_.size);
+            break;
+        case 5:
+            ok = readValue(value, item_.bytes);
+            break;
+        case 6:
+            ok = shared(kFormat, value, item_.format);
+            break;
+        case 7:
+            ok = shared(kSource, value, item_.source);
+            break;
+        case 8:
+            ok = shared(kDate, value, item_.date);
+            break;
+        case 9:
+            ok = readValue(value, item_.addedAt);
+            break;
+        case 10:
+            ok = readValue(value, item_.tags);
+            break;
+        case 11: { // an optional shared text: null is none
+            InternedText folder;
+            if (shared(kFolder, value, folder))
+                item_.folder = folder; // taken again at the end when its look-up was begun
+            else if (value.isNull())
+                item_.folder.reset();
+            else
+                ok = false;
+            break;
+        }
+        case 12:
+            ok = readValue(value, item_.notes);
+            break;
+        case 13:
+            ok = readValue(value, item_.starred);
+            break;
+        case 14:
+            ok = readValue(value, item_.deleted);
+            break;
+        case 15:
+            ok = readOptional(value, rare().deletedAt);
+            break;
+        case 16:
+            ok = defaulted(value, item_.width, 0u);
+            break;
+        case 17:
+            ok = defaulted(value, item_.height, 0u);
+            break;
+        case 18:
+            ok = defaulted(value, item_.palette, PackedPalette());
+            break;
+        case 19:
+            ok = defaulted(value, item_.animated, false);
+            break;
+        case 20:
+            ok = defaulted(value, item_.converting, false);
+            break;
+        case 21:
+            ok = readOptional(value, rare().convertError);
+            break;
+        case 22:
+            ok = readOptional(value, rare().originalFile);
+            break;
+        case 23:
+            ok = readOptional(value, item_.ocr);
+            break;
+        case 24:
+            ok = readOptional(value, rare().path);
+            break;
+        case 25:
+            ok = readOptional(value, rare().originPath);
+            break;
+        case 26:
+            ok = readOptional(value, rare().viewBox);
+            break;
+        case 27:
+            ok = readOptional(value, rare().stroke);
+            break;
+        case 28:
+            ok = readOptional(value, rare().color);
+            break;
+        case 29:
+            ok = readOptional(value, rare().weights);
+            break;
+        case 30:
+            ok = readOptional(value, rare().styles);
+            break;
+        case 31:
+            ok = readOptional(value, rare().family);
+            break;
+        case 32:
+            ok = readOptional(value, rare().foundry);
+            break;
+        case 33:
+            ok = readOptional(value, rare().url);
+            break;
+        case 34:
+            ok = readOptional(value, rare().setId);
+            break;
+        case 35:
+            ok = readOptional(value, rare().previewTitle);
+            break;
+        case 36:
+            ok = readOptional(value, rare().previewDescription);
+            break;
+        case 37:
+            ok = readOptional(value, rare().previewImage);
+            break;
+        case 38:
+            ok = readOptional(value, item_.hash);
+            break;
+        default:
+            return; // not a member of the record
+        }
+        const std::uint64_t bit = std::uint64_t(1) << slot;
+        met_ |= bit;
+        unread_ = ok ? unread_ & ~bit : unread_ | bit;
+    }
+
+    // Whether the walk read a whole item.
+    bool finish() {
+        if (unread_ != 0 || (met_ & kRequired) != kRequired) return false;
+        Repeats& last = repeats();
+        for (unsigned which = 0; which < kSharedCount; ++which)
+            if (begun_ & (1u << which)) {
+                const InternedText handle = last[which].take(aheads()[which]);
+                if (which == kFolder)
+                    item_.folder = handle;
+                else
+                    sharedField(Shared(which)) = handle;
+            }
+        // The rare block is made only when the object names one of its members, and let go again when
+        // each was null.
+        if (rareMade_) item_.dropRareIfEmpty();
+        return true;
+    }
+
+private:
+    enum Shared { kKind, kSize, kFormat, kSource, kDate, kFolder, kSharedCount };
+    // id, kind, title, file, size, bytes, format, source, date, addedAt, tags, notes, starred, deleted.
+    static constexpr std::uint64_t kRequired = 0x77FF;
+
+    using Repeats = std::array<InternedText::Repeat, kSharedCount>;
+    static Repeats& repeats() {
+        thread_local Repeats last;
+        return last;
+    }
+    // A shared text: the field's last again, or its look-up begun; false when the value is not a text.
+    bool shared(Shared which, const JSONTapeValue& value, InternedText& out) {
+        const std::optional<std::string_view> text = value.string();
+        begun_ &= ~(1u << which);
+        if (!text) return false;
+        if (repeats()[which].repeats(*text, out)) return true;
+        new (&aheads()[which]) InternedText::Ahead(*text);
+        begun_ |= 1u << which;
+        return true;
+    }
+    InternedText& sharedField(Shared which) {
+        switch (which) {
+        case kKind:
+            return item_.kind;
+        case kSize:
+            return item_.size;
+        case kFormat:
+            return item_.format;
+        case kSource:
+            return item_.source;
+        default:
+            return item_.date;
+        }
+    }
+    // The look-ups begun, one a shared field, made in place when begun.
+    InternedText::Ahead* aheads() { return std::launder(reinterpret_cast<InternedText::Ahead*>(aheadBytes_)); }
+    // A member with a default: read, or the default back for null.
+    template <class T> static bool defaulted(const JSONTapeValue& value, T& out, T fallback) {
+        if (readValue(value, out)) return true;
+        if (!value.isNull()) return false;
+        out = std::move(fallback);
+        return true;
+    }
+    LibraryItem::Rare& rare() {
+        rareMade_ = true;
+        return item_.makeRare();
+    }
+
+    LibraryItem& item_;
+    std::uint64_t met_ = 0, unread_ = 0;
+    unsigned begun_ = 0; // the shared fields whose look-ups are begun
+    alignas(InternedText::Ahead) unsigned char aheadBytes_[kSharedCount * sizeof(InternedText::Ahead)];
+    bool rareMade_ = false;
+};
 
 } // namespace
 
@@ -124,37 +335,15 @@ std::optional<LibraryItem> LibraryItem::decode(const JSONElement& object) {
 }
 
 bool LibraryItem::decodeInto(const JSONElement& object, LibraryItem& item) {
-    if (!object.isObject()) return false;
-    auto m = collectTapeMembers<itemKeys.size()>(object, itemKeyIndex());
-    // The texts many items share are looked up after the item's other members are read, and their
-    // look-ups begun before.
-    const auto kind = sharedText(m[1]), size = sharedText(m[4]), format = sharedText(m[6]), source = sharedText(m[7]),
-               date = sharedText(m[8]), folder = sharedText(m[11]);
-    bool ok =
-        readRequired(m[0], item.id) && readRequired(m[2], item.title) && readRequired(m[3], item.file) &&
-        readRequired(m[5], item.bytes) && readRequired(m[9], item.addedAt) && readRequired(m[10], item.tags) &&
-        readRequired(m[12], item.notes) && readRequired(m[13], item.starred) && readRequired(m[14], item.deleted) &&
-        readDefaulted(m[16], item.width) && readDefaulted(m[17], item.height) && readDefaulted(m[18], item.palette) &&
-        readDefaulted(m[19], item.animated) && readDefaulted(m[20], item.converting) && readOptional(m[23], item.ocr) &&
-        readOptional(m[38], item.hash) && readShared(kind, item.kind) && readShared(size, item.size) &&
-        readShared(format, item.format) && readShared(source, item.source) && readShared(date, item.date) &&
-        (folder ? (item.folder = InternedText(*folder), true) : readOptional(m[11], item.folder));
-    if (!ok) return false;
-    // The rare block is made only when the object names one of its members (and let go again when each was null).
-    const bool anyRare = m[15] || m[21] || m[22] || m.anyIn(24, 38);
-    if (anyRare) {
-        Rare& r = item.makeRare();
-        ok = readOptional(m[15], r.deletedAt) && readOptional(m[21], r.convertError) &&
-             readOptional(m[22], r.originalFile) && readOptional(m[24], r.path) && readOptional(m[25], r.originPath) &&
-             readOptional(m[26], r.viewBox) && readOptional(m[27], r.stroke) && readOptional(m[28], r.color) &&
-             readOptional(m[29], r.weights) && readOptional(m[30], r.styles) && readOptional(m[31], r.family) &&
-             readOptional(m[32], r.foundry) && readOptional(m[33], r.url) && readOptional(m[34], r.setId) &&
-             readOptional(m[35], r.previewTitle) && readOptional(m[36], r.previewDescription) &&
-             readOptional(m[37], r.previewImage);
-        if (!ok) return false;
-        item.dropRareIfEmpty();
-    }
-    if (!ok) return false;
+    return decodeInto(JSONTapeValue(object), item);
+}
+
+bool LibraryItem::decodeInto(const JSONTapeValue& object, LibraryItem& item) {
+    if (!object || !object.isObject()) return false;
+    ItemReading reading(item);
+    object.forEachMember(itemKeyIndex(),
+                         [&](std::size_t slot, const JSONTapeValue& value) { reading.read(slot, value); });
+    if (!reading.finish()) return false;
     // A file name that leaves the library folder makes the entry unreadable.
     if (!fileNameStaysInside(item.file, item.kind)) return false;
     const Rare& rare = item.rare();

@@ -26,6 +26,7 @@
 namespace roza {
 
 class JSONElement;
+class JSONTapeValue;
 
 struct LibraryItem {
     // The members most items lack, in one block that an item without any of them does not have: 8 bytes
@@ -106,6 +107,8 @@ public:
     static std::optional<LibraryItem> decode(const JSONElement& object);
     // The same into a fresh item: false, leaving it partly read, when the object cannot be an item.
     static bool decodeInto(const JSONElement& object, LibraryItem& item);
+    // The same for a value read off its parse's tape (a list's entries walked on the tape).
+    static bool decodeInto(const JSONTapeValue& object, LibraryItem& item);
 
     // Whether a file name of an item of this kind stays inside the library folder.
     static bool fileNameStaysInside(std::string_view name, std::string_view kind);

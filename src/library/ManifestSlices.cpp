@@ -482,12 +482,13 @@ bool parseEntries(std::string& text, bool last, bool first, SliceReader& reader,
     text.push_back(']');
     const std::optional<JSONElement> list = reader.parser.parseInPlace(text);
     if (!list || !list->isArray()) return false;
-    for (JSONElement entry : list->elements()) {
+    into.items.reserve(list->count());
+    for (JSONTapeValue entry : JSONTapeValue(*list).elements()) {
         auto item = std::make_shared<LibraryItem>();
         if (LibraryItem::decodeInto(entry, *item))
             into.items.push_back(std::move(item));
         else
-            into.raw.push_back(entry.value());
+            into.raw.push_back(entry.element().value());
     }
     return true;
 }

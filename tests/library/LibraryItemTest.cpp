@@ -106,6 +106,48 @@ TEST(LibraryItem, refusedEntries) {
     for (const auto& json : cases) EXPECT_FALSE(readItem(json)) << json;
 }
 
+// Of a member given twice the last counts, whatever the first was: unreadable, a value, or null.
+TEST(LibraryItem, aMemberGivenTwiceIsReadAsItsLast) {
+    struct Case {
+        const char* extra;
+        std::function<bool(const LibraryItem&)> holds;
+    };
+    const Case cases[] = {
+        {R"("bytes": "many", "bytes": 7)", [](const LibraryItem& i) { return i.bytes == 7; }},
+        {R"("kind": 1, "kind": "video")", [](const LibraryItem& i) { return i.kind == "video"; }},
+        {R"("width": 30, "width": null)", [](const LibraryItem& i) { return i.width == 0; }},
+        {R"("palette": ["#102030"], "palette": null)", [](const LibraryItem& i) { return i.palette.empty(); }},
+        {R"("folder": "Inspo", "folder": null)", [](const LibraryItem& i) { return !i.folder; }},
+        {R"("folder": null, "folder": "Inspo")", [](const LibraryItem& i) { return i.folder == "Inspo"; }},
+        {R"("folder": "Inspo", "folder": "Moods")", [](const LibraryItem& i) { return i.folder == "Moods"; }},
+        {R"("url": "https://a.example", "url": null)", [](const LibraryItem& i) { return !i.hasRareBlock(); }},
+    };
+    for (const Case& c : cases) {
+        const std::optional<LibraryItem> item = readItem(itemJSON(c.extra));
+        ASSERT_TRUE(item) << c.extra;
+        EXPECT_TRUE(c.holds(*item)) << c.extra;
+    }
+    EXPECT_FALSE(readItem(itemJSON(R"("bytes": 7, "bytes": "many")")));
+    EXPECT_FALSE(readItem(itemJSON(R"("folder": "Inspo", "folder": 3)")));
+}
+
+// Items read one after another on one thread each take their own shared texts, whether a field
+// repeats the item before's text or not, texts alike in their first twelve bytes included.
+TEST(LibraryItem, itemsReadInARowEachTakeTheirOwnSharedTexts) {
+    const std::vector<std::string> folders = {
+        "Board of moods 1", "Board of moods 1", "Board of moods 2", "Inspo", "Board of moods 2", "", "Inspo"};
+    const std::vector<std::string> days = {"Jan 5, 2025", "Jan 5, 2025", "Jan 6, 2025", "",
+                                           "Jan 6, 2025", "Jan 6, 2025", "Jan 5, 2025"};
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        const std::optional<LibraryItem> item =
+            readItem(itemJSON(R"("folder": ")" + folders[at] + R"(", "date": ")" + days[at] + R"(")"));
+        ASSERT_TRUE(item) << at;
+        EXPECT_EQ(item->folder, folders[at]) << at;
+        EXPECT_EQ(item->date, days[at]) << at;
+        EXPECT_EQ(item->kind, "image") << at;
+    }
+}
+
 TEST(LibraryItem, fileNamesThatStayInside) {
     struct Case {
         const char* name;
