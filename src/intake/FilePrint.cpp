@@ -125,7 +125,9 @@ std::optional<std::size_t> FilePrint::firstItemWithPrint(const std::string& hash
 
 bool FilePrint::wantsPrint(const LibraryItem& item) {
     // Compared in place: reading the print would make a fresh text of it for every item of the list.
-    return !item.deleted && !item.file.empty() && (!item.hash || item.hash == "");
+    // The print is asked first: it lies beside `deleted`, and most items have one, so a walk of a
+    // long list reads that one part of them and not their file's name as well.
+    return (!item.hash || item.hash == "") && !item.deleted && !item.file.empty();
 }
 
 bool FilePrint::hasPrint(const LibraryItem& item, const std::string& hash) {
