@@ -60,6 +60,11 @@ void PlaceOnePicture(benchmark::State& state) {
         const std::string name = "arena-" + std::to_string(round) + ".png";
         writeFresh(folder.root / "files" / name, picture(round));
         LibraryLine::Guard line(folder.root);
+        // A list written a moment ago is taken from the read cache once its stamp can be trusted, a
+        // tick of the file clock after the write, and a read that comes sooner waits out the rest of
+        // it. The place's read would wait for the bare write of the round before; that is waited
+        // out here, as the read below waits out the place's own write before the bare one.
+        ReadMemory::Stamp::readSettled(folder.root / LibraryStore::kListName);
         timeRound("place", count, [&] { benchmark::DoNotOptimize(library.place(job.id, image, name, ".png")); });
         const Manifest now = store.readManifest(false);
         timeRound("write", count, [&] { store.writeManifest(now, false); });

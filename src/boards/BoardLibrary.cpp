@@ -1,6 +1,7 @@
 #include "boards/BoardLibrary.h"
 
 #include "base/Files.h"
+#include "base/InternedText.h"
 #include "boards/ArenaReader.h"
 #include "boards/CosmosReader.h"
 #include "boards/PinterestReader.h"
@@ -46,13 +47,16 @@ fs::path savedPath(const fs::path& root, std::string_view name) {
     return root / "files" / std::string(name);
 }
 
-bool isBoardLink(const LibraryItem& item, const std::string& board, const std::string& link) {
-    return item.folder && *item.folder == board && item.rare().url && *item.rare().url == link;
+// The board is compared as the kept text it is: by its number, without reading the name of every
+// item's board.
+bool isBoardLink(const LibraryItem& item, const OptionalInternedText& board, const std::string& link) {
+    return item.folder == board && item.rare().url && *item.rare().url == link;
 }
 
 bool hasBoardLink(const Manifest& manifest, const std::string& board, const std::string& link) {
+    const OptionalInternedText kept(board);
     return std::any_of(manifest.items.begin(), manifest.items.end(),
-                       [&](const LibraryItem& item) { return isBoardLink(item, board, link); });
+                       [&](const LibraryItem& item) { return isBoardLink(item, kept, link); });
 }
 
 // The work folder of one conversion, gone when this ends.
@@ -198,9 +202,10 @@ std::optional<std::string> BoardLibrary::place(std::string_view jobId, const Boa
     bool linked = false, printsWanted = false;
     std::optional<std::size_t> printedAt;
     const ItemList& items = manifest.items;
+    const OptionalInternedText board(job->board);
     for (std::size_t at = 0; at < items.size(); ++at) {
         const LibraryItem& item = items[at];
-        linked = linked || isBoardLink(item, job->board, link);
+        linked = linked || isBoardLink(item, board, link);
         printsWanted = printsWanted || FilePrint::wantsPrint(item);
         if (!printedAt && print && FilePrint::hasPrint(item, *print)) printedAt = at;
     }

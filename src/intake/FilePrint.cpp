@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -25,16 +26,19 @@ namespace {
 std::optional<std::string> sha256HexOfDescriptor(int fd) {
     crypto_hash_sha256_state state;
     crypto_hash_sha256_init(&state);
-    std::vector<unsigned char> buffer(1 << 20);
+    // Left as it comes: the read fills what it gives, and a small file would otherwise pay for
+    // clearing the whole piece.
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kPiece);
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(fd, buffer.get(), kPiece);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             ::close(fd);
             return std::nullopt;
         }
         if (got == 0) break;
-        crypto_hash_sha256_update(&state, buffer.data(), std::size_t(got));
+        crypto_hash_sha256_update(&state, buffer.get(), std::size_t(got));
     }
     ::close(fd);
     Sha256 digest;
@@ -125,7 +129,9 @@ std::optional<std::size_t> FilePrint::firstItemWithPrint(const std::string& hash
 
 bool FilePrint::wantsPrint(const LibraryItem& item) {
     // Compared in place: reading the print would make a fresh text of it for every item of the list.
-    return !item.deleted && !item.file.empty() && (!item.hash || item.hash == "");
+    // The print is asked first: it lies beside `deleted`, and most items have one, so a walk of a
+    // long list reads that one part of them and not their file's name as well.
+    return (!item.hash || item.hash == "") && !item.deleted && !item.file.empty();
 }
 
 bool FilePrint::hasPrint(const LibraryItem& item, const std::string& hash) {
