@@ -658,17 +658,14 @@ std::optional<Manifest> readListTextInSlices(std::string_view text, const Manife
     return readInSlices(ListBytes(text), slicing);
 }
 
-// The caller's thread and two of the pool's. Each more thread shortens the reading less and costs
-// more, so three: on one thread the reading takes some 2.6 times a bare parse of the whole, on
-// three about as long as that parse (on the 15 processors this was measured on, a reading of
-// 100,000 items took 108-109 ms of processor time at best on one thread, 126-134 on three, 142-150
-// on eight; 10,000 items 10.7-10.9, 12.3-12.5 and 17.0-17.4). The parse itself costs little more
-// spread out (the bare parse in these stretches on three threads takes 50-52 ms against 43-66 ms
-// for the whole on one); most of the rest is the kernel's: each thread's items come from an
-// allocator arena of its own, and a pool thread's arena, used only now and then, has more often
-// had its free pages given back, so that its items fault in fresh ones (a reading on three threads
-// faulted 1,000-8,000 pages and spent 14-54 ms in the kernel, on one thread 10-1,100 pages and
-// 0-15 ms).
+// The caller's thread and one of the pool's. Each more thread shortens the reading less and costs
+// more processor time: what a thread adds is its own cold caches, parser and allocator arena (a pool
+// thread's arena, used only now and then, has more often had its free pages given back, so that its
+// items fault in fresh ones). On the 15 processors this was measured on, a reading of 10,000 items
+// took 4.6-5.2 ms of processor time on two threads and 2.4-2.7 ms in all, 4.9-5.7 and 1.9-2.0 on
+// three, against a bare parse of the whole of 1.6-1.7 ms; 100,000 items 49-56 ms and 25-27 on two,
+// 50-56 and 17-19 on three, against 16.4-17.4: on two the reading stays well within twice the bare
+// parse's time and costs the least processor time of any number that does.
 void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body) {
     std::atomic<std::size_t> next{0};
     ThreadPool::userInitiated().parallelFor(std::min(count, kListReadingThreads), [&](std::size_t) {

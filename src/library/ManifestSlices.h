@@ -27,8 +27,8 @@ struct ManifestSlicing {
     std::size_t sliceItems = 1024;
 };
 
-// The threads a long list is read on: the caller's and two of the pool's (see ManifestSlices.cpp).
-inline constexpr std::size_t kListReadingThreads = 3;
+// The threads a long list is read on: the caller's and one of the pool's (see ManifestSlices.cpp).
+inline constexpr std::size_t kListReadingThreads = 2;
 // body(i) for every i below count, spread over those threads; returns when every call has ended.
 void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body);
 
