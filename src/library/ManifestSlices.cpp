@@ -56,6 +56,9 @@ public:
     // they lie rather than emptied first: a buffer that read a stretch about as long before has only
     // the few bytes it grows by filled in before they are read over.
     bool bracketed(std::uint64_t offset, std::size_t length, std::string& into) const {
+        // Room for the `]` the entries end in and the parser's padding too: the parse would grow a
+        // buffer without them, copying the stretch.
+        into.reserve(1 + length + 1 + JSONParser::padding());
         into.resize(1 + length);
         into[0] = '[';
         return copy(offset, length, into.data() + 1);
