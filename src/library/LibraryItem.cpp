@@ -259,7 +259,7 @@ public:
         Repeats& last = repeats();
         for (unsigned which = 0; which < kSharedCount; ++which)
             if (begun_ & (1u << which)) {
-                const InternedText handle = last[which].take(aheads()[which]);
+                const InternedText handle = last[which].take(ahead(which));
                 if (which == kFolder)
                     item_.folder = handle;
                 else
@@ -287,7 +287,7 @@ private:
         begun_ &= ~(1u << which);
         if (!text) return false;
         if (repeats()[which].repeats(*text, out)) return true;
-        new (&aheads()[which]) InternedText::Ahead(*text);
+        new (aheadBytes_ + which * sizeof(InternedText::Ahead)) InternedText::Ahead(*text);
         begun_ |= 1u << which;
         return true;
     }
@@ -305,8 +305,10 @@ private:
             return item_.date;
         }
     }
-    // The look-ups begun, one a shared field, made in place when begun.
-    InternedText::Ahead* aheads() { return std::launder(reinterpret_cast<InternedText::Ahead*>(aheadBytes_)); }
+    // The look-up begun for a shared field, made in its place of aheadBytes_ when begun.
+    const InternedText::Ahead& ahead(unsigned which) {
+        return *std::launder(reinterpret_cast<InternedText::Ahead*>(aheadBytes_ + which * sizeof(InternedText::Ahead)));
+    }
     // A member with a default: read, or the default back for null.
     template <class T> static bool defaulted(const JSONTapeValue& value, T& out, T fallback) {
         if (readValue(value, out)) return true;
