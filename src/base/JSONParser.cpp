@@ -205,9 +205,9 @@ void JSONElement::collectMembers(const std::string_view* keys, std::size_t count
 }
 
 void JSONElement::collectMembers(const JSONKeyIndex& keys, std::uint32_t* places, std::size_t slots) const {
-    const TapePlace object = tapePlace(handle_);
-    if (!object.doc) return;
-    JSONTapeValue(*this).forEachMember(keys, [&](std::size_t slot, const JSONTapeValue& value) {
+    const JSONTapeValue object(*this);
+    if (!object) return;
+    object.forEachMember(keys, [&](std::size_t slot, const JSONTapeValue& value) {
         if (slot < slots) places[slot] = std::uint32_t(value.place());
     });
 }
