@@ -191,8 +191,11 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                        dialog->close();
                        dialog->onCancel();
                    }});
-    out.push_back(
-        {"Toast in", nothing, [held] { held->toast = Toasts::shared().show("Saved to Roza", ToastTone::success); }});
+    // Held up until the next scene takes it down: on its own it would leave after 2 s, which a loaded
+    // machine can spend filming its arrival and settling before the next scene.
+    out.push_back({"Toast in", nothing, [held] {
+                       held->toast = Toasts::shared().show("Saved to Roza", ToastTone::success, std::nullopt, 600.0);
+                   }});
     out.push_back({"Toast out", nothing, [held] {
                        if (held->toast) Toasts::shared().dismiss(*held->toast);
                    }});
