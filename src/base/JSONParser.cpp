@@ -444,6 +444,11 @@ std::optional<JSONElement> JSONParser::parse(std::string_view bytes) {
     return JSONElement(toHandle(root));
 }
 
+bool JSONParser::makeRoomFor(std::size_t bytes) {
+    bool fresh = false;
+    return impl_->makeRoom(bytes, fresh);
+}
+
 std::optional<JSONElement> JSONParser::parseInPlace(std::string& bytes) {
     if (bytes.capacity() - bytes.size() < padding()) bytes.reserve(bytes.size() + padding());
     dom::element root;
