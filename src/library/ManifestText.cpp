@@ -342,8 +342,10 @@ private:
     std::size_t size_ = 0;
 };
 
-// Starts the disk writing of what a long file has taken so far, a few megabytes at a time, so that
-// its flush at the end waits only for the last of it rather than for all of it.
+// Starts the disk writing of what a long file has taken so far, a megabyte at a time, so that its
+// flush at the end waits only for the last of it rather than for all of it. With 8 MB at a time a
+// list of 10,000 items (7 MB) was flushed whole at the end: its save took 4.9-5.8 ms against 3.5-4.0
+// with a megabyte, beside a bare write and flush of the same bytes in 3.3-6.0.
 class WritingAhead {
 public:
     explicit WritingAhead(int file) : file_(file) {}
@@ -357,7 +359,7 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kAhead = 8 << 20;
+    static constexpr std::uint64_t kAhead = 1 << 20;
     int file_;
     std::uint64_t started_ = 0, end_ = 0;
 };
