@@ -153,6 +153,25 @@ public:
         ownRun(at >> kChunkBits)[at & (kChunk - 1)] = std::const_pointer_cast<LibraryItem>(node);
     }
     void pushNode(Node node) { pushKept(std::const_pointer_cast<LibraryItem>(std::move(node))); }
+    // Moves every item of `nodes` to the end, in their order, a run's worth at a time; `nodes` is
+    // left empty.
+    void appendKept(std::vector<Kept>& nodes) {
+        for (std::size_t at = 0; at < nodes.size();) {
+            if (chunks_.empty() || chunks_.back()->size() == kChunk) {
+                auto run = std::make_shared<Run>();
+                run->reserve(kChunk);
+                chunks_.push_back(std::move(run));
+            }
+            Run& run = ownRun(chunks_.size() - 1);
+            const std::size_t taken = std::min(kChunk - run.size(), nodes.size() - at);
+            const auto first = nodes.begin() + std::ptrdiff_t(at);
+            run.insert(run.end(), std::make_move_iterator(first),
+                       std::make_move_iterator(first + std::ptrdiff_t(taken)));
+            at += taken;
+            size_ += taken;
+        }
+        nodes.clear();
+    }
 
     // The runs of places: how many, and whether another list holds the very same run at the same
     // place (and so the same items there). Run r covers places r * kChunk up to (r + 1) * kChunk.

@@ -655,7 +655,7 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     for (const SliceEntries& entries : read) itemCount += entries.items.size();
     manifest.items.reserve(itemCount);
     for (SliceEntries& entries : read) {
-        for (ItemList::Kept& item : entries.items) manifest.items.pushNode(std::move(item));
+        manifest.items.appendKept(entries.items);
         for (JSONValue& raw : entries.raw) manifest.unreadableItems.push_back(std::move(raw));
         entries = {};
     }

@@ -82,6 +82,38 @@ TEST(ItemList, ACopySharesItsRunsAndAChangeTakesOneRunAlone) {
     EXPECT_FALSE(copy.sharesChunk(kept, 4)); // past the end
 }
 
+// Items appended in bulk follow the list's own in their order, filling its last run before taking
+// new ones; a copy that shared that run keeps what it had.
+TEST(ItemList, ItemsAppendedInBulkFollowInTheirOrderAndLeaveACopyAlone) {
+    ItemList list;
+    for (int i = 0; i < int(ItemList::kChunk) - 2; ++i) {
+        LibraryItem item;
+        item.id = "i" + std::to_string(i);
+        list.push_back(std::move(item));
+    }
+    const ItemList kept = list;
+    std::vector<ItemList::Kept> more;
+    for (int i = 0; i < int(ItemList::kChunk) + 5; ++i) {
+        auto item = std::make_shared<LibraryItem>();
+        item->id = "more" + std::to_string(i);
+        more.push_back(std::move(item));
+    }
+    const LibraryItem* firstAdded = more.front().get();
+    list.appendKept(more);
+    EXPECT_TRUE(more.empty());
+    ASSERT_EQ(list.size(), 2 * ItemList::kChunk + 3);
+    EXPECT_EQ(list.chunkCount(), 3u);
+    for (std::size_t at = 0; at < list.size(); ++at) {
+        const std::string expected =
+            at < ItemList::kChunk - 2 ? "i" + std::to_string(at) : "more" + std::to_string(at - (ItemList::kChunk - 2));
+        ASSERT_EQ(list[at].id, expected) << at;
+    }
+    EXPECT_EQ(list.nodeAddress(ItemList::kChunk - 2), firstAdded);
+    ASSERT_EQ(kept.size(), ItemList::kChunk - 2);
+    EXPECT_EQ(kept.back().id, "i" + std::to_string(ItemList::kChunk - 3));
+    EXPECT_EQ(list.nodeAddress(0), kept.nodeAddress(0));
+}
+
 // The runs a change made a list's own are found one after the other, in blocks of runs the two
 // lists share and in those they do not, and the runs past the other list's end too.
 TEST(ItemList, TheRunsAChangeTouchedAreFoundAmongTheSharedOnes) {
