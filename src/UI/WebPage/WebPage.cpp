@@ -120,6 +120,9 @@ void WebPage::load(std::string_view text) {
 }
 
 void WebPage::begin() {
+    // A check of an earlier navigation still under way answers nothing: its refusal would stop the
+    // page asked for now, before the engine has told of this navigation.
+    ++navigation_;
     navigationStarted_ = std::chrono::steady_clock::now();
     quiet_.stop();
     patience_.stop();

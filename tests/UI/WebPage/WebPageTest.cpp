@@ -1,5 +1,6 @@
 #include "UI/WebPage/WebPage.h"
 
+#include "base/ThreadPool.h"
 #include "platform/WebGuardProxy.h"
 #include "support/QtApp.h"
 #include "support/TestHttpServer.h"
@@ -11,9 +12,11 @@
 #include <QOpenGLContext>
 #include <QVariant>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 namespace roza {
@@ -135,6 +138,40 @@ TEST_F(WebPageTest, aRedirectToAPrivateAddressIsRefused) {
     WebPage page(allowing(), kShort);
     page.load(server_.url("/to-private"));
     EXPECT_TRUE(settlesAt(page, Phase::refused));
+}
+
+// The check of a navigation that ends after the next page was asked for answers nothing: its
+// refusal would stop the page now loading, which would then never arrive.
+TEST_F(WebPageTest, aLateRefusalOfAnEarlierNavigationLeavesTheNextPageAlone) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+    const NetGuard holding{[&](const std::string& host, int port) -> std::optional<std::vector<IPAddress>> {
+        if (host != "held.example") return testResolver(host, port);
+        std::unique_lock hold(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return released; });
+        return std::vector<IPAddress>{*IPAddress::parseV4("10.4.4.4")};
+    }};
+    WebPage page(WebPageGuard{holding, true}, kShort);
+    page.load("http://held.example/");
+    // The engine asks about the navigation from the event loop.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            std::lock_guard hold(lock);
+            return entered;
+        },
+        60000));
+    page.load(server_.url("/a"));
+    {
+        std::lock_guard hold(lock);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(60s)); // the earlier check has answered
+    EXPECT_TRUE(settlesAt(page, Phase::ready)) << int(page.phase());
+    EXPECT_EQ(page.address(), server_.url("/a"));
 }
 
 TEST_F(WebPageTest, privateSubResourcesAreNeverRequested) {
