@@ -7,6 +7,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "bridge/AIAccess.h"
 #include "bridge/AIAppSetup.h"
 #include "Figures.h"
@@ -82,4 +83,4 @@ BENCHMARK(pastedKeyTest)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 
 #include "base/Clock.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "cloud/BackupRun.h"
 #include "Figures.h"
 #include "library/LibraryItem.h"
@@ -108,4 +109,4 @@ BENCHMARK(uploads200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

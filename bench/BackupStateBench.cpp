@@ -4,6 +4,7 @@
 // Run: build/bench/bench_BackupStateBench
 
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "cloud/BackupPlaces.h"
 #include "Figures.h"
 #include "library/LibraryItem.h"
@@ -78,4 +79,4 @@ BENCHMARK(CloudFrameAtScale2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The canvas file: writing and reading back a canvas of 500 placed pictures and one of 2,000 notes,
 // with the size of each file in bytes as a counter.
 
+#include "BenchMain.h"
 #include "boards/BoardCanvas.h"
 
 #include <benchmark/benchmark.h>
@@ -57,4 +58,4 @@ BENCHMARK(WritePictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNotes)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The board find answering keystrokes: each keystroke of typing "tag 12", a typo and deleting back
 // rebuilds the board list over 600 boards. The budget is 30 ms a keystroke.
 
+#include "BenchMain.h"
 #include "kit/pick/BoardFind.h"
 
 #include <benchmark/benchmark.h>
@@ -33,4 +34,4 @@ BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "BenchMain.h"
 #include "boards/BoardImports.h"
 #include "boards/BoardLibrary.h"
 #include "boards/BoardNet.h"
@@ -178,4 +179,4 @@ BENCHMARK(PlaceOnePicture)->Apply(itemCounts)->Iterations(20)->Unit(benchmark::k
 BENCHMARK(ApplyPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(FiveHundredPictures)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(PrintFigures)->Iterations(1);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

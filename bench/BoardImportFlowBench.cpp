@@ -4,6 +4,7 @@
 // while an import works); and one repaint of the card column of five cards in a shown window at scale 2 (aim: under 2
 // ms).
 
+#include "BenchMain.h"
 #include "boards/BoardImportCard.h"
 #include "boards/BoardImports.h"
 #include "Figures.h"
@@ -115,4 +116,4 @@ void PrintFigures(benchmark::State& state) {
 BENCHMARK(RefreshCards)->Apply(itemCounts)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrintFigures)->Iterations(1);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // boards (aim: at least 10,000 requests a second), a 20 MB data address saved by POST "/capture"
 // (aim: at most 300 ms), and the memory one 100 MiB capture takes (aim: at most 3 times its body).
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 
@@ -161,6 +162,6 @@ BENCHMARK(capturePeak)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv) {
     LinkPreviews::setWorker([](const fs::path&, const std::string&, bool) {});
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
 }

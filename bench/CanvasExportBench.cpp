@@ -3,6 +3,7 @@
 // encoded as a PNG at scale 2 (48 million pixels) and as a PDF, and the cleaning of a hostile icon of
 // 256 KiB; each beside its aim.
 
+#include "BenchMain.h"
 #include "CanvasBoard.h"
 #include "Figures.h"
 #include "support/QtApp.h"
@@ -98,4 +99,4 @@ BENCHMARK(hostileIcon)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "boards/CanvasViews.h"
@@ -147,4 +148,4 @@ BENCHMARK(JournalAfterOneMove)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LastSavedOverSegments)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecoverUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(RememberCameraMove)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // and placing 1,000 new items out of a library reading of 10,000 and of 100,000 items. Each prints its
 // aim; writes are counted, not made.
 
+#include "BenchMain.h"
 #include "boards/BoardCanvasState.h"
 #include "Figures.h"
 
@@ -205,4 +206,4 @@ BENCHMARK(OpenNoteBoard)->Unit(benchmark::kMillisecond);
 BENCHMARK(DragFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UndoOnLargeCanvas)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlaceNewItems)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

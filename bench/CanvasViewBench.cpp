@@ -3,6 +3,7 @@
 // repaint with 300 things in view; beside each, the paint objects alive against the aim of those built
 // plus three pools of 48.
 
+#include "BenchMain.h"
 #include "CanvasBoard.h"
 #include "Figures.h"
 #include "support/QtApp.h"
@@ -103,4 +104,4 @@ BENCHMARK(repaint300)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMill
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // 5 ms; the summary request over 100,000 passages within 10 ms (a transcript panel opens at once in a
 // browser); a stand-in watch page read to its lines within 1.5 s once the engine is warm.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "support/QtApp.h"
 #include "UI/Link/CaptionReader.h"
@@ -69,4 +70,4 @@ BENCHMARK(BM_WarmStandInReading)->Unit(benchmark::kMillisecond)->UseManualTime()
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

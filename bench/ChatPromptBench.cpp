@@ -4,6 +4,7 @@
 // one round trip to a chat service), beside the index's own find of the same words; loading and
 // saving 20 chats of 50 messages within 3 ms.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 
@@ -147,7 +148,7 @@ BENCHMARK(BM_ChatHistoryLoadAndSave)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
     for (const long count : {10000L, 100000L, 1000000L}) {
         if (bench::figure("summary", count) >= 0) printAim("library summary", "summary", count, 25);

@@ -3,6 +3,7 @@
 // card) within 2 ms. The rail draws the same whatever the library holds; the menu lists at most five
 // of the twenty chats kept.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "support/QtApp.h"
 
@@ -96,4 +97,4 @@ BENCHMARK(BM_TitleMenuOpening)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // reaches the reader. References: the event lines cut at 1 GB/s or more; a line reaches the reader
 // within 1 ms (median) of being sent.
 
+#include "BenchMain.h"
 #include "chat/LiveChatTransport.h"
 #include "chat/SSELines.h"
 #include "Figures.h"
@@ -120,4 +121,4 @@ BENCHMARK(BM_LocalStreamLineLatency)->Arg(5000)->Iterations(1)->Unit(benchmark::
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

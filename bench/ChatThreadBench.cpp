@@ -10,6 +10,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "BenchMain.h"
 #include "chat/ChatScreenState.h"
 #include "Figures.h"
 #include "kit/ScrollThumb.h"
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_SCALE_FACTOR")) setenv("QT_SCALE_FACTOR", "2", 1); // before the application is made
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -5,6 +5,7 @@
 // keystroke in a draft that already fills the field's 100 points refitting it (aim under 1 ms).
 // Run: build/bench/bench_CommentsBench
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "library/PanelNote.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -151,4 +152,4 @@ BENCHMARK(keystrokeRefits)->Apply(bench::itemCounts)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // The drawing layer's costs: a blurred shadow made afresh and taken from the cache, a glyph drawn,
 // and a modal surface painted.
 
+#include "BenchMain.h"
 #include "kit/design/Blur.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     roza::qtApp();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -17,6 +17,7 @@
 // And three rewrites of the list by another program (as a sync from another computer writes it),
 // each changing one title, judged on the longest stall alone.
 // Run: build/bench/bench_EditBurstBench
+#include "BenchMain.h"
 #include "BusyMachine.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
@@ -346,4 +347,4 @@ const bool besideLoadRegistered =
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 // paste, the reference is one full decode of the same picture; beside the switch, one painting of
 // the card unchanged. The sheet reads no library, so the item counts only label the rounds.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "support/QtApp.h"
 
@@ -103,7 +104,7 @@ BENCHMARK(SwitchScreens)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     for (long count : {10000L, 100000L}) {
         bench::judgeStep("feedback",
                          "paste of a 12-megapixel JPEG until its chip is drawn (one full decode of it " +

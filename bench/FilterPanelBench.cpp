@@ -9,6 +9,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridController.h"
@@ -135,4 +136,4 @@ BENCHMARK(sweep)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Itera
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

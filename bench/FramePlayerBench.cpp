@@ -6,6 +6,7 @@
 // Run: build/bench/bench_FramePlayerBench
 
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "platform/AnimatedPicture.h"
 #include "platform/ChildTool.h"
 
@@ -89,4 +90,4 @@ BENCHMARK(BM_OpenAndCount)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // a window: listing our windows and compositing their pixmaps (aim under 8 ms).
 // Run: build/bench/bench_FrameRecorderBench (the capture pass under xvfb-run, or on an X desktop)
 
+#include "BenchMain.h"
 #include "desktop/ScreenCapture.h"
 #include "Figures.h"
 #include "selftest/probes/FrameRecorder.h"
@@ -68,4 +69,4 @@ BENCHMARK(BM_X11CapturePass)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

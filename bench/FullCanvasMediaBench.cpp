@@ -5,6 +5,7 @@
 // under 8 ms: only the part in view is scaled).
 // Run: build/bench/bench_FullCanvasMediaBench
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "library/LibraryReading.h"
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
@@ -152,4 +153,4 @@ BENCHMARK(zoomedFrame)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // the size of a large library, and the windowing query the canvas runs on every rebuild.
 // Run: build/bench/bench_GridLayoutBench
 
+#include "BenchMain.h"
 #include "UI/Grid/plain/GridLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -40,4 +41,4 @@ BENCHMARK(windowQuery10402)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

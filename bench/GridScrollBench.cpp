@@ -6,6 +6,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "model/AppModel.h"
 #include "platform/Picture.h"
@@ -204,4 +205,4 @@ BENCHMARK(firstCards10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

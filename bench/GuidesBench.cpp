@@ -5,6 +5,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "model/AppModel.h"
@@ -103,4 +104,4 @@ BENCHMARK(tourLineBalanced)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 // 10,000 items). Each runs at 10,000 and 100,000 items.
 // Run: build/bench/bench_InspectorBench
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "kit/pick/BoardFind.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -162,4 +163,4 @@ BENCHMARK(boardFieldOpens)->Apply(bench::itemCounts)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

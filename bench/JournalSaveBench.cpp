@@ -4,6 +4,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Journal.h"
@@ -98,4 +99,4 @@ void journalPartOfASave(benchmark::State& state) {
 BENCHMARK(saveThroughTheStore)->Apply(roza::bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(journalPartOfASave)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // section). The stills draw fixed samples and no library items, so no item count enters these
 // figures; each prints its aim beside it. Figures under a shared machine's load are rough.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "kit/KitStills.h"
 #include "kit/OverlaySnapshot.h"
@@ -73,4 +74,4 @@ ROZA_STILL(kitSync, "kit-sync", 400)
 ROZA_STILL(kitSheetStills, "kit", 150)
 BENCHMARK(tokenPage)->Unit(benchmark::kMillisecond);
 } // namespace
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

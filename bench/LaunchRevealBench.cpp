@@ -9,6 +9,7 @@
 // thread worked itself, read from the kernel's count of its processor time, sampled every
 // millisecond while it runs.
 
+#include "BenchMain.h"
 #include "BusyMachine.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
@@ -283,4 +284,4 @@ const bool besideLoadRegistered =
                                  ->Iterations(2)
                                  ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

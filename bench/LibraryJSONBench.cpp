@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "base/JSONParser.h"
 #include "base/ThreadPool.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/Manifest.h"
@@ -22,6 +23,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -39,6 +41,12 @@ const std::string& fileBytes(int count) {
     if (found == made.end())
         found = made.emplace(count, roza::manifestText(roza::bench::generatedLibrary(count), true)).first;
     return found->second;
+}
+
+long long threadProcessorNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void bareSimdjsonParse(benchmark::State& state) {
@@ -77,21 +85,26 @@ void bareSimdjsonStretches(benchmark::State& state) {
     constexpr std::size_t kRunners = roza::kListReadingThreads;
     std::vector<simdjson::dom::parser> parsers(kRunners);
     for (auto _ : state) {
-        timeRound(
-            "bare stretches", state.range(0),
-            [&] {
-                std::atomic<std::size_t> next{0};
-                std::atomic<bool> failed{false};
-                roza::ThreadPool::userInitiated().parallelFor(kRunners, [&](std::size_t runner) {
-                    for (std::size_t at; (at = next.fetch_add(1)) < stretches.size();) {
-                        simdjson::dom::element document;
-                        if (parsers[runner].parse(stretches[at]).get(document)) failed = true;
-                        benchmark::DoNotOptimize(document);
-                    }
-                });
-                if (failed) state.SkipWithError("parse failed");
-            },
-            [] { roza::ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(10)); });
+        // Each runner's own processor time, read on its thread: the process's clock counts another
+        // thread's time only once the scheduler has accounted it (when the thread sleeps, or at a
+        // tick), and the pool's runner, just done, may not have slept yet: the fastest rounds were
+        // then the caller's share alone.
+        std::atomic<long long> processorNs{0};
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        const double start = wallMs();
+        roza::ThreadPool::userInitiated().parallelFor(kRunners, [&](std::size_t runner) {
+            const long long before = threadProcessorNs();
+            for (std::size_t at; (at = next.fetch_add(1)) < stretches.size();) {
+                simdjson::dom::element document;
+                if (parsers[runner].parse(stretches[at]).get(document)) failed = true;
+                benchmark::DoNotOptimize(document);
+            }
+            processorNs += threadProcessorNs() - before;
+        });
+        const double ms = wallMs() - start;
+        if (failed) state.SkipWithError("parse failed");
+        noteRound("bare stretches", state.range(0), ms, double(processorNs.load()) / 1e6);
     }
 }
 
@@ -194,7 +207,7 @@ BENCHMARK(manifestToText)->Apply(itemCounts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     // The reading's processor time is judged beside the bare parse's, which runs on one thread: the
     // reading may spend some more in all on its threads for its wall time, but not much more.
     for (long count : {10000L, 100000L, 1000000L}) {

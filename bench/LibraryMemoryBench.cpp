@@ -6,6 +6,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/LibraryQuery.h"
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     bench->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
     if (roza::bench::millionAsked()) bench->Arg(1000000);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

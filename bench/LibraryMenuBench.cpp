@@ -3,6 +3,7 @@
 // reading a library of 10,000 and of 100,000 items. The reference beside it is one look at every folder on the disk,
 // which is what the menu would cost if it asked the disk itself (without the stalled one, which would never end).
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "ScratchFolder.h"
@@ -94,4 +95,4 @@ BENCHMARK(MenuEntries)->Apply(bench::itemCounts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

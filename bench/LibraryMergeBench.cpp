@@ -8,6 +8,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "BenchMain.h"
 #include "cloud/LibraryArchive.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
@@ -122,7 +123,7 @@ BENCHMARK(restoreFromFolder)->Iterations(2)->Unit(benchmark::kMillisecond)->UseR
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     for (long count : {10000L, 100000L, 1000000L}) {
         if (count == 100000) judgeStep("library-merge", "the already-here pass", "pass", count, 200);
         printBeside("library-merge", "the already-here pass", "pass", "bare", "one bare parse of both lists", count, 7,

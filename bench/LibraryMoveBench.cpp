@@ -4,6 +4,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryMove.h"
@@ -121,4 +122,4 @@ void moveBesideCopy(benchmark::State& state) {
 BENCHMARK(walkBesideNftw)->Apply(roza::bench::itemCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(moveBesideCopy)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // from pictures, palettes): building the index, one typed query (one word, two words, a misspelt
 // word, a colour word), and for the same words an SQLite FTS5 prefix query over the same texts.
 
+#include "BenchMain.h"
 #include "Figures.h"
 
 #include "base/Calendar.h"
@@ -342,4 +343,4 @@ BENCHMARK(BM_FtsMisspelt)->Arg(10000)->Arg(100000)->Iterations(300)->Unit(benchm
 BENCHMARK(BM_QueryColourWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FtsColourWord)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

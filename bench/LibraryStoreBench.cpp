@@ -6,6 +6,7 @@
 // write and fsync of them.
 
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "library/LibraryLine.h"
@@ -107,7 +108,7 @@ BENCHMARK(patchOneItem)->Apply(itemCounts)->Unit(benchmark::kMillisecond)->UseRe
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     for (long count : {10000L, 100000L, 1000000L})
         printBeside("library-store", "one field of one item through updateItems", "patch", "bare",
                     "one bare parse plus one write and fsync of the same bytes", count, 3);

@@ -3,6 +3,7 @@
 // 10,000 and of 100,000 items. The reference beside it is a bare column of 200 rows of two plain labels each, laid out
 // at the same width: the floor of any list drawn with widgets.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "ScratchFolder.h"
@@ -110,4 +111,4 @@ BENCHMARK(LibraryPane)->Apply(bench::itemCounts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

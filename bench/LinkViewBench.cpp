@@ -6,6 +6,7 @@
 // guard and proxy, as in the web page's snapshot runs.
 
 #include "base/WebAddress.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
@@ -143,4 +144,4 @@ BENCHMARK(BM_TwentyOpensAndCloses)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

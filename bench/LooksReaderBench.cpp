@@ -3,6 +3,7 @@
 // 250 ms a question; the aim is under 20 ms. Reading the same table back from a looks file is timed
 // beside it.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "intake/LooksReader.h"
 
@@ -52,4 +53,4 @@ BENCHMARK(BM_readPrintFile)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // copying the live items once), and one relay round trip, a line in to its line out, through a bridge
 // on the loopback address (aim: at most 3 ms, beside a bare HTTP post of the same line).
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 
@@ -154,6 +155,6 @@ BENCHMARK(relay)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
     LinkPreviews::setWorker([](const fs::path&, const std::string&, bool) {});
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
 }

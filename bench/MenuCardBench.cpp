@@ -5,6 +5,7 @@
 // Run: build/bench/bench_MenuCardBench
 
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/FrostBackdrop.h"
@@ -104,4 +105,4 @@ BENCHMARK(menuCard)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->It
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 // of the library, so no library is loaded.
 // Run: build/bench/bench_NotchBench
 
+#include "BenchMain.h"
 #include "kit/KitTimers.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchWindow.h"
@@ -99,4 +100,4 @@ BENCHMARK(approachSamples)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 // write and rename of the same bytes (aim at most 1.2x, and 3x its processor time). Run:
 // build/bench/bench_OneChangeBench
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "ScratchFolder.h"
@@ -179,4 +180,4 @@ BENCHMARK(Paths)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond)->Itera
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

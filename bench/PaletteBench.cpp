@@ -2,6 +2,7 @@
 // run of the window's search index, over 10,000 and 100,000 items (aim: under 8 ms at 100,000, so
 // typing never drops a frame); and the recent list over 50 ids (aim: under 50 µs).
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "UI/Palette/plain/PaletteRules.h"
@@ -51,4 +52,4 @@ BENCHMARK(PaletteRecent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

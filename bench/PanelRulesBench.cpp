@@ -3,6 +3,7 @@
 // and a comment added to three picked items, from addComment to the reloaded reading that shows it
 // (aim under 150 ms at 10,000) in a settled library.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
@@ -129,4 +130,4 @@ BENCHMARK(CommentToThreePicked)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

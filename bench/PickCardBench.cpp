@@ -2,6 +2,7 @@
 // list in the board find, places the card under its field and paints it once. The budget is 30 ms
 // a keystroke.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/pick/BoardFind.h"
@@ -53,7 +54,7 @@ BENCHMARK(KeystrokeWithCard)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     roza::qtApp();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,7 @@
 // alone. A frame at 60 Hz has 16.7 ms for everything.
 // Run: build/bench/bench_ProgressiveBlurBench
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "UI/Grid/ProgressiveBlur.h"
 
@@ -92,4 +93,4 @@ BENCHMARK(LevelBlur)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

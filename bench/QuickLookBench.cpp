@@ -7,6 +7,7 @@
 // Run: build/bench/bench_QuickLookBench
 #include "base/Allocator.h"
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
@@ -399,7 +400,7 @@ int main(int argc, char** argv) {
     setenv("QT_SCALE_FACTOR", "2", 0);
     setenv("ROZA_THUMB_CACHE_MB", "0", 0);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

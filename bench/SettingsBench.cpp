@@ -3,6 +3,7 @@
 // no library items, so no item count enters these figures.
 
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "prefs/Prefs.h"
 #include "support/QtApp.h"
@@ -83,4 +84,4 @@ BENCHMARK(tabSwitch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 // Run: build/bench/bench_ShelfBench
 
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
 #include "UI/Shelf/plain/ShelfModel.h"
@@ -137,4 +138,4 @@ BENCHMARK(paintCardAfterAChange)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

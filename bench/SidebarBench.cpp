@@ -3,6 +3,7 @@
 // lines and one full paint of the column with 500 boards in 20 groups (aim under 2 ms), a scroll frame
 // of it (aim under 8 ms, so 120 Hz holds), and measuring a title that the width cache holds.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "support/QtApp.h"
@@ -124,4 +125,4 @@ BENCHMARK(CachedTitleMeasure)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // and 100,000 items; and moving 1,000 items onto a board (aim under 150 ms at 100,000), beside one
 // read and save of the same library: the move is that one library write.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 #include "ScratchFolder.h"
@@ -121,4 +122,4 @@ BENCHMARK(MoveItems)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->It
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "FolderBridge.h"
 #include "library/JournalLines.h"
@@ -259,4 +260,4 @@ BENCHMARK(ApplyTenThousandChanged)
 BENCHMARK(ApplyNothingNew)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApplyNothingNewPlannedInFull)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadJournal)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -116,4 +117,4 @@ void FindSyncedLibraries(benchmark::State& state) {
 
 BENCHMARK(OpenSaved)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindSyncedLibraries)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

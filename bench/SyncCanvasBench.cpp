@@ -5,6 +5,7 @@
 
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
 #include "Figures.h"
@@ -115,4 +116,4 @@ void WriteCanvasesAfterOtherChanges(benchmark::State& state) { writeCanvases(sta
 
 BENCHMARK(WriteUnchangedCanvases)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteCanvasesAfterOtherChanges)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 // idle turn for a step a person takes, or at once; and what turning sync on would
 // upload, summed over the library's items, at 10,000 and 100,000 items (the reference: 1 ms per 10,000).
 
+#include "BenchMain.h"
 #include "support/QtApp.h"
 
 #include "base/Files.h"
@@ -245,4 +246,4 @@ BENCHMARK(uploadSize)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

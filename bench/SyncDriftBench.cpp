@@ -5,6 +5,7 @@
 // a change on the pretend cloud, 1 ms through the folder engine, 5 ms on the loopback store, an idle
 // fetch of one request.
 
+#include "BenchMain.h"
 #include "Figures.h"
 
 #include "base/Digest.h"
@@ -137,6 +138,6 @@ BENCHMARK(driftThroughEveryTransport)->Arg(1000)->Arg(10000)->Iterations(1)->Uni
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
 }

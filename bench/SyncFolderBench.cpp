@@ -10,6 +10,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Lzfse.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncNotes.h"
@@ -258,7 +259,7 @@ void printWithin(const char* what, const std::string& step, long count, double a
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     printPerChange("three engines post, read and confirm 2,000 changes", "exchange", 2000, 0.5);
     std::printf("[folder]   beside cp -r of the mailbox: %.1f ms\n", figure("cp of the mailbox", 2000));
     printWithin("readOthers of 20 notes changing 10,000 items", "readOthers", 10000, 250, "cp of the notes");

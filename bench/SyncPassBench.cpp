@@ -7,6 +7,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "FolderBridge.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -159,4 +160,4 @@ BENCHMARK(PassTakingInChangesFromElsewhere)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

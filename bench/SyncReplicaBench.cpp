@@ -3,6 +3,7 @@
 // library-sized ones run at 10,000 and 100,000 items, and 1,000,000 when ROZA_BENCH_MILLION asks.
 
 #include "base/Text.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "sync/SyncNotes.h"
 #include "sync/SyncReplica.h"
@@ -226,4 +227,4 @@ BENCHMARK(BuildView)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(ViewDigest)->Apply(bench::itemCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(MakeNotes)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadNotes)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

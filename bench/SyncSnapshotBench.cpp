@@ -7,6 +7,7 @@
 // their references at the end.
 
 #include "base/Lzfse.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "selftest/groups/SyncGroup.h"
 #include "sync/SyncSnapshot.h"
@@ -175,7 +176,7 @@ void printFigures() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     printFigures();
     benchmark::Shutdown();
 }

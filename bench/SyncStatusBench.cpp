@@ -6,6 +6,7 @@
 // 100,000 in 150 ms or less.
 
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "model/plain/SyncStatusWords.h"
 #include "platform/GoogleDrive.h"
@@ -178,4 +179,4 @@ BENCHMARK(planJoin)->Apply(planJoinSizes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

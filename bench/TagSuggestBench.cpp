@@ -5,6 +5,7 @@
 // tags flyout's ranking of 2,000 tags for one keystroke (aim under 1 ms). Each figure is printed beside
 // its aim as a counter.
 
+#include "BenchMain.h"
 #include "Figures.h"
 #include "library/LibraryStore.h"
 #include "library/ManifestText.h"
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     benchmark::Shutdown();
     fs::remove_all(home);
     return 0;

@@ -4,6 +4,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "intake/SaveThumbnails.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
@@ -108,7 +109,7 @@ BENCHMARK(BM_Vipsthumbnail)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     fixture();
-    benchmark::RunSpecifiedBenchmarks();
+    roza::bench::runBenchmarks();
     if (roza_seconds > 0 && vips_seconds > 0)
         std::printf("200 thumbnails of 12-megapixel JPEGs: Roza %.2f s, vipsthumbnail %.2f s, ratio %.2f\n",
                     roza_seconds, vips_seconds, roza_seconds / vips_seconds);

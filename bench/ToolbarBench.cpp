@@ -5,6 +5,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Toolbar/LibraryHeader.h"
@@ -109,4 +110,4 @@ BENCHMARK(sortPick)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Ite
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // source text in the scanner's grammar (aim under 300 µs), and laying out and painting the 720-point
 // shortcuts card at scale 2 (aim under 6 ms), beside the whole sheet card with its shadow.
 
+#include "BenchMain.h"
 #include "support/QtApp.h"
 #include "UI/Screens/plain/Shortcuts.h"
 #include "UI/Screens/ShortcutsCard.h"
@@ -131,4 +132,4 @@ BENCHMARK(shortcutsSheetCardMadeAndPainted)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

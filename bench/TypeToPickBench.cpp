@@ -2,6 +2,7 @@
 // of "tag " and a number (counts 0 to 36), for each query of a typing run including a typo. The
 // budget is 30 ms a list on average.
 
+#include "BenchMain.h"
 #include "library/TypeToPick.h"
 
 #include <benchmark/benchmark.h>
@@ -47,4 +48,4 @@ BENCHMARK(BoardList)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "../tests/support/MinisignSigner.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "BenchMain.h"
 #include "Figures.h"
 #include "platform/CrashLog.h"
 #include "updates/Diagnostics.h"
@@ -116,4 +117,4 @@ BENCHMARK(manifestOffer)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

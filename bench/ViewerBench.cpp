@@ -3,6 +3,7 @@
 // offscreen window (aim under 16 ms), and one frame of the canvas at 800 % (aim under 4 ms).
 // Run: build/bench/bench_ViewerBench
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/FullView/FullCanvasModel.h"
@@ -128,4 +129,4 @@ BENCHMARK(canvasFrameAtEight)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

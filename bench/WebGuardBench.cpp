@@ -12,6 +12,7 @@
 // the server and back, with no parsing and no decision: what a proxy costs that makes the client
 // connect for every request.
 
+#include "BenchMain.h"
 #include "platform/WebGuardProxy.h"
 #include "support/QtApp.h"
 #include "support/RawExchange.h"
@@ -210,4 +211,4 @@ BENCHMARK(BM_WarmPageLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iter
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

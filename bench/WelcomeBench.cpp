@@ -2,6 +2,7 @@
 // reading the chat bubble's SVG path data, and breaking 100 chips into rows.
 
 #include "base/Digest.h"
+#include "BenchMain.h"
 #include "kit/plain/FlowRows.h"
 #include "kit/plain/SVGPath.h"
 #include "kit/ShortcutsState.h"
@@ -89,4 +90,4 @@ BENCHMARK(hundredChipsInRows)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();

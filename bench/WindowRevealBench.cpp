@@ -4,6 +4,7 @@
 
 #include "app/LaunchReveal.h"
 #include "app/MainWindow.h"
+#include "BenchMain.h"
 #include "desktop/QtMainActor.h"
 #include "GeneratedLibrary.h"
 #include "library/LibraryStore.h"
@@ -69,4 +70,4 @@ void revealWindow(benchmark::State& state) {
 
 BENCHMARK(revealWindow)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK_MAIN();
+ROZA_BENCHMARK_MAIN();
