@@ -33,9 +33,11 @@ std::string_view buildKind() {
 }
 
 void printLine(std::string_view text) {
+    // The line and its end in one write: another thread's output can fall between two.
+    std::string line(text);
+    line.push_back('\n');
     std::lock_guard guard(outputLock);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <string>
 
 namespace roza {
 
@@ -65,9 +66,12 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");
 
-    // Said for every reading, the launch's and each one after a change.
-    std::cout << "[startup] library read " << readMilliseconds << "ms, " << reading.manifest().items.size()
-              << " items, search words " << indexMillis << "ms" << std::endl;
+    // Said for every reading, the launch's and each one after a change; in one write, as this runs on
+    // the pool, beside lines other threads write whole.
+    const std::string line = "[startup] library read " + std::to_string(readMilliseconds) + "ms, " +
+                             std::to_string(reading.manifest().items.size()) + " items, search words " +
+                             std::to_string(indexMillis) + "ms\n";
+    std::cout << line << std::flush;
     return query;
 }
 
