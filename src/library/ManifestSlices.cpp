@@ -55,10 +55,12 @@ public:
     // `into` made a `[` and [offset, offset + length) after it. Its bytes are written over where
     // they lie rather than emptied first: a buffer that read a stretch about as long before has only
     // the few bytes it grows by filled in before they are read over.
+    // The room a buffer needs for `length` bytes bracketed: the `[`, the bytes, the `]` the entries
+    // end in and the parser's padding, without which the parse would grow it by a copy of them.
+    static std::size_t bracketedRoom(std::size_t length) { return 1 + length + 1 + JSONParser::padding(); }
+
     bool bracketed(std::uint64_t offset, std::size_t length, std::string& into) const {
-        // Room for the `]` the entries end in and the parser's padding too: the parse would grow a
-        // buffer without them, copying the stretch.
-        into.reserve(1 + length + 1 + JSONParser::padding());
+        into.reserve(bracketedRoom(length));
         into.resize(1 + length);
         into[0] = '[';
         return copy(offset, length, into.data() + 1);
@@ -460,7 +462,7 @@ public:
         for (std::size_t made = 0; made < kListReadingThreads; ++made) {
             auto reader = std::make_unique<SliceReader>();
             reader->parser.makeRoomFor(room);
-            reader->text.reserve(1 + room + 1 + JSONParser::padding());
+            reader->text.reserve(ListBytes::bracketedRoom(room));
             idle_.push_back(std::move(reader));
         }
     }
