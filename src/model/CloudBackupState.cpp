@@ -6,6 +6,8 @@
 #include "cloud/BackupPlaces.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/Toasts.h"
 #include "library/LibraryActionError.h"
@@ -762,6 +764,20 @@ CloudBackupRules::Status CloudBackupState::status() {
 }
 
 CloudBackupState::Words CloudBackupState::buttonWords() { return cardWords(status(), now()); }
+
+MenuItem CloudBackupState::menuItem(QWidget* anchor) {
+    const MenuRow row = menuRow(status(), now());
+    MenuItem item(QString::fromStdString(row.title));
+    item.icon = IconDrawing::cloud();
+    item.isEnabled = row.enabled;
+    if (row.enabled)
+        item.action = [self = QPointer<CloudBackupState>(this), from = QPointer<QWidget>(anchor)] {
+            if (self) self->backUpNow(from);
+        };
+    if (row.value) item.value = QString::fromStdString(*row.value);
+    if (row.fresh) item.valueColor = Colours::green11;
+    return item;
+}
 
 std::string CloudBackupState::cardSummary() { return CloudBackupRules::cardSummary(status()); }
 

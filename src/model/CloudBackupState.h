@@ -7,6 +7,7 @@
 // the run itself.
 
 #include "base/JSONValue.h"
+#include "kit/menu/MenuEntry.h"
 #include "kit/pick/FolderPanel.h"
 #include "library/CancelFlag.h"
 #include "model/plain/CloudBackupRules.h"
@@ -103,6 +104,10 @@ public:
     bool needsBackup();
     bool showsNudge();
     Words buttonWords();
+    // One backup row for a menu (the "cloud" glyph; CloudBackupRules::menuRow's title, value and greyed
+    // state); choosing it backs up now from `anchor`, or turns backup on. It holds the state and the
+    // window weakly. The backup flow's checks compare its value with the progress words.
+    MenuItem menuItem(QWidget* anchor);
     // The settings card's line under its switch, and its "Last backup" value.
     std::string cardSummary();
     CloudBackupRules::Detail cardDetail();
