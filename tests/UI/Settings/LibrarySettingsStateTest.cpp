@@ -105,6 +105,23 @@ TEST_F(LibrarySettingsStateTest, TheListKeepsTheCurrentLibraryFirstAndEachFolder
     EXPECT_EQ(choices[1], (LibraryChoice{"A", a, true, false, false}));
 }
 
+// The list never looks at a disk itself: a folder not yet asked about counts as there, and once the
+// folder-presence cache answers that it is gone, the tab's row says "Missing" and offers only to
+// remove it.
+TEST_F(LibrarySettingsStateTest, AFolderFoundGoneShowsAsMissingOnceTheCacheAnswers) {
+    showLibrary({});
+    LibrarySwitcher::folderExists = nullptr; // the cache, as the program reads it
+    const fs::path gone = home / ("Gone " + uuidString());
+    model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("Gone"), gone.string())}));
+    LibraryTab tab(*settings);
+    ASSERT_EQ(tab.list()->rows().size(), 2u);
+    ASSERT_TRUE(until([&] { return tab.list()->rows().size() == 2 && !tab.list()->rows()[1].choice.exists; }));
+    const LibraryList::Row& row = tab.list()->rows()[1];
+    EXPECT_EQ(row.badges, QStringList{"Missing"});
+    EXPECT_EQ(titles(library().menuEntries(row.choice, false)),
+              (std::vector<std::string>{"Show in Folder", "Remove from list"}));
+}
+
 TEST_F(LibrarySettingsStateTest, TheRowMenusFollowTheLibrarysState) {
     const fs::path current = showLibrary({});
     const LibraryChoice here{"lib", current, true, true, false};
