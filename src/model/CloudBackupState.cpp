@@ -46,11 +46,6 @@ constexpr int kSearchLookMilliseconds = 100;
 constexpr int kUploadLookMilliseconds = 1000;
 constexpr double kRoomMeasureSeconds = 60;
 
-void backupLog(const std::string& line) {
-    std::printf("[backup] %s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 std::string pathText(const fs::path& path) { return CloudBackup::standardized(path).string(); }
 
 // The machine's name, read once: the card's line asks for it on every redraw.
@@ -60,6 +55,11 @@ const std::string& thisMachine() {
 }
 
 } // namespace
+
+void backupLog(const std::string& line) {
+    std::printf("[backup] %s\n", line.c_str());
+    std::fflush(stdout);
+}
 
 CloudBackupState::CloudBackupState() {
     clock = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
@@ -405,16 +405,18 @@ void CloudBackupState::turnOn(QWidget* anchor, bool fromNudge) {
     });
 }
 
-void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> answer) {
+void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> answer, bool quiet) {
     const MacPrivacy::Need need = MacPrivacy::needFor(folder, Places::homeFollowingOverride());
     QPointer<CloudBackupState> self(this);
-    const auto settle = [self, need, answer](GoogleDrive::Access access) {
+    const auto settle = [self, need, answer, quiet](GoogleDrive::Access access) {
         if (!self) return answer(false);
         // Still no answer: the run that follows says what it meets.
         if (access == GoogleDrive::Access::asking) return answer(true);
         self->bump();
         if (access == GoogleDrive::Access::allowed) return answer(true);
-        Toasts::shared().show(MacPrivacy::notAllowedText(need.name, need.pane), Tone::error, std::string("Got it"), 10);
+        if (!quiet)
+            Toasts::shared().show(MacPrivacy::notAllowedText(need.name, need.pane), Tone::error, std::string("Got it"),
+                                  10);
         answer(false);
     };
     GoogleDrive::access(folder, 0.5, false, [folder, need, settle](GoogleDrive::Access access) {
@@ -900,8 +902,9 @@ void CloudBackupState::findBackupToRestore(std::function<void(std::optional<Clou
     waitForSearch(kSearchLooks, [self, offer] {
         if (!self) return;
         if ((self->backups_ && !self->backups_->empty()) || self->notAllowed_.empty()) return offer();
-        // Nothing found, and places this program may not read: each is looked into again (and named
-        // when it still refuses), then the search runs once more.
+        // Nothing found, and places this program may not read: each is looked into again, then the
+        // search runs once more. One still refused is named by the restore that asked, in its own
+        // window, once: not here as well.
         self->allowEach(self->notAllowed_, [self, offer] {
             if (!self) return;
             self->beginSearch();
@@ -915,9 +918,12 @@ void CloudBackupState::allowEach(std::vector<CloudBackup::Place> places, std::fu
     const Path folder = places.front().url;
     places.erase(places.begin());
     QPointer<CloudBackupState> self(this);
-    allowPlace(folder, [self, places = std::move(places), then = std::move(then)](bool) mutable {
-        if (self) self->allowEach(std::move(places), std::move(then));
-    });
+    allowPlace(
+        folder,
+        [self, places = std::move(places), then = std::move(then)](bool) mutable {
+            if (self) self->allowEach(std::move(places), std::move(then));
+        },
+        true);
 }
 
 std::string CloudBackupState::restoreSearchText() {

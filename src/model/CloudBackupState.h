@@ -32,6 +32,10 @@ namespace roza {
 class AppModel;
 class Prefs;
 
+// A line of the backup log on standard output, "[backup] " and the line: the backup state's choices
+// and the restore's unread files.
+void backupLog(const std::string& line);
+
 class CloudBackupState : public QObject {
     Q_OBJECT
 public:
@@ -66,9 +70,9 @@ public:
     void turnOn(QWidget* anchor, bool fromNudge);
     // Whether the program may use a place folder now: the folder is listed and its answer waited for,
     // half a second, or for a folder of the kind a system guards up to 120 s. One the system keeps the
-    // program out of is named in a notice: false. No answer by then is a slow disk: true, and the run
-    // says what it meets.
-    void allowPlace(const Path& folder, std::function<void(bool allowed)> answer);
+    // program out of is false, and named in a notice unless `quiet` (the restore names it in the
+    // window it was asked from). No answer by then is a slow disk: true, and the run says what it meets.
+    void allowPlace(const Path& folder, std::function<void(bool allowed)> answer, bool quiet = false);
 
     // --- the upload watch ---
     // Follows the copied files until the cloud holds them all, one look a second at no more than 200
@@ -149,7 +153,7 @@ public:
     // Starts a search now unless one runs; false when one was running.
     bool beginSearch();
     // The backup to restore into the open library, after a fresh search (waited for at most 30 s);
-    // none when there is none.
+    // none when there is none. The places still kept out are in notAllowed, for the caller to name.
     void findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer);
     // The restore row's line; it never starts a search.
     std::string restoreSearchText();
@@ -190,7 +194,7 @@ private:
     void placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found);
     void endSearch();
     void waitForSearch(int looksLeft, std::function<void()> then);
-    // Runs the permission flow for each place in turn, then `then`.
+    // Runs the permission flow for each place in turn, naming none, then `then`.
     void allowEach(std::vector<CloudBackup::Place> places, std::function<void()> then);
     // One poll of a watch: `total` counts the watched list as the watch began, `list` is what the poll
     // before left waiting.

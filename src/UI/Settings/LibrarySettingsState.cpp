@@ -31,8 +31,6 @@
 
 #include <QTimer>
 
-#include <cstdio>
-
 namespace roza {
 
 namespace fs = std::filesystem;
@@ -589,8 +587,7 @@ void LibrarySettingsState::finishRestore(const Summary& summary) {
     if (summary.failed > 0) {
         std::string titles;
         for (const std::string& title : summary.failedTitles) titles += (titles.empty() ? "" : " | ") + title;
-        std::printf("[backup] \u2717 restore: couldn't read %s\n", titles.c_str());
-        std::fflush(stdout);
+        backupLog("\u2717 restore: couldn't read " + titles);
     }
     lastCloudRestore_ = words;
     lastCloudRestoreFailed_ = summary.failed > 0;

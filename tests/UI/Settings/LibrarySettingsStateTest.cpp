@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "cloud/ArchiveJob.h"
 #include "cloud/ArchiveTexts.h"
+#include "cloud/BackupPlaces.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 namespace roza {
 namespace {
@@ -521,6 +523,42 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.restoreRow()->statusLine(), QStringLiteral("Getting ready…"));
     library().pretendJob(std::nullopt);
     cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+}
+
+// A restore that finds nothing because this program may not read the backup place names that place
+// once, on the settings window it was asked from, and not on the main window's notices as well.
+TEST_F(LibrarySettingsStateTest, ARestoreKeptOutOfItsPlaceSaysSoOnce) {
+    showLibrary({});
+    CloudBackupState& cloud = CloudBackupState::shared();
+    cloud.attach(*model);
+    const fs::path place = home / "Nextcloud";
+    fs::create_directories(place);
+    cloud.setPlace(place, CloudBackup::Keep::latest);
+    CloudBackupCard card(*settings, library(), cloud);
+    ASSERT_TRUE(until([&] { return !cloud.isLooking(); })) << "the search the card's showing began";
+    const auto readable = CloudBackupState::mayRead();
+    CloudBackupState::mayRead() = [](const fs::path&) { return false; };
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    const std::string named = CloudBackup::privacyText(place);
+    // The main window's error notices, as ids: any new one is a second notice of the refusal.
+    const auto errorsOnMain = [] {
+        std::set<std::string> ids;
+        for (const Toasts::Toast& toast : Toasts::shared().stack())
+            if (toast.tone == Toasts::Tone::error) ids.insert(toast.id);
+        return ids;
+    };
+    const std::set<std::string> before = errorsOnMain();
+    card.findAndRestore();
+    const bool ended = until([&] { return !card.finding() && !toastTexts().empty(); });
+    CloudBackupState::mayRead() = readable;
+    GoogleDrive::listingProbe() = probe;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{named});
+    EXPECT_EQ(errorsOnMain(), before) << "told on the main window too";
+    EXPECT_FALSE(library().job());
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    until([&] { return !cloud.isRefreshingPlaces(); });
 }
 
 // A watched upload's row: its title follows what the service says, its line what was sent.
