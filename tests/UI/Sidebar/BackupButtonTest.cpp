@@ -24,6 +24,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -231,21 +232,27 @@ TEST_F(BackupButtonSyncTest, TheOpenCardIsDrawnAgainAsTheBackupMovesOn) {
     ASSERT_TRUE(MenuController::shared().isOpen());
     const std::shared_ptr<MenuLevel> card = MenuController::shared().levels().front();
     ASSERT_TRUE(card->panel);
-    struct PaintCount : QObject {
-        int paints = 0;
+    // The button is taken from under the card's foot: drawn again as it changes, it would draw that
+    // corner of the card again with it, and the card's bar would then ask for its own frames.
+    button->move(320, 20);
+    // What of the card is drawn again.
+    struct DrawnAgain : QObject {
+        QRegion drawn;
         bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++paints;
+            if (event->type() == QEvent::Paint) drawn += static_cast<QPaintEvent*>(event)->region();
             return false;
         }
     } count;
     card->panel->installEventFilter(&count);
+    // The middle of the status block, in the card's panel.
+    const QPoint block = card->panel->mapFromGlobal(card->rowFrame(0).center().toPoint());
     // The card has come in and drawn itself; nothing else asks it to draw.
     ASSERT_TRUE(spinUntil([&] { return !card->shownMoving(FrameClock::now()); }));
     spinFor(200);
-    count.paints = 0;
+    count.drawn = QRegion();
     stage("full");
     ASSERT_TRUE(MenuController::shared().isOpen()) << "the need is still running: the card stays";
-    EXPECT_TRUE(spinUntil([&] { return count.paints > 0; }, 20000)) << "the card kept what it first drew";
+    EXPECT_TRUE(spinUntil([&] { return count.drawn.contains(block); }, 20000)) << "the card kept what it first drew";
     const auto* hero = std::get_if<MenuEntry::Custom>(&card->entries().front().value);
     ASSERT_TRUE(hero && hero->view);
     const auto words = backup.buttonWords();
