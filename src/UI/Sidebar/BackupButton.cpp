@@ -327,6 +327,9 @@ void openSettingsAt(const std::string& anchor) {
     if (SettingsWindow* window = SettingsWindow::open(SettingsTab::library)) window->settings().reveal(anchor, true);
 }
 
+// The backup card closes the library tab, below the fold of a window of ordinary height: the row that
+// names the backup's settings brings that card into view and lights it, as "Sync and backup settings"
+// does for sync, rather than leaving the person at the top of the tab.
 void openBackupSettings() { openSettingsAt("cloudBackup"); }
 
 } // namespace
