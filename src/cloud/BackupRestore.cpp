@@ -65,7 +65,7 @@ LibraryArchive::MergePlan restoreSource(const fs::path& backup, const std::optio
                                         const fs::path& library) {
     FolderSource source = checkedSource(backup, day, library);
     ArchiveJob::Claim job;
-    return LibraryArchive::planFromSource(source, library);
+    return LibraryArchive::planFromSource(source, library, job.cancel());
 }
 
 LibraryArchive::ImportSummary restore(const fs::path& backup, const std::optional<std::string>& day,

@@ -18,7 +18,8 @@ namespace roza::CloudBackup {
 // without a readable date last.
 std::vector<Found> findBackups(const std::vector<Place>& places);
 
-// The plan of restoring the backup (and day) into the library. Writes nothing. Throws LibraryActionError.
+// The plan of restoring the backup (and day) into the library, as the archive job: ArchiveJob::stop
+// stops it ("Stopped."). Writes nothing. Throws LibraryActionError.
 LibraryArchive::MergePlan restoreSource(const std::filesystem::path& backup, const std::optional<std::string>& day,
                                         const std::filesystem::path& library);
 // Restores it. Throws LibraryActionError.

@@ -649,19 +649,25 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
             std::vector<char> whole(end - begin, 0);
             std::atomic<std::int64_t> doneFiles{0}, doneBytes{0};
             std::atomic<bool> stopped{false};
-            // Progress is told on the run's own thread, as the run's callers expect: the batch's first
-            // file before any copy starts (the pool's threads may take every file of the batch before
-            // the run's own thread takes one), then each file that thread takes.
+            // Progress is told on the run's own thread, as the run's callers expect, one step for each
+            // file in the list's order: the batch's first file before any copy starts (the pool's
+            // threads may take every file of the batch before the run's own thread takes one); as that
+            // thread takes a file, that file and those the pool's threads took before it; after the
+            // batch, those they took since.
             report({outcome.copiedBytes, needed, copiedSoFar, totalFiles, copyList[begin]});
+            std::size_t told = 1; // the batch's files named so far, counted on the run's own thread only
+            const auto tellUpTo = [&](std::size_t last) {
+                for (; told <= last; ++told)
+                    report({outcome.copiedBytes + doneBytes.load(), needed, copiedSoFar + doneFiles.load(), totalFiles,
+                            copyList[begin + told]});
+            };
             const auto copyBatch = [&](std::size_t i, bool caller) {
                 if (stopped.load() || stop.isSet()) {
                     stopped = true;
                     return;
                 }
                 copies[i].name = copyList[begin + i];
-                if (caller && i > 0)
-                    report({outcome.copiedBytes + doneBytes.load(), needed, copiedSoFar + doneFiles.load(), totalFiles,
-                            copies[i].name});
+                if (caller) tellUpTo(i);
                 whole[i] = copyOne(copies[i]);
                 if (whole[i]) {
                     doneBytes += toCopy.at(copies[i].name).size;
@@ -674,6 +680,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 for (Waiting& waiting : copies) release(waiting);
                 throw;
             }
+            if (!stopped) tellUpTo(copies.size() - 1); // a stopped run ends here, "Stopped."
             if (stop.isSet()) stopped = true; // a stop told while the batch's last files copied
             for (std::size_t i = 0; i < copies.size(); ++i)
                 if (whole[i]) {

@@ -36,6 +36,10 @@ namespace roza::LibraryArchive {
 
 namespace {
 
+// How many files a plan fingerprints between two looks at its stop flag: enough to keep every thread of
+// the pool busy, few enough that a stop is seen within a moment.
+constexpr std::size_t kPlanChunk = 512;
+
 std::string lastComponent(const std::string& path) { return fs::path(path).filename().string(); }
 
 // Removes the run's folder with everything in it when the run ends, however it ends.
@@ -440,13 +444,17 @@ void bringBoardLooks(const LibraryStore& library, const std::map<std::string, st
     }
 }
 
-MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
+MergePlan planFromSource(const ArchiveSource& source, const fs::path& library, const CancelFlag& cancel) {
+    const auto stopIfAsked = [&cancel] {
+        if (cancel.isSet()) throw LibraryActionError("Stopped.");
+    };
     KnownSetsAhead ahead(library); // while the source's list is read
     const ArchivedList list = [&] {
         JSONParser parser(JSONShape::manyValues);
         std::string bytes = source.readList();
         return parseList(bytes, kCantReadThatText, parser);
     }();
+    stopIfAsked();
     const std::vector<const ArchivedItem*> live = liveEntries(list);
     MergePlan plan;
     plan.items = std::int64_t(live.size());
@@ -469,7 +477,15 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
         if (!live[at]->isLinkEntry() && (safeNames[at] = safeFileName(live[at]->file))) names.push_back(*safeNames[at]);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    const std::map<std::string, std::string> prints = source.fingerprints(names);
+    // Every file is read to be fingerprinted, minutes for a large source: a stop is seen between chunks.
+    std::map<std::string, std::string> prints;
+    for (std::size_t begin = 0; begin < names.size(); begin += kPlanChunk) {
+        stopIfAsked();
+        const auto from = names.begin() + std::ptrdiff_t(begin);
+        const auto to = from + std::ptrdiff_t(std::min(kPlanChunk, names.size() - begin));
+        prints.merge(source.fingerprints(std::vector<std::string>(from, to)));
+    }
+    stopIfAsked();
 
     // The sets grow as the walk goes, so a second copy within the source counts too.
     for (std::size_t at = 0; at < live.size(); ++at) {
@@ -487,7 +503,8 @@ MergePlan planFromSource(const ArchiveSource& source, const fs::path& library) {
 
 MergePlan planMerge(const std::string& sourcePath, const fs::path& library) {
     if (samePath(sourcePath, library.string())) throw LibraryActionError(std::string(kIntoItselfText));
-    return planFromSource(FolderSource(sourcePath), library);
+    const CancelFlag never;
+    return planFromSource(FolderSource(sourcePath), library, never);
 }
 
 ImportSummary importItems(const fs::path& library, const ArchiveSource& source, bool merging, const CancelFlag& cancel,

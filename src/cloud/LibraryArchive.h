@@ -99,9 +99,10 @@ void bringBoardLooks(const LibraryStore& library, const std::map<std::string, st
 
 // The plan of bringing the source into the library: its live items, how many are already here
 // (its own files fingerprinted, its copies of one file counted too) and the library's boards it
-// shares. Writes nothing. Throws LibraryActionError.
-MergePlan planFromSource(const ArchiveSource& source, const std::filesystem::path& library);
-// planFromSource for a folder, after refusing the open library itself.
+// shares. Writes nothing. Throws LibraryActionError; "Stopped." once `cancel` is raised, which it
+// looks at between its steps and every few hundred fingerprints.
+MergePlan planFromSource(const ArchiveSource& source, const std::filesystem::path& library, const CancelFlag& cancel);
+// planFromSource for a folder, after refusing the open library itself; nothing stops it.
 MergePlan planMerge(const std::string& sourcePath, const std::filesystem::path& library);
 
 // The run. The caller holds the archive job and passes its flag.

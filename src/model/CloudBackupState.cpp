@@ -6,6 +6,8 @@
 #include "cloud/BackupPlaces.h"
 #include "cloud/BackupRestore.h"
 #include "cloud/BackupRun.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/Toasts.h"
 #include "library/LibraryActionError.h"
@@ -44,11 +46,6 @@ constexpr int kSearchLookMilliseconds = 100;
 constexpr int kUploadLookMilliseconds = 1000;
 constexpr double kRoomMeasureSeconds = 60;
 
-void backupLog(const std::string& line) {
-    std::printf("[backup] %s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 std::string pathText(const fs::path& path) { return CloudBackup::standardized(path).string(); }
 
 // The machine's name, read once: the card's line asks for it on every redraw.
@@ -58,6 +55,11 @@ const std::string& thisMachine() {
 }
 
 } // namespace
+
+void backupLog(const std::string& line) {
+    std::printf("[backup] %s\n", line.c_str());
+    std::fflush(stdout);
+}
 
 CloudBackupState::CloudBackupState() {
     clock = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
@@ -403,16 +405,18 @@ void CloudBackupState::turnOn(QWidget* anchor, bool fromNudge) {
     });
 }
 
-void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> answer) {
+void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> answer, bool quiet) {
     const MacPrivacy::Need need = MacPrivacy::needFor(folder, Places::homeFollowingOverride());
     QPointer<CloudBackupState> self(this);
-    const auto settle = [self, need, answer](GoogleDrive::Access access) {
+    const auto settle = [self, need, answer, quiet](GoogleDrive::Access access) {
         if (!self) return answer(false);
         // Still no answer: the run that follows says what it meets.
         if (access == GoogleDrive::Access::asking) return answer(true);
         self->bump();
         if (access == GoogleDrive::Access::allowed) return answer(true);
-        Toasts::shared().show(MacPrivacy::notAllowedText(need.name, need.pane), Tone::error, std::string("Got it"), 10);
+        if (!quiet)
+            Toasts::shared().show(MacPrivacy::notAllowedText(need.name, need.pane), Tone::error, std::string("Got it"),
+                                  10);
         answer(false);
     };
     GoogleDrive::access(folder, 0.5, false, [folder, need, settle](GoogleDrive::Access access) {
@@ -763,6 +767,20 @@ CloudBackupRules::Status CloudBackupState::status() {
 
 CloudBackupState::Words CloudBackupState::buttonWords() { return cardWords(status(), now()); }
 
+MenuItem CloudBackupState::menuItem(QWidget* anchor) {
+    const MenuRow row = menuRow(status(), now());
+    MenuItem item(QString::fromStdString(row.title));
+    item.icon = IconDrawing::cloud();
+    item.isEnabled = row.enabled;
+    if (row.enabled)
+        item.action = [self = QPointer<CloudBackupState>(this), from = QPointer<QWidget>(anchor)] {
+            if (self) self->backUpNow(from);
+        };
+    if (row.value) item.value = QString::fromStdString(*row.value);
+    if (row.fresh) item.valueColor = Colours::green11;
+    return item;
+}
+
 std::string CloudBackupState::cardSummary() { return CloudBackupRules::cardSummary(status()); }
 
 CloudBackupRules::Detail CloudBackupState::cardDetail() { return CloudBackupRules::cardDetail(status(), now()); }
@@ -884,8 +902,9 @@ void CloudBackupState::findBackupToRestore(std::function<void(std::optional<Clou
     waitForSearch(kSearchLooks, [self, offer] {
         if (!self) return;
         if ((self->backups_ && !self->backups_->empty()) || self->notAllowed_.empty()) return offer();
-        // Nothing found, and places this program may not read: each is looked into again (and named
-        // when it still refuses), then the search runs once more.
+        // Nothing found, and places this program may not read: each is looked into again, then the
+        // search runs once more. One still refused is named by the restore that asked, in its own
+        // window, once: not here as well.
         self->allowEach(self->notAllowed_, [self, offer] {
             if (!self) return;
             self->beginSearch();
@@ -899,9 +918,12 @@ void CloudBackupState::allowEach(std::vector<CloudBackup::Place> places, std::fu
     const Path folder = places.front().url;
     places.erase(places.begin());
     QPointer<CloudBackupState> self(this);
-    allowPlace(folder, [self, places = std::move(places), then = std::move(then)](bool) mutable {
-        if (self) self->allowEach(std::move(places), std::move(then));
-    });
+    allowPlace(
+        folder,
+        [self, places = std::move(places), then = std::move(then)](bool) mutable {
+            if (self) self->allowEach(std::move(places), std::move(then));
+        },
+        true);
 }
 
 std::string CloudBackupState::restoreSearchText() {

@@ -7,6 +7,7 @@
 // the run itself.
 
 #include "base/JSONValue.h"
+#include "kit/menu/MenuEntry.h"
 #include "kit/pick/FolderPanel.h"
 #include "library/CancelFlag.h"
 #include "model/plain/CloudBackupRules.h"
@@ -30,6 +31,10 @@ namespace roza {
 
 class AppModel;
 class Prefs;
+
+// A line of the backup log on standard output, "[backup] " and the line: the backup state's choices
+// and the restore's unread files.
+void backupLog(const std::string& line);
 
 class CloudBackupState : public QObject {
     Q_OBJECT
@@ -65,9 +70,9 @@ public:
     void turnOn(QWidget* anchor, bool fromNudge);
     // Whether the program may use a place folder now: the folder is listed and its answer waited for,
     // half a second, or for a folder of the kind a system guards up to 120 s. One the system keeps the
-    // program out of is named in a notice: false. No answer by then is a slow disk: true, and the run
-    // says what it meets.
-    void allowPlace(const Path& folder, std::function<void(bool allowed)> answer);
+    // program out of is false, and named in a notice unless `quiet` (the restore names it in the
+    // window it was asked from). No answer by then is a slow disk: true, and the run says what it meets.
+    void allowPlace(const Path& folder, std::function<void(bool allowed)> answer, bool quiet = false);
 
     // --- the upload watch ---
     // Follows the copied files until the cloud holds them all, one look a second at no more than 200
@@ -103,6 +108,10 @@ public:
     bool needsBackup();
     bool showsNudge();
     Words buttonWords();
+    // One backup row for a menu (the "cloud" glyph; CloudBackupRules::menuRow's title, value and greyed
+    // state); choosing it backs up now from `anchor`, or turns backup on. It holds the state and the
+    // window weakly. The backup flow's checks compare its value with the progress words.
+    MenuItem menuItem(QWidget* anchor);
     // The settings card's line under its switch, and its "Last backup" value.
     std::string cardSummary();
     CloudBackupRules::Detail cardDetail();
@@ -144,7 +153,7 @@ public:
     // Starts a search now unless one runs; false when one was running.
     bool beginSearch();
     // The backup to restore into the open library, after a fresh search (waited for at most 30 s);
-    // none when there is none.
+    // none when there is none. The places still kept out are in notAllowed, for the caller to name.
     void findBackupToRestore(std::function<void(std::optional<CloudBackup::Found>)> answer);
     // The restore row's line; it never starts a search.
     std::string restoreSearchText();
@@ -185,7 +194,7 @@ private:
     void placeAnswered(const CloudBackup::Place& place, std::vector<CloudBackup::Found> found);
     void endSearch();
     void waitForSearch(int looksLeft, std::function<void()> then);
-    // Runs the permission flow for each place in turn, then `then`.
+    // Runs the permission flow for each place in turn, naming none, then `then`.
     void allowEach(std::vector<CloudBackup::Place> places, std::function<void()> then);
     // One poll of a watch: `total` counts the watched list as the watch began, `list` is what the poll
     // before left waiting.

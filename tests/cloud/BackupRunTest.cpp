@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -479,6 +480,7 @@ std::size_t openDescriptors() {
 
 // More than a few files are copied side by side and land together after one flush.
 TEST_F(BackupFixture, ALargeRunLandsEveryFileWithItsBytesTimeAndAttributesAndHoldsNothingOpen) {
+    const std::thread::id testThread = std::this_thread::get_id();
     for (int n = 0; n < 40; ++n) item("f" + std::to_string(100 + n) + ".png", std::string(n + 1, 'a' + n % 26));
     save();
     setModified(library.root / "files/f105.png", 1700000000);
@@ -490,7 +492,24 @@ TEST_F(BackupFixture, ALargeRunLandsEveryFileWithItsBytesTimeAndAttributesAndHol
     writeReplacing(backup / "files/f120.png", "older");
     const std::size_t openBefore = openDescriptors();
 
-    const Outcome outcome = run();
+    // Copied side by side, the run still tells one step for each file, in the list's order, on the
+    // thread that runs it.
+    std::vector<Step> steps;
+    bool elsewhere = false;
+    const Outcome outcome = run(kMarch9, Keep::latest, [&](const Step& step) {
+        elsewhere = elsewhere || std::this_thread::get_id() != testThread;
+        steps.push_back(step);
+    });
+    EXPECT_FALSE(elsewhere);
+    std::vector<std::string> named;
+    for (const Step& step : steps) named.push_back(step.name);
+    std::vector<std::string> wanted;
+    for (int n = 0; n < 40; ++n) wanted.push_back("f" + std::to_string(100 + n) + ".png");
+    wanted.insert(wanted.end(), {"library.json", ""});
+    EXPECT_EQ(named, wanted);
+    for (std::size_t at = 1; at < steps.size(); ++at)
+        EXPECT_TRUE(steps[at].files >= steps[at - 1].files && steps[at].bytes >= steps[at - 1].bytes)
+            << "the counts only grow, at " << named[at];
     EXPECT_EQ(outcome.folder, backup);
     EXPECT_EQ(outcome.copied, 40);
     ASSERT_EQ(outcome.copiedNames.size(), 40u);

@@ -195,6 +195,27 @@ TEST(MergePlan, RefusesWhatCannotBeMerged) {
     EXPECT_EQ(planMerge(other.root.string(), library.root), MergePlan{});
 }
 
+// A plan reads every file of the source to fingerprint it, minutes for a large one: a stop asked for
+// meanwhile ends it at the next chunk of files, "Stopped.", the rest unread.
+TEST(MergePlan, AStopEndsThePlanBeforeTheRestOfTheFilesIsRead) {
+    OpenLibrary library;
+    SourceFolder folder;
+    folder.numberedPictures(600);
+    struct StoppedMeanwhile : FolderSource {
+        using FolderSource::FolderSource;
+        std::map<std::string, std::string> fingerprints(const std::vector<std::string>& names) const override {
+            read += names.size();
+            stop.set();
+            return FolderSource::fingerprints(names);
+        }
+        mutable CancelFlag stop;
+        mutable std::size_t read = 0;
+    } source(folder.root);
+    EXPECT_EQ(actionError([&] { planFromSource(source, library.root, source.stop); }), "Stopped.");
+    EXPECT_GT(source.read, 0u);
+    EXPECT_LT(source.read, 600u);
+}
+
 TEST(LibraryArchive, KnownSetsOfALibrary) {
     TempLibrary folder;
     folder.write("files/here.png", "here");

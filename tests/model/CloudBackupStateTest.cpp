@@ -513,3 +513,19 @@ TEST_F(CloudBackupStateTest, RefreshesAskedForWhileOneRunsGiveExactlyOneMore) {
     EXPECT_LE(looks->load(), 3);
     EXPECT_EQ(state.placeAccess(), GoogleDrive::Access::allowed);
 }
+
+// Every attach after the first hands the state the window's model again and starts nothing more: no
+// look at the places, no search (here one would be due), and the model's changes are heard once.
+TEST_F(CloudBackupStateTest, ASecondAttachRenewsItsEarAndStartsNothing) {
+    state.setPlace(place, CloudBackup::Keep::latest);
+    ASSERT_TRUE(spinUntil([this] { return !state.isRefreshingPlaces() && !state.isLooking(); }, 60000));
+    const auto wallClock = state.clock;
+    state.clock = [wallClock] { return wallClock() + 3600; }; // the last search is long past
+    state.attach(*library.model);
+    EXPECT_FALSE(state.isRefreshingPlaces()) << "the places were looked at again";
+    EXPECT_FALSE(state.isLooking()) << "a search began";
+    state.clock = wallClock;
+    const std::int64_t before = state.revision();
+    emit library.model->changed(AppModel::Field::reading);
+    EXPECT_EQ(state.revision(), before + 1) << "one ear, not one per attach";
+}

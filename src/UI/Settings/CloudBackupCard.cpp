@@ -283,7 +283,9 @@ void CloudBackupCard::restoreFound(const std::optional<CloudBackup::Found>& foun
         library_.startCloudRestore(found->folder, std::nullopt, "your backup in " + service);
         return;
     }
-    // A place this program may not read is the likelier reason than an empty one.
+    // A place this program may not read is the likelier reason than an empty one. No desktop here asks
+    // the person to let the program in, so the place is named instead, once, on this window: the
+    // state's second look at it names nothing.
     if (!cloud_.notAllowed().empty()) {
         settings_.toasts().show(CloudBackup::privacyText(cloud_.notAllowed().front().url), ToastTone::error,
                                 std::nullopt, 8);

@@ -13,6 +13,7 @@
 #include "kit/dialogs/Dialogs.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
+#include "library/FolderPresence.h"
 #include "library/JournalTurn.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryEnter.h"
@@ -29,8 +30,6 @@
 #include "UI/Sidebar/SidebarState.h"
 
 #include <QTimer>
-
-#include <cstdio>
 
 namespace roza {
 
@@ -66,11 +65,18 @@ LibrarySettingsState::LibrarySettingsState(SettingsModel* settings) : settings_(
     chooseFolder = [this](const std::string& title, std::function<void(std::optional<std::string>)> chosen) {
         FolderPanel::chooseFolder({title, std::nullopt, {}}, window(), std::move(chosen));
     };
-    // The list follows every switch of the window's library and what the folder-presence cache learns.
+    // The list follows every switch of the window's library and what the folder-presence cache learns:
+    // a folder found gone (or back) shows its "Missing" badge and its menu changes at once.
     if (AppModel* model = app()) appEar_ = connect(model, &AppModel::switched, this, [this] { bump(); });
+    presenceEar_ = FolderPresence::shared().observe([held = Held(this)] {
+        if (held) held->bump();
+    });
 }
 
-LibrarySettingsState::~LibrarySettingsState() { disconnect(appEar_); }
+LibrarySettingsState::~LibrarySettingsState() {
+    disconnect(appEar_);
+    FolderPresence::shared().unobserve(presenceEar_);
+}
 
 AppModel* LibrarySettingsState::app() const { return settings_ ? settings_->app() : nullptr; }
 
@@ -581,8 +587,7 @@ void LibrarySettingsState::finishRestore(const Summary& summary) {
     if (summary.failed > 0) {
         std::string titles;
         for (const std::string& title : summary.failedTitles) titles += (titles.empty() ? "" : " | ") + title;
-        std::printf("[backup] \u2717 restore: couldn't read %s\n", titles.c_str());
-        std::fflush(stdout);
+        backupLog("\u2717 restore: couldn't read " + titles);
     }
     lastCloudRestore_ = words;
     lastCloudRestoreFailed_ = summary.failed > 0;

@@ -129,6 +129,7 @@ private:
     bool lastCloudRestoreFailed_ = false;
     std::int64_t revision_ = 0;
     QMetaObject::Connection appEar_;
+    int presenceEar_ = 0; // FolderPresence's token
 };
 
 } // namespace roza

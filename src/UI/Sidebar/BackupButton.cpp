@@ -16,6 +16,8 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
+#include "kit/menu/MenuLevel.h"
+#include "kit/menu/MenuPanel.h"
 #include "kit/menu/MenuWatch.h"
 #include "kit/Sounds.h"
 #include "kit/Tooltips.h"
@@ -122,9 +124,13 @@ public:
         CloudBackupState& state = CloudBackupState::shared();
         const auto [title, detail] = shownWords();
         const QRectF inner = box.adjusted(8, 6, -8, -6);
-        const double phase = Kit::drawsStill() ? 0.5 : CloudUpload::wallClockPhase();
-        BackupButton::paintStatusGlyph(painter, QRectF(inner.left(), inner.top() + 1, kGlyph, kGlyph), need_,
-                                       Colours::secondaryInk.color(), phase);
+        // A row given its words is still, its running cloud held halfway through the loop; the live
+        // row's cloud moves with the wall clock, drawn again at most 30 times a second.
+        const bool moving = need_ == Need::running && !words_ && !Kit::drawsStill();
+        const double phase = moving ? CloudUpload::wallClockPhase() : 0.5;
+        const QRectF glyph(inner.left(), inner.top() + 1, kGlyph, kGlyph);
+        BackupButton::paintStatusGlyph(painter, glyph, need_, Colours::secondaryInk.color(), phase);
+        if (moving) askForNextFrame(painter, glyph);
         const double left = inner.left() + kGlyph + 8;
         const double width = inner.right() - left;
         // The title and the detail keep their figures at equal width, so counts and percentages do not
@@ -154,6 +160,19 @@ public:
     }
 
 private:
+    // Asks the widget the row is painted on to draw the glyph's box again 1/30 s from now, one request
+    // at a time however often the card is drawn meanwhile.
+    void askForNextFrame(QPainter& painter, const QRectF& glyph) const {
+        const QPointer<QWidget> on = dynamic_cast<QWidget*>(painter.device());
+        if (!on || *frameAsked_) return;
+        *frameAsked_ = true;
+        const QRect dirty = painter.transform().mapRect(glyph).toAlignedRect().adjusted(-1, -1, 1, 1);
+        QTimer::singleShot(1000 / 30, [on, dirty, asked = frameAsked_] {
+            *asked = false;
+            if (on) on->update(dirty);
+        });
+    }
+
     // The words given, else the shared state's.
     CloudBackupRules::Words shownWords() const {
         return words_ ? CloudBackupRules::Words{words_->title, words_->detail}
@@ -181,6 +200,7 @@ private:
     std::optional<int> detailLines_;
     bool showsBar_;
     BackupButton::BarEase bar_;
+    std::shared_ptr<bool> frameAsked_ = std::make_shared<bool>(false);
 };
 
 // The large status block at the top of the sidebar's card: the need's icon, the title over its detail
@@ -292,9 +312,13 @@ private:
     bool on_;
 };
 
-// "Backup", with its switch: choosing it turns backup off when on, on when off.
+// "Backup", with its switch: choosing it plays the switch's sound, then turns backup off when on, on
+// when off. The sync card's "Turn on backup" row is no switch and plays nothing.
 MenuItem backupSwitchRow(bool on, const BackupButton::Actions& actions) {
-    MenuItem item = row("Backup", IconDrawing::cloud(), on ? actions.turnOff : actions.turnOn);
+    MenuItem item = row("Backup", IconDrawing::cloud(), [turn = on ? actions.turnOff : actions.turnOn] {
+        Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
+        if (turn) turn();
+    });
     item.trailing = std::make_shared<BackupSwitch>(on);
     return item;
 }
@@ -303,17 +327,10 @@ void openSettingsAt(const std::string& anchor) {
     if (SettingsWindow* window = SettingsWindow::open(SettingsTab::library)) window->settings().reveal(anchor, true);
 }
 
+// The backup card closes the library tab, below the fold of a window of ordinary height: the row that
+// names the backup's settings brings that card into view and lights it, as "Sync and backup settings"
+// does for sync, rather than leaving the person at the top of the tab.
 void openBackupSettings() { openSettingsAt("cloudBackup"); }
-
-// The backup's row of a card: stop while running (greyed while stopping, or while only the upload is
-// watched), turn on while off, else back up now.
-MenuItem backupActionRow(Need need, bool stopping, bool uploadOnly, const BackupButton::Actions& actions) {
-    if (need == Need::running && stopping) return row("Stopping…", IconDrawing::circleXmark(), {}, false);
-    if (need == Need::running && uploadOnly) return row("Back up now", IconDrawing::cloudUpload(), {}, false);
-    if (need == Need::running) return row("Stop backup", IconDrawing::circleXmark(), actions.stop);
-    if (need == Need::off) return row("Turn on backup", IconDrawing::cloudUpload(), actions.turnOn);
-    return row("Back up now", IconDrawing::cloudUpload(), actions.backUpNow);
-}
 
 } // namespace
 
@@ -439,7 +456,14 @@ std::optional<Need> BackupButton::shown() const { return shown_; }
 void BackupButton::refresh() {
     SyncSettingsState& sync = SyncSettingsState::shared();
     const std::optional<Need> need = preview_ ? preview_ : shownNeed(CloudBackupState::shared(), sync);
-    if (open_ && need != openedAt_) MenuController::shared().closeAll(false);
+    if (open_ && need != openedAt_) {
+        MenuController::shared().closeAll(false);
+    } else if (open_) {
+        // The open card's status block and rows read the live state as they draw (the words, the bar's
+        // fraction): each change of it draws the card again.
+        if (const auto card = MenuWatch::shared().latest(QStringLiteral("backup")); card && card->panel)
+            card->panel->update();
+    }
     // The button comes and goes by a fade over 0.08 s, and a new need's glyph fades in over the old.
     if (need && drawn_ && need != drawn_ && presence_.target() > 0) {
         before_ = drawn_;
@@ -531,13 +555,12 @@ std::vector<MenuEntry> BackupButton::backupMenu(Need need, const Actions& action
             row("Backup settings", IconDrawing::settings(), actions.settings)};
 }
 
-std::vector<MenuEntry> BackupButton::cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions) {
-    std::vector<MenuEntry> entries;
-    entries.push_back(statusRow("backup-status", need));
-    entries.push_back(MenuEntry::separator());
-    entries.push_back(backupActionRow(need, stopping, uploadOnly, actions));
-    entries.push_back(row("Backup settings", IconDrawing::settings(), actions.settings));
-    return entries;
+MenuItem BackupButton::backupRow(Need need, bool stopping, bool uploadOnly, const Actions& actions) {
+    if (need == Need::running && stopping) return row("Stopping…", IconDrawing::circleXmark(), {}, false);
+    if (need == Need::running && uploadOnly) return row("Back up now", IconDrawing::cloudUpload(), {}, false);
+    if (need == Need::running) return row("Stop backup", IconDrawing::circleXmark(), actions.stop);
+    if (need == Need::off) return row("Turn on backup", IconDrawing::cloudUpload(), actions.turnOn);
+    return row("Back up now", IconDrawing::cloudUpload(), actions.backUpNow);
 }
 
 std::vector<MenuEntry> BackupButton::syncAndBackupCard(const SyncAndBackup& card) {
@@ -570,7 +593,7 @@ std::vector<MenuEntry> BackupButton::syncAndBackupEntries(SyncSettingsState& syn
     const bool stopping = backup.progress() && backup.progress()->stopping;
     QPointer<SyncSettingsState> held(&sync);
     return syncAndBackupCard({sync.words(), need, backupWords, std::nullopt,
-                              backupActionRow(need, stopping, backup.isUploading(), actions),
+                              backupRow(need, stopping, backup.isUploading(), actions),
                               [held](SyncStatusWords::Action action) {
                                   if (held) held->perform(action);
                               },
@@ -580,11 +603,9 @@ std::vector<MenuEntry> BackupButton::syncAndBackupEntries(SyncSettingsState& syn
 BackupButton::Actions BackupButton::stateActions() {
     Actions actions;
     actions.turnOn = [] {
-        Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
         QTimer::singleShot(0, [] { CloudBackupState::shared().turnOn(MainWindowSlot::window(), true); });
     };
     actions.turnOff = [] {
-        Sounds::shared().playSound(Sounds::Sound::toggle, 1.0);
         QTimer::singleShot(0, [] { CloudBackupState::shared().choose(std::nullopt, MainWindowSlot::window()); });
     };
     actions.backUpNow = [] { CloudBackupState::shared().start(true); };
@@ -593,16 +614,15 @@ BackupButton::Actions BackupButton::stateActions() {
     return actions;
 }
 
+std::vector<MenuEntry> BackupButton::menuEntries(Need shown, const Actions& actions) {
+    SyncSettingsState& sync = SyncSettingsState::shared();
+    if (syncInPlay(sync)) return syncAndBackupEntries(sync, CloudBackupState::shared(), actions);
+    return backupMenu(shown, actions);
+}
+
 void BackupButton::openMenu() {
     if (preview_ || !shown_) return;
-    CloudBackupState& state = CloudBackupState::shared();
-    SyncSettingsState& sync = SyncSettingsState::shared();
-    std::vector<MenuEntry> entries;
-    if (syncInPlay(sync)) {
-        entries = syncAndBackupEntries(sync, state, stateActions());
-    } else {
-        entries = backupMenu(*shown_, stateActions());
-    }
+    std::vector<MenuEntry> entries = menuEntries(*shown_, stateActions());
     QWidget* window = MainWindowSlot::window();
     if (!window) window = QApplication::activeWindow();
     if (!window) return;
@@ -678,7 +698,8 @@ void BackupButton::paintStatusGlyph(QPainter& painter, const QRectF& box, Need n
 
 double BackupButton::BarEase::at(double fraction, QPainter& painter) const {
     const double now = FrameClock::now();
-    if (!started_ || Fade::goesAtOnce()) {
+    // The fill grows under Reduce Motion too, as a bar's does; only a still picture shows it at once.
+    if (!started_ || Kit::drawsStill()) {
         started_ = true;
         shown_.set(fraction);
     } else if (shown_.target() != fraction) {

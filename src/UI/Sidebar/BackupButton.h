@@ -3,9 +3,10 @@
 // The round button at the right of the sidebar's foot that tells at a glance whether the open library
 // is backed up: a cloud with a tick (backed up), with a dot (changes waiting), with a rising arrow
 // (running) or in red (failed), and the plain cloud offering to turn backup on. A click opens a card
-// above it with the backup's status row, the action that fits (turn on, back up now, stop) and the
-// backup settings. Absent while there is nothing to say. The status row and the bar are drawn here
-// too, for the card and for the settings. Main thread only.
+// above it: the backup's status block over its Backup switch and the backup settings, or, while sync
+// is in play, the status rows of sync and of the backup, the action that fits (turn on, back up now,
+// stop) and the settings. Absent while there is nothing to say. The status row and the bar are drawn
+// here too, for the card and for the settings. Main thread only.
 
 #include "kit/Fade.h"
 #include "kit/menu/MenuEntry.h"
@@ -88,12 +89,15 @@ public:
     bool hits(QPointF point) const;
     // What a screen reader hears of a running backup: its percentage, or the upload that follows it.
     static std::string runningWords(CloudBackupState& state);
-    // The card of a need: the status row ("backup-status"), the action that fits it and Backup
-    // settings. `stopping` greys the stop row as "Stopping…"; `uploadOnly` greys Back up now while the
-    // cloud is still taking the last copy.
-    static std::vector<MenuEntry> cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions);
+    // The backup's action row of the card while sync is in play: Stop backup while running, Turn on
+    // backup while off, else Back up now. `stopping` greys the stop row as "Stopping…"; `uploadOnly`
+    // greys Back up now while the cloud is still taking the last copy.
+    static MenuItem backupRow(Need need, bool stopping, bool uploadOnly, const Actions& actions);
     // The actions of the sidebar's card, on the shared state.
     static Actions stateActions();
+    // The card the button opens for the need it shows: the sync-and-backup card while sync is in play,
+    // else the backup's own.
+    static std::vector<MenuEntry> menuEntries(Need shown, const Actions& actions);
     // The card while sync is in play, from its words: sync's status row ("sync-status", its detail's
     // trailing "… ago" kept on one line, at most 2 lines, no bar), the backup's ("backup-status", the
     // live state's while `backupWords` is none), the sync words' action when they carry one, the
@@ -125,8 +129,8 @@ public:
     // The thin capsule bar of a fraction (clamped to 0…1).
     static void paintBar(QPainter& painter, const QRectF& box, double fraction);
     // A bar's fill easing to each new fraction over 0.14 s on the glide curve (at once in still
-    // pictures and under Reduce Motion), from where it had got to; while it moves it asks the widget it
-    // is painted on for the next frame.
+    // pictures only), from where it had got to; while it moves it asks the widget it is painted on for
+    // the next frame.
     class BarEase {
     public:
         double at(double fraction, QPainter& painter) const;

@@ -1,7 +1,9 @@
 #include "UI/Sidebar/CloudLoop.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/Kit.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -86,6 +88,7 @@ CloudLoopView::CloudLoopView(const ColourToken& ink, std::optional<double> froze
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    AccessibleRole::hide(this); // a drawing: the button it runs in says what it means
     tick_.setInterval(1000 / 30);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -101,7 +104,8 @@ void CloudLoopView::setInk(const ColourToken& ink) {
     from_ = shownInk();
     ink_ = ink;
     turn_.set(0);
-    turn_.to(1);
+    // A change of colour is no movement: it eases under Reduce Motion too, and jumps only in stills.
+    turn_.to(1, FrameClock::now(), Kit::drawsStill());
     update();
     if (isVisible() && turn_.isMoving(FrameClock::now())) tick_.start();
 }

@@ -46,8 +46,8 @@ public:
     CloudLoopView(const ColourToken& ink, std::optional<double> frozenAt, bool reduce, QWidget* parent = nullptr);
 
     std::optional<double> frozenAt() const { return frozenAt_; }
-    // Takes a new ink: the cloud turns to it from the colour it shows over 0.08 s on the glide curve
-    // (at once under Reduce Motion and in still pictures). An appearance change recolours at once.
+    // Takes a new ink: the cloud turns to it from the colour it shows over 0.08 s on the glide curve,
+    // under Reduce Motion too (at once in still pictures). An appearance change recolours at once.
     void setInk(const ColourToken& ink);
     // The colour the cloud shows now.
     ColourToken shownInk() const;

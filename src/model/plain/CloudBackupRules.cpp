@@ -425,6 +425,25 @@ Detail cardDetail(const Status& status, double now) {
     return {last.message + " Trying again soon.", true};
 }
 
+MenuRow menuRow(const Status& status, double now) {
+    if (status.progress) {
+        const Progress& progress = *status.progress;
+        MenuRow row{progress.stopping ? "Stopping backup" : "Backing up", std::nullopt, false};
+        if (progress.step.totalBytes > 0) row.value = progress.shortText();
+        return row;
+    }
+    // Uploading: the cloud takes the copy in, and no Google Drive trouble holds it up. The service is
+    // named as the settings card names it ("Nextcloud is full", "Waiting for Nextcloud"), never as
+    // iCloud, which this computer does not have.
+    if (status.upload && !status.trouble)
+        return {uploadTitle(*status.upload, now), shortCount(*status.upload), false};
+    if (!status.on) return {"Turn on backup", std::nullopt, true};
+    MenuRow row{"Back up now", std::nullopt, true};
+    if (status.last) row.value = status.last->ok ? agoText(status.last->at, now) : "Couldn't back up";
+    row.fresh = row.value == "just now";
+    return row;
+}
+
 std::optional<Need> shownNeed(bool running, bool on, bool nudge, const std::optional<Last>& last, bool waiting) {
     if (running) return Need::running;
     if (!on) return nudge ? std::optional(Need::off) : std::nullopt;

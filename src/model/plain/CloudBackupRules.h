@@ -172,6 +172,18 @@ struct Detail {
     bool operator==(const Detail&) const = default;
 };
 Detail cardDetail(const Status& status, double now);
+// The one backup row a menu shows: while a run copies, "Backing up" (or "Stopping backup") with how far
+// it has come; while the cloud takes the copy in, the upload's state and count; else "Turn on backup",
+// or "Back up now" with when the last run was, green when that was just now. The two running rows are
+// greyed.
+struct MenuRow {
+    std::string title;
+    std::optional<std::string> value;
+    bool enabled = true;
+    bool fresh = false; // the value is "just now"
+    bool operator==(const MenuRow&) const = default;
+};
+MenuRow menuRow(const Status& status, double now);
 
 // The sidebar button's look, in order of precedence.
 enum class Need { off, backedUp, waiting, running, failed };

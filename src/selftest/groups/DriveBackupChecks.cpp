@@ -155,12 +155,10 @@ void cloudBackupUpload() {
     check("upload: while the cloud takes it in, the button runs, never the tick", true);
 
     const BackupButton::Actions idle{[] {}, [] {}, [] {}, [] {}, [] {}};
-    const MenuItem* firstItem = nullptr;
-    const std::vector<MenuEntry> rows = BackupButton::cardEntries(BackupButton::Need::running, false, true, idle);
-    for (const MenuEntry& entry : rows)
-        if ((firstItem = entry.item())) break;
-    check("upload: its card offers Back up now greyed, no Stop backup (there is nothing of Roza's to stop)",
-          firstItem && firstItem->title == "Back up now" && !firstItem->isEnabled);
+    const MenuItem uploadRow = BackupButton::backupRow(BackupButton::Need::running, false, true, idle);
+    check("upload: the card beside sync offers Back up now greyed, no Stop backup (there is nothing of Roza's to "
+          "stop)",
+          uploadRow.title == "Back up now" && !uploadRow.isEnabled);
 
     CloudBackupState& state = CloudBackupState::shared();
     state.ownPrefs = Prefs::open(root / "prefs.json");

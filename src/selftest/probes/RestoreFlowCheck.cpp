@@ -91,8 +91,9 @@ std::pair<std::optional<std::string>, std::string> restoreWords(const LibrarySet
 
 std::pair<std::optional<std::string>, std::string> backupPhaseWords(CloudBackupState& backup) {
     if (backup.progress()) {
-        const auto words = backup.buttonWords();
-        return {"copy", backup.progress()->lineText() + " | " + words.second + " | " + words.first};
+        const auto value = backup.menuItem(nullptr).value;
+        return {"copy", backup.progress()->lineText() + " | " + backup.buttonWords().second + " | " +
+                            value.value_or(QString()).toStdString()};
     }
     if (backup.isUploading() && backup.upload()) {
         const auto upload = CloudBackupRules::uploadWords(*backup.upload(), wallSeconds());
@@ -242,9 +243,9 @@ CheckTask<void> drawMenusWhile(std::shared_ptr<Run> run, std::string prefix, std
     const auto need = BackupButton::backupNeed(backup);
     if (!need) co_return;
     const QRect frame = run->settings->frameGeometry();
-    const bool stopping = backup.progress() && backup.progress()->stopping;
-    menus.openAt(BackupButton::cardEntries(*need, stopping, backup.isUploading(), BackupButton::stateActions()),
-                 run->settings, QPointF(frame.left() + 24, frame.bottom() - 300), 216);
+    // The card the sidebar's button opens for this need.
+    menus.openAt(BackupButton::menuEntries(*need, BackupButton::stateActions()), run->settings,
+                 QPointF(frame.left() + 24, frame.bottom() - 300), 216);
     co_await pauseFor(0.6);
     menuPicture(*run, prefix + "-card-a", 0);
     co_await pauseFor(2);

@@ -45,7 +45,8 @@ std::string tallyLine(int passed, const std::vector<std::string>& failed);
 bool restoreEnded(const LibrarySettingsState& library, std::vector<std::string>& lines, double now);
 // "<done> of <total>" while a job runs, in the phase "restore".
 std::pair<std::optional<std::string>, std::string> restoreWords(const LibrarySettingsState& library);
-// The words of a backup copy, in the phase "copy".
+// The words of a backup copy, in the phase "copy": its progress line, the button's detail and the value
+// of the backup's menu row; of the upload after it, in the phase "upload".
 std::pair<std::optional<std::string>, std::string> backupPhaseWords(CloudBackupState& backup);
 
 // The name a pick is looked for in: the machine that made the backup, " · ", its folder's name.

@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "cloud/ArchiveJob.h"
 #include "cloud/ArchiveTexts.h"
+#include "cloud/BackupPlaces.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 namespace roza {
 namespace {
@@ -103,6 +105,23 @@ TEST_F(LibrarySettingsStateTest, TheListKeepsTheCurrentLibraryFirstAndEachFolder
     ASSERT_EQ(choices.size(), 2u);
     EXPECT_EQ(choices[0], (LibraryChoice{"lib", current, true, true, false}));
     EXPECT_EQ(choices[1], (LibraryChoice{"A", a, true, false, false}));
+}
+
+// The list never looks at a disk itself: a folder not yet asked about counts as there, and once the
+// folder-presence cache answers that it is gone, the tab's row says "Missing" and offers only to
+// remove it.
+TEST_F(LibrarySettingsStateTest, AFolderFoundGoneShowsAsMissingOnceTheCacheAnswers) {
+    showLibrary({});
+    LibrarySwitcher::folderExists = nullptr; // the cache, as the program reads it
+    const fs::path gone = home / ("Gone " + uuidString());
+    model->prefs()->set(PrefKeys::libraries, JSONValue::array({entry(JSONValue::string("Gone"), gone.string())}));
+    LibraryTab tab(*settings);
+    ASSERT_EQ(tab.list()->rows().size(), 2u);
+    ASSERT_TRUE(until([&] { return tab.list()->rows().size() == 2 && !tab.list()->rows()[1].choice.exists; }));
+    const LibraryList::Row& row = tab.list()->rows()[1];
+    EXPECT_EQ(row.badges, QStringList{"Missing"});
+    EXPECT_EQ(titles(library().menuEntries(row.choice, false)),
+              (std::vector<std::string>{"Show in Folder", "Remove from list"}));
 }
 
 TEST_F(LibrarySettingsStateTest, TheRowMenusFollowTheLibrarysState) {
@@ -504,6 +523,42 @@ TEST_F(LibrarySettingsStateTest, TheBackupCardsRowsFollowTheBackupState) {
     EXPECT_EQ(card.restoreRow()->statusLine(), QStringLiteral("Getting ready…"));
     library().pretendJob(std::nullopt);
     cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+}
+
+// A restore that finds nothing because this program may not read the backup place names that place
+// once, on the settings window it was asked from, and not on the main window's notices as well.
+TEST_F(LibrarySettingsStateTest, ARestoreKeptOutOfItsPlaceSaysSoOnce) {
+    showLibrary({});
+    CloudBackupState& cloud = CloudBackupState::shared();
+    cloud.attach(*model);
+    const fs::path place = home / "Nextcloud";
+    fs::create_directories(place);
+    cloud.setPlace(place, CloudBackup::Keep::latest);
+    CloudBackupCard card(*settings, library(), cloud);
+    ASSERT_TRUE(until([&] { return !cloud.isLooking(); })) << "the search the card's showing began";
+    const auto readable = CloudBackupState::mayRead();
+    CloudBackupState::mayRead() = [](const fs::path&) { return false; };
+    const auto probe = GoogleDrive::listingProbe();
+    GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
+    const std::string named = CloudBackup::privacyText(place);
+    // The main window's error notices, as ids: any new one is a second notice of the refusal.
+    const auto errorsOnMain = [] {
+        std::set<std::string> ids;
+        for (const Toasts::Toast& toast : Toasts::shared().stack())
+            if (toast.tone == Toasts::Tone::error) ids.insert(toast.id);
+        return ids;
+    };
+    const std::set<std::string> before = errorsOnMain();
+    card.findAndRestore();
+    const bool ended = until([&] { return !card.finding() && !toastTexts().empty(); });
+    CloudBackupState::mayRead() = readable;
+    GoogleDrive::listingProbe() = probe;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{named});
+    EXPECT_EQ(errorsOnMain(), before) << "told on the main window too";
+    EXPECT_FALSE(library().job());
+    cloud.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    until([&] { return !cloud.isRefreshingPlaces(); });
 }
 
 // A watched upload's row: its title follows what the service says, its line what was sent.

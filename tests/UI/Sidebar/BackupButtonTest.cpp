@@ -6,19 +6,25 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
+#include "kit/menu/MenuPanel.h"
+#include "kit/Sounds.h"
 #include "kit/Tooltips.h"
 #include "model/CloudBackupState.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/SyncSettingsState.h"
+#include "UI/Sidebar/CloudLoop.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -54,6 +60,15 @@ protected:
         CloudBackupState::shared().ownPrefs.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
+    }
+    // The sidebar's button near the foot of a shown window standing for the main one.
+    static BackupButton* buttonIn(QWidget& window) {
+        window.resize(400, 600);
+        MainWindowSlot::set(&window);
+        auto* button = new BackupButton(&window);
+        button->move(20, 540);
+        window.show();
+        return button;
     }
     std::vector<QString> titles(const std::vector<MenuEntry>& entries) {
         std::vector<QString> found;
@@ -153,6 +168,9 @@ TEST_F(BackupButtonSyncTest, TheCardPutsSyncFirstThenTheBackupItsActionsAndSetti
 // With the backup alone in the card: its status block, then "Backup" with its small switch, which
 // turns backup off when on and on when off, then Backup settings.
 TEST_F(BackupButtonSyncTest, TheBackupCardsBackupRowSwitchesBackupOffAndOn) {
+    // The switch's sound is heard here, not played.
+    std::vector<Sounds::Sound> sounds;
+    auto output = std::exchange(Sounds::shared().output, [&](Sounds::Sound sound, float) { sounds.push_back(sound); });
     std::vector<std::string> chosen;
     BackupButton::Actions actions;
     actions.turnOn = [&] { chosen.push_back("on"); };
@@ -181,6 +199,69 @@ TEST_F(BackupButtonSyncTest, TheBackupCardsBackupRowSwitchesBackupOffAndOn) {
     ASSERT_TRUE(backupRow(off));
     backupRow(off)->action();
     EXPECT_EQ(chosen, (std::vector<std::string>{"on"}));
+    EXPECT_EQ(sounds, std::vector<Sounds::Sound>(5, Sounds::Sound::toggle)) << "the switch's sound, each time";
+    // The sync card's "Turn on backup" is no switch: it turns backup on (here it asks for a folder,
+    // and none is given) and plays nothing.
+    sounds.clear();
+    bool asked = false;
+    auto panel = std::exchange(CloudBackupState::folderPanel(), [&](QWidget*, FolderPanel::Chosen chosen) {
+        asked = true;
+        chosen(std::nullopt);
+    });
+    BackupButton::backupRow(Need::off, false, false, BackupButton::stateActions()).action();
+    EXPECT_TRUE(spinUntil([&] { return asked; }));
+    CloudBackupState::folderPanel() = std::move(panel);
+    EXPECT_TRUE(sounds.empty());
+    Sounds::shared().output = std::move(output);
+}
+
+// While the card is open, each change of the backup state draws it again, so that its status block
+// follows the run (its words, its bar) rather than keeping what it first showed.
+TEST_F(BackupButtonSyncTest, TheOpenCardIsDrawnAgainAsTheBackupMovesOn) {
+    ASSERT_FALSE(Kit::drawsStill()); // read once, before a staged snapshot word is in the environment
+    CloudBackupState& backup = CloudBackupState::shared();
+    const auto stage = [&](const std::string& mode) {
+        Environment::Override snapshot("ROZA_SNAPSHOT", "upload");
+        backup.stageUploadForSnapshot(mode);
+    };
+    stage("waiting");
+    ASSERT_EQ(BackupButton::backupNeed(backup), Need::running);
+    QWidget window;
+    BackupButton* button = buttonIn(window);
+    button->openMenu();
+    ASSERT_TRUE(MenuController::shared().isOpen());
+    const std::shared_ptr<MenuLevel> card = MenuController::shared().levels().front();
+    ASSERT_TRUE(card->panel);
+    // The button is taken from under the card's foot: drawn again as it changes, it would draw that
+    // corner of the card again with it, and the card's bar would then ask for its own frames.
+    button->move(320, 20);
+    // What of the card is drawn again.
+    struct DrawnAgain : QObject {
+        QRegion drawn;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) drawn += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } count;
+    card->panel->installEventFilter(&count);
+    // The middle of the status block, in the card's panel.
+    const QPoint block = card->panel->mapFromGlobal(card->rowFrame(0).center().toPoint());
+    // The card has come in and drawn itself; nothing else asks it to draw.
+    ASSERT_TRUE(spinUntil([&] { return !card->shownMoving(FrameClock::now()); }));
+    spinFor(200);
+    count.drawn = QRegion();
+    stage("full");
+    ASSERT_TRUE(MenuController::shared().isOpen()) << "the need is still running: the card stays";
+    EXPECT_TRUE(spinUntil([&] { return count.drawn.contains(block); }, 20000)) << "the card kept what it first drew";
+    const auto* hero = std::get_if<MenuEntry::Custom>(&card->entries().front().value);
+    ASSERT_TRUE(hero && hero->view);
+    const auto words = backup.buttonWords();
+    EXPECT_EQ(hero->view->spokenText().toStdString(), words.first + ", " + words.second);
+    card->panel->removeEventFilter(&count);
+    MenuController::shared().closeAll(false);
+    MainWindowSlot::set(nullptr);
+    backup.setPlace(std::nullopt, CloudBackup::Keep::latest);
+    EXPECT_TRUE(spinUntil([&] { return !backup.isRefreshingPlaces(); }, 60000));
 }
 
 // While the cloud takes the copy in, the reader hears the upload, not a backup that has ended.
@@ -226,11 +307,7 @@ TEST_F(BackupButtonSyncTest, NoTooltipCoversTheOpenCard) {
     std::filesystem::create_directories(folder / "Backups");
     backup.setPlace(folder / "Backups", CloudBackup::Keep::latest);
     QWidget window;
-    window.resize(400, 600);
-    MainWindowSlot::set(&window);
-    auto* button = new BackupButton(&window);
-    button->move(20, 540);
-    window.show();
+    BackupButton* button = buttonIn(window);
     ASSERT_TRUE(BackupButton::shownNeed(backup, sync)) << "the button shows once backup has a place";
     const QPointF inside(button->width() / 2.0, button->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
@@ -273,6 +350,75 @@ TEST(BackupButtonFaceTest, AStatusRowSaysOffAndFailedWithThePlainCloud) {
     EXPECT_NE(drawn([&](QPainter& p) { BackupButton::paintGlyph(p, box, Need::off, ink, 0.5); }), cloud);
     EXPECT_EQ(drawn([&](QPainter& p) { BackupButton::paintStatusGlyph(p, box, Need::backedUp, ink, 0.5); }),
               drawn([&](QPainter& p) { BackupButton::paintGlyph(p, box, Need::backedUp, ink, 0.5); }));
+}
+
+// A screen reader finds nothing inside the button while it runs: its moving cloud is a drawing.
+TEST(BackupButtonFaceTest, TheRunningCloudInsideTheButtonIsNoElementOfItsOwn) {
+    qtApp();
+    std::unique_ptr<BackupButton> button(BackupButton::looping(0.5));
+    button->show();
+    ASSERT_TRUE(button->findChild<CloudLoopView*>());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button.get());
+    ASSERT_TRUE(element);
+    ASSERT_GT(element->childCount(), 0);
+    for (int i = 0; i < element->childCount(); ++i) EXPECT_TRUE(element->child(i)->state().invisible) << i;
+}
+
+// A status row given its words is still: its running cloud stands halfway through its loop and asks
+// for no frame. The live row's cloud moves: the widget it is drawn on is asked to draw it again.
+TEST(BackupButtonFaceTest, AStillRowHoldsItsRunningCloudAndTheLiveRowMovesIt) {
+    qtApp();
+    ASSERT_FALSE(Kit::drawsStill());
+    const auto rowView = [](std::optional<BackupButton::StatusWords> words) {
+        const MenuEntry row = BackupButton::statusRow("backup-status", Need::running, std::move(words), 1, false);
+        return std::get<MenuEntry::Custom>(row.value).view;
+    };
+    const BackupButton::StatusWords still{"Backing up… 42%", "4 of 10 items", 0.42};
+    const QColor ink = Colours::secondaryInk.color();
+    // The glyph stands 8 points in and 7 down (the row's padding, and a point above the glyph).
+    const QRectF glyph(8, 7, 16, 16);
+    QImage row(240, 50, QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::transparent);
+    {
+        QPainter painter(&row);
+        rowView(still)->paint(painter, QRectF(row.rect()));
+    }
+    QImage halfway(240, 50, QImage::Format_ARGB32_Premultiplied);
+    halfway.fill(Qt::transparent);
+    {
+        QPainter painter(&halfway);
+        BackupButton::paintStatusGlyph(painter, glyph, Need::running, ink, 0.5);
+    }
+    EXPECT_EQ(row.copy(glyph.toRect()), halfway.copy(glyph.toRect()));
+
+    // A host drawing the row, counting its drawings.
+    struct Host : QWidget {
+        std::shared_ptr<const MenuView> view;
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override {
+            ++paints;
+            QPainter painter(this);
+            view->paint(painter, QRectF(rect()));
+        }
+    };
+    const auto settledPaints = [](Host& host) {
+        host.resize(240, 50);
+        host.show();
+        spinUntil([&] { return host.paints > 0; });
+        spinFor(200);
+        host.paints = 0;
+        host.repaint();
+        return host.paints;
+    };
+    Host held;
+    held.view = rowView(still);
+    EXPECT_EQ(settledPaints(held), 1);
+    spinFor(300);
+    EXPECT_EQ(held.paints, 1) << "a still row asked for a frame";
+    Host live;
+    live.view = rowView(std::nullopt);
+    settledPaints(live);
+    EXPECT_TRUE(spinUntil([&] { return live.paints >= 3; }, 20000)) << "the live row's cloud stood still";
 }
 
 // A press in a corner of the button's square, outside its circle, does not hold it.
@@ -379,7 +525,7 @@ namespace {
 using BackupBarEaseTest = KitMotionTest;
 
 // A bar's fill eases to a new fraction over 0.14 s on the glide curve, from where it had got to, where
-// it had jumped; under Reduce Motion it goes at once.
+// it had jumped; under Reduce Motion too, as the bar's look asks no exception for it.
 TEST_F(BackupBarEaseTest, TheFillEasesToEachNewFraction) {
     const TimingCurve glide{0.22, 1, 0.36, 1};
     QImage image(10, 10, QImage::Format_ARGB32_Premultiplied);
@@ -392,7 +538,9 @@ TEST_F(BackupBarEaseTest, TheFillEasesToEachNewFraction) {
     FrameClock::advance(0.07);
     EXPECT_NEAR(bar.at(0.6, painter), 0.6, 1e-9);
     IllustrationView::setReduceMotion(true);
-    EXPECT_EQ(bar.at(0.9, painter), 0.9);
+    EXPECT_EQ(bar.at(0.9, painter), 0.6);
+    FrameClock::advance(0.07);
+    EXPECT_NEAR(bar.at(0.9, painter), 0.6 + 0.3 * glide.at(0.5), 1e-9);
 }
 
 } // namespace

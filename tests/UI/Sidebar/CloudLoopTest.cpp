@@ -86,13 +86,13 @@ TEST(CloudLoopTest, TheRunningViewGivesTheDrawnFrameAtEveryPhase) {
 }
 
 // A new ink turns the cloud to it over 0.08 s on the glide curve, from whatever colour it shows, in
-// the one view; under Reduce Motion it turns at once.
+// the one view; a change of colour is no movement, so under Reduce Motion it turns the same way.
 class CloudLoopInkTest : public KitMotionTest {
 protected:
     static double redOf(const CloudLoopView& view) { return view.shownInk().light().red; }
 };
 
-TEST_F(CloudLoopInkTest, ANewInkTurnsTheCloudOverAnEighthOfASecondFromWhereItIs) {
+TEST_F(CloudLoopInkTest, ANewInkTurnsTheCloudOverEightyMillisecondsFromWhereItIs) {
     const TimingCurve glide{0.22, 1, 0.36, 1};
     CloudLoopView view(Colours::black, 0.5, false);
     EXPECT_EQ(redOf(view), 0);
@@ -110,6 +110,10 @@ TEST_F(CloudLoopInkTest, ANewInkTurnsTheCloudOverAnEighthOfASecondFromWhereItIs)
 
     IllustrationView::setReduceMotion(true);
     view.setInk(Colours::white);
+    EXPECT_EQ(redOf(view), 0);
+    FrameClock::advance(0.04);
+    EXPECT_NEAR(redOf(view), glide.at(0.5), 1e-9);
+    FrameClock::advance(0.04);
     EXPECT_EQ(redOf(view), 1);
 }
 
