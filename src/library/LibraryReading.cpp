@@ -10,6 +10,7 @@
 #include "library/ItemRunScan.h"
 #include "library/ManifestRepair.h"
 #include "library/ManifestSlices.h"
+#include "library/SharedLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -75,6 +76,8 @@ std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifes
 std::shared_ptr<const ReadMemory::ThumbNames> listThumbs(const fs::path& root) {
     fs::path folder = root / "thumbs";
     ReadMemory& memory = ReadMemory::shared();
+    // A local copy's "thumbs" that no longer leads into its shared folder lists nothing.
+    if (!libraryFilesFolder(root, "thumbs")) return std::make_shared<const ReadMemory::ThumbNames>();
     if (auto names = memory.cachedListing(folder)) return names;
     auto names = std::make_shared<ReadMemory::ThumbNames>();
     std::error_code error;
