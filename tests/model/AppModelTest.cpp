@@ -67,7 +67,11 @@ protected:
     fs::path prefsFile = home / "prefs.json";
     MainLoop loop;
 
-    void SetUp() override { fs::create_directories(home); }
+    void SetUp() override {
+        fs::create_directories(home);
+        // The tests that shorten the look want it when they set it, not up to 5/6 s later.
+        AppModel::timings.lookTolerance = std::chrono::milliseconds(0);
+    }
     void TearDown() override {
         AppModel::beforeRead = nullptr;
         AppModel::afterLookStamp = nullptr;
@@ -485,6 +489,26 @@ TEST_F(AppModelTest, aListThatStaysDamagedIsNotReadAgainUntilItChanges) {
     libraryWith("lib", 4);
     EXPECT_TRUE(waitForReading(model, 4));
     EXPECT_FALSE(model.listWasCut());
+}
+
+// A reading that is not shown (here one kept back because its damaged list holds fewer items than
+// the one shown) says its "[startup] library read" line all the same, as every prepared reading does.
+TEST_F(AppModelTest, aReadingKeptBackSaysItsStartupLine) {
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    testing::internal::CaptureStdout();
+    writeReplacing(folder / "library.json", "{\"items\": [");
+    model.reloadLibrary();
+    const bool cut = loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(60));
+    ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60));
+    ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60));
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(model.items().size(), 2u);
+    EXPECT_NE(said.find("[startup] library read "), std::string::npos) << said;
+    EXPECT_NE(said.find("ms, 0 items, search words "), std::string::npos) << said;
 }
 
 TEST_F(AppModelTest, aListCaughtBlankMidSaveLeavesThePicturesShowing) {
