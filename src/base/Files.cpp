@@ -4,6 +4,7 @@
 #include "base/PagePrefault.h"
 #include "base/SerialQueue.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -62,10 +63,11 @@ void writeAll(int fd, std::string_view data, const fs::path& path) {
     }
 }
 
-// Writes and flushes a new file at `path`, opened with `flags` (O_CREAT plus O_TRUNC or O_EXCL). A
-// file the disk could not take whole is removed, so that it holds no space (and no half).
-void writeFlushed(const fs::path& path, std::string_view data, int flags, mode_t mode = 0666) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, mode));
+// Writes and flushes a new file at `path`, made with O_CREAT | O_EXCL | O_NOFOLLOW, so that nothing
+// that stood there is written through (see createFresh). A file the disk could not take whole is
+// removed, so that it holds no space (and no half).
+void writeFlushed(const fs::path& path, std::string_view data, mode_t mode = 0666) {
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
     if (fd.get() < 0) fail("cannot create", path, errno);
     try {
         writeAll(fd.get(), data, path);
@@ -136,15 +138,33 @@ int openRegularFile(const fs::path& path) {
     return keptWhenRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
+std::uint64_t bytesHeld(int fd, std::uint64_t size) {
+    // The question moves the descriptor's offset: it is put back.
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+    if (at >= 0) ::lseek(fd, at, SEEK_SET);
+    // A file system that tells no holes answers the end of the file, or refuses the question.
+    if (hole < 0) return size;
+    return std::min<std::uint64_t>(size, std::uint64_t(hole));
+}
+
 bool readFileInto(const fs::path& path, std::string& out, std::size_t spareCapacity) {
     out.clear();
     Descriptor fd(openRegularFile(path));
     if (fd.get() < 0) return false;
+    return readOpenedInto(fd.get(), out, spareCapacity);
+}
+
+bool readOpenedInto(int fd, std::string& out, std::size_t spareCapacity, std::optional<std::uint64_t> most) {
+    out.clear();
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return false;
+    if (::fstat(fd, &info) != 0) return false;
+    // The room is what the file claims, or the most the caller takes of it.
+    std::uint64_t claimed = std::uint64_t(std::max<off_t>(0, info.st_size));
+    if (most) claimed = std::min(claimed, *most);
     const std::size_t room = out.capacity();
     try {
-        out.reserve(static_cast<std::size_t>(info.st_size) + spareCapacity);
+        out.reserve(static_cast<std::size_t>(claimed) + spareCapacity);
     } catch (const std::bad_alloc&) {
         // Longer than this process can hold: as unreadable as a damaged file.
         return false;
@@ -157,7 +177,12 @@ bool readFileInto(const fs::path& path, std::string& out, std::size_t spareCapac
     if (out.capacity() > room && out.capacity() >= kLongFile) populateInLargePages(out.data(), out.capacity());
     char buffer[1 << 16];
     for (;;) {
-        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        std::size_t want = sizeof buffer;
+        if (most) {
+            if (out.size() >= *most) break;
+            want = std::size_t(std::min<std::uint64_t>(want, *most - out.size()));
+        }
+        ssize_t got = ::read(fd, buffer, want);
         if (got < 0) {
             if (errno == EINTR) continue;
             out.clear();
@@ -189,7 +214,10 @@ std::string readFileOrThrow(const fs::path& path) {
 
 void writeReplacing(const fs::path& destination, std::string_view data, const fs::path& temporary,
                     const std::function<void(const fs::path&)>& beforeRename) {
-    writeFlushed(temporary, data, O_CREAT | O_TRUNC);
+    // A temporary name is made fresh: a link or a second name of another file planted there is
+    // removed, never written through.
+    ::unlink(temporary.c_str());
+    writeFlushed(temporary, data);
     try {
         if (beforeRename) beforeRename(temporary);
         if (::rename(temporary.c_str(), destination.c_str()) != 0) fail("cannot rename into", destination, errno);
@@ -244,12 +272,17 @@ int renameHoldingReplaced(const fs::path& from, const fs::path& to, HeldFile& re
 
 void writeFresh(const fs::path& path, std::string_view data) {
     ::unlink(path.c_str());
-    writeFlushed(path, data, O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    writeFlushed(path, data, 0644);
+}
+
+int createFresh(const fs::path& path, mode_t mode) {
+    ::unlink(path.c_str());
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
 bool createExclusive(const fs::path& destination, std::string_view data) {
     try {
-        writeFlushed(destination, data, O_CREAT | O_EXCL);
+        writeFlushed(destination, data);
     } catch (const FileError& error) {
         if (error.code() == EEXIST && error.path() == destination) return false;
         throw;
@@ -326,6 +359,38 @@ void copyExclusiveBelow(const fs::path& folder, std::string_view relative, const
     Descriptor in(openRegularBelow(folder, relative));
     if (in.get() < 0) fail("cannot open", source, errno);
     copyOpened(in, source, destination, flush);
+}
+
+void copyOpenedExclusive(int in, std::uint64_t length, const fs::path& destination) {
+    Descriptor out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (out.get() < 0) fail("cannot create", destination, errno);
+    try {
+        // In the kernel where it can (a shared extent on file systems that have them), else by hand.
+        off_t from = 0, to = 0;
+        while (std::uint64_t(from) < length) {
+            const ssize_t copied =
+                ::copy_file_range(in, &from, out.get(), &to, std::size_t(length - std::uint64_t(from)), 0);
+            if (copied < 0 && errno == EINTR) continue;
+            if (copied <= 0) break;
+        }
+        char buffer[1 << 16];
+        while (std::uint64_t(from) < length) {
+            const ssize_t got = ::pread(
+                in, buffer, std::size_t(std::min<std::uint64_t>(sizeof buffer, length - std::uint64_t(from))), from);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) fail("cannot read for", destination, errno);
+            if (got == 0) break;
+            if (::lseek(out.get(), to, SEEK_SET) != to) fail("cannot write", destination, errno);
+            writeAll(out.get(), std::string_view(buffer, std::size_t(got)), destination);
+            from += got;
+            to += got;
+        }
+        if (::fsync(out.get()) != 0) fail("cannot flush", destination, errno);
+        if (::close(out.release()) != 0) fail("cannot close", destination, errno);
+    } catch (...) {
+        ::unlink(destination.c_str());
+        throw;
+    }
 }
 
 void copyExclusive(const fs::path& source, const fs::path& destination, bool flush) {
@@ -423,7 +488,8 @@ bool linkUnnamed(int fd, const fs::path& destination) {
 }
 
 bool writeOnceByLink(const fs::path& destination, std::string_view data, const fs::path& temporary) {
-    writeFlushed(temporary, data, O_CREAT | O_TRUNC);
+    ::unlink(temporary.c_str());
+    writeFlushed(temporary, data);
     int result = ::link(temporary.c_str(), destination.c_str());
     int code = errno;
     ::unlink(temporary.c_str());

@@ -4,12 +4,14 @@
 // into place, and the folder flushed, so the new file survives a power loss.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 
 namespace roza {
@@ -45,8 +47,23 @@ std::optional<std::string> readFile(const std::filesystem::path& path, std::size
 // The same into `out`, whose room is kept for the next read (a reader of long files one after the
 // other writes into pages already there); false, and `out` empty, when the file cannot be read.
 bool readFileInto(const std::filesystem::path& path, std::string& out, std::size_t spareCapacity = 0);
+// The same from an open descriptor, from where it stands, taking at most `most` bytes when given:
+// the room reserved is what the file claims, or `most` when that is less.
+bool readOpenedInto(int fd, std::string& out, std::size_t spareCapacity = 0,
+                    std::optional<std::uint64_t> most = std::nullopt);
+// How much of the open file of `size` bytes, from its start, the disk holds: the bytes before its
+// first hole (a stretch of a sparse file, which reads as zeros that cost no disk to plant), or `size`
+// where the file system tells no holes.
+std::uint64_t bytesHeld(int fd, std::uint64_t size);
+// Creates `destination` holding the first `length` bytes of the open file `in`, flushed, only when
+// nothing is there yet. Throws FileError (EEXIST when something is) and then leaves nothing behind.
+void copyOpenedExclusive(int in, std::uint64_t length, const std::filesystem::path& destination);
 // The whole content of a file; throws FileError when it cannot be read.
 std::string readFileOrThrow(const std::filesystem::path& path);
+
+// Every temporary file is made fresh: what stands at its name (a symbolic link, or a second name of a
+// file elsewhere, planted by whoever shares the folder) is removed first, and the file is created with
+// O_CREAT | O_EXCL | O_NOFOLLOW, so a write never goes through to another file.
 
 // Writes `data` to `temporary` (the caller's name for it, in the destination's folder), flushes it,
 // calls `beforeRename` with the temporary path, renames it over `destination` and flushes the folder.
@@ -79,6 +96,10 @@ int renameHoldingReplaced(const std::filesystem::path& from, const std::filesyst
 // Writes `data` as a new file at `path`, flushed, in place of whatever stood there (a symbolic link
 // is replaced, never written through). Throws FileError, and then leaves nothing at `path`.
 void writeFresh(const std::filesystem::path& path, std::string_view data);
+
+// Removes what is at `path` and creates a new empty file there for writing, as above: the descriptor
+// (the caller closes it), or -1 with errno set.
+int createFresh(const std::filesystem::path& path, mode_t mode = 0644);
 
 // Creates `destination` holding `data`, flushed, only when nothing is there yet. Returns false when
 // something already is; throws FileError on any other failure (and leaves nothing behind).

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace roza::MainTimer {
 
@@ -11,19 +12,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Each work waits for a window of time: from when it is due until that and its tolerance have
+// passed. The thread wakes when the first window closes and then posts every work whose window is
+// open, so works with a tolerance ride on the wake of another rather than waking the thread each.
 class Timers {
 public:
     Timers() : thread_([this] { loop(); }) { thread_.detach(); }
 
-    void add(Clock::time_point when, MainActor::Work work) {
+    void add(Clock::time_point when, Clock::duration tolerance, MainActor::Work work) {
         {
             std::lock_guard lock(mutex_);
-            due_.emplace(when, std::move(work));
+            due_.emplace(when + tolerance, Due{when, std::move(work)});
         }
         wake_.notify_one();
     }
 
 private:
+    struct Due {
+        Clock::time_point earliest;
+        MainActor::Work work;
+    };
+
     void loop() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -31,22 +40,31 @@ private:
                 wake_.wait(lock);
                 continue;
             }
-            auto first = due_.begin();
-            if (first->first > Clock::now()) {
-                wake_.wait_until(lock, first->first);
+            const Clock::time_point now = Clock::now();
+            if (due_.begin()->first > now) {
+                wake_.wait_until(lock, due_.begin()->first);
                 continue;
             }
-            MainActor::Work work = std::move(first->second);
-            due_.erase(first);
+            // In the order the windows close, which for works without a tolerance is the order
+            // they are due (and given, for the same moment).
+            std::vector<MainActor::Work> open;
+            for (auto it = due_.begin(); it != due_.end();) {
+                if (it->second.earliest > now) {
+                    ++it;
+                    continue;
+                }
+                open.push_back(std::move(it->second.work));
+                it = due_.erase(it);
+            }
             lock.unlock();
-            MainActor::post(std::move(work));
+            for (MainActor::Work& work : open) MainActor::post(std::move(work));
             lock.lock();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::multimap<Clock::time_point, MainActor::Work> due_;
+    std::multimap<Clock::time_point, Due> due_; // by when each window closes
     std::thread thread_;
 };
 
@@ -57,8 +75,8 @@ Timers& timers() {
 
 } // namespace
 
-void after(std::chrono::milliseconds delay, MainActor::Work work) {
-    timers().add(Clock::now() + delay, std::move(work));
+void after(std::chrono::milliseconds delay, MainActor::Work work, std::chrono::milliseconds tolerance) {
+    timers().add(Clock::now() + delay, tolerance, std::move(work));
 }
 
 } // namespace roza::MainTimer

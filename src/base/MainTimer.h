@@ -1,7 +1,8 @@
 #pragma once
 
 // Work that runs on the main actor once a delay has passed, kept by one process-wide timer thread
-// on the steady clock. Work posted for the same moment runs in the order it was given.
+// on the steady clock. Work posted for the same moment (without a tolerance) runs in the order it
+// was given.
 
 #include "base/MainActor.h"
 
@@ -9,7 +10,10 @@
 
 namespace roza::MainTimer {
 
-// Posts `work` to the main actor when `delay` has passed; returns at once.
-void after(std::chrono::milliseconds delay, MainActor::Work work);
+// Posts `work` to the main actor when `delay` has passed; returns at once. With a `tolerance`, the
+// work may be posted that much later, together with other work due by then, so that a repeating
+// look wakes the process no more often than the other timers do.
+void after(std::chrono::milliseconds delay, MainActor::Work work,
+           std::chrono::milliseconds tolerance = std::chrono::milliseconds(0));
 
 } // namespace roza::MainTimer

@@ -13,6 +13,7 @@
 #include "intake/LooksReader.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
+#include "library/SharedLibrary.h"
 #include "platform/Picture.h"
 #include "prefs/Channel.h"
 
@@ -405,8 +406,9 @@ JSONValue MCPServer::countList(const std::vector<std::string>& names,
 }
 
 std::optional<fs::path> MCPServer::fileInLibrary(const fs::path& root, const fs::path& file) {
-    if (auto real = regularFileInside(file, root / "files")) return real;
-    return regularFileInside(file, root / "thumbs");
+    if (auto real = fileInsideLibrary(file, root)) return real;
+    const auto thumbs = libraryFilesFolder(root, "thumbs");
+    return thumbs ? regularFileInside(file, *thumbs) : std::nullopt;
 }
 
 std::optional<std::string> MCPServer::jpegPreview(const fs::path& file) {

@@ -11,6 +11,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "library/SharedLibrary.h"
 #include "platform/CloudPlace.h"
 
 #include <algorithm>
@@ -270,7 +271,7 @@ std::vector<PaletteReader::Entry> PaletteReader::coloursWaiting(const fs::path& 
 }
 
 std::vector<std::string> PaletteReader::readColours(const fs::path& file, const fs::path& root) {
-    if (!regularFileInside(file, root / "files")) return {}; // a link out of the library is not read
+    if (!fileInsideLibrary(file, root)) return {}; // a link out of the library is not read
     const std::string extension = [&] {
         std::string e = file.extension().string();
         for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

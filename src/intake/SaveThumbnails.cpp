@@ -5,6 +5,7 @@
 #include "base/Files.h"
 #include "intake/DesignPreview.h"
 #include "intake/KnownExtensions.h"
+#include "library/SharedLibrary.h"
 #include "platform/VideoProbe.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ std::optional<PixelSize> sourceSize(const fs::path& file, std::string_view exten
 bool drawBigThumbnail(const fs::path& root, std::string_view fileName, const std::optional<fs::path>& into) {
     const std::string ext = KnownExtensions::fileExtension(fileName);
     const fs::path file = root / "files" / std::string(fileName);
-    if (!regularFileInside(file, root / "files")) return false; // a link out of the library is not read
+    if (!fileInsideLibrary(file, root)) return false; // a link out of the library is not read
     const fs::path destination = into ? *into : bigThumbPath(root, fileName);
     const auto size = sourceSize(file, ext);
     if (!size || size->width == 0 || size->height == 0) return false;

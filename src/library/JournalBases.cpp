@@ -9,6 +9,7 @@
 #include "base/Text.h"
 #include "library/Descriptor.h"
 #include "library/JournalBook.h"
+#include "library/LibraryReading.h"
 #include "library/ManifestText.h"
 #include "library/SyncIdentity.h"
 #include "platform/ExtendedAttributes.h"
@@ -124,7 +125,7 @@ const std::string_view kAttributes[] = {kBaseStampAttribute, kBaseIdsAttribute};
 
 // Writes bytes to a file whole and on disk, replacing what was there.
 bool writeWhole(const fs::path& file, std::string_view bytes) {
-    Descriptor out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    Descriptor out(createFresh(file));
     if (out.fd < 0) return false;
     for (std::size_t done = 0; done < bytes.size();) {
         ssize_t put = ::write(out.fd, bytes.data() + done, bytes.size() - done);
@@ -271,8 +272,8 @@ bool cloneBase(const fs::path& library, const std::string& mac, const std::strin
     }
     bool cloned = false;
     {
-        Descriptor in(openRegularFile(list));
-        Descriptor out(in.fd < 0 ? -1 : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        Descriptor in(LibraryReading::openList(library));
+        Descriptor out(in.fd < 0 ? -1 : createFresh(temporary));
         cloned = out.fd >= 0 && copyContent(in.fd, out.fd, false) && ::fsync(out.fd) == 0;
     }
     if (cloned && fileStamp(list) == stamp && tagBase(temporary, stamp, ids) &&

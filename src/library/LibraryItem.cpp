@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/JSONFields.h"
 #include "base/Text.h"
+#include "library/SharedLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -446,7 +447,7 @@ bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {
     const std::string path = filePath(root);
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
-    return !regularFileInside(path, root / "files");
+    return !fileInsideLibrary(path, root);
 }
 
 std::string LibraryItem::filePath(const std::filesystem::path& root) const {

@@ -295,7 +295,7 @@ void checkWritable(const Path& target) {
     fs::create_directories(target, error);
     if (error || !isDirectory(target)) refuse(kCannotSaveText);
     const Path check = target / kCheckFileName;
-    const int file = ::open(check.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int file = createFresh(check);
     if (file < 0) refuse(kCannotSaveText);
     const bool written = ::write(file, "roza", 4) == 4;
     ::close(file);

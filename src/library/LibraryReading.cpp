@@ -6,12 +6,15 @@
 #include "base/JSONParser.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "library/Descriptor.h"
 #include "library/ItemRunScan.h"
 #include "library/ManifestRepair.h"
 #include "library/ManifestSlices.h"
+#include "library/SharedLibrary.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -73,6 +76,8 @@ std::shared_ptr<const Manifest> repaired(std::shared_ptr<const Manifest> manifes
 std::shared_ptr<const ReadMemory::ThumbNames> listThumbs(const fs::path& root) {
     fs::path folder = root / "thumbs";
     ReadMemory& memory = ReadMemory::shared();
+    // A local copy's "thumbs" that no longer leads into its shared folder lists nothing.
+    if (!libraryFilesFolder(root, "thumbs")) return std::make_shared<const ReadMemory::ThumbNames>();
     if (auto names = memory.cachedListing(folder)) return names;
     auto names = std::make_shared<ReadMemory::ThumbNames>();
     std::error_code error;
@@ -117,8 +122,8 @@ private:
     std::string file_;
 };
 
-// What a list file that is there but blank reads as. It is never remembered, so a reading can tell
-// it from a list that is missing or empty.
+// What a list file that is there but blank reads as: the read cache keeps this very manifest, so a
+// reading can tell it from a list that is missing or empty.
 const std::shared_ptr<const Manifest>& blankList() {
     static const auto blank = std::make_shared<const Manifest>(Manifest::empty());
     return blank;
@@ -155,6 +160,7 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     const ParseClaim claim(file.string());
     std::shared_ptr<const Manifest> list = cached;
     if (!list) {
+        const Descriptor opened(LibraryReading::openList(root));
         // Off the main thread, a list replaced a moment ago is read once its stamp can be trusted
         // (at most a tick of the file clock later), so that the parse is kept for every reader
         // after: a pass that began its reading at once had parsed a million items that the
@@ -174,15 +180,27 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
             unreadable.fileUnreadable = true;
             return std::make_shared<const Manifest>(std::move(unreadable));
         };
+        // A reading costs what the disk holds of the list: a sparse stretch (which costs nothing to
+        // plant) is never read, nor room made for it, and the list is damaged from there on.
+        struct stat facts {};
+        const bool open = opened.fd >= 0 && ::fstat(opened.fd, &facts) == 0;
+        const std::uint64_t claimed = open ? std::uint64_t(std::max<off_t>(0, facts.st_size)) : 0;
+        const std::uint64_t held = open ? bytesHeld(opened.fd, claimed) : 0;
         try {
-            if (auto sliced = readManifestInSlices(file)) {
+            std::string bytes;
+            std::optional<Manifest> sliced;
+            if (open && held == claimed) sliced = readManifestInSlices(opened.fd, claimed);
+            if (sliced) {
                 list = remembered(std::move(*sliced));
-            } else if (auto bytes = readFile(file, JSONParser::padding()); !bytes) {
+            } else if (!open || !readOpenedInto(opened.fd, bytes, JSONParser::padding(), held)) {
                 list = unreadable();
-            } else if (Manifest::isBlank(*bytes)) {
-                list = blankList();
+            } else if (held < claimed) {
+                list = remembered(Manifest::unreadable(bytes));
+            } else if (Manifest::isBlank(bytes)) {
+                // Remembered as itself, so that a reading from the cache still tells it apart.
+                list = memory.rememberManifest(blankList(), file, before);
             } else {
-                list = remembered(Manifest::parseInPlace(*bytes));
+                list = remembered(Manifest::parseInPlace(bytes));
             }
         } catch (const std::bad_alloc&) {
             // A list larger than this process can hold is as unreadable as a damaged one: it is never
@@ -215,6 +233,39 @@ bool isPictureName(std::string_view name) {
 }
 
 std::shared_ptr<const Manifest> LibraryReading::sharedList(const fs::path& root) { return readList(root, false); }
+
+int LibraryReading::openList(const fs::path& root) {
+    const int fd = openRegularBelow(root, kListName);
+    if (fd >= 0 || errno != ELOOP) return fd;
+    // A link is followed only to a regular file inside the library folder, opened there without
+    // following any link again.
+    const fs::path file = root / kListName;
+    const auto inside = regularFileInside(file, root);
+    std::error_code error;
+    const fs::path folder = fs::canonical(root, error);
+    if (!inside || error) {
+        errno = EXDEV;
+        return -1;
+    }
+    return openRegularBelow(folder, inside->lexically_relative(folder).string());
+}
+
+bool LibraryReading::listLeadsOutside(const fs::path& root) {
+    const fs::path file = root / kListName;
+    struct stat facts {};
+    if (::lstat(file.c_str(), &facts) != 0 || !S_ISLNK(facts.st_mode)) return false;
+    return !regularFileInside(file, root);
+}
+
+std::optional<std::string> LibraryReading::readListBytes(const fs::path& root, std::size_t spareCapacity) {
+    const Descriptor list(openList(root));
+    struct stat facts {};
+    if (list.fd < 0 || ::fstat(list.fd, &facts) != 0) return std::nullopt;
+    std::string bytes;
+    const std::uint64_t claimed = std::uint64_t(std::max<off_t>(0, facts.st_size));
+    if (!readOpenedInto(list.fd, bytes, spareCapacity, bytesHeld(list.fd, claimed))) return std::nullopt;
+    return bytes;
+}
 
 void LibraryReading::rememberWritten(std::shared_ptr<const Manifest> written, const fs::path& root) {
     if (!written) return;

@@ -39,6 +39,17 @@ public:
     // reading that the window and every background walk of the library share. Several threads that
     // ask at once wait for a single parse. It does not fail, as a reading does not.
     static std::shared_ptr<const Manifest> sharedList(const std::filesystem::path& root);
+    // The folder's list opened for reading (the caller closes it), never blocking on a FIFO or a
+    // device, and through a symbolic link only to a regular file inside the folder: a list that is
+    // a link leading out of the library (planted by whoever shares the folder) is not read. -1 with
+    // errno set otherwise (EXDEV for such a link).
+    static int openList(const std::filesystem::path& root);
+    // Whether the folder's list is a symbolic link that leads out of the library, or nowhere.
+    static bool listLeadsOutside(const std::filesystem::path& root);
+    // The bytes of the folder's list as a reading takes them: opened as above, and only as far as the
+    // disk holds them (a sparse stretch and what follows it are not read); nothing when it cannot be
+    // opened or read.
+    static std::optional<std::string> readListBytes(const std::filesystem::path& root, std::size_t spareCapacity = 0);
     // Hands the read cache the list the store has just renamed into place at `root`
     // (ReadMemory::storeWritten), as its own repaired form too when the repair would leave it so, as
     // it leaves the unchanged items of the repaired list it was read from: a reading of it then makes

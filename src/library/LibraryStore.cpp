@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -174,22 +175,60 @@ std::optional<std::string> LibraryStore::openElsewhere() const {
 
 namespace {
 
-// The digest naming the copy of a damaged list: of what could not be read, or of the whole list
-// when none of it could; none when the list cannot be read at all.
-std::optional<std::string> damageDigest(const fs::path& list, const Manifest& manifest) {
-    std::string damaged;
+// The name of the copy of a damaged list, read neither again nor whole. A list none of which reads
+// is named by its time and size: the store never writes it, so only someone else's change names a
+// new copy. One that holds entries the reader set aside is named by a digest of those entries,
+// since every save writes them back as they were.
+std::optional<std::string> damageName(const fs::path& list, const Manifest& manifest) {
     if (manifest.fileUnreadable) {
-        auto bytes = readFile(list);
-        if (!bytes) return std::nullopt;
-        damaged = std::move(*bytes);
-    } else {
-        for (const auto* entries :
-             {&manifest.unreadableItems, &manifest.unreadableGroups, &manifest.unreadableImports}) {
-            for (const JSONValue& entry : *entries) damaged += entry.encoded() + "\n";
-            damaged += "\n";
-        }
+        struct stat facts {};
+        // A link leading out of the library is named by the link itself.
+        const bool outside = LibraryReading::listLeadsOutside(list.parent_path());
+        if ((outside ? ::lstat(list.c_str(), &facts) : ::stat(list.c_str(), &facts)) != 0) return std::nullopt;
+        const std::int64_t millis =
+            std::int64_t(facts.st_mtim.tv_sec) * 1000 + std::int64_t(facts.st_mtim.tv_nsec) / 1000000;
+        return std::to_string(millis) + "-" + std::to_string(static_cast<long long>(facts.st_size));
+    }
+    std::string damaged;
+    for (const auto* entries : {&manifest.unreadableItems, &manifest.unreadableGroups, &manifest.unreadableImports}) {
+        for (const JSONValue& entry : *entries) damaged += entry.encoded() + "\n";
+        damaged += "\n";
     }
     return sha256Hex(damaged).substr(0, 16);
+}
+
+// Sets the list aside as `copy`, made only when nothing has that name yet: a list that is a link
+// leading out of the library as a link of its own to the same place (what it leads to is never
+// read), any other as a copy of as much of it as the disk holds, up to the bound. False when no copy
+// could be made.
+bool setAside(const fs::path& root, const fs::path& copy) {
+    const fs::path list = root / LibraryStore::kListName;
+    if (LibraryReading::listLeadsOutside(root)) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(list, error);
+        if (error) return false;
+        fs::create_symlink(target, copy, error);
+        return !error;
+    }
+    const Descriptor in(LibraryReading::openList(root));
+    struct stat facts {};
+    if (in.fd < 0 || ::fstat(in.fd, &facts) != 0) return false;
+    const std::uint64_t held = bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size)));
+    if (held > LibraryStore::kQuarantineMostBytes) {
+        static std::mutex saidLock;
+        static std::set<std::string> said;
+        std::lock_guard guard(saidLock);
+        if (said.insert(copy.string()).second)
+            std::fprintf(stderr, "library: %s cannot be read and is too long (%llu bytes) to copy aside\n",
+                         list.c_str(), static_cast<unsigned long long>(held));
+        return false;
+    }
+    try {
+        copyOpenedExclusive(in.fd, held, copy);
+    } catch (const FileError& error) {
+        return error.code() == EEXIST; // made meanwhile
+    }
+    return true;
 }
 
 // What the last save of each list in this process wrote, for the next save to copy its unchanged
@@ -255,17 +294,11 @@ std::size_t damagedEntries(const Manifest& manifest) {
 
 std::optional<fs::path> LibraryStore::quarantineList(const Manifest& manifest) const {
     const fs::path list = root / kListName;
-    const auto digest = damageDigest(list, manifest);
-    if (!digest) return std::nullopt;
-    const fs::path copy = root / (std::string(kQuarantinePrefix) + *digest);
+    const auto name = damageName(list, manifest);
+    if (!name) return std::nullopt;
+    const fs::path copy = root / (std::string(kQuarantinePrefix) + *name);
     if (entryExists(copy)) return copy;
-    auto bytes = readFile(list);
-    if (!bytes) return std::nullopt;
-    try {
-        if (!createExclusive(copy, *bytes)) return copy; // made meanwhile
-    } catch (const FileError&) {
-        return std::nullopt;
-    }
+    if (!setAside(root, copy)) return entryExists(copy) ? std::optional(copy) : std::nullopt;
     if (manifest.fileUnreadable)
         std::fprintf(stderr, "library: %s cannot be read, so nothing in it will be changed; a copy is at %s\n",
                      list.c_str(), copy.c_str());

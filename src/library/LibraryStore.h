@@ -74,13 +74,17 @@ struct LibraryStore {
     bool isListDownloading() const;
     // The name of the other flavour when it runs and has this library open.
     std::optional<std::string> openElsewhere() const;
-    // Copies an unreadable list aside once per distinct damage: the copy is named by a digest of what
-    // could not be read ("library.json.unreadable-<digest>"; of the whole list when none of it
-    // reads), so the saves that keep one damaged item as it was make no more copies. The newest
-    // three copies are kept. A new copy is said once on standard error. Gives the copy's path (made
-    // now or before), or none when it could not be made.
+    // Copies an unreadable list aside once per distinct damage, without reading it again: a list none
+    // of which reads is named by its time and size ("library.json.unreadable-<ms>-<bytes>"), one with
+    // entries the reader set aside by a digest of those entries, so the saves that keep one damaged
+    // item as it was make no more copies. A list that is a link leading out of the library is set
+    // aside as a link to the same place, never as a copy of what it leads to; any other copy holds as
+    // much of the list as the disk holds (not a sparse stretch), and none is made past
+    // kQuarantineMostBytes. The newest three copies are kept. A new copy is said once on standard
+    // error. Gives the copy's path (made now or before), or none when it could not be made.
     std::optional<std::filesystem::path> quarantineList(const Manifest& manifest) const;
     static constexpr std::size_t kQuarantineCopiesKept = 3;
+    static constexpr std::uint64_t kQuarantineMostBytes = std::uint64_t(1) << 30;
     // Seconds since 1970: ROZA_TEST_NOW_SECS when it reads wholly as a number, else the clock.
     static std::uint64_t nowSeconds();
     // Changes when the list or the set of thumbnails changes.

@@ -263,6 +263,8 @@ TextMap Manifest::textMap(const JSONElement& top, std::string_view key) {
     return texts;
 }
 
+Manifest Manifest::unreadable(std::string_view bytes) { return unreadableManifest(bytes); }
+
 std::vector<LibraryItem> Manifest::salvageItems(std::string_view bytes) {
     std::vector<LibraryItem> items;
     std::size_t key = bytes.find("\"items\"");

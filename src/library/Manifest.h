@@ -68,6 +68,8 @@ struct Manifest {
     static TextMap textMap(const JSONElement& top, std::string_view key);
     // The items that can be rescued from the text of a file that does not parse.
     static std::vector<LibraryItem> salvageItems(std::string_view bytes);
+    // The unreadable manifest of such a text: its rescued items, with their boards and tags.
+    static Manifest unreadable(std::string_view bytes);
 
     // Brings read items up to date in memory: unique ids, a save time from the shown date, a byte
     // count from the shown size, a trash time, and an icon's paint from its SVG file. Returns whether

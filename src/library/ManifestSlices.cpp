@@ -670,7 +670,11 @@ std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, 
     const Descriptor descriptor(openRegularFile(file));
     struct stat info {};
     if (descriptor.fd < 0 || ::fstat(descriptor.fd, &info) != 0) return std::nullopt;
-    return readInSlices(ListBytes(descriptor.fd, std::uint64_t(info.st_size)), slicing);
+    return readManifestInSlices(descriptor.fd, std::uint64_t(info.st_size), slicing);
+}
+
+std::optional<Manifest> readManifestInSlices(int fd, std::uint64_t size, const ManifestSlicing& slicing) {
+    return readInSlices(ListBytes(fd, size), slicing);
 }
 
 std::optional<Manifest> readListTextInSlices(std::string_view text, const ManifestSlicing& slicing) {

@@ -13,6 +13,7 @@
 #include "library/Manifest.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,6 +37,8 @@ void spreadOverListThreads(std::size_t count, const std::function<void(std::size
 // be read, or is not plainly a valid list with its items where the writer puts them (an "items" list
 // of objects, once, at the top): the whole parse then reads it, with all its tolerance.
 std::optional<Manifest> readManifestInSlices(const std::filesystem::path& file, const ManifestSlicing& slicing = {});
+// The same for the first `size` bytes of a list file open as `fd`.
+std::optional<Manifest> readManifestInSlices(int fd, std::uint64_t size, const ManifestSlicing& slicing = {});
 // The same for the text of a list at hand.
 std::optional<Manifest> readListTextInSlices(std::string_view text, const ManifestSlicing& slicing = {});
 

@@ -228,16 +228,12 @@ bool write(const Catalogue& catalogue, const Path& library) {
     Path folder = SyncIdentity::syncFolder(library);
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    Path temporary = folder / ".ids.json.tmp";
     Path file = folder / "ids.json";
     try {
-        writeFresh(temporary, encode(catalogue));
-        if (::rename(temporary.c_str(), file.c_str()) != 0) throw FileError("cannot rename", file, errno);
+        writeReplacing(file, encode(catalogue), folder / ".ids.json.tmp");
     } catch (const FileError&) {
-        ::unlink(temporary.c_str());
         return false;
     }
-    syncFolder(folder);
     remember(keyOf(library), file, catalogue);
     return true;
 }

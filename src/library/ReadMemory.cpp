@@ -127,7 +127,7 @@ std::shared_ptr<const Manifest> ReadMemory::cachedManifest(const std::filesystem
 std::shared_ptr<const Manifest> ReadMemory::rememberManifest(std::shared_ptr<const Manifest> manifest,
                                                              const std::filesystem::path& file,
                                                              const std::optional<Stamp>& before) {
-    if (!before || !manifest || manifest->fileUnreadable) return manifest;
+    if (!before || !manifest) return manifest;
     auto after = Stamp::read(file);
     if (!after || !(*after == *before)) return manifest;
     {
@@ -136,7 +136,10 @@ std::shared_ptr<const Manifest> ReadMemory::rememberManifest(std::shared_ptr<con
         auto it = manifests_.find(keyOf(file));
         if (it != manifests_.end() && it->second.stamp == *after && it->second.value) return it->second.value;
     }
-    storeManifest(manifest, file, *after);
+    // A list that did not read as a whole is kept too: read again unchanged, it would read the same,
+    // and a damaged list of 100,000 items parsed at every look kept a processor busy. The store
+    // still never writes it (its save refuses it), and never keeps one of its own.
+    store(manifests_, file, *after, manifest);
     return manifest;
 }
 

@@ -53,7 +53,8 @@ public:
     // The manifest cached for this library.json while its stamp is unchanged.
     std::shared_ptr<const Manifest> cachedManifest(const std::filesystem::path& file);
     // Keeps a manifest just parsed when the file's stamp now is still `before`, the stamp taken before
-    // the file was read; a file that changed during the read is not kept. Gives the manifest to read
+    // the file was read; a file that changed during the read is not kept. A list that did not read
+    // whole is kept as well, so that an unchanged damaged list is not parsed again. Gives the manifest to read
     // on with: the one kept already for the very same file where another reader parsed it at the
     // same time, so that every reading of one file holds the same items; else `manifest`.
     std::shared_ptr<const Manifest> rememberManifest(std::shared_ptr<const Manifest> manifest,

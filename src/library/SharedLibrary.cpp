@@ -4,14 +4,18 @@
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
+#include "library/Descriptor.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/SyncIdentity.h"
 #include "prefs/Channel.h"
 #include "records/SyncBridgeProblem.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -90,6 +94,24 @@ void setSharedCopiesFolder(fs::path folder) {
     copiesFolderSet() = std::move(folder);
 }
 
+namespace {
+
+void joinInto(const fs::path& copy, const fs::path& shared, const std::string& id, SharedCopyBridge& bridge);
+
+// The shared folder's list as the copy's own, read as a reading reads it: not through a link out of
+// the shared folder, and only as far as the disk holds it (a sparse stretch is not copied).
+void copySharedList(const fs::path& shared, const fs::path& copy) {
+    const Descriptor in(LibraryReading::openList(shared));
+    const fs::path list = shared / LibraryStore::kListName;
+    struct stat facts {};
+    if (in.fd < 0 || ::fstat(in.fd, &facts) != 0)
+        throw FileError("cannot read " + list.string() + ": " + std::strerror(errno), list, errno);
+    copyOpenedExclusive(in.fd, bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size))),
+                        copy / LibraryStore::kListName);
+}
+
+} // namespace
+
 fs::path joinSharedLibrary(const fs::path& shared) { return joinSharedLibrary(shared, *sharedCopyBridge()); }
 
 fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridge) {
@@ -99,17 +121,43 @@ fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridg
     if (!id || !SyncIdentity::isPathSafe(*id)) throw SyncBridgeProblem(SyncBridgeProblem::Case::noIdentity);
     fs::path name = shared.has_filename() ? shared.filename() : shared.parent_path().filename();
     const fs::path copy = sharedCopiesFolder() / *id / name;
-    if (fs::exists(copy / LibraryStore::kListName)) return copy;
+    // A copy is joined once its join has finished: until then a mark beside it says the join is
+    // under way, and a join that finds the mark (one that failed, or a process that ended in it)
+    // begins again from nothing.
+    const fs::path unfinished = copy.parent_path() / ("." + name.string() + ".joining");
+    std::error_code missing;
+    const bool marked = fs::exists(fs::symlink_status(unfinished, missing));
+    if (!marked && fs::exists(copy / LibraryStore::kListName)) return copy;
+    if (marked) fs::remove_all(copy, missing); // links are removed, never followed
+    fs::create_directories(copy.parent_path());
+    writeFresh(unfinished, "");
+    try {
+        joinInto(copy, shared, *id, bridge);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(copy, ignored);
+        fs::remove(unfinished, ignored);
+        throw;
+    }
+    fs::remove(unfinished);
+    syncFolder(copy.parent_path());
+    return copy;
+}
 
+namespace {
+
+// The join's work on a copy made from nothing.
+void joinInto(const fs::path& copy, const fs::path& shared, const std::string& id, SharedCopyBridge& bridge) {
     const fs::path copySync = SyncIdentity::syncFolder(copy);
     fs::create_directories(copySync);
     for (const char* linked : {"files", "thumbs"}) {
-        fs::create_directories(shared / linked);
+        // The shared folder's own folders, never a link planted in their place: the copy's link
+        // would lead through it, and make files outside the shared folder the library's own.
+        makeFoldersBelow(shared, linked);
         fs::create_symlink(shared / linked, copy / linked);
     }
-    writeReplacing(
-        copySync / "identity.json",
-        SyncIdentity::identityText(*id, static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()))));
+    writeReplacing(copySync / "identity.json",
+                   SyncIdentity::identityText(id, static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()))));
 
     const fs::path sharedSync = SyncIdentity::syncFolder(shared);
     if (fs::exists(sharedSync / kSharedRecord)) {
@@ -119,12 +167,11 @@ fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridg
             LibraryStore(copy).save(Manifest::empty(), true);
         }
         bridge.turnSharedCopy(copy, shared);
-        return copy;
+        return;
     }
 
     auto baseAt = modifiedMillis(shared / LibraryStore::kListName);
-    fs::copy_file(shared / LibraryStore::kListName, copy / LibraryStore::kListName,
-                  fs::copy_options::overwrite_existing);
+    copySharedList(shared, copy);
     std::error_code ignored;
     if (fs::exists(sharedSync / "ids.json", ignored))
         fs::copy_file(sharedSync / "ids.json", copySync / "ids.json", fs::copy_options::overwrite_existing, ignored);
@@ -137,8 +184,38 @@ fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridg
     bridge.startSharedCopy(copy, shared);
     auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(0, wallMillis()));
     fs::create_directories(sharedSync);
-    writeReplacing(sharedSync / kSharedRecord, sharedRecordText(baseAt.value_or(now), *id));
-    return copy;
+    writeReplacing(sharedSync / kSharedRecord, sharedRecordText(baseAt.value_or(now), id));
+}
+
+} // namespace
+
+std::optional<fs::path> libraryFilesFolder(const fs::path& root, std::string_view name) {
+    const fs::path place = root / std::string(name);
+    struct stat facts {};
+    if (::lstat(place.c_str(), &facts) != 0) return std::nullopt;
+    std::error_code error;
+    if (S_ISDIR(facts.st_mode)) {
+        fs::path real = fs::canonical(place, error);
+        return error ? std::nullopt : std::optional(real);
+    }
+    if (!S_ISLNK(facts.st_mode)) return std::nullopt;
+    // A local copy's link: to the shared folder's own folder of that name, itself no link.
+    fs::path target = fs::read_symlink(place, error);
+    if (error) return std::nullopt;
+    if (target.is_relative()) target = root / target;
+    target = target.lexically_normal();
+    if (target.filename() != std::string(name)) return std::nullopt;
+    const fs::path home = fs::canonical(target.parent_path(), error);
+    if (error) return std::nullopt;
+    const fs::path real = home / std::string(name);
+    if (::lstat(real.c_str(), &facts) != 0 || !S_ISDIR(facts.st_mode)) return std::nullopt;
+    return real;
+}
+
+std::optional<fs::path> fileInsideLibrary(const fs::path& file, const fs::path& root) {
+    const auto files = libraryFilesFolder(root);
+    if (!files) return std::nullopt;
+    return regularFileInside(file, *files);
 }
 
 std::optional<fs::path> filesLinkHome(const fs::path& folder) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace roza {
 
@@ -45,6 +46,16 @@ void setSharedCopiesFolder(std::filesystem::path folder);
 // without a library id, file system errors as they come, and the bridge's errors unchanged.
 std::filesystem::path joinSharedLibrary(const std::filesystem::path& shared, SharedCopyBridge& bridge);
 std::filesystem::path joinSharedLibrary(const std::filesystem::path& shared);
+
+// The real folder that holds the library's "files" (or, by `name`, "thumbs"): that folder itself, or
+// for a local copy the folder its link leads to, only while that is a real folder of the same name
+// right inside the shared folder's real path (a link planted in its place by whoever shares the
+// folder would make files outside it the library's own). Nothing otherwise. Asked at each use.
+std::optional<std::filesystem::path> libraryFilesFolder(const std::filesystem::path& root,
+                                                        std::string_view name = "files");
+// The file, its links resolved, when it is a regular file inside the library's files folder as above.
+std::optional<std::filesystem::path> fileInsideLibrary(const std::filesystem::path& file,
+                                                       const std::filesystem::path& root);
 
 // A local copy ("files" is a symbolic link) or a shared library ("shared.json" in its sync folder).
 bool libraryIsShared(const std::filesystem::path& folder);

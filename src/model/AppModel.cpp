@@ -71,12 +71,15 @@ std::optional<std::string> cloudServiceName(const std::filesystem::path& folder)
 
 // The repeating look at the disk: holds the model only through `alive`, and stops once it is gone.
 void scheduleLook(std::weak_ptr<AppModel*> alive) {
-    MainTimer::after(AppModel::timings.look, [alive] {
-        auto held = alive.lock();
-        if (!held || !*held) return;
-        (*held)->lookAtDisk();
-        scheduleLook(alive);
-    });
+    MainTimer::after(
+        AppModel::timings.look,
+        [alive] {
+            auto held = alive.lock();
+            if (!held || !*held) return;
+            (*held)->lookAtDisk();
+            scheduleLook(alive);
+        },
+        AppModel::timings.lookTolerance);
 }
 
 const ItemList& noItems() {
@@ -200,13 +203,9 @@ void AppModel::reloadLibrary() {
     std::optional<LibrarySort> plainSort = first && plain ? std::optional(view_.sort) : std::nullopt;
     ThreadPool::userInitiated().async([alive = alive_, read, prior, launchRead, generation, first, scope, plainSort] {
         std::optional<PreparedReading> prepared;
-        std::optional<std::filesystem::path> setAside;
         try {
             if (beforeRead) beforeRead(read.path);
             prepared = launchRead ? launchRead->get() : PreparedReading::make(read.path, prior.get());
-            // A list that did not read whole is copied aside before the window says where.
-            if (prepared->reading.manifest().fileUnreadable)
-                setAside = LibraryStore(read.path).quarantineList(prepared->reading.manifest());
         } catch (const std::exception&) {
             // A read always yields a reading; a failed one (a launch-time read) is simply not shown,
             // and the looks after it read the folder again.
@@ -232,30 +231,20 @@ void AppModel::reloadLibrary() {
                 table->of(*places, prepared->query.items().size());
         }
         MainActor::post([alive, read, generation, stamp = std::move(stamp), prepared = std::move(*prepared), prior,
-                         setAside = std::move(setAside), counted = std::move(counted),
-                         grid = std::move(grid)]() mutable {
+                         counted = std::move(counted), grid = std::move(grid)]() mutable {
             AppModel* model = *alive;
-            if (!model) return;
-            model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(setAside),
-                                  std::move(counted), std::move(grid));
+            if (!model) {
+                PreparedReading::indexWordsAside(std::move(prepared), prior);
+                return;
+            }
+            model->publishReading(read, generation, stamp, std::move(prepared), prior, std::move(counted),
+                                  std::move(grid));
         });
     });
 }
 
-void AppModel::tellDamagedList(const std::filesystem::path& root,
-                               const std::optional<std::filesystem::path>& setAside) {
-    std::string told = root.string() + '\n' + (setAside ? setAside->string() : std::string());
-    if (told == damageTold_) return;
-    damageTold_ = std::move(told);
-    std::string text = "Roza couldn't read all of this library's list, so it shows what it could and won't change "
-                       "anything in this library.";
-    if (setAside) text += " A copy of the list is kept at " + setAside->string() + ".";
-    setLastError(std::move(text));
-}
-
 void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                               PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
-                              std::optional<std::filesystem::path> setAside,
                               std::optional<SidebarRules::Counter> counted, std::optional<FirstGrid> grid) {
     const bool sameLibrary = library_ && library_->path == read.path;
     const bool reached = sameLibrary && generations_.reach(generation);
@@ -266,11 +255,14 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     if (reading_) shown = ShownReading{reading_->root(), reading_->manifest().items.size()};
     const Publication publication = decidePublication(library_ ? std::optional(library_->path) : std::nullopt,
                                                       {read.path, listWasCut, manifest.items.size()}, reached, shown);
-    if (publication == Publication::dropped) return;
+    // A reading that is not shown says its line all the same, as every prepared reading does (its
+    // words are indexed aside). The reload says nothing to the person and writes nothing: a damaged
+    // list is copied aside by the first change that reads it (LibraryStore::readManifest).
+    if (publication == Publication::dropped) return PreparedReading::indexWordsAside(std::move(prepared), prior);
+    if (stamp != seenOnDisk_) readAgain_ = false;
     seenOnDisk_ = stamp;
     listWasCut_ = listWasCut;
-    if (manifest.fileUnreadable) tellDamagedList(read.path, setAside);
-    if (publication == Publication::keptShown) return;
+    if (publication == Publication::keptShown) return PreparedReading::indexWordsAside(std::move(prepared), prior);
     auto index = std::make_shared<const LibraryQuery>(std::move(prepared.query));
     // The counts of the list read: the shown list's count brings them over the changes ahead of it.
     if (counted) {
@@ -279,6 +271,7 @@ void AppModel::publishReading(const KnownLibrary& read, std::uint64_t generation
     }
     firstGrid_ = std::move(grid);
     setReading(readingWithAhead(prepared.reading));
+    FirstReading::shared().letGoUnless(read.path);
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
     if (library_) KeepOnMacState::shared().consider(*library_, this);
     // With changes still on their way shown over the reading, the index is built over what is
@@ -343,7 +336,9 @@ void AppModel::warmUpMeanings() {
 
 void AppModel::startEnrichment(const LibraryReading& reading) {
     // Each pass keeps to one run per folder; when it has something new, the window reloads quietly.
-    const bool writable = canWriteLibrary();
+    // A list that did not read whole takes no change, so the passes that would write it do not start
+    // (nor read it again for each link or picture).
+    const bool writable = canWriteLibrary() && !reading.manifest().fileUnreadable;
     // Whether each pass has work is found by walks of the whole list: off the main thread, as every
     // reading (after each change too) starts them.
     ThreadPool::utility().async([read = reading, writable] { startEnrichmentOf(read, writable); });
@@ -699,7 +694,10 @@ void AppModel::judgeLook(const std::filesystem::path& folder, const std::string&
     shown.seenOnDisk = seenOnDisk_;
     shown.readingDamaged = reading_ && reading_->manifest().fileUnreadable;
     shown.listWasCut = listWasCut_;
-    if (DiskLook{folder, stamp}.callsForReload(shown)) reloadLibrary();
+    shown.readAgain = readAgain_;
+    if (!DiskLook{folder, stamp}.callsForReload(shown)) return;
+    if (stamp == seenOnDisk_) readAgain_ = true;
+    reloadLibrary();
 }
 
 // --- look-alikes -----------------------------------------------------------------------------------------

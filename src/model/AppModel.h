@@ -101,6 +101,8 @@ public:
     // The waits of the disk watch and of the opening note; checks shorten them.
     struct Timings {
         std::chrono::milliseconds look{5000};
+        // How much later than `look` a look may come, riding on another timer's wake to save energy.
+        std::chrono::milliseconds lookTolerance{833};
         std::chrono::milliseconds openingNote{1000};
         std::chrono::milliseconds openingStall{60000};
         // How long a change of the list waits for the next before its save is written, and the
@@ -343,16 +345,12 @@ private:
     // orders-only one the reading came with, unless the window moved on from it meanwhile.
     void indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
                     std::shared_ptr<const LibraryQuery> prior);
-    // `setAside` is the copy of a list that did not read whole, when one could be made; `counted` and
-    // `grid`, the sidebar's counts and the grid's shapes and room of a first reading, made off the
-    // main thread.
+    // `counted` and `grid`, the sidebar's counts and the grid's shapes and room of a first reading,
+    // made off the main thread.
     void publishReading(const KnownLibrary& read, std::uint64_t generation, const std::string& stamp,
                         PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior,
-                        std::optional<std::filesystem::path> setAside,
                         std::optional<SidebarRules::Counter> counted = std::nullopt,
                         std::optional<FirstGrid> grid = std::nullopt);
-    // Says once per library and damage, as the library opens, that its list did not read whole.
-    void tellDamagedList(const std::filesystem::path& root, const std::optional<std::filesystem::path>& setAside);
     template <class T> void assign(T& field, T value, Field which);
 
     std::shared_ptr<Prefs> prefs_;
@@ -394,7 +392,7 @@ private:
     std::shared_future<std::shared_ptr<const LibraryQuery>> wordsIndex_;
     std::string seenOnDisk_;
     bool listWasCut_ = false;
-    std::string damageTold_; // the library and the damage last said
+    bool readAgain_ = false; // a damaged list under `seenOnDisk_` was read once more already (DiskLook)
     bool lookStarted_ = false;
     bool looking_ = false;
     QMetaObject::Connection lookWake_;

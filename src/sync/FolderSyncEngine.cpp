@@ -1002,7 +1002,7 @@ fs::path FolderSyncEngine::fetchInto(std::string_view fingerprint, std::string_v
     const fs::path part = partFileOf(target);
     int out = -1;
     if (writes) {
-        out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        out = createFresh(part);
         if (out < 0) {
             const int code = errno;
             undoFolders();

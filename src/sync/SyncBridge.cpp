@@ -14,6 +14,7 @@
 #include "library/Journal.h"
 #include "library/JournalDerivedIds.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
@@ -537,7 +538,7 @@ void SyncBridge::queueNewFiles(const std::vector<SyncChange>& changes) {
             ids.insert(change.target.id);
     }
     if (ids.empty()) return;
-    auto bytes = readFile(root_ / LibraryStore::kListName);
+    auto bytes = LibraryReading::readListBytes(root_);
     if (!bytes) return;
     const Manifest manifest = Manifest::parse(*bytes);
     std::vector<LibraryItem> items;
@@ -1057,7 +1058,7 @@ void SyncBridge::start() {
     std::map<std::string, std::uint64_t> ends;
     {
         LibraryLine::Guard line(root_);
-        auto bytes = readFile(root_ / LibraryStore::kListName);
+        auto bytes = LibraryReading::readListBytes(root_);
         if (!bytes) throw Problem(Problem::Case::noLibrary);
         manifest = Manifest::parse(*bytes);
         SyncIdentity::renewIncarnation(root_);
@@ -1133,7 +1134,7 @@ bool SyncBridge::uploadAgain() {
         } catch (const std::exception&) {
             return false;
         }
-        auto bytes = readFile(root_ / LibraryStore::kListName);
+        auto bytes = LibraryReading::readListBytes(root_);
         if (!bytes) return false;
         const Manifest manifest = Manifest::parse(*bytes);
         kept_.toPost = files({manifest.items.begin(), manifest.items.end()}, root_);
@@ -1172,7 +1173,7 @@ std::size_t SyncBridge::addExisting(const Path& from) {
 }
 
 std::size_t SyncBridge::addExistingInTurn(const Path& from) {
-    auto bytes = readFile(from / LibraryStore::kListName);
+    auto bytes = LibraryReading::readListBytes(from);
     if (!bytes) return 0;
     const Manifest other = Manifest::parse(*bytes);
     const Path files = from / "files";

@@ -104,7 +104,7 @@ void writeFileInPieces(std::string_view bytes, const fs::path& target) {
     makeFolders(target.parent_path());
     const fs::path part = partFileOf(target);
     const double pause = pieceWritePause.load();
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = createFresh(part);
     if (fd < 0) throw FileError("could not open", part, errno);
     try {
         if (pause > 0) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -145,6 +146,46 @@ TEST_F(FilesTest, freshFilesReplaceALinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(readFile(folder / "outside"), "keep");
     EXPECT_FALSE(fs::is_symlink(folder / "library.json.tmp"));
     EXPECT_EQ(readFile(folder / "library.json.tmp"), "new");
+}
+
+// A temporary name where a link or a second name of a file elsewhere was planted: every writer
+// through a temporary makes it fresh, and the file elsewhere keeps its bytes.
+TEST_F(FilesTest, aTemporaryNameIsMadeFreshByEveryWriterThroughOne) {
+    const fs::path outside = folder / "outside";
+    struct Writer {
+        const char* name;
+        std::function<void(const fs::path& destination, const fs::path& temporary)> write;
+    };
+    const Writer writers[] = {
+        {"writeReplacing", [](const fs::path& to, const fs::path& temporary) { writeReplacing(to, "new", temporary); }},
+        {"writeOnceByLink",
+         [](const fs::path& to, const fs::path& temporary) { writeOnceByLink(to, "new", temporary); }},
+        {"createFresh",
+         [](const fs::path& to, const fs::path& temporary) {
+             const int fd = createFresh(temporary);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::write(fd, "new", 3), 3);
+             ::close(fd);
+             fs::rename(temporary, to);
+         }},
+    };
+    for (const Writer& writer : writers) {
+        for (const bool hardLink : {false, true}) {
+            SCOPED_TRACE(std::string(writer.name) + (hardLink ? ", a second name" : ", a symbolic link"));
+            fs::remove(folder / "board.json");
+            writeReplacing(outside, "keep");
+            const fs::path temporary = folder / ".board.json.tmp";
+            fs::remove(temporary);
+            if (hardLink)
+                fs::create_hard_link(outside, temporary);
+            else
+                fs::create_symlink(outside, temporary);
+            writer.write(folder / "board.json", temporary);
+            EXPECT_EQ(readFile(outside), "keep");
+            EXPECT_FALSE(fs::is_symlink(fs::symlink_status(folder / "board.json")));
+            EXPECT_EQ(readFile(folder / "board.json"), "new");
+        }
+    }
 }
 
 TEST_F(FilesTest, removingBelowAFolderNeverLeavesIt) {

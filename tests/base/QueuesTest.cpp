@@ -1,4 +1,5 @@
 #include "base/MainActor.h"
+#include "base/MainTimer.h"
 #include "base/SerialQueue.h"
 #include "base/ThreadPool.h"
 #include "base/WorkInbox.h"
@@ -10,6 +11,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 using namespace roza;
@@ -167,6 +169,21 @@ TEST(ThreadPool, waitUntilIdleWaitsForQueuedAndRunningWork) {
     release.set_value();
     EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(60)));
     EXPECT_EQ(ran.load(), 6);
+}
+
+// A work with a tolerance is posted with the next work due within it, not on a wake of its own: the
+// one due first but allowed to wait runs after the one whose window closes first.
+TEST(MainTimer, aWorkWithAToleranceRidesOnTheWakeOfTheNext) {
+    MainLoop loop;
+    std::vector<std::string> order;
+    MainTimer::after(
+        50ms, [&] { order.push_back("tolerant"); }, 60s);
+    MainTimer::after(200ms, [&] {
+        order.push_back("exact");
+        MainActor::post([&] { loop.quit(); });
+    });
+    loop.run();
+    EXPECT_EQ(order, (std::vector<std::string>{"exact", "tolerant"}));
 }
 
 TEST(MainActor, postedWorkRunsOnTheLoopsThread) {

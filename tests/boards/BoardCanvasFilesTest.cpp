@@ -55,6 +55,23 @@ TEST(BoardCanvasFiles, WritesAndReadsABoardsFile) {
     EXPECT_EQ(missing.stamp.front(), '?');
 }
 
+// A link planted at a board's temporary name: the save writes the board's own file, not the file
+// the link leads to.
+TEST(BoardCanvasFiles, ALinkAtTheTemporaryNameIsNotWrittenThrough) {
+    TempLibrary library;
+    const fs::path outside = library.root.string() + "-outside.txt";
+    writeReplacing(outside, "private");
+    const fs::path file = BoardCanvas::fileURL(library.root, "Posters");
+    fs::create_directories(file.parent_path());
+    fs::create_symlink(outside, file.parent_path() / ("." + file.filename().string() + ".tmp"));
+    auto written = BoardCanvas::writeFile(library.root, "Posters", {note(0, "t1")}, {});
+    EXPECT_EQ(readFile(outside), "private");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(readFile(file), written.bytes);
+    EXPECT_EQ(namesIn(file.parent_path()), std::vector<std::string>{file.filename().string()});
+    fs::remove(outside);
+}
+
 TEST(BoardCanvasFiles, FilesThatDoNotReadAsTheBoardsCanvasAreUnreadable) {
     TempLibrary library;
     std::string file = "canvas/" + BoardCanvas::fileName("Posters");

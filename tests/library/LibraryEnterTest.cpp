@@ -83,10 +83,10 @@ TEST_F(LibraryEnterTest, openingAnEmptyFolderMakesALibraryThere) {
 TEST_F(LibraryEnterTest, onlyTheFirstEntriesAreLookedInto) {
     for (std::size_t i = 0; i < LibraryEnter::kEntriesLookedAt; ++i) fs::create_directory(folder / std::to_string(i));
     EXPECT_EQ(LibraryEnter::holds(folder), Holds::of(Holds::Case::notLibrary));
-    // The listing order is the file system's: a library beyond the limit is seen only when listed early.
-    touch("late/library.json");
-    Holds holds = LibraryEnter::holds(folder);
-    EXPECT_TRUE(holds == Holds::of(Holds::Case::notLibrary) || holds == Holds::libraryInsideAt(folder / "late"));
+    // Two more entries than are looked into, each holding a library: only the first ones are counted,
+    // whatever order the file system lists them in.
+    for (std::size_t i = 0; i < LibraryEnter::kEntriesLookedAt + 2; ++i) touch(std::to_string(i) + "/library.json");
+    EXPECT_EQ(LibraryEnter::holds(folder), Holds::librariesCounted(static_cast<int>(LibraryEnter::kEntriesLookedAt)));
 }
 
 TEST_F(LibraryEnterTest, theNoAnswerTextNamesTheCloudService) {

@@ -59,11 +59,12 @@ TEST_F(LibraryReadingTest, onlyAListFileThatIsThereButBlankReadsBlank) {
     for (const char* blank : {"", " \n\t\r\n"}) {
         library.write("library.json", blank);
         settle();
-        for (int read = 0; read < 2; ++read) { // the second read finds nothing cached either
+        for (int read = 0; read < 2; ++read) { // the second read takes it from the cache, still blank
             LibraryReading reading(library.root);
             EXPECT_TRUE(reading.listBlank());
             EXPECT_TRUE(reading.manifest().items.empty());
             EXPECT_FALSE(reading.manifest().fileUnreadable);
+            EXPECT_EQ(ReadMemory::shared().cachedManifest(listOf(library)), reading.sharedManifest());
         }
     }
     library.write("library.json", manifestText(Manifest::empty(), true));
@@ -146,6 +147,23 @@ TEST_F(LibraryReadingTest, atMostTwoLibrariesStayCached) {
     EXPECT_EQ(memory.cachedManifest(listOf(a)), nullptr);
     EXPECT_EQ(memory.cachedManifest(listOf(b)), nullptr);
     EXPECT_NE(memory.cachedManifest(listOf(c)), nullptr);
+}
+
+// A list that did not read whole is kept while it is unchanged: reading it again parses nothing.
+// Changed, it is read again.
+TEST_F(LibraryReadingTest, anUnchangedDamagedListIsReadOnce) {
+    TempLibrary library;
+    library.write("library.json", listWithTitle("Cut").substr(0, 40));
+    settle();
+    const LibraryReading first(library.root);
+    ASSERT_TRUE(first.manifest().fileUnreadable);
+    EXPECT_EQ(LibraryReading(library.root).sharedManifest(), first.sharedManifest());
+    EXPECT_EQ(LibraryReading::sharedList(library.root), LibraryReading::sharedList(library.root));
+    library.write("library.json", listWithTitle("Whole"));
+    settle();
+    const LibraryReading whole(library.root);
+    EXPECT_FALSE(whole.manifest().fileUnreadable);
+    EXPECT_EQ(whole.manifest().items[0].title, "Whole");
 }
 
 TEST_F(LibraryReadingTest, aListThatCannotBeReadIsUnreadableAndNotCached) {

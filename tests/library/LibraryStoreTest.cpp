@@ -18,6 +18,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -267,6 +268,82 @@ TEST_F(Store, AnUnreadableListIsCopiedAsideOncePerDamage) {
     EXPECT_EQ(kept.size(), LibraryStore::kQuarantineCopiesKept);
     library.write("library.json", "{\"items\": [8]}");
     EXPECT_NE(std::find(kept.begin(), kept.end(), store.quarantineList(store.readManifest())->filename()), kept.end());
+}
+
+// A list planted as a link to a file outside the library (a private one) is not read, and is set
+// aside as a link to the same place: no copy of what it leads to lands in the library. A link to a
+// list inside the library is read as that list.
+TEST_F(Store, AListThatIsALinkOutOfTheLibraryIsSetAsideWithoutCopyingWhatItLeadsTo) {
+    const fs::path list = library.root / "library.json";
+    const auto listOf = [](const std::string& id) {
+        Manifest one;
+        one.items = {item(id)};
+        return roza::manifestText(one, true);
+    };
+    for (const std::string& privateText : {std::string("-----BEGIN PRIVATE KEY-----\nsecret\n"), listOf("private")}) {
+        SCOPED_TRACE(privateText.substr(0, 12));
+        ReadMemory::shared().clear();
+        for (const auto& name : quarantineCopies(library.root)) fs::remove(library.root / name);
+        support.write("private.txt", privateText);
+        fs::remove(list);
+        fs::create_symlink(support.root / "private.txt", list);
+
+        EXPECT_TRUE(LibraryReading(library.root).manifest().fileUnreadable);
+        EXPECT_TRUE(LibraryReading(library.root).manifest().items.empty());
+        const Manifest read = store.readManifest();
+        EXPECT_TRUE(read.fileUnreadable);
+        const auto copies = quarantineCopies(library.root);
+        ASSERT_EQ(copies.size(), 1u);
+        const fs::path copy = library.root / copies[0];
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(copy)));
+        EXPECT_EQ(fs::read_symlink(copy), support.root / "private.txt");
+        for (const auto& entry : fs::directory_iterator(library.root)) {
+            if (fs::is_symlink(fs::symlink_status(entry.path())) || !fs::is_regular_file(entry.path())) continue;
+            EXPECT_EQ(readFile(entry.path())->find("secret"), std::string::npos) << entry.path();
+            EXPECT_EQ(readFile(entry.path())->find("\"private\""), std::string::npos) << entry.path();
+        }
+        EXPECT_EQ(readFile(support.root / "private.txt"), privateText);
+    }
+    // Inside the library, a link is followed.
+    fs::remove(list);
+    library.write("files/list.json", listOf("inside"));
+    fs::create_symlink(library.root / "files" / "list.json", list);
+    ReadMemory::shared().clear();
+    ASSERT_EQ(LibraryReading(library.root).manifest().items.size(), 1u);
+    EXPECT_EQ(LibraryReading(library.root).manifest().items[0].id, "inside");
+}
+
+// A sparse list costs nothing to plant: a reading takes only what the disk holds of it (here the
+// head of a list, then a stretch of 64 MB of no disk blocks), and the copy set aside holds no more.
+TEST_F(Store, ASparseListIsReadAndSetAsideOnlyAsFarAsTheDiskHoldsIt) {
+    const fs::path list = library.root / "library.json";
+    // The list's text up to the end of its first item, as a save cut off there would leave it.
+    Manifest one;
+    one.items = {item("kept")};
+    const std::string text = roza::manifestText(one, true);
+    const std::string cut = text.substr(0, text.find("}", text.find("\"kept\"")) + 1);
+    library.write("library.json", cut + ",");
+    {
+        const int fd = ::open(list.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(64) << 20), 0);
+        ::close(fd);
+    }
+    {
+        const int fd = ::open(list.c_str(), O_RDONLY);
+        const bool sparse = ::lseek(fd, 0, SEEK_HOLE) < (off_t(64) << 20);
+        ::close(fd);
+        if (!sparse) GTEST_SKIP() << "this file system keeps no holes";
+    }
+    const LibraryReading reading(library.root);
+    EXPECT_TRUE(reading.manifest().fileUnreadable);
+    ASSERT_EQ(reading.manifest().items.size(), 1u); // the item before the stretch is rescued
+    EXPECT_EQ(reading.manifest().items[0].id, "kept");
+    store.readManifest();
+    const auto copies = quarantineCopies(library.root);
+    ASSERT_EQ(copies.size(), 1u);
+    // The disk holds the head in whole blocks: a few KB, not the 64 MB the file claims.
+    EXPECT_LT(fs::file_size(library.root / copies[0]), std::uintmax_t(1) << 20);
 }
 
 // An item the reader sets aside (a file name that leaves the library) is written back as it was at

@@ -129,7 +129,8 @@ TEST(ManifestGolden, aDamagedFileIsUnreadableItsItemsRescuedAndNeverWritten) {
                                                   "\xF0\x9F\x98\x80"}));
 }
 
-TEST(ManifestGolden, aDamagedListInAFolderReadsAsUnreadableAndIsNotCached) {
+// Kept while unchanged: read again, it would read the same (the store still refuses to write it).
+TEST(ManifestGolden, aDamagedListInAFolderReadsAsUnreadableAndIsKeptWhileUnchanged) {
     TempLibrary library;
     std::string canonical = testData("canonical.json");
     library.write("library.json", canonical.substr(0, canonical.size() / 2));
@@ -137,6 +138,6 @@ TEST(ManifestGolden, aDamagedListInAFolderReadsAsUnreadableAndIsNotCached) {
     LibraryReading reading(library.root);
     EXPECT_TRUE(reading.manifest().fileUnreadable);
     EXPECT_FALSE(reading.manifest().items.empty());
-    EXPECT_EQ(ReadMemory::shared().cachedManifest(library.root / "library.json"), nullptr);
+    EXPECT_EQ(ReadMemory::shared().cachedManifest(library.root / "library.json"), reading.sharedManifest());
     EXPECT_TRUE(refusesToWrite(reading.manifest()));
 }

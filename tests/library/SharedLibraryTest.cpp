@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -117,6 +119,73 @@ TEST_F(SharedLibrary, AFailedBridgeLeavesTheFolderUnmarked) {
     fs::remove_all(sharedCopiesFolder());
     EXPECT_THROW(joinSharedLibrary(library.root), SharedCopyUnavailable);
     EXPECT_FALSE(hasSharedRecord(library.root));
+}
+
+// A join that did not finish (sync was not running) leaves no copy that looks joined: the join tried
+// again does all of it, starting the bridge and marking the shared folder.
+TEST_F(SharedLibrary, AJoinTriedAgainAfterOneThatFailedIsMadeWhole) {
+    makeShared();
+    FakeBridge failing;
+    failing.failStart = [] { throw SharedCopyUnavailable(); };
+    EXPECT_THROW(joinSharedLibrary(library.root, failing), SharedCopyUnavailable);
+    EXPECT_FALSE(hasSharedRecord(library.root));
+
+    FakeBridge bridge;
+    const fs::path copy = joinSharedLibrary(library.root, bridge);
+    EXPECT_EQ(bridge.calls, std::vector<std::string>{"start " + copy.string() + " " + library.root.string()});
+    EXPECT_TRUE(hasSharedRecord(library.root));
+    EXPECT_EQ(*readFile(copy / "library.json"), listText());
+    // Now it is joined: a third join changes nothing.
+    EXPECT_EQ(joinSharedLibrary(library.root, bridge), copy);
+    EXPECT_EQ(bridge.calls.size(), 1u);
+}
+
+// A shared folder whose "files" is a link to a folder outside it is not joined; and a copy whose
+// shared folder's "files" became such a link after the join reads none of the files it leads to.
+TEST_F(SharedLibrary, AFilesFolderThatIsALinkOutOfTheSharedFolderIsNoneOfTheLibrarys) {
+    makeShared();
+    TempLibrary outside;
+    outside.write("secret.jpg", "private picture");
+    const fs::path files = library.root / "files";
+    const fs::path kept = library.root.string() + "-files";
+    fs::rename(files, kept);
+    fs::create_directory_symlink(outside.root, files);
+    FakeBridge bridge;
+    EXPECT_ANY_THROW(joinSharedLibrary(library.root, bridge));
+    EXPECT_TRUE(bridge.calls.empty());
+    EXPECT_FALSE(hasSharedRecord(library.root));
+    EXPECT_FALSE(fs::exists(sharedCopiesFolder() / *SyncIdentity::libraryId(library.root) / library.root.filename()));
+
+    fs::remove(files);
+    fs::rename(kept, files);
+    const fs::path copy = joinSharedLibrary(library.root, bridge);
+    LibraryItem picture = item("1");
+    EXPECT_FALSE(picture.fileLeavesLibrary(copy));
+    // Later, someone who shares the folder puts a link in the place of its "files".
+    fs::rename(files, kept);
+    fs::create_directory_symlink(outside.root, files);
+    picture.file = "secret.jpg";
+    EXPECT_TRUE(picture.fileLeavesLibrary(copy));
+    fs::remove(files);
+    fs::rename(kept, files);
+}
+
+// A sparse list in the shared folder is copied only as far as the disk holds it.
+TEST_F(SharedLibrary, AJoinCopiesASparseListOnlyAsFarAsTheDiskHoldsIt) {
+    makeShared();
+    const fs::path list = library.root / "library.json";
+    {
+        const int fd = ::open(list.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(64) << 20), 0);
+        const bool sparse = ::lseek(fd, 0, SEEK_HOLE) < (off_t(64) << 20);
+        ::close(fd);
+        if (!sparse) GTEST_SKIP() << "this file system keeps no holes";
+    }
+    FakeBridge bridge;
+    const fs::path copy = joinSharedLibrary(library.root, bridge);
+    // The disk holds the list in whole blocks: a few KB, not the 64 MB the file claims.
+    EXPECT_LT(fs::file_size(copy / "library.json"), std::uintmax_t(1) << 20);
 }
 
 TEST_F(SharedLibrary, AFolderWithoutAnIdentityCannotBeJoined) {

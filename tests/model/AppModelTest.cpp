@@ -26,6 +26,7 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <set>
 #include <thread>
 
 using namespace roza;
@@ -66,7 +67,11 @@ protected:
     fs::path prefsFile = home / "prefs.json";
     MainLoop loop;
 
-    void SetUp() override { fs::create_directories(home); }
+    void SetUp() override {
+        fs::create_directories(home);
+        // The tests that shorten the look want it when they set it, not up to 5/6 s later.
+        AppModel::timings.lookTolerance = std::chrono::milliseconds(0);
+    }
     void TearDown() override {
         AppModel::beforeRead = nullptr;
         AppModel::afterLookStamp = nullptr;
@@ -199,9 +204,10 @@ TEST_F(AppModelTest, aReloadPublishesTheReadingWithItsIndex) {
     EXPECT_EQ(model.searchResults().size(), 3u);
 }
 
-// A list the store will not write over (one lone surrogate in it) is said as the library opens, with
-// where its copy is, and once: not again at the next reading of the same damage.
-TEST_F(AppModelTest, aListThatDidNotReadWholeIsSaidAsTheLibraryOpensOnce) {
+// A list the store will not write over (one lone surrogate in it) shows what could be read, without a
+// word and without writing anything into the library: the first change that reads it refuses, and
+// sets the list aside then.
+TEST_F(AppModelTest, aListThatDidNotReadWholeIsShownWithoutANoticeOrACopy) {
     fs::path folder = libraryWith("lib", 3);
     const fs::path list = folder / "library.json";
     std::string text = *readFile(list);
@@ -209,21 +215,27 @@ TEST_F(AppModelTest, aListThatDidNotReadWholeIsSaidAsTheLibraryOpensOnce) {
     ASSERT_NE(title, std::string::npos);
     text.replace(title, 6, "Item \\ud800");
     writeReplacing(list, text);
+    const auto namesInFolder = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = namesInFolder();
     AppModel model(prefsWith("{}"));
     model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
     model.reloadLibrary();
-    ASSERT_TRUE(loop.runUntil([&] { return model.reading() && model.lastError(); }, std::chrono::seconds(60)));
-    EXPECT_TRUE(model.listWasCut());
-    const std::string said = *model.lastError();
-    EXPECT_NE(said.find("won't change anything in this library"), std::string::npos) << said;
-    const std::size_t at = said.find((folder / "library.json.unreadable-").string());
-    ASSERT_NE(at, std::string::npos) << said;
-    EXPECT_TRUE(fs::exists(said.substr(at, said.size() - at - 1))) << said;
+    ASSERT_TRUE(loop.runUntil([&] { return model.reading() && model.listWasCut(); }, std::chrono::seconds(60)));
+    model.reloadLibrary();
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(model.lastError()) << *model.lastError();
+    EXPECT_EQ(namesInFolder(), before);
     EXPECT_EQ(readFile(list), text); // nothing was written over it
 
-    model.setLastError(std::nullopt);
-    model.reloadLibrary();
-    EXPECT_FALSE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(LibraryStore(folder).readManifest(false).fileUnreadable);
+    bool setAside = false;
+    for (const std::string& name : namesInFolder()) setAside |= name.starts_with("library.json.unreadable-");
+    EXPECT_TRUE(setAside);
 }
 
 TEST_F(AppModelTest, aPublishedReadingWarmsUpTheWordMeanings) {
@@ -455,21 +467,48 @@ TEST_F(AppModelTest, theReadingStartedAtLaunchIsReadOnceMoreAtTheFirstLookThenNo
     EXPECT_EQ(reads, settled);
 }
 
-TEST_F(AppModelTest, aListThatStaysDamagedIsReadAgainAtEveryLookUntilItReadsWhole) {
+// A damaged list is read once more under the same stamp, and then not again until it changes: the
+// looks go on, the reloads stop, and the window's reading of it comes from the read cache.
+TEST_F(AppModelTest, aListThatStaysDamagedIsNotReadAgainUntilItChanges) {
     AppModel::timings.look = std::chrono::milliseconds(50);
     AppModel model(prefsWith("{}"));
     fs::path folder = shownLibrary(model);
-    std::atomic<int> reads{0};
+    std::atomic<int> reads{0}, looks{0};
     AppModel::beforeRead = [&](const fs::path&) { ++reads; };
+    AppModel::afterLookStamp = [&](const fs::path&) { ++looks; };
     writeReplacing(folder / "library.json", "{\"items\": [");
     ASSERT_TRUE(loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(60)));
     const int afterDamage = reads;
-    // The very same damaged file is read again at the looks that follow.
-    EXPECT_TRUE(loop.runUntil([&] { return reads >= afterDamage + 2; }, std::chrono::seconds(60)));
+    const int looked = looks;
+    ASSERT_TRUE(loop.runUntil([&] { return looks >= looked + 6; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_LE(reads, afterDamage + 1);
+    EXPECT_EQ(LibraryReading::sharedList(folder), LibraryReading::sharedList(folder)); // kept, not parsed again
     EXPECT_EQ(model.items().size(), 2u); // the shown reading stays while the damaged one holds fewer
     libraryWith("lib", 4);
     EXPECT_TRUE(waitForReading(model, 4));
     EXPECT_FALSE(model.listWasCut());
+}
+
+// A reading that is not shown (here one kept back because its damaged list holds fewer items than
+// the one shown) says its "[startup] library read" line all the same, as every prepared reading does.
+TEST_F(AppModelTest, aReadingKeptBackSaysItsStartupLine) {
+    AppModel model(prefsWith("{}"));
+    fs::path folder = shownLibrary(model);
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
+    ASSERT_TRUE(ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60)));
+    testing::internal::CaptureStdout();
+    writeReplacing(folder / "library.json", "{\"items\": [");
+    model.reloadLibrary();
+    const bool cut = loop.runUntil([&] { return model.listWasCut(); }, std::chrono::seconds(60));
+    ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60));
+    ThreadPool::utility().waitUntilIdle(std::chrono::seconds(60));
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(model.items().size(), 2u);
+    EXPECT_NE(said.find("[startup] library read "), std::string::npos) << said;
+    EXPECT_NE(said.find("ms, 0 items, search words "), std::string::npos) << said;
 }
 
 TEST_F(AppModelTest, aListCaughtBlankMidSaveLeavesThePicturesShowing) {

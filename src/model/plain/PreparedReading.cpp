@@ -46,7 +46,7 @@ PreparedReading PreparedReading::make(const fs::path& folder, const LibraryQuery
 }
 
 LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
-                                         const LibraryQuery* prior) {
+                                         const LibraryQuery* prior, bool shown) {
     auto indexing = std::chrono::steady_clock::now();
     const fs::path labelsFile = LooksReader::labelsURL(reading.root());
     std::string stamp = AskSearch::labelsStamp(labelsFile);
@@ -62,7 +62,8 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
     // What a whole build let go of goes back before the orders are made beside the words (one over
     // an earlier index lets go of little; see `make`).
     if (madeMostAnew(query)) MemoryTrim::releaseFreeMemory();
-    AskSearch::shared().keep(reading, std::move(stamp), AskSearch::Matcher{query, std::move(labels)});
+    // The chat's search keeps the index of the reading shown, not one a newer reading overtook.
+    if (shown) AskSearch::shared().keep(reading, std::move(stamp), AskSearch::Matcher{query, std::move(labels)});
     const std::int64_t indexMillis = millisSince(indexing);
     LaunchClock::shared().mark("search-words");
 
@@ -73,6 +74,17 @@ LibraryQuery PreparedReading::indexWords(const LibraryReading& reading, std::int
                              std::to_string(indexMillis) + "ms\n";
     std::cout << line << std::flush;
     return query;
+}
+
+void PreparedReading::indexWordsAside(PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior) {
+    auto held = std::make_shared<PreparedReading>(std::move(prepared));
+    ThreadPool::utility().async([held = std::move(held), prior = std::move(prior)] {
+        try {
+            indexWords(held->reading, held->readMilliseconds, prior.get(), false);
+        } catch (const std::exception&) {
+            // No index, and so no line: the reading goes all the same.
+        }
+    });
 }
 
 FirstReading& FirstReading::shared() {
@@ -101,6 +113,24 @@ std::optional<FirstReading::Task> FirstReading::take(const fs::path& folder) {
     Task task = std::move(started_->second);
     started_.reset();
     return task;
+}
+
+void FirstReading::letGoUnless(const fs::path& shown) {
+    std::optional<Task> left;
+    {
+        std::lock_guard guard(lock_);
+        if (!started_ || started_->first == shown) return;
+        left = std::move(started_->second);
+        started_.reset();
+    }
+    // Waited for on the utility pool: the read itself runs on the user-initiated one.
+    ThreadPool::utility().async([left = std::move(*left)] {
+        try {
+            PreparedReading::indexWordsAside(left.get());
+        } catch (...) {
+            // A read that failed has no line to say.
+        }
+    });
 }
 
 std::optional<FirstReading::Task> FirstReading::peek(const fs::path& folder) {

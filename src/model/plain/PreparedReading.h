@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,9 +33,14 @@ struct PreparedReading {
     static PreparedReading make(const std::filesystem::path& folder, const LibraryQuery* prior = nullptr);
     // The whole search index of a reading (reusing what it can of `prior`, or of the index the
     // chat's search keeps of the library when `prior` holds no words): hands it to the chat's
-    // search and prints the "[startup] library read" line.
+    // search when the reading is `shown` and prints the "[startup] library read" line.
     static LibraryQuery indexWords(const LibraryReading& reading, std::int64_t readMilliseconds,
-                                   const LibraryQuery* prior);
+                                   const LibraryQuery* prior, bool shown = true);
+    // For a prepared reading that will not be shown (a newer one overtook it, the window moved to
+    // another library, a damaged list kept the fuller reading shown, or the launch's read was never
+    // taken): its words are indexed on the pool all the same, for the line every prepared reading
+    // says, and the reading goes there.
+    static void indexWordsAside(PreparedReading prepared, std::shared_ptr<const LibraryQuery> prior = nullptr);
     // Whether an index of words made most of its entries anew (rather than over an earlier index).
     static bool madeMostAnew(const LibraryQuery& query);
 };
@@ -52,6 +58,9 @@ public:
     void start(const std::optional<std::filesystem::path>& folder);
     // The read of exactly this folder, once; nothing otherwise.
     std::optional<Task> take(const std::filesystem::path& folder);
+    // Once the window shows a reading of `shown`: a read of another folder still untaken never will
+    // be. It is forgotten, saying its line once it ends (PreparedReading::indexWordsAside).
+    void letGoUnless(const std::filesystem::path& shown);
     // The read of exactly this folder while it is not taken, left for `take`; nothing otherwise.
     std::optional<Task> peek(const std::filesystem::path& folder);
 
