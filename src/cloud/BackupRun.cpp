@@ -681,7 +681,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
                 throw;
             }
             if (!stopped) tellUpTo(copies.size() - 1); // a stopped run ends here, "Stopped."
-            if (stop.isSet()) stopped = true; // a stop told while the batch's last files copied
+            if (stop.isSet()) stopped = true;          // a stop told while the batch's last files copied
             for (std::size_t i = 0; i < copies.size(); ++i)
                 if (whole[i]) {
                     batchBytes += toCopy.at(copies[i].name).size;

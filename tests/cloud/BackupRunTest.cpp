@@ -20,11 +20,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace roza;

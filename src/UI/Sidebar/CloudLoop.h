@@ -41,6 +41,8 @@ void paint(QPainter& painter, const QRectF& rect, const QColor& ink, double phas
 } // namespace CloudUpload
 
 class CloudLoopView : public QWidget {
+    Q_OBJECT
+
 public:
     // A view frozen at a phase never moves; `reduce` is the Reduce Motion setting it keeps.
     CloudLoopView(const ColourToken& ink, std::optional<double> frozenAt, bool reduce, QWidget* parent = nullptr);

@@ -435,8 +435,7 @@ MenuRow menuRow(const Status& status, double now) {
     // Uploading: the cloud takes the copy in, and no Google Drive trouble holds it up. The service is
     // named as the settings card names it ("Nextcloud is full", "Waiting for Nextcloud"), never as
     // iCloud, which this computer does not have.
-    if (status.upload && !status.trouble)
-        return {uploadTitle(*status.upload, now), shortCount(*status.upload), false};
+    if (status.upload && !status.trouble) return {uploadTitle(*status.upload, now), shortCount(*status.upload), false};
     if (!status.on) return {"Turn on backup", std::nullopt, true};
     MenuRow row{"Back up now", std::nullopt, true};
     if (status.last) row.value = status.last->ok ? agoText(status.last->at, now) : "Couldn't back up";

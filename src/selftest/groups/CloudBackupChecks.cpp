@@ -459,8 +459,8 @@ void cloudBackupButton() {
             if (const MenuItem* item = entry.item(); item && item->isEnabled) item->action();
     }
     check("backup button: the Backup switch turns backup on when off and off when on, Backup settings opens them",
-          *clicks == std::vector<std::string>{"on", "settings", "off", "settings", "off", "settings", "off",
-                                              "settings", "off", "settings"});
+          *clicks == std::vector<std::string>{"on", "settings", "off", "settings", "off", "settings", "off", "settings",
+                                              "off", "settings"});
     clicks->clear();
     SyncStatusWords syncWords;
     syncWords.mark = SyncStatusWords::Mark::inSync;
@@ -469,12 +469,18 @@ void cloudBackupButton() {
         const std::string action = need == Need::off       ? "Turn on backup"
                                    : need == Need::running ? "Stop backup"
                                                            : "Back up now";
-        const std::vector<MenuEntry> entries = BackupButton::syncAndBackupCard(
-            {syncWords, need, std::nullopt, std::nullopt, BackupButton::backupRow(need, false, false, logging), {},
-             logging.settings});
+        const std::vector<MenuEntry> entries =
+            BackupButton::syncAndBackupCard({syncWords,
+                                             need,
+                                             std::nullopt,
+                                             std::nullopt,
+                                             BackupButton::backupRow(need, false, false, logging),
+                                             {},
+                                             logging.settings});
         std::vector<std::string> rows;
         for (const MenuEntry& entry : entries)
-            if (const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value)) rows.push_back(custom->id.toStdString());
+            if (const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value))
+                rows.push_back(custom->id.toStdString());
         check("backup button: with sync in play, " + name + "'s card has both status rows, " + action +
                   " and Sync and backup settings",
               rows == std::vector<std::string>{"sync-status", "backup-status"} &&

@@ -24,8 +24,8 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
