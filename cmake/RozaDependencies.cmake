@@ -42,6 +42,8 @@ pkg_check_modules(XCB_XINPUT REQUIRED IMPORTED_TARGET xcb-xinput xcb-xfixes)
 pkg_check_modules(XCB_XTEST REQUIRED IMPORTED_TARGET xcb-xtest)
 # the outline of the floating windows on an X desktop without a compositor
 pkg_check_modules(XCB_SHAPE REQUIRED IMPORTED_TARGET xcb-shape)
+# how long the whole session has had no input: the X server's screen-saver record
+pkg_check_modules(XCB_SCREENSAVER REQUIRED IMPORTED_TARGET xcb-screensaver)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia Network Pdf WebEngineWidgets)
 find_package(GIF REQUIRED)
 find_package(GTest REQUIRED)

@@ -5,6 +5,7 @@
 #include "desktop/DesktopAppearance.h"
 #include "desktop/QtMainActor.h"
 #include "desktop/ScreenReaderWatch.h"
+#include "kit/AppearanceFollow.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Fonts.h"
 #include "UI/Grid/Thumbnails.h"
@@ -24,7 +25,9 @@ int runApplication(int& argc, char** argv) {
     ScreenReaderWatch::start();
     Fonts::load();
     // Qt has no colour-scheme query here: the desktop's portal tells, and light stands when none answers.
+    // Its later switches are followed while the program runs.
     Appearances::setDesktop(DesktopAppearance::prefersDark().value_or(false) ? Appearance::dark : Appearance::light);
+    AppearanceFollow::followDesktop();
 
     int status = 0;
     {

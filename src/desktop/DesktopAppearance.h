@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+class QDBusConnection;
 class QDBusMessage;
 
 namespace roza {
@@ -27,18 +28,25 @@ bool macAppearanceIsDark();
 // The same rule with the variable's value and the desktop's preference given.
 bool appearanceIsDark(const std::optional<std::string>& variable, std::optional<bool> desktop);
 
-// Hears the desktop's light or dark changes (the settings portal's colour scheme) and calls its
-// handler on the main thread. The caller keeps it; deleting it stops the calls.
+// Hears the desktop's light or dark changes (the settings portal's colour scheme, on the session bus
+// or the bus given) and calls its handler on the main thread. The caller keeps it; deleting it stops
+// the calls.
 class AppearanceObserver : public QObject {
     Q_OBJECT
 public:
     explicit AppearanceObserver(std::function<void()> handler, QObject* parent = nullptr);
+    AppearanceObserver(std::function<void()> handler, QDBusConnection bus, QObject* parent = nullptr);
+
+    // What the last change told, as prefersDark answers: dark, light, or nothing for no preference
+    // (nothing before the first change).
+    std::optional<bool> statedDark() const { return statedDark_; }
 
 private slots:
     void settingChanged(const QDBusMessage& message);
 
 private:
     std::function<void()> handler_;
+    std::optional<bool> statedDark_;
 };
 
 // Starts hearing the changes; the caller owns the observer.

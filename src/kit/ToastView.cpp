@@ -31,10 +31,18 @@ double ToastCardLayout::width(double offered, double ideal) {
 
 namespace {
 
-QFont semibold(const TextStyle& style) {
+TextStyle semiboldStyle(const TextStyle& style) {
     TextStyle s = style;
     s.weight = TextStyle::Weight::semibold;
-    return s.font();
+    return s;
+}
+
+QFont semibold(const TextStyle& style) { return semiboldStyle(style).font(); }
+
+// A card's text: body emphasis made semibold, on its 18-point line.
+const TextStyle& cardTextStyle() {
+    static const TextStyle style = semiboldStyle(TextStyle::bodyEmphasis);
+    return style;
 }
 
 const IconDrawing& badgeGlyph(Toasts::Tone tone) {
@@ -118,8 +126,7 @@ QSize ToastCard::sizeFor(double offered) const {
     }
     const double chrome = ToastCardLayout::leading(badge()) + ToastCardLayout::trailing(button()) +
                           (badge() ? 18 + 8 : 0) + (button() ? buttonSize().width() + 12 : 0);
-    QFontMetricsF metrics(semibold(TextStyle::bodyEmphasis));
-    const double ideal = chrome + std::ceil(metrics.horizontalAdvance(text()));
+    const double ideal = chrome + std::ceil(cardTextStyle().width(text()));
     const double w = ToastCardLayout::width(offered, ideal);
     const double textHeight = textRect(w).height();
     return {static_cast<int>(std::ceil(w)),
@@ -165,11 +172,9 @@ void ToastCard::paintEvent(QPaintEvent*) {
         const QRectF icon(centre.x() - 9 * bob, centre.y() - 9 * bob, 18 * bob, 18 * bob);
         badgeGlyph(toast_.tone).draw(painter, icon, badgeColour(toast_.tone), true);
     }
-    painter.setFont(semibold(TextStyle::bodyEmphasis));
-    painter.setPen(Colours::hudForeground.color());
     const QRectF textBox = textRect(width());
-    painter.drawText(textBox.translated(0, (height() - textBox.height()) / 2.0 - textBox.top()),
-                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, text());
+    textBlock(textBox.width())
+        .draw(painter, QPointF(textBox.left(), (height() - textBox.height()) / 2.0), Colours::hudForeground.color());
     if (button()) {
         const QRectF frame = buttonFrame();
         const bool error = toast_.tone == Toasts::Tone::error;
@@ -221,9 +226,15 @@ QRectF ToastCard::textRect(double cardWidth) const {
     const double left = ToastCardLayout::leading(badge()) + (badge() ? 18 + 8 : 0);
     const double right = ToastCardLayout::trailing(button()) + (button() ? buttonSize().width() + 12 : 0);
     const double w = std::max(1.0, cardWidth - left - right);
-    QFontMetricsF metrics(semibold(TextStyle::bodyEmphasis));
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, w, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text());
-    return {left, 6, w, box.height()};
+    return {left, 6, w, textBlock(w).height()};
+}
+
+const TextStyle::Block& ToastCard::textBlock(double width) const {
+    if (!block_ || blockWidth_ != width) {
+        block_.emplace(cardTextStyle(), text(), width);
+        blockWidth_ = width;
+    }
+    return *block_;
 }
 
 ToastView::ToastView(Toasts& toasts, QWidget* host) : QWidget(host), toasts_(toasts) {
@@ -239,6 +250,8 @@ ToastView::ToastView(Toasts& toasts, QWidget* host) : QWidget(host), toasts_(toa
     toasts_.observe([self](const std::optional<Toasts::Motion>& motion) {
         if (self) self->rebuild(motion);
     });
+    glideTick_.setInterval(16);
+    connect(&glideTick_, &QTimer::timeout, this, [this] { place(); });
     rebuild(std::nullopt);
     // A notice stands above the selection bar: it moves up as the bar comes, down as it goes.
     connect(&BottomStack::shared(), &BottomStack::changed, this, [this] { place(); });
@@ -253,6 +266,11 @@ bool ToastView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
+    // Where the cards on screen are drawn before the change: their last places, less what is left of
+    // a glide under way.
+    const double now = FrameClock::now();
+    std::map<std::string, int> stood;
+    for (const auto& [id, frame] : placed_) stood[id] = drawnTop(id, frame, now);
     std::map<std::string, QWidget*> kept;
     for (const auto& toast : toasts_.stack()) {
         auto it = cards_.find(toast.id);
@@ -272,36 +290,78 @@ void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
         // A leaving card keeps its place in the mask until it has gone.
         QObject::connect(card, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { place(); }); });
         static_cast<ToastCard*>(card)->leave(motion.has_value());
+        glides_.erase(id);
     }
     cards_ = std::move(kept);
+    // The cards that stay glide from where they stood to their new places, on the curve of the change
+    // (the show curve as a card comes, the dismiss curve as one goes); at once under Reduce Motion. A
+    // change without motion (the oldest trimmed) leaves a glide under way to go on.
+    if (Kit::drawsStill() || IllustrationView::reduceMotion()) {
+        glides_.clear();
+    } else if (motion) {
+        for (const auto& [id, frame] : restingFrames()) {
+            const auto from = stood.find(id);
+            if (from == stood.end() || from->second == frame.top()) continue;
+            Glide glide{double(from->second - frame.top()), MotionValue(0)};
+            glide.share.tweenTo(1, motion->seconds, motion->curve, now);
+            glides_[id] = std::move(glide);
+        }
+        if (!glides_.empty()) glideTick_.start();
+    }
     place();
 }
 
-void ToastView::place() {
-    // Only the cards take clicks; the rest of the surface lets them through.
-    QRegion cards;
+std::vector<std::pair<std::string, QRect>> ToastView::restingFrames() const {
+    std::vector<std::pair<std::string, QRect>> frames;
     double bottom = BottomStack::shared().floor(this, BottomStack::Floating::notice, height() - 24);
     const double offered = std::max(0.0, width() - 32.0);
     const auto& stack = toasts_.stack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
-        auto* card = static_cast<ToastCard*>(cards_.at(it->id));
-        const QSize size = card->sizeFor(offered);
-        const QRect frame(static_cast<int>(std::lround((width() - size.width()) / 2.0)),
-                          static_cast<int>(std::lround(bottom - size.height())), size.width(), size.height());
-        card->setGeometry(frame);
-        cards |= frame;
+        const auto card = cards_.find(it->id);
+        if (card == cards_.end()) continue;
+        const QSize size = static_cast<ToastCard*>(card->second)->sizeFor(offered);
+        frames.emplace_back(it->id,
+                            QRect(static_cast<int>(std::lround((width() - size.width()) / 2.0)),
+                                  static_cast<int>(std::lround(bottom - size.height())), size.width(), size.height()));
         bottom -= size.height() + 8;
+    }
+    std::reverse(frames.begin(), frames.end());
+    return frames;
+}
+
+int ToastView::drawnTop(const std::string& id, const QRect& resting, double now) const {
+    const auto glide = glides_.find(id);
+    if (glide == glides_.end()) return resting.top();
+    const double left = 1 - glide->second.share.value(now);
+    return resting.top() + static_cast<int>(std::lround(glide->second.offset * left));
+}
+
+std::vector<QRect> ToastView::framesAt(double now) const {
+    std::vector<QRect> frames;
+    for (const auto& [id, frame] : restingFrames())
+        frames.push_back(frame.translated(0, drawnTop(id, frame, now) - frame.top()));
+    return frames;
+}
+
+void ToastView::place() {
+    const double now = FrameClock::now();
+    const auto resting = restingFrames();
+    const std::vector<QRect> drawn = framesAt(now);
+    // Only the cards take clicks; the rest of the surface lets them through.
+    QRegion cards;
+    placed_.clear();
+    for (std::size_t i = 0; i < resting.size(); ++i) {
+        placed_.insert(resting[i]);
+        cards_.at(resting[i].first)->setGeometry(drawn[i]);
+        cards |= drawn[i];
     }
     for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) cards |= child->geometry();
     setMask(cards.isEmpty() ? QRegion(0, 0, 1, 1) : cards);
     setVisible(!cards.isEmpty());
+    std::erase_if(glides_, [now](const auto& entry) { return !entry.second.share.isMoving(now); });
+    if (glides_.empty()) glideTick_.stop();
 }
 
-std::vector<QRect> ToastView::cardFrames() const {
-    std::vector<QRect> out;
-    for (const auto& toast : toasts_.stack())
-        if (auto it = cards_.find(toast.id); it != cards_.end()) out.push_back(it->second->geometry());
-    return out;
-}
+std::vector<QRect> ToastView::cardFrames() const { return framesAt(FrameClock::now()); }
 
 } // namespace roza

@@ -4,6 +4,7 @@
 // hosts it, each with its tone badge, its text and at most one button, and a small pill for notices.
 
 #include "kit/design/Spring.h"
+#include "kit/design/TextStyle.h"
 #include "kit/Toasts.h"
 
 #include <QTimer>
@@ -58,12 +59,16 @@ private:
     QString text() const;
     QRectF buttonFrame() const;
     QRectF textRect(double cardWidth) const;
+    // The text wrapped at `width`, each line on the 18-point line of its style; kept for the last width.
+    const TextStyle::Block& textBlock(double width) const;
 
     Toasts::Toast toast_;
     std::function<void()> run_;
     MotionValue phase_{0};
     MotionValue leaving_{0};
     MotionValue bob_{1};
+    mutable std::optional<TextStyle::Block> block_;
+    mutable double blockWidth_ = -1;
     QTimer tick_;
     bool hover_ = false;
     bool pressed_ = false;
@@ -74,7 +79,8 @@ public:
     // Covers `host` and draws `toasts` at its bottom centre.
     ToastView(Toasts& toasts, QWidget* host);
 
-    // The frames of the cards, newest last (checks).
+    // Where the cards are drawn now, newest last: on their way to their places while the cards that
+    // stay glide after the stack changed (checks).
     std::vector<QRect> cardFrames() const;
 
 protected:
@@ -82,9 +88,25 @@ protected:
 
 private:
     void rebuild(const std::optional<Toasts::Motion>& motion);
+    // Each card's place in the column, newest last.
+    std::vector<std::pair<std::string, QRect>> restingFrames() const;
+    std::vector<QRect> framesAt(double now) const;
+    // The top of a card resting at `resting` as drawn at `now`.
+    int drawnTop(const std::string& id, const QRect& resting, double now) const;
     void place();
     Toasts& toasts_;
     std::map<std::string, QWidget*> cards_;
+    // A card that stays when the stack changes glides from where it stood, on the motion of the
+    // change: how far below its place it started (points; above when negative) and the share of the
+    // way gone (0 to 1, past 1 as the show curve overshoots).
+    struct Glide {
+        double offset = 0;
+        MotionValue share{1};
+    };
+    std::map<std::string, Glide> glides_;
+    // The places the cards were last given.
+    std::map<std::string, QRect> placed_;
+    QTimer glideTick_;
 };
 
 } // namespace roza

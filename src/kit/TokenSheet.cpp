@@ -86,8 +86,13 @@ const std::vector<std::pair<QString, double>>& TokenSheetBody::corners() {
 }
 
 const std::vector<TokenSheetBody::MotionRowSpec>& TokenSheetBody::motionRows() {
-    static const std::vector<MotionRowSpec> rows{
-        {"fast", {0.08, 0.06, 0}}, {"moderate", {0.14, 0.10, 0}}, {"slow", {0.20, 0.14, 0.12}}};
+    // The motion scale itself, one row a step.
+    static const std::vector<MotionRowSpec> rows = [] {
+        std::vector<MotionRowSpec> out;
+        for (const auto& [name, spring] : Spring::scale())
+            out.push_back({QString::fromUtf8(name.data(), qsizetype(name.size())), *spring});
+        return out;
+    }();
     return rows;
 }
 

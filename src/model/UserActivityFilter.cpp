@@ -1,5 +1,6 @@
 #include "model/UserActivityFilter.h"
 
+#include "desktop/DesktopIdle.h"
 #include "prefs/UserActivity.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@ void UserActivityFilter::installOnce() {
     installed = new UserActivityFilter;
     installed->setParent(app);
     app->installEventFilter(installed);
+    // Input to other programs counts too, where the desktop tells of it.
+    UserActivity::setSessionIdle(&DesktopIdle::seconds);
 }
 
 bool UserActivityFilter::isInput(const QEvent& event) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The application-wide event filter that notes every input event (keys, pointer, wheel, touch,
-// tablet) for UserActivity. Installed once on the application; it never consumes an event.
+// tablet) for UserActivity, installed once on the application with the desktop's idle time of the
+// whole session (DesktopIdle) beside it. It never consumes an event.
 
 #include <QObject>
 

@@ -2,8 +2,10 @@
 
 #include "base/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
+#include <utility>
 
 namespace roza::UserActivity {
 
@@ -12,6 +14,11 @@ namespace {
 std::atomic<double>& lastInput() {
     static std::atomic<double> last{-std::numeric_limits<double>::infinity()};
     return last;
+}
+
+std::function<std::optional<double>()>& sessionIdle() {
+    static std::function<std::optional<double>()> source;
+    return source;
 }
 
 } // namespace
@@ -24,6 +31,13 @@ double idleSecondsAt(double now) {
     return since < 0 ? 0 : since;
 }
 
-double idleSeconds() { return idleSecondsAt(bootSeconds()); }
+double idleSeconds() {
+    const double own = idleSecondsAt(bootSeconds());
+    if (const auto& source = sessionIdle())
+        if (const std::optional<double> session = source()) return std::clamp(*session, 0.0, own);
+    return own;
+}
+
+void setSessionIdle(std::function<std::optional<double>()> source) { sessionIdle() = std::move(source); }
 
 } // namespace roza::UserActivity

@@ -112,6 +112,7 @@ void CanvasScreen::relayout() {
     const int toolsY = height() - kPadding - toolSize.height();
     tools_->move(std::max(kPadding, (width() - toolSize.width()) / 2), toolsY);
     tools_->raise();
+    selectionBar_->setRoom(width() - 2 * kPadding);
     const QSize selection = selectionBar_->size();
     selectionBar_->move(std::max(kPadding, (width() - selection.width()) / 2), toolsY - 8 - selection.height());
     selectionBar_->raise();

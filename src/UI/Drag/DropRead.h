@@ -30,7 +30,6 @@ struct DropRead {
 
     static constexpr std::string_view itemIdsType = Pasteboard::itemIdsType;
     static constexpr std::string_view urlNameType = Pasteboard::urlNameType;
-    static constexpr std::string_view filenamesType = "NSFilenamesPboardType";
     static constexpr std::string_view jpegType = Pasteboard::jpegType;
 
     // What a drag is.

@@ -149,7 +149,7 @@ void DropOverlayView::paintEvent(QPaintEvent*) {
     FrostBackdrop frost;
     frost.corner = 0;
     frost.paint(painter, area, frosted_);
-    painter.fillRect(area, Colours::dropVeil.color());
+    painter.fillRect(area, Colours::dropOverlayFill.color());
 
     const QString title = QStringLiteral("Drop here");
     const QString detail = QStringLiteral("Saves to Roza at once");

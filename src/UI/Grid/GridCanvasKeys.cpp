@@ -77,8 +77,9 @@ bool GridCanvas::handleKey(const QKeyEvent& event) {
             if (!option && c) c->moveToTrash(c->targetIds());
             return true;
         case kEscape:
-            // A band or picks to let go of take the key; with neither it goes on to the window (which
-            // leaves full screen with it).
+            // A band or picks to let go of take the key. With neither, it goes on to the window, which
+            // leaves full screen with it: on this desktop Escape is how a person gets out of a program's
+            // full screen, and a grid that always kept the key would leave F11 the only way out.
             if (cancelMarquee()) return true;
             if (!model || (model->selection().empty() && !model->focusedItem())) return false;
             if (c) c->clearPicks();

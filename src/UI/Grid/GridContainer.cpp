@@ -351,6 +351,10 @@ void GridContainer::startAutoscroll() {
         GridCanvas* canvas = self->canvas_;
         const double m = std::max(double(canvas->height()) - self->scroll_->viewport()->height(), 0.0);
         if (m <= 0) return;
+        // From where the grid stands: the check keeps its own fractional place (scroll positions are
+        // whole points, and a step may be less than one), and takes the grid's when something else
+        // scrolled it meanwhile.
+        if (std::abs(canvas->scrollOffset() - std::round(pass->y)) >= 1) pass->y = canvas->scrollOffset();
         double y = pass->y + m / (seconds * 60) * pass->direction;
         if (y >= m || y <= 0) {
             ++pass->count;

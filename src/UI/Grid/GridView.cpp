@@ -194,6 +194,7 @@ void GridView::placeOverlays() {
     keepCard_->move((width() - keepCard_->width()) / 2, height() - 14 + room - keepCard_->height());
     keepCard_->raise();
     // The selection bar stands at the bottom centre, 14 points up, kept 12 points from the sides.
+    selectionBar_->setRoom(width() - 24);
     const QSize bar = selectionBar_->size();
     const int x = std::max(12, (width() - bar.width()) / 2);
     selectionBar_->move(x, height() - 14 - bar.height());

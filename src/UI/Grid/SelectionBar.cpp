@@ -252,9 +252,15 @@ void SelectionBar::follow() {
     if (wanted) {
         const QString text = countText(count);
         if (text != count_) {
+            // Each number is a text of its own: the new one grows in from 82 % as the old one shrinks
+            // to it, both fading.
             if (!count_.isEmpty() && !reduceMotion()) {
+                leaving_ = count_;
                 pill_.set(0);
                 pill_.tweenTo(1, 0.08, TimingCurve{0.34, 1.36, 0.64, 1}, FrameClock::now());
+            } else {
+                leaving_.clear();
+                pill_.set(1);
             }
             count_ = text;
         }
@@ -308,6 +314,18 @@ void SelectionBar::rebuild() {
     layoutBar();
 }
 
+std::optional<QString> SelectionBar::leavingCount() const {
+    if (leaving_.isEmpty() || !pill_.isMoving(FrameClock::now())) return std::nullopt;
+    return leaving_;
+}
+
+void SelectionBar::setRoom(double width) {
+    if (width == room_) return;
+    room_ = width;
+    layoutBar();
+    applyReveal();
+}
+
 void SelectionBar::layoutBar() {
     const double pill = std::max(pillMin, std::ceil(countStyle().widthWithEqualDigits(count_)) + 2 * pillSide);
     countWidth_ = pill + countGap + std::ceil(TextStyle::key.width(QStringLiteral("selected"))) + countTrailing;
@@ -326,7 +344,10 @@ void SelectionBar::layoutBar() {
             first = false;
         }
     }
-    const QSize wantedSize(int(std::ceil(x + trailing)), int(HudButtonStyle::height + 2 * topBottom));
+    const double ideal = std::ceil(x + trailing);
+    idealWidth_ = ideal;
+    const QSize wantedSize(int(std::min(ideal, std::max(std::floor(room_), double(HudButtonStyle::height)))),
+                           int(HudButtonStyle::height + 2 * topBottom));
     if (wantedSize != size()) {
         resize(wantedSize);
         emit sizeChanged();
@@ -419,7 +440,11 @@ void SelectionBar::applyReveal() {
     }
     if (share >= 0.999) {
         setGraphicsEffect(nullptr);
-        clearMask();
+        // A bar cut by its room keeps its capsule: what lies past the round end is out of sight.
+        if (cut())
+            setMask(QRegion(Shapes::continuousRect(QRectF(rect()), height() / 2.0).toFillPolygon().toPolygon()));
+        else
+            clearMask();
         return;
     }
     const QRectF shape = revealRect(QRectF(rect()), share);
@@ -463,20 +488,26 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     const double pillWidth = std::max(pillMin, std::ceil(countStyle().widthWithEqualDigits(count_)) + 2 * pillSide);
     const double pillHeight = std::max(pillMin, lineBox(countStyle()));
     const QRectF pill(leading, bounds.center().y() - pillHeight / 2, pillWidth, pillHeight);
-    painter.save();
-    const double grow = pill_.value(FrameClock::now());
-    painter.setOpacity(std::clamp(grow, 0.0, 1.0));
-    painter.translate(pill.center());
-    const double scale = 0.82 + 0.18 * grow;
-    painter.scale(scale, scale);
-    painter.translate(-pill.center());
     painter.fillPath(Shapes::continuousRect(pill, 999), Colours::hudForeground.color());
-    // The count in digits of equal width, so it does not jitter as it changes.
-    const double box = lineBox(countStyle());
-    const double textWidth = std::ceil(countStyle().widthWithEqualDigits(count_));
-    countStyle().drawWithEqualDigits(painter, QPointF(pill.center().x() - textWidth / 2, pill.center().y() - box / 2),
-                                     count_, Colours::countInk.color());
-    painter.restore();
+    // The count in digits of equal width, so it does not jitter as it changes. A new number scales up
+    // from 82 % as it fades in; the one it replaces shrinks to 82 % as it fades out.
+    const double grow = pill_.value(FrameClock::now());
+    const auto number = [&](const QString& text, double shown) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * std::clamp(shown, 0.0, 1.0));
+        const double scale = 0.82 + 0.18 * shown;
+        painter.translate(pill.center());
+        painter.scale(scale, scale);
+        painter.translate(-pill.center());
+        const double box = lineBox(countStyle());
+        const double textWidth = std::ceil(countStyle().widthWithEqualDigits(text));
+        countStyle().drawWithEqualDigits(painter,
+                                         QPointF(pill.center().x() - textWidth / 2, pill.center().y() - box / 2), text,
+                                         Colours::countInk.color());
+        painter.restore();
+    };
+    if (const std::optional<QString> leaving = leavingCount()) number(*leaving, 1 - grow);
+    number(count_, grow);
     const double wordsX = pill.right() + countGap;
     const double wordsBox = lineBox(TextStyle::key);
     TextStyle::key.draw(painter, QRectF(wordsX, bounds.center().y() - wordsBox / 2, bounds.width(), wordsBox),

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,11 @@ public:
     std::vector<BarButton*> buttons() const;
     BarButton* button(Button which) const;
     QString shownCount() const { return count_; }
+    // The number the count had before it changed, while it still fades out (none once it has gone).
+    std::optional<QString> leavingCount() const;
+    // The most width the bar may take: its host keeps it 12 points from its sides. A bar that needs
+    // more is cut there, its capsule whole, the buttons past the cut out of sight.
+    void setRoom(double width);
 
     // The actions of its own.
     void clear();
@@ -142,11 +148,15 @@ private:
     std::vector<Button> shownSet_;
     bool hadTargets_ = false;
     QString count_;
+    QString leaving_; // the number before count_, fading out as count_ comes in
     bool wanted_ = false;
+    double room_ = std::numeric_limits<double>::infinity();
     MotionValue reveal_;
     MotionValue pill_{1};
     int timer_ = 0;
     double countWidth_ = 0;
+    double idealWidth_ = 0; // the width the bar's row takes whole
+    bool cut() const { return idealWidth_ > width(); }
     double dividerX_ = 0;
 };
 

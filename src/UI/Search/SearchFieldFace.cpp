@@ -11,8 +11,14 @@
 
 namespace roza {
 
-void SearchClearStyle::paint(QPainter& painter, const QRectF& glyph, bool pointer) const {
-    Icon{IconDrawing::circleXmark(), side, true}.paint(painter, glyph, ink(pointer).color());
+void SearchClearStyle::paint(QPainter& painter, const QRectF& frame, bool pointer) const {
+    Icon{IconDrawing::circleXmark(), glyphSide, true}.paint(painter, frame, ink(pointer).color());
+}
+
+bool SearchClearStyle::hits(const QRectF& frame, QPointF point) {
+    const double radius = std::min(frame.width(), frame.height()) / 2 + hitReach;
+    const QPointF off = point - frame.center();
+    return off.x() * off.x() + off.y() * off.y() <= radius * radius;
 }
 
 namespace SearchFieldFace {

@@ -18,15 +18,21 @@ class QPainter;
 
 namespace roza {
 
-// The clear cross of the search field: the circled cross in secondary ink, primary under the pointer.
-// A given `hovered` decides the pointer look; none follows the live pointer.
+// The clear button of the search field: the 12-point circled cross centred in a 16-point frame, in
+// secondary ink, primary under the pointer; a click counts on the circle 2 points larger than the frame
+// on every side. A given `hovered` decides the pointer look; none follows the live pointer.
 struct SearchClearStyle {
     std::optional<bool> hovered;
-    static constexpr double side = 12;
+    static constexpr double side = 16;
+    static constexpr double glyphSide = 12;
+    static constexpr double hitReach = 2;
     const ColourToken& ink(bool pointer) const {
         return hovered.value_or(pointer) ? Colours::primaryInk : Colours::secondaryInk;
     }
-    void paint(QPainter& painter, const QRectF& glyph, bool pointer) const;
+    // The cross centred in `frame`.
+    void paint(QPainter& painter, const QRectF& frame, bool pointer) const;
+    // Whether `point` falls on the round hit area of the button framed by `frame`.
+    static bool hits(const QRectF& frame, QPointF point);
 };
 
 namespace SearchFieldFace {
@@ -38,8 +44,8 @@ inline constexpr QStringView anything = u"Search anything";
 
 // The field without chips in `face` (its surface's rectangle less the side padding): the glyph, the
 // words in gray 12 (or "Search anything" in the secondary text colour when there are none) filling
-// the width, and with words the clear cross 2 points after them. Returns the clear cross's frame, empty
-// without words.
+// the width, and with words the clear button 2 points after them, its frame at the face's end. Returns
+// the clear button's frame, empty without words.
 QRectF paintPlain(QPainter& painter, const QRectF& face, const QString& words, const SearchClearStyle& clear,
                   bool clearPointer = false);
 

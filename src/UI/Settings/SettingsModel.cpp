@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "desktop/Permissions.h"
+#include "kit/AppearanceFollow.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/KitTimers.h"
 #include "kit/ShortcutsState.h"
@@ -23,10 +24,8 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QUrl>
-#include <QWidget>
 
 namespace roza {
 
@@ -40,12 +39,7 @@ std::function<void()>& statusItemRefresh() {
 // The application's own appearance, and every widget told to restyle and draw again.
 void applyAppearance(std::optional<Appearance> own) {
     Appearances::setApplicationOwn(own);
-    if (!qApp) return;
-    for (QWidget* widget : QApplication::allWidgets()) {
-        QEvent restyle(QEvent::StyleChange);
-        QCoreApplication::sendEvent(widget, &restyle);
-        widget->update();
-    }
+    AppearanceFollow::restyleAll();
 }
 
 } // namespace

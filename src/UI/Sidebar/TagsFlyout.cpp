@@ -467,10 +467,15 @@ void TagsFlyoutLayer::fadeTo(bool open) {
     if (fade_.target() == target && !isHidden() == open) return;
     // A closing layer takes no clicks: what lies under it has them again at once.
     setAttribute(Qt::WA_TransparentForMouseEvents, !open);
-    if (Kit::drawsStill())
+    // Cards come in on the 0.14 s spring and leave in 0.08 s on the closing curve; under Reduce
+    // Motion the flyout shows and goes at once.
+    const double now = FrameClock::now();
+    if (Kit::drawsStill() || IllustrationView::reduceMotion() || fade_.value(now) == target)
         fade_.set(target);
+    else if (open)
+        fade_.springTo(target, SpringCurve{enterSeconds, 1.0}, now);
     else
-        fade_.springTo(target, SpringCurve{0.14, 1.0}, FrameClock::now());
+        fade_.tweenTo(target, leaveSeconds, TimingCurve::dismiss(), now);
     tick();
 }
 

@@ -1,6 +1,8 @@
 #include "UI/Toolbar/LibraryHeader.h"
 
 #include "kit/design/Blur.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
@@ -9,7 +11,6 @@
 #include "kit/TooltipAnchor.h"
 #include "model/AppModel.h"
 #include "UI/Grid/GridController.h"
-#include "UI/Search/SearchFieldFace.h"
 #include "UI/Toolbar/plain/ToolbarLayout.h"
 #include "UI/Toolbar/plain/ToolbarText.h"
 #include "UI/Toolbar/ToolbarStyles.h"
@@ -27,7 +28,8 @@ namespace roza {
 
 namespace {
 
-constexpr double crossSide = SearchClearStyle::side;
+// The results row's clear cross: a plain button of the 12-point circled cross, in secondary ink.
+constexpr double crossSide = 12;
 constexpr double rowSpacing = 4;
 
 // A chip's host: takes its clicks and carries its tooltip and accessibility name.
@@ -47,15 +49,16 @@ LibraryHeader::LibraryHeader(AppModel& model, GridController* grid, QWidget* par
     : QWidget(parent), model_(model), grid_(grid) {
     setObjectName(QStringLiteral("libraryHeader"));
     setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         const double now = FrameClock::now();
         bool moving = false;
         for (const auto& [id, value] : appear_) moving = moving || value.isMoving(now);
+        for (const auto& [id, glide] : glides_) moving = moving || glide.share.isMoving(now);
         for (const SearchChipView& chip : chips_) moving = moving || chip.glide.isMoving(now);
         if (!moving) tick_.stop();
+        placeHosts();
         update();
     });
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
@@ -108,6 +111,12 @@ void LibraryHeader::rebuild() {
     const std::vector<SearchChip> chips = shownChips(model_.chips());
     const bool still = Kit::drawsStill() || IllustrationView::reduceMotion();
     const double now = FrameClock::now();
+    // Where the chips stand now, by id, and whether the list itself changes (a change of the results
+    // row or of the sidebar moves the chips at once).
+    std::map<std::string, QPointF> stood;
+    for (std::size_t i = 0; i < chips_.size(); ++i) stood[chips_[i].chip.id()] = drawnFrame(i).topLeft();
+    bool listChanged = chips.size() != chips_.size();
+    for (std::size_t i = 0; !listChanged && i < chips.size(); ++i) listChanged = chips[i].id() != chips_[i].chip.id();
     std::map<std::string, MotionValue> appear;
     std::vector<SearchChipView> views;
     for (const auto& chip : chips) {
@@ -141,7 +150,40 @@ void LibraryHeader::rebuild() {
         hosts_.push_back(host);
     }
     place();
+    std::map<std::string, Glide> glides;
+    if (!still && listChanged) {
+        for (std::size_t i = 0; i < chips_.size(); ++i) {
+            const auto from = stood.find(chips_[i].chip.id());
+            if (from == stood.end() || from->second == chipFrames_[i].topLeft()) continue;
+            Glide glide{from->second - chipFrames_[i].topLeft(), MotionValue(0)};
+            glide.share.tweenTo(1, chipAppearSeconds, chipCurve, now);
+            glides.emplace(chips_[i].chip.id(), std::move(glide));
+        }
+    } else if (!still) {
+        // The list is the same: a glide under way goes on towards the chips' places.
+        glides = std::move(glides_);
+    }
+    glides_ = std::move(glides);
+    placeHosts();
     if (!still && !chips_.empty()) tick_.start();
+}
+
+QRectF LibraryHeader::drawnFrame(std::size_t index) const {
+    const QRectF frame = chipFrames_.at(index);
+    const auto found = glides_.find(chips_.at(index).chip.id());
+    if (found == glides_.end()) return frame;
+    const double left = 1 - found->second.share.value(FrameClock::now());
+    return frame.translated(found->second.offset * left);
+}
+
+double LibraryHeader::chipShown(std::size_t index) const {
+    const auto found = appear_.find(chips_.at(index).chip.id());
+    return found == appear_.end() ? 1 : std::clamp(found->second.value(FrameClock::now()), 0.0, 1.2);
+}
+
+void LibraryHeader::placeHosts() {
+    for (std::size_t i = 0; i < hosts_.size() && i < chipFrames_.size(); ++i)
+        hosts_[i]->setGeometry(drawnFrame(i).toAlignedRect());
 }
 
 void LibraryHeader::place() {
@@ -168,7 +210,7 @@ void LibraryHeader::place() {
         y += SearchChipView::height + spacing;
     }
     for (std::size_t i = 0; i < hosts_.size(); ++i) {
-        hosts_[i]->setGeometry(chipFrames_[i].toAlignedRect());
+        hosts_[i]->setGeometry(drawnFrame(i).toAlignedRect());
         hosts_[i]->show();
         const bool cut = chips_[i].isCut(chipFrames_[i].width());
         if (cut && !Kit::drawsStill()) {
@@ -246,21 +288,6 @@ void LibraryHeader::mousePressEvent(QMouseEvent* event) {
     event->ignore();
 }
 
-void LibraryHeader::mouseMoveEvent(QMouseEvent* event) {
-    const bool over = cross_.adjusted(-2, -2, 2, 2).contains(event->position());
-    if (over != crossOver_) {
-        crossOver_ = over;
-        update();
-    }
-}
-
-void LibraryHeader::leaveEvent(QEvent*) {
-    if (crossOver_) {
-        crossOver_ = false;
-        update();
-    }
-}
-
 void LibraryHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -272,13 +299,11 @@ void LibraryHeader::paintEvent(QPaintEvent*) {
         painter.drawText(
             QPointF(resultsBox_.left(), resultsBox_.center().y() + (metrics.ascent() - metrics.descent()) / 2),
             metrics.elidedText(results_, Qt::ElideRight, resultsBox_.width() + 0.5));
-        SearchClearStyle{}.paint(painter, cross_, crossOver_);
+        Icon{IconDrawing::circleXmark(), crossSide, true}.paint(painter, cross_, Colours::secondaryInk.color());
     }
-    const double now = FrameClock::now();
     for (std::size_t i = 0; i < chips_.size(); ++i) {
-        const QRectF frame = chipFrames_[i];
-        const auto found = appear_.find(chips_[i].chip.id());
-        const double shown = found == appear_.end() ? 1 : std::clamp(found->second.value(now), 0.0, 1.2);
+        const QRectF frame = drawnFrame(i);
+        const double shown = chipShown(i);
         // Dissolving in: from 60 % size, faded and blurred by 2 points to whole and sharp.
         const double scale = Dissolve::scaleAt(shown);
         const double blur = Dissolve::blurAt(shown);

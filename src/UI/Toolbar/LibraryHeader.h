@@ -36,7 +36,12 @@ public:
     const QString& resultsText() const { return results_; }
     QRectF resultsCross() const { return cross_; }
     const std::vector<SearchChipView>& chips() const { return chips_; }
+    // A chip's place in the row, and where it is drawn now: on its way there while the chips that
+    // stay glide after the list changed.
     QRectF chipFrame(std::size_t index) const { return chipFrames_.at(index); }
+    QRectF drawnFrame(std::size_t index) const;
+    // How far a chip coming in has dissolved in now (1 whole).
+    double chipShown(std::size_t index) const;
     QWidget* chipHost(std::size_t index) const { return hosts_.at(index); }
     // Runs a click on a chip, or on the results row's cross.
     void clickChip(std::size_t index);
@@ -55,12 +60,12 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void rebuild();
     void place();
+    // Puts each chip's host where the chip is drawn.
+    void placeHosts();
     void feedCount();
 
     AppModel& model_;
@@ -68,13 +73,19 @@ private:
     QString results_;
     QRectF resultsBox_;
     QRectF cross_;
-    bool crossOver_ = false;
     std::vector<SearchChipView> chips_;
     std::vector<QRectF> chipFrames_;
     std::vector<QWidget*> hosts_;
     std::vector<std::unique_ptr<TooltipAnchor>> tips_;
     // Chips coming in dissolve in; those already shown are not animated again.
     std::map<std::string, MotionValue> appear_;
+    // Chips that stay when the list changes glide from where they were drawn: the offset from their
+    // new place they started at, and the share of the way gone (0 to 1, past 1 as the curve overshoots).
+    struct Glide {
+        QPointF offset;
+        MotionValue share;
+    };
+    std::map<std::string, Glide> glides_;
     QTimer tick_;
     int height_ = -1;
 };

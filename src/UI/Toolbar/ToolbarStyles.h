@@ -189,8 +189,6 @@ struct Dissolve {
     static double opacityAt(double share) { return std::clamp(share, 0.0, 1.0); }
     static double scaleAt(double share) { return Dissolve{false}.scale() + (1 - Dissolve{false}.scale()) * share; }
     static double blurAt(double share) { return Dissolve{false}.blur() * (1 - std::clamp(share, 0.0, 1.0)); }
-    // Whether a chip coming in dissolves in (a chip going out always leaves at once).
-    static bool transitionIn(bool reduceMotion) { return !reduceMotion; }
 };
 
 } // namespace roza

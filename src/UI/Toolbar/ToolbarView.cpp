@@ -212,8 +212,7 @@ void ToolbarView::layoutControls() {
     in.showCount = !Viewer::shared().fullID().has_value(); // the full view hides the count
     in.titleWidth = titleStyle().width(qs(model_.route().title()));
     in.countWidth = TextStyle::body.width(qs(ToolbarText::count(tools.count())));
-    const auto toolWidth = [&](double words, double trailing, bool semibold) {
-        (void)semibold;
+    const auto toolWidth = [&](double words, double trailing) {
         const auto insets = ToolbarLayout::toolButtonInsets(compact, trailing);
         return insets.leading + ToolbarLayout::toolLabelWidth(compact, words) + insets.trailing;
     };
@@ -221,9 +220,9 @@ void ToolbarView::layoutControls() {
         const auto insets = ToolbarLayout::toolButtonInsets(true, 12);
         return insets.leading + 18 + insets.trailing;
     }();
-    in.sortWidth = std::ceil(toolWidth(toolWordsStyle(false).width(sortWords()), 12, false));
-    in.filterWidth = std::ceil(toolWidth(toolWordsStyle(applied).width(QStringLiteral("Filter")),
-                                         ToolbarLayout::filterTrailing(applied), applied));
+    in.sortWidth = std::ceil(toolWidth(toolWordsStyle(false).width(sortWords()), 12));
+    in.filterWidth = std::ceil(
+        toolWidth(toolWordsStyle(applied).width(QStringLiteral("Filter")), ToolbarLayout::filterTrailing(applied)));
     const auto addInsets = ToolbarLayout::accentButtonInsets(compact, 8);
     in.addWidth = std::ceil(addInsets.leading +
                             ToolbarLayout::addLabelWidth(compact, toolWordsStyle(true).width(QStringLiteral("Add"))) +

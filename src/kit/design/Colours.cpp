@@ -160,7 +160,7 @@ const ColourToken iconSheenBottom{{1, 1, 1, 0}, {0, 0, 0, 0.16}};
 // Veils, scrims and frost.
 const ColourToken backgroundVeil{{0.9737, 0.9737, 0.9737, 0.9}, {0.113, 0.113, 0.113, 0.9}};
 const ColourToken closeOnPicture{{0, 0, 0, 0.28}, {0, 0, 0, 0.28}};
-const ColourToken dropVeil{{1, 1, 1, 0.7}, {0.1409, 0.1409, 0.1409, 0.7}};
+const ColourToken dropOverlayFill{{1, 1, 1, 0.7}, {0.1409, 0.1409, 0.1409, 0.7}};
 const ColourToken frostInk{{0.1222, 0.1222, 0.1222, 1}, {0, 0, 0, 1}};
 const ColourToken darkFrostTint{{0.1989, 0.1989, 0.1989, 0.35}, {0.1989, 0.1989, 0.1989, 0.35}};
 
@@ -430,16 +430,6 @@ const std::vector<const ColourToken*>& hueBarStops() {
                                                        &swatchGreen,  &swatchCyan,   &swatchBlue,
                                                        &swatchPurple, &swatchPink,   &swatchRed};
     return stops;
-}
-
-const ColourToken* noteFill(std::string_view key) {
-    static const std::pair<std::string_view, const ColourToken*> notes[]{
-        {"paper", &notePaper}, {"gold", &noteGold},       {"green", &noteGreen},
-        {"blue", &noteBlue},   {"magenta", &noteMagenta}, {"orange", &noteOrange},
-    };
-    for (const auto& [name, token] : notes)
-        if (name == key) return token;
-    return nullptr;
 }
 
 } // namespace roza::Colours

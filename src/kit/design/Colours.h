@@ -207,7 +207,7 @@ extern const ColourToken iconSheenBottom;
 // Veils, scrims and frost.
 extern const ColourToken backgroundVeil;
 extern const ColourToken closeOnPicture;
-extern const ColourToken dropVeil;
+extern const ColourToken dropOverlayFill;
 extern const ColourToken frostInk;
 extern const ColourToken darkFrostTint;
 
@@ -354,9 +354,6 @@ const ColourToken& swatchForWord(std::string_view word);
 const std::vector<std::pair<std::string_view, const ColourToken*>>& filterSwatches();
 // The hue bar's stops, in order: red, orange, yellow, green, cyan, blue, purple, pink, red.
 const std::vector<const ColourToken*>& hueBarStops();
-// The fill of a canvas note by its colour key ("paper", "gold", "green", "blue", "magenta",
-// "orange"); nothing for any other key.
-const ColourToken* noteFill(std::string_view key);
 
 } // namespace Colours
 

@@ -53,6 +53,11 @@ IconLayer::IconLayer(Paint paint, Ink color, double opacity, std::vector<double>
     if (paint.kind == Paint::Kind::fill) path.setFillRule(paint.evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
 }
 
+bool IconLayer::operator==(const IconLayer& other) const {
+    return paint == other.paint && color == other.color && opacity == other.opacity &&
+           (data == other.data || PathData::decode(data) == PathData::decode(other.data));
+}
+
 QPainterPath IconLayer::makePath(const std::vector<double>& data) {
     QPainterPath path;
     for (const PathElement& e : PathData::decode(data)) {
@@ -100,9 +105,14 @@ bool IconDrawing::operator==(const IconDrawing& other) const {
 namespace {
 
 // The glyphs a view paints on every frame come out of one small table of their finished pictures:
-// a glyph in one colour, size, scale and sheen is composed once. Each entry holds the glyph's layers,
-// so their address, which names the glyph in the key, is never reused while it is kept. Per thread,
-// since pictures may be drawn off the main one.
+// a glyph in one colour, size, scale and sheen is composed once. What is laid on the canvas is the
+// same picture a fresh draw composes: the layers and sheen go through one offscreen group either
+// way, and the key holds everything that group is drawn from (the layers, the foreground and both
+// sheen colours as resolved in the appearance in force, the device pixels). So a cached picture
+// never outlives an appearance change or a change of scale; it only spares composing a group again
+// for every glyph of every frame. Each entry holds the glyph's layers, so their address, which names
+// the glyph in the key, is never reused while it is kept. Per thread, since pictures may be drawn off
+// the main one.
 struct GroupKey {
     const void* layers;
     QRgba64 foreground;

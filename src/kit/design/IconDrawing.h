@@ -69,9 +69,8 @@ struct IconLayer {
     QPainterPath path;        // built from data
 
     IconLayer(Paint paint, Ink color, double opacity, std::vector<double> data);
-    bool operator==(const IconLayer& other) const {
-        return paint == other.paint && color == other.color && opacity == other.opacity && data == other.data;
-    }
+    // Paths compare operation by operation, as decoded: a close written 9 is the close written 3.
+    bool operator==(const IconLayer& other) const;
 
     // The path a list of path data describes; an empty list gives an empty path.
     static QPainterPath makePath(const std::vector<double>& data);

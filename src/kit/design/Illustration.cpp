@@ -96,12 +96,6 @@ QTransform IllustrationMotion::transform(double t) const {
     return frame.inverted() * m * frame;
 }
 
-int IllustrationMotion::sampleCount() const { return std::max(2, int(std::lround(duration * 60))); }
-
-double IllustrationMotion::timeOffset(double wallClock) const {
-    return duration * fraction((wallClock - delay) / duration);
-}
-
 IllustrationLayer::IllustrationLayer(IconLayer::Paint paint, Ink ink, double opacity, std::vector<int> motions,
                                      std::optional<std::vector<double>> clipData, std::vector<double> data)
     : paint(paint), ink(std::move(ink)), opacity(opacity), motions(std::move(motions)), clipData(std::move(clipData)),

@@ -60,10 +60,6 @@ struct IllustrationMotion {
     static double eased(double f);
     // The fractional part of x in [0, 1).
     static double fraction(double x);
-    // Samples of one loop for a keyframe animation: duration × 60 rounded, at least 2.
-    int sampleCount() const;
-    // Where in its loop an animation built now (the wall clock in seconds) starts: duration × phase.
-    double timeOffset(double wallClock) const;
 };
 
 struct IllustrationLayer {

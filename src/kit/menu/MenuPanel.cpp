@@ -136,6 +136,11 @@ double MenuPanel::opacityAt(const MenuLevel& level, double now) {
     return std::clamp(level.shownProgressAt(now), 0.0, 1.0);
 }
 
+double MenuPanel::unrolledAt(const MenuLevel& level, double now) {
+    if (!level.tab || IllustrationView::reduceMotion()) return 1;
+    return std::clamp(level.shownProgressAt(now), 0.0, 1.0);
+}
+
 void MenuPanel::levelChanged() {
     MenuLevel& level = *level_;
     if (level.narrowings() != seenNarrowings_) {
@@ -209,14 +214,14 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
     }
 
     // A joined card unrolls out of its button: only the part of it shown so far is drawn.
+    const double unrolled = unrolledAt(level, now);
     QRectF visibleCard = card;
-    if (level.tab && !IllustrationView::reduceMotion())
-        visibleCard.setHeight(card.height() * std::clamp(level.shownProgressAt(now), 0.0, 1.0));
+    visibleCard.setHeight(card.height() * unrolled);
 
     auto content = [&](QPainter& p) {
         p.save();
         p.setClipPath(Shapes::continuousRect(visibleCard, MenuGeometry::cardCorner));
-        if (level.tab) p.setOpacity(p.opacity() * std::clamp(level.shownProgressAt(now), 0.0, 1.0));
+        p.setOpacity(p.opacity() * unrolled);
         p.translate(card.x(), card.y() - level.scrollOffset);
         // The pill behind the lit row.
         const double pillOpacity = level.pillOpacityAt(now);

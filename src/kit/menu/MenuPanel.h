@@ -43,6 +43,9 @@ public:
     // How a level's card is drawn at `now`: its scale about the origin and its opacity.
     static double scaleAt(const MenuLevel& level, double now);
     static double opacityAt(const MenuLevel& level, double now);
+    // How far a joined card has unrolled out of its button (its rows fade with it): its shown
+    // progress, or 1 for a free card and under Reduce Motion, where the card's opacity alone fades it.
+    static double unrolledAt(const MenuLevel& level, double now);
     // Draws the level's card (surface, pill, rows) with its top-left corner at `topLeft`, its glass
     // blurring `backdrop`; the panel's own drawing and the kit's still pictures of menus.
     static void paintCard(QPainter& painter, const MenuLevel& level, QPointF topLeft, double now,

@@ -233,9 +233,6 @@ void BoardFind::snapshotKeys() {
 BoardFindField::BoardFindField(QWidget* parent) : QLineEdit(parent) {
     setFrame(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    QFont font = TextStyle::calloutEmphasis.font();
-    font.setWeight(QFont::Medium);
-    setFont(font);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Text, Colours::gray12.color());
@@ -245,6 +242,8 @@ BoardFindField::BoardFindField(QWidget* parent) : QLineEdit(parent) {
     setAccessibleName("Search boards");
     auto& find = BoardFind::shared();
     setText(QString::fromStdString(find.text()));
+    fitFont();
+    connect(this, &QLineEdit::textChanged, this, [this] { fitFont(); });
     connect(this, &QLineEdit::textEdited, this,
             [](const QString& text) { BoardFind::shared().setText(text.toStdString()); });
     connect(&find, &BoardFind::changed, this, [this] { follow(); });
@@ -270,6 +269,12 @@ void BoardFindField::follow() {
         setText(wanted);
         styleEditor();
     }
+}
+
+void BoardFindField::fitFont() {
+    QFont font = TextStyle::calloutEmphasis.font();
+    font.setWeight(text().isEmpty() ? QFont::Normal : QFont::Medium);
+    if (font != this->font()) setFont(font);
 }
 
 void BoardFindField::styleEditor() {

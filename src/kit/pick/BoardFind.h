@@ -107,6 +107,9 @@ protected:
 private:
     void styleEditor();
     void follow();
+    // Typed words show in medium weight and the placeholder in regular: Qt draws the placeholder in
+    // the field's own font, so the field wears the regular one while it is empty.
+    void fitFont();
 };
 
 } // namespace roza

@@ -84,6 +84,13 @@ protected:
         IllustrationView::setReduceMotion(motionWas);
         GridFixture::TearDown();
     }
+    // Shows `view` 900 × 600 over `pictures` pictures; whether the grid came up.
+    bool showGrid(GridView& view, int pictures) {
+        view.resize(900, 600);
+        view.show();
+        showPictures(pictures);
+        return spinUntil([&] { return view.showing() == GridView::Showing::grid; });
+    }
     std::vector<QString> titles(SelectionBar& bar) {
         std::vector<QString> out;
         for (BarButton* button : bar.buttons()) out.push_back(button->text());
@@ -95,10 +102,7 @@ protected:
 
 TEST_F(SelectionBarTest, ShowsFromTwoPicksWithTheirCount) {
     GridView view(model.get());
-    view.resize(900, 600);
-    view.show();
-    showPictures(6);
-    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    ASSERT_TRUE(showGrid(view, 6));
     SelectionBar* bar = view.selectionBar();
     EXPECT_FALSE(bar->isVisible());
 
@@ -169,12 +173,54 @@ TEST_F(SelectionBarTest, TheTrashShowsRestoreAndDeleteForever) {
     EXPECT_EQ(titles(*view.selectionBar()), (std::vector<QString>{"Clear", "Board", "Tag", "Export", "Delete"}));
 }
 
+// In a grid too narrow for the whole bar it keeps 12 points from either side, cut there with its
+// capsule whole; with room again it takes its whole width.
+TEST_F(SelectionBarTest, ANarrowGridKeepsTheBarTwelvePointsFromItsSides) {
+    GridView view(model.get());
+    ASSERT_TRUE(showGrid(view, 4));
+    SelectionBar* bar = view.selectionBar();
+    model->setSelection({"p0", "p1"});
+    ASSERT_TRUE(bar->isVisible());
+    const int whole = bar->width();
+    ASSERT_GT(whole, 200);
+    view.resize(whole, 600);
+    EXPECT_EQ(bar->geometry().left(), 12);
+    EXPECT_EQ(bar->geometry().right() + 1, view.width() - 12);
+    EXPECT_FALSE(bar->mask().isEmpty());
+    EXPECT_FALSE(bar->mask().contains(QPoint(0, 0))) << "the cut end is the capsule's round one";
+    view.resize(900, 600);
+    EXPECT_EQ(bar->width(), whole);
+    EXPECT_TRUE(bar->mask().isEmpty());
+}
+
+// A change of the count brings the new number in as the old one fades out, over 0.08 s; under Reduce
+// Motion the number changes at once.
+TEST_F(SelectionBarTest, TheOldCountFadesOutAsTheNewOneComesIn) {
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useVirtual(100);
+    GridView view(model.get());
+    ASSERT_TRUE(showGrid(view, 4));
+    SelectionBar* bar = view.selectionBar();
+    model->setSelection({"p0", "p1"});
+    FrameClock::advance(0.3);
+    EXPECT_EQ(bar->leavingCount(), std::nullopt);
+    model->setSelection({"p0", "p1", "p2"});
+    EXPECT_EQ(bar->shownCount(), "3");
+    EXPECT_EQ(bar->leavingCount(), "2");
+    FrameClock::advance(0.04);
+    EXPECT_EQ(bar->leavingCount(), "2");
+    FrameClock::advance(0.05);
+    EXPECT_EQ(bar->leavingCount(), std::nullopt);
+    IllustrationView::setReduceMotion(true);
+    model->setSelection({"p0", "p1"});
+    EXPECT_EQ(bar->shownCount(), "2");
+    EXPECT_EQ(bar->leavingCount(), std::nullopt);
+    FrameClock::useReal();
+}
+
 TEST_F(SelectionBarTest, ClearEmptiesThePicksAndTheFocus) {
     GridView view(model.get());
-    view.resize(900, 600);
-    view.show();
-    showPictures(4);
-    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    ASSERT_TRUE(showGrid(view, 4));
     view.controller()->pick({"p1", "p2", "p3"});
     ASSERT_TRUE(model->focusedItem());
     SelectionBar* bar = view.selectionBar();
@@ -189,10 +235,7 @@ TEST_F(SelectionBarTest, TheRevealRunsWhenMotionIsAllowed) {
     IllustrationView::setReduceMotion(false);
     FrameClock::useVirtual(100);
     GridView view(model.get());
-    view.resize(900, 600);
-    view.show();
-    showPictures(3);
-    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    ASSERT_TRUE(showGrid(view, 3));
     SelectionBar* bar = view.selectionBar();
     model->setSelection({"p0", "p1"});
     EXPECT_TRUE(bar->isVisible());

@@ -34,7 +34,35 @@ TEST(SearchFieldFace, ThePlainFieldShowsItsClearOnlyWithWords) {
     const QRectF face(12, 4, 216, 32);
     EXPECT_TRUE(SearchFieldFace::paintPlain(painter, face, {}, {}).isEmpty());
     const QRectF cross = SearchFieldFace::paintPlain(painter, face, QStringLiteral("poster"), {false});
-    EXPECT_EQ(cross, QRectF(face.right() - 12, face.center().y() - 6, 12, 12));
+    // The button's 16-point frame ends the face, centred on its height.
+    EXPECT_EQ(cross, QRectF(face.right() - 16, face.center().y() - 8, 16, 16));
+}
+
+// The cross is 12 points, centred in its 16-point frame; a click counts on the circle 2 points larger
+// than the frame on every side (radius 10 about its centre), so the frame's own corners miss it.
+TEST(SearchClearStyle, TheCrossSitsCentredInItsFrameAndTakesClicksOnACircle) {
+    qtApp();
+    const QRectF frame(20, 10, 16, 16);
+    QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        SearchClearStyle{false}.paint(painter, frame, false);
+    }
+    QRect inked;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) inked |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(QRect(22, 12, 12, 12).contains(inked)) << inked.x() << "," << inked.y() << " " << inked.width();
+    EXPECT_GT(inked.width(), 9);
+    EXPECT_NEAR(QRectF(inked).center().x(), frame.center().x(), 0.5);
+    EXPECT_NEAR(QRectF(inked).center().y(), frame.center().y(), 0.5);
+    const QPointF centre = frame.center();
+    EXPECT_TRUE(SearchClearStyle::hits(frame, centre + QPointF(9.9, 0)));
+    EXPECT_TRUE(SearchClearStyle::hits(frame, centre + QPointF(0, -10)));
+    EXPECT_FALSE(SearchClearStyle::hits(frame, centre + QPointF(10.1, 0)));
+    EXPECT_FALSE(SearchClearStyle::hits(frame, frame.topLeft()));
+    EXPECT_FALSE(SearchClearStyle::hits(frame, frame.bottomRight()));
 }
 
 std::vector<SearchChipView> threeChips() {

@@ -1,5 +1,6 @@
 #include "UI/Sidebar/TagsFlyout.h"
 #include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
 #include "SidebarFixture.h"
 #include "UI/Sidebar/SidebarState.h"
 
@@ -13,6 +14,18 @@ using E = SidebarEditing::Case;
 namespace {
 
 struct TagsFlyoutTest : SidebarFixture {};
+
+// The sidebar's state over a shown window shell 900 × 500 with the flyout's layer on it.
+struct Shell {
+    explicit Shell(AppModel& model) : layer(state, model, &shell) {
+        state.attach(model);
+        shell.resize(900, 500);
+        shell.show();
+    }
+    SidebarState state;
+    QWidget shell;
+    TagsFlyoutLayer layer;
+};
 
 std::vector<std::string> names(const TagsFlyout& flyout) {
     std::vector<std::string> out;
@@ -84,12 +97,9 @@ TEST_F(TagsFlyoutTest, ATagPutsTheWindowOnItAndANewTagNarrowsWhileTyped) {
 
 TEST_F(TagsFlyoutTest, TheLayerOpensBesideTheTagsRowAndAClickOutsideCloses) {
     showLibrary({"B"}, {"poster"});
-    SidebarState state;
-    state.attach(*model);
-    QWidget shell;
-    shell.resize(900, 500);
-    TagsFlyoutLayer layer(state, *model, &shell);
-    shell.show();
+    Shell shown(*model);
+    SidebarState& state = shown.state;
+    TagsFlyoutLayer& layer = shown.layer;
     EXPECT_FALSE(layer.isVisible());
     state.setTagsAnchor(QRectF(8, 300, 184, 32));
     state.setTagsOpen(true);
@@ -113,6 +123,36 @@ TEST_F(TagsFlyoutTest, TheLayerOpensBesideTheTagsRowAndAClickOutsideCloses) {
             return !layer.isVisible();
         },
         std::chrono::seconds(60)));
+}
+
+// The flyout comes in on the 0.14 s spring and leaves in 0.08 s; under Reduce Motion it shows and
+// goes at once, with no fade.
+TEST_F(TagsFlyoutTest, TheFlyoutFadesInOnTheSpringAndOutIn80Milliseconds) {
+    showLibrary({"B"}, {"poster"});
+    Shell shown(*model);
+    SidebarState& state = shown.state;
+    TagsFlyoutLayer& layer = shown.layer;
+    state.setTagsAnchor(QRectF(8, 300, 184, 32));
+    state.setTagsOpen(true);
+    FrameClock::advance(0.05);
+    EXPECT_GT(layer.shownShare(), 0.1);
+    EXPECT_LT(layer.shownShare(), 0.99);
+    FrameClock::advance(1);
+    ASSERT_DOUBLE_EQ(layer.shownShare(), 1);
+    state.closeTagsFlyout();
+    FrameClock::advance(0.04);
+    EXPECT_GT(layer.shownShare(), 0.01);
+    EXPECT_LT(layer.shownShare(), 0.99);
+    FrameClock::advance(0.041);
+    EXPECT_DOUBLE_EQ(layer.shownShare(), 0);
+
+    IllustrationView::setReduceMotion(true);
+    state.setTagsOpen(true);
+    EXPECT_TRUE(layer.isVisible());
+    EXPECT_DOUBLE_EQ(layer.shownShare(), 1) << "at once under Reduce Motion";
+    state.closeTagsFlyout();
+    EXPECT_FALSE(layer.isVisible());
+    IllustrationView::setReduceMotion(false);
 }
 
 TEST_F(TagsFlyoutTest, ANewTagTypedFromTheStartNarrowsTheListAndKeepsItsField) {

@@ -129,7 +129,6 @@ TEST(ToolbarStylesTest, IconAccentAndCrossStyles) {
     EXPECT_EQ(Dissolve{false}.scale(), 0.6);
     EXPECT_EQ(Dissolve{false}.blur(), 2);
     EXPECT_EQ(Dissolve{true}.opacity(), 1);
-    EXPECT_FALSE(Dissolve::transitionIn(true));
     // A chip on its way in runs from the dissolved end to the whole one.
     EXPECT_EQ(Dissolve::blurAt(0), 2);
     EXPECT_EQ(Dissolve::blurAt(0.5), 1);
@@ -550,6 +549,58 @@ TEST_F(ToolbarViewTest, AChipsHoverGlidesInAndOut) {
             FrameClock::advance(0.07);
             EXPECT_EQ(header->chips()[0].lit(), step.to);
         }
+    }
+    IllustrationView::setReduceMotion(false);
+}
+
+// When the chip list changes, a chip coming in dissolves in and the chips that stay glide from where
+// they stood to their new places over 0.14 s (a curve that overshoots a little); under Reduce Motion
+// both happen at once.
+TEST_F(ToolbarViewTest, ChipsThatStayGlideToTheirNewPlaces) {
+    auto* header = new LibraryHeader(*model, nullptr, window.get());
+    header->resize(1040, 100);
+    window->show();
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        set([](LibraryViewState& v) {
+            v.color = std::nullopt;
+            v.kind = "image";
+        });
+        FrameClock::advance(0.5);
+        ASSERT_EQ(header->chips().size(), 1u);
+        const double alone = header->chipFrame(0).left();
+        // The colour chip comes in ahead of the type chip, which moves along to make room.
+        set([](LibraryViewState& v) { v.color = "blue"; });
+        ASSERT_EQ(header->chips().size(), 2u);
+        ASSERT_EQ(header->chips()[1].chip, SearchChip::ofKind("image"));
+        const double after = header->chipFrame(1).left();
+        ASSERT_GT(after, alone);
+        if (reduce) {
+            EXPECT_EQ(header->chipShown(0), 1) << "at once under Reduce Motion";
+            EXPECT_EQ(header->drawnFrame(1).left(), after);
+            continue;
+        }
+        EXPECT_LT(header->chipShown(0), 0.01);
+        EXPECT_EQ(header->drawnFrame(1).left(), alone);
+        FrameClock::advance(0.02);
+        const double between = header->drawnFrame(1).left();
+        EXPECT_GT(between, alone + 1);
+        EXPECT_LT(between, after - 1);
+        EXPECT_GT(header->chipShown(0), 0.01);
+        FrameClock::advance(0.13);
+        EXPECT_EQ(header->drawnFrame(1), header->chipFrame(1));
+        EXPECT_EQ(header->chipShown(0), 1);
+        // Its host, which takes its clicks, stands where it is drawn.
+        EXPECT_TRUE(spinUntil([&] { return header->chipHost(1)->geometry() == header->chipFrame(1).toAlignedRect(); }));
+        // Removing the colour chip takes it at once; the type chip glides back.
+        header->clickChip(0);
+        ASSERT_EQ(header->chips().size(), 1u);
+        EXPECT_EQ(header->drawnFrame(0).left(), after);
+        FrameClock::advance(0.02);
+        EXPECT_LT(header->drawnFrame(0).left(), after - 1);
+        EXPECT_GT(header->drawnFrame(0).left(), alone + 1);
+        FrameClock::advance(0.13);
+        EXPECT_EQ(header->drawnFrame(0).left(), alone);
     }
     IllustrationView::setReduceMotion(false);
 }

@@ -44,6 +44,11 @@ TEST(IconLayerTest, DrawnOpacityAndEquality) {
     EXPECT_FALSE(Paint::fill(false) == Paint::stroke(0, 0, 0, 4));
     EXPECT_TRUE(IconLayer::Ink::fixed(1, 0, 0) == IconLayer::Ink::fixed(1, 0, 0));
     EXPECT_FALSE(IconLayer::Ink::fixed(1, 0, 0) == IconLayer::Ink::current());
+    // Paths compare as decoded: a close written 9 is the close written 3; another point is another path.
+    const IconLayer layer(Paint::fill(false), IconLayer::Ink::current(), 1, {0, 3, 3, 1, 7, 3, 3});
+    EXPECT_TRUE(layer == IconLayer(Paint::fill(false), IconLayer::Ink::current(), 1, {0, 3, 3, 1, 7, 3, 9}));
+    EXPECT_FALSE(layer == IconLayer(Paint::fill(false), IconLayer::Ink::current(), 1, {0, 3, 3, 1, 7, 4, 3}));
+    EXPECT_FALSE(layer == IconLayer(Paint::fill(false), IconLayer::Ink::current(), 0.5, {0, 3, 3, 1, 7, 3, 3}));
 }
 
 // The paint codes of a glyph's layers, bottom first: F E S B R Q X M.
@@ -289,6 +294,11 @@ TEST(IconDrawTest, ScaleInkAndShine) {
     EXPECT_GT(qGray(shiny.pixel(18, 6)), qGray(plain.pixel(18, 6)));
     EXPECT_LT(qGray(shiny.pixel(18, 30)), qGray(plain.pixel(18, 30)));
     EXPECT_EQ(shiny.pixel(1, 1), plain.pixel(1, 1));
+    // Back in the light, the glyph shines as it did there: no picture kept from the dark one stands in.
+    {
+        DrawingAppearance light(Appearance::light);
+        EXPECT_EQ(drawn(IconDrawing::circle(), 36, Qt::gray, true), drawn(IconDrawing::circle(), 36, Qt::gray, false));
+    }
     // A glyph drawn again takes its new colour and size (the finished pictures are kept per colour
     // and size).
     const QImage red = drawn(IconDrawing::minus(), 36, Qt::red, false);

@@ -82,18 +82,10 @@ TEST(IllustrationMotionTest, RotationAboutTheOriginAndFrames) {
     EXPECT_NEAR(framed.transform(0).map(QPointF(0, 0)).x(), 10, 1e-9);
 }
 
-TEST(IllustrationMotionTest, SamplesAndPhaseLock) {
-    M motion;
-    for (const auto& [duration, samples] : {std::pair{0.5, 30}, {0.01, 2}, {0.1, 6}}) {
-        motion.duration = duration;
-        EXPECT_EQ(motion.sampleCount(), samples) << duration;
-    }
-    motion.duration = 4;
-    motion.delay = 1;
-    EXPECT_DOUBLE_EQ(motion.timeOffset(10), 1);
-    // The view's clock counts from 1 January 2001: ten seconds past it is 10, whatever 1970 says.
+// Every view poses a motion by the wall clock, so all of them show the same pose at one moment. The
+// view's clock counts from 1 January 2001: ten seconds past it is 10, whatever 1970 says.
+TEST(IllustrationMotionTest, TheViewsClockCountsFrom2001) {
     EXPECT_DOUBLE_EQ(IllustrationView::motionClock(978307210000), 10);
-    EXPECT_DOUBLE_EQ(motion.timeOffset(IllustrationView::motionClock(978307210000)), 1);
 }
 
 TEST(IllustrationTest, CatalogueAndLookup) {

@@ -97,8 +97,6 @@ TEST(ColoursTest, SwatchWordsAreExactAndTheHueBarClosesOnRed) {
     EXPECT_EQ(stops.front(), &Colours::swatchRed);
     EXPECT_EQ(stops.back(), &Colours::swatchRed);
     EXPECT_EQ(stops[4], &Colours::swatchCyan);
-    EXPECT_EQ(Colours::noteFill("paper"), &Colours::notePaper);
-    EXPECT_EQ(Colours::noteFill("Paper"), nullptr);
 }
 
 TEST(TextStyleTest, CatalogueAndValues) {

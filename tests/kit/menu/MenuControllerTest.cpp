@@ -233,6 +233,33 @@ TEST_F(MenuControllerTest, KeysReachTheMenuThroughTheWindowsEvents) {
     EXPECT_FALSE(menuTakes(Qt::Key_Down));
 }
 
+// Ctrl, Alt, Shift or Super pressed alone (before a Ctrl-click, on the way to switching windows) is
+// no key of the menu's: the menu stays open as it was, with its lit row, and the window has the key.
+TEST_F(MenuControllerTest, AModifierPressedAloneLeavesTheMenuOpen) {
+    open(cardMenu());
+    menuTakes(Qt::Key_Down);
+    const std::size_t fading = controller().closingCount();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers held;
+    };
+    for (const Case c : {Case{Qt::Key_Control, Qt::ControlModifier}, Case{Qt::Key_Alt, Qt::AltModifier},
+                         Case{Qt::Key_Shift, Qt::ShiftModifier}, Case{Qt::Key_Meta, Qt::MetaModifier},
+                         Case{Qt::Key_Super_L, Qt::MetaModifier}, Case{Qt::Key_AltGr, Qt::GroupSwitchModifier}}) {
+        EXPECT_FALSE(menuTakes(c.key, {}, c.held)) << c.key;
+        EXPECT_TRUE(controller().isOpen()) << c.key;
+        EXPECT_EQ(controller().closingCount(), fading) << c.key; // nothing closing, with or without the fade
+        EXPECT_EQ(card(0).lit(), 0) << c.key;
+    }
+    // Through the window's events too.
+    QKeyEvent ctrl(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(target, &ctrl);
+    EXPECT_TRUE(controller().isOpen());
+    // The key that follows with Ctrl held is a command key: it closes the menu and goes on.
+    EXPECT_FALSE(menuTakes(Qt::Key_C, "c", Qt::ControlModifier));
+    EXPECT_FALSE(controller().isOpen());
+}
+
 TEST_F(MenuControllerTest, RightAndLeftMoveIntoAndOutOfFlyouts) {
     open(cardMenu());
     menuTakes(Qt::Key_Down);
@@ -487,6 +514,25 @@ TEST_F(MenuControllerTest, PressAndReleaseRunRowsAndClicksOutsideClose) {
     QApplication::processEvents();
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[1], "Cut");
+}
+
+// Through the window's events: a Ctrl-click outside (the Mac's Command-click) closes the menu and is
+// remembered as a plain left click is; a Meta-click (the Mac's Control-click) or a right click
+// closes it and leaves no memory.
+TEST_F(MenuControllerTest, ACtrlClickOutsideIsRememberedAndAMetaClickIsNot) {
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers held;
+        bool remembered;
+    };
+    for (const Case c : {Case{Qt::LeftButton, Qt::NoModifier, true}, Case{Qt::LeftButton, Qt::ControlModifier, true},
+                         Case{Qt::LeftButton, Qt::MetaModifier, false}, Case{Qt::RightButton, Qt::NoModifier, false}}) {
+        open(cardMenu());
+        mouse(QEvent::MouseButtonPress, {700, 550}, c.button, c.held);
+        EXPECT_FALSE(controller().isOpen()) << c.held;
+        EXPECT_EQ(controller().dismissed().has_value(), c.remembered) << c.button << " " << c.held;
+        mouse(QEvent::MouseButtonRelease, {700, 550}, c.button, c.held);
+    }
 }
 
 TEST_F(MenuControllerTest, TheClickThatClosesAControlsMenuDoesNotReopenIt) {

@@ -1,5 +1,6 @@
 #include "kit/pick/BoardFind.h"
 #include "base/Environment.h"
+#include "kit/design/TextStyle.h"
 #include "kit/KeyMonitors.h"
 #include "kit/MainWindowSlot.h"
 #include "support/KitClock.h"
@@ -211,9 +212,17 @@ TEST_F(BoardFindTest, TheFieldTypesMovesCommitsAndCloses) {
         open();
         auto* field = new BoardFindField(&window);
         EXPECT_EQ(field->placeholderText(), "Search boards");
+        // The placeholder shows in the regular face at 12, the typed words in medium.
+        EXPECT_EQ(field->font().weight(), QFont::Normal);
+        EXPECT_EQ(field->font().pointSizeF(), TextStyle::calloutEmphasis.font().pointSizeF());
+        key(field, Qt::Key_P, "p");
+        EXPECT_EQ(field->font().weight(), QFont::Medium);
+        key(field, Qt::Key_Backspace);
+        EXPECT_EQ(field->font().weight(), QFont::Normal);
         key(field, Qt::Key_P, "p");
         key(field, Qt::Key_R, "r");
         EXPECT_EQ(find().text(), "pr");
+        EXPECT_EQ(field->font().weight(), QFont::Medium);
         EXPECT_EQ(find().litName(), "Print");
         key(field, Qt::Key_Down);
         key(field, Qt::Key_Up);
