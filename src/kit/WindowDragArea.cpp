@@ -1,6 +1,7 @@
 #include "kit/WindowDragArea.h"
 
 #include "desktop/DesktopSettings.h"
+#include "desktop/WaylandWindow.h"
 #include "desktop/WindowMove.h"
 
 #include <QApplication>
@@ -53,13 +54,15 @@ void WindowDragArea::press(QMouseEvent* event, int clickCount) {
     pressAt_ = event->position().toPoint();
     pressOnScreen_ = event->globalPosition().toPoint();
     if (act != Act::zoom) return;
-    // Read at each double-click, so a change in the desktop's settings holds at once.
+    // Read at each double-click, so a change in the desktop's settings holds at once. A state the
+    // desktop keeps no window in (a tiling compositor's) is not asked for.
+    const WaylandWindow::States states = WaylandWindow::desktopStates();
     switch (doubleClickFor(DesktopSettings::titleBarDoubleClick())) {
     case DoubleClick::zoom:
-        zoom(window());
+        if (states.maximize) zoom(window());
         break;
     case DoubleClick::minimize:
-        if (!window()->isFullScreen()) window()->showMinimized();
+        if (states.minimize && !window()->isFullScreen()) window()->showMinimized();
         break;
     case DoubleClick::nothing:
         break;
