@@ -2,6 +2,7 @@
 
 #include "app/CommandTarget.h"
 #include "base/Text.h"
+#include "desktop/WaylandWindow.h"
 #include "kit/FirstClickWindow.h"
 #include "kit/Toasts.h"
 #include "prefs/Command.h"
@@ -294,9 +295,16 @@ QMenuBar* build(const std::string& name) {
 
     Row close = standard("Close", [] { onWindow([](QWidget* w) { w->close(); }); }, "w", {M::command});
     close.showsOnly = true; // File's "Close Window" carries the shortcut
-    topItem(bar, "Window",
-            {standard("Minimize", [] { onWindow([](QWidget* w) { w->showMinimized(); }); }, "m", {M::command}),
-             standard("Maximize", [] { onWindow(toggleMaximized); }), separator(), close});
+    // A state the desktop keeps no window in (a tiling compositor's) has no row.
+    const WaylandWindow::States states = WaylandWindow::desktopStates();
+    std::vector<Row> window;
+    if (states.minimize)
+        window.push_back(
+            standard("Minimize", [] { onWindow([](QWidget* w) { w->showMinimized(); }); }, "m", {M::command}));
+    if (states.maximize) window.push_back(standard("Maximize", [] { onWindow(toggleMaximized); }));
+    if (!window.empty()) window.push_back(separator());
+    window.push_back(close);
+    topItem(bar, "Window", window);
 
     topItem(bar, "Help",
             {command("Keyboard Shortcuts", Command::keyboardShortcuts, "/", {M::command}),

@@ -77,7 +77,8 @@ public:
     void publishChrome();
     // Puts the window's buttons in the toolbar band: close, minimize and maximize, `TitleBarButton::windowStep`
     // apart from 24 points in, centred 32 points below the band's top (the middle of its 64 points); in
-    // full screen they are not moved, and hidden (the bar at the top edge has its own).
+    // full screen they are not moved, and hidden (the bar at the top edge has its own). A state the
+    // desktop keeps no window in (a tiling compositor's: minimised, maximised) has no button.
     void placeWindowButtons();
     static constexpr int buttonsInset = 24;
     static constexpr int buttonsMiddle = 32;
@@ -88,6 +89,8 @@ public:
 public slots:
     // The Paste menu row when no text field has the keys: files on the clipboard are saved as a drop.
     void paste();
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,11 +5,18 @@
 #include "prefs/Channel.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,7 +70,40 @@ QString SingleInstance::currentSocketName() {
     return socketName(channel.id, channel.supportFolder());
 }
 
-SingleInstance::SingleInstance(QString name, QObject* parent) : QObject(parent), name_(std::move(name)) {}
+SingleInstance::SingleInstance(QString name, QObject* parent, std::chrono::milliseconds waitForQuitting)
+    : QObject(parent), name_(std::move(name)), waitForQuitting_(waitForQuitting) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || application->thread() != thread()) return; // a start being tried on a thread
+    // Asked to quit: a start from then on finds no one to hand over to, before the windows go.
+    application->installEventFilter(this);
+    // The run has ended: a start waits for the lock, which the kernel lets go of as the process
+    // ends, after the last of its writes.
+    connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+        giveUp();
+        keepLockToExit_ = true;
+    });
+}
+
+bool SingleInstance::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && server_) {
+        giveUp();
+        // A window that refused to close keeps the run going: this copy answers again.
+        QTimer::singleShot(0, this, [this] {
+            if (!keepLockToExit_ && !server_ && lock_ >= 0) listen();
+        });
+    }
+    return false;
+}
+
+SingleInstance::~SingleInstance() {
+    if (lock_ >= 0 && !keepLockToExit_) ::close(lock_);
+}
+
+QString SingleInstance::lockPath() const {
+    // Beside the socket, where the local server puts a bare name.
+    const QString socket = QDir::isAbsolutePath(name_) ? name_ : QDir::tempPath() + u'/' + name_;
+    return socket + QStringLiteral(".lock");
+}
 
 bool SingleInstance::isListening() const { return server_ && server_->isListening(); }
 
@@ -96,18 +136,66 @@ bool SingleInstance::refuseSecondCopy(bool activate) {
     return refuseSecondCopy(activate ? Request::activate : Request::hello);
 }
 
+SingleInstance::Claim SingleInstance::claim(Request request) {
+    const int file = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0) return Claim::noLockFile;
+    const auto deadline = std::chrono::steady_clock::now() + waitForQuitting_;
+    for (;;) {
+        if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+            lock_ = file;
+            return Claim::held;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        // Held by a copy that is quitting, or by one that has just started and listens any moment.
+        if (handOver(request)) {
+            ::close(file);
+            return Claim::handedOver;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(file);
+            return Claim::stillQuitting;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::close(file);
+    return Claim::noLockFile;
+}
+
 bool SingleInstance::refuseSecondCopy(Request request) {
     if (isListening()) return false;
     if (handOver(request)) return true;
-    if (listen()) return false;
-    // Another start may have begun listening since: hand over to it. Otherwise the socket is left
-    // from a copy that ended without closing it.
-    if (handOver(request)) return true;
+    switch (claim(request)) {
+    case Claim::handedOver:
+        return true;
+    case Claim::held:
+        break;
+    case Claim::stillQuitting:
+        std::fprintf(stderr,
+                     "[launch] the copy that is quitting still holds %s after %.1f s: this one runs beside it\n",
+                     lockPath().toLocal8Bit().constData(), double(waitForQuitting_.count()) / 1000);
+        break;
+    case Claim::noLockFile:
+        // Without the lock, two starts at once settle it on the socket: the one that listens first runs.
+        if (listen()) return false;
+        if (handOver(request)) return true;
+        break;
+    }
+    // Whoever held the lock before has stopped listening: a socket still there is left from a copy
+    // that ended without closing it.
     QLocalServer::removeServer(name_);
-    if (!listen())
+    if (!listen()) {
         std::fprintf(stderr, "[launch] cannot listen on %s: later starts open a window of their own\n",
                      name_.toLocal8Bit().constData());
+        // Later starts find no one to hand over to; they need not wait for this copy either.
+        if (lock_ >= 0) ::close(lock_);
+        lock_ = -1;
+    }
     return false;
+}
+
+void SingleInstance::giveUp() {
+    delete server_; // closes the socket and removes its file
+    server_ = nullptr;
 }
 
 void SingleInstance::serve() {

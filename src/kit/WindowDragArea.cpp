@@ -1,6 +1,8 @@
 #include "kit/WindowDragArea.h"
 
 #include "desktop/DesktopSettings.h"
+#include "desktop/WaylandWindow.h"
+#include "desktop/WindowMove.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -50,14 +52,17 @@ void WindowDragArea::press(QMouseEvent* event, int clickCount) {
     const Act act = onPress(clickCount, firstPressHere_);
     mayDrag_ = act == Act::drag;
     pressAt_ = event->position().toPoint();
+    pressOnScreen_ = event->globalPosition().toPoint();
     if (act != Act::zoom) return;
-    // Read at each double-click, so a change in the desktop's settings holds at once.
+    // Read at each double-click, so a change in the desktop's settings holds at once. A state the
+    // desktop keeps no window in (a tiling compositor's) is not asked for.
+    const WaylandWindow::States states = WaylandWindow::desktopStates();
     switch (doubleClickFor(DesktopSettings::titleBarDoubleClick())) {
     case DoubleClick::zoom:
-        zoom(window());
+        if (states.maximize) zoom(window());
         break;
     case DoubleClick::minimize:
-        if (!window()->isFullScreen()) window()->showMinimized();
+        if (states.minimize && !window()->isFullScreen()) window()->showMinimized();
         break;
     case DoubleClick::nothing:
         break;
@@ -73,7 +78,8 @@ void WindowDragArea::mouseMoveEvent(QMouseEvent* event) {
     // The window manager moves the window once the pointer has really moved, so clicks stay clicks.
     if ((event->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance()) return;
     mayDrag_ = false;
-    if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
+    // From the press: the window keeps the spot pressed under the pointer.
+    if (QWindow* handle = window()->windowHandle()) WindowMove::fromPress(handle, pressOnScreen_);
 }
 
 void WindowDragArea::mouseReleaseEvent(QMouseEvent*) { mayDrag_ = false; }

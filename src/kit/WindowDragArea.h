@@ -51,6 +51,7 @@ private:
     bool pressReached_ = true;
     bool mayDrag_ = false;
     QPoint pressAt_;
+    QPoint pressOnScreen_;
 };
 
 } // namespace roza

@@ -4,8 +4,11 @@
 #include "base/Environment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -21,13 +24,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString tempName() { return QString::fromStdString("roza-test-" + uuidString().substr(0, 8)); }
+// A socket name of a test's own; the lock file the copies leave beside the socket goes with it.
+struct TempName {
+    QString value = QString::fromStdString("roza-test-" + uuidString().substr(0, 8));
+    ~TempName() { QFile::remove(QDir::tempPath() + u'/' + value + QStringLiteral(".lock")); }
+    operator const QString&() const { return value; }
+};
 
 } // namespace
 
 TEST(SingleInstance, aSecondStartHandsTheFirstActivateAndQuits) {
     qtApp();
-    const QString name = tempName();
+    const TempName name;
     SingleInstance first(name);
     int activations = 0;
     QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
@@ -61,7 +69,7 @@ TEST(SingleInstance, aSecondStartHandsTheFirstActivateAndQuits) {
 
 TEST(SingleInstance, aStartWithTheTokenSheetFlagHandsTheRequestOnWithoutBringingTheWindowForward) {
     qtApp();
-    const QString name = tempName();
+    const TempName name;
     SingleInstance first(name);
     int activations = 0, sheets = 0;
     QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activations; });
@@ -98,4 +106,75 @@ TEST(SingleInstance, aThrowAwayHomeHasASocketOfItsOwnAndALeftoverSocketIsTakenOv
         EXPECT_TRUE(next.isListening());
         fs::remove_all(runtime);
     }
+}
+
+TEST(SingleInstance, aStartWhileTheRunningCopyQuitsWaitsForItToEndAndThenRunsItself) {
+    qtApp();
+    const TempName name;
+    auto first = std::make_unique<SingleInstance>(name);
+    ASSERT_FALSE(first->refuseSecondCopy());
+    ASSERT_TRUE(first->holdsClaim());
+    first->giveUp(); // what the application does as it starts quitting
+    EXPECT_FALSE(first->isListening());
+
+    std::atomic<bool> started{false}, released{false}, releasedWhenAnswered{false}, listening{false}, holds{false};
+    std::atomic<int> answer{-1};
+    // A QThread: the start that runs listens on it.
+    std::unique_ptr<QThread> second(QThread::create([&] {
+        SingleInstance later(name);
+        started = true;
+        const bool refused = later.refuseSecondCopy();
+        releasedWhenAnswered = released.load();
+        listening = later.isListening();
+        holds = later.holdsClaim();
+        answer = refused ? 1 : 0;
+    }));
+    second->start();
+    ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+    // While the quitting copy lives, the start neither hands over to it nor runs beside it.
+    spinFor(300);
+    EXPECT_EQ(answer, -1);
+    released = true;
+    first.reset(); // the quitting copy's process has ended
+    EXPECT_TRUE(spinUntil([&] { return answer != -1; }));
+    second->wait();
+    EXPECT_EQ(answer, 0);
+    EXPECT_TRUE(releasedWhenAnswered);
+    EXPECT_TRUE(listening);
+    EXPECT_TRUE(holds);
+}
+
+TEST(SingleInstance, aCopyThatNeverEndsItsQuittingIsWaitedForOnlyUpToTheWait) {
+    qtApp();
+    const TempName name;
+    SingleInstance stuck(name);
+    ASSERT_FALSE(stuck.refuseSecondCopy());
+    stuck.giveUp();
+    std::atomic<int> answer{-1};
+    std::atomic<bool> listening{false};
+    std::unique_ptr<QThread> second(QThread::create([&] {
+        SingleInstance later(name, nullptr, std::chrono::milliseconds(200));
+        answer = later.refuseSecondCopy() ? 1 : 0;
+        listening = later.isListening();
+    }));
+    second->start();
+    EXPECT_TRUE(spinUntil([&] { return answer != -1; }));
+    second->wait();
+    EXPECT_EQ(answer, 0); // it opens a window of its own rather than none
+    EXPECT_TRUE(listening);
+}
+
+TEST(SingleInstance, theApplicationsQuitGivesUpBeforeTheWindowsCloseAndAQuitRefusedAnswersAgain) {
+    qtApp();
+    const TempName name;
+    SingleInstance first(name);
+    ASSERT_FALSE(first.refuseSecondCopy());
+    // The application's Quit event reaches the copy's filter before the application handles it; the
+    // application here never quits, as when a window refuses to close.
+    QEvent quit(QEvent::Quit);
+    QObject& filter = first;
+    EXPECT_FALSE(filter.eventFilter(QCoreApplication::instance(), &quit)); // the application still gets it
+    EXPECT_FALSE(first.isListening());
+    EXPECT_TRUE(first.holdsClaim());
+    EXPECT_TRUE(spinUntil([&] { return first.isListening(); }));
 }

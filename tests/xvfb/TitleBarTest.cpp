@@ -80,9 +80,9 @@ protected:
         settle();
     }
     // A press at `from`, the pointer moved a sixteenth of `by` at a time, the program hearing each step,
-    // until the window manager follows it (the program handed the pointer on once it went past the drag
-    // distance; where the window stands changes), then `by` more, and let go. All of that last stretch
-    // the window manager followed; the steps before it, in part. Gives the pointer's whole way.
+    // until the window manager follows it (the program hands the pointer on once it has gone past the
+    // drag distance, or at once for an edge; where the window stands changes), then `by` more, and let
+    // go. Gives the pointer's whole way.
     static constexpr int dragSteps = 16;
     QPoint drag(QPoint from, QPoint by) {
         desktop.pointerTo(from);
@@ -122,17 +122,23 @@ TEST_F(TitleBarTest, TheWindowManagerFramesTheWindowWithNothingOfItsOwn) {
     EXPECT_EQ(window->windowHandle()->title().toStdString(), Channel::current().name);
 }
 
-TEST_F(TitleBarTest, DraggingTheToolbarBandMovesTheWindow) {
+TEST_F(TitleBarTest, DraggingTheToolbarBandMovesTheWindowTheWholeWayFromThePress) {
     const QRect before = place();
     const QPoint way = drag(bandSpot(), QPoint(72, 48)); // within the screen, clear of its edges' pull
     ASSERT_TRUE(repaintPumpUntil([&] { return place().topLeft() != before.topLeft(); }))
         << "the window stayed at " << before.x() << "," << before.y();
-    // Along the drag: at least the stretch the window manager followed whole, at most the whole way.
-    const QPoint moved = place().topLeft() - before.topLeft();
-    EXPECT_GE(moved.x(), 72);
-    EXPECT_LE(moved.x(), way.x());
-    EXPECT_NEAR(moved.y(), moved.x() * 48.0 / 72.0, 3);
+    // The move starts where the press was, not where the pointer crossed the drag distance: the spot
+    // pressed ends under the pointer.
+    EXPECT_TRUE(repaintPumpUntil([&] { return place().topLeft() - before.topLeft() == way; }))
+        << "moved " << (place().x() - before.x()) << "," << (place().y() - before.y()) << " for a drag of " << way.x()
+        << "," << way.y();
     EXPECT_EQ(place().size(), before.size());
+    // The program takes the pointer back once the window manager lets go: a button lights under it.
+    const TitleBarButton* maximize = window->shell().titleBarButtons()[2];
+    ASSERT_TRUE(repaintPumpUntil([&] { return window->geometry() == place(); }));
+    desktop.pointerTo(onScreen(*maximize, QPoint(maximize->width() / 2, maximize->height() / 2)));
+    settle();
+    EXPECT_TRUE(repaintPumpUntil([&] { return maximize->underMouse(); }));
 }
 
 TEST_F(TitleBarTest, ADoubleClickOnTheToolbarBandMaximisesAndRestoresTheWindow) {

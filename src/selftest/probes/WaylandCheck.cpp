@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "base/Environment.h"
 #include "bridge/CaptureCommands.h"
+#include "desktop/WaylandWindow.h"
 #include "kit/ScreenKit.h"
 #include "prefs/Command.h"
 #include "prefs/LaunchClock.h"
@@ -96,6 +97,48 @@ CheckTask<> run(QPointer<MainWindow> window) {
                  std::to_string(frame.left()) + "," + std::to_string(frame.top()) + "," +
                  std::to_string(frame.right()) + "," + std::to_string(frame.bottom()) + ")",
              isShown && frame.isNull() && ownButtons);
+
+    // The window asks the compositor to leave its frame to it; sway answers (for a tiled window it
+    // keeps its own title bar, which the row reads from its tree).
+    auto answered = waitUntil(kPolls, kPoll, [window] {
+        const auto answer =
+            window ? WaylandWindow::decorationOf(window->windowHandle()) : WaylandWindow::Decoration::notAsked;
+        return answer == WaylandWindow::Decoration::own || answer == WaylandWindow::Decoration::compositors;
+    });
+    const bool isAnswered = co_await std::move(answered);
+    const auto answer =
+        window ? WaylandWindow::decorationOf(window->windowHandle()) : WaylandWindow::Decoration::notAsked;
+    log.note(std::string("the main window asks the compositor for its own frame; the compositor answers: ") +
+                 (answer == WaylandWindow::Decoration::own           ? "the window's own"
+                  : answer == WaylandWindow::Decoration::compositors ? "its own title bar"
+                                                                     : "nothing"),
+             isAnswered);
+
+    // Hidden (a close while the tray holds Roza) and shown again, the window's new toplevel asks again:
+    // its old decoration went before its old toplevel, as the protocol wants.
+    if (window) window->hide();
+    auto hidden = waitUntil(kPolls, kPoll, [window] { return !exposed(window); });
+    const bool isHidden = co_await std::move(hidden);
+    if (window) window->show();
+    auto again = waitUntil(kPolls, kPoll, [window] {
+        return exposed(window) &&
+               WaylandWindow::decorationOf(window->windowHandle()) != WaylandWindow::Decoration::asked;
+    });
+    const bool isAgain = co_await std::move(again);
+    log.note("hidden and shown again, the window asks again and the compositor answers",
+             isHidden && isAgain && WaylandWindow::decorationOf(window->windowHandle()) == answer);
+
+    // sway keeps no window minimised or maximised: no button, menu row or double-click asks for it.
+    const WaylandWindow::States states = WaylandWindow::desktopStates();
+    const auto visible = [window](int button) {
+        return window && window->shell().titleBarButtons()[button]->isVisible();
+    };
+    const bool closeOnly = visible(0) && !visible(1) && !visible(2);
+    const bool noRows = !menuRow(window, "Window", "Minimize") && !menuRow(window, "Window", "Maximize") &&
+                        menuRow(window, "Window", "Close");
+    log.note("sway keeps no window minimised or maximised: the band shows the close button alone and the "
+             "Window menu offers neither",
+             !states.minimize && !states.maximize && closeOnly && noRows);
 
     // The capture commands and the save notice are installed by the launch's deferred steps.
     auto settled = waitUntil(kPolls, kPoll, [] { return LaunchClock::shared().has("shelf"); });

@@ -1,7 +1,9 @@
 #pragma once
 
 // The Wayland check (ROZA_WAYLAND_CHECK=1), for a run in a real Wayland session: the main window is
-// shown on the wayland platform; File › Capture Screen goes to the desktop's screenshot portal and
+// shown on the wayland platform; it asks the compositor for its own frame and hears the answer; on a
+// compositor that keeps no window minimised or maximised (sway) the band shows the close button alone
+// and the Window menu neither row; File › Capture Screen goes to the desktop's screenshot portal and
 // its picture is saved ("[wayland] saved: <file in the library's files>"); File › Capture Area and
 // Capture Window (the command its hot key gives) tell the person that the desktop's picker did not
 // open, where the session has none; the save notice hangs inside the main window, no window of its
