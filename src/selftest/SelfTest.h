@@ -66,6 +66,8 @@ private:
 // The seconds a thread of this process (by its task id) has stood ready to run without a CPU since it
 // began; 0 where the kernel keeps no such count.
 double secondsWaitedForCpu(long task);
+// The same, added up over every thread the process has now.
+double secondsProcessWaitedForCpu();
 
 // Removes a throw-away folder (or file) and everything in it, ignoring every failure.
 void removeFolder(const std::filesystem::path& url);
