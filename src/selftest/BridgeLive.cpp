@@ -663,6 +663,8 @@ void BridgeLive::checklistB() const {
     const auto sameMark = waitForA("same");
     if (!sameMark) return;
     const auto moment = momentOf(*sameMark);
+    // A mark that is not the number alone ends B's script here too, with a failed line rather than
+    // quietly: B would otherwise end its run at 0 failures with its checklist half done.
     if (!moment) {
         SelfTest::check("bridgelive: A's mark same holds a moment", false);
         return;

@@ -233,6 +233,8 @@ void BridgeLive::bigSideA(long long count) {
         SelfTest::check("bridgelive big: B fills", false);
         return;
     }
+    // Where this side stops before its checklist is done, it says so in a failed line (here, and when
+    // B's edit never comes), so that a run that stopped early cannot end at 0 failures.
     const auto joined = readMark("b", "joined");
     if (!joined) {
         SelfTest::check("bridgelive big: B says where its library is", false);
@@ -246,6 +248,7 @@ void BridgeLive::bigSideA(long long count) {
           waitUntil([&] { return titledAs(b, "big00042", "Edited on A"); }));
     writeMark("edit", "");
     if (!waitForMark("b", "edited")) {
+        // As above: a failed line, not a quiet end.
         SelfTest::check("bridgelive big: B edits", false);
         return;
     }
