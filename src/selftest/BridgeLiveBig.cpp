@@ -87,7 +87,7 @@ std::string BridgeLive::noisePicture(long long index, int side) {
 BridgeLive::Filled BridgeLive::fillPictures(const Path& library, long long count) {
     const double start = monotonicSeconds();
     makeEmptyLibrary(library);
-    dropFailure([&] {
+    quietly([&] {
         LibraryLine::Guard line(library);
         NameIds::refresh(library);
     });

@@ -20,11 +20,13 @@ void check(std::string_view label, bool ok);
 // A failing check for a step whose exception the group caught, naming what was thrown:
 // "✗ <label> threw: <what it said>". Call it only inside a catch block.
 void checkThrown(std::string_view label);
-// Runs `call`, dropping what it throws: what it failed to do shows in the checks that follow.
+// Runs `call`, dropping whatever it throws: what it failed to do shows in the checks that follow.
+// The live runs drop an engine call's failure the same way: the next pass tries again, and the end
+// checks show what was left undone.
 template <class Call> void quietly(Call&& call) {
     try {
         call();
-    } catch (const std::exception&) {
+    } catch (...) {
         // left to the checks
     }
 }

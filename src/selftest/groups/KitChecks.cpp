@@ -1,3 +1,4 @@
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -36,13 +37,6 @@ std::vector<Kind> layoutKinds() {
 MenuEntry plainRow(
     const QString& title, std::function<void()> action = [] {}) {
     return MenuEntry(MenuItem(title, std::move(action)));
-}
-
-// The task's own sleep: the event loop keeps turning, so the menu's timers and queued steps run.
-void sleepFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 MenuController& menus() { return MenuController::shared(); }

@@ -42,13 +42,6 @@ namespace {
 
 MenuController& menus() { return MenuController::shared(); }
 
-// A plain sleep of the task: the event loop keeps turning, so writes land and queued rows run.
-void sleepFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Looks at the condition every 50 ms, running the event loop between, until it holds or a minute
 // passed; whether it held.
 bool waitUpToAMinute(const std::function<bool()>& condition) {

@@ -10,6 +10,7 @@
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
 #include "selftest/ChatStandIn.h"
+#include "selftest/FakeChatTransport.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -162,7 +163,7 @@ void webPageAddresses() {
 }
 
 void webPageGuards() {
-    const NetGuard test{fakeResolve};
+    const NetGuard test{resolveChatHosts};
     const std::vector<Expected> expected = expectedGuardAnswers();
     check("the expected guard list is there (" + std::to_string(expected.size()) + " addresses)",
           expected.size() >= 15);

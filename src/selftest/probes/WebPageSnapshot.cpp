@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
+#include "selftest/FakeChatTransport.h"
 #include "selftest/Fixtures.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
@@ -58,15 +59,6 @@ const char* phaseName(WebPage::Phase phase) {
         return "refused";
     }
     return "idle";
-}
-
-// A number in its shortest decimal form, with ".0" on a whole one ("1.0", "0.5").
-std::string decimal(double value) {
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, error == std::errc() ? end : text);
-    if (out.find_first_of(".en") == std::string::npos) out += ".0";
-    return out;
 }
 
 bool settled(const QPointer<LinkViewModel>& link) {
@@ -155,8 +147,9 @@ void pictureRun(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString 
                     return;
                 }
                 const WebPage& page = link->page();
-                say(std::string("phase ") + phaseName(page.phase()) + ", progress " + decimal(page.progress()) +
-                    ", address " + page.address() + ", back " + (page.canBack() ? "true" : "false"));
+                say(std::string("phase ") + phaseName(page.phase()) + ", progress " +
+                    Snapshot::decimal(page.progress()) + ", address " + page.address() + ", back " +
+                    (page.canBack() ? "true" : "false"));
                 auto afterCaptions = [window, link, path, environment] {
                     if (!link) return quit();
                     if (VideoTalk* talk = link->talk()) say("captions " + talk->captions().description());
@@ -382,7 +375,7 @@ void serveTestPages() {
         return;
     }
     ConnectOverride::push({std::string(SelfTest::kFakePublicHost), pages->port()});
-    NetGuard::setResolver(SelfTest::fakeResolve);
+    NetGuard::setResolver(SelfTest::resolveChatHosts);
 }
 
 bool startMemoryProbe(MainWindow* window) {
