@@ -109,8 +109,13 @@ void startMainWindowRun(QWidget* window,
 
 void dispatch(QWidget* window, const EnvironmentTable& environment) {
     const auto picture = processEnvironmentValue("ROZA_SNAPSHOT", environment);
-    if (!picture) return;
     const std::string name = processEnvironmentValue("ROZA_SNAPSHOT_WINDOW", environment).value_or("");
+    // The restore-flow check is the one run that needs no picture path: without one, its pictures are
+    // named from "restore-flow" in the current folder.
+    if (!picture && rowFor(name, false) == Row::restoreFlow)
+        return startMainWindowRun(window, restoreFlowRun, QStringLiteral("restore-flow"), environment,
+                                  "[restore-flow] \u2717 no main window or no check");
+    if (!picture) return;
     const QString path = QString::fromStdString(*picture);
     QPointer<QWidget> held(window); // the window stays until the runner has run
     bool toolbarVariables = false;
@@ -211,9 +216,10 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         startMainWindowRun(window, webPageRun, path, environment, "[webpage] ✗ no main window or no web page run");
         return;
     case Row::settings:
-        SettingsSnapshot::start(name, path, environment, [](QWidget* settings, const QString& picture) {
-            Snapshot::writeWindowSnapshot(settings, picture);
-        });
+        SettingsSnapshot::start(
+            name, path, environment,
+            {[](QWidget* settings, const QString& picture) { Snapshot::writeWindowSnapshot(settings, picture); },
+             [](QWidget& view) { return Snapshot::viewPicture(view); }});
         return;
     case Row::keepOnMac:
         QTimer::singleShot(500, [path] {

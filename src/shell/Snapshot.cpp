@@ -71,6 +71,10 @@ QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect) {
         image.fill(Qt::transparent);
         return image;
     }
+    return ownSnapshotBitmap(view, rect);
+}
+
+QImage ownSnapshotBitmap(const QWidget& view, const QRect& rect) {
     const double own = view.devicePixelRatioF();
     QImage image(QSize(int(rect.width() * own), int(rect.height() * own)), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return {};
@@ -79,21 +83,28 @@ QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect) {
     return image;
 }
 
+QImage viewPicture(QWidget& view, Scale scale) {
+    const QRect bounds(QPoint(), view.size());
+    QImage picture = scale == Scale::own ? ownSnapshotBitmap(view, bounds) : makeSnapshotBitmap(view, bounds);
+    if (picture.isNull()) return {};
+    view.render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SnapshotShows::look(&view);
+    return picture;
+}
+
 QImage captureCompositedWindow(QWidget& window) {
     QScreen* screen = window.screen();
     if (!screen || !window.windowHandle()) return {};
     return screen->grabWindow(window.winId()).toImage();
 }
 
-QImage windowPicture(QWidget& window) {
-    SnapshotShows::look(&window);
-    if (Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
-        if (QImage composited = captureCompositedWindow(window); !composited.isNull()) return composited;
-    const QRect bounds(QPoint(), window.size());
-    QImage picture = makeSnapshotBitmap(window, bounds);
-    if (!picture.isNull())
-        window.render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return picture;
+QImage windowPicture(QWidget& window, Scale scale) {
+    if (scale == Scale::asked && Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
+        if (QImage composited = captureCompositedWindow(window); !composited.isNull()) {
+            SnapshotShows::look(&window);
+            return composited;
+        }
+    return viewPicture(window, scale);
 }
 
 void writeWindowSnapshot(QWidget* window, const QString& path) {
@@ -122,8 +133,8 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     QCoreApplication::quit();
 }
 
-void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name) {
-    const QImage picture = windowPicture(window);
+void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name, Scale scale) {
+    const QImage picture = windowPicture(window, scale);
     if (!picture.isNull()) picture.save(prefix + "-" + name + ".png", "PNG");
 }
 
