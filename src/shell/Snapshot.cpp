@@ -7,7 +7,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/SnapshotShows.h"
-#include "shell/FullScreenWindowButtons.h"
+#include "shell/TitleBarButton.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -19,9 +19,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 
 namespace roza::Snapshot {
@@ -116,15 +118,20 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
         picture.save(&file, "PNG");
         file.close();
     }
-    // The desktop draws the title bar and its buttons; only the full-screen buttons are ours.
-    const auto* buttons = window->findChild<FullScreenWindowButtons*>();
-    if (buttons && buttons->isVisible()) {
-        for (std::size_t i = 0; i < buttons->order().buttons.size(); ++i) {
-            const QRect frame = buttons->buttonFrame(i);
-            const QPoint at = buttons->mapTo(window, frame.topLeft());
-            std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
-                        decimal(frame.width()).c_str(), decimal(frame.height()).c_str());
-        }
+    // The window's own title-bar buttons that show, close, minimize and maximize in that order (in
+    // full screen, leave full screen stands where maximize does), in window points from its top left.
+    // A window whose title bar the desktop draws has none of its own.
+    using Role = TitleBarButton::Role;
+    const auto place = [](Role role) { return role == Role::close ? 0 : role == Role::minimize ? 1 : 2; };
+    const QList<TitleBarButton*> buttons = window->findChildren<TitleBarButton*>();
+    for (int slot = 0; slot < 3; ++slot) {
+        const auto shown = std::find_if(buttons.begin(), buttons.end(), [&](const TitleBarButton* button) {
+            return button->isVisible() && place(button->role()) == slot;
+        });
+        if (shown == buttons.end()) continue;
+        const QPoint at = (*shown)->mapTo(window, QPoint());
+        std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
+                    decimal((*shown)->width()).c_str(), decimal((*shown)->height()).c_str());
     }
     const QRect frame = window->frameGeometry();
     std::printf("[snapshot] window %sx%s → %s\n", decimal(frame.width()).c_str(), decimal(frame.height()).c_str(),
