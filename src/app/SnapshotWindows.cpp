@@ -141,9 +141,8 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         ScreenChecks::start(held.data(), path, name);
         return;
     case Row::boardImport:
-        BoardImportSnapshot::start(held.data(), name, path, [](QWidget* shown, const QString& picture) {
-            Snapshot::writeWindowSnapshot(shown, picture);
-        });
+        // Drawn as the screens are: the recorded frames, then the "[screens]" picture lines.
+        BoardImportSnapshot::start(held.data(), name, path, ScreenChecks::takePicture);
         return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
