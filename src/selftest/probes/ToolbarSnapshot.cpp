@@ -247,6 +247,9 @@ std::string describeHit(QWidget* content, QPointF point) {
     QWidget* hit = content->childAt(point.toPoint());
     if (!hit)
         return content->rect().contains(point.toPoint()) ? std::string(content->metaObject()->className()) : "nothing";
+    // The hit control's name where it has one ("toolbar.sort", "fit-pill") in place of its type: the
+    // toolbar's controls stand in hosts with no class of their own for Qt to name, so each would read
+    // "QWidget" and not tell which one a click reaches. A widget without a name gives its class.
     std::string name = hit->objectName().isEmpty() ? hit->metaObject()->className() : hit->objectName().toStdString();
     if (name.size() > 40) name = name.substr(0, 40) + "…";
     return name;
