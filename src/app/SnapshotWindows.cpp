@@ -48,6 +48,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfProbeRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfMotionRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenButtonsRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> sidebarRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> webPageRun;
@@ -69,6 +70,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "library-switch") return Row::librarySwitch;
     if (window == "restore-flow") return Row::restoreFlow;
     if (window == "fullscreen-check") return Row::fullScreenCheck;
+    if (window == "fullscreen-buttons") return Row::fullScreenButtons;
     if (window == "icons") return Row::icons;
     if (startsWith(window, "kit")) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (startsWith(window, "sidebar-")) return Row::sidebar;
@@ -203,6 +205,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         return;
     case Row::fullScreenCheck:
         startMainWindowRun(window, fullScreenCheckRun, path, environment, "[fs-check] no main window or no check");
+        return;
+    case Row::fullScreenButtons:
+        startMainWindowRun(window, fullScreenButtonsRun, path, environment, "[fs-check] no main window or no check");
         return;
     case Row::restoreFlow:
         startMainWindowRun(window, restoreFlowRun, path, environment,
