@@ -39,7 +39,9 @@ void printLine(std::string_view text);
 // Texts as the groups print a list of them: ["a", "b"].
 std::string quotedList(const std::vector<std::string>& texts);
 // The kind of build timing reports name beside their figures: "release" for one made to run fast
-// (Release, RelWithDebInfo, MinSizeRel), else "debug".
+// (Release, RelWithDebInfo, MinSizeRel), else "debug". Every build a person is given is a release
+// one; a developer's debug build says so, since its figures read as a release build's would mislead
+// whoever compares them.
 std::string_view buildKind();
 
 // Waits on the runner's thread until `done` holds on the main thread, at most `seconds`; whether it held.
