@@ -21,6 +21,7 @@
 #include <gif_lib.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QImage>
@@ -313,6 +314,16 @@ void sleepFor(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool waitRunningEvents(const std::function<bool()>& condition, double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > seconds * 1000) return condition();
+        sleepFor(50);
+    }
+    return true;
 }
 
 } // namespace roza::SelfTest

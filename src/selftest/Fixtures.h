@@ -8,9 +8,11 @@
 #include "library/LibraryItem.h"
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
+#include "selftest/SelfTest.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +69,9 @@ void forgetLibraryMemory();
 void openLibrary(const std::filesystem::path& library);
 // On the main thread: lets the event loop run for `milliseconds` (timers, queued work, layout).
 void sleepFor(int milliseconds);
+// On the main thread: reads `condition` every 50 ms, the event loop running between, until it holds
+// or `seconds` have passed (then it is read once more); whether it held.
+bool waitRunningEvents(const std::function<bool()>& condition, double seconds = kPatience);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
 std::filesystem::path fixtureFolder(std::string_view name);
 // The root of the source checkout the program was built from (its "releases" folder and the rest).

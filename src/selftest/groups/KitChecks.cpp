@@ -11,10 +11,8 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/Toasts.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <chrono>
 #include <cmath>

@@ -6,6 +6,7 @@
 // restore. Each step prints its seconds; the checks say whether each step brought what it should.
 
 #include "base/ByteCount.h"
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -584,7 +585,7 @@ void restoreTiming() {
     const fs::path cloud = root / "iCloud Drive";
     fs::create_directories(cloud, ignored);
     std::optional<fs::path> backup;
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now = wallSeconds();
     const CancelFlag never;
     timingLine("back up to a stand-in cloud folder", timed([&] {
                    try {

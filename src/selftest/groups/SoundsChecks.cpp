@@ -9,9 +9,6 @@
 #include "selftest/SelfTest.h"
 #include "UI/FullView/plain/ViewerRules.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
