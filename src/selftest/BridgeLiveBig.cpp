@@ -186,9 +186,9 @@ BridgeLive::DiskUse BridgeLive::diskUse(const Path& folder) {
 }
 
 std::string BridgeLive::memoryText() {
-    const double mebibytes = memoryFootprintMB();
-    if (mebibytes <= 0) return "?";
-    return liveFormat("%.0f MB", mebibytes * 1048576.0 / 1e6);
+    const double bytes = memoryFootprintBytes();
+    if (bytes <= 0) return "?";
+    return liveFormat("%.0f MB", bytes / 1e6);
 }
 
 // --- side A ----------------------------------------------------------------------------------------

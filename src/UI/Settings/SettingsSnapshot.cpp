@@ -186,7 +186,9 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         QCoreApplication::quit();
         return;
     }
-    say("[settings] opened by Command.settings, " + sizeText(window->width()) + "x" + sizeText(window->height()) +
+    // The frame's size, the desktop's title bar included where it draws one.
+    const QRect frame = window->frameGeometry();
+    say("[settings] opened by Command.settings, " + sizeText(frame.width()) + "x" + sizeText(frame.height()) +
         ", min (" + sizeText(window->minimumWidth()) + ", " + sizeText(window->minimumHeight()) + ")");
     SettingsModel& model = window->settings();
     if (name == "settings-capture-states") model.replaceShortcuts(ShortcutsState::still());

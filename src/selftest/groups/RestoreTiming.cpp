@@ -554,7 +554,8 @@ std::optional<long long> wholeNumber(const EnvironmentTable& environment, std::s
 void restoreTiming() {
     const EnvironmentTable environment = Environment::snapshot();
     const auto value = [&environment](std::string_view name) { return processEnvironmentValue(name, environment); };
-    // A negative count draws nothing, as 0 does.
+    // A negative count draws nothing, as 0 does; a count is held at 100,000 pictures, a large library
+    // already, so that a mistyped one cannot fill the disk with pictures drawn for the run.
     const int count =
         int(std::clamp<long long>(wholeNumber(environment, "ROZA_RESTORE_COUNT").value_or(300), 0, 100'000));
     const fs::path root = Places::temporary() / ("roza-restore-timing-" + uuidString());
