@@ -48,6 +48,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfProbeRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> shelfMotionRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenCheckRun;
+std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> fullScreenButtonsRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> motionCheckRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> sidebarRun;
 std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)> webPageRun;
@@ -69,6 +70,7 @@ Row rowFor(const std::string& window, bool toolbarVariables) {
     if (window == "library-switch") return Row::librarySwitch;
     if (window == "restore-flow") return Row::restoreFlow;
     if (window == "fullscreen-check") return Row::fullScreenCheck;
+    if (window == "fullscreen-buttons") return Row::fullScreenButtons;
     if (window == "icons") return Row::icons;
     if (startsWith(window, "kit")) return window == "kit-live" ? Row::kitLive : Row::kit;
     if (startsWith(window, "sidebar-")) return Row::sidebar;
@@ -109,8 +111,13 @@ void startMainWindowRun(QWidget* window,
 
 void dispatch(QWidget* window, const EnvironmentTable& environment) {
     const auto picture = processEnvironmentValue("ROZA_SNAPSHOT", environment);
-    if (!picture) return;
     const std::string name = processEnvironmentValue("ROZA_SNAPSHOT_WINDOW", environment).value_or("");
+    // The restore-flow check is the one run that needs no picture path: without one, its pictures are
+    // named from "restore-flow" in the current folder.
+    if (!picture && rowFor(name, false) == Row::restoreFlow)
+        return startMainWindowRun(window, restoreFlowRun, QStringLiteral("restore-flow"), environment,
+                                  "[restore-flow] \u2717 no main window or no check");
+    if (!picture) return;
     const QString path = QString::fromStdString(*picture);
     QPointer<QWidget> held(window); // the window stays until the runner has run
     bool toolbarVariables = false;
@@ -136,9 +143,8 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         ScreenChecks::start(held.data(), path, name);
         return;
     case Row::boardImport:
-        BoardImportSnapshot::start(held.data(), name, path, [](QWidget* shown, const QString& picture) {
-            Snapshot::writeWindowSnapshot(shown, picture);
-        });
+        // Drawn as the screens are: the recorded frames, then the "[screens]" picture lines.
+        BoardImportSnapshot::start(held.data(), name, path, ScreenChecks::takePicture);
         return;
     case Row::tokens:
         QTimer::singleShot(500, [path, held] { OverlaySnapshot::renderTokens(path); });
@@ -200,6 +206,9 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     case Row::fullScreenCheck:
         startMainWindowRun(window, fullScreenCheckRun, path, environment, "[fs-check] no main window or no check");
         return;
+    case Row::fullScreenButtons:
+        startMainWindowRun(window, fullScreenButtonsRun, path, environment, "[fs-check] no main window or no check");
+        return;
     case Row::restoreFlow:
         startMainWindowRun(window, restoreFlowRun, path, environment,
                            "[restore-flow] \u2717 no main window or no check");
@@ -211,9 +220,10 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
         startMainWindowRun(window, webPageRun, path, environment, "[webpage] ✗ no main window or no web page run");
         return;
     case Row::settings:
-        SettingsSnapshot::start(name, path, environment, [](QWidget* settings, const QString& picture) {
-            Snapshot::writeWindowSnapshot(settings, picture);
-        });
+        SettingsSnapshot::start(
+            name, path, environment,
+            {[](QWidget* settings, const QString& picture) { Snapshot::writeWindowSnapshot(settings, picture); },
+             [](QWidget& view) { return Snapshot::viewPicture(view); }});
         return;
     case Row::keepOnMac:
         QTimer::singleShot(500, [path] {

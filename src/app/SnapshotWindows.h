@@ -22,8 +22,8 @@ namespace roza::SnapshotWindows {
 // `keepOnMac`: the keep-on-this-computer card's stills; `screens`: the screen renders and click-checks; `window`: the
 // plain window snapshot, for every name no other row takes. `boardImport`: the board import dialogs (names beginning
 // "boardimport-"). `move`: the Move to board run (names beginning "move-": over the grid, "move-canvas" on a board's
-// canvas). `boardClicks`, `gridDrag`, `fullScreenCheck`
-// ("fullscreen-check") and `motionCheck` ("motion-check"): the window checks of those names.
+// canvas). `boardClicks`, `gridDrag`, `fullScreenCheck` ("fullscreen-check"), `fullScreenButtons`
+// ("fullscreen-buttons") and `motionCheck` ("motion-check"): the window checks of those names.
 // `settings`: the settings window in a chosen state (names beginning "settings").
 // `sidebar`: the sidebar live probe (names beginning "sidebar-"): one of the program's menus open,
 // its lit row walked and its flyout opened, each card written.
@@ -53,6 +53,7 @@ enum class Row {
     boardClicks,
     gridDrag,
     fullScreenCheck,
+    fullScreenButtons,
     motionCheck,
     restoreFlow,
     settings,
@@ -82,9 +83,12 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 // The shelf motion film, installed at start like the toolbar run: the main window and the output prefix.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     shelfMotionRun;
-// The full-screen check and the motion check, installed at start like the toolbar run.
+// The full-screen check, the run of its bar's buttons and the motion check, installed at start like the
+// toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     fullScreenCheckRun;
+extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
+    fullScreenButtonsRun;
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)>
     motionCheckRun;
 // The restore-flow check ("restore-flow"), installed at start like the toolbar run.
@@ -96,7 +100,7 @@ extern std::function<void(QWidget* window, AppModel& model, const QString& path,
 // The sidebar live probe, installed at start like the toolbar run.
 extern std::function<void(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable&)> sidebarRun;
 // Starts the runner for `environment` with the main window; returns at once. Does nothing unless
-// ROZA_SNAPSHOT is set.
+// ROZA_SNAPSHOT is set, but for the restore-flow check, which names its own pictures without it.
 void dispatch(QWidget* window, const EnvironmentTable& environment);
 
 } // namespace roza::SnapshotWindows

@@ -88,7 +88,7 @@ LibraryItem linkItem(std::string id, std::string title, std::uint64_t addedAt, s
 // Appends the items to the library's list in one save, under the library line so the journal
 // records them; nothing when the list cannot be read.
 void addLinks(const fs::path& library, const std::vector<LibraryItem>& links) {
-    dropFailure([&] {
+    quietly([&] {
         LibraryLine::Guard line(library);
         const LibraryStore store(library);
         Manifest manifest = store.readManifest(true);
@@ -313,7 +313,7 @@ bool BridgeLive::oneFiveOnEach(const Path& one, const Path& two) {
 bool BridgeLive::linkGone(const Path& library) { return !hasItem("link1", library); }
 
 void BridgeLive::addAwayLinks(const Path& library) {
-    dropFailure([&] {
+    quietly([&] {
         const LibraryStore store(library);
         Manifest manifest = store.readManifest(true);
         for (int n = 0; n < 3000; ++n) {
@@ -431,7 +431,7 @@ void BridgeLive::checklistA() const {
         return;
     }
     const LibraryStore store(a);
-    dropFailure([&] { store.addBoard(true, "Posters", std::nullopt); });
+    quietly([&] { store.addBoard(true, "Posters", std::nullopt); });
     underLine(
         a, [&](const LibraryStore& s) { s.updateItems({one->id}, livePatch("folder", JSONValue::string("Posters"))); });
     underLine(a, [&](const LibraryStore& s) {
@@ -443,7 +443,7 @@ void BridgeLive::checklistA() const {
     const BoardCanvas::Thing arrow =
         BoardCanvas::arrowThing(BoardCanvas::Thing::End::thing(BoardCanvas::thingID(note)),
                                 BoardCanvas::Thing::End::thing(BoardCanvas::thingID(oneOnCanvas)));
-    dropFailure([&] { BoardCanvas::save(a, "Posters", {oneOnCanvas, note, arrow}, {}, {}, std::nullopt); });
+    quietly([&] { BoardCanvas::save(a, "Posters", {oneOnCanvas, note, arrow}, {}, {}, std::nullopt); });
 
     log("turning sync on through " + place.string());
     const auto bridge = runQuietly(turnOnSync(a));
@@ -515,7 +515,7 @@ void BridgeLive::checklistA() const {
     });
     if (prints) {
         BoardCanvas::moveThing(*std::find_if(prints->things.begin(), prints->things.end(), isNote), 100, 0);
-        dropFailure([&] { BoardCanvas::save(a, "Prints", prints->things, prints->rest, {}, std::nullopt); });
+        quietly([&] { BoardCanvas::save(a, "Prints", prints->things, prints->rest, {}, std::nullopt); });
     }
     check("the canvas follows the rename, and a note moved on A moves on B", waitUntil([&] {
               const auto onB = canvasLines(b, "Prints");
@@ -580,7 +580,7 @@ void BridgeLive::checklistA() const {
     const fs::path old = work / "c" / "Old library";
     makeEmptyLibrary(old);
     const std::string oneBytes = readFile(a / "files" / one->file).value_or("");
-    dropFailure([&] { Importer(old).saveMediaData(oneBytes, "One again", "", ".png", std::nullopt); });
+    quietly([&] { Importer(old).saveMediaData(oneBytes, "One again", "", ".png", std::nullopt); });
     savePicture(old, "Five", std::nullopt);
     const std::size_t added = bridge->addExisting(old);
     const auto fiveOnBoth = waitUntil([&] { return oneFiveOnEach(a, b); });
@@ -663,6 +663,8 @@ void BridgeLive::checklistB() const {
     const auto sameMark = waitForA("same");
     if (!sameMark) return;
     const auto moment = momentOf(*sameMark);
+    // A mark that is not the number alone ends B's script here too, with a failed line rather than
+    // quietly: B would otherwise end its run at 0 failures with its checklist half done.
     if (!moment) {
         SelfTest::check("bridgelive: A's mark same holds a moment", false);
         return;

@@ -21,7 +21,7 @@ namespace roza::SelfTest {
 void BridgeLive::awaySideA() const {
     const fs::path a = work / "a" / "Bridge test";
     makeEmptyLibrary(a);
-    dropFailure([&] {
+    quietly([&] {
         LibraryLine::Guard line(a);
         NameIds::refresh(a);
     });

@@ -87,7 +87,7 @@ std::string BridgeLive::noisePicture(long long index, int side) {
 BridgeLive::Filled BridgeLive::fillPictures(const Path& library, long long count) {
     const double start = monotonicSeconds();
     makeEmptyLibrary(library);
-    dropFailure([&] {
+    quietly([&] {
         LibraryLine::Guard line(library);
         NameIds::refresh(library);
     });
@@ -186,9 +186,9 @@ BridgeLive::DiskUse BridgeLive::diskUse(const Path& folder) {
 }
 
 std::string BridgeLive::memoryText() {
-    const double mebibytes = memoryFootprintMB();
-    if (mebibytes <= 0) return "?";
-    return liveFormat("%.0f MB", mebibytes * 1048576.0 / 1e6);
+    const double bytes = memoryFootprintBytes();
+    if (bytes <= 0) return "?";
+    return liveFormat("%.0f MB", bytes / 1e6);
 }
 
 // --- side A ----------------------------------------------------------------------------------------
@@ -233,6 +233,8 @@ void BridgeLive::bigSideA(long long count) {
         SelfTest::check("bridgelive big: B fills", false);
         return;
     }
+    // Where this side stops before its checklist is done, it says so in a failed line (here, and when
+    // B's edit never comes), so that a run that stopped early cannot end at 0 failures.
     const auto joined = readMark("b", "joined");
     if (!joined) {
         SelfTest::check("bridgelive big: B says where its library is", false);
@@ -246,6 +248,7 @@ void BridgeLive::bigSideA(long long count) {
           waitUntil([&] { return titledAs(b, "big00042", "Edited on A"); }));
     writeMark("edit", "");
     if (!waitForMark("b", "edited")) {
+        // As above: a failed line, not a quiet end.
         SelfTest::check("bridgelive big: B edits", false);
         return;
     }

@@ -1,6 +1,7 @@
 #include "selftest/FakeChatTransport.h"
 
 #include "chat/ChatPresets.h"
+#include "selftest/Fixtures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,13 +72,13 @@ const std::vector<std::string>& chatHosts() {
             if (!address || !address->host || address->scheme != "https") continue; // the local and other ones
             out.push_back(*address->host);
         }
-        out.push_back("chat.example.com");
+        out.push_back(std::string(kFakePublicHost));
         return out;
     }();
     return hosts;
 }
 
-IPAddress chatHostAddress() { return *IPAddress::parseV4("93.184.216.34"); }
+IPAddress chatHostAddress() { return *IPAddress::parseV4(kFakePublicAddress); }
 
 std::optional<std::vector<IPAddress>> resolveChatHosts(const std::string& host, int) {
     const std::vector<std::string>& hosts = chatHosts();

@@ -40,7 +40,7 @@ private:
     Answer answer_;
 };
 
-// The hosts of the hosted chat services and one host of a reserved example domain.
+// The hosts of the hosted chat services and the checks' made-up public host (kFakePublicHost).
 const std::vector<std::string>& chatHosts();
 // The one public address those hosts resolve to.
 IPAddress chatHostAddress();

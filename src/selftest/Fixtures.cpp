@@ -21,6 +21,7 @@
 #include <gif_lib.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QImage>
@@ -289,16 +290,8 @@ Pasteboard PrivatePasteboard::read() const { return Pasteboard(data_.get()); }
 
 std::unique_ptr<PrivatePasteboard> makePrivateDragPasteboard() { return std::make_unique<PrivatePasteboard>(); }
 
-std::optional<std::vector<IPAddress>> fixedResolver(const std::string&, int) {
-    return std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")};
-}
-
-std::optional<std::vector<IPAddress>> fakeResolve(const std::string& host, int) {
-    static const std::string known[] = {"api.openai.com", "api.anthropic.com", "generativelanguage.googleapis.com",
-                                        "openrouter.ai", std::string(kFakePublicHost)};
-    for (const std::string& name : known)
-        if (host == name) return std::vector<IPAddress>{*IPAddress::parseV4(kFakePublicAddress)};
-    return std::nullopt;
+std::optional<std::vector<IPAddress>> fixedResolver(const std::string& host, int) {
+    return std::vector<IPAddress>{*IPAddress::parseV4(host == "localhost" ? "127.0.0.1" : kFakePublicAddress)};
 }
 
 WebResult FakeWeb::fetch(const WebRequest& request) {
@@ -321,6 +314,16 @@ void sleepFor(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool waitRunningEvents(const std::function<bool()>& condition, double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > seconds * 1000) return condition();
+        sleepFor(50);
+    }
+    return true;
 }
 
 } // namespace roza::SelfTest

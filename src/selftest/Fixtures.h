@@ -8,9 +8,11 @@
 #include "library/LibraryItem.h"
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
+#include "selftest/SelfTest.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +69,9 @@ void forgetLibraryMemory();
 void openLibrary(const std::filesystem::path& library);
 // On the main thread: lets the event loop run for `milliseconds` (timers, queued work, layout).
 void sleepFor(int milliseconds);
+// On the main thread: reads `condition` every 50 ms, the event loop running between, until it holds
+// or `seconds` have passed (then it is read once more); whether it held.
+bool waitRunningEvents(const std::function<bool()>& condition, double seconds = kPatience);
 // A fixture folder of the source tree that built the program: tests/data/<name>.
 std::filesystem::path fixtureFolder(std::string_view name);
 // The root of the source checkout the program was built from (its "releases" folder and the rest).
@@ -107,14 +112,14 @@ private:
 };
 std::unique_ptr<PrivatePasteboard> makePrivateDragPasteboard();
 
-// A host resolver that answers one fixed public address for any host, so made-up web addresses pass
-// the address guard without a look-up leaving the machine.
-std::optional<std::vector<IPAddress>> fixedResolver(const std::string& host, int port);
-// A host resolver that knows only a few names: the chat services' hosts and the made-up
-// `kFakePublicHost` resolve to `kFakePublicAddress`; every other name resolves to nothing.
-std::optional<std::vector<IPAddress>> fakeResolve(const std::string& host, int port);
+// The made-up public host of the checks' pages and the one public address the test resolvers answer
+// (the chat hosts' resolver, resolveChatHosts, knows the host too).
 inline constexpr std::string_view kFakePublicHost = "public.roza-check.example";
 inline constexpr std::string_view kFakePublicAddress = "93.184.216.34";
+// A host resolver that answers that public address for any host but "localhost" (this computer's
+// own, 127.0.0.1), so made-up web addresses pass the address guard without a look-up leaving the
+// machine.
+std::optional<std::vector<IPAddress>> fixedResolver(const std::string& host, int port);
 
 // A fixed table of pages standing in for the web: any other address answers 404, a HEAD request gets
 // the page's status and headers without its body.

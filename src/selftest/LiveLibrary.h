@@ -9,6 +9,7 @@
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "selftest/LiveRun.h"
+#include "selftest/SelfTest.h"
 
 #include <filesystem>
 #include <memory>
@@ -30,9 +31,11 @@ std::optional<LibraryItem> liveTitled(const std::filesystem::path& library, std:
 // A patch of one member.
 JSONValue livePatch(std::string_view key, JSONValue value);
 
-// A store change made under the library line; its failure is dropped, the checks show its effect.
+// A store change made under the library line, as every writer of the self-tests makes one. A change
+// that throws (or a line that cannot be taken) did not happen, and shows up in whatever check looks
+// for it.
 template <class Change> void underLine(const std::filesystem::path& library, Change&& change) {
-    dropFailure([&] {
+    quietly([&] {
         LibraryLine::Guard line(library);
         change(LibraryStore(library));
     });

@@ -5,22 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace roza::SelfTest {
-
-// Runs one engine call whose failure the live runs drop: the next pass tries again, and the end
-// checks show what was left undone.
-template <class Call> void dropFailure(Call&& call) {
-    try {
-        call();
-    } catch (const std::exception&) {
-        // Dropped on purpose (see above).
-    }
-}
 
 // A whole-number setting: its value when the variable reads whole as one and is 0 or more, else
 // `fallback`.

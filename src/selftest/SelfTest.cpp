@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +102,19 @@ double secondsWaitedForCpu(long task) {
     unsigned long long ran = 0, waited = 0;
     if (!(in >> ran >> waited)) return 0;
     return double(waited) / 1e9;
+}
+
+double secondsProcessWaitedForCpu() {
+    double waited = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error)) {
+        long id = 0;
+        const std::string name = task->path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc())
+            waited += secondsWaitedForCpu(id);
+    }
+    return waited;
 }
 
 OwnTime::OwnTime() : start_(std::chrono::steady_clock::now()), waitedForCpu_(secondsWaitedForCpu(long(::gettid()))) {}

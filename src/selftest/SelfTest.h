@@ -20,11 +20,13 @@ void check(std::string_view label, bool ok);
 // A failing check for a step whose exception the group caught, naming what was thrown:
 // "✗ <label> threw: <what it said>". Call it only inside a catch block.
 void checkThrown(std::string_view label);
-// Runs `call`, dropping what it throws: what it failed to do shows in the checks that follow.
+// Runs `call`, dropping whatever it throws: what it failed to do shows in the checks that follow.
+// The live runs drop an engine call's failure the same way: the next pass tries again, and the end
+// checks show what was left undone.
 template <class Call> void quietly(Call&& call) {
     try {
         call();
-    } catch (const std::exception&) {
+    } catch (...) {
         // left to the checks
     }
 }
@@ -37,7 +39,9 @@ void printLine(std::string_view text);
 // Texts as the groups print a list of them: ["a", "b"].
 std::string quotedList(const std::vector<std::string>& texts);
 // The kind of build timing reports name beside their figures: "release" for one made to run fast
-// (Release, RelWithDebInfo, MinSizeRel), else "debug".
+// (Release, RelWithDebInfo, MinSizeRel), else "debug". Every build a person is given is a release
+// one; a developer's debug build says so, since its figures read as a release build's would mislead
+// whoever compares them.
 std::string_view buildKind();
 
 // Waits on the runner's thread until `done` holds on the main thread, at most `seconds`; whether it held.
@@ -66,6 +70,8 @@ private:
 // The seconds a thread of this process (by its task id) has stood ready to run without a CPU since it
 // began; 0 where the kernel keeps no such count.
 double secondsWaitedForCpu(long task);
+// The same, added up over every thread the process has now.
+double secondsProcessWaitedForCpu();
 
 // Removes a throw-away folder (or file) and everything in it, ignoring every failure.
 void removeFolder(const std::filesystem::path& url);

@@ -72,7 +72,7 @@ SharedLive::SharedLive(std::string role, Path work) : role(std::move(role)), wor
 }
 
 void SharedLive::putMark(std::string_view name) const {
-    dropFailure([&] { writeFresh(marks() / (role + "-" + std::string(name)), ""); });
+    quietly([&] { writeFresh(marks() / (role + "-" + std::string(name)), ""); });
 }
 
 void SharedLive::waitForMark(std::string_view letter, std::string_view name) const {
@@ -118,7 +118,7 @@ bool SharedLive::wordsArrived(const Path& library) {
 }
 
 void SharedLive::readWordsOnFromA(const Path& library) {
-    dropFailure([&] {
+    quietly([&] {
         const LibraryStore store(library);
         Manifest manifest = store.readManifest(true);
         for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at)
@@ -226,7 +226,7 @@ void SharedLive::runA() const {
         check("shared: A saves pictures", false);
         return;
     }
-    dropFailure([&] { LibraryStore(library).addBoard(true, "Posters", std::nullopt); });
+    quietly([&] { LibraryStore(library).addBoard(true, "Posters", std::nullopt); });
     patchTitled(library, "One", "folder", JSONValue::string("Posters"));
     check("shared: on its own Mac, no one else uses it", !SyncIdentity::otherMacName(library));
     check("shared: an unshared library isn't shared", !libraryIsShared(library));
@@ -266,7 +266,7 @@ void SharedLive::runA() const {
     checkSoon("B's star and A's new name both land", [&] { return starredTitled(library, "Two, named by A"); });
     checkSoon("both copies' photo.png are kept, under two names", [&] { return twoPhotosTwoFiles(library); });
     const fs::path conflicted = library / "library (conflicted copy).json";
-    dropFailure([&] { writeFresh(conflicted, R"({"items":[]})"); });
+    quietly([&] { writeFresh(conflicted, R"({"items":[]})"); });
     patchTitled(library, "One", "starred", JSONValue::boolean(true));
     putMark("conflict");
     waitForMark("b", "conflict");
@@ -332,7 +332,7 @@ void SharedLive::runA() const {
     sortByTitle(items);
     std::string list;
     for (const std::string& title : titles(items)) list += (list.empty() ? "" : "\n") + title;
-    dropFailure([&] { writeReplacing(work / "titles-a", list); });
+    quietly([&] { writeReplacing(work / "titles-a", list); });
     bridge->stop();
 }
 

@@ -195,8 +195,8 @@ void TwoMacAsker::plan(const std::string& word, SyncFields fields) {
 }
 
 void TwoMacAsker::pass() {
-    dropFailure([&] { engine->readOthers(); });
-    dropFailure([&] { engine->postChanges(); });
+    quietly([&] { engine->readOthers(); });
+    quietly([&] { engine->postChanges(); });
     watch->look();
 }
 
@@ -235,7 +235,7 @@ bool TwoMacAsker::waitUntil(double seconds, const std::function<bool()>& test) {
 }
 
 void TwoMacAsker::run(const std::vector<std::string>& scenarios) {
-    dropFailure([&] { engine->setUp(); });
+    quietly([&] { engine->setUp(); });
     log(wake->start() ? "looking when the mailbox changes, and every 30 s"
                       : "the system refused file alerts: looking every 30 s");
     if (FolderSyncEngine::readsThroughCloud)
@@ -480,11 +480,11 @@ std::unique_ptr<FolderSyncEngine> TwoMacAnswerer::rejoinRestored(const std::stri
     const std::vector<SyncJoin::LocalItem> backup = localItemsFromView(old.replica.view().items, "From backup");
     // What this pass made on the old engine (a done mark of an earlier plan, say) goes out before it
     // leaves, or the asking side would wait for it for ever.
-    dropFailure([&] { old.postChanges(); });
+    quietly([&] { old.postChanges(); });
     old.leave();
     const fs::path folder = state / (run + " rejoined");
     auto engine = std::make_unique<FolderSyncEngine>(old.mailbox, "B2", name + " (restored)", folder / "engine.json");
-    dropFailure([&] { engine->readOthers(); });
+    quietly([&] { engine->readOthers(); });
     SyncJoin::Plan join;
     const std::vector<SyncChange> changes = joinChanges(*engine, backup, join);
     recordJoin(*engine, changes);
@@ -495,7 +495,7 @@ std::unique_ptr<FolderSyncEngine> TwoMacAnswerer::rejoinRestored(const std::stri
              create({{"added", SyncValue::number(static_cast<double>(join.add.size()))},
                      {"duplicates", SyncValue::number(static_cast<double>(duplicates))}}));
     recordOn(*engine, "done-rejoin", create({}));
-    dropFailure([&] { engine->postChanges(); });
+    quietly([&] { engine->postChanges(); });
     log("rejoined " + run + " as a restored Mac: added " + std::to_string(join.add.size()) + ", skipped " +
         skippedText(join.leftOut));
     return engine;
@@ -525,7 +525,7 @@ std::optional<std::uint64_t> TwoMacAnswerer::answer(const std::string& run) {
     }
     FolderSyncEngine& engine = *engines[run];
     if (!watches.contains(run)) watches[run] = std::make_unique<LegWatch>(engine);
-    dropFailure([&] { engine.readOthers(); });
+    quietly([&] { engine.readOthers(); });
     const SyncView view = engine.replica.view();
     for (const auto& [id, item] : view.items) {
         if (!id.starts_with("q-")) continue;
@@ -561,7 +561,7 @@ std::optional<std::uint64_t> TwoMacAnswerer::answer(const std::string& run) {
         }
         recordOn(engine, "done-" + word, create({}));
     }
-    dropFailure([&] { engine.postChanges(); });
+    quietly([&] { engine.postChanges(); });
     watches[run]->look();
     return next;
 }

@@ -6,7 +6,6 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
-#include "kit/SnapshotShows.h"
 #include "shell/Snapshot.h"
 
 #include <QCoreApplication>
@@ -110,12 +109,8 @@ void flyoutChecks(MenuController& menus, const std::shared_ptr<MenuLevel>& root,
         // A card is a layer of the window: its picture is a grab of that layer.
         MenuPanel* panel = levels[i]->panel.data();
         if (!panel || panel->size().isEmpty()) continue;
-        const QRect bounds(QPoint(), panel->size());
-        QImage picture = Snapshot::makeSnapshotBitmap(*panel, bounds);
+        const QImage picture = Snapshot::viewPicture(*panel);
         if (picture.isNull()) continue;
-        picture.fill(Qt::transparent);
-        panel->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        SnapshotShows::look(panel);
         const QString file = i == 0 ? path : OverlaySnapshot::flyoutPicturePath(path);
         QFile out(file);
         if (out.open(QIODevice::WriteOnly)) picture.save(&out, "PNG"); // a failed write is passed over

@@ -7,7 +7,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/SnapshotShows.h"
-#include "shell/FullScreenWindowButtons.h"
+#include "shell/TitleBarButton.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -19,9 +19,11 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 
 namespace roza::Snapshot {
@@ -71,6 +73,10 @@ QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect) {
         image.fill(Qt::transparent);
         return image;
     }
+    return ownSnapshotBitmap(view, rect);
+}
+
+QImage ownSnapshotBitmap(const QWidget& view, const QRect& rect) {
     const double own = view.devicePixelRatioF();
     QImage image(QSize(int(rect.width() * own), int(rect.height() * own)), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return {};
@@ -79,21 +85,28 @@ QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect) {
     return image;
 }
 
+QImage viewPicture(QWidget& view, Scale scale) {
+    const QRect bounds(QPoint(), view.size());
+    QImage picture = scale == Scale::own ? ownSnapshotBitmap(view, bounds) : makeSnapshotBitmap(view, bounds);
+    if (picture.isNull()) return {};
+    view.render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    SnapshotShows::look(&view);
+    return picture;
+}
+
 QImage captureCompositedWindow(QWidget& window) {
     QScreen* screen = window.screen();
     if (!screen || !window.windowHandle()) return {};
     return screen->grabWindow(window.winId()).toImage();
 }
 
-QImage windowPicture(QWidget& window) {
-    SnapshotShows::look(&window);
-    if (Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
-        if (QImage composited = captureCompositedWindow(window); !composited.isNull()) return composited;
-    const QRect bounds(QPoint(), window.size());
-    QImage picture = makeSnapshotBitmap(window, bounds);
-    if (!picture.isNull())
-        window.render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return picture;
+QImage windowPicture(QWidget& window, Scale scale) {
+    if (scale == Scale::asked && Environment::value("ROZA_SNAPSHOT_COMPOSITED") == std::optional<std::string>("1"))
+        if (QImage composited = captureCompositedWindow(window); !composited.isNull()) {
+            SnapshotShows::look(&window);
+            return composited;
+        }
+    return viewPicture(window, scale);
 }
 
 void writeWindowSnapshot(QWidget* window, const QString& path) {
@@ -105,15 +118,20 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
         picture.save(&file, "PNG");
         file.close();
     }
-    // The desktop draws the title bar and its buttons; only the full-screen buttons are ours.
-    const auto* buttons = window->findChild<FullScreenWindowButtons*>();
-    if (buttons && buttons->isVisible()) {
-        for (std::size_t i = 0; i < buttons->order().buttons.size(); ++i) {
-            const QRect frame = buttons->buttonFrame(i);
-            const QPoint at = buttons->mapTo(window, frame.topLeft());
-            std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
-                        decimal(frame.width()).c_str(), decimal(frame.height()).c_str());
-        }
+    // The window's own title-bar buttons that show, close, minimize and maximize in that order (in
+    // full screen, leave full screen stands where maximize does), in window points from its top left.
+    // A window whose title bar the desktop draws has none of its own.
+    using Role = TitleBarButton::Role;
+    const auto place = [](Role role) { return role == Role::close ? 0 : role == Role::minimize ? 1 : 2; };
+    const QList<TitleBarButton*> buttons = window->findChildren<TitleBarButton*>();
+    for (int slot = 0; slot < 3; ++slot) {
+        const auto shown = std::find_if(buttons.begin(), buttons.end(), [&](const TitleBarButton* button) {
+            return button->isVisible() && place(button->role()) == slot;
+        });
+        if (shown == buttons.end()) continue;
+        const QPoint at = (*shown)->mapTo(window, QPoint());
+        std::printf("[snapshot] button x=%s top=%s size=%sx%s\n", decimal(at.x()).c_str(), decimal(at.y()).c_str(),
+                    decimal((*shown)->width()).c_str(), decimal((*shown)->height()).c_str());
     }
     const QRect frame = window->frameGeometry();
     std::printf("[snapshot] window %sx%s → %s\n", decimal(frame.width()).c_str(), decimal(frame.height()).c_str(),
@@ -122,8 +140,8 @@ void writeWindowSnapshot(QWidget* window, const QString& path) {
     QCoreApplication::quit();
 }
 
-void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name) {
-    const QImage picture = windowPicture(window);
+void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name, Scale scale) {
+    const QImage picture = windowPicture(window, scale);
     if (!picture.isNull()) picture.save(prefix + "-" + name + ".png", "PNG");
 }
 

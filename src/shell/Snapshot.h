@@ -33,17 +33,27 @@ std::string decimal(double value);
 // A blank bitmap for drawing `rect` of `view`: scale × the rect's size in pixels (each truncated),
 // its size in points the rect's, when a scale is asked for; else the view's own scale.
 QImage makeSnapshotBitmap(const QWidget& view, const QRect& rect);
+// The same at the view's own scale, whatever a run asks for.
+QImage ownSnapshotBitmap(const QWidget& view, const QRect& rect);
+
+// Which scale a picture is drawn at: the one ROZA_SNAPSHOT_SCALE asks for (makeSnapshotBitmap), or the
+// view's own, for the scripted checks whose pictures are the view as it caches its own drawing.
+enum class Scale { asked, own };
+// `view` drawn whole, its background and children, into a bitmap of that scale; null when none can be
+// made. The run's entries are looked for in it (SnapshotShows::look).
+QImage viewPicture(QWidget& view, Scale scale = Scale::asked);
 
 // The window as the screen composites it, when ROZA_SNAPSHOT_COMPOSITED is "1" and the window system
 // gives it; else null.
 QImage captureCompositedWindow(QWidget& window);
 
 // The picture of `window`: as composited when asked (above), else drawn into a snapshot bitmap; null
-// when none can be made. The run's entries are looked for in it (SnapshotShows::look).
-QImage windowPicture(QWidget& window);
+// when none can be made. The run's entries are looked for in it (SnapshotShows::look). At the view's
+// own scale (Scale::own) it is always drawn, never composited.
+QImage windowPicture(QWidget& window, Scale scale = Scale::asked);
 // Writes `window`'s picture (windowPicture) as a PNG at "<prefix>-<name>.png", for a scripted run's
 // pictures beside its own; nothing when no picture can be made, and a write error is ignored.
-void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name);
+void writeWindowPictureNamed(QWidget& window, const QString& prefix, const QString& name, Scale scale = Scale::asked);
 // One glyph as the "icons" run draws it: the glyph's view `side` points square at scale 1, its sheen
 // on, in the colour token "black" and the light look, in RGBA with alpha premultiplied.
 QImage glyphPicture(const IconDrawing& glyph, int side);

@@ -17,6 +17,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("board-clicks"), Row::boardClicks);
     EXPECT_EQ(SnapshotWindows::rowFor("grid-drag"), Row::gridDrag);
     EXPECT_EQ(SnapshotWindows::rowFor("fullscreen-check"), Row::fullScreenCheck);
+    EXPECT_EQ(SnapshotWindows::rowFor("fullscreen-buttons"), Row::fullScreenButtons);
     EXPECT_EQ(SnapshotWindows::rowFor("motion-check"), Row::motionCheck);
     EXPECT_EQ(SnapshotWindows::rowFor("restore-flow"), Row::restoreFlow);
     for (const char* dialog : {"boardimport-url", "boardimport-name-error", "boardimport-progress"})

@@ -43,13 +43,9 @@ TEST(ScrollProbe, TheTextOfACheck) {
     EXPECT_EQ(ScrollProbe::summary(ScrollProbe::Check{}), "\u2717 hit  (not the grid), did not move");
 }
 
-TEST(ScrollProbe, FailuresAndTimes) {
+TEST(ScrollProbe, Failures) {
     EXPECT_EQ(ScrollProbe::failureList({{"a toast shown and hidden", 2}, {"the library read again", 1}}),
               (std::vector<std::string>{"a toast shown and hidden \u00d72", "the library read again \u00d71"}));
-    EXPECT_EQ(ScrollProbe::msText(std::nullopt), "-");
-    EXPECT_EQ(ScrollProbe::msText(812.5), "813");
-    EXPECT_EQ(ScrollProbe::msText(812.49), "812");
-    EXPECT_EQ(ScrollProbe::msText(0), "0");
 }
 
 TEST(ScrollProbe, TheTooltipStandsOnThePoint) {

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/JSONValue.h"
+#include "selftest/SelfTest.h"
 
 #include "support/QtApp.h"
 
@@ -77,7 +78,7 @@ TEST(ShelfProbeTest, TheReportHasItsTenKeysSortedWithTimesToOneDecimalAndStallsB
     for (const auto& member : top) keys.push_back(member.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"build", "inputs", "library", "longest stall ms", "new ids seen", "saved",
                                               "saves before", "stall ms by phase", "stalls", "steps ms"}));
-    EXPECT_EQ(*at(top, "build").stringValue(), "release");
+    EXPECT_EQ(*at(top, "build").stringValue(), SelfTest::buildKind());
     EXPECT_EQ(at(top, "inputs").arrayValue()->size(), 2u);
     EXPECT_EQ(number(*at(top, "steps ms").objectValue(), "sent"), 812.3);
     EXPECT_EQ(number(top, "longest stall ms"), 70.1);

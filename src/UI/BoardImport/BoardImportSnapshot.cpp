@@ -136,19 +136,7 @@ void start(QWidget* window, const std::string& name, const QString& path,
         };
         if (name == "boardimport-progress") {
             flow->holdStill({running(), paused()}, std::nullopt, std::nullopt);
-            KitTimers::after(0.6, [held, path, draw] {
-                if (!held) return;
-                // Where the cards were reported, for the row that checks it.
-                const auto& spots = ScreenSpots::reportedFrames();
-                if (const auto found = spots.find("board-import-cards"); found != spots.end()) {
-                    const QRectF& frame = found->second;
-                    std::printf("[boardimport] board-import-cards x=%.1f y=%.1f w=%.1f h=%.1f\n", frame.x(), frame.y(),
-                                frame.width(), frame.height());
-                    std::fflush(stdout);
-                }
-                draw(held, path);
-            });
-            return;
+            return capture(0.6);
         }
         // A name of no picture here opens nothing: the picture shows the bare window.
         if (!draws(name)) return capture(0.8);

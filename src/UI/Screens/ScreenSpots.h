@@ -15,7 +15,8 @@ class QWidget;
 
 namespace roza::ScreenSpots {
 
-// ROZA_SNAPSHOT is in the environment (any value), read once.
+// ROZA_SNAPSHOT is in the environment (any value), or ROZA_SNAPSHOT_WINDOW names the restore-flow
+// check, which clicks the spots and needs no picture path; read once.
 bool isSnapshotRun();
 
 // In a snapshot run, reports `widget`'s frame under `name` from now on; else nothing.

@@ -10,7 +10,6 @@
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
 #include "kit/ShortcutsState.h"
-#include "kit/SnapshotShows.h"
 #include "kit/Toasts.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
@@ -29,7 +28,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 
@@ -167,27 +165,20 @@ std::vector<MenuEntry> libraryMenu(SettingsModel& model, bool current) {
 }
 
 // The open menu's card as a picture beside the window's: the name's ".png" becomes "-flyout.png".
-void drawMenu(QWidget* window, const QString& path, const std::function<void(QWidget*, const QString&)>& draw) {
+void drawMenu(QWidget* window, const QString& path, const Drawing& draw) {
     MenuController& menus = MenuController::shared();
     MenuPanel* panel = menus.levels().empty() ? nullptr : menus.levels().front()->panel.data();
-    if (!panel || panel->size().isEmpty()) {
+    const QImage picture = panel && !panel->size().isEmpty() ? draw.view(*panel) : QImage();
+    if (picture.isNull())
         say("[settings] \u2717 no menu opened");
-    } else {
-        const double scale = panel->devicePixelRatioF();
-        QImage picture(panel->size() * scale, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(scale);
-        picture.fill(Qt::transparent);
-        panel->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        SnapshotShows::look(panel);
-        const QString flyout = OverlaySnapshot::flyoutPicturePath(path);
-        picture.save(flyout, "PNG"); // a failed write leaves the window's picture to be written all the same
-    }
+    else
+        picture.save(OverlaySnapshot::flyoutPicturePath(path),
+                     "PNG"); // a failed write leaves the window's to be written
     menus.closeAll(false);
-    draw(window, path);
+    draw.window(window, path);
 }
 
-void stage(const std::string& name, const QString& path, const EnvironmentTable& environment,
-           const std::function<void(QWidget*, const QString&)>& draw) {
+void stage(const std::string& name, const QString& path, const EnvironmentTable& environment, const Drawing& draw) {
     Command::perform(Command::settings);
     SettingsWindow* window = SettingsWindow::shared();
     if (!window) {
@@ -195,7 +186,9 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         QCoreApplication::quit();
         return;
     }
-    say("[settings] opened by Command.settings, " + sizeText(window->width()) + "x" + sizeText(window->height()) +
+    // The frame's size, the desktop's title bar included where it draws one.
+    const QRect frame = window->frameGeometry();
+    say("[settings] opened by Command.settings, " + sizeText(frame.width()) + "x" + sizeText(frame.height()) +
         ", min (" + sizeText(window->minimumWidth()) + ", " + sizeText(window->minimumHeight()) + ")");
     SettingsModel& model = window->settings();
     if (name == "settings-capture-states") model.replaceShortcuts(ShortcutsState::still());
@@ -264,7 +257,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         say("[settings] tab " + std::string(SettingsTabs::rawValue(settings.tab())) + ", " +
             std::to_string(SettingsEntry::search(settings.query()).size()) + " results");
         if (!menu) {
-            draw(held, path);
+            draw.window(held, path);
             return;
         }
         MenuController& menus = MenuController::shared();
@@ -292,8 +285,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
 
 } // namespace
 
-void start(const std::string& window, const QString& path, const EnvironmentTable& environment,
-           std::function<void(QWidget*, const QString&)> draw) {
+void start(const std::string& window, const QString& path, const EnvironmentTable& environment, Drawing draw) {
     after(0.5, [window, path, environment, draw = std::move(draw)] { stage(window, path, environment, draw); });
 }
 

@@ -15,6 +15,7 @@
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/CanvasGroup.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
@@ -50,16 +51,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
         names.push_back(entry->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// A library change under the line, errors ignored.
-template <class Change> void underLine(const fs::path& library, Change&& change) {
-    try {
-        LibraryLine::Guard line(library);
-        change(LibraryStore(library));
-    } catch (const std::exception&) {
-        // the check that needs the change fails instead
-    }
 }
 
 } // namespace

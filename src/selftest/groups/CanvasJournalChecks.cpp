@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -48,12 +47,6 @@ using Rect = BoardCanvas::Rect;
 
 std::string flag(bool value) { return value ? "true" : "false"; }
 
-// A plain whole-file write, as another program would make it; failures are ignored.
-void writePlain(const fs::path& file, std::string_view bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // "library.json" with these items (compact JSON objects) and boards, and no tags.
 void writeLibraryJSON(const fs::path& library, const std::vector<std::string>& items,
                       const std::vector<std::string>& boards) {
@@ -61,7 +54,7 @@ void writeLibraryJSON(const fs::path& library, const std::vector<std::string>& i
     for (std::size_t at = 0; at < items.size(); ++at) list += (at ? "," : "") + items[at];
     list += R"(],"tags":[],"folders":[)";
     for (std::size_t at = 0; at < boards.size(); ++at) list += std::string(at ? "," : "") + "\"" + boards[at] + "\"";
-    writePlain(library / "library.json", list + "]}");
+    writeInPlace(library / "library.json", list + "]}");
 }
 
 Thing note(std::string_view text, const Rect& frame = {}) { return BoardCanvas::noteThing("gold", text, frame); }
@@ -70,7 +63,7 @@ Thing note(std::string_view text, const Rect& frame = {}) { return BoardCanvas::
 void writeCanvas(const fs::path& library, std::string_view board, const std::vector<Thing>& things) {
     std::error_code ignored;
     fs::create_directories(BoardCanvas::canvasFolder(library), ignored);
-    writePlain(BoardCanvas::fileURL(library, board), BoardCanvas::jsonObject(board, things, {}));
+    writeInPlace(BoardCanvas::fileURL(library, board), BoardCanvas::jsonObject(board, things, {}));
 }
 
 // The empty file that stands for a canvas still in the cloud.
@@ -160,14 +153,14 @@ fs::path unreadList() {
         removeQuietly(sync / "journal");
         removeQuietly(sync / "ids.json");
         forgetLibraryMemory();
-        writePlain(library / "library.json", variant);
+        writeInPlace(library / "library.json", variant);
         openLibrary(library);
         const std::string key = identityMac(library);
         removeQuietly(CanvasJournal::basesFolder(key));
         openLibrary(library);
         const bool waited =
             SyncIdentity::cached(library).has_value() && !CanvasJournal::hasBegun(key) && !isFile(sync / "ids.json");
-        writePlain(library / "library.json", whole);
+        writeInPlace(library / "library.json", whole);
         forgetLibraryMemory();
         openLibrary(library);
         const std::size_t made = thingChanges(library).size();
@@ -190,7 +183,7 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
     writeLibraryJSON(library, {}, {"Board", "Local", "New"});
     std::error_code ignored;
     fs::create_directories(BoardCanvas::canvasFolder(library), ignored);
-    writePlain(placeholderOf(library, "Board"), "");
+    writeInPlace(placeholderOf(library, "Board"), "");
     writeCanvas(library, "Local", {note("Here")});
     openLibrary(library);
     const std::string key = identityMac(library);
@@ -294,7 +287,7 @@ struct Sequence {
     // Another writer changing the canvas file, a little after the last time the models saw.
     void writeAsOther(const std::string& board, const std::vector<Thing>& things, const JSONObject& rest) const {
         sleepFor(10);
-        writePlain(BoardCanvas::fileURL(library, board), BoardCanvas::jsonObject(board, things, rest));
+        writeInPlace(BoardCanvas::fileURL(library, board), BoardCanvas::jsonObject(board, things, rest));
     }
 
     std::vector<std::string> canvasLines() const {
@@ -643,7 +636,7 @@ bool deletesAndMoves(Sequence& run) {
     {
         Thing back = note("");
         back.fields.set("id", JSONValue::string(third));
-        writePlain(BoardCanvas::fileURL(run.library, "Third"), BoardCanvas::jsonObject("Third", {back}, {}));
+        writeInPlace(BoardCanvas::fileURL(run.library, "Third"), BoardCanvas::jsonObject("Third", {back}, {}));
         run.relaunch();
         openLibrary(run.library);
         check("canvas journal: a canvas file that comes back brings its things back, restored",
@@ -659,7 +652,7 @@ bool deletesAndMoves(Sequence& run) {
         };
         const std::int64_t before = absentCount();
         removeQuietly(BoardCanvas::fileURL(run.library, "Third"));
-        writePlain(placeholderOf(run.library, "Third"), "");
+        writeInPlace(placeholderOf(run.library, "Third"), "");
         run.relaunch();
         openLibrary(run.library);
         check("canvas journal: a canvas still in the cloud is never taken for one gone", absentCount() == before);
@@ -684,8 +677,8 @@ bool deletesAndMoves(Sequence& run) {
     // 15
     {
         addBoard(run, "Fourth");
-        writePlain(BoardCanvas::fileURL(run.library, "Fourth"),
-                   BoardCanvas::jsonObject("Fourth", {note("Made elsewhere")}, {}));
+        writeInPlace(BoardCanvas::fileURL(run.library, "Fourth"),
+                     BoardCanvas::jsonObject("Fourth", {note("Made elsewhere")}, {}));
         run.moved = makeTempLibrary("canvas-journal-moved");
         removeQuietly(run.moved);
         std::error_code ignored;
@@ -816,7 +809,7 @@ void putNoteBack(const Sequence& run, const std::string& id, double x) {
     back.fields.set("id", JSONValue::string(id));
     canvas->things.push_back(back);
     sleepFor(10);
-    writePlain(file, BoardCanvas::jsonObject("Board", canvas->things, canvas->rest));
+    writeInPlace(file, BoardCanvas::jsonObject("Board", canvas->things, canvas->rest));
 }
 
 // A board's base as kept now, with the bytes of its file.
@@ -943,7 +936,7 @@ bool lostBases(Sequence& run, std::string& mac) {
             } catch (...) {
                 // a rename that failed shows in the replay below
             }
-            if (!keepMarker) writePlain(marker, "");
+            if (!keepMarker) writeInPlace(marker, "");
             const std::string plainId = idOr(NameIds::read(run.library), plain);
             const auto lines = run.canvasLines();
             ok = ok && run.replayMatches(plain) && lineFor(lines, "rename", plainId) &&
@@ -1220,9 +1213,9 @@ void typingAndReplay(Sequence& run, const std::string& mac) {
         const auto listBytes = readFile(run.library / "library.json");
         BoardCanvasModel& model = run.open("Fewer");
         const std::string id = model.state().addNote({0, 900}).value_or("");
-        writePlain(run.library / "library.json", "");
+        writeInPlace(run.library / "library.json", "");
         save(model);
-        if (listBytes) writePlain(run.library / "library.json", *listBytes);
+        if (listBytes) writeInPlace(run.library / "library.json", *listBytes);
         ReadMemory::shared().clear();
         auto canvas = run.readCanvas("Fewer");
         check("canvas journal: a canvas saved while the library's list is blank is kept, never dropped",

@@ -183,7 +183,7 @@ bool noticeShown(const std::string& text) {
 
 fs::path freshLibrary(const fs::path& library) {
     makeEmptyLibrary(library);
-    dropFailure([&] {
+    quietly([&] {
         LibraryLine::Guard line(library);
         NameIds::refresh(library);
     });
@@ -274,9 +274,7 @@ void sideA(const BridgeLive& marks, const fs::path& shared) {
     std::vector<std::string> files;
     for (const std::string& title : kKillTitles) {
         const fs::path file = Places::temporary() / (title + ".png");
-        dropFailure([&] {
-            writeReplacing(file, makeTextPicture({title, "A", uuidString().substr(0, 8)}).value_or(""));
-        });
+        quietly([&] { writeReplacing(file, makeTextPicture({title, "A", uuidString().substr(0, 8)}).value_or("")); });
         files.push_back(file.string());
     }
     // The bridge is held between its turns while the pictures are saved, so that the write it is

@@ -13,6 +13,7 @@
 #include "prefs/Prefs.h"
 #include "selftest/ChatStandIn.h"
 #include "selftest/FakeChatTransport.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Chat/ChatScreenModel.h"
@@ -209,7 +210,7 @@ void refusalChecks(const fs::path& folder) {
         Bench bench(folder, [](const ChatRequest&) {
             Reply reply;
             reply.status = 302;
-            reply.location = "https://chat.example.com/v1/chat/completions";
+            reply.location = "https://" + std::string(kFakePublicHost) + "/v1/chat/completions";
             return reply;
         });
         bench.preset("chatgpt");

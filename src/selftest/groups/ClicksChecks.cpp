@@ -18,6 +18,7 @@
 #include "UI/Grid/GridController.h"
 
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollArea>
 
@@ -158,8 +159,19 @@ void windowClicks() {
     const auto keptKeyWindow = KeyWindow::pretended;
     KeyWindow::pretended = [] { return std::optional<QWidget*>(nullptr); };
     putOnScreen(window);
-
-    check("clicks: the test window is behind (not key), as when another app is in front", !KeyWindow::isKey(&window));
+    // The other application's window, active in front of the test window once both show. The stand-in
+    // above answers for the checks that follow; the desktop's own answer must agree, so that a test
+    // window that takes the keyboard back (or never gives it up) fails here.
+    QWidget front(nullptr, Qt::FramelessWindowHint);
+    front.resize(120, 80);
+    front.setWindowOpacity(0);
+    front.show();
+    front.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!front.isActiveWindow() && waited.elapsed() < kPatience * 1000) sleepFor(20);
+    check("clicks: the test window is behind (not key), as when another app is in front",
+          !KeyWindow::isKey(&window) && !window.isActiveWindow());
 
     clickAt(window, 560, 374);
     // The title strip holds no press back here: a button under it runs on the press's own click.

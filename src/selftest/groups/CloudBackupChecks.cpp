@@ -4,6 +4,7 @@
 // places of a stand-in home, the signature and the safe name. The probe backs a real library up twice.
 
 #include "base/ByteCount.h"
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -45,10 +46,6 @@ constexpr double kDaySeconds = 86'400;
 const std::string kTestMac = "Test Mac";
 
 double day(int n) { return kDayZero + n * kDaySeconds; }
-
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 std::optional<Outcome> run(const fs::path& library, const fs::path& place, Keep keep, double now, bool quiet = false,
                            std::string* message = nullptr) {
@@ -185,7 +182,7 @@ void backupRuns(const fs::path& root) {
         checkThrown("cloud: writing a damaged list");
     }
     std::string message;
-    const auto run14 = run(library, icloud, Keep::latest, nowSeconds(), true, &message);
+    const auto run14 = run(library, icloud, Keep::latest, wallSeconds(), true, &message);
     check("cloud: a damaged list is never copied over a good backup",
           !run14 && message == "Couldn't read this library. The backup is safe." &&
               readFile(bk / "library.json") == before && pictureNames(bk) == Names{"a.png", "c.png"});
@@ -197,7 +194,7 @@ void backupRuns(const fs::path& root) {
 
     fs::rename(library / "files", root / "files-away", ignored);
     message.clear();
-    const auto run15 = run(library, icloud, Keep::latest, nowSeconds(), true, &message);
+    const auto run15 = run(library, icloud, Keep::latest, wallSeconds(), true, &message);
     check("cloud: a library with no pictures leaves a full backup alone",
           !run15 &&
               (message == "Couldn't read this library. The backup is safe." ||
@@ -206,7 +203,7 @@ void backupRuns(const fs::path& root) {
     fs::rename(root / "files-away", library / "files", ignored);
 
     message.clear();
-    const auto run16 = run(library, root / "unplugged", Keep::latest, nowSeconds(), true, &message);
+    const auto run16 = run(library, root / "unplugged", Keep::latest, wallSeconds(), true, &message);
     check("cloud: a missing place says so", !run16 && message == "Backup folder not found. Is your cloud drive on?");
 }
 
@@ -219,7 +216,7 @@ void progressRun(const fs::path& root) {
     std::vector<Step> steps;
     const CancelFlag stop;
     try {
-        backUp(library, drive, Keep::latest, kTestMac, nowSeconds(), std::nullopt, stop,
+        backUp(library, drive, Keep::latest, kTestMac, wallSeconds(), std::nullopt, stop,
                [&](const Step& step) { steps.push_back(step); });
     } catch (const std::exception&) {
         // the steps it reported are what the check reads
@@ -237,7 +234,7 @@ void progressRun(const fs::path& root) {
 // The words of a running backup and of lengths of time, and the rule of the backup nudge.
 void cloudBackupWords(const fs::path& root) {
     using CloudBackupRules::Progress;
-    const double now = nowSeconds();
+    const double now = wallSeconds();
     const auto progress = [](std::int64_t bytes, std::int64_t total, std::int64_t files, std::int64_t totalFiles,
                              std::string name, double started) {
         return Progress{{bytes, total, files, totalFiles, std::move(name)}, false, "", started};
@@ -246,8 +243,8 @@ void cloudBackupWords(const fs::path& root) {
     const Progress items = progress(42, 100, 128, 2600, "a.png", now);
     const Progress list = progress(1024, 2048, 0, 0, "library.json", now);
 
-    check("cloud: half done after 2 minutes says about 2 minutes left: " + half.timeLeftText(nowSeconds()),
-          half.timeLeftText(nowSeconds()) == "About 2 minutes left" && half.percent() == 50);
+    check("cloud: half done after 2 minutes says about 2 minutes left: " + half.timeLeftText(wallSeconds()),
+          half.timeLeftText(wallSeconds()) == "About 2 minutes left" && half.percent() == 50);
     check("cloud: a running backup counts items as it goes: " + items.lineText() + " | " + items.amountText() + " | " +
               items.shortText(),
           items.lineText() == "128 of 2,600 items · 42%" && items.amountText() == "128 of 2,600 items" &&
@@ -261,7 +258,7 @@ void cloudBackupWords(const fs::path& root) {
     check("cloud: 6.2 GB uploads in about 41 minutes at 20 Mbit/s: " + durationText(2480),
           durationText(2480) == "41 minutes");
 
-    const double t = nowSeconds();
+    const double t = wallSeconds();
     std::vector<std::string> ago;
     for (const double offset : {0.0, 59.0, 60.0, 240.0, 3600.0, 10800.0, 86400.0, 432000.0})
         ago.push_back(CloudBackupRules::agoText(t - offset, t));
@@ -272,16 +269,16 @@ void cloudBackupWords(const fs::path& root) {
 
     const auto prefs = Prefs::open(root / "nudge-prefs.json");
     using CloudBackupRules::showsNudge;
-    check("cloud: no backup card before the Welcome is done", !showsNudge(*prefs, 50, nowSeconds()));
+    check("cloud: no backup card before the Welcome is done", !showsNudge(*prefs, 50, wallSeconds()));
     try {
         prefs->set(PrefKeys::welcomeCompleted, JSONValue::boolean(true));
         prefs->set(PrefKeys::onboardingComplete, JSONValue::boolean(true));
     } catch (const std::exception&) {
         checkThrown("cloud: marking the Welcome done");
     }
-    check("cloud: no backup card for a library of 9 saves", !showsNudge(*prefs, 9, nowSeconds()));
+    check("cloud: no backup card for a library of 9 saves", !showsNudge(*prefs, 9, wallSeconds()));
     check("cloud: the backup card shows at 10 saves when backup was never set up",
-          showsNudge(*prefs, 10, nowSeconds()));
+          showsNudge(*prefs, 10, wallSeconds()));
     try {
         prefs->set(PrefKeys::cloudBackupNudge,
                    JSONValue::object(JSONObject::fromMembers(
@@ -299,7 +296,7 @@ void cloudBackupWords(const fs::path& root) {
         checkThrown("cloud: setting the backup up");
     }
     check("cloud: no backup card once backup was set up, even if turned off since",
-          !showsNudge(*prefs, 50, nowSeconds()));
+          !showsNudge(*prefs, 50, wallSeconds()));
 }
 
 // Folder names, the places of a stand-in home, the signature and the safe name.
@@ -358,7 +355,7 @@ void cloudBackupButton() {
     using CloudBackupRules::Progress;
     using CloudBackupRules::Status;
     using Need = CloudBackupRules::Need;
-    const double now = nowSeconds();
+    const double now = wallSeconds();
     const Last good{now - 120, true, "", 10'404, 5'100'000'000, "/L", "a", true, 0};
     Last failed = good;
     failed.ok = false;
@@ -577,7 +574,7 @@ void cloudBackupReal() {
         const CancelFlag stop;
         try {
             const Outcome outcome = backUp(fs::path(libraryPath->second), fs::path(placePath->second), Keep::latest,
-                                           mac, nowSeconds(), std::nullopt, stop);
+                                           mac, wallSeconds(), std::nullopt, stop);
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.1f",
                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -1057,8 +1057,6 @@ void moves(const fs::path& home) {
     }
 }
 
-// --- the move's repoint of the app prefs ---------------------------------------------------------
-
 // --- same-moment saves in iCloud Drive -----------------------------------------------------------
 
 // The writeline group's rounds, their libraries inside iCloud Drive while the system calls nothing an
@@ -1076,6 +1074,8 @@ void sameMomentSaves(const fs::path& home) {
               tallies.unlined == 0 && tallies.journalMisses == 0 && tallies.absent == 0 && tallies.outside == 0);
     if (tallies.lost() > 0) printLine("  cloud place: " + tallies.summary());
 }
+
+// --- the move's repoint of the app prefs ---------------------------------------------------------
 
 std::vector<std::string> libraryPaths(const JSONValue& prefs) {
     std::vector<std::string> paths;

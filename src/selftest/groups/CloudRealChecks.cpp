@@ -5,6 +5,7 @@
 // It needs a person (or scripts/cloudreal-library) to prepare the library; it is never part of "all".
 
 #include "base/ByteCount.h"
+#include "base/Clock.h"
 #include "base/Environment.h"
 #include "base/Text.h"
 #include "cloud/BackupPlaces.h"
@@ -313,7 +314,7 @@ void cloudReal() {
     }
     const auto start = Clock::now();
     const std::string mac = CloudBackup::macName();
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now = wallSeconds();
     const CancelFlag flag;
     CloudBackup::Outcome outcome;
     try {

@@ -4,6 +4,7 @@
 // and how the last-run record remembers whether the cloud took the copy.
 
 #include "base/ByteCount.h"
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
@@ -29,10 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using CloudBackupRules::Upload;
-
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 Upload upload(std::string service, std::int64_t total, std::int64_t done, double now) {
     return Upload{std::move(service), total, done, std::nullopt, now, 0, now, false, std::nullopt};
@@ -78,7 +75,7 @@ void cloudBackupUpload() {
     check("upload: a plain folder is no cloud, so its copy is the backup",
           !CloudBackup::uploads(pictures, std::numeric_limits<std::int64_t>::max()));
 
-    const double now = nowSeconds();
+    const double now = wallSeconds();
     const Upload u1 = upload("Google Drive", 12, 7, now);
     const Words w1 = uploadWords(u1, now);
     check("upload: the card says Uploading to Google Drive… with 7 of 12 items · 58% under it",

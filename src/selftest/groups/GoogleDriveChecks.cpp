@@ -5,6 +5,7 @@
 // refused permission gives. On this computer such a folder is kept by a sync client the program can't
 // ask, and the section replaces both probes for its run.
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -48,7 +49,7 @@ const std::string kTestMac = "Test Mac";
 using Run = std::variant<Outcome, std::string>;
 
 Run run(const fs::path& library, const fs::path& place, const std::optional<fs::path>& remembered = std::nullopt) {
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now = wallSeconds();
     const CancelFlag never;
     try {
         return backUp(library, place, Keep::latest, kTestMac, now, remembered, never);
@@ -147,7 +148,7 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
     else
         check("drive: a remembered folder backs up past an unreadable mark", false);
 
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now = wallSeconds();
     const CloudBackupRules::Last last{now, false, "Waiting for Google Drive", 0, 0, "", "", true, 0};
     const auto calm = CloudBackupRules::driveWords(std::nullopt, last);
     check("drive: the waiting words are calm, with no red", calm && calm->first.starts_with("Waiting for "));

@@ -22,6 +22,7 @@
 #include "platform/MachineFacts.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>
@@ -55,19 +56,8 @@ void copyQuietly(const fs::path& from, const fs::path& to) {
     fs::copy(from, to, fs::copy_options::recursive, ignored);
 }
 
-// Runs a store operation under the library line of the folder; its errors are ignored.
-template <class Work> void underLine(const fs::path& folder, Work&& work) {
-    LibraryLine::hold(folder);
-    try {
-        work();
-    } catch (...) {
-        // Some changes here are refused on purpose (a save that cannot be written): the checks read what each left.
-    }
-    LibraryLine::release();
-}
-
 void saveManifest(const fs::path& folder, const Manifest& manifest) {
-    underLine(folder, [&] { LibraryStore(folder).save(manifest, true); });
+    underLine(folder, [&](const LibraryStore&) { LibraryStore(folder).save(manifest, true); });
 }
 
 std::set<std::string> names(const TextMap& map) {
@@ -210,7 +200,9 @@ void itemIds(const fs::path& library) {
           }));
 
     const std::string picture = "GIF";
-    underLine(library, [&] { Importer(library).saveData(picture, sha256Hex(picture), "x", "", ".gif", std::nullopt); });
+    underLine(library, [&](const LibraryStore&) {
+        Importer(library).saveData(picture, sha256Hex(picture), "x", "", ".gif", std::nullopt);
+    });
     const LibraryReading reading(library);
     check("identity: ids already made never change on a save",
           std::any_of(reading.manifest().items.begin(), reading.manifest().items.end(),
@@ -230,16 +222,16 @@ void namesKeepIds(const fs::path& library) {
     const std::string workId = start->groups.at("Work");
     const LibraryStore store(library);
 
-    underLine(library, [&] { store.renameBoard("Prints", "Posters", true); });
-    underLine(library, [&] { store.renameBoard("crimson", "red", false); });
-    underLine(library, [&] { store.renameGroup("Work", "Studio"); });
+    underLine(library, [&](const LibraryStore&) { store.renameBoard("Prints", "Posters", true); });
+    underLine(library, [&](const LibraryStore&) { store.renameBoard("crimson", "red", false); });
+    underLine(library, [&](const LibraryStore&) { store.renameGroup("Work", "Studio"); });
     auto catalogue = freshCatalogue(library);
     check("identity: a renamed board, tag and group keep their ids",
           catalogue && boardId(catalogue, "Prints") == postersId && !catalogue->boards.count("Posters") &&
               idOf(catalogue->tags, "crimson") == redId && idOf(catalogue->groups, "Studio") == workId);
 
     const auto typeId = boardId(catalogue, "Type");
-    underLine(library, [&] { store.renameBoard("Type", "Prints", true); });
+    underLine(library, [&](const LibraryStore&) { store.renameBoard("Type", "Prints", true); });
     catalogue = freshCatalogue(library);
     const bool retired =
         catalogue && catalogue->retired.count(postersId) && catalogue->retired.at(postersId).name == "Prints";
@@ -247,13 +239,14 @@ void namesKeepIds(const fs::path& library) {
           typeId && boardId(catalogue, "Type") == typeId && retired);
 
     const std::string liveTypeId = boardId(catalogue, "Type").value_or("");
-    underLine(library, [&] { store.deleteBoard(true, "Type", false); });
-    underLine(library, [&] { store.restoreBoard("Type", std::nullopt, std::nullopt, std::nullopt, {}); });
+    underLine(library, [&](const LibraryStore&) { store.deleteBoard(true, "Type", false); });
+    underLine(library,
+              [&](const LibraryStore&) { store.restoreBoard("Type", std::nullopt, std::nullopt, std::nullopt, {}); });
     catalogue = freshCatalogue(library);
     check("identity: a deleted board's Undo brings its id back", boardId(catalogue, "Type") == liveTypeId);
 
-    underLine(library, [&] { store.deleteBoard(true, "Type", false); });
-    underLine(library, [&] { store.addBoard(true, "Type", std::nullopt); });
+    underLine(library, [&](const LibraryStore&) { store.deleteBoard(true, "Type", false); });
+    underLine(library, [&](const LibraryStore&) { store.addBoard(true, "Type", std::nullopt); });
     catalogue = NameIds::read(library);
     const auto newTypeId = boardId(catalogue, "Type");
     check("identity: a new board named like a deleted one is a new board", newTypeId && *newTypeId != liveTypeId);
@@ -266,16 +259,16 @@ void groupedBoards(const fs::path& temp) {
                  boardsManifest({"Zebra", "Apple", "Mango", "Kiwi"}, {BoardGroup{"Fruit", {"Apple", "Mango"}}}));
     const LibraryStore store(folder);
 
-    underLine(folder, [&] { store.renameBoard("Papaya", "Mango", true); });
+    underLine(folder, [&](const LibraryStore&) { store.renameBoard("Papaya", "Mango", true); });
     check("identity: a grouped board's rename stays in its group, no ghost left",
           firstGroupBoards(folder) == std::vector<std::string>{"Apple", "Papaya"});
 
     const auto place = LibraryStore::placeOfBoard("Apple", LibraryReading(folder).manifest());
-    underLine(folder, [&] { store.deleteBoard(true, "Apple", false); });
+    underLine(folder, [&](const LibraryStore&) { store.deleteBoard(true, "Apple", false); });
     check("identity: a grouped board's delete leaves its group",
           firstGroupBoards(folder) == std::vector<std::string>{"Papaya"});
 
-    underLine(folder, [&] { store.restoreBoard("Apple", place, std::nullopt, std::nullopt, {}); });
+    underLine(folder, [&](const LibraryStore&) { store.restoreBoard("Apple", place, std::nullopt, std::nullopt, {}); });
     check("identity: Undo puts a board back in its place and its group, no other board moved",
           LibraryReading(folder).manifest().folders == std::vector<std::string>{"Zebra", "Apple", "Papaya", "Kiwi"} &&
               firstGroupBoards(folder) == std::vector<std::string>{"Apple", "Papaya"});
@@ -300,7 +293,7 @@ void oldLibrary() {
     };
     const auto thumbsBefore = thumbsListing();
 
-    underLine(*copy, [&] { NameIds::refresh(*copy); });
+    underLine(*copy, [&](const LibraryStore&) { NameIds::refresh(*copy); });
     const auto catalogue = NameIds::read(*copy);
     const auto tags = catalogue ? names(catalogue->tags) : std::set<std::string>{};
     check("identity: an old library opened gets ids for its boards, tags and groups, its files untouched",
@@ -320,8 +313,9 @@ void oldLibrary() {
     writeInPlace(*copy / "library.json", manifestText(older, true));
     ReadMemory::shared().clear();
     const LibraryStore store(*copy);
-    underLine(*copy, [&] { store.updateItems({"nothing"}, *JSONValue::decode(R"({"starred":true})")); });
-    underLine(*copy, [&] { store.addBoard(false, "fresh", std::nullopt); });
+    underLine(*copy,
+              [&](const LibraryStore&) { store.updateItems({"nothing"}, *JSONValue::decode(R"({"starred":true})")); });
+    underLine(*copy, [&](const LibraryStore&) { store.addBoard(false, "fresh", std::nullopt); });
     check("identity: a board an older Roza added gets its id at the next save",
           boardId(NameIds::read(*copy), "Z").has_value());
     removeFolder(*copy);
@@ -382,7 +376,7 @@ void idsFile(const fs::path& temp) {
     const auto setAside = readFile(ids);
     constexpr std::string_view kNewer = R"({"boards":{},"retired":{},"tags":{},"groups":{},"v":2,"future":true})";
     writeInPlace(ids, kNewer);
-    underLine(folder, [&] { store.addBoard(true, "C", std::nullopt); });
+    underLine(folder, [&](const LibraryStore&) { store.addBoard(true, "C", std::nullopt); });
     check("identity: a newer Roza's ids are never written over", readFile(ids) == std::string(kNewer));
     if (setAside) writeInPlace(ids, *setAside);
 
@@ -394,7 +388,7 @@ void idsFile(const fs::path& temp) {
           boardId(NameIds::read(folder), "A") == std::string("bfromelsewhere00"));
 
     makeFolders(folder / "library.json.tmp");
-    underLine(folder, [&] { store.renameBoard("Z", "A", true); });
+    underLine(folder, [&](const LibraryStore&) { store.renameBoard("Z", "A", true); });
     removeFolder(folder / "library.json.tmp");
     auto afterFailed = NameIds::read(folder);
     check("identity: a rename whose save failed leaves the ids as they were",
@@ -405,15 +399,16 @@ void idsFile(const fs::path& temp) {
     catalogue.boards["Ghost"] = "bghost0000000000";
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     writeInPlace(ids, otherWriterText(catalogue));
-    underLine(folder, [&] { store.renameBoard("Ghost", "A", true); });
+    underLine(folder, [&](const LibraryStore&) { store.renameBoard("Ghost", "A", true); });
     check("identity: renaming onto a name only a stale id holds keeps the live board's id",
           boardId(NameIds::read(folder), "Ghost") == std::string("bfromelsewhere00"));
 
-    underLine(folder, [&] { store.deleteBoard(true, "B", false); });
-    underLine(folder, [&] { store.addBoard(true, "B", std::nullopt); });
+    underLine(folder, [&](const LibraryStore&) { store.deleteBoard(true, "B", false); });
+    underLine(folder, [&](const LibraryStore&) { store.addBoard(true, "B", std::nullopt); });
     const auto newB = boardId(NameIds::read(folder), "B");
-    underLine(folder, [&] { store.deleteBoard(true, "B", false); });
-    underLine(folder, [&] { store.restoreBoard("B", std::nullopt, std::nullopt, std::nullopt, {}); });
+    underLine(folder, [&](const LibraryStore&) { store.deleteBoard(true, "B", false); });
+    underLine(folder,
+              [&](const LibraryStore&) { store.restoreBoard("B", std::nullopt, std::nullopt, std::nullopt, {}); });
     check("identity: Undo brings back the id deleted last for that name",
           newB && boardId(NameIds::read(folder), "B") == newB);
 
@@ -423,9 +418,9 @@ void idsFile(const fs::path& temp) {
         return now ? idOf(now->groups, "Pair") : std::nullopt;
     };
     const auto pairId = groupOf();
-    underLine(folder, [&] { store.deleteBoard(true, "Ghost", false); });
+    underLine(folder, [&](const LibraryStore&) { store.deleteBoard(true, "Ghost", false); });
     const std::size_t groupsAfterDelete = LibraryReading(folder).manifest().boardGroups.size();
-    underLine(folder, [&] { store.restoreBoard("Ghost", place, std::nullopt, std::nullopt, {}); });
+    underLine(folder, [&](const LibraryStore&) { store.restoreBoard("Ghost", place, std::nullopt, std::nullopt, {}); });
     const auto groupsAfterUndo = LibraryReading(folder).manifest().boardGroups;
     check("identity: a group left empty by a delete goes, and comes back with its board and id on Undo",
           groupsAfterDelete == 0 && groupsAfterUndo.size() == 1 && groupsAfterUndo.front().name == "Pair" &&

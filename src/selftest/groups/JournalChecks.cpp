@@ -32,6 +32,7 @@
 #include "records/SyncChange.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
 
@@ -61,21 +62,8 @@ const std::string kOtherSite = "https://example.net";
 
 // --- store calls, their errors ignored ------------------------------------------------------------
 
-template <class Work> void quietly(Work&& work) {
-    try {
-        work();
-    } catch (...) {
-        // the checks judge what the call left behind
-    }
-}
-
-template <class Work> void underLine(const fs::path& library, Work&& work) {
-    LibraryLine::Guard line(library);
-    quietly(work);
-}
-
 void saveManifest(const fs::path& library, const Manifest& manifest) {
-    underLine(library, [&] { LibraryStore(library).save(manifest, true); });
+    underLine(library, [&](const LibraryStore&) { LibraryStore(library).save(manifest, true); });
 }
 
 void refreshIds(const fs::path& library) {
@@ -87,11 +75,11 @@ JSONValue patch(std::string key, JSONValue value) {
 }
 
 void savePatch(const fs::path& library, const std::set<std::string>& ids, const JSONValue& patch) {
-    underLine(library, [&] { LibraryStore(library).updateItems(ids, patch); });
+    underLine(library, [&](const LibraryStore&) { LibraryStore(library).updateItems(ids, patch); });
 }
 
 void editItem(const fs::path& library, const std::string& id, const LibraryStore::PatchMaker& maker) {
-    underLine(library, [&] { LibraryStore(library).updateItemsEach({id}, maker); });
+    underLine(library, [&](const LibraryStore&) { LibraryStore(library).updateItemsEach({id}, maker); });
 }
 
 // --- reading the journal back ---------------------------------------------------------------------
@@ -369,16 +357,16 @@ void boardsAndGroups(Run& run) {
           made.size() == 1 && opAs<SyncOp::Create>(made[0]) && made[0].target.kind == SyncTarget::Kind::board);
 
     const std::string posters = catalogueId(Kind::board, "Posters", run.library);
-    underLine(run.library, [&] { store.renameBoard("Prints", "Posters", true); });
+    underLine(run.library, [&](const LibraryStore&) { store.renameBoard("Prints", "Posters", true); });
     const auto renamed = run.fresh();
     check("journal: a board's rename is its name set, its pictures untouched",
           opsOf(renamed) == std::vector<SyncOp>{setText("name", "Prints")} && renamed[0].target.id == posters);
 
-    underLine(run.library, [&] { store.renameBoard("crimson", "red", false); });
+    underLine(run.library, [&](const LibraryStore&) { store.renameBoard("crimson", "red", false); });
     check("journal: a tag's rename is its name set",
           opsOf(run.fresh()) == std::vector<SyncOp>{setText("name", "crimson")});
 
-    underLine(run.library, [&] { store.reorderBoards({"Fonts", "Prints", "Type"}); });
+    underLine(run.library, [&](const LibraryStore&) { store.reorderBoards({"Fonts", "Prints", "Type"}); });
     const auto moved = run.fresh();
     check("journal: a board moved sets the places that changed",
           !moved.empty() && std::all_of(moved.begin(), moved.end(),
@@ -397,7 +385,7 @@ void boardsAndGroups(Run& run) {
     savePatch(run.library, {"j2"}, patch("folder", JSONValue::string("Type")));
     run.fresh();
     const std::string type = catalogueId(Kind::board, "Type", run.library);
-    underLine(run.library, [&] { store.deleteBoard(true, "Type", true); });
+    underLine(run.library, [&](const LibraryStore&) { store.deleteBoard(true, "Type", true); });
     const auto deleted = run.fresh();
     check("journal: a board deleted is removed, its pictures trashed, nothing absent",
           any(deleted,
@@ -450,7 +438,7 @@ void savedPictureAndLink(Run& run) {
               }));
 
     std::optional<LibraryItem> link;
-    underLine(run.library, [&] {
+    underLine(run.library, [&](const LibraryStore&) {
         LinkMaterial material;
         material.id = newItemIdInLibrary(run.library);
         link = LinkSaves::saveLink(run.library, material, kSampleSite + "/page", "A page", "Pasted", std::nullopt,
@@ -556,7 +544,7 @@ void journalDeleteForever() {
         manifest.unreadableItems.push_back(*unreadable);
     saveManifest(library, manifest);
 
-    underLine(library, [&] { LibraryStore(library).removeItems({"a", "c", "d", "f"}); });
+    underLine(library, [&](const LibraryStore&) { LibraryStore(library).removeItems({"a", "c", "d", "f"}); });
     check("journal: Delete forever keeps a file another item uses", isThere(files / "shared.png"));
     check("journal: Delete forever takes a file nothing else uses", !isThere(files / "own.png"));
     check("journal: a twin that lost its own file keeps these bytes", isThere(files / "twin.png"));
@@ -589,7 +577,7 @@ void journalDeleteForever() {
 
     std::error_code ignored;
     fs::create_directories(library / "library.json.tmp", ignored);
-    underLine(library, [&] { LibraryStore(library).removeItems({"b"}); });
+    underLine(library, [&](const LibraryStore&) { LibraryStore(library).removeItems({"b"}); });
     removeQuietly(library / "library.json.tmp");
     ReadMemory::shared().clear();
     const Manifest afterFailure = LibraryReading(library).manifest();
@@ -769,7 +757,7 @@ void changedWhileRunning(const fs::path& library) {
     const std::size_t count = journalCount(library);
     const std::int64_t outside = JournalReplay::outsideLines(library);
     outsideWrite(library, [](Manifest& manifest) { setTitle(manifest, "x3", "Quiet outside"); });
-    underLine(library, [&] { LibraryStore(library).readManifest(true); });
+    underLine(library, [&](const LibraryStore&) { LibraryStore(library).readManifest(true); });
     forgetLibraryMemory();
     openLibrary(library);
     check("journal: an outside change found mid-run with no save after is not recorded again at the next open",

@@ -1,3 +1,4 @@
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
@@ -10,10 +11,8 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/Toasts.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 
 #include <chrono>
 #include <cmath>
@@ -36,13 +35,6 @@ std::vector<Kind> layoutKinds() {
 MenuEntry plainRow(
     const QString& title, std::function<void()> action = [] {}) {
     return MenuEntry(MenuItem(title, std::move(action)));
-}
-
-// The task's own sleep: the event loop keeps turning, so the menu's timers and queued steps run.
-void sleepFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 MenuController& menus() { return MenuController::shared(); }

@@ -144,7 +144,8 @@ void betamerge() {
         writeReplacing(roza / "prefs.json",
                        R"({"theme":"light","changelogSeenVersion":"1.3.0","libraries":[{"name":"A","path":"/a"}]})");
     } catch (const std::exception& error) {
-        printLine(std::string("✗ beta merge: fixtures: ") + error.what());
+        // A failed line counts as one, as every group's own does.
+        check(std::string("beta merge: fixtures: ") + error.what(), false);
     }
     const Channel& native = Channel::native();
     const Channel& main = Channel::stable();

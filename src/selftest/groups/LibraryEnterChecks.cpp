@@ -133,13 +133,20 @@ void libraryEnter() {
 
     const fs::path silent = makeFolder(root, "silent", {});
     LibraryEnter::answerWait = 0.2;
-    // The look answers only once let go, after the checks below, however long the wait for it took.
+    // The look answers only once let go, after the checks below, so its end never races the time-out.
+    // The time-out is timed instead: it must come before the 0.8 s a look that does not answer is
+    // given, counted without the time this process's threads stood ready while a loaded machine ran
+    // others (the timer's, the main thread's it answers through), so one that comes late still fails.
     auto letGo = std::make_shared<std::binary_semaphore>(0);
     LibraryEnter::beforeLook = [letGo](const fs::path&) {
         (void)letGo->try_acquire_for(std::chrono::duration<double>(kPatience));
     };
+    const auto asked = std::chrono::steady_clock::now();
+    const double waitedBefore = secondsProcessWaitedForCpu();
     const std::string noAnswer = openOffMain(silent);
-    check("enter: no answer in time says so (" + noAnswer + ")", noAnswer == LibraryEnter::noAnswerText(silent));
+    const double answeredAfter = secondsSince(asked) - (secondsProcessWaitedForCpu() - waitedBefore);
+    check("enter: no answer in time says so (" + noAnswer + ")",
+          noAnswer == LibraryEnter::noAnswerText(silent) && answeredAfter < 0.8);
     std::error_code ignored;
     check("enter: \u2026and has changed nothing yet", !fs::exists(silent / "library.json", ignored));
     const fs::path drive = Places::home() / "Library/CloudStorage/GoogleDrive-someone@example.com/My Drive/Lib";

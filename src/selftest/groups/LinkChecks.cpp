@@ -24,7 +24,6 @@
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <semaphore>
 #include <set>
 #include <thread>
@@ -69,19 +68,11 @@ std::vector<LibraryItem> readItems(const fs::path& root) {
     }
 }
 
-std::optional<std::vector<IPAddress>> fixedResolve(const std::string& host, int) {
-    return std::vector<IPAddress>{*IPAddress::parseV4(host == "localhost" ? "127.0.0.1" : "93.184.216.34")};
-}
-
 // A web whose every answer waits at a gate until the group opens it.
 class HeldWeb : public WebFetching {
 public:
     explicit HeldWeb(std::map<std::string, WebResponse> pages) : pages_(std::move(pages)) {}
     WebResult fetch(const WebRequest& request) override {
-        {
-            std::lock_guard guard(lock_);
-            ++asked_;
-        }
         if (!opened_.load()) gate_.acquire();
         auto found = pages_.find(request.url);
         if (found == pages_.end()) return WebError{"no such site"};
@@ -95,8 +86,6 @@ public:
 private:
     const std::map<std::string, WebResponse> pages_;
     std::counting_semaphore<1024> gate_{0};
-    std::mutex lock_;
-    int asked_ = 0;
     std::atomic<bool> opened_{false};
 };
 
@@ -155,7 +144,7 @@ fs::path LinkChecks::run(const std::function<fs::path()>& makeIntakeLibrary) {
         check("the given address is always last", !candidates.empty() && candidates.back() == address);
     }
 
-    state_->resolver = NetGuard::setResolver(fixedResolve);
+    state_->resolver = NetGuard::setResolver(fixedResolver);
     check("a save never reaches this Mac or the local network",
           allRefused({"http://127.0.0.1/", "http://localhost/", "http://10.0.0.1/", "http://192.168.1.2/",
                       "http://169.254.169.254/", "http://[::1]/", "ftp://example.com/"}));

@@ -20,13 +20,10 @@
 #include "UI/Grid/GridController.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -41,26 +38,6 @@ namespace roza::SelfTest {
 namespace {
 
 MenuController& menus() { return MenuController::shared(); }
-
-// A plain sleep of the task: the event loop keeps turning, so writes land and queued rows run.
-void sleepFor(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Looks at the condition every 50 ms, running the event loop between, until it holds or a minute
-// passed; whether it held.
-bool waitUpToAMinute(const std::function<bool()>& condition) {
-    const double milliseconds = kPatience * 1000;
-    QElapsedTimer clock;
-    clock.start();
-    while (true) {
-        if (condition()) return true;
-        if (clock.elapsed() > milliseconds) return false;
-        sleepFor(50);
-    }
-}
 
 // Item n of the fixture: a link on no board, or on "Posters" for the last one.
 std::string linkItemJSON(int n, bool onPosters) {
@@ -184,7 +161,7 @@ void keysOverGrid(Run& run) {
     // With no menu open the grid gets ⌫.
     grid.focus(std::string("k1"), true);
     const bool reached = run.pressDelete(Qt::NoModifier);
-    const bool k1 = waitUpToAMinute([&] { return run.isInTrash("k1"); });
+    const bool k1 = waitRunningEvents([&] { return run.isInTrash("k1"); });
     check("menu keys: with no menu, ⌫ moves the selected card to Trash", reached && k1);
 
     run.openCardMenu("k2");
@@ -196,13 +173,13 @@ void keysOverGrid(Run& run) {
     check("menu keys: a letter stays in the card's menu", letterStays);
     const bool k2Reached = run.pressDelete(Qt::NoModifier);
     const std::size_t k2Levels = run.openLevels();
-    const bool k2 = waitUpToAMinute([&] { return run.isInTrash("k2"); });
+    const bool k2 = waitRunningEvents([&] { return run.isInTrash("k2"); });
     check("menu keys: ⌫ in the card's menu runs its Move to Trash and closes the menu",
           !k2Reached && k2Levels == 0 && k2);
 
     run.openCardMenu("k3");
     const bool forwardUsed = !run.press(forwardDelete()) && run.openLevels() == 0;
-    const bool k3 = waitUpToAMinute([&] { return run.isInTrash("k3"); });
+    const bool k3 = waitRunningEvents([&] { return run.isInTrash("k3"); });
     check("menu keys: ⌦ does the same", forwardUsed && k3);
 
     grid.togglePick("k4", false);
@@ -212,7 +189,7 @@ void keysOverGrid(Run& run) {
     if (!menus().levels().empty()) trashRow = menus().levels().front()->deleteRow();
     const bool counted = run.rootRowTitle(trashRow) == std::optional<QString>(QStringLiteral("Move to Trash (2)"));
     const bool bothUsed = !run.pressDelete(Qt::NoModifier) && run.openLevels() == 0;
-    const bool both = waitUpToAMinute([&] { return run.isInTrash("k4") && run.isInTrash("k5"); });
+    const bool both = waitRunningEvents([&] { return run.isInTrash("k4") && run.isInTrash("k5"); });
     check("menu keys: with two picked, ⌫ runs Move to Trash (2): both go", counted && bothUsed && both);
 }
 
@@ -255,7 +232,7 @@ void keysInMoveFlyout(Run& run) {
 
     run.openCardMenu("k7");
     const bool reached = run.pressDelete(Qt::ControlModifier) && run.openLevels() == 0;
-    const bool k7 = waitUpToAMinute([&] { return run.isInTrash("k7"); });
+    const bool k7 = waitRunningEvents([&] { return run.isInTrash("k7"); });
     check("menu keys: ⌘⌫ closes the menu and moves the card to Trash", reached && k7);
 
     check("menu keys: the card no key reached stays", !run.isInTrash("k8"));
@@ -267,7 +244,7 @@ void keysInMadeUpMenus(Run& run) {
     run.press(rightArrow());
     const bool twoOpen = run.openLevels() == 2;
     const bool used = !run.pressDelete(Qt::NoModifier) && run.openLevels() == 0;
-    const bool ran = waitUpToAMinute([&] { return run.flag->value; });
+    const bool ran = waitRunningEvents([&] { return run.flag->value; });
     check("menu keys: ⌫ in a flyout runs the Delete row of the card it opened from", twoOpen && used && ran);
 
     run.flag->value = false;
@@ -292,7 +269,7 @@ void menuKeys() {
     run.model = std::make_unique<AppModel>(Prefs::open(run.folder_ / "prefs.json"));
     run.model->switchLibrary(
         KnownLibrary{"Test", KnownLibrary::standardised(run.folder_), std::string(KnownLibrary::kOverrideChannel)});
-    waitUpToAMinute([&] { return run.model->reading().has_value(); });
+    waitRunningEvents([&] { return run.model->reading().has_value(); });
 
     run.controller = std::make_unique<GridController>();
     run.controller->attach(run.model.get());

@@ -5,6 +5,7 @@
 // screen; the notch's rules count downwards from its top, so every rectangle is flipped on the way
 // in and out.
 
+#include "base/Clock.h"
 #include "base/Files.h"
 #include "intake/Importer.h"
 #include "kit/design/Colours.h"
@@ -29,7 +30,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -316,7 +316,7 @@ void simulatedWatchChecks() {
     const Frame testIcon{maxX(screen) - 300, screen.y, 24, 24};
     NotchCenter& center = NotchCenter::shared();
     ShelfWatch::testIconFrame() = ShelfWatch::TestIcon{testIcon, screen};
-    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const double now = monotonicSeconds(); // the shelf watch's uptime clock
     const double farX = screen.x + 40, farY = maxY(screen) - 40;
 
     ShelfWatch::resetWatch();

@@ -4,6 +4,7 @@
 // already here, and a merge keeps a link's cover as a restore does; then the catch-up of link covers,
 // restores that read and count only what they need, and a stopped restore that keeps its saved passes.
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "cloud/ArchiveSource.h"
@@ -437,7 +438,7 @@ void restoreGroup() {
     std::optional<CloudBackup::Outcome> outcome;
     try {
         const CancelFlag stop;
-        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const double now = wallSeconds();
         outcome =
             CloudBackup::backUp(old, root / "iCloud", CloudBackup::Keep::latest, "Test Mac", now, std::nullopt, stop);
     } catch (const std::exception&) {

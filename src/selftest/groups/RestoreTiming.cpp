@@ -6,6 +6,7 @@
 // restore. Each step prints its seconds; the checks say whether each step brought what it should.
 
 #include "base/ByteCount.h"
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -553,7 +554,8 @@ std::optional<long long> wholeNumber(const EnvironmentTable& environment, std::s
 void restoreTiming() {
     const EnvironmentTable environment = Environment::snapshot();
     const auto value = [&environment](std::string_view name) { return processEnvironmentValue(name, environment); };
-    // A negative count draws nothing, as 0 does.
+    // A negative count draws nothing, as 0 does; a count is held at 100,000 pictures, a large library
+    // already, so that a mistyped one cannot fill the disk with pictures drawn for the run.
     const int count =
         int(std::clamp<long long>(wholeNumber(environment, "ROZA_RESTORE_COUNT").value_or(300), 0, 100'000));
     const fs::path root = Places::temporary() / ("roza-restore-timing-" + uuidString());
@@ -584,7 +586,7 @@ void restoreTiming() {
     const fs::path cloud = root / "iCloud Drive";
     fs::create_directories(cloud, ignored);
     std::optional<fs::path> backup;
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now = wallSeconds();
     const CancelFlag never;
     timingLine("back up to a stand-in cloud folder", timed([&] {
                    try {

@@ -17,6 +17,7 @@
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/groups/WriteLineGroup.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 
 #include <algorithm>

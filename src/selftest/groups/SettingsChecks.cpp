@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,7 @@ void settings() {
     const fs::path folder = Places::temporary() / ("roza-selftest-settings-" + uuidString());
     std::error_code ignored;
     fs::create_directories(folder, ignored);
+    const std::optional<std::string> callers = Environment::value("ROZA_SECRETS_FILE");
     Environment::set("ROZA_SECRETS_FILE", (folder / "secrets.json").string());
     newModelChecks(folder);
     sideEffectChecks(folder);
@@ -288,7 +290,9 @@ void settings() {
     textChecks(folder);
     tabChecks();
     removeFolder(folder);
-    Environment::unset("ROZA_SECRETS_FILE");
+    // A file the caller named is put back. Without one the variable stays on the group's file, gone
+    // now, so that no group after this one in the same run reaches the desktop's key store.
+    if (callers) Environment::set("ROZA_SECRETS_FILE", *callers);
 }
 
 } // namespace roza::SelfTest

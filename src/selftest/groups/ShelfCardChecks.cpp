@@ -14,7 +14,6 @@
 #include "UI/Shelf/Shelf.h"
 #include "UI/Shelf/ShelfPanel.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,17 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Phase = ShelfModel::Phase;
-
-// Waits on the main thread, the event loop running, until `done` holds; at most 3 s, after which
-// `done` is asked once more.
-bool waitFor(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < until) {
-        if (done()) return true;
-        sleepFor(20);
-    }
-    return done();
-}
 
 ShelfDrop fileDrop(const std::vector<fs::path>& files) {
     ShelfDrop drop;
@@ -147,7 +135,7 @@ void stagingChecks(Staging& s) {
               pill.enabled && s.holdingLog == std::vector<bool>{true} && m.headline() == "2 images" &&
               ShelfModel::countText(3, false) == "3 items");
     check("shelf: the drop answers before any picture is drawn", m.firstThumb() == nullptr);
-    const bool drawn = waitFor([&] {
+    const bool drawn = waitRunningEvents([&] {
         for (const ShelfItem& item : m.staged())
             if (!item.thumb) return false;
         return true;
@@ -188,7 +176,7 @@ void stagingChecks(Staging& s) {
     s.close();
     sleepFor(300);
     m.takeDrop(fileDrop({s.a}));
-    const bool thumb = waitFor([&] { return m.firstThumb() != nullptr; });
+    const bool thumb = waitRunningEvents([&] { return m.firstThumb() != nullptr; });
     check("shelf: a picture still drawing when the shelf closes is let go",
           thumb && m.staged().size() == 1 && m.staged()[0].key == keyA);
     s.close();
@@ -209,13 +197,13 @@ void sendingChecks(Staging& s) {
     m.send(std::nullopt);
     check("shelf: Send says Sending, the ring at nought",
           m.phase() == Phase::importing && m.sendPill().title == "Sending" && m.progress() == 0);
-    const bool sent = waitFor([&] { return m.phase() == Phase::done; });
+    const bool sent = waitRunningEvents([&] { return m.phase() == Phase::done; });
     std::vector<std::string> ab;
     for (const std::string& title : titles(s.library))
         if (title == "a" || title == "b") ab.push_back(title);
     check("shelf: then Sent once the ring is full, with both saved, in drop order",
           sent && m.sendPill().title == "Sent" && m.progress() == 1 && ab == std::vector<std::string>{"a", "b"});
-    waitFor([&] { return m.phase() != Phase::done; });
+    waitRunningEvents([&] { return m.phase() != Phase::done; });
 
     const std::vector<std::string> boards = LibraryReading(s.library).manifest().folders;
     if (boards.empty()) {
@@ -226,7 +214,7 @@ void sendingChecks(Staging& s) {
         m.reset();
         m.takeDrop(fileDrop({c}));
         m.send(boards.front());
-        const bool done = waitFor([&] { return m.phase() == Phase::done; });
+        const bool done = waitRunningEvents([&] { return m.phase() == Phase::done; });
         bool onBoard = false;
         for (const LibraryItem& item : libraryItems(s.library))
             if (item.title == "c") {
@@ -234,7 +222,7 @@ void sendingChecks(Staging& s) {
                 break;
             }
         check("shelf: sent to a board, it lands in that board", done && onBoard);
-        waitFor([&] { return m.phase() != Phase::done; });
+        waitRunningEvents([&] { return m.phase() != Phase::done; });
     }
 
     std::vector<bool> carries;
@@ -249,7 +237,7 @@ void sendingChecks(Staging& s) {
     m.reset();
     m.takeDrop(fileDrop({s.a}));
     m.send(std::nullopt);
-    const bool back = waitFor([&] { return m.phase() == Phase::staged; });
+    const bool back = waitRunningEvents([&] { return m.phase() == Phase::staged; });
     std::error_code error;
     const bool pendingEmpty = !fs::exists(s.library / "pending", error) || fs::is_empty(s.library / "pending", error);
     check("shelf: sending a repeat says Already in Roza, keeps it staged and lets the held copy go",
@@ -260,7 +248,7 @@ void sendingChecks(Staging& s) {
     figma.types = {"com.figma.shape"};
     m.takeDrop(figma);
     m.send(std::nullopt);
-    const bool failed = waitFor([&] { return m.phase() == Phase::failed; });
+    const bool failed = waitRunningEvents([&] { return m.phase() == Phase::failed; });
     check("shelf: a drop with nothing to save says why", failed && m.headline() == "Nothing to save in that drag");
 }
 

@@ -87,12 +87,6 @@ std::string fireText(const std::optional<double>& ms) {
     return ms ? std::to_string(static_cast<long long>(std::trunc(*ms))) : "never";
 }
 
-std::string listLiteral(const std::vector<std::string>& texts) {
-    std::string list = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) list += (i ? ", \"" : "\"") + texts[i] + "\"";
-    return list + "]";
-}
-
 using Action = DragShake::Action;
 
 // A whole drag through the watch's decision: pressed steps for every sample, then the release.
@@ -141,8 +135,8 @@ void shakeChecks() {
         highTexts.push_back(fireText(highMs));
         normal = normal && lowMs && *lowMs <= 850 && highMs && *highMs < *lowMs;
     }
-    printLine("[shake] 3, 3.5, 4 a second open on Low after " + listLiteral(lowTexts) + " ms, on High after " +
-              listLiteral(highTexts) + " ms");
+    printLine("[shake] 3, 3.5, 4 a second open on Low after " + quotedList(lowTexts) + " ms, on High after " +
+              quotedList(highTexts) + " ms");
     check("shake: a normal shake, 3 to 4 a second, opens on Low within 0.85 s and sooner on High", normal);
     check("shake: a slow wiggle, 2.5 a second or 2, never opens it on Low",
           fires(sineDrag(2.5, 80, 60, 3, 200), low) == 0 && fires(sineDrag(2, 140, 60, 3, 200), low) == 0);

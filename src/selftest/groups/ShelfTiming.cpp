@@ -149,6 +149,7 @@ void shelfTiming() {
     std::optional<std::string> link = Environment::value("ROZA_SHELF_LINK");
     if (link && link->empty()) link.reset();
     const fs::path scratch = fs::temp_directory_path() / ("roza-shelf-timing-" + uuidString());
+    // "release build" in every build a person is given; a developer's debug build says so (buildKind).
     line(std::string(SelfTest::buildKind()) + " build");
 
     const fs::path pieces = copyFolder(scratch, "pieces", *library);

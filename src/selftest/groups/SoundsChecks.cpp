@@ -4,12 +4,10 @@
 #include "kit/Sounds.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
+#include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/FullView/plain/ViewerRules.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <cmath>
 #include <cstdint>
@@ -117,13 +115,6 @@ bool soundFileFaulty(Sounds::Sound sound, const JSONValue& files) {
     if (!facts || !frames) return true;
     if (facts->rate != 48000 || facts->channels != 1) return true;
     return std::abs(double(facts->frames) / facts->rate - *frames / 48000) > 0.001;
-}
-
-// Runs the main thread's events for a while, as the group's sleeps.
-void sleepFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 struct Played {

@@ -496,10 +496,6 @@ void folderBench(const fs::path& root, std::int64_t runs) {
             if (mac->engine->replica.seen.size() != all.size()) ++leftUnread;
         for (const auto& mac : macs) notesRemoved += std::int64_t(mac->engine->notesRemoved);
         if (away >= 0) ++awayRuns;
-        // Every machine has read everything now: after one more post each, no note may be left that
-        // the files in the mailbox say nobody needs.
-        for (const auto& mac : macs) posts(*mac);
-        for (const auto& mac : macs) notesLeft += std::int64_t(notesNobodyNeeds(mailbox, *mac->engine));
 
         const bool snapshotRun = generator.next() % 2 == 0;
         if (snapshotRun) snapshots(*macs[generator.next() % 3]);
@@ -510,6 +506,11 @@ void folderBench(const fs::path& root, std::int64_t runs) {
             ++snapshotRuns;
             if (d.engine->notesOpened == 0) ++openedNone;
         }
+        // Every machine has read everything now: after one more post each, no note may be left that
+        // the files in the mailbox say nobody needs. Only once the fourth has joined: the clean-up
+        // these posts make would take away the notes a joiner must find covered by a snapshot.
+        for (const auto& mac : macs) posts(*mac);
+        for (const auto& mac : macs) notesLeft += std::int64_t(notesNobodyNeeds(mailbox, *mac->engine));
         macs.clear();
         removeQuietly(runFolder);
     }

@@ -59,7 +59,7 @@ private:
 
 void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
     std::error_code missing;
-    if (!fs::exists(engine->mailbox.root, missing)) dropFailure([&] { engine->setUp(); });
+    if (!fs::exists(engine->mailbox.root, missing)) quietly([&] { engine->setUp(); });
     const auto made = static_cast<long long>(count("q-"));
     if (made > 0)
         log(liveFormat("started again with %lld questions already made, %zu waiting", made, engine->outbox.size()));
@@ -73,12 +73,12 @@ void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
             log("killing this process half way through writing question " + number);
             stopHalfway = true;
         }
-        dropFailure([&] { engine->postChanges(); });
+        quietly([&] { engine->postChanges(); });
         const std::string reply = "r-" + number;
         while (!syncLiveIDs("r-", *engine).contains(reply) && beforeDeadline()) {
             pause();
-            dropFailure([&] { engine->readOthers(); });
-            dropFailure([&] { engine->postChanges(); });
+            quietly([&] { engine->readOthers(); });
+            quietly([&] { engine->postChanges(); });
         }
         if (syncLiveIDs("r-", *engine).contains(reply)) trips.push_back(monotonicSeconds() - started);
         if (question % 10 == 9)
@@ -86,8 +86,8 @@ void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
     }
     while (!engine->outbox.empty() && beforeDeadline()) {
         pause();
-        dropFailure([&] { engine->readOthers(); });
-        dropFailure([&] { engine->postChanges(); });
+        quietly([&] { engine->readOthers(); });
+        quietly([&] { engine->postChanges(); });
     }
     const RoundTrips summary = roundTrips(trips);
     log(liveFormat("ROUND TRIPS %zu of %lld: median %.1f s, slowest %.1f s, under 60 s: %zu", summary.count,
@@ -106,7 +106,7 @@ void SyncLive::ask(long long n, long long pad, std::optional<long long> dieAt) {
 void SyncLive::answer(long long n) {
     auto answered = static_cast<long long>(count("r-"));
     while (beforeDeadline()) {
-        dropFailure([&] { engine->readOthers(); });
+        quietly([&] { engine->readOthers(); });
         const std::set<std::string> replies = syncLiveIDs("r-", *engine);
         for (const std::string& question : syncLiveIDs("q-", *engine)) {
             const std::string number = question.substr(2);
@@ -114,7 +114,7 @@ void SyncLive::answer(long long n) {
             make("r-" + number, {{"title", SyncValue::text("Reply " + number)}});
             ++answered;
         }
-        dropFailure([&] { engine->postChanges(); });
+        quietly([&] { engine->postChanges(); });
         if (answered >= n && engine->outbox.empty()) break;
         pause();
     }

@@ -3,6 +3,7 @@
 // and filter shows, a reused search index, lowercasing, and how a typed search ranks. No window: it
 // drives window models over preference files of its own and search indexes over fixture libraries.
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Meanings.h"
@@ -33,10 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using Case = Route::Case;
 
-double nowSeconds() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 ItemIdSet starredIds(const std::vector<LibraryItem>& items) {
     ItemIdSet ids;
     for (const auto& item : items)
@@ -53,7 +50,7 @@ std::vector<std::string> idsOf(const std::vector<LibraryItem>& items) {
 std::vector<std::string> idsForRoute(const Route& route, const std::string& text, const LibraryViewState& view,
                                      const LibraryQuery& query, const std::vector<LibraryItem>& items) {
     return idsOf(query.run(scopeFor(route), filterFor(route, text, view), view.sort, starredIds(items), {},
-                           nowSeconds(), Calendar::current()));
+                           wallSeconds(), Calendar::current()));
 }
 
 LibraryFilter plainFilter(const std::string& text) {
@@ -65,12 +62,12 @@ LibraryFilter plainFilter(const std::string& text) {
 std::vector<std::string> idsForText(const LibraryQuery& query, const std::vector<LibraryItem>& items,
                                     const std::string& text) {
     return idsOf(query.run(LibraryScope::all, plainFilter(text), LibrarySort::newest, starredIds(items), {},
-                           nowSeconds(), Calendar::current()));
+                           wallSeconds(), Calendar::current()));
 }
 
 std::vector<std::string> rankedIds(const std::string& text, LibrarySort sort, LibraryScope scope,
                                    const std::vector<std::string>& recent, const LibraryQuery& query) {
-    return idsOf(query.run(scope, plainFilter(text), sort, {}, recent, nowSeconds(), Calendar::current()));
+    return idsOf(query.run(scope, plainFilter(text), sort, {}, recent, wallSeconds(), Calendar::current()));
 }
 
 std::vector<std::string> plainIds(const std::string& text, const LibraryQuery& query) {

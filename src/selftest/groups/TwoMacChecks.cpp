@@ -45,7 +45,9 @@ void twoMac() {
     // Any number, a negative one waiting not at all; held under 100,000 hours, which the clock's
     // seconds still count exactly.
     const double hours = std::min(numberIn(Environment::value("ROZA_TWOMAC_OFFLINE_HOURS")).value_or(48), 1e5);
-    TwoMacAsker(*cloud, *state, name, liveCount("ROZA_TWOMAC_N", 100), hours).run(scenarios);
+    // A negative count of round trips makes none, as 0 does; one that does not read, the 100.
+    const long long trips = std::max(0LL, integerIn(Environment::value("ROZA_TWOMAC_N")).value_or(100));
+    TwoMacAsker(*cloud, *state, name, trips, hours).run(scenarios);
 }
 
 } // namespace roza::SelfTest

@@ -182,10 +182,6 @@ void videoLine(std::string_view label, double milliseconds, std::string_view wor
     printLine(videoLineText(label, milliseconds, words));
 }
 
-double millisecondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
-
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // --- the save actions, each through the product's own entry point -----------------------------------
@@ -228,7 +224,7 @@ std::optional<LibraryItem> findItem(const fs::path& library, const std::string& 
 // Polls the item until it no longer waits for conversion, it is gone or the time is up.
 std::optional<LibraryItem> watchUntilConverted(const fs::path& library, const std::string& id, double seconds) {
     const auto start = SteadyClock::now();
-    while (millisecondsSince(start) < seconds * 1000) {
+    while (elapsedMilliseconds(start) < seconds * 1000) {
         const auto found = findItem(library, id);
         if (!found || !found->converting) break;
         pause(0.2);
@@ -241,7 +237,7 @@ void watchConversion(const LibraryItem& saved, const fs::path& library) {
     const auto firstStart = SteadyClock::now();
     const auto first = watchUntilConverted(library, saved.id, 15);
     const bool byItself = first && !first->converting;
-    videoLine("converter by itself", millisecondsSince(firstStart),
+    videoLine("converter by itself", elapsedMilliseconds(firstStart),
               byItself ? "started and finished" : "not started within 15 s");
     const auto secondStart = SteadyClock::now();
     if (!byItself) Importer::convertVideoInBackground(library, [](const std::string&) {});
@@ -253,7 +249,7 @@ void watchConversion(const LibraryItem& saved, const fs::path& library) {
     const std::string words =
         outcomeWords(DropOutcome::saved({*item}), library) +
         (originalKept ? std::string(kMiddleDot) + "original kept" : std::string(kMiddleDot) + "no original");
-    videoLine(byItself ? "after converting" : "converted at next launch", millisecondsSince(secondStart), words);
+    videoLine(byItself ? "after converting" : "converted at next launch", elapsedMilliseconds(secondStart), words);
 }
 
 // --- the runs of one file -------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/HttpClient.h"
 #include "platform/NetGuard.h"
 #include "selftest/ChatStandIn.h"
+#include "selftest/FakeChatTransport.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
@@ -23,7 +24,6 @@
 #include "UI/WebPage/plain/WebAddressRules.h"
 #include "UI/WebPage/WebPage.h"
 
-#include <QElapsedTimer>
 #include <QVariant>
 
 #include <chrono>
@@ -66,23 +66,12 @@ bool pageRefuses(const NetGuard& net, bool allowance, const std::string& text) {
     return WebPageGuard{net, allowance}.blocksNavigation(text);
 }
 
-// Reads `condition` every 50 ms until it holds or `seconds` pass, the main loop running meanwhile.
-bool waitUntil(const std::function<bool()>& condition, double seconds = kPatience) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > seconds * 1000) return condition();
-        sleepFor(50);
-    }
-    return true;
-}
-
 // A script's value in the page's view; nothing when there is no view or no answer came.
 std::optional<QVariant> scriptResult(WebPage& page, const std::string& script) {
     if (!page.view()) return std::nullopt;
     auto result = std::make_shared<std::optional<QVariant>>();
     page.runScript(script, [result](const QVariant& value) { *result = value; });
-    waitUntil([&] { return result->has_value(); });
+    waitRunningEvents([&] { return result->has_value(); });
     return *result;
 }
 
@@ -104,7 +93,7 @@ CaptionAnswer readStandIn(const std::string& page, bool& idleAtFirst) {
     idleAtFirst = !reader.web() && !reader.waiting() && !reader.patient() && !reader.asked();
     auto answer = std::make_shared<std::optional<CaptionAnswer>>();
     reader.read("x", [answer](CaptionAnswer given) { *answer = std::move(given); });
-    waitUntil([&] { return answer->has_value(); }, 2 * kPatience);
+    waitRunningEvents([&] { return answer->has_value(); }, 2 * kPatience);
     return answer->value_or(CaptionAnswer::failed());
 }
 
@@ -162,7 +151,7 @@ void webPageAddresses() {
 }
 
 void webPageGuards() {
-    const NetGuard test{fakeResolve};
+    const NetGuard test{resolveChatHosts};
     const std::vector<Expected> expected = expectedGuardAnswers();
     check("the expected guard list is there (" + std::to_string(expected.size()) + " addresses)",
           expected.size() >= 15);
@@ -259,7 +248,7 @@ void webPageLive() {
     first->load(base + "/a");
     check("no web view before a page is opened, one while it is", WebPage::liveViews() == 1);
 
-    waitUntil([&] { return first->phase() == Phase::ready; });
+    waitRunningEvents([&] { return first->phase() == Phase::ready; });
     check("the page opens and says so", first->phase() == Phase::ready);
     check("the address is the page's", first->address() == base + "/a");
     {
@@ -268,60 +257,60 @@ void webPageLive() {
     }
 
     first->load(base + "/b");
-    check("going on: the next page, and Back is on", waitUntil([&] {
+    check("going on: the next page, and Back is on", waitRunningEvents([&] {
               return first->phase() == Phase::ready && first->address() == base + "/b" && first->canBack();
           }));
 
     first->back();
-    check("back a page", waitUntil([&] {
+    check("back a page", waitRunningEvents([&] {
               return first->phase() == Phase::ready && first->address() == base + "/a" && first->canForward();
           }));
 
     first->forward();
     check("forward again",
-          waitUntil([&] { return first->phase() == Phase::ready && first->address() == base + "/b"; }));
+          waitRunningEvents([&] { return first->phase() == Phase::ready && first->address() == base + "/b"; }));
 
     first->reload();
     const Phase atOnce = first->phase();
-    const bool readyAgain = waitUntil([&] { return first->phase() == Phase::ready; });
+    const bool readyAgain = waitRunningEvents([&] { return first->phase() == Phase::ready; });
     check("reload: loading, then ready", atOnce == Phase::loading && readyAgain);
 
     first->runScript("document.querySelector('a#home').click()");
     check("a link clicked inside the page moves the address",
-          waitUntil([&] { return first->address() == base + "/a"; }));
+          waitRunningEvents([&] { return first->address() == base + "/a"; }));
 
     {
         // Were the guard to fail, these connections still reach nothing but 127.0.0.1.
         Http::LoopbackOverride onlyLoopback("webpage-check.invalid", 9);
         first->load("http://10.0.0.1/");
         check("a private address is refused, never opened",
-              waitUntil([&] { return first->phase() == Phase::refused; }));
+              waitRunningEvents([&] { return first->phase() == Phase::refused; }));
         first->load(base + "/to-private");
         check("a redirect to a private address is refused",
-              waitUntil([&] { return first->phase() == Phase::refused; }));
+              waitRunningEvents([&] { return first->phase() == Phase::refused; }));
     }
 
     first->load(base + "/nothing-here-" + uuidString());
     check("a page that answers 404 still arrives (it is the site's own page)",
-          waitUntil([&] { return first->phase() == Phase::ready; }));
+          waitRunningEvents([&] { return first->phase() == Phase::ready; }));
 
     // The refused connection makes the page stuck at once: stuck only once its own patience ran out
     // would be the fault this step is here to find, however long a loaded machine is given.
     const auto asked = std::chrono::steady_clock::now();
     first->load("http://127.0.0.1:1/");
-    const bool stuck = waitUntil([&] { return first->phase() == Phase::stuck; });
+    const bool stuck = waitRunningEvents([&] { return first->phase() == Phase::stuck; });
     check("a page that never comes is stuck, not waiting forever",
           stuck && std::chrono::steady_clock::now() - asked < WebPage::Timings{}.patience);
 
     auto strict = std::make_unique<WebPage>(WebPageGuard{NetGuard::system(), false});
     strict->load(base + "/a");
     check("without the test allowance this Mac's own address is refused",
-          waitUntil([&] { return strict->phase() == Phase::refused; }));
+          waitRunningEvents([&] { return strict->phase() == Phase::refused; }));
 
     strict->close();
     first->close();
     check("closed: no page, no address arrows", !first->view() && first->phase() == Phase::idle && !first->canBack());
-    check("the web view is released after closing", waitUntil([] { return WebPage::liveViews() == 0; }));
+    check("the web view is released after closing", waitRunningEvents([] { return WebPage::liveViews() == 0; }));
     server->stop();
 }
 
@@ -371,14 +360,15 @@ void webPageCaptions() {
         talk.show(captions, TalkSummary::idle(), std::nullopt);
         talk.summarise();
         check("Summarise sends the captions and shows the AI's answer",
-              waitUntil([&] { return talk.summary() == TalkSummary::done("It says one thing."); }));
+              waitRunningEvents([&] { return talk.summary() == TalkSummary::done("It says one thing."); }));
     }
     {
         VideoTalk talk("selfcheck-2", "A video", std::shared_ptr<Chat>(unset.model, &unset.model->chat()));
         talk.show(captions, TalkSummary::idle(), std::nullopt);
         talk.summarise();
-        check("Summarise with no AI set up says what to do",
-              waitUntil([&] { return talk.summary() == TalkSummary::failed(std::string(VideoSummary::kNeedsAI)); }));
+        check("Summarise with no AI set up says what to do", waitRunningEvents([&] {
+                  return talk.summary() == TalkSummary::failed(std::string(VideoSummary::kNeedsAI));
+              }));
     }
     ChatStandIn::removeKit(connected);
     ChatStandIn::removeKit(unset);

@@ -5,11 +5,7 @@
 // the same moment, and the tallies say what went missing, what was saved out of turn and whether the
 // journal replays into the library as it ended.
 
-#include "library/LibraryLine.h"
-#include "library/LibraryStore.h"
-
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,17 +42,6 @@ struct SameMoment {
 SameMoment sameMoment(std::int64_t rounds, const std::optional<std::filesystem::path>& folder = std::nullopt);
 // One batch of at most 50 rounds on a library of its own, removed at its end.
 SameMoment sameMomentBatch(int rounds, const std::optional<std::filesystem::path>& folder);
-
-// Runs a change on the folder's store under its line, as every writer of the group does. A change that
-// throws did not happen, and shows up in whatever check looks for it.
-template <class Change> void underLine(const std::filesystem::path& library, Change&& change) {
-    try {
-        LibraryLine::Guard line(library);
-        change(LibraryStore(library));
-    } catch (...) {
-        // As said above: a change that throws did not happen.
-    }
-}
 
 // ROZA_WRITELINE_ROUNDS as a whole decimal number; 1000 when it is missing or does not read.
 std::int64_t writeLineRounds();

@@ -20,6 +20,7 @@
 #include "library/TagWriter.h"
 #include "selftest/Fixtures.h"
 #include "selftest/groups/WriteLineGroup.h"
+#include "selftest/LiveLibrary.h"
 #include "selftest/SelfTest.h"
 #include "sync/JournalReplay.h"
 #include "sync/SyncOrder.h"

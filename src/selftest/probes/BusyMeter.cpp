@@ -202,7 +202,9 @@ BusyMeter::Still BusyMeter::stillFrames(double from, double to) const {
     return stillFrames(positionSteps(positionsBetween(from, to)));
 }
 
-double memoryFootprintMB() {
+double memoryFootprintMB() { return std::round(memoryFootprintBytes() / 1048576); }
+
+double memoryFootprintBytes() {
     std::ifstream status("/proc/self/status");
     if (!status) return 0;
     std::string line;
@@ -217,7 +219,7 @@ double memoryFootprintMB() {
             any = true;
         }
     }
-    return any ? std::round(kib / 1024) : 0;
+    return any ? kib * 1024 : 0;
 }
 
 std::optional<double> gpuUtilisation() {

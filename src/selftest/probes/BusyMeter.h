@@ -115,6 +115,8 @@ private:
 // The process's own memory in MiB: anonymous resident memory and swap (RssAnon + VmSwap of
 // /proc/self/status), rounded; 0 when unreadable. Not comparable with the Mac's footprint figure.
 double memoryFootprintMB();
+// The same in bytes, unrounded; 0 where the system gives none.
+double memoryFootprintBytes();
 // The GPU's use in per cent from the first DRM card that reports it, else none.
 std::optional<double> gpuUtilisation();
 

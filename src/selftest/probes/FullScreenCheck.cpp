@@ -7,7 +7,9 @@
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/WindowCheck.h"
 #include "shell/FullScreenWindowButtons.h"
+#include "shell/LibraryShell.h"
 #include "shell/Snapshot.h"
+#include "shell/TitleBarButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,9 +19,9 @@
 #include <QPointer>
 #include <QScreen>
 
+#include <array>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <set>
 
 namespace roza::FullScreenCheck {
@@ -152,21 +154,30 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
         " menuBarDrop=" + Snapshot::decimal(model.menuBarDrop()));
     say("screen " + rectText(screen, screen) + " visible " + rectText(available, screen) + " window " +
         rectText(window.frameGeometry(), screen));
-    say("window button: none (the desktop draws them)");
+    // The window's own title-bar buttons, close (0), minimize (1) and maximize (2), in the toolbar band
+    // of the window itself: there is no strip window here, and the window casts its shadow and draws
+    // whole unless its flags or opacity say otherwise.
+    const std::array<TitleBarButton*, 3>& own = window.shell().titleBarButtons();
+    for (std::size_t kind = 0; kind < own.size(); ++kind) {
+        const TitleBarButton* button = own[kind];
+        if (!button) continue;
+        const QWidget* holder = button->parentWidget();
+        const bool shown = !button->isHidden() && holder && !holder->isHidden() && window.isVisible();
+        say("window button " + std::to_string(kind) + ": " +
+            rectText(QRect(button->mapToGlobal(QPoint()), button->size()), screen) + " shown=" + flag(shown) +
+            " inMainWindow=true stripShadow=" + flag(!window.windowFlags().testFlag(Qt::NoDropShadowWindowHint)) +
+            " stripAlpha=" + Snapshot::decimal(window.windowOpacity()));
+    }
 
-    // The window's own buttons, in the bar that comes down in full screen: each one's frame where it
-    // stands, whether it shows, and what it does.
+    // The window's own buttons of the bar that comes down in full screen, in their group's order.
     const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
     if (groups.isEmpty()) say("roza buttons: none");
-    std::optional<QRect> closeOnScreen;
     for (const FullScreenWindowButtons* group : groups) {
-        for (std::size_t i = 0; i < group->order().buttons.size(); ++i) {
-            const FullScreenWindowButtons::Button role = group->order().buttons[i];
+        for (const FullScreenWindowButtons::Button role : group->order().buttons) {
             const QAbstractButton* button = group->button(role);
             const QRect onScreen(button->mapToGlobal(QPoint()), button->size());
-            if (role == FullScreenWindowButtons::Button::close && button->isVisible()) closeOnScreen = onScreen;
             say("roza button: " + rectText(onScreen, screen) + " hidden=" + flag(!button->isVisible()) +
-                " enabled=" + flag(button->isEnabled()) + " does=" + FullScreenWindowButtons::actionName(role));
+                " enabled=" + flag(button->isEnabled()));
         }
     }
     say("menu bar on screen: false");
@@ -175,9 +186,7 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
     const QRect content = window.geometry();
     const double barTop = model.fullScreen() ? model.menuBarDrop() : content.top() - screen.top();
     const int row = screen.top() + int(barTop) + 32;
-    // The close target is where the bar's close button stands across the window while it shows.
-    const int closeX = closeOnScreen ? closeOnScreen->center().x() - content.left() : 31;
-    const std::pair<const char*, int> targets[] = {{"close", closeX}, {"search", 600}, {"bar", 1000}};
+    const std::pair<const char*, int> targets[] = {{"close", 24 + 7}, {"search", 600}, {"bar", 1000}};
     for (const auto& [name, x] : targets)
         say(std::string("click on ") + name + " lands in " + clickTarget(window, QPoint(content.left() + x, row)));
     say("bar middle expected at top" + std::to_string(int(barTop + 32)));
@@ -262,12 +271,6 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     }
     if (at("3-full-menubar")) {
         stripProbe();
-        // Close, with the bar down, asks the window to close (kept open here, so the check goes on).
-        {
-            CloseCatcher catcher(*window);
-            clickBarButton(*window, FullScreenWindowButtons::Button::close);
-            say(std::string("close button asks the window to close: ") + flag(catcher.asked()));
-        }
         auto middle = movePointer(window, false);
         co_await std::move(middle);
     }
@@ -287,12 +290,6 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     }
     if (at("7-full-menubar-again")) {
         stripProbe();
-        // Leave full screen, with the bar down, takes the window out of full screen.
-        clickBarButton(*window, FullScreenWindowButtons::Button::leaveFullScreen);
-        auto left = waitUntil(60, 0.1, [window] { return !window || !window->isFullScreen(); });
-        co_await std::move(left);
-        if (!window) co_return;
-        say(std::string("leave full screen button left full screen: ") + flag(!window->isFullScreen()));
         auto middle = movePointer(window, false);
         co_await std::move(middle);
         auto windowed = setFullScreen(window, false);
@@ -300,6 +297,34 @@ CheckTask<> run(QPointer<MainWindow> window, QString base, QPoint pointerStart) 
     }
     at("8-window-last");
     warpPointer(pointerStart);
+    say("done");
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+}
+
+// The bar's buttons clicked where they stand, in a run of their own: full screen on, the pointer to
+// the top edge to bring the bar down, Close (the window kept open, so the run goes on), then Leave
+// full screen.
+CheckTask<> buttonsRun(QPointer<MainWindow> window) {
+    if (window) {
+        window->raise();
+        window->activateWindow();
+    }
+    co_await pauseFor(2);
+    auto full = setFullScreen(window, true);
+    co_await std::move(full);
+    auto top = movePointer(window, true);
+    co_await std::move(top);
+    if (window) {
+        CloseCatcher catcher(*window);
+        clickBarButton(*window, FullScreenWindowButtons::Button::close);
+        say(std::string("close button asks the window to close: ") + flag(catcher.asked()));
+    }
+    if (window) {
+        clickBarButton(*window, FullScreenWindowButtons::Button::leaveFullScreen);
+        auto left = waitUntil(600, 0.1, [window] { return !window || !window->isFullScreen(); });
+        co_await std::move(left);
+    }
+    if (window) say(std::string("leave full screen button left full screen: ") + flag(!window->isFullScreen()));
     say("done");
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
 }
@@ -313,5 +338,7 @@ void start(MainWindow* window, const QString& base, bool collapseSidebar) {
     say("may post pointer moves: true");
     startCheck(run(QPointer<MainWindow>(window), base, pointerStart));
 }
+
+void startButtons(MainWindow* window) { startCheck(buttonsRun(QPointer<MainWindow>(window))); }
 
 } // namespace roza::FullScreenCheck

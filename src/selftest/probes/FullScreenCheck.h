@@ -3,17 +3,21 @@
 // The full-screen check ("fullscreen-check" snapshot window): it takes the main window into full
 // screen and out again twice, brings the pointer to the screen's top edge and back, and at eight
 // named steps prints what it reads back under "[fs-check]": the window's and the model's full-screen
-// state, the screen, the window's own full-screen buttons, whether a menu bar is on screen and where
-// clicks in the window's bar land, with three pictures per step ("<base>-<step>-screen.png", for the
-// first two steps "<base>-<step>-whole.png", and "<base>-<step>.png", the window's own drawing).
-// With the bar down it clicks the bar's close button (step 3, the window kept open) and its leave
-// full screen button (step 7) and says what each click reached and did. It judges nothing itself
-// and ends the application after "[fs-check] done".
+// state, the screen, the window's own title-bar buttons (close, minimize, maximize) and its own
+// full-screen buttons, whether a menu bar is on screen and where clicks in the window's bar land,
+// with three pictures per step ("<base>-<step>-screen.png", for the first two steps
+// "<base>-<step>-whole.png", and "<base>-<step>.png", the window's own drawing). It judges nothing
+// itself and ends the application after "[fs-check] done".
+//
+// The bar's buttons are clicked where they stand in a run of their own ("fullscreen-buttons"): full
+// screen on, the bar down, Close (the window kept open) and Leave full screen, each said with what
+// it reached and did, then "[fs-check] done".
 //
 // Full screen is the window manager's (Qt::WindowFullScreen), so the run needs one that speaks EWMH.
-// The desktop draws the title bar and its buttons and keeps no separate strip window over a
-// full-screen window, nor a menu bar: the report says so in one line each. Rectangles are in the
-// desktop's coordinates (origin at the top left of the first screen, y down). Main thread only.
+// The window's title-bar buttons stand in its own toolbar band, and the desktop keeps no separate
+// strip window over a full-screen window, nor a menu bar: the report says so in one line each.
+// Rectangles are in the desktop's coordinates (origin at the top left of the first screen, y down).
+// Main thread only.
 
 #include <QRect>
 #include <QString>
@@ -40,6 +44,8 @@ bool picturesWholeWindow(const std::string& step);
 // With `collapseSidebar` (ROZA_CHECK_SIDEBAR is "collapsed") the sidebar folds first, and stays
 // folded in the preferences.
 void start(MainWindow* window, const QString& base, bool collapseSidebar);
+// Starts the run of the bar's buttons on the shown main window.
+void startButtons(MainWindow* window);
 
 } // namespace FullScreenCheck
 

@@ -326,6 +326,8 @@ CheckTask<void> check(WindowPointer run, QString out) {
         run->log.finish();
         co_return;
     }
+    // Too few boards ends the check with a failed step, not with "0 of 0 steps work": a run that could
+    // check nothing must not read as one in which every step worked.
     const std::vector<std::string> boards = run->model->folders();
     if (boards.size() < 4) {
         run->log.note("needs four boards (the library has " + std::to_string(boards.size()) + ")", false);

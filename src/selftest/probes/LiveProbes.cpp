@@ -62,6 +62,9 @@ void installFromEnvironment() {
         const bool collapse = processEnvironmentValue("ROZA_CHECK_SIDEBAR", environment) == "collapsed";
         FullScreenCheck::start(qobject_cast<MainWindow*>(window), path, collapse);
     };
+    SnapshotWindows::fullScreenButtonsRun = [](QWidget* window, AppModel&, const QString&, const EnvironmentTable&) {
+        FullScreenCheck::startButtons(qobject_cast<MainWindow*>(window));
+    };
     SnapshotWindows::motionCheckRun = [](QWidget* window, AppModel&, const QString& path,
                                          const EnvironmentTable& environment) {
         MotionCheck::start(qobject_cast<MainWindow*>(window), path,

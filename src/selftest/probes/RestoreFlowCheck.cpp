@@ -7,7 +7,6 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/ScreenSheet.h"
-#include "kit/SnapshotShows.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
@@ -131,26 +130,22 @@ void step(Run& run, const std::string& label, bool passed) {
 }
 
 // "<prefix>-<name>.png" of the settings window; a picture that can't be made or written is skipped.
+// The check's pictures are the window as it draws itself, at its own scale: no snapshot setting of
+// another run (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes them.
 void picture(const Run& run, const char* name) {
-    if (run.settings) Snapshot::writeWindowPictureNamed(*run.settings, run.prefix, QString::fromUtf8(name));
+    if (run.settings)
+        Snapshot::writeWindowPictureNamed(*run.settings, run.prefix, QString::fromUtf8(name), Snapshot::Scale::own);
 }
 
-// "<prefix>-<name>.png" of the open menu's card at `depth` (0: the root card).
+// "<prefix>-<name>.png" of the open menu's card at `depth` (0: the root card), at its own scale too.
 void menuPicture(const Run& run, const std::string& name, std::size_t depth) {
     const auto& levels = MenuController::shared().levels();
     MenuPanel* panel = depth < levels.size() ? levels[depth]->panel.data() : nullptr;
-    if (!panel) {
-        say("[restore-flow] no menu to draw");
-        return;
-    }
-    const QRect bounds(QPoint(), panel->size());
-    QImage shot = Snapshot::makeSnapshotBitmap(*panel, bounds);
+    const QImage shot = panel ? Snapshot::viewPicture(*panel, Snapshot::Scale::own) : QImage();
     if (shot.isNull()) {
         say("[restore-flow] no menu to draw");
         return;
     }
-    panel->render(&shot, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    SnapshotShows::look(panel);
     QFile file(run.prefix + "-" + QString::fromStdString(name) + ".png");
     if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");
 }

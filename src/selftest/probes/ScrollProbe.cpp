@@ -12,6 +12,7 @@
 #include "model/AppModel.h"
 #include "prefs/LaunchClock.h"
 #include "selftest/probes/MotionCheck.h"
+#include "selftest/probes/MotionMeasure.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
 #include "UI/Grid/GridController.h"
@@ -87,8 +88,8 @@ CheckTask<void> run(QPointer<MainWindow> window, std::string path, std::shared_p
     const double deadline = monotonicSeconds() + 30;
     while (!state->firstMoveMs && state->tries <= 1000 && monotonicSeconds() < deadline) co_await pauseFor(0.01);
     timer->stop();
-    say("window shown at " + msText(state->shownMs) + " ms, the grid first moved at " + msText(state->firstMoveMs) +
-        " ms after " + std::to_string(state->tries) + " tries");
+    say("window shown at " + MotionCheck::msText(state->shownMs) + " ms, the grid first moved at " +
+        MotionCheck::msText(state->firstMoveMs) + " ms after " + std::to_string(state->tries) + " tries");
     co_await pauseFor(2);
 
     std::vector<Scene> table;
@@ -274,11 +275,6 @@ std::vector<std::string> failureList(const std::vector<std::pair<std::string, in
     std::vector<std::string> list;
     for (const auto& [name, count] : failures) list.push_back(name + " \u00d7" + std::to_string(count));
     return list;
-}
-
-std::string msText(std::optional<double> ms) {
-    if (!ms) return "-";
-    return std::to_string(static_cast<long long>(std::round(*ms)));
 }
 
 QPointF gridCentre(QWidget* window) {

@@ -57,8 +57,6 @@ Check tryScroll(QWidget* window);
 std::string summary(const Check& check);
 // "<scene> ×<count>" per failed scene, in scene order.
 std::vector<std::string> failureList(const std::vector<std::pair<std::string, int>>& failures);
-// "-" for none, else the value rounded half away from zero.
-std::string msText(std::optional<double> ms);
 
 // One scene: its label and what it does over the window (waits included).
 struct Scene {

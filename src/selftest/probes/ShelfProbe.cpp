@@ -13,6 +13,7 @@
 #include "model/AppModel.h"
 #include "selftest/probes/SpeedProbe.h"
 #include "selftest/probes/WindowCheck.h"
+#include "selftest/SelfTest.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridController.h"
@@ -89,7 +90,7 @@ std::string written(const JSONValue& value) {
 
 std::string reportText(const Report& report) {
     JSONObject top;
-    top.set("build", text("release"));
+    top.set("build", text(std::string(SelfTest::buildKind())));
     top.set("library", text(report.library));
     top.set("saves before", JSONValue::integer(std::int64_t(report.savesBefore)));
     JSONValue::Array inputs;

@@ -92,7 +92,8 @@ using RunPointer = std::shared_ptr<Run>;
 
 void writeStepPicture(QWidget* window, const QString& folder, const char* name) {
     if (!window) return;
-    const QImage picture = Snapshot::windowPicture(*window);
+    // The window as it draws itself, at its own scale: no snapshot setting changes a step's picture.
+    const QImage picture = Snapshot::windowPicture(*window, Snapshot::Scale::own);
     if (picture.isNull()) return;
     QFile file(QDir(folder).filePath(QString::fromUtf8(name) + ".png"));
     if (file.open(QIODevice::WriteOnly)) picture.save(&file, "PNG");

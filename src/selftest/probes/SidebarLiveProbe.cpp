@@ -6,7 +6,6 @@
 #include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/OverlaySnapshot.h"
-#include "kit/SnapshotShows.h"
 #include "kit/Tooltips.h"
 #include "model/AppModel.h"
 #include "shell/Snapshot.h"
@@ -57,12 +56,8 @@ void capture(const QString& path, bool opensFlyout) {
         const QString file = index == 0 ? path : OverlaySnapshot::flyoutPicturePath(path);
         MenuPanel* panel = level->panel.data();
         if (panel) {
-            const QRect bounds(QPoint(), panel->size());
-            QImage picture = Snapshot::makeSnapshotBitmap(*panel, bounds);
+            const QImage picture = Snapshot::viewPicture(*panel);
             if (!picture.isNull()) {
-                panel->render(&picture, QPoint(), QRegion(bounds),
-                              QWidget::DrawWindowBackground | QWidget::DrawChildren);
-                SnapshotShows::look(panel);
                 QFile out(file);
                 if (out.open(QIODevice::WriteOnly)) picture.save(&out, "PNG");
                 line("card " + std::to_string(index) + " " +

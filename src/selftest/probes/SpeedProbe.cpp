@@ -535,6 +535,7 @@ JSONObject finish(Run& run) {
     for (const auto& name : run.state.order) actions.push_back(JSONValue::object(actionReport(name, run.state)));
 
     JSONObject report;
+    // "release" in every build a person is given; a developer's debug build says so (buildKind).
     report.set("build", JSONValue::string(std::string(SelfTest::buildKind())));
     JSONObject headroom;
     headroom.set("ceiling", JSONValue::integer(FrameWatch::shared().ceiling()));

@@ -247,6 +247,9 @@ std::string describeHit(QWidget* content, QPointF point) {
     QWidget* hit = content->childAt(point.toPoint());
     if (!hit)
         return content->rect().contains(point.toPoint()) ? std::string(content->metaObject()->className()) : "nothing";
+    // The hit control's name where it has one ("toolbar.sort", "fit-pill") in place of its type: the
+    // toolbar's controls stand in hosts with no class of their own for Qt to name, so each would read
+    // "QWidget" and not tell which one a click reaches. A widget without a name gives its class.
     std::string name = hit->objectName().isEmpty() ? hit->metaObject()->className() : hit->objectName().toStdString();
     if (name.size() > 40) name = name.substr(0, 40) + "…";
     return name;
@@ -297,16 +300,15 @@ std::vector<std::string> layoutReport(QWidget* content) {
     return out;
 }
 
+void sizeContent(QWidget& window, std::pair<double, double> size) {
+    const QSize extra = window.size() - contentOf(&window)->size();
+    window.resize(int(std::lround(size.first)) + extra.width(), int(std::lround(size.second)) + extra.height());
+}
+
 void run(QWidget* window, AppModel& model, const QString& path, const EnvironmentTable& environment) {
     SavedWindowState saved{model.sidebarCollapsed(), model.inspectorOpen(), window ? window->geometry() : QRect()};
     if (const auto value = env(environment, "ROZA_SNAPSHOT_SIZE"))
-        if (const auto size = sizeFrom(*value); size && window) {
-            // The content gets the size; the window keeps whatever it adds around it.
-            QWidget* content = contentOf(window);
-            const QSize extra = window->size() - content->size();
-            window->resize(int(std::lround(size->first)) + extra.width(),
-                           int(std::lround(size->second)) + extra.height());
-        }
+        if (const auto size = sizeFrom(*value); size && window) sizeContent(*window, *size);
     if (const auto query = env(environment, "ROZA_SNAPSHOT_QUERY")) model.setQuery(*query);
     if (const auto route = env(environment, "ROZA_SNAPSHOT_ROUTE")) model.setRoute(routeFromWord(*route));
     if (const auto filter = env(environment, "ROZA_SNAPSHOT_FILTER")) {

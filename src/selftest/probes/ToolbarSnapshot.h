@@ -37,6 +37,9 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
 
 // The switches' readings.
 std::optional<std::pair<double, double>> sizeFrom(const std::string& value);
+// Gives the window's content (toolbar band and page, under the menu row) `size` in points; the window
+// keeps whatever it adds around it.
+void sizeContent(QWidget& window, std::pair<double, double> size);
 Route routeFromWord(const std::string& word);
 struct FilterSetting {
     std::string key;

@@ -43,7 +43,8 @@ void after(int milliseconds, std::function<void()> action) { QTimer::singleShot(
 
 void picture(QWidget* window, const QString& folder, const QString& name) {
     if (!window) return;
-    const QImage shot = Snapshot::windowPicture(*window);
+    // The window as it draws itself, at its own scale: no snapshot setting changes a step's picture.
+    const QImage shot = Snapshot::windowPicture(*window, Snapshot::Scale::own);
     if (shot.isNull()) return;
     QFile file(QDir(folder).filePath(name + ".png"));
     if (file.open(QIODevice::WriteOnly)) shot.save(&file, "PNG");

@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
+#include "selftest/FakeChatTransport.h"
 #include "selftest/Fixtures.h"
 #include "selftest/probes/ToolbarSnapshot.h"
 #include "selftest/SelfTest.h"
@@ -58,15 +59,6 @@ const char* phaseName(WebPage::Phase phase) {
         return "refused";
     }
     return "idle";
-}
-
-// A number in its shortest decimal form, with ".0" on a whole one ("1.0", "0.5").
-std::string decimal(double value) {
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, error == std::errc() ? end : text);
-    if (out.find_first_of(".en") == std::string::npos) out += ".0";
-    return out;
 }
 
 bool settled(const QPointer<LinkViewModel>& link) {
@@ -155,8 +147,9 @@ void pictureRun(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString 
                     return;
                 }
                 const WebPage& page = link->page();
-                say(std::string("phase ") + phaseName(page.phase()) + ", progress " + decimal(page.progress()) +
-                    ", address " + page.address() + ", back " + (page.canBack() ? "true" : "false"));
+                say(std::string("phase ") + phaseName(page.phase()) + ", progress " +
+                    Snapshot::decimal(page.progress()) + ", address " + page.address() + ", back " +
+                    (page.canBack() ? "true" : "false"));
                 auto afterCaptions = [window, link, path, environment] {
                     if (!link) return quit();
                     if (VideoTalk* talk = link->talk()) say("captions " + talk->captions().description());
@@ -338,8 +331,7 @@ std::optional<std::string> wants(const EnvironmentTable& environment) {
 
 void run(QWidget* window, AppModel&, const QString& path, const EnvironmentTable& environment) {
     if (const auto size = processEnvironmentValue("ROZA_SNAPSHOT_SIZE", environment); size && window)
-        if (const auto wanted = ToolbarSnapshot::sizeFrom(*size))
-            window->resize(int(std::lround(wanted->first)), int(std::lround(wanted->second)));
+        if (const auto wanted = ToolbarSnapshot::sizeFrom(*size)) ToolbarSnapshot::sizeContent(*window, *wanted);
     QPointer<QWidget> held(window);
     const std::string name = wants(environment).value_or("webpage");
     SelfTest::whenHolds([] { return LinkViewModel::shown() != nullptr; }, 60,
@@ -382,7 +374,7 @@ void serveTestPages() {
         return;
     }
     ConnectOverride::push({std::string(SelfTest::kFakePublicHost), pages->port()});
-    NetGuard::setResolver(SelfTest::fakeResolve);
+    NetGuard::setResolver(SelfTest::resolveChatHosts);
 }
 
 bool startMemoryProbe(MainWindow* window) {
