@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "desktop/DragWatch.h"
+#include "desktop/OverlayPanel.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -14,6 +15,7 @@
 
 #include "support/FakeDragSource.h"
 #include "support/QtApp.h"
+#include "xvfb/XDesktop.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -187,6 +190,59 @@ TEST_F(ShelfTest, OnlyTheLatestHidesFollowUpRunsAndAShowDuringTheFadeRunsItAtOnc
     spinFor(300);
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(pending, 1);
+}
+
+// Under a compositor that draws a soft shadow under every window (xcompmgr -c, under openbox: the
+// row "xvfb.compositor"), over another program's window: the shelf holding a picture changes
+// nothing of the screen outside what it draws, and its window is unmapped as Send to Roza empties
+// it, the screen then as it was.
+// The screens are kept as pictures under ROZA_SNAPSHOT_KEEP, when it is set.
+class ShelfUnderCompositorTest : public ShelfTest {
+protected:
+    void SetUp() override {
+        ShelfTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        ASSERT_TRUE(spinUntil([] { return OverlayPanel::desktopComposites(); })) << "no compositor runs here";
+    }
+    static void keep(const xvfb::Desktop& desktop, const QRect& area, const std::string& name) {
+        if (const auto kept = Environment::value("ROZA_SNAPSHOT_KEEP")) {
+            fs::create_directories(*kept);
+            desktop.pixels(area).save(QString::fromStdString(*kept + "/" + name + ".png"));
+        }
+    }
+};
+
+TEST_F(ShelfUnderCompositorTest, TheShelfDarkensNothingAroundItAndLeavesNothingBehind) {
+    xvfb::Desktop desktop;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect room(160, 160, screen.width() - 320, screen.height() - 160);
+    xvfb::OtherWindow behind(desktop, room, true);
+    ASSERT_TRUE(spinUntil([&] { return desktop.magentaIn(behind.place()) == room.width() * room.height(); }))
+        << "the other program's window never showed";
+    const xvfb::ScreenAround around(desktop, room);
+
+    Shelf& shelf = Shelf::shared();
+    shelf.show(screen.center().x(), screen.height() - 330);
+    ShelfPanel& panel = shelf.panel();
+    dropFiles({picture("a.png", 60)});
+    // Read as it fades in, and once it shows.
+    int darkened = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        if (around.mapped(panel)) darkened = std::max(darkened, around.changedOutside(panel));
+        return panel.windowOpacity() == 1 && around.showsDrawing(panel);
+    })) << "the shelf never showed as it draws itself";
+    keep(desktop, room, "compositor-shelf");
+    EXPECT_EQ(darkened, 0) << "pixels around the shelf the compositor darkened as it faded in";
+    EXPECT_EQ(around.changedOutside(panel), 0) << "pixels around the shelf the compositor darkened";
+
+    shelf.model().send(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }))
+        << "Send to Roza did not empty and hide the shelf";
+    xvfb::roundTrip(xvfb::toolkitConnection());
+    EXPECT_FALSE(around.mapped(panel)) << "hidden, the shelf's window is still mapped";
+    EXPECT_TRUE(spinUntil([&] { return around.changed() == 0; }))
+        << around.changed() << " pixels where the shelf was do not show what they showed before it";
+    EXPECT_EQ(librarySize(), 1u);
 }
 
 // On a real X server: another client's drag of a file, shaken, brings the shelf up at its pointer;
@@ -394,21 +450,19 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     }
     ASSERT_TRUE(spinUntil(shown, 60000)) << "the shaken drag brought no shelf; the watch followed "
                                          << DragWatch::installed()->followed() << " places of the pointer";
-    // The window manager framed it where it was put, and the shelf knows it is there (the drop on
-    // it is mapped through that place). The shelf shows before the window manager has it: its window
-    // stands bare on the screen where the program put it until the manager takes it into a frame of
-    // its own, made at the screen's corner, and maps that frame once it has moved it to its place.
-    // Its place is read only from then on: a reading taken in between is the corner.
+    // The window manager leaves the shelf's window alone: it stands bare on the screen where the
+    // program put it, with no frame of the manager's around it, and the shelf knows it is there (the
+    // drop on it is mapped through that place).
     ShelfPanel& panel = Shelf::shared().panel();
     const auto placeOnServer = [&]() -> std::optional<QPoint> {
         const auto window = xcb_window_t(panel.winId());
         auto* tree = xcb_query_tree_reply(other, xcb_query_tree(other, window), nullptr);
-        const bool framed = tree && tree->parent != root;
+        const bool bare = tree && tree->parent == root;
         std::free(tree);
         auto* attributes = xcb_get_window_attributes_reply(other, xcb_get_window_attributes(other, window), nullptr);
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
-        if (!framed || !viewable) return std::nullopt;
+        if (!bare || !viewable) return std::nullopt;
         auto* reply =
             xcb_translate_coordinates_reply(other, xcb_translate_coordinates(other, window, root, 0, 0), nullptr);
         if (!reply) return std::nullopt;
