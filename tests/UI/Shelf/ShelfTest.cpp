@@ -6,6 +6,8 @@
 #include "desktop/DragWatch.h"
 #include "desktop/OverlayPanel.h"
 #include "kit/KitTimers.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuPanel.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
@@ -194,8 +196,9 @@ TEST_F(ShelfTest, OnlyTheLatestHidesFollowUpRunsAndAShowDuringTheFadeRunsItAtOnc
 
 // Under a compositor that draws a soft shadow under every window (xcompmgr -c, under openbox: the
 // row "xvfb.compositor"), over another program's window: the shelf holding a picture changes
-// nothing of the screen outside what it draws, and its window is unmapped as Send to Roza empties
-// it, the screen then as it was.
+// nothing of the screen outside what it draws; nor do its actions card, opening upwards beyond the
+// shelf's window, and the card's "Send to a board" flyout, each shown whole; each card's window is
+// unmapped as its menu closes, and the shelf's as Send to Roza empties it, the screen then as it was.
 // The screens are kept as pictures under ROZA_SNAPSHOT_KEEP, when it is set.
 class ShelfUnderCompositorTest : public ShelfTest {
 protected:
@@ -203,6 +206,10 @@ protected:
         ShelfTest::SetUp();
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
         ASSERT_TRUE(spinUntil([] { return OverlayPanel::desktopComposites(); })) << "no compositor runs here";
+    }
+    void TearDown() override {
+        MenuController::shared().closeAll(false);
+        ShelfTest::TearDown();
     }
     static void keep(const xvfb::Desktop& desktop, const QRect& area, const std::string& name) {
         if (const auto kept = Environment::value("ROZA_SNAPSHOT_KEEP")) {
@@ -212,7 +219,7 @@ protected:
     }
 };
 
-TEST_F(ShelfUnderCompositorTest, TheShelfDarkensNothingAroundItAndLeavesNothingBehind) {
+TEST_F(ShelfUnderCompositorTest, TheShelfAndItsMenusDarkenNothingAroundThemAndLeaveNothingBehind) {
     xvfb::Desktop desktop;
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect room(160, 160, screen.width() - 320, screen.height() - 160);
@@ -221,6 +228,7 @@ TEST_F(ShelfUnderCompositorTest, TheShelfDarkensNothingAroundItAndLeavesNothingB
         << "the other program's window never showed";
     const xvfb::ScreenAround around(desktop, room);
 
+    // Near the screen's foot, so that the actions card opens upwards.
     Shelf& shelf = Shelf::shared();
     shelf.show(screen.center().x(), screen.height() - 330);
     ShelfPanel& panel = shelf.panel();
@@ -234,6 +242,33 @@ TEST_F(ShelfUnderCompositorTest, TheShelfDarkensNothingAroundItAndLeavesNothingB
     keep(desktop, room, "compositor-shelf");
     EXPECT_EQ(darkened, 0) << "pixels around the shelf the compositor darkened as it faded in";
     EXPECT_EQ(around.changedOutside(panel), 0) << "pixels around the shelf the compositor darkened";
+
+    panel.openActions();
+    MenuController& menus = MenuController::shared();
+    ASSERT_TRUE(menus.isOpen());
+    const auto root = menus.levels().front();
+    ASSERT_EQ(root->item(1)->title, "Send to a board");
+    menus.openChild(*root, 1, false);
+    ASSERT_EQ(menus.levels().size(), 2u);
+    std::vector<QWidget*> shown{&panel};
+    std::vector<xcb_window_t> cards;
+    for (const auto& level : menus.levels()) {
+        ASSERT_TRUE(level->panel);
+        QWidget* card = level->panel->window();
+        ASSERT_NE(card, &panel) << "a card drawn inside the shelf's window, cut off at its edge";
+        shown.push_back(card);
+        cards.push_back(xcb_window_t(card->winId()));
+    }
+    EXPECT_LT(root->cardFrame.top(), panel.geometry().top()) << "the actions card opens upwards, beyond the shelf";
+    // The flyout stands over the actions card, its shadow on the card's edge.
+    ASSERT_TRUE(spinUntil([&] { return around.showsDrawing(*shown[1], {shown[2]}) && around.showsDrawing(*shown[2]); }))
+        << "the cards never showed whole as they draw themselves";
+    keep(desktop, room, "compositor-shelf-menus");
+    EXPECT_EQ(around.changedOutside(shown), 0) << "pixels around the shelf's cards the compositor darkened";
+    menus.closeAll(false);
+    xvfb::roundTrip(xvfb::toolkitConnection()); // what the program asked of the server has been done
+    for (const xcb_window_t card : cards) EXPECT_FALSE(around.mapped(card)) << "a closed card's window is still mapped";
+    EXPECT_TRUE(spinUntil([&] { return around.changedOutside(panel) == 0; })) << "the closed cards left something";
 
     shelf.model().send(std::nullopt);
     ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }))
