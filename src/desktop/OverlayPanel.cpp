@@ -1,21 +1,15 @@
 #include "desktop/OverlayPanel.h"
 
-#include "desktop/XcbReply.h"
-
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QtGui/qguiapplication_platform.h>
-#include <QTimer>
 #include <QTransform>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -48,6 +42,7 @@ OverlayPanel::OverlayPanel(const QSize& size)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::WindowTransparentForInput),
       shaped_(!desktopComposites()) {
+    if (xcbConnection()) setWindowFlag(Qt::BypassWindowManagerHint); // override-redirect: no manager's frame
     if (!shaped_) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -67,6 +62,19 @@ void OverlayPanel::takeMouse(bool take) {
         window->setFlag(Qt::WindowTransparentForInput, !take);
     else
         setWindowFlag(Qt::WindowTransparentForInput, !take);
+}
+
+void OverlayPanel::takeMouseOnly(const QRect& area) {
+    takeMouse(true);
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection || !isWindow() || !testAttribute(Qt::WA_WState_Created)) return;
+    // The window's input shape: the server hands the pointer elsewhere to the windows under it.
+    const QRect device = QTransform::fromScale(devicePixelRatioF(), devicePixelRatioF()).mapRect(area);
+    const xcb_rectangle_t rectangle{std::int16_t(device.x()), std::int16_t(device.y()), std::uint16_t(device.width()),
+                                    std::uint16_t(device.height())};
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         xcb_window_t(winId()), 0, 0, 1, &rectangle);
+    xcb_flush(connection);
 }
 
 bool OverlayPanel::desktopPlacesWindows() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
@@ -118,76 +126,20 @@ QRegion OverlayPanel::outlineOf(const QImage& drawing, double pixelRatio) {
     return points;
 }
 
-bool OverlayPanel::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-    // Mapped means placed: the window manager puts the frame where it goes before it maps the window.
-    if (eventType == "xcb_generic_event_t" &&
-        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f) == XCB_MAP_NOTIFY)
-        QTimer::singleShot(0, this, [this] { keepPlaceTrue(); });
-    return QWidget::nativeEvent(eventType, message, result);
-}
-
-std::optional<QPoint> OverlayPanel::placeOnServer() const {
-    xcb_connection_t* connection = xcbConnection();
-    if (!connection || !testAttribute(Qt::WA_WState_Created)) return std::nullopt;
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    if (!screens.rem) return std::nullopt;
-    auto* reply = xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, xcb_window_t(winId()), screens.data->root, 0, 0), nullptr);
-    if (!reply) return std::nullopt;
-    const double ratio = devicePixelRatioF();
-    const QPoint place(int(std::lround(reply->dst_x / ratio)), int(std::lround(reply->dst_y / ratio)));
-    std::free(reply);
-    return place;
-}
-
-void OverlayPanel::keepPlaceTrue() {
-    if (!isVisible() || !isWindow()) return; // a panel inside a window stands where the window has it
-    const std::optional<QPoint> place = placeOnServer();
-    // Moving it where it is makes the window manager tell the toolkit so.
-    if (place && *place != geometry().topLeft()) move(*place);
-}
-
-void OverlayPanel::askForEveryDesktop() {
-    xcb_connection_t* connection = xcbConnection();
-    if (!connection || !isWindow()) return;
-    const auto window = xcb_window_t(winId());
-    // The hints' atoms, asked of the server once: a panel is shown at every notice.
-    struct Atoms {
-        xcb_atom_t desktop, state;
-        std::array<xcb_atom_t, 3> wanted;
-    };
-    static const Atoms atoms{Xcb::atomNamed(connection, "_NET_WM_DESKTOP"),
-                             Xcb::atomNamed(connection, "_NET_WM_STATE"),
-                             {Xcb::atomNamed(connection, "_NET_WM_STATE_STICKY"),
-                              Xcb::atomNamed(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-                              Xcb::atomNamed(connection, "_NET_WM_STATE_SKIP_PAGER")}};
-    // The desktop "all" of the window-manager hints, read as the window is mapped.
-    const std::uint32_t everyDesktop = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.desktop, XCB_ATOM_CARDINAL, 32, 1,
-                        &everyDesktop);
-    // Added to the states already asked for; the toolkit adds its own to these as it maps the window.
-    const xcb_atom_t stateAtom = atoms.state;
-    std::vector<xcb_atom_t> states;
-    if (auto reply = Xcb::reply(xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, window, stateAtom, XCB_ATOM_ATOM, 0, 64), nullptr));
-        reply && reply->format == 32) {
-        const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-        states.assign(held, held + xcb_get_property_value_length(reply.get()) / 4);
-    }
-    for (const xcb_atom_t state : atoms.wanted) {
-        if (state != XCB_ATOM_NONE && std::find(states.begin(), states.end(), state) == states.end())
-            states.push_back(state);
-    }
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, stateAtom, XCB_ATOM_ATOM, 32,
-                        std::uint32_t(states.size()), states.data());
-    xcb_flush(connection);
+void OverlayPanel::setVisible(bool visible) {
+    QWidget::setVisible(visible);
+    if (!visible || shownOnce_ || !isWindow() || !xcbConnection()) return;
+    shownOnce_ = true;
+    if (shaped_) return; // opaque and shaped: no compositor to tell
+    // Asked right behind the mapping, so the compositor hears of both before it first draws the window.
+    const QSize size = this->size();
+    setFixedSize(size + QSize(0, 1));
+    setFixedSize(size);
 }
 
 bool OverlayPanel::event(QEvent* event) {
-    // Shown, the window is made but not yet mapped: the window manager reads these hints as it maps it.
-    if (event->type() == QEvent::Show) askForEveryDesktop();
     // The outline is set before the window is mapped and before each repaint reaches the screen.
-    if (event->type() == QEvent::WinIdChange) outlineApplied_ = false; // a new window has no outline yet
+    if (event->type() == QEvent::WinIdChange) outlineApplied_ = shownOnce_ = false; // a new window is neither
     if (shaped_ && !shaping_ && (event->type() == QEvent::Show || event->type() == QEvent::UpdateRequest)) reshape();
     return QWidget::event(event);
 }

@@ -11,14 +11,17 @@
 // the pixels that drawing covers, so its corners and everything it does not draw show what is under
 // it. A window that draws nothing has an empty outline and covers nothing.
 //
-// A window manager that frames the window as it maps it may move the frame after the toolkit last
-// asked the server where the window is, and tell it nothing (openbox does, now and then): the toolkit
-// then has the window at the screen's corner, and maps every drop and click on it there. So once the
-// window is mapped its place is read from the server, and given to the toolkit again when they differ.
+// On X the window is one the window manager leaves alone (override-redirect): it stands exactly
+// where it is put, above the managed windows, on every virtual desktop, and out of the taskbar, the
+// pager and the window switcher, and no frame of the manager's comes and goes around it at each
+// showing.
 //
-// On X the window stands on every virtual desktop and is left out of the taskbar, the pager and the
-// window switcher (what is up as the person switches desktop goes with them, and the window is never
-// one the person cycles to): it asks for that of the window manager before each mapping.
+// Under a compositor that draws shadows (xcompmgr -c) a see-through window must be known to it as
+// see-through, or it darkens the window's whole frame: xcompmgr works a window's shadow out as if it
+// were opaque when it hears of the window being moved or restacked before it was ever shown, and
+// keeps that shadow. So the first time the window is shown it is grown by a point and put back, and
+// the compositor, looking at it again now that it is shown, finds it see-through and drops the shadow
+// before it first draws it. A hidden window is unmapped: it leaves nothing on the screen.
 //
 // A Wayland compositor places every window itself and gives the keyboard to each one that opens
 // (sway centres a small one over the screen and types into it): there a panel is no window of its
@@ -27,8 +30,6 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
-
-#include <optional>
 
 namespace roza {
 
@@ -39,6 +40,9 @@ public:
     // Lets the pointer reach the window, or pass through it (changed in place once the window
     // exists, so it never leaves the screen).
     void takeMouse(bool take);
+    // Lets the pointer reach the window only over `area` (its own points) and pass through it
+    // elsewhere; on X, once the window exists (elsewhere it takes the pointer everywhere).
+    void takeMouseOnly(const QRect& area);
 
     // Whether the desktop places windows itself, so that a panel cannot stand where it belongs:
     // the Wayland platform.
@@ -63,16 +67,12 @@ public:
     // The outline of a drawing at a pixel ratio, in points.
     static QRegion outlineOf(const QImage& drawing, double pixelRatio);
 
+    void setVisible(bool visible) override;
+
 protected:
     bool event(QEvent* event) override;
-    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
-    // Where the server has the window's top-left corner, in points; none off X or when it cannot say.
-    std::optional<QPoint> placeOnServer() const;
-    void keepPlaceTrue();
-    // Asks to stand on every desktop, out of the taskbar, the pager and window cycling (X only).
-    void askForEveryDesktop();
     // Renders the drawing aside and gives the window its outline, when it changed.
     void reshape();
     void applyOutline();
@@ -81,6 +81,8 @@ private:
     bool shaped_ = false;
     bool shaping_ = false;
     bool outlineApplied_ = false;
+    // The window was shown since it was made, and the compositor told it is see-through.
+    bool shownOnce_ = false;
     QRegion outline_;
 };
 

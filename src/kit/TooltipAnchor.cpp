@@ -16,8 +16,13 @@ TooltipAnchor::MenuGate& TooltipAnchor::menuGate() {
     static MenuGate gate{[] { return MenuController::shared().isOpen(); },
                          [](const QWidget* control) {
                              // Menu cards are layers of the window: a control inside one has a card above it.
-                             for (const QWidget* w = control; w; w = w->parentWidget())
+                             // A card over a floating panel has a window of its own, which holds its controls.
+                             for (const QWidget* w = control; w; w = w->parentWidget()) {
                                  if (dynamic_cast<const MenuPanel*>(w)) return true;
+                                 if (w->isWindow() && dynamic_cast<const OverlayPanel*>(w) &&
+                                     w->findChild<MenuPanel*>(QString(), Qt::FindDirectChildrenOnly))
+                                     return true;
+                             }
                              return false;
                          }};
     return gate;

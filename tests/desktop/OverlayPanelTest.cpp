@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <vector>
-
 using namespace roza;
 
 // Where the desktop places windows itself (Wayland), a panel lives inside the main window: a part of
@@ -48,35 +45,28 @@ TEST(OverlayPanelHostTest, OnlyTheWaylandPlatformPlacesWindowsItself) {
     EXPECT_TRUE(panel.isWindow()) << "a panel is a window of its own until it is hosted";
 }
 
-// On X a floating panel stands on every virtual desktop and out of the taskbar, the pager and the
-// window switcher, so a notice shows whichever desktop is in front: the hints the window manager
-// reads as it maps the window, as the server holds them once the panel shows.
-TEST(OverlayPanelOnXTest, APanelAsksForEveryDesktopAndStaysOutOfTheTaskbarPagerAndSwitcher) {
+// On X a floating panel is a window the window manager leaves alone (override-redirect): no frame of
+// the manager's comes and goes around it, it stands where it is put on whichever virtual desktop is in
+// front, and no taskbar, pager or window switcher lists it.
+TEST(OverlayPanelOnXTest, APanelIsAWindowTheWindowManagerLeavesAlone) {
     qtApp();
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server (xvfb row)";
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     ASSERT_NE(x11, nullptr);
     xcb_connection_t* connection = x11->connection();
     OverlayPanel panel(QSize(120, 40));
+    panel.move(300, 200);
     panel.show();
     const auto window = xcb_window_t(panel.winId());
-    xcb_flush(connection);
-
-    auto desktop = Xcb::reply(xcb_get_property_reply(
+    auto attributes =
+        Xcb::reply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr));
+    ASSERT_TRUE(attributes);
+    EXPECT_TRUE(attributes->override_redirect);
+    auto place = Xcb::reply(xcb_translate_coordinates_reply(
         connection,
-        xcb_get_property(connection, 0, window, Xcb::atomNamed(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1),
+        xcb_translate_coordinates(connection, window, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root, 0,
+                                  0),
         nullptr));
-    ASSERT_TRUE(desktop && xcb_get_property_value_length(desktop.get()) == 4);
-    EXPECT_EQ(*static_cast<const std::uint32_t*>(xcb_get_property_value(desktop.get())), 0xFFFFFFFFu);
-
-    auto states = Xcb::reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, window, Xcb::atomNamed(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
-        nullptr));
-    ASSERT_TRUE(states);
-    const auto* held = static_cast<const xcb_atom_t*>(xcb_get_property_value(states.get()));
-    const std::vector<xcb_atom_t> asked(held, held + xcb_get_property_value_length(states.get()) / 4);
-    for (const char* name : {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
-                             "_NET_WM_STATE_ABOVE"}) // the last is the toolkit's, for staying on top
-        EXPECT_NE(std::find(asked.begin(), asked.end(), Xcb::atomNamed(connection, name)), asked.end()) << name;
+    ASSERT_TRUE(place);
+    EXPECT_EQ(QPoint(place->dst_x, place->dst_y), QPoint(300, 200));
 }

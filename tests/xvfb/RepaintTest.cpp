@@ -52,44 +52,6 @@ namespace {
 
 using namespace roza::xvfb;
 
-// Another program's window: the server fills it with magenta; the window manager frames it.
-class OtherWindow {
-public:
-    OtherWindow(const Desktop& desktop, const QRect& place) : desktop_(desktop) {
-        xcb_connection_t* connection = desktop.connection();
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        window_ = xcb_generate_id(connection);
-        const std::uint32_t values[] = {magenta};
-        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(place.x()),
-                          std::int16_t(place.y()), std::uint16_t(place.width()), std::uint16_t(place.height()), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
-        // Where it asked to be, the window manager puts it.
-        std::uint32_t hints[18] = {};
-        hints[0] = 1 | 2; // user position and size
-        hints[1] = std::uint32_t(place.x());
-        hints[2] = std::uint32_t(place.y());
-        hints[3] = std::uint32_t(place.width());
-        hints[4] = std::uint32_t(place.height());
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
-                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
-        static constexpr char name[] = "another program";
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            sizeof name - 1, name);
-        xcb_map_window(connection, window_);
-        roundTrip(connection);
-    }
-    ~OtherWindow() {
-        xcb_destroy_window(desktop_.connection(), window_);
-        roundTrip(desktop_.connection());
-    }
-    xcb_window_t id() const { return window_; }
-    QRect place() const { return desktop_.placeOf(window_); }
-
-private:
-    const Desktop& desktop_;
-    xcb_window_t window_ = 0;
-};
-
 // Counts what the window system tells a window it exposed (an expose, or a paint for it).
 class ExposeCounter : public QObject {
 public:

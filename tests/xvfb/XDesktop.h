@@ -15,17 +15,20 @@
 #include <QApplication>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QtGui/qguiapplication_platform.h>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace roza::xvfb {
@@ -194,6 +197,50 @@ private:
     xcb_window_t root_ = 0;
 };
 
+// Another program's window: the server fills it with magenta; the window manager frames it, with no
+// title bar or border when it is `bare` (so its look stays the same as the keyboard comes and goes).
+class OtherWindow {
+public:
+    OtherWindow(const Desktop& desktop, const QRect& place, bool bare = false) : desktop_(desktop) {
+        xcb_connection_t* connection = desktop.connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        window_ = xcb_generate_id(connection);
+        const std::uint32_t values[] = {magenta};
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window_, screen->root, std::int16_t(place.x()),
+                          std::int16_t(place.y()), std::uint16_t(place.width()), std::uint16_t(place.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        // Where it asked to be, the window manager puts it.
+        std::uint32_t hints[18] = {};
+        hints[0] = 1 | 2; // user position and size
+        hints[1] = std::uint32_t(place.x());
+        hints[2] = std::uint32_t(place.y());
+        hints[3] = std::uint32_t(place.width());
+        hints[4] = std::uint32_t(place.height());
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        static constexpr char name[] = "another program";
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            sizeof name - 1, name);
+        if (bare) {
+            const std::uint32_t motif[5] = {2, 0, 0, 0, 0}; // decorations given, and none of them
+            const xcb_atom_t type = atomNamed(connection, "_MOTIF_WM_HINTS");
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window_, type, type, 32, 5, motif);
+        }
+        xcb_map_window(connection, window_);
+        roundTrip(connection);
+    }
+    ~OtherWindow() {
+        xcb_destroy_window(desktop_.connection(), window_);
+        roundTrip(desktop_.connection());
+    }
+    xcb_window_t id() const { return window_; }
+    QRect place() const { return desktop_.placeOf(window_); }
+
+private:
+    const Desktop& desktop_;
+    xcb_window_t window_ = 0;
+};
+
 // Tells when the program has handled everything the server sent it before a moment: a message the
 // program sends itself then comes back after all of it, as the server keeps each connection's order.
 class ServerOrder : public QAbstractNativeEventFilter {
@@ -241,6 +288,90 @@ private:
     QWidget target_;
     long sent_ = 0;
     long back_ = 0;
+};
+
+// The screen around one of the program's see-through windows, against a reading of it taken before
+// the window showed: where the window draws nothing the screen still shows what it showed before (no
+// shadow, no dark box), and once the window is hidden all of it does.
+class ScreenAround {
+public:
+    // Reads `area` (screen points) as it is now.
+    ScreenAround(const Desktop& desktop, const QRect& area)
+        : desktop_(desktop), area_(area), before_(desktop.pixels(area)) {}
+    const QRect& area() const { return area_; }
+    const QImage& before() const { return before_; }
+
+    // What the window draws now, clear where it draws nothing, at one pixel a point.
+    static QImage drawingOf(QWidget& window) {
+        QImage drawing(window.size(), QImage::Format_ARGB32_Premultiplied);
+        drawing.fill(Qt::transparent);
+        window.render(&drawing, QPoint(), QRegion(), QWidget::DrawChildren);
+        return drawing;
+    }
+    // Whether the compositor has put the window's latest drawing up: it is mapped, and every pixel it
+    // draws opaque reads back from the screen as drawn, but where the windows `over` it stand.
+    bool showsDrawing(QWidget& window, const std::vector<QWidget*>& over = {}) const {
+        const QRect place = desktop_.placeOf(xcb_window_t(window.winId()));
+        if (place.isEmpty() || !mapped(window)) return false;
+        QRegion covered;
+        for (QWidget* above : over) covered += desktop_.placeOf(xcb_window_t(above->winId()));
+        const QImage drawing = drawingOf(window);
+        const QImage screen = desktop_.pixels(place);
+        int opaque = 0;
+        for (int y = 0; y < drawing.height() && y < screen.height(); ++y)
+            for (int x = 0; x < drawing.width() && x < screen.width(); ++x) {
+                const QRgb drawn = drawing.pixel(x, y), shown = screen.pixel(x, y);
+                if (qAlpha(drawn) < 255 || covered.contains(place.topLeft() + QPoint(x, y))) continue;
+                ++opaque;
+                if (std::abs(qRed(drawn) - qRed(shown)) > 8 || std::abs(qGreen(drawn) - qGreen(shown)) > 8 ||
+                    std::abs(qBlue(drawn) - qBlue(shown)) > 8)
+                    return false;
+            }
+        return opaque > 0;
+    }
+    // The pixels of the area where none of the windows, at their places on the server, draws
+    // anything and the screen shows something else than before.
+    int changedOutside(const std::vector<QWidget*>& windows) const {
+        std::vector<std::pair<QRect, QImage>> drawings;
+        for (QWidget* window : windows)
+            drawings.emplace_back(desktop_.placeOf(xcb_window_t(window->winId())), drawingOf(*window));
+        const QImage now = desktop_.pixels(area_);
+        int changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x) {
+                const QPoint at = area_.topLeft() + QPoint(x, y);
+                const bool drawn = std::any_of(drawings.begin(), drawings.end(), [&](const auto& drawing) {
+                    const QPoint inside = at - drawing.first.topLeft();
+                    return drawing.second.rect().contains(inside) && qAlpha(drawing.second.pixel(inside)) > 0;
+                });
+                if (!drawn && now.pixel(x, y) != before_.pixel(x, y)) ++changed;
+            }
+        return changed;
+    }
+    int changedOutside(QWidget& window) const { return changedOutside(std::vector<QWidget*>{&window}); }
+    // The pixels of the area that differ from before.
+    int changed() const {
+        const QImage now = desktop_.pixels(area_);
+        int changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != before_.pixel(x, y)) ++changed;
+        return changed;
+    }
+    // Whether the server has the window mapped.
+    bool mapped(xcb_window_t window) const {
+        auto* attributes = xcb_get_window_attributes_reply(
+            desktop_.connection(), xcb_get_window_attributes(desktop_.connection(), window), nullptr);
+        const bool shown = attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(attributes);
+        return shown;
+    }
+    bool mapped(QWidget& window) const { return mapped(xcb_window_t(window.winId())); }
+
+private:
+    const Desktop& desktop_;
+    QRect area_;
+    QImage before_;
 };
 
 // A run of the main window on the server: a throw-away home with an empty library (ROZA_LIBRARY names

@@ -64,39 +64,54 @@ double scaleFor(double over, bool reduceMotion) {
 
 void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& message, const Look& look) {
     const QRectF box = boxRect(topCentre);
+    const double over = std::clamp(look.over, 0.0, 1.0);
+    const double lift = scaleFor(look.over, look.reduceMotion);
+    // The box itself, lifted from the top edge while a drag is over it: its black body with the
+    // flared shoulders, and inside the body the highlight and the content, cross-fading from the
+    // content it replaced.
+    const auto view = [&](QPainter& p) {
+        p.save();
+        p.translate(topCentre);
+        p.scale(lift, lift);
+        p.translate(-topCentre);
+        p.fillPath(NotchPill::cutoutPath(box, cornerRadius, 12, 1), Colours::black.color());
+        p.setClipPath(NotchPill::cutoutPath(box, cornerRadius, 0, 1), Qt::IntersectClip);
+        const QRectF area = box.adjusted(inset, inset, -inset, -inset);
+        const double base = p.opacity();
+        if (over > 0) {
+            p.setOpacity(base * over);
+            p.fillPath(Shapes::unevenContinuousRect(area, 12, 16), Colours::dropPillHover.color());
+            p.setOpacity(base);
+        }
+        if (look.previous && look.contentFade < 1) {
+            p.setOpacity(base * (1 - look.contentFade));
+            drawContent(p, *look.previous, area, over);
+            p.setOpacity(base * std::max(look.contentFade, 0.0));
+        }
+        drawContent(p, message, area, over);
+        p.restore();
+    };
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const NotchRules::Bloom bloom = NotchRules::bloom(std::max(look.progress, 0.0), look.reduceMotion);
-    if (bloom.masked && (bloom.maskX < 1 || bloom.maskY < 1 || bloom.stretch > 1)) {
-        // Growing out of the top edge, as the tab does, with the box's own corner; once grown, the
-        // box (lifted or not) is drawn whole.
-        NotchPill::clipToBloom(painter, topCentre, box, cornerRadius, bloom);
-    } else if (!bloom.masked) {
+    if (!bloom.masked) {
+        // Reduce Motion: the box only fades.
         painter.setOpacity(bloom.opacity);
+        view(painter);
+        painter.restore();
+        return;
     }
-    const double scale = scaleFor(look.over, look.reduceMotion);
-    painter.translate(topCentre);
-    painter.scale(scale, scale);
-    painter.translate(-topCentre);
+    // Growing out of the top edge as the tab does, with the box's own corner; once grown, the box
+    // (lifted or not) is drawn whole. Behind it the black outline, which does not fade: the box
+    // sharpens into it from a blur, growing from 84 % about its top centre.
+    if (bloom.maskX < 1 || bloom.maskY < 1 || bloom.stretch > 1)
+        NotchPill::clipToBloom(painter, topCentre, box, cornerRadius, bloom);
     painter.fillPath(NotchPill::cutoutPath(box, cornerRadius, 12, 1), Colours::black.color());
-    if (bloom.masked) painter.setOpacity(bloom.opacity);
-    painter.setClipPath(NotchPill::cutoutPath(box, cornerRadius, 0, 1), Qt::IntersectClip);
-    const QRectF area = box.adjusted(inset, inset, -inset, -inset);
-    const double over = std::clamp(look.over, 0.0, 1.0);
-    if (over > 0) {
-        const double base = painter.opacity();
-        painter.setOpacity(base * over);
-        painter.fillPath(Shapes::unevenContinuousRect(area, 12, 16), Colours::dropPillHover.color());
-        painter.setOpacity(base);
-    }
-    const double base = painter.opacity();
-    if (look.previous && look.contentFade < 1) {
-        painter.setOpacity(base * (1 - look.contentFade));
-        drawContent(painter, *look.previous, area, over);
-        painter.setOpacity(base * std::max(look.contentFade, 0.0));
-    }
-    drawContent(painter, message, area, over);
+    // The layer holds the flares and the lift.
+    const double grow = box.width() * (liftScale - 1) / 2 + 1;
+    NotchPill::paintBloomed(painter, topCentre,
+                            box.adjusted(-12 - grow, 0, 12 + grow, box.height() * (liftScale - 1) + 1), bloom, view);
     painter.restore();
 }
 

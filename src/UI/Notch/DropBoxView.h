@@ -4,7 +4,8 @@
 // with flared top shoulders when the drop style is "box". It shows the message the notch centre
 // publishes (the "Drop here" offer, and what the drop says after it) as an icon, a title and a
 // subtitle, and while a drag is over it the highlight comes up, the icon brightens and the box grows
-// by 2 % from its top edge. Painted with QPainter, like the pill.
+// by 2 % from its top edge. It blooms out of the top edge as the tab does, growing from 84 % and
+// sharpening from a blur. Painted with QPainter, like the pill.
 
 #include "UI/Notch/plain/NotchRules.h"
 

@@ -35,6 +35,8 @@ public:
     void place(const std::optional<NotchCenter::Placement>& placement);
     // Lets the pointer reach the window, or pass through it.
     void takeMouse(bool take);
+    // Whether what it draws has come to rest (no arrival, width, cross-fade or lift still moving).
+    bool settled() const { return !frames_.isActive(); }
     // Draws `picture` as the shown message's picture (the snapshot runs' sample, which has no file).
     void showPicture(const QImage& picture);
 

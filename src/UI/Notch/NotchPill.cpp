@@ -253,7 +253,35 @@ void clipToBloom(QPainter& painter, const QPointF& topCentre, const QRectF& body
     scaled.translate(topCentre.x(), body.top());
     scaled.scale(bloom.maskX, bloom.maskY);
     scaled.translate(-topCentre.x(), -body.top());
-    painter.setClipPath(scaled.map(cutoutPath(grown, radius, 0, 1)), Qt::IntersectClip);
+    painter.setClipPath(scaled.map(Shapes::unevenContinuousRect(grown, 0, radius)), Qt::IntersectClip);
+}
+
+void paintBloomed(QPainter& painter, const QPointF& topCentre, const QRectF& area, const NotchRules::Bloom& bloom,
+                  const std::function<void(QPainter&)>& view) {
+    if (bloom.opacity <= 0) return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * bloom.opacity);
+    if (bloom.scale == 1 && bloom.blur <= 0.05) {
+        view(painter);
+        painter.restore();
+        return;
+    }
+    QImage layer = clearLayer(painter, area.size());
+    const qreal ratio = layer.devicePixelRatio();
+    {
+        QPainter inner(&layer);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.setRenderHint(QPainter::TextAntialiasing);
+        inner.translate(-area.topLeft());
+        view(inner);
+    }
+    // The bloom gives a blur's radius; the gaussian takes its deviation, half of it.
+    if (bloom.blur > 0.05) Blur::gaussian(layer, bloom.blur * ratio / 2);
+    painter.translate(topCentre);
+    painter.scale(bloom.scale, bloom.scale);
+    painter.translate(-topCentre);
+    painter.drawImage(area.topLeft(), layer);
+    painter.restore();
 }
 
 QRectF pillFrame(const QPointF& topCentre, NotchShape shape, double width) { return pillRect(topCentre, shape, width); }
@@ -297,24 +325,8 @@ void paint(QPainter& painter, const QPointF& topCentre, const NotchMessage& mess
     // The black shape grows out of the top edge and the content sharpens into it.
     clipToBloom(painter, topCentre, pill, 18, bloom);
     painter.fillPath(cutoutPath(pill, 18, 12, 1), Colours::black.color());
-    if (bloom.opacity > 0) {
-        const QRectF area = pill.adjusted(-2, 0, 2, 2);
-        QImage layer = clearLayer(painter, area.size());
-        const qreal ratio = layer.devicePixelRatio();
-        {
-            QPainter inner(&layer);
-            inner.setRenderHint(QPainter::Antialiasing);
-            inner.setRenderHint(QPainter::TextAntialiasing);
-            inner.translate(-area.topLeft());
-            paintWhole(inner, pill, message, look, false);
-        }
-        if (bloom.blur > 0.05) Blur::gaussian(layer, bloom.blur * ratio / 2);
-        painter.setOpacity(bloom.opacity);
-        painter.translate(topCentre);
-        painter.scale(bloom.scale, bloom.scale);
-        painter.translate(-topCentre);
-        painter.drawImage(area.topLeft(), layer);
-    }
+    paintBloomed(painter, topCentre, pill.adjusted(-2, 0, 2, 2), bloom,
+                 [&](QPainter& view) { paintWhole(view, pill, message, look, false); });
     painter.restore();
 }
 

@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <functional>
+
 class QPainter;
 
 namespace roza::NotchPill {
@@ -36,9 +38,14 @@ QPainterPath cutoutPath(const QRectF& rect, double radius, double fillet, double
 
 // The bloom's mask over a dark body (the pill or the drop box) whose top centre is at `topCentre`:
 // stretched by a spring's overshoot, then clipped to the body grown out of the top edge with its
-// flares, its bottom corners of `radius`.
+// flares, its bottom corners continuous of `radius`.
 void clipToBloom(QPainter& painter, const QPointF& topCentre, const QRectF& body, double radius,
                  const NotchRules::Bloom& bloom);
+// Draws a view that blooms (the tab's content, the drop box) as the bloom has it at the moment:
+// `view` draws it whole within `area`; it is drawn into a layer of its own, blurred by the bloom's
+// radius, scaled about `topCentre` and faded by the bloom, or drawn as it is once it has bloomed.
+void paintBloomed(QPainter& painter, const QPointF& topCentre, const QRectF& area, const NotchRules::Bloom& bloom,
+                  const std::function<void(QPainter&)>& view);
 
 // What one drawing of a pill needs beside the message.
 struct Look {

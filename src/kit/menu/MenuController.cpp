@@ -649,7 +649,7 @@ void MenuController::mouseMoved(QPointF point) {
                 if (auto live = weak.lock()) return live->rowFrame(index);
                 return std::nullopt;
             },
-            [this] { return bounds_; }, window_);
+            [this] { return bounds_; }, card->panel ? card->panel->window() : window_.data());
     } else {
         hideRowTooltip();
     }

@@ -22,8 +22,24 @@
 
 namespace roza {
 
+namespace {
+
+// A floating panel that is a window of its own: its menus get windows of their own over it.
+bool floats(QWidget* window) {
+    const auto* panel = dynamic_cast<OverlayPanel*>(window);
+    return panel && panel->isWindow();
+}
+
+} // namespace
+
 MenuPanel::MenuPanel(std::shared_ptr<MenuLevel> level, QWidget* window)
     : QWidget(window), level_(std::move(level)), window_(window), ticker_(new QTimer(this)) {
+    if (floats(window)) {
+        own_ = new OverlayPanel(QSize(1, 1));
+        own_->setObjectName("menu-window");
+        own_->takeMouse(true);
+        setParent(own_);
+    }
     setAttribute(Qt::WA_TransparentForMouseEvents); // the controller's filter handles the pointer
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -34,7 +50,7 @@ MenuPanel::MenuPanel(std::shared_ptr<MenuLevel> level, QWidget* window)
     ticker_->setInterval(16);
     connect(ticker_, &QTimer::timeout, this, &MenuPanel::tick);
     connect(level_.get(), &MenuLevel::changed, this, &MenuPanel::levelChanged);
-    if (window) OverlayStack::place(this, window, OverlayStack::Level::menus);
+    if (window && !own_) OverlayStack::place(this, window, OverlayStack::Level::menus);
     PaintedParts::expose(this, QAccessible::PopupMenu, QString(), [this] { return accessibleParts(); });
 }
 
@@ -95,7 +111,10 @@ std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shif
 MenuPanel::~MenuPanel() {
     for (auto& [index, widget] : customs_)
         if (widget) widget->deleteLater();
+    if (own_) own_->deleteLater(); // once this panel, its child, has left it
 }
+
+QWidget* MenuPanel::surface() const { return own_ ? static_cast<QWidget*>(own_.data()) : window_.data(); }
 
 void MenuPanel::place() {
     if (!window_) return;
@@ -103,17 +122,29 @@ void MenuPanel::place() {
     const QPointF topLeft = card.topLeft() - QPointF(margin, margin);
     const QPoint global(int(std::floor(topLeft.x())), int(std::floor(topLeft.y())));
     offset_ = QPointF(margin, margin) + (topLeft - QPointF(global));
-    const QPoint local = window_->mapFromGlobal(global);
-    setGeometry(QRect(local, QSize(int(std::ceil(card.width() + offset_.x() + margin)),
-                                   int(std::ceil(card.height() + offset_.y() + margin)))));
+    const QSize size(int(std::ceil(card.width() + offset_.x() + margin)),
+                     int(std::ceil(card.height() + offset_.y() + margin)));
+    if (own_) {
+        own_->setFixedSize(size);
+        own_->move(global);
+        setGeometry(QRect(QPoint(), size));
+        show();
+        own_->show(); // mapped after the panel it belongs to, so over it
+        own_->takeMouseOnly(QRectF(offset_, card.size()).toAlignedRect());
+    } else {
+        setGeometry(QRect(window_->mapFromGlobal(global), size));
+        show();
+    }
     placeCustoms();
-    show();
     update();
 }
 
 void MenuPanel::orderOut() {
     ticker_->stop();
-    hide();
+    if (own_)
+        own_->hide(); // unmapped: it leaves nothing on the screen
+    else
+        hide();
     for (auto& [index, widget] : customs_)
         if (widget) widget->hide();
 }
@@ -176,7 +207,8 @@ void MenuPanel::tick() {
 }
 
 void MenuPanel::placeCustoms() {
-    if (!window_) return;
+    QWidget* surface = this->surface();
+    if (!surface) return;
     const MenuLevel& level = *level_;
     for (int i = 0; i < int(level.entries().size()); ++i) {
         const auto* custom = std::get_if<MenuEntry::Custom>(&level.entries()[std::size_t(i)].value);
@@ -186,14 +218,14 @@ void MenuPanel::placeCustoms() {
         if (found != customs_.end()) {
             widget = found->second;
         } else {
-            widget = custom->view->makeWidget(window_);
+            widget = custom->view->makeWidget(surface);
             if (!widget) continue;
             customs_.emplace_back(i, widget);
         }
         if (!widget) continue;
         const QRectF frame = level.rowFrame(i);
-        widget->setGeometry(QRect(window_->mapFromGlobal(frame.topLeft().toPoint()), frame.size().toSize()));
-        OverlayStack::place(widget, window_, OverlayStack::Level::menus);
+        widget->setGeometry(QRect(surface->mapFromGlobal(frame.topLeft().toPoint()), frame.size().toSize()));
+        if (!own_) OverlayStack::place(widget, surface, OverlayStack::Level::menus);
         widget->setVisible(frame.top() >= level.cardFrame.top() - 0.5 &&
                            frame.bottom() <= level.cardFrame.bottom() + 0.5);
     }
@@ -276,7 +308,8 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
 
 DesignSystem::GlassBackdrop MenuPanel::backdrop() const {
     if (!window_) return {};
-    const QRectF rect(mapTo(window_.data(), offset_), level_->cardFrame.size());
+    // Where the card lies over the window, whether its layer is in that window or in one of its own.
+    const QRectF rect(QPointF(window_->mapFromGlobal(mapToGlobal(offset_))), level_->cardFrame.size());
     return {window_, rect, blurred_.rect == rect ? blurred_.image : QImage()};
 }
 

@@ -7,7 +7,12 @@
 // filter finds rows from the pointer and keeps the keyboard with the window underneath. A custom
 // entry that needs the pointer gets a live widget of its own over its frame. Its element is a menu
 // whose children are the card's rows and texts.
+//
+// The menus of a floating panel (the drop shelf) are placed in the screen's room, far wider than the
+// panel's small window: there the card has a floating window of its own over the panel, the size of
+// the card and its shadow, which takes the pointer over the card only and is taken down with it.
 
+#include "desktop/OverlayPanel.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/menu/MenuLevel.h"
 #include "kit/PaintedParts.h"
@@ -69,8 +74,12 @@ private:
     void placeCustoms();
     void tick();
 
+    // The window the card's layer and its custom entries' widgets are in: its own, or the menu's.
+    QWidget* surface() const;
+
     std::shared_ptr<MenuLevel> level_;
     QPointer<QWidget> window_;
+    QPointer<OverlayPanel> own_;
     QPointF offset_; // where the card's top-left corner falls inside the panel
     std::optional<int> seenScrollTarget_;
     int seenNarrowings_ = 0;

@@ -6,6 +6,7 @@
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Notch/plain/NotchCenter.h"
+#include "xvfb/XDesktop.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -23,11 +24,27 @@
 namespace roza {
 namespace {
 
+// The notch window on a real X server, its notices shown whatever the preferences say.
+class NotchOnXTest : public ::testing::Test {
+protected:
+    static void startNotch() {
+        KitTimers::clear();
+        NotchWindow::install();
+        NotchCenter::shared().alertsOverride = true;
+        NotchCenter::shared().endDropOffer();
+    }
+    void TearDown() override {
+        NotchCenter::shared().endDropOffer();
+        NotchCenter::shared().alertsOverride.reset();
+        KitTimers::clear();
+    }
+};
+
 // On an X server with no compositor (the private Xvfb of the row "snapshot.no-compositor"): the
 // save notice and the "Drop here" tab show what is under them around their shapes (a desktop of one
 // known colour), never a black box, and leave the desktop as it was when they go. The screen as it
 // shows each is kept as a picture under ROZA_SNAPSHOT_KEEP, when it is set.
-class NotchOutlineTest : public ::testing::Test {
+class NotchOutlineTest : public NotchOnXTest {
 protected:
     static constexpr QRgb kDesktop = 0xff3a6ea5;
 
@@ -42,15 +59,7 @@ protected:
         xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &pixel);
         xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
         xcb_flush(connection);
-        KitTimers::clear();
-        NotchWindow::install();
-        NotchCenter::shared().alertsOverride = true;
-        NotchCenter::shared().endDropOffer();
-    }
-    void TearDown() override {
-        NotchCenter::shared().endDropOffer();
-        NotchCenter::shared().alertsOverride.reset();
-        KitTimers::clear();
+        startNotch();
     }
 
     static NotchPanel* panel() {
@@ -137,6 +146,52 @@ TEST_F(NotchOutlineTest, TheDropHereTabHasNoBlackBoxAndLeavesNothingBehind) {
     NotchCenter::shared().withdrawDropOffer();
     waitGone(*shown);
     expectDesktop(frame, screen("no-compositor-drop-tab-gone"), "where the tab was");
+}
+
+// Under a compositor that draws a soft shadow under every window (xcompmgr -c, under openbox: the
+// row "xvfb.compositor"), the "Drop here" tab's see-through window, over another program's window,
+// changes nothing of the screen outside the tab it draws, each time it comes, and leaves all of it
+// as it was once it goes: no shadow of its frame darkens the window behind. The screen as it shows
+// the tab is kept as a picture under ROZA_SNAPSHOT_KEEP, when it is set.
+class NotchUnderCompositorTest : public NotchOnXTest {
+protected:
+    void SetUp() override {
+        qtApp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        ASSERT_TRUE(spinUntil([] { return OverlayPanel::desktopComposites(); })) << "no compositor runs here";
+        startNotch();
+    }
+};
+
+TEST_F(NotchUnderCompositorTest, TheDropHereTabDarkensNothingAroundItAndLeavesNothingBehind) {
+    xvfb::Desktop desktop;
+    const QRect screenFrame = QGuiApplication::primaryScreen()->geometry();
+    xvfb::OtherWindow behind(desktop, QRect(screenFrame.center().x() - 480, 0, 960, 420), true);
+    ASSERT_TRUE(spinUntil([&] { return desktop.magentaIn(behind.place()) == 960 * 420; }))
+        << "the other program's window never showed";
+    const NotchRules::Frame screenRect{double(screenFrame.x()), double(screenFrame.y()), double(screenFrame.width()),
+                                       double(screenFrame.height())};
+    // Twice: the window shown again is as clean as the first time.
+    for (const char* showing : {"first", "second"}) {
+        SCOPED_TRACE(showing);
+        const xvfb::ScreenAround around(desktop, QRect(0, 0, screenFrame.width(), 340));
+        NotchCenter::shared().offerDrop(screenRect, {double(screenFrame.center().x() - 12), 0, 24, 24});
+        ASSERT_TRUE(NotchCenter::shared().offeringDrop());
+        NotchPanel* shown = &NotchWindow::panel();
+        ASSERT_TRUE(spinUntil([&] { return shown->isVisible() && shown->settled() && around.showsDrawing(*shown); }))
+            << "the tab never showed as it draws itself";
+        if (const auto keep = Environment::value("ROZA_SNAPSHOT_KEEP")) {
+            std::filesystem::create_directories(*keep);
+            desktop.pixels(around.area()).save(QString::fromStdString(*keep + "/compositor-drop-tab.png"));
+        }
+        EXPECT_EQ(around.changedOutside(*shown), 0) << "pixels around the tab the compositor darkened";
+        NotchCenter::shared().withdrawDropOffer();
+        ASSERT_TRUE(spinUntil([&] { return !shown->isVisible(); }));
+        xvfb::roundTrip(xvfb::toolkitConnection()); // what the program asked of the server has been done
+        EXPECT_FALSE(around.mapped(*shown)) << "hidden, the tab's window is still mapped";
+        EXPECT_TRUE(spinUntil([&] { return around.changed() == 0; }))
+            << around.changed() << " pixels where the tab was do not show what they showed before it";
+    }
 }
 
 } // namespace

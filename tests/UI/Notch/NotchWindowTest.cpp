@@ -3,11 +3,13 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "kit/Toasts.h"
 #include "support/QtApp.h"
 #include "UI/Drag/WindowDrop.h"
+#include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchPill.h"
 #include "UI/Notch/plain/NotchCenter.h"
@@ -163,7 +165,7 @@ TEST(NotchBloomTest, TheMaskIsTheWholeMaskScaledAboutItsTopCentre) {
     NotchPill::clipToBloom(painter, top, body, 18, bloom);
     const QPainterPath clip = painter.clipPath();
     painter.end();
-    const QPainterPath whole = NotchPill::cutoutPath(body.adjusted(-12, 0, 12, 0), 18, 0, 1);
+    const QPainterPath whole = Shapes::unevenContinuousRect(body.adjusted(-12, 0, 12, 0), 0, 18);
     for (double x = 100; x <= 300; x += 1.5)
         for (double y = 0.25; y < 20; y += 1.5) {
             // The point the scaling brought here from the whole mask.
@@ -173,6 +175,56 @@ TEST(NotchBloomTest, TheMaskIsTheWholeMaskScaledAboutItsTopCentre) {
                 return;
             }
         }
+}
+
+// The drop box blooms as the tab does: halfway into its bloom its icon is drawn at 92 % about the
+// box's top edge and blurred by 4 points (so it sits higher and its edges are soft), not just faded;
+// with Reduce Motion it only fades, sharp and in place. Read on the icon, above the part of the box
+// the bloom's mask still hides.
+TEST(DropBoxBloomTest, TheBoxGrowsFromItsTopEdgeAndSharpensAsItBloomsAndUnderReduceMotionOnlyFades) {
+    qtApp();
+    const NotchMessage offer = NotchMessage::of(NotchMessage::Kind::catchDrop, "Drop here", "Saves at once");
+    const QPointF top(150, 0);
+    struct Reading {
+        double centreY = 0;   // of the icon's light, below the box's top edge
+        double sharpness = 0; // the light's change from pixel to pixel, for each unit of light
+    };
+    const auto read = [&](double progress, bool reduceMotion) {
+        QImage canvas(600, 220, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(2);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            DropBoxView::Look look;
+            look.progress = progress;
+            look.reduceMotion = reduceMotion;
+            DropBoxView::paint(painter, top, offer, look);
+        }
+        double light = 0, weightedY = 0, change = 0;
+        for (int y = 0; y < 100; ++y) // the icon's rows: the box's top 50 points
+            for (int x = 1; x < canvas.width(); ++x) {
+                const double here = qRed(canvas.pixel(x, y)), before = qRed(canvas.pixel(x - 1, y));
+                light += here;
+                weightedY += here * (y / 2.0);
+                change += std::abs(here - before);
+            }
+        return Reading{weightedY / light, change / light};
+    };
+    const Reading whole = read(1, false);
+    struct Case {
+        bool reduceMotion;
+        double scale; // of the icon's distance below the top edge
+        bool soft;    // blurred
+    };
+    for (const Case c : {Case{false, 0.92, true}, Case{true, 1.0, false}}) {
+        SCOPED_TRACE(c.reduceMotion ? "reduce motion" : "motion");
+        const Reading halfway = read(0.35 + 0.65 * 0.5, c.reduceMotion);
+        EXPECT_NEAR(halfway.centreY / whole.centreY, c.scale, 0.015);
+        if (c.soft)
+            EXPECT_LT(halfway.sharpness, whole.sharpness * 0.75);
+        else
+            EXPECT_NEAR(halfway.sharpness, whole.sharpness, whole.sharpness * 0.05);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
+#include "kit/menu/MenuPanel.h"
 #include "UI/Shelf/plain/ShelfModel.h"
 
 #include "support/QtApp.h"
@@ -11,12 +12,17 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
+#include <QScreen>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace roza {
 namespace {
@@ -253,6 +259,39 @@ TEST_F(ShelfPanelTest, TheChevronOpensTheActionsMenuAndTheFolderButtonShowsOnlyW
     ASSERT_TRUE(menus.isOpen());
     // The heading, then the note of a library without boards.
     EXPECT_EQ(menus.levels().front()->entries().size(), 2u);
+}
+
+// The menus are placed in the screen's room, far wider than the shelf's window: each card (the
+// actions card opening upwards from a shelf at the screen's foot, and its "Send to a board"
+// flyout) stands whole in a floating window of its own over the shelf, which goes with its menu.
+TEST_F(ShelfPanelTest, TheShelfsMenusStandWholeInWindowsOfTheirOwnThatGoWithThem) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    panel->move(screen.center().x() - 156, screen.bottom() - 100);
+    model->takeDrop(files({"/desk/a.png"}));
+    panel->openActions();
+    MenuController& menus = MenuController::shared();
+    ASSERT_TRUE(menus.isOpen());
+    const auto& root = menus.levels().front();
+    EXPECT_LT(root->cardFrame.top(), panel->geometry().top()) << "the card opens upwards, above the shelf";
+    ASSERT_EQ(root->item(1)->title, "Send to a board");
+    menus.openChild(*root, 1, false);
+    ASSERT_EQ(menus.levels().size(), 2u);
+    std::vector<QPointer<QWidget>> windows;
+    for (const auto& level : menus.levels()) {
+        ASSERT_TRUE(level->panel);
+        QWidget* window = level->panel->window();
+        EXPECT_NE(window, panel.get());
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->geometry().contains(level->cardFrame.toAlignedRect()))
+            << "a card at depth " << level->depth() << " is cut off by the window it is drawn in";
+        windows.emplace_back(window);
+    }
+    menus.closeAll(false);
+    for (const QPointer<QWidget>& window : windows) EXPECT_TRUE(!window || !window->isVisible());
+    // What a closed card leaves is deleted once the loop is back (the card, then its window).
+    for (int turn = 0; turn < 2; ++turn) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(std::all_of(windows.begin(), windows.end(), [](const auto& window) { return !window; }))
+        << "a closed menu's window lives on";
 }
 
 TEST_F(ShelfPanelTest, TheCardDrawsInTheDesktopsLightOrDarkWhateverTheProgramsOwn) {

@@ -4,7 +4,10 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "desktop/DragWatch.h"
+#include "desktop/OverlayPanel.h"
 #include "kit/KitTimers.h"
+#include "kit/menu/MenuController.h"
+#include "kit/menu/MenuPanel.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "platform/Picture.h"
@@ -14,6 +17,7 @@
 
 #include "support/FakeDragSource.h"
 #include "support/QtApp.h"
+#include "xvfb/XDesktop.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -187,6 +192,92 @@ TEST_F(ShelfTest, OnlyTheLatestHidesFollowUpRunsAndAShowDuringTheFadeRunsItAtOnc
     spinFor(300);
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(pending, 1);
+}
+
+// Under a compositor that draws a soft shadow under every window (xcompmgr -c, under openbox: the
+// row "xvfb.compositor"), over another program's window: the shelf holding a picture changes
+// nothing of the screen outside what it draws; nor do its actions card, opening upwards beyond the
+// shelf's window, and the card's "Send to a board" flyout, each shown whole; each card's window is
+// unmapped as its menu closes, and the shelf's as Send to Roza empties it, the screen then as it was.
+// The screens are kept as pictures under ROZA_SNAPSHOT_KEEP, when it is set.
+class ShelfUnderCompositorTest : public ShelfTest {
+protected:
+    void SetUp() override {
+        ShelfTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        ASSERT_TRUE(spinUntil([] { return OverlayPanel::desktopComposites(); })) << "no compositor runs here";
+    }
+    void TearDown() override {
+        MenuController::shared().closeAll(false);
+        ShelfTest::TearDown();
+    }
+    static void keep(const xvfb::Desktop& desktop, const QRect& area, const std::string& name) {
+        if (const auto kept = Environment::value("ROZA_SNAPSHOT_KEEP")) {
+            fs::create_directories(*kept);
+            desktop.pixels(area).save(QString::fromStdString(*kept + "/" + name + ".png"));
+        }
+    }
+};
+
+TEST_F(ShelfUnderCompositorTest, TheShelfAndItsMenusDarkenNothingAroundThemAndLeaveNothingBehind) {
+    xvfb::Desktop desktop;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect room(160, 160, screen.width() - 320, screen.height() - 160);
+    xvfb::OtherWindow behind(desktop, room, true);
+    ASSERT_TRUE(spinUntil([&] { return desktop.magentaIn(behind.place()) == room.width() * room.height(); }))
+        << "the other program's window never showed";
+    const xvfb::ScreenAround around(desktop, room);
+
+    // Near the screen's foot, so that the actions card opens upwards.
+    Shelf& shelf = Shelf::shared();
+    shelf.show(screen.center().x(), screen.height() - 330);
+    ShelfPanel& panel = shelf.panel();
+    dropFiles({picture("a.png", 60)});
+    // Read as it fades in, and once it shows.
+    int darkened = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        if (around.mapped(panel)) darkened = std::max(darkened, around.changedOutside(panel));
+        return panel.windowOpacity() == 1 && around.showsDrawing(panel);
+    })) << "the shelf never showed as it draws itself";
+    keep(desktop, room, "compositor-shelf");
+    EXPECT_EQ(darkened, 0) << "pixels around the shelf the compositor darkened as it faded in";
+    EXPECT_EQ(around.changedOutside(panel), 0) << "pixels around the shelf the compositor darkened";
+
+    panel.openActions();
+    MenuController& menus = MenuController::shared();
+    ASSERT_TRUE(menus.isOpen());
+    const auto root = menus.levels().front();
+    ASSERT_EQ(root->item(1)->title, "Send to a board");
+    menus.openChild(*root, 1, false);
+    ASSERT_EQ(menus.levels().size(), 2u);
+    std::vector<QWidget*> shown{&panel};
+    std::vector<xcb_window_t> cards;
+    for (const auto& level : menus.levels()) {
+        ASSERT_TRUE(level->panel);
+        QWidget* card = level->panel->window();
+        ASSERT_NE(card, &panel) << "a card drawn inside the shelf's window, cut off at its edge";
+        shown.push_back(card);
+        cards.push_back(xcb_window_t(card->winId()));
+    }
+    EXPECT_LT(root->cardFrame.top(), panel.geometry().top()) << "the actions card opens upwards, beyond the shelf";
+    // The flyout stands over the actions card, its shadow on the card's edge.
+    ASSERT_TRUE(spinUntil([&] { return around.showsDrawing(*shown[1], {shown[2]}) && around.showsDrawing(*shown[2]); }))
+        << "the cards never showed whole as they draw themselves";
+    keep(desktop, room, "compositor-shelf-menus");
+    EXPECT_EQ(around.changedOutside(shown), 0) << "pixels around the shelf's cards the compositor darkened";
+    menus.closeAll(false);
+    xvfb::roundTrip(xvfb::toolkitConnection()); // what the program asked of the server has been done
+    for (const xcb_window_t card : cards) EXPECT_FALSE(around.mapped(card)) << "a closed card's window is still mapped";
+    EXPECT_TRUE(spinUntil([&] { return around.changedOutside(panel) == 0; })) << "the closed cards left something";
+
+    shelf.model().send(std::nullopt);
+    ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }))
+        << "Send to Roza did not empty and hide the shelf";
+    xvfb::roundTrip(xvfb::toolkitConnection());
+    EXPECT_FALSE(around.mapped(panel)) << "hidden, the shelf's window is still mapped";
+    EXPECT_TRUE(spinUntil([&] { return around.changed() == 0; }))
+        << around.changed() << " pixels where the shelf was do not show what they showed before it";
+    EXPECT_EQ(librarySize(), 1u);
 }
 
 // On a real X server: another client's drag of a file, shaken, brings the shelf up at its pointer;
@@ -394,21 +485,19 @@ TEST_P(ShelfToolkitDragTest, AnotherProgramsDragShakenOverADropTargetBringsTheSh
     }
     ASSERT_TRUE(spinUntil(shown, 60000)) << "the shaken drag brought no shelf; the watch followed "
                                          << DragWatch::installed()->followed() << " places of the pointer";
-    // The window manager framed it where it was put, and the shelf knows it is there (the drop on
-    // it is mapped through that place). The shelf shows before the window manager has it: its window
-    // stands bare on the screen where the program put it until the manager takes it into a frame of
-    // its own, made at the screen's corner, and maps that frame once it has moved it to its place.
-    // Its place is read only from then on: a reading taken in between is the corner.
+    // The window manager leaves the shelf's window alone: it stands bare on the screen where the
+    // program put it, with no frame of the manager's around it, and the shelf knows it is there (the
+    // drop on it is mapped through that place).
     ShelfPanel& panel = Shelf::shared().panel();
     const auto placeOnServer = [&]() -> std::optional<QPoint> {
         const auto window = xcb_window_t(panel.winId());
         auto* tree = xcb_query_tree_reply(other, xcb_query_tree(other, window), nullptr);
-        const bool framed = tree && tree->parent != root;
+        const bool bare = tree && tree->parent == root;
         std::free(tree);
         auto* attributes = xcb_get_window_attributes_reply(other, xcb_get_window_attributes(other, window), nullptr);
         const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
-        if (!framed || !viewable) return std::nullopt;
+        if (!bare || !viewable) return std::nullopt;
         auto* reply =
             xcb_translate_coordinates_reply(other, xcb_translate_coordinates(other, window, root, 0, 0), nullptr);
         if (!reply) return std::nullopt;
