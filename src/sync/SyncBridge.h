@@ -276,6 +276,9 @@ public:
     static std::vector<Found> findSyncedLibraries(const PlaceList& places);
     // The bridge over a folder engine that every way below ends in; not started.
     static std::unique_ptr<SyncBridge> makeFolderBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept kept);
+    // This computer's name as the other computers see it on its card: its name, trimmed, or "This
+    // computer" when it has none.
+    static std::string macName();
     // The saved state of that library and machine in the state folder; none when missing or bad.
     static std::optional<Kept> readKept(const std::string& libraryId, const std::string& macId);
     // Makes the folder of a joined library under `parent` ("files", "thumbs", ".roza-sync", its
