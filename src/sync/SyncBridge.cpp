@@ -36,7 +36,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -99,13 +98,6 @@ std::uint64_t fileSize(const fs::path& file) {
     struct stat facts {};
     if (::stat(file.c_str(), &facts) != 0) return 0;
     return static_cast<std::uint64_t>(facts.st_size);
-}
-
-// Milliseconds on the raw monotonic clock, which only the engine's clock logic reads.
-std::uint64_t rawMonotonicMillis() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 std::int64_t sumOfBytes(const std::vector<SyncBridge::Pending>& entries, std::size_t count) {
@@ -1119,9 +1111,13 @@ void SyncBridge::begin(std::int64_t since, bool fresh) {
         }
         save();
         if (!fresh) engine_->sync();
+        // Read on the engine's own clocks, so that the cap on other machines' stamps counts the time
+        // since one was seen, a sleep included.
+        const FolderSyncEngine::Clocks& clocks = engine_->clocks();
         for (const SyncChange& change : replay)
-            engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
-                          rawMonotonicMillis());
+            engine_->make(change.target.kind, change.target.id, change.op,
+                          static_cast<std::uint64_t>(clocks.wallMillis()),
+                          static_cast<std::uint64_t>(clocks.monotonicMillis()));
         pass();
     });
 }
@@ -1183,12 +1179,13 @@ std::size_t SyncBridge::addExistingInTurn(const Path& from) {
     const SyncJoin::Plan plan = SyncJoin::plan(std::move(local), view.items);
     SyncAuthor author = engine_->author();
     const auto known = SyncJoin::knownIDs(engine_->replica().entities);
-    const std::vector<SyncChange> changes =
-        SyncJoin::plannedChanges(plan, view.items, view.boards, view.tags, known, author, wallMillis(),
-                                 static_cast<std::int64_t>(rawMonotonicMillis()));
+    // On the engine's own clocks, as `begin` stamps its replay.
+    const FolderSyncEngine::Clocks& clocks = engine_->clocks();
+    const std::vector<SyncChange> changes = SyncJoin::plannedChanges(
+        plan, view.items, view.boards, view.tags, known, author, clocks.wallMillis(), clocks.monotonicMillis());
     for (const SyncChange& change : changes)
-        engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
-                      rawMonotonicMillis());
+        engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(clocks.wallMillis()),
+                      static_cast<std::uint64_t>(clocks.monotonicMillis()));
     std::set<std::string, CanonicalLess> added;
     for (const SyncJoin::LocalItem& item : plan.add) added.insert(item.id);
     std::vector<LibraryItem> posted;

@@ -1,5 +1,6 @@
 #include "sync/SyncBridge.h"
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
@@ -48,6 +49,7 @@ public:
 
     const SyncReplica& replica() const override { return engine_->replica(); }
     const SyncAuthor& author() const override { return engine_->author(); }
+    const FolderSyncEngine::Clocks& clocks() const override { return engine_->clocks(); }
     void setUp(const std::string& name) override { engine_->setUp(name); }
     void take(const std::vector<SyncChange>& changes, bool asBase) override { engine_->take(changes, asBase); }
     SyncChange make(Kind kind, const std::string& id, SyncOp op, std::uint64_t wall, std::uint64_t uptime) override {
@@ -85,13 +87,14 @@ struct Machine {
     std::unique_ptr<SyncBridge> bridge;
     int reloads = 0;
 
-    Machine(const fs::path& cloud, const fs::path& stateFolder, const std::string& libraryId, bool filling = false) {
+    Machine(const fs::path& cloud, const fs::path& stateFolder, const std::string& libraryId, bool filling = false,
+            FolderSyncEngine::Clocks clocks = {}) {
         LibraryStore(library.root).ensureLibrary();
         identity = *SyncIdentity::ofLibrary(library.root, true);
         const SyncMailbox mailbox = SyncMailbox::init(cloud, "Inspiration", libraryId);
         const fs::path stateDir = stateFolder / identity.library / identity.mac;
-        auto folder = std::make_unique<FolderBridgeEngine>(
-            std::make_unique<FolderSyncEngine>(mailbox, identity.mac, "Mac", stateDir / "engine" / "engine.json"));
+        auto folder = std::make_unique<FolderBridgeEngine>(std::make_unique<FolderSyncEngine>(
+            mailbox, identity.mac, "Mac", stateDir / "engine" / "engine.json", SyncRuleBook{}, std::nullopt, clocks));
         auto noting = std::make_unique<NotingEngine>(std::move(folder));
         engine = noting.get();
         SyncBridge::Kept kept;
@@ -155,8 +158,9 @@ struct SyncBridgeTest : ::testing::Test {
     }
     void TearDown() override { forget(); }
 
-    std::unique_ptr<Machine> machine(const std::string& libraryId = "lib1", bool filling = false) {
-        return std::make_unique<Machine>(cloud, stateFolder, libraryId, filling);
+    std::unique_ptr<Machine> machine(const std::string& libraryId = "lib1", bool filling = false,
+                                     FolderSyncEngine::Clocks clocks = {}) {
+        return std::make_unique<Machine>(cloud, stateFolder, libraryId, filling, std::move(clocks));
     }
     // A bridge over a library folder that only the test writes into.
     std::unique_ptr<SyncBridge> bareBridge(const fs::path& root, SyncBridge::Kept kept = {}) {
@@ -1245,6 +1249,47 @@ TEST_F(SyncBridgeTest, addingAnExistingLibraryAddsOnlyWhatIsMissing) {
 
     EXPECT_EQ(a->bridge->addExisting(other.root), 0u) << "again: nothing is missing";
     EXPECT_EQ(a->bridge->addExisting(home.root / "nowhere"), 0u);
+}
+
+// After the computer has slept since it saw another computer's stamp an hour ago, the changes that
+// `begin` replays for a shared folder opened without saved state, and those "Add my existing library"
+// adds, are stamped now: the cap on the other's stamp counts the hour on the engine's own clock, which
+// keeps counting through sleep, not on one that stopped.
+TEST_F(SyncBridgeTest, changesMadeAfterASleepAreStampedNowNotAtTheCapOfAnotherComputersStamp) {
+    constexpr std::int64_t hour = 3'600'000;
+    auto wall = std::make_shared<std::int64_t>(wallMillis());
+    // Long past any reading of a clock that stops while the computer sleeps.
+    auto boot = std::make_shared<std::int64_t>(std::int64_t(1) << 50);
+    auto a = machine("lib1", false, FolderSyncEngine::Clocks{[wall] { return *wall; }, [boot] { return *boot; }});
+    FolderSyncEngine& engine = a->engine->folder().folderEngine();
+    engine.author.clock().observe(Stamp{*wall - hour, 0, "other"}, *boot - hour);
+
+    const std::string mac = a->identity.mac;
+    const SyncChange edit = ownChange(mac, 1, *wall - hour / 2, created("Edited before the sleep"));
+    a->library.write(".roza-sync/journal/" + mac + "/s.jsonl", line(edit) + turnLine);
+    a->bridge->kept().journal.clear();
+    a->bridge->begin(*wall - hour, false);
+    const auto replayed = std::find_if(engine.outbox.begin(), engine.outbox.end(),
+                                       [](const SyncChange& change) { return change.target.id == "i1"; });
+    ASSERT_NE(replayed, engine.outbox.end());
+    EXPECT_EQ(replayed->stamp.wall, *wall) << "begin's replay";
+
+    TempLibrary other;
+    LibraryStore(other.root).ensureLibrary();
+    {
+        LibraryLine::Guard line(other.root);
+        const LibraryStore store(other.root);
+        Manifest manifest = store.readManifest();
+        manifest.items.push_back(storedPicture(other.root, "old", "a picture from before"));
+        store.save(manifest);
+    }
+    *wall += 1000;
+    *boot += 1000;
+    const std::size_t before = engine.outbox.size();
+    ASSERT_EQ(a->bridge->addExisting(other.root), 1u);
+    ASSERT_GT(engine.outbox.size(), before);
+    for (auto added = engine.outbox.begin() + std::ptrdiff_t(before); added != engine.outbox.end(); ++added)
+        EXPECT_GE(added->stamp.wall, *wall) << "added: " << added->target.id;
 }
 
 TEST_F(SyncBridgeTest, uploadingAgainAfterTheSyncFolderWasDeleted) {
