@@ -340,21 +340,18 @@ void SyncBridge::sayOnce(bool& said, const std::string& text) {
     std::fprintf(stderr, "[sync] ✗ %s\n", text.c_str());
 }
 
-void SyncBridge::beginPass() {
-    saidSave_ = false;
-    saidEngineSave_ = false;
-}
-
 bool SyncBridge::save() {
     const Path file = stateDir_ / "bridge.json";
     try {
         std::string bytes = kept_.encode();
         // Most passes change nothing kept: the file still there with these very bytes is not written again.
         std::error_code ignored;
-        if (bytes == savedKept_ && fs::exists(file, ignored)) return true;
-        fs::create_directories(stateDir_, ignored);
-        writeReplacing(file, bytes);
-        savedKept_ = std::move(bytes);
+        if (bytes != savedKept_ || !fs::exists(file, ignored)) {
+            fs::create_directories(stateDir_, ignored);
+            writeReplacing(file, bytes);
+            savedKept_ = std::move(bytes);
+        }
+        saidSave_ = false;
         return true;
     } catch (const std::exception& error) {
         sayOnce(saidSave_, "Couldn't save " + file.string() + ": " + error.what());
@@ -367,6 +364,7 @@ bool SyncBridge::saveEngine() {
         sayOnce(saidEngineSave_, "Couldn't save the sync engine's state: " + *failure);
         return false;
     }
+    saidEngineSave_ = false;
     return true;
 }
 
@@ -796,7 +794,6 @@ void SyncBridge::report() const {
 }
 
 bool SyncBridge::pass() {
-    beginPass();
     if (kept_.paused) {
         report();
         return false;

@@ -145,12 +145,10 @@ public:
 
     // --- saved state ---------------------------------------------------------------------------
     // Writes `kept` whole as "bridge.json", unless its last write had these very bytes and the file is
-    // still there; false when it could not. A failure is said once a pass
-    // (the next pass writes the state, still in memory, again), as is one of the engine's state.
+    // still there; false when it could not. A failure is said once, until a save holds again (each
+    // pass writes the state, still in memory, again), as is one of the engine's state.
     bool save();
     bool saveEngine();
-    // A new pass: failures are said again.
-    void beginPass();
     static std::optional<Kept> readKept(const Path& stateDir);
 
     // --- this machine's journal ----------------------------------------------------------------

@@ -250,23 +250,25 @@ TEST_F(SyncBridgeTest, keptRoundTrips) {
     EXPECT_FALSE(SyncBridge::Kept::decode("not json"));
 }
 
-TEST_F(SyncBridgeTest, aSaveThatFailsIsSaidOncePerPassAndWrittenAgainLater) {
+// A save that fails is said once, however many passes fail to save (every pass writes the state,
+// still in memory, again), and said again only when it fails after a save held.
+TEST_F(SyncBridgeTest, aSaveThatFailsIsSaidOnceUntilOneHoldsAndWrittenAgainLater) {
     TempLibrary library;
     // The state folder cannot be made while a file stands in its place.
     fs::create_directories(stateFolder.parent_path());
-    writeReplacing(stateFolder, "in the way");
+    const auto block = [&] { writeReplacing(stateFolder, "in the way"); };
+    block();
     auto bridge = bareBridge(library.root);
     bridge->kept().name = "Kept in memory";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(bridge->save());
-    EXPECT_FALSE(bridge->save());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("[sync] ✗"), std::string::npos) << said;
-    EXPECT_EQ(said.find("[sync] ✗"), said.rfind("[sync] ✗")) << "said once a pass: " << said;
-    bridge->beginPass();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(bridge->save());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("[sync] ✗"), std::string::npos) << "a new pass says it again";
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_FALSE(bridge->save());
+        bridge->look();
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "[sync] ✗ Couldn't save " + (stateFolder / "lib1" / "mA" / "bridge.json").string();
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
 
     fs::remove(stateFolder);
     EXPECT_TRUE(bridge->save());
@@ -274,6 +276,13 @@ TEST_F(SyncBridgeTest, aSaveThatFailsIsSaidOncePerPassAndWrittenAgainLater) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, "Kept in memory");
     EXPECT_EQ(bridge->stateDir(), stateFolder / "lib1" / "mA");
+
+    fs::remove_all(stateFolder);
+    block();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(bridge->save());
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(line), std::string::npos) << "failing again after a save held, it is said again: " << said;
 }
 
 TEST_F(SyncBridgeTest, turnsRunOneAtATimeFirstComeFirstServed) {
