@@ -627,6 +627,10 @@ void CloudKitSyncEngine::uploadOriginals() {
     } catch (const CloudFailure& failure) {
         applyFailure(failure);
         found.clear();
+    } catch (const std::exception&) {
+        // Any other fault of the cloud layer (a folder transport's disk, say) sets no problem, as at the
+        // guard: the upload goes on as if the cloud held none of them.
+        found.clear();
     }
     std::vector<CloudRecord> records;
     for (const auto& fingerprint : names) {
@@ -653,6 +657,9 @@ void CloudKitSyncEngine::uploadOriginals() {
         failures = cloud->saveRecords(records);
     } catch (const CloudFailure& failure) {
         applyFailure(failure);
+        return;
+    } catch (const std::exception&) {
+        // Sets no problem either; every one of them stays pending for the next upload.
         return;
     }
     if (problem == Problem::offline) problem.reset();

@@ -28,6 +28,7 @@ public:
     std::vector<CloudRecord::ID> saves, deletes;
     std::optional<CloudFailure> failNextCall;
     bool diskFailsNext = false;                     // the next call throws a FileError, as a folder transport's can
+    bool diskFailsOnSave = false;                   // the next saveRecords throws one
     std::map<CloudRecord::ID, CloudFailure> refuse; // per record, on the next send
     std::vector<CloudRecord> saved;                 // every record saved, in order
     std::vector<CloudRecord::ID> deleted;
@@ -70,6 +71,7 @@ public:
         for (const auto& event : std::exchange(onFetch, {})) delegate->handle(event);
     }
     std::map<CloudRecord::ID, CloudFailure> saveRecords(const std::vector<CloudRecord>& records) override {
+        if (std::exchange(diskFailsOnSave, false)) throw FileError("cannot write", "/cloud/files", EIO);
         throwIfAsked();
         std::map<CloudRecord::ID, CloudFailure> failures;
         for (const auto& record : records) {
@@ -777,6 +779,33 @@ TEST(CloudKitSyncEngineTest, aQuotaRefusalOfAnOriginalMarksTheEngineFullAndLeave
     machine->ownOriginals["f"] = {"png", (folder / "gone.png").string()};
     machine->uploadOriginals();
     EXPECT_FALSE(machine->savedOriginals.contains("f"));
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
+// A fault of the cloud layer that is no cloud failure (a folder transport's disk) reaches no caller of
+// an upload and sets no problem: when asking what the cloud holds, the upload goes on as if it held
+// none; when saving, the original stays pending and the next upload sends it.
+TEST(CloudKitSyncEngineTest, aFaultThatIsNoCloudFailureInAnUploadSetsNoProblemAndLeavesNothingBehind) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-ck-" + uuidString());
+    fs::create_directories(folder);
+    writeReplacing(folder / "a.jpg", "a");
+    writeReplacing(folder / "b.jpg", "b");
+    const std::string a = sha256Hex("a"), b = sha256Hex("b");
+    Machine machine;
+    machine->setUp("L");
+    machine.cloud->diskFailsNext = true;
+    std::set<std::string> stored;
+    EXPECT_NO_THROW(stored = machine->offerOriginal(folder / "a.jpg", a)) << "asking what the cloud holds";
+    EXPECT_EQ(stored, std::set<std::string>{a});
+    EXPECT_FALSE(machine->problem);
+
+    machine.cloud->diskFailsOnSave = true;
+    EXPECT_NO_THROW(stored = machine->offerOriginal(folder / "b.jpg", b)) << "saving";
+    EXPECT_TRUE(stored.empty());
+    EXPECT_FALSE(machine->problem);
+    EXPECT_NO_THROW(machine->startOver("L"));
+    EXPECT_TRUE(machine->savedOriginals.contains(b)) << "the next upload sends it";
     std::error_code error;
     fs::remove_all(folder, error);
 }
