@@ -605,8 +605,13 @@ void CloudKitSyncEngine::readPack(const CloudRecord& record) {
 }
 
 std::set<std::string> CloudKitSyncEngine::sendOriginals(const std::vector<std::pair<fs::path, std::string>>& files) {
-    for (const auto& [file, fingerprint] : files)
-        ownOriginals[fingerprint] = Original{lowerExtension(file), file.string()};
+    for (const auto& [file, fingerprint] : files) {
+        std::string ext = lowerExtension(file);
+        // An extension no machine would take back from the record (fetchOriginal refuses it) travels
+        // as none, as the folder engine's does: the original can always be fetched.
+        if (!FolderSyncEngine::isExtension(ext)) ext.clear();
+        ownOriginals[fingerprint] = Original{std::move(ext), file.string()};
+    }
     if (!checkAccount() || !joined) return {};
     uploadOriginals();
     std::set<std::string> stored;

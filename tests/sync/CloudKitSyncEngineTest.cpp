@@ -810,6 +810,31 @@ TEST(CloudKitSyncEngineTest, aFaultThatIsNoCloudFailureInAnUploadSetsNoProblemAn
     fs::remove_all(folder, error);
 }
 
+// An original whose extension no machine would take back from its record travels with none, so it can
+// be fetched: offered, it uploads with an empty extension, and fetched it lands under the name given.
+TEST(CloudKitSyncEngineTest, anOriginalWithAnExtensionNoRecordCarriesTravelsWithNoneAndIsFetched) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-ck-" + uuidString());
+    fs::create_directories(folder);
+    for (const char* name : {"Scan.tiff-copy", "Deck.keynote-presentation"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = std::string("bytes of ") + name;
+        writeReplacing(folder / name, bytes);
+        const std::string print = sha256Hex(bytes);
+        Machine machine;
+        machine->setUp("L");
+        EXPECT_EQ(machine->offerOriginal(folder / name, print), std::set<std::string>{print});
+        const CloudRecord::ID id{machine->filesZone, "file-" + print};
+        EXPECT_EQ(machine.cloud->stored.at(id).fields.at("ext"), CloudField::ofText(""));
+        Machine other("bb");
+        other.cloud->stored = machine.cloud->stored;
+        const fs::path fetched = other->fetchOriginal(print, folder / "out", "Fetched");
+        EXPECT_EQ(fetched.parent_path(), folder / "out");
+        EXPECT_EQ(readFile(fetched), bytes);
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
 TEST(CloudKitSyncEngineTest, forgettingTheOnlyOtherMachineEmptiesTheOutbox) {
     Machine machine;
     machine->setUp("L");
