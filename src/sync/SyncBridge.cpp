@@ -659,7 +659,8 @@ std::size_t SyncBridge::fetchWaiting(const std::vector<SyncApply::Waiting>& wait
 
 bool SyncBridge::applyIncoming() {
     const Path list = root_ / LibraryStore::kListName;
-    if (settled_ && settled_->seen == engine_->replica().seen.size() && settled_->held == kept_.held &&
+    if (settled_ && settled_->seen == engine_->replica().seen.size() &&
+        settled_->stamp == engine_->replica().stamps().now() && settled_->held == kept_.held &&
         settled_->listStamp == Journal::fileStamp(list))
         return false;
     settled_.reset();
@@ -746,7 +747,10 @@ bool SyncBridge::applyIncoming() {
         });
     }
 
-    if (first.waiting.empty()) applied_ = static_cast<std::int64_t>(engine_->replica().seen.size());
+    if (first.waiting.empty()) {
+        applied_ = static_cast<std::int64_t>(engine_->replica().seen.size());
+        appliedStamp_ = engine_->replica().stamps().now();
+    }
 
     if (kept_.filling) {
         if (!kept_.firstDownload && !first.waiting.empty()) {
@@ -773,7 +777,8 @@ bool SyncBridge::applyIncoming() {
     const bool canvasesInLine = !writeCanvases || writeCanvases(*this, view, merged.entities);
 
     if (settledStamp && first.waiting.empty() && canvasesInLine)
-        settled_ = Settled{engine_->replica().seen.size(), kept_.held, std::move(*settledStamp)};
+        settled_ = Settled{engine_->replica().seen.size(), engine_->replica().stamps().now(), kept_.held,
+                           std::move(*settledStamp)};
     if (written && reloadLibrary) reloadLibrary();
     return fetched >= 1 && fetched < first.waiting.size();
 }
@@ -816,7 +821,9 @@ bool SyncBridge::pass() {
         }
     }
     bool incomingLeft = false;
-    const bool takesIn = static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_;
+    // A change taken again (its id held before on another's claim) moves the replica on, not its ids.
+    const bool takesIn = static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_ ||
+                         engine_->replica().stamps().now() != appliedStamp_;
     if (takesIn) incomingLeft = applyIncoming();
     fetchCovers();
     saveEngine();

@@ -331,8 +331,10 @@ private:
     std::unique_ptr<BridgeEngine> engine_;
     Path stateDir_;
     std::int64_t applied_ = -1;
+    std::uint64_t appliedStamp_ = 0; // where the replica stood among its changes then
     struct Settled {
         std::size_t seen = 0;
+        std::uint64_t stamp = 0;
         std::vector<SyncChange> held;
         std::string listStamp;
     };
