@@ -4,6 +4,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/Lzfse.h"
 #include "base/MainActor.h"
 #include "boards/BoardCanvas.h"
 #include "intake/SaveThumbnails.h"
@@ -647,6 +648,37 @@ TEST_F(SyncBridgeTest, heldDeletesStayInThisTrash) {
     EXPECT_FALSE(a->bridge->engine().replica().seen.contains(trashed.id)) << "the engine's replica is not touched";
     a->bridge->applyIncoming();
     EXPECT_TRUE(a->manifest().items.at(0).deleted) << "on every pass";
+}
+
+// Notes that arrive after another machine's snapshot claimed their ids (a sync app brings files in any
+// order) still reach the library: their changes, taken again, move the replica on though its ids stay
+// as they were, and the next pass writes them into the list.
+TEST_F(SyncBridgeTest, notesThatArriveAfterAClaimOnTheirIdsStillReachTheLibrary) {
+    auto a = machine();
+    auto h = machine();
+    h->make(Kind::item, "h1", created("From H"));
+    h->bridge->engine().send();
+    const FolderSyncEngine& engine = h->engine->folder().folderEngine();
+    const std::string body = R"({"entities":[],"mac":"0","seen":[{"incarnation":)" +
+                             std::to_string(engine.author.incarnation()) + R"(,"mac":")" + h->identity.mac +
+                             R"(","ranges":[[1,1000]]}],"version":1})";
+    const std::string stream = Lzfse::encode(body);
+    const SyncMailbox mailbox = SyncMailbox::init(cloud, "Inspiration", "lib1");
+    fs::create_directories(mailbox.snapshotsFolder("0"));
+    writeFresh(mailbox.snapshotsFolder("0") / "1000-1-ab.snap", stream + "\n" + sha256Hex(stream));
+    const fs::path aside = home.root / "notes-on-their-way";
+    fs::rename(mailbox.notesFolder(h->identity.mac), aside);
+    const auto titleOf = [&]() -> std::optional<std::string> {
+        for (const LibraryItem& item : a->manifest().items)
+            if (item.id == "h1") return item.title;
+        return std::nullopt;
+    };
+    a->bridge->look();
+    EXPECT_FALSE(titleOf());
+    ASSERT_TRUE(a->bridge->engine().replica().seen.contains(ChangeID{h->identity.mac, engine.author.incarnation(), 1}));
+    fs::rename(aside, mailbox.notesFolder(h->identity.mac));
+    a->bridge->look();
+    EXPECT_EQ(titleOf(), std::optional<std::string>("From H"));
 }
 
 TEST_F(SyncBridgeTest, anItemForgottenElsewhereIsRemovedWithItsFile) {
