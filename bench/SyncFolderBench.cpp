@@ -4,8 +4,11 @@
 // less, and of 100,000 items in 2.5 s (beside `cp -r` of the notes); saveState with 5,000 applied
 // changes in 10 ms or less (beside `cp` of engine.json); fetchOriginal of 1 GiB within 1.2 times
 // `sha256sum` on it, its peak memory growing 8 MiB or less; one readOthers over three hostile
-// machines' snapshots of under 200 bytes each claiming 9,999,999 ids and two notes stamped at the top
-// of the time range, and the next start, each growing peak memory by 100 MiB or less.
+// machines' snapshots of under 200 bytes each claiming 9,999,999 of its own ids and two notes stamped
+// at the top of the time range, and the next start, each growing peak memory by 100 MiB or less; and
+// one readOthers over one snapshot of 1.6 MB naming a million other computers, each claiming
+// 9,999,999 ids, then an idle pass, each growing peak memory by 100 MiB or less, with the card this
+// computer writes afterwards.
 
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -225,13 +228,60 @@ void hostileFolder(benchmark::State& state) {
                        SyncNotes::make({change}, SyncNotes::kNoteLimit).front().bytes());
         }
         measureStep("hostile readOthers", [&] { a->readOthers(); });
-        if (a->replica.seen.size() != 10'000'000) state.SkipWithError("the claims were not bounded");
+        // Each snapshot speaks for its own machine's ids, each machine within a room of its own; the
+        // notes stamped past any clock's reach are refused.
+        constexpr std::size_t kHeld = 3 * 9'999'999 + 1;
+        if (a->replica.seen.size() != kHeld) state.SkipWithError("the claims were not each in their own room");
         a.reset();
         measureStep("hostile start", [&] { a = folder.engine(mailbox, "A"); });
-        if (a->replica.seen.size() != 10'000'000) state.SkipWithError("the base did not read back");
+        if (a->replica.seen.size() != kHeld) state.SkipWithError("the base did not read back");
     }
 }
 BENCHMARK(hostileFolder)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The bytes of this machine's card after each round of the million-computer snapshot, the largest.
+std::uintmax_t& millionCardBytes() {
+    static std::uintmax_t bytes = 0;
+    return bytes;
+}
+
+// One sealed snapshot of a hostile machine naming a million other computers, each claiming 9,999,999
+// ids: the pass that meets it, then an idle pass (reading and posting with
+// nothing new), and the card this machine writes after them.
+void millionComputers(benchmark::State& state) {
+    std::string body = R"({"entities":[],"mac":"X","seen":[)";
+    for (int i = 0; i < 1'000'000; ++i) {
+        if (i > 0) body += ',';
+        char mac[24];
+        std::snprintf(mac, sizeof mac, "m%016x", i);
+        body += R"({"incarnation":1,"mac":")";
+        body += mac;
+        body += R"(","ranges":[[1,9999999]]})";
+    }
+    body += R"(],"version":1})";
+    const std::string stream = Lzfse::encode(body);
+    const std::string sealed = stream + "\n" + sha256Hex(stream);
+    for (auto _ : state) {
+        TmpfsFolder folder("folder-million");
+        const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
+        auto a = folder.engine(mailbox, "A");
+        a->setUp();
+        a->addChanges({a->author.make(SyncTarget{Kind::item, "i1"}, titled("Item"), 1000, 0)}, false);
+        a->postChanges();
+        fs::create_directories(mailbox.snapshotsFolder("X"));
+        writeFresh(mailbox.snapshotsFolder("X") / "9999999-1-ab.snap", sealed);
+        measureStep("million readOthers", [&] { a->readOthers(); });
+        measureStep("million idle pass", [&] {
+            a->readOthers();
+            a->postChanges();
+        });
+        millionCardBytes() = std::max(millionCardBytes(), fs::file_size(a->ownCardURL()));
+        // A snapshot speaks for its writer's ids only: the one change made here is all there is.
+        if (a->replica.seen.size() != 1) state.SkipWithError("claims on other computers' ids were taken");
+    }
+    std::printf("[folder] the million-computer snapshot: %zu bytes\n", sealed.size());
+}
+BENCHMARK(millionComputers)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void printHostile(const char* what, const std::string& step) {
     const double ms = figure(step, 1);
@@ -269,6 +319,9 @@ int main(int argc, char** argv) {
     printHostile("readOthers over three snapshots claiming 9,999,999 ids each and two notes stamped at the top",
                  "hostile readOthers");
     printHostile("the next start", "hostile start");
+    printHostile("readOthers over one snapshot naming a million computers", "million readOthers");
+    printHostile("an idle pass after it", "million idle pass");
+    std::printf("[folder] this computer's card after it: %ju bytes\n", millionCardBytes());
     benchmark::Shutdown();
     return 0;
 }

@@ -166,13 +166,17 @@ std::string safeName(std::string_view name) {
     return out.empty() ? "Roza" : out;
 }
 
-std::string backupBaseName(std::string_view libraryName, std::string_view mac) {
-    std::string base = safeName(std::string(libraryName) + " (" + std::string(mac) + ")");
-    for (char& c : base) {
+std::string visibleSafeName(std::string_view name) {
+    std::string safe = safeName(name);
+    for (char& c : safe) {
         if (c != '.') break;
         c = '-';
     }
-    return base;
+    return safe;
+}
+
+std::string backupBaseName(std::string_view libraryName, std::string_view mac) {
+    return visibleSafeName(std::string(libraryName) + " (" + std::string(mac) + ")");
 }
 
 std::string librarySignature(const fs::path& library) {

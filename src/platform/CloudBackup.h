@@ -126,8 +126,9 @@ inline constexpr std::string_view kServerAwayText = "iCloud isn't taking files r
 std::string macName();
 // The name with "/" and ":" as "-", trimmed; "Roza" when nothing is left.
 std::string safeName(std::string_view name);
-// The base name of a library's backup folder: safeName of "<library> (<machine>)", its leading dots
-// turned into "-" so that the folder is never hidden.
+// safeName with its leading dots turned to "-", so the folder it names never hides.
+std::string visibleSafeName(std::string_view name);
+// The base name of a library's backup folder: visibleSafeName of "<library> (<machine>)".
 std::string backupBaseName(std::string_view libraryName, std::string_view mac);
 // "<seconds>.<nanoseconds>/<size>" of "library.json", "files" and "canvas" ("-" for one that can't be
 // examined), joined by "|".

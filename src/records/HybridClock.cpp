@@ -49,10 +49,17 @@ Stamp HybridClock::stamp(std::int64_t wall, std::int64_t at) {
     return next;
 }
 
-Stamp HybridClock::takenAt(Stamp stamp, std::int64_t wall) {
-    wall = std::clamp(wall, -Stamp::kFarthestWall, Stamp::kFarthestWall);
-    if (stamp.wall > saturatingSum(wall, kFarAhead)) stamp.wall = wall;
-    return stamp;
+std::int64_t HybridClock::readableAt(std::int64_t stampWall) { return saturatingDifference(stampWall, kFarAhead); }
+
+std::optional<std::int64_t> HybridClock::takeOutAhead(std::vector<SyncChange>& changes, std::int64_t wall) {
+    std::optional<std::int64_t> earliest;
+    std::erase_if(changes, [&](const SyncChange& change) {
+        const std::int64_t from = readableAt(change.stamp.wall);
+        if (wall >= from) return false;
+        earliest = std::min(earliest.value_or(from), from);
+        return true;
+    });
+    return earliest;
 }
 
 void HybridClock::observe(const Stamp& stamp, std::int64_t at) {

@@ -4,14 +4,16 @@
 // run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
 // minutes past what it has seen of the others. Past the last logic count of a wall time the wall moves
 // on. No stamp goes past the farthest wall time a clock reaches (Stamp::kFarthestWall), and a reading
-// of another machine's beyond it is damaged and moves nothing; the engines take a stamp more than a
-// day ahead of this computer's clock as made when they read it (takenAt).
+// of another machine's beyond it is damaged and moves nothing. The engines leave another machine's
+// change stamped more than a day ahead of this computer's clock unread until the clock is within a
+// day of it (readableAt).
 
 #include "records/SyncChange.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace roza {
 
@@ -37,13 +39,19 @@ public:
     void setLast(std::optional<Stamp> last) { last_ = std::move(last); }
 
     static constexpr std::int64_t kAheadCap = 300000;
-    // How far past this computer's wall time another machine's stamp is taken as it is: a day.
+    // How far past this computer's wall time another machine's change may be stamped and still be
+    // read now: a day.
     static constexpr std::int64_t kFarAhead = 86'400'000;
-    // Another machine's stamp as this computer takes it in at its wall time `wall`: one more than
-    // kFarAhead past it (a clock gone wrong, or a peer that means harm) is taken as made at `wall`,
-    // its logic and machine kept, so that it moves this computer's clock no further than now and an
-    // edit made here after it was read wins over it.
-    static Stamp takenAt(Stamp stamp, std::int64_t wall);
+    // The wall time from which a change stamped at `stampWall` is read: kFarAhead before it. One
+    // stamped farther ahead of this computer's clock (a clock gone wrong, or a peer that means harm)
+    // waits unread until then, and is then taken as it was written. Every computer so gives a change
+    // the same stamp, whatever its own clock says when it meets it, the clock moves no further than
+    // a day past now, and a change stamped at the reach of any clock is never read, so never beats a
+    // later edit.
+    static std::int64_t readableAt(std::int64_t stampWall);
+    // Takes out of `changes` those not yet readable at the wall time `wall`: the earliest wall time
+    // from which one of them is, or nothing when every one was readable.
+    static std::optional<std::int64_t> takeOutAhead(std::vector<SyncChange>& changes, std::int64_t wall);
 
 private:
     std::string mac_;

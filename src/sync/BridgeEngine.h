@@ -32,6 +32,9 @@ public:
     // The merged state, and this machine's author inside the engine.
     virtual const SyncReplica& replica() const = 0;
     virtual const SyncAuthor& author() const = 0;
+    // The clocks the engine stamps by: the wall time, and the monotonic reading (counting through
+    // sleep) that the author's cap on other machines' stamps is measured on.
+    virtual const FolderSyncEngine::Clocks& clocks() const = 0;
     // Makes the transport ready for the library of that name. Throws.
     virtual void setUp(const std::string& name) = 0;
     // Applies the changes the replica has not seen; unless `asBase`, this machine's own also wait
@@ -77,6 +80,7 @@ public:
 
     const SyncReplica& replica() const override { return engine_->replica; }
     const SyncAuthor& author() const override { return engine_->author; }
+    const FolderSyncEngine::Clocks& clocks() const override { return engine_->clocks; }
     void setUp(const std::string& name) override;
     void take(const std::vector<SyncChange>& changes, bool asBase) override;
     SyncChange make(SyncTarget::Kind kind, const std::string& id, SyncOp op, std::uint64_t wall,

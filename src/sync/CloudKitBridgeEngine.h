@@ -27,6 +27,7 @@ public:
 
     const SyncReplica& replica() const override { return engine_->replica; }
     const SyncAuthor& author() const override { return engine_->author; }
+    const FolderSyncEngine::Clocks& clocks() const override { return engine_->clocks; }
     // Throws CloudFailure networkUnavailable when the library could not be joined.
     void setUp(const std::string& name) override;
     void take(const std::vector<SyncChange>& changes, bool asBase) override;

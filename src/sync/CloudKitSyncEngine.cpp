@@ -75,6 +75,11 @@ std::string CloudKitSyncEngine::encodeSaved() const {
                 for (const auto& [incarnation, counter] : *snapshotCovers)
                     covers.key(incarnation).writeUnsigned(counter);
             });
+        if (!claimedOnly.empty()) claimedOnly.write(saved.key("claimedOnly"));
+        if (!waitingForClock.from.empty())
+            saved.key("waitingForClock").writeObject([&](ObjectWriter& waiting) {
+                for (const auto& [record, from] : waitingForClock.from) waiting.key(record).writeInteger(from);
+            });
     });
     return writer.takeBytes();
 }
@@ -90,6 +95,8 @@ void CloudKitSyncEngine::restore(std::string_view bytes) {
         std::map<std::string, MacCard> cards;
         std::optional<LastSnapshot> lastSnapshot;
         std::optional<std::map<std::string, std::uint64_t>> snapshotCovers;
+        std::map<std::string, std::int64_t> waitingForClock;
+        ClaimedOnly claimedOnly;
     };
     JSONParser parser;
     std::optional<JSONElement> root = parser.parse(bytes);
@@ -161,6 +168,19 @@ void CloudKitSyncEngine::restore(std::string_view bytes) {
             }
             saved.snapshotCovers = std::move(table);
         }
+        if (auto claimed = root->member("claimedOnly"); claimed && !claimed->isNull()) {
+            auto read = ClaimedOnly::read(*claimed);
+            if (!read) return std::nullopt;
+            saved.claimedOnly = std::move(*read);
+        }
+        if (auto waiting = root->member("waitingForClock"); waiting && !waiting->isNull()) {
+            if (!waiting->isObject()) return std::nullopt;
+            for (auto [record, from] : waiting->members()) {
+                auto value = from.signedInteger();
+                if (!value) return std::nullopt;
+                saved.waitingForClock[std::string(record)] = *value;
+            }
+        }
         return saved;
     };
 
@@ -182,6 +202,8 @@ void CloudKitSyncEngine::restore(std::string_view bytes) {
     sentPreviews = std::move(saved->sentPreviews);
     readSnapshots = std::move(saved->readSnapshots);
     snapshotCovers = std::move(saved->snapshotCovers);
+    waitingForClock.from = std::move(saved->waitingForClock);
+    claimedOnly = std::move(saved->claimedOnly);
     lastSnapshot = saved->lastSnapshot;
 
     if (saved->base) {
@@ -202,7 +224,12 @@ void CloudKitSyncEngine::restore(std::string_view bytes) {
             engineState.reset();
         }
     }
-    for (const auto& change : saved->applied) applyChanges(change);
+    // Taken again whatever the base's seen set holds: a change read after a claim on its id came in
+    // holds its effect only here.
+    for (const auto& change : saved->applied) {
+        replica.retake(change);
+        noteTaken(change);
+    }
     resumeClock(author, replica, outbox);
 }
 
@@ -290,6 +317,7 @@ std::int64_t CloudKitSyncEngine::sync() {
     if (!checkAccount()) return 0;
     const auto before = std::int64_t(replica.seen.size());
     fetchNow();
+    readWaiting();
     pruneOutbox();
     if (joined) {
         if (ownNoteLost) {
@@ -334,7 +362,7 @@ void CloudKitSyncEngine::postSnapshot(double now) {
         return;
     }
     queue(CloudRecord::snapshot(zone, mac, std::int64_t(replica.seen.size()), data));
-    snapshotInFlight = SnapshotInFlight{std::move(data), replica.seen, now};
+    snapshotInFlight = SnapshotInFlight{std::move(data), replica.seen, now, applied.size()};
     sendNow();
 }
 
@@ -520,9 +548,11 @@ void CloudKitSyncEngine::readNote(const CloudRecord& record) {
     auto parts = CloudRecord::noteParts(record.id.name);
     if (!parts) return;
     const auto& [noteMac, noteName] = *parts;
-    if (readNotes.contains(record.id.name)) return;
+    if (readNotes.contains(record.id.name) || waitingForClock.waits(record.id.name, clocks.wallMillis())) return;
     const bool own = noteMac == mac;
-    if (SyncNotes::allSeen(replica.seen, noteName, noteMac)) {
+    // Passed over unopened when the replica holds its changes, not when some snapshot of another
+    // machine only claims them.
+    if (SyncNotes::allSeen(replica.seen, noteName, noteMac) && !claimedOnly.holdsAnyOf(noteName, noteMac)) {
         readNotes.insert(record.id.name);
         if (own) posted.insert(noteName);
         return;
@@ -534,14 +564,43 @@ void CloudKitSyncEngine::readNote(const CloudRecord& record) {
     ++notesOpened;
     // Only the changes of the machine whose note it is count: a note carries no others.
     std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != noteMac; });
-    if (!own)
-        for (auto& change : *changes) {
-            change.stamp = HybridClock::takenAt(std::move(change.stamp), clocks.wallMillis());
-            author.clock().observe(change.stamp, clocks.monotonicMillis());
-        }
-    replica.apply(*changes, [this](const SyncChange& change) { noteTaken(change); });
+    std::optional<std::int64_t> readableFrom;
+    if (!own) {
+        // A change stamped more than a day ahead waits for the clock; the rest are taken now.
+        readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
+        const std::int64_t now = clocks.monotonicMillis();
+        for (const auto& change : *changes) author.clock().observe(change.stamp, now);
+    }
+    const auto taken = [this](const SyncChange& change) { noteTaken(change); };
+    claimedOnly.retakeInto(replica, *changes, taken);
+    replica.apply(*changes, taken);
+    if (readableFrom) {
+        waitingForClock.wait(record.id.name, *readableFrom, noteMac, "library " + libraryID);
+        return;
+    }
+    waitingForClock.from.erase(record.id.name);
     if (own) posted.insert(noteName);
     readNotes.insert(record.id.name);
+}
+
+void CloudKitSyncEngine::readWaiting() {
+    const std::int64_t wall = clocks.wallMillis();
+    std::vector<CloudRecord::ID> due;
+    for (const auto& [name, from] : waitingForClock.from)
+        if (wall >= from) due.push_back({zone, name});
+    if (due.empty()) return;
+    std::map<CloudRecord::ID, CloudRecord> found;
+    if (!guarded([&] { found = cloud->fetchRecords(due, std::nullopt); })) return;
+    for (const auto& id : due) {
+        // One still ahead waits again as it is read; one gone from the cloud waits no more.
+        waitingForClock.from.erase(id.name);
+        auto record = found.find(id);
+        if (record == found.end()) continue;
+        if (record->second.kind == CloudRecord::Kind::snapshot)
+            readSnapshot(record->second);
+        else
+            readRecord(record->second);
+    }
 }
 
 // MARK: - snapshots, packs and originals
@@ -550,17 +609,36 @@ namespace {
 
 std::string readKey(const CloudRecord& record) { return record.id.name + " " + record.tag.value_or(""); }
 
+// A snapshot record is named after the machine that wrote it.
+constexpr std::string_view kSnapshotPrefix = "snapshot-";
+
 } // namespace
 
 void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
     const std::string key = readKey(record);
+    // Each version of the record is looked at as it comes: the one that waits may be followed by one
+    // that need not.
     if (readSnapshots.contains(key)) return;
     const std::string* bytes = CloudRecord::body(record);
     if (!bytes) return;
-    auto decoded = SyncSnapshot::decode(*bytes, replica.rules);
+    const std::string_view writer = std::string_view(record.id.name).starts_with(kSnapshotPrefix)
+                                        ? std::string_view(record.id.name).substr(kSnapshotPrefix.size())
+                                        : std::string_view();
+    // Its claims believed as far as the cards say.
+    SyncSnapshot::ClaimBound believed{std::string(writer)};
+    for (const auto& [other, card] : cards) believed.written(other, card.incarnation, card.last);
+    believed.written(mac, author.incarnation(), author.counter());
+    auto decoded = SyncSnapshot::decode(*bytes, replica.rules, nullptr, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
     if (!decoded) return;
+    // Stamped more than a day ahead of this computer's clock, it waits whole.
+    const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, decoded->entities);
+    if (newest && clocks.wallMillis() < HybridClock::readableAt(newest->wall)) {
+        waitingForClock.wait(record.id.name, HybridClock::readableAt(newest->wall), std::string(writer),
+                             "library " + libraryID);
+        return;
+    }
+    waitingForClock.from.erase(record.id.name);
     readSnapshots.insert(key);
-    if (replica.seen.containsAll(decoded->seen)) return;
     // However the claims are spread over records, the replica holds no more ids of a machine than one
     // snapshot may name, and no machine's claims take room from another's.
     if (!SyncSnapshot::mergeFits(replica.seen, decoded->seen)) {
@@ -568,10 +646,11 @@ void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
                      libraryID.c_str(), SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld).c_str());
         return;
     }
-    SyncReplica::takeStampsAt(decoded->entities, clocks.wallMillis());
-    replica.merge(decoded->entities, decoded->seen);
-    if (auto newest = SyncReplica::newestOtherStamp(mac, decoded->entities))
-        author.clock().observe(*newest, clocks.monotonicMillis());
+    // Merged whatever its claims say, as a claim alone vouches for nothing: one that brings nothing new
+    // leaves the replica and its base as they were.
+    claimedOnly.merging(decoded->seen, writer, replica.seen);
+    if (!replica.merge(decoded->entities, decoded->seen)) return;
+    if (newest) author.clock().observe(*newest, clocks.monotonicMillis());
     rebuildCounters();
     try {
         base = SyncSnapshot::encode(replica.entities, replica.seen, mac);
@@ -586,7 +665,10 @@ void CloudKitSyncEngine::acknowledgeSnapshot(const CloudRecord& saved) {
     if (!snapshotInFlight) return;
     base = snapshotInFlight->data;
     const SyncSeen& held = snapshotInFlight->seen;
-    std::erase_if(applied, [&](const SyncChange& change) { return held.contains(change.id); });
+    // What the snapshot holds is what was taken before it was made, a change taken again since (its
+    // id held on another's claim) not among it.
+    applied.erase(applied.begin(),
+                  applied.begin() + std::ptrdiff_t(std::min(snapshotInFlight->applied, applied.size())));
     lastSnapshot = LastSnapshot{std::int64_t(held.size()), snapshotInFlight->at};
     std::map<std::string, std::uint64_t> covers;
     for (const auto& [incarnation, counter] : SyncSnapshot::covered(held, mac))
@@ -605,8 +687,13 @@ void CloudKitSyncEngine::readPack(const CloudRecord& record) {
 }
 
 std::set<std::string> CloudKitSyncEngine::sendOriginals(const std::vector<std::pair<fs::path, std::string>>& files) {
-    for (const auto& [file, fingerprint] : files)
-        ownOriginals[fingerprint] = Original{lowerExtension(file), file.string()};
+    for (const auto& [file, fingerprint] : files) {
+        std::string ext = lowerExtension(file);
+        // An extension no machine would take back from the record (fetchOriginal refuses it) travels
+        // as none, as the folder engine's does: the original can always be fetched.
+        if (!FolderSyncEngine::isExtension(ext)) ext.clear();
+        ownOriginals[fingerprint] = Original{std::move(ext), file.string()};
+    }
     if (!checkAccount() || !joined) return {};
     uploadOriginals();
     std::set<std::string> stored;
@@ -626,6 +713,10 @@ void CloudKitSyncEngine::uploadOriginals() {
         if (problem == Problem::offline) problem.reset();
     } catch (const CloudFailure& failure) {
         applyFailure(failure);
+        found.clear();
+    } catch (const std::exception&) {
+        // Any other fault of the cloud layer (a folder transport's disk, say) sets no problem, as at the
+        // guard: the upload goes on as if the cloud held none of them.
         found.clear();
     }
     std::vector<CloudRecord> records;
@@ -653,6 +744,9 @@ void CloudKitSyncEngine::uploadOriginals() {
         failures = cloud->saveRecords(records);
     } catch (const CloudFailure& failure) {
         applyFailure(failure);
+        return;
+    } catch (const std::exception&) {
+        // Sets no problem either; every one of them stays pending for the next upload.
         return;
     }
     if (problem == Problem::offline) problem.reset();
@@ -699,10 +793,19 @@ void CloudKitSyncEngine::handle(const CloudEvent& event) {
     } else if (std::holds_alternative<CloudEvent::AccountChange>(event.value)) {
         checkAccount();
     } else if (auto* fetched = std::get_if<CloudEvent::Fetched>(&event.value)) {
-        for (const auto& record : fetched->modified)
-            if (record.id.zone == zone && record.kind == CloudRecord::Kind::snapshot) readSnapshot(record);
-        for (const auto& record : fetched->modified)
-            if (record.id.zone == zone && record.kind != CloudRecord::Kind::snapshot) readRecord(record);
+        // The cards first: they bound what the snapshots may claim for their machines; then the
+        // snapshots, so that the notes they cover need not be opened.
+        const auto kindFirst = [](CloudRecord::Kind kind) {
+            return kind == CloudRecord::Kind::card ? 0 : kind == CloudRecord::Kind::snapshot ? 1 : 2;
+        };
+        for (int turn = 0; turn < 3; ++turn)
+            for (const auto& record : fetched->modified) {
+                if (record.id.zone != zone || kindFirst(record.kind) != turn) continue;
+                if (record.kind == CloudRecord::Kind::snapshot)
+                    readSnapshot(record);
+                else
+                    readRecord(record);
+            }
         for (const auto& id : fetched->deleted) {
             if (id.zone != zone) continue;
             if (auto parts = CloudRecord::noteParts(id.name); parts && parts->first == mac) {

@@ -45,7 +45,8 @@ public:
     struct SnapshotInFlight {
         std::string data;
         SyncSeen seen;
-        double at = 0; // seconds since 1970
+        double at = 0;           // seconds since 1970
+        std::size_t applied = 0; // the first this many changes of `applied` are in `data`
     };
 
     static constexpr std::size_t kFirstSnapshotAt = 5000;
@@ -117,6 +118,8 @@ public:
     std::vector<std::string> zonesFetchedByHand() override { return unfetchedZones(); }
     std::vector<std::string> unfetchedZones() const { return {filesZone}; }
     void readRecord(const CloudRecord& record);
+    // Fetches again, by id, the records whose wait for this computer's clock is over, and reads them.
+    void readWaiting();
     // The problem a cloud failure sets, if any.
     void applyFailure(const CloudFailure& failure);
 
@@ -160,6 +163,8 @@ public:
     std::optional<LastCard> lastCard;
     std::optional<Digest> digest;
     std::optional<std::string> base;
+    // The ids held only because another machine's snapshot claimed them: their notes are still read.
+    ClaimedOnly claimedOnly;
     std::set<std::string> readSnapshots;
     std::optional<LastSnapshot> lastSnapshot;
     std::size_t notesOpened = 0;
@@ -172,6 +177,9 @@ public:
     bool ownNoteLost = false;
     // Records the cloud refused as too large and that were dropped from `outgoing`, since the engine was made.
     std::size_t recordsDropped = 0;
+    // Other machines' note and snapshot records that hold a change stamped more than a day ahead of
+    // this computer's clock, by record name: once its time comes, each is fetched again by its id.
+    FolderSyncEngine::ClockWaits waitingForClock;
     Clocks clocks;
 
 private:
@@ -181,6 +189,7 @@ private:
     // further. False when the call failed.
     template <class Call> bool guarded(Call&& call);
     std::vector<const MacCard*> otherCards() const;
+
     double nowSeconds() const { return double(clocks.wallMillis()) / 1000.0; }
 };
 

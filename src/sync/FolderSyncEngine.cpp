@@ -89,6 +89,18 @@ std::size_t FolderSyncEngine::applyRun(std::span<const SyncChange> changes) {
     return replica.apply(changes, [this](const SyncChange& change) { noteTaken(change); });
 }
 
+std::size_t FolderSyncEngine::takeRead(std::vector<SyncChange>& changes) {
+    claimedOnly.retakeInto(replica, changes, [this](const SyncChange& change) { noteTaken(change); });
+    return applyRun(changes);
+}
+
+SyncSnapshot::ClaimBound FolderSyncEngine::claimBound(std::string_view writer) const {
+    SyncSnapshot::ClaimBound bound{std::string(writer)};
+    for (const auto& [other, card] : cards) bound.written(other, card.incarnation, card.last);
+    bound.written(mac, author.incarnation(), author.counter());
+    return bound;
+}
+
 void FolderSyncEngine::noteTaken(const SyncChange& change) {
     applied.push_back(change);
     stateChanged_ = true;
@@ -163,6 +175,7 @@ std::string FolderSyncEngine::stateText(std::string_view wholeId) const {
         writeTexts(state.key("readSnapshots"), readSnapshots);
         writeLastSnapshot(state, lastSnapshot);
         writeCounterTable(state.key("snapshotCovers"), snapshotCovers);
+        if (!claimedOnly.empty()) claimedOnly.write(state.key("claimedOnly"));
     });
     return writer.takeBytes();
 }
@@ -328,6 +341,7 @@ void FolderSyncEngine::loadState() {
         std::optional<LastSnapshot> lastSnapshot;
         CounterTable snapshotCovers;
         std::string journalId; // empty in a state saved before there was a journal
+        ClaimedOnly claimedOnly;
     };
     JSONParser parser;
     std::optional<JSONElement> root = parser.parse(*bytes);
@@ -367,6 +381,11 @@ void FolderSyncEngine::loadState() {
             if (!id) return std::nullopt;
             saved.journalId = std::string(*id);
         }
+        if (auto claimed = root->member("claimedOnly"); claimed && !claimed->isNull()) {
+            auto read = ClaimedOnly::read(*claimed);
+            if (!read) return std::nullopt;
+            saved.claimedOnly = std::move(*read);
+        }
         return saved;
     };
 
@@ -393,6 +412,7 @@ void FolderSyncEngine::loadState() {
     readSnapshots = std::move(saved->readSnapshots);
     snapshotCovers = std::move(saved->snapshotCovers);
     lastSnapshot = saved->lastSnapshot;
+    claimedOnly = std::move(saved->claimedOnly);
 
     const fs::path base = basePath();
     std::optional<SyncReplica> baseReplica;
@@ -414,7 +434,12 @@ void FolderSyncEngine::loadState() {
         readSnapshots.clear();
         wholeOwnNotes.clear();
     }
-    for (const auto& change : saved->applied) applyChanges(change);
+    // Taken again whatever the base's seen set holds: a change read after a claim on its id came in
+    // holds its effect only here.
+    for (const auto& change : saved->applied) {
+        replica.retake(change);
+        noteTaken(change);
+    }
     wholeBytes = savedBytes;
     readJournal(saved->journalId);
     // The base's own newest stamp stands while no change came into the replica after it.
@@ -585,6 +610,18 @@ std::size_t FolderSyncEngine::postChanges() {
 
 std::size_t FolderSyncEngine::readOthers() {
     checkRoot();
+    // The cards first: they bound what the snapshots read next may claim for their machines.
+    const fs::path cardsFolder = mailbox.cardsFolder();
+    for (const std::string& file : endingIn(listed(cardsFolder), ".card")) {
+        const std::string other = file.substr(0, file.size() - 5);
+        if (other == mac || !SyncIdentity::isPathSafe(other)) continue;
+        auto bytes = readCloudFile(cardsFolder / file, kLargestNote);
+        if (!bytes) continue;
+        auto card = MacCard::unseal(*bytes);
+        // A card speaks only for the machine whose file it is.
+        if (!card || card->mac != other) continue;
+        cards[other] = std::move(*card);
+    }
     const std::size_t before = replica.seen.size();
     mergeSnapshots();
     std::size_t count = replica.seen.size() - before;
@@ -601,8 +638,10 @@ std::size_t FolderSyncEngine::readOthers() {
         }
         for (const std::string& noteName : endingIn(listed(notesRoot / folder), ".note")) {
             std::string key = folder + "/" + noteName;
-            if (readNotes.contains(key)) continue;
-            if (SyncNotes::allSeen(replica.seen, noteName, folder)) {
+            if (readNotes.contains(key) || waitingForClock.waits(key, clocks.wallMillis())) continue;
+            // A note is passed over unopened when the replica holds its changes, not when some
+            // snapshot of another machine only claims them.
+            if (SyncNotes::allSeen(replica.seen, noteName, folder) && !claimedOnly.holdsAnyOf(noteName, folder)) {
                 readNotes.insert(std::move(key));
                 stateChanged_ = true;
                 continue;
@@ -626,29 +665,22 @@ std::size_t FolderSyncEngine::readOthers() {
             ++notesOpened;
             // Only the changes of the machine whose note it is count: a note carries no others.
             std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != folder; });
+            std::optional<std::int64_t> readableFrom;
             if (!own) {
-                const std::int64_t now = clocks.monotonicMillis(), wall = clocks.wallMillis();
-                for (auto& change : *changes) {
-                    change.stamp = HybridClock::takenAt(std::move(change.stamp), wall);
-                    author.clock().observe(change.stamp, now);
-                }
+                // A change stamped more than a day ahead waits for the clock; the rest are taken now.
+                readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
+                const std::int64_t now = clocks.monotonicMillis();
+                for (const auto& change : *changes) author.clock().observe(change.stamp, now);
             }
-            count += applyRun(*changes);
+            count += takeRead(*changes);
+            if (readableFrom) {
+                waitingForClock.wait(key, *readableFrom, folder, mailbox.root.native());
+                continue;
+            }
+            waitingForClock.from.erase(key);
             readNotes.insert(std::move(key));
             stateChanged_ = true;
         }
-    }
-
-    const fs::path cardsFolder = mailbox.cardsFolder();
-    for (const std::string& file : endingIn(listed(cardsFolder), ".card")) {
-        const std::string other = file.substr(0, file.size() - 5);
-        if (other == mac || !SyncIdentity::isPathSafe(other)) continue;
-        auto bytes = readCloudFile(cardsFolder / file, kLargestNote);
-        if (!bytes) continue;
-        auto card = MacCard::unseal(*bytes);
-        // A card speaks only for the machine whose file it is.
-        if (!card || card->mac != other) continue;
-        cards[other] = std::move(*card);
     }
     trimOutbox();
     writeCard(std::nullopt);
@@ -696,6 +728,21 @@ void FolderSyncEngine::putAside(const std::string& key, const char* what, std::s
                  int(why.size()), why.data());
 }
 
+bool FolderSyncEngine::ClockWaits::waits(const std::string& key, std::int64_t wall) const {
+    auto waiting = from.find(key);
+    return waiting != from.end() && wall < waiting->second;
+}
+
+void FolderSyncEngine::ClockWaits::wait(const std::string& key, std::int64_t readable, const std::string& other,
+                                        std::string_view where) {
+    from[key] = readable;
+    if (!said.insert(other).second) return;
+    std::fprintf(stderr,
+                 "✗ [sync] changes of %s in %.*s are stamped more than a day ahead of this computer's clock; they "
+                 "wait until the clock is within a day of them\n",
+                 other.c_str(), int(where.size()), where.data());
+}
+
 void FolderSyncEngine::writeBase(const std::string& data) {
     makeFolders(stateURL.parent_path());
     writeReplacing(basePath(), data);
@@ -713,7 +760,7 @@ void FolderSyncEngine::mergeSnapshots() {
         for (const std::string& snapshotName : names) {
             std::string key = folder + "/" + snapshotName;
             if (readSnapshots.contains(key)) break;
-            if (setAside.contains(key)) continue;
+            if (setAside.contains(key) || waitingForClock.waits(key, clocks.wallMillis())) continue;
             const fs::path file = snapshotsRoot / folder / snapshotName;
             if (readsThroughCloud && !evictIfUploaded(file)) continue;
             std::optional<SyncReplica> snapshot;
@@ -721,7 +768,9 @@ void FolderSyncEngine::mergeSnapshots() {
                 auto bytes = readCloudFile(file, kLargestSnapshot);
                 if (!bytes) continue;
                 SyncSnapshot::Refusal refusal = SyncSnapshot::Refusal::unsealed;
-                snapshot = SyncSnapshot::decode(*bytes, replica.rules, nullptr, &refusal);
+                const SyncSnapshot::ClaimBound believed = claimBound(folder);
+                snapshot = SyncSnapshot::decode(*bytes, replica.rules, nullptr, &refusal, SyncSnapshot::kMostSeenIDs,
+                                                &believed);
                 // One cut or changed on its way may yet arrive whole; a sealed one reads as it is.
                 if (!snapshot && refusal != SyncSnapshot::Refusal::unsealed)
                     putAside(key, "snapshot", SyncSnapshot::refusalText(refusal));
@@ -729,28 +778,35 @@ void FolderSyncEngine::mergeSnapshots() {
                 putAside(key, "snapshot", "it could not be read in the memory there was");
             }
             if (!snapshot) continue;
-            if (replica.seen.containsAll(snapshot->seen)) {
-                readSnapshots.insert(std::move(key));
-                stateChanged_ = true;
-                break;
+            // Stamped more than a day ahead of this computer's clock, it waits whole, and an older one
+            // of the machine is tried.
+            const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, snapshot->entities);
+            if (newest && clocks.wallMillis() < HybridClock::readableAt(newest->wall)) {
+                waitingForClock.wait(key, HybridClock::readableAt(newest->wall), folder, mailbox.root.native());
+                continue;
             }
+            waitingForClock.from.erase(key);
             // However the claims are spread over files, the replica holds no more ids of a machine than
             // one snapshot may name, and no machine's claims take room from another's.
             if (!SyncSnapshot::mergeFits(replica.seen, snapshot->seen)) {
                 putAside(key, "snapshot", SyncSnapshot::refusalText(SyncSnapshot::Refusal::tooManyHeld));
                 continue;
             }
-            SyncReplica::takeStampsAt(snapshot->entities, clocks.wallMillis());
+            // Merged whatever its claims say, as a claim alone vouches for nothing: one that brings
+            // nothing new leaves the replica and its base as they were.
+            claimedOnly.merging(snapshot->seen, folder, replica.seen);
+            bool changed = false;
             try {
-                replica.merge(snapshot->entities, snapshot->seen);
+                changed = replica.merge(snapshot->entities, snapshot->seen);
             } catch (const std::bad_alloc&) {
                 // Merging it again, at the next start, changes nothing of what was merged.
                 putAside(key, "snapshot", "it could not be merged in the memory there was");
                 continue;
             }
-            if (auto newest = SyncReplica::newestOtherStamp(mac, snapshot->entities))
-                author.clock().observe(*newest, clocks.monotonicMillis());
-            merged.push_back(key);
+            if (changed) {
+                if (newest) author.clock().observe(*newest, clocks.monotonicMillis());
+                merged.push_back(key);
+            }
             readSnapshots.insert(std::move(key));
             stateChanged_ = true;
             break;

@@ -11,9 +11,11 @@
 #include "records/SyncChange.h"
 #include "sync/MacCard.h"
 #include "sync/PreviewPacks.h"
+#include "sync/SyncClaims.h"
 #include "sync/SyncFacts.h"
 #include "sync/SyncMailbox.h"
 #include "sync/SyncReplica.h"
+#include "sync/SyncSnapshot.h"
 
 #include <atomic>
 #include <cstdint>
@@ -226,10 +228,24 @@ public:
     std::optional<std::vector<std::string>> originalsOrder;
     std::size_t originalsAt = 0;
     std::optional<Digest> digest;
+    // The ids held only because another machine's snapshot claimed them: their notes are still read.
+    ClaimedOnly claimedOnly;
     // Other machines' notes and snapshots ("<mac>/<name>") whose bytes hold as sealed but do not read,
     // or could not be read in the memory there was: they read no better another time, so they are
     // passed over while the engine lives, said once.
     std::set<std::string> setAside;
+    // Other machines' notes and snapshots that hold a change stamped more than a day ahead of this
+    // computer's clock, each with the wall time from which it is read (HybridClock::readableAt):
+    // until then it is not opened again.
+    struct ClockWaits {
+        std::map<std::string, std::int64_t> from;
+        std::set<std::string> said; // the machines whose changes were found waiting, said once each
+        bool waits(const std::string& key, std::int64_t wall) const;
+        // Leaves `key` unread until `readable`, saying so once for machine `other` of `where`.
+        void wait(const std::string& key, std::int64_t readable, const std::string& other, std::string_view where);
+    };
+    // By "<mac>/<name>".
+    ClockWaits waitingForClock;
     Clocks clocks;
 
     // Below this many bytes of journal, or the whole state's size when that is larger, changes taken in
@@ -248,6 +264,11 @@ private:
     std::filesystem::path basePath() const { return stateURL.parent_path() / "base.snapshot"; }
     // Appends a change the replica just took in to `applied` and counts it.
     void noteTaken(const SyncChange& change);
+    // Takes the changes read from a note: those whose ids came in only with a claim again, the rest
+    // as new. The number of ids gained.
+    std::size_t takeRead(std::vector<SyncChange>& changes);
+    // What this computer believes of a snapshot of `writer`'s claims: the cards say how far.
+    SyncSnapshot::ClaimBound claimBound(std::string_view writer) const;
     std::filesystem::path journalPath() const;
     std::string stateText(std::string_view wholeId) const;
     // Saves changes just taken in (`queued` the indexes of those that joined the outbox): appended to
@@ -276,8 +297,8 @@ private:
 
     std::string journalId;
     // Set by every change of what the whole state holds (outbox, applied, readNotes, localNames,
-    // ownOriginals, rootSeen, readSnapshots, lastSnapshot, snapshotCovers), cleared once it is written
-    // whole: a pass that changed none of it writes nothing.
+    // ownOriginals, rootSeen, readSnapshots, lastSnapshot, snapshotCovers, claimedOnly), cleared once
+    // it is written whole: a pass that changed none of it writes nothing.
     bool stateChanged_ = true;
     // A save has failed and been said; cleared by the next save that holds.
     bool saveFailed_ = false;

@@ -37,7 +37,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <limits>
 #include <system_error>
@@ -100,13 +99,6 @@ std::uint64_t fileSize(const fs::path& file) {
     struct stat facts {};
     if (::stat(file.c_str(), &facts) != 0) return 0;
     return static_cast<std::uint64_t>(facts.st_size);
-}
-
-// Milliseconds on the raw monotonic clock, which only the engine's clock logic reads.
-std::uint64_t rawMonotonicMillis() {
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 std::int64_t sumOfBytes(const std::vector<SyncBridge::Pending>& entries, std::size_t count) {
@@ -349,21 +341,18 @@ void SyncBridge::sayOnce(bool& said, const std::string& text) {
     std::fprintf(stderr, "[sync] ✗ %s\n", text.c_str());
 }
 
-void SyncBridge::beginPass() {
-    saidSave_ = false;
-    saidEngineSave_ = false;
-}
-
 bool SyncBridge::save() {
     const Path file = stateDir_ / "bridge.json";
     try {
         std::string bytes = kept_.encode();
         // Most passes change nothing kept: the file still there with these very bytes is not written again.
         std::error_code ignored;
-        if (bytes == savedKept_ && fs::exists(file, ignored)) return true;
-        fs::create_directories(stateDir_, ignored);
-        writeReplacing(file, bytes);
-        savedKept_ = std::move(bytes);
+        if (bytes != savedKept_ || !fs::exists(file, ignored)) {
+            fs::create_directories(stateDir_, ignored);
+            writeReplacing(file, bytes);
+            savedKept_ = std::move(bytes);
+        }
+        saidSave_ = false;
         return true;
     } catch (const std::exception& error) {
         sayOnce(saidSave_, "Couldn't save " + file.string() + ": " + error.what());
@@ -376,6 +365,7 @@ bool SyncBridge::saveEngine() {
         sayOnce(saidEngineSave_, "Couldn't save the sync engine's state: " + *failure);
         return false;
     }
+    saidEngineSave_ = false;
     return true;
 }
 
@@ -670,7 +660,8 @@ std::size_t SyncBridge::fetchWaiting(const std::vector<SyncApply::Waiting>& wait
 
 bool SyncBridge::applyIncoming() {
     const Path list = root_ / LibraryStore::kListName;
-    if (settled_ && settled_->seen == engine_->replica().seen.size() && settled_->held == kept_.held &&
+    if (settled_ && settled_->seen == engine_->replica().seen.size() &&
+        settled_->stamp == engine_->replica().stamps().now() && settled_->held == kept_.held &&
         settled_->listStamp == Journal::fileStamp(list))
         return false;
     settled_.reset();
@@ -757,7 +748,10 @@ bool SyncBridge::applyIncoming() {
         });
     }
 
-    if (first.waiting.empty()) applied_ = static_cast<std::int64_t>(engine_->replica().seen.size());
+    if (first.waiting.empty()) {
+        applied_ = static_cast<std::int64_t>(engine_->replica().seen.size());
+        appliedStamp_ = engine_->replica().stamps().now();
+    }
 
     if (kept_.filling) {
         if (!kept_.firstDownload && !first.waiting.empty()) {
@@ -784,7 +778,8 @@ bool SyncBridge::applyIncoming() {
     const bool canvasesInLine = !writeCanvases || writeCanvases(*this, view, merged.entities);
 
     if (settledStamp && first.waiting.empty() && canvasesInLine)
-        settled_ = Settled{engine_->replica().seen.size(), kept_.held, std::move(*settledStamp)};
+        settled_ = Settled{engine_->replica().seen.size(), engine_->replica().stamps().now(), kept_.held,
+                           std::move(*settledStamp)};
     if (written && reloadLibrary) reloadLibrary();
     return fetched >= 1 && fetched < first.waiting.size();
 }
@@ -805,7 +800,6 @@ void SyncBridge::report() const {
 }
 
 bool SyncBridge::pass() {
-    beginPass();
     if (kept_.paused) {
         report();
         return false;
@@ -828,7 +822,9 @@ bool SyncBridge::pass() {
         }
     }
     bool incomingLeft = false;
-    const bool takesIn = static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_;
+    // A change taken again (its id held before on another's claim) moves the replica on, not its ids.
+    const bool takesIn = static_cast<std::int64_t>(engine_->replica().seen.size()) != applied_ ||
+                         engine_->replica().stamps().now() != appliedStamp_;
     if (takesIn) incomingLeft = applyIncoming();
     fetchCovers();
     saveEngine();
@@ -1120,9 +1116,13 @@ void SyncBridge::begin(std::int64_t since, bool fresh) {
         }
         save();
         if (!fresh) engine_->sync();
+        // Read on the engine's own clocks, so that the cap on other machines' stamps counts the time
+        // since one was seen, a sleep included.
+        const FolderSyncEngine::Clocks& clocks = engine_->clocks();
         for (const SyncChange& change : replay)
-            engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
-                          rawMonotonicMillis());
+            engine_->make(change.target.kind, change.target.id, change.op,
+                          static_cast<std::uint64_t>(clocks.wallMillis()),
+                          static_cast<std::uint64_t>(clocks.monotonicMillis()));
         pass();
     });
 }
@@ -1184,12 +1184,13 @@ std::size_t SyncBridge::addExistingInTurn(const Path& from) {
     const SyncJoin::Plan plan = SyncJoin::plan(std::move(local), view.items);
     SyncAuthor author = engine_->author();
     const auto known = SyncJoin::knownIDs(engine_->replica().entities);
-    const std::vector<SyncChange> changes =
-        SyncJoin::plannedChanges(plan, view.items, view.boards, view.tags, known, author, wallMillis(),
-                                 static_cast<std::int64_t>(rawMonotonicMillis()));
+    // On the engine's own clocks, as `begin` stamps its replay.
+    const FolderSyncEngine::Clocks& clocks = engine_->clocks();
+    const std::vector<SyncChange> changes = SyncJoin::plannedChanges(
+        plan, view.items, view.boards, view.tags, known, author, clocks.wallMillis(), clocks.monotonicMillis());
     for (const SyncChange& change : changes)
-        engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(wallMillis()),
-                      rawMonotonicMillis());
+        engine_->make(change.target.kind, change.target.id, change.op, static_cast<std::uint64_t>(clocks.wallMillis()),
+                      static_cast<std::uint64_t>(clocks.monotonicMillis()));
     std::set<std::string, CanonicalLess> added;
     for (const SyncJoin::LocalItem& item : plan.add) added.insert(item.id);
     std::vector<LibraryItem> posted;

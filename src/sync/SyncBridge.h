@@ -145,12 +145,10 @@ public:
 
     // --- saved state ---------------------------------------------------------------------------
     // Writes `kept` whole as "bridge.json", unless its last write had these very bytes and the file is
-    // still there; false when it could not. A failure is said once a pass
-    // (the next pass writes the state, still in memory, again), as is one of the engine's state.
+    // still there; false when it could not. A failure is said once, until a save holds again (each
+    // pass writes the state, still in memory, again), as is one of the engine's state.
     bool save();
     bool saveEngine();
-    // A new pass: failures are said again.
-    void beginPass();
     static std::optional<Kept> readKept(const Path& stateDir);
 
     // --- this machine's journal ----------------------------------------------------------------
@@ -276,6 +274,9 @@ public:
     static std::vector<Found> findSyncedLibraries(const PlaceList& places);
     // The bridge over a folder engine that every way below ends in; not started.
     static std::unique_ptr<SyncBridge> makeFolderBridge(Path root, SyncIdentity identity, SyncCloud cloud, Kept kept);
+    // This computer's name as the other computers see it on its card: its name, trimmed, or "This
+    // computer" when it has none.
+    static std::string macName();
     // The saved state of that library and machine in the state folder; none when missing or bad.
     static std::optional<Kept> readKept(const std::string& libraryId, const std::string& macId);
     // Makes the folder of a joined library under `parent` ("files", "thumbs", ".roza-sync", its
@@ -330,8 +331,10 @@ private:
     std::unique_ptr<BridgeEngine> engine_;
     Path stateDir_;
     std::int64_t applied_ = -1;
+    std::uint64_t appliedStamp_ = 0; // where the replica stood among its changes then
     struct Settled {
         std::size_t seen = 0;
+        std::uint64_t stamp = 0;
         std::vector<SyncChange> held;
         std::string listStamp;
     };

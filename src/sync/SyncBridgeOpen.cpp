@@ -6,11 +6,12 @@
 
 #include "base/Clock.h"
 #include "base/Files.h"
+#include "base/Text.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/SharedLibrary.h"
 #include "library/SyncIdentity.h"
-#include "platform/CloudBackup.h"
+#include "platform/MachineFacts.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/MacCard.h"
 #include "sync/SyncFolderFiles.h"
@@ -142,9 +143,14 @@ std::unique_ptr<SyncBridge> SyncBridge::makeFolderBridge(Path root, SyncIdentity
                                           : SyncMailbox::init(kept.place, kept.name, identity.library);
     // A fresh random incarnation for this machine's author every time a bridge is made.
     auto engine = std::make_unique<FolderBridgeEngine>(std::make_unique<FolderSyncEngine>(
-        std::move(mailbox), identity.mac, CloudBackup::macName(), stateDir / "engine" / "engine.json"));
+        std::move(mailbox), identity.mac, macName(), stateDir / "engine" / "engine.json"));
     return std::make_unique<SyncBridge>(std::move(root), std::move(identity), std::move(cloud), std::move(kept),
                                         std::move(engine), states);
+}
+
+std::string SyncBridge::macName() {
+    std::string name = trimmed(MachineFacts::computerName());
+    return name.empty() ? "This computer" : name;
 }
 
 std::optional<SyncBridge::Kept> SyncBridge::readKept(const std::string& libraryId, const std::string& macId) {

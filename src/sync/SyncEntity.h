@@ -70,18 +70,6 @@ struct SyncEntity {
     // Takes every stamp the entity holds (created, fields, comments, machine bundles, removed,
     // restored) whose machine is not `mac` into the running maximum `newest`.
     void takeNewestOtherStamp(std::string_view mac, std::optional<Stamp>& newest) const;
-    // Passes every stamp the entity holds through `taken` (HybridClock::takenAt at this computer's
-    // wall time), so that a snapshot's stamps far ahead of this computer's clock count as made now.
-    template <class Take> void takeStamps(Take&& taken) {
-        const auto take = [&](SyncOrder& order) { order.stamp = taken(std::move(order.stamp)); };
-        if (created) take(*created);
-        for (auto& [name, field] : fields) take(field.order);
-        for (auto& [key, comment] : comments) take(comment.order);
-        for (auto& [machineName, bundle] : machine) take(bundle.order);
-        if (removed) take(*removed);
-        if (restored) take(*restored);
-    }
-
     bool operator==(const SyncEntity&) const = default;
 };
 

@@ -65,14 +65,7 @@ fs::path elsewhere(const fs::path& root, std::string_view id) {
 
 } // namespace
 
-std::string SyncMailbox::folderName(std::string_view libraryName) {
-    std::string name = CloudBackup::safeName(libraryName);
-    for (char& c : name) {
-        if (c != '.') break;
-        c = '-';
-    }
-    return name;
-}
+std::string SyncMailbox::folderName(std::string_view libraryName) { return CloudBackup::visibleSafeName(libraryName); }
 
 SyncMailbox SyncMailbox::init(const fs::path& cloudFolder, std::string_view libraryName, std::string_view libraryID) {
     SyncMailbox mailbox;

@@ -12,10 +12,13 @@ namespace roza {
 
 namespace {
 
-// Stores the entry when the map has none under the key or the one it has is older.
-template <class Map, class Entry> void putWhenNewer(Map& map, std::string_view key, const Entry& entry) {
+// Stores the entry when the map has none under the key or the one it has is older: whether it did.
+template <class Map, class Entry> bool putWhenNewer(Map& map, std::string_view key, const Entry& entry) {
     auto [found, placed] = map.try_emplace(key, entry);
-    if (!placed && found->second.order < entry.order) found->second = entry;
+    if (placed) return true;
+    if (!(found->second.order < entry.order)) return false;
+    found->second = entry;
+    return true;
 }
 
 // The same for a value and the order of the change that writes it, copied only when it is stored.
@@ -38,11 +41,13 @@ void putWhenNewer(Map& map, std::string_view key, const Value& value, const Sync
     if (!placed) store(found->second);
 }
 
-void takeWhenNewer(OutOfLine<SyncOrder>& mine, const SyncOrder& incoming) {
-    if (!mine || *mine < incoming) mine = incoming;
+bool takeWhenNewer(OutOfLine<SyncOrder>& mine, const SyncOrder& incoming) {
+    if (mine && !(*mine < incoming)) return false;
+    mine = incoming;
+    return true;
 }
-void takeWhenNewer(OutOfLine<SyncOrder>& mine, const OutOfLine<SyncOrder>& incoming) {
-    if (incoming) takeWhenNewer(mine, *incoming);
+bool takeWhenNewer(OutOfLine<SyncOrder>& mine, const OutOfLine<SyncOrder>& incoming) {
+    return incoming && takeWhenNewer(mine, *incoming);
 }
 
 void applyOp(SyncEntity& entity, const SyncChange& change, const SyncOrder& order) {
@@ -121,24 +126,37 @@ void prefetchTagAdds(const SyncEntity& entity, const SyncOp& op) {
     if (adds != entity.tagAdds.end() && !adds->second.empty()) __builtin_prefetch(&*(adds->second.end() - 1));
 }
 
-// Folds an incoming entity into the replica's, neither of them forgotten.
-void fold(SyncEntity& mine, const SyncEntity& incoming) {
+// Folds an incoming entity into the replica's, neither of them forgotten: whether the replica's changed.
+bool fold(SyncEntity& mine, const SyncEntity& incoming) {
+    bool changed = false;
     if (incoming.created && (!mine.created || *incoming.created < *mine.created)) {
         mine.created = incoming.created;
         mine.origin = incoming.origin;
+        changed = true;
     }
-    for (const auto& [name, field] : incoming.fields) putWhenNewer(mine.fields, name, field);
+    for (const auto& [name, field] : incoming.fields) changed |= putWhenNewer(mine.fields, name, field);
+    const std::size_t tombstones = mine.removedTagAdds.size();
     mine.removedTagAdds.insert(incoming.removedTagAdds.begin(), incoming.removedTagAdds.end());
-    for (const auto& [tag, ids] : incoming.tagAdds) mine.tagAdds[tag].insert(ids.begin(), ids.end());
+    changed |= mine.removedTagAdds.size() != tombstones;
+    for (const auto& [tag, ids] : incoming.tagAdds) {
+        auto& held = mine.tagAdds[tag];
+        const std::size_t before = held.size();
+        held.insert(ids.begin(), ids.end());
+        changed |= held.size() != before;
+    }
     if (!mine.removedTagAdds.empty())
         for (auto& [tag, ids] : mine.tagAdds)
-            erase_if(ids, [&](const ChangeID& id) { return mine.removedTagAdds.contains(id); });
+            changed |= erase_if(ids, [&](const ChangeID& id) { return mine.removedTagAdds.contains(id); }) > 0;
+    const std::size_t removedComments = mine.removedComments.size();
     mine.removedComments.insert(incoming.removedComments.begin(), incoming.removedComments.end());
-    for (const auto& [key, comment] : incoming.comments) putWhenNewer(mine.comments, key, comment);
-    erase_if(mine.comments, [&](const auto& entry) { return mine.removedComments.contains(entry.first); });
-    for (const auto& [mac, bundle] : incoming.machine) putWhenNewer(mine.machine, mac, bundle);
-    takeWhenNewer(mine.removed, incoming.removed);
-    takeWhenNewer(mine.restored, incoming.restored);
+    changed |= mine.removedComments.size() != removedComments;
+    for (const auto& [key, comment] : incoming.comments) changed |= putWhenNewer(mine.comments, key, comment);
+    changed |=
+        erase_if(mine.comments, [&](const auto& entry) { return mine.removedComments.contains(entry.first); }) > 0;
+    for (const auto& [mac, bundle] : incoming.machine) changed |= putWhenNewer(mine.machine, mac, bundle);
+    changed |= takeWhenNewer(mine.removed, incoming.removed);
+    changed |= takeWhenNewer(mine.restored, incoming.restored);
+    return changed;
 }
 
 } // namespace
@@ -200,27 +218,39 @@ std::size_t SyncReplica::apply(std::span<const SyncChange> changes,
     return taken;
 }
 
+void SyncReplica::retake(const SyncChange& change) {
+    seen.insert(change.id);
+    take(change, entities[change.target]);
+}
+
 void SyncReplica::take(const SyncChange& change, SyncEntity& entity) {
     stamps_.touch(change.target);
     if (entity.forgotten) return;
     applyOp(entity, change, SyncOrder::of(change));
 }
 
-void SyncReplica::merge(const SyncEntities& incoming, const SyncSeen& incomingSeen) {
+bool SyncReplica::merge(const SyncEntities& incoming, const SyncSeen& incomingSeen) {
     // The entities first: a merge cut short (memory running out) leaves the ids unseen, and merging the
     // same snapshot again changes nothing that was merged already.
+    bool changed = false;
     for (const auto& [target, entity] : incoming) {
-        stamps_.touch(target);
         auto found = entities.find(target);
+        bool changes = true;
         if (found == entities.end()) {
             entities.emplace(target, entity);
-        } else if (found->second.forgotten || entity.forgotten) {
+        } else if (found->second.forgotten) {
+            changes = false;
+        } else if (entity.forgotten) {
             found->second = SyncEntity::forgottenOf(found->second.kind);
         } else {
-            fold(found->second, entity);
+            changes = fold(found->second, entity);
         }
+        if (changes) stamps_.touch(target);
+        changed |= changes;
     }
+    const std::size_t held = seen.size();
     seen.insert(incomingSeen);
+    return changed || seen.size() != held;
 }
 
 std::vector<std::pair<std::string_view, const SyncEntity*>> SyncReplica::liveEntities(SyncTarget::Kind kind) const {
@@ -262,11 +292,6 @@ std::optional<Stamp> SyncReplica::newestOtherStamp(std::string_view mac, const S
     std::optional<Stamp> newest;
     for (const auto& [target, entity] : entities) entity.takeNewestOtherStamp(mac, newest);
     return newest;
-}
-
-void SyncReplica::takeStampsAt(SyncEntities& entities, std::int64_t wall) {
-    for (auto& [target, entity] : entities)
-        entity.takeStamps([wall](Stamp stamp) { return HybridClock::takenAt(std::move(stamp), wall); });
 }
 
 std::vector<ChangeID> SyncReplica::tagAddIDs(const SyncEntities& entities, std::string_view item,

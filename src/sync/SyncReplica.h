@@ -50,8 +50,13 @@ struct SyncReplica {
     // the next few will read. `onTaken`, when given, hears each change taken in, right after it is.
     std::size_t apply(std::span<const SyncChange> changes,
                       const std::function<void(const SyncChange&)>& onTaken = nullptr);
-    // Takes in a snapshot's entities and seen set, field by field by the same rules.
-    void merge(const SyncEntities& incoming, const SyncSeen& incomingSeen);
+    // Takes a change in whether or not its id was seen: the rule book leaves entities that took a
+    // change as they are when they take it again. A change whose id came only with another machine's
+    // claim counts this way.
+    void retake(const SyncChange& change);
+    // Takes in a snapshot's entities and seen set, field by field by the same rules: whether that
+    // changed anything. Only the entities it changed count as changed in `stamps`.
+    bool merge(const SyncEntities& incoming, const SyncSeen& incomingSeen);
 
     // The (id, entity) pairs of the made, unforgotten entities of a kind, in no particular order; the
     // ids are the replica's own, valid while it is unchanged.
@@ -71,9 +76,6 @@ struct SyncReplica {
     };
     // The newest stamp a machine other than `mac` put into the entities.
     static std::optional<Stamp> newestOtherStamp(std::string_view mac, const SyncEntities& entities);
-    // Another machine's entities as this computer takes them in at its wall time `wall`: every stamp
-    // more than a day ahead of it counts as made at `wall` (HybridClock::takenAt).
-    static void takeStampsAt(SyncEntities& entities, std::int64_t wall);
     // The adds of the tag on the item that still count, in change id order.
     static std::vector<ChangeID> tagAddIDs(const SyncEntities& entities, std::string_view item, std::string_view tag);
 

@@ -263,6 +263,12 @@ void SyncSeen::insert(const SyncSeen& other) {
 
 bool SyncSeen::contains(const ChangeID& id) const { return anyHolds(id); }
 
+CounterRuns SyncSeen::runsOf(const MacID& mac, std::uint64_t incarnation) const {
+    CounterRuns joined;
+    const CounterRuns* held = heldOf(ChangeID{mac, incarnation, 0}, joined);
+    return held ? *held : CounterRuns();
+}
+
 bool SyncSeen::containsAll(const ChangeID& first, std::uint64_t last) const {
     if (first.counter > last) return true;
     CounterRuns joined;

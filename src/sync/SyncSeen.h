@@ -121,6 +121,8 @@ public:
     // Whether the ids of `first`'s machine and incarnation from its counter to `last` are all here.
     bool containsAll(const ChangeID& first, std::uint64_t last) const;
     bool containsAll(const SyncSeen& other) const;
+    // The counters held of a machine's incarnation, its byte forms joined.
+    CounterRuns runsOf(const MacID& mac, std::uint64_t incarnation) const;
     // How many ids of `other` are not here.
     std::uint64_t countMissing(const SyncSeen& other) const;
     // Whether, once the ids of `other` were taken in, each machine they name would have at most `most`

@@ -371,8 +371,27 @@ bool mergeFits(const SyncSeen& held, const SyncSeen& incoming) {
     return held.eachMachineWithin(incoming, kMostSeenIDs);
 }
 
+void ClaimBound::written(std::string mac, std::uint64_t incarnation, std::uint64_t last) {
+    written_.insert_or_assign(std::move(mac), Written{incarnation, last});
+}
+
+std::uint64_t ClaimBound::mostOf(std::string_view mac, std::uint64_t incarnation) const {
+    if (mac == writer_) return UINT64_MAX;
+    auto found = written_.find(mac);
+    if (found == written_.end()) return 0;
+    return found->second.incarnation == incarnation ? found->second.last : UINT64_MAX;
+}
+
+void keepBelieved(std::vector<std::vector<std::uint64_t>>& ranges, std::uint64_t most) {
+    std::erase_if(ranges, [&](std::vector<std::uint64_t>& range) {
+        if (range.size() != 2 || range[0] > most) return true;
+        range[1] = std::min(range[1], most);
+        return false;
+    });
+}
+
 std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest,
-                                  Refusal* refusal, std::uint64_t mostIDs) {
+                                  Refusal* refusal, std::uint64_t mostIDs, const ClaimBound* believed) {
     const auto refuse = [&](Refusal why) -> std::optional<SyncReplica> {
         if (refusal) *refusal = why;
         return std::nullopt;
@@ -384,12 +403,12 @@ std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& ru
     auto json = Lzfse::decode(sealed, kLargestBody);
     if (!json) return refuse(Refusal::notAStream);
     // Our own bodies read straight; a peer's in another layout, or a damaged one, the general way.
-    if (auto replica = readWrittenBody(*json, rules, newest, mostIDs)) return replica;
-    return readBody(*json, rules, refusal, mostIDs);
+    if (auto replica = readWrittenBody(*json, rules, newest, mostIDs, believed)) return replica;
+    return readBody(*json, rules, refusal, mostIDs, believed);
 }
 
 std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal,
-                                    std::uint64_t mostIDs) {
+                                    std::uint64_t mostIDs, const ClaimBound* believed) {
     const auto refuse = [&](Refusal why) -> std::optional<SyncReplica> {
         if (refusal) *refusal = why;
         return std::nullopt;
@@ -401,11 +420,17 @@ std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules
         if (present(required(*root, "version").signedInteger()) > 1) return refuse(Refusal::notABody);
         text(required(*root, "mac")); // read, and takes no part in the replica
         std::vector<Seen> seen;
-        for (auto element : arrayIn(root->member("seen")).elements()) seen.push_back(readSeen(element));
         SeenBound bound(mostIDs);
-        for (const Seen& entry : seen)
+        for (auto element : arrayIn(root->member("seen")).elements()) {
+            Seen entry = readSeen(element);
+            const std::uint64_t most = believed ? believed->mostOf(entry.mac, entry.incarnation) : UINT64_MAX;
+            if (most == 0) continue;
+            std::erase_if(entry.ranges, [](const auto& range) { return !readable(range); });
             for (const auto& range : entry.ranges)
-                if (readable(range) && !bound.takes(entry.mac, range[0], range[1])) return refuse(Refusal::tooManyIDs);
+                if (!bound.takes(entry.mac, range[0], range[1])) return refuse(Refusal::tooManyIDs);
+            if (most != UINT64_MAX) keepBelieved(entry.ranges, most);
+            if (!entry.ranges.empty()) seen.push_back(std::move(entry));
+        }
 
         SyncReplica replica(rules);
         const JSONElement entities = arrayIn(root->member("entities"));

@@ -91,6 +91,30 @@ private:
     std::string lastMac_;
 };
 
+// How far a reading believes a snapshot's claims on change ids: a claim speaks for a machine only as
+// far as that machine's own word goes. The writer's claims on its own ids stand as written; of another
+// machine with a card, those of the incarnation its card names go up to the last counter the card says
+// it wrote, and those of any other incarnation (a run that ended, which grows no more) stand as
+// written; of a machine with no card, none. A claim on ids not yet written would have a reader pass
+// over that machine's notes to come, and one naming a million machines would have every card name
+// them all. Claims believed still pass no note over unread on their own (ClaimedOnly).
+class ClaimBound {
+public:
+    explicit ClaimBound(std::string writer) : writer_(std::move(writer)) {}
+    // What machine `mac` says it wrote: the incarnation it runs and the last counter of it.
+    void written(std::string mac, std::uint64_t incarnation, std::uint64_t last);
+    // The highest counter of `mac`'s incarnation a claim is believed up to: 0 for none.
+    std::uint64_t mostOf(std::string_view mac, std::uint64_t incarnation) const;
+    const std::string& writer() const { return writer_; }
+
+private:
+    struct Written {
+        std::uint64_t incarnation = 0, last = 0;
+    };
+    std::string writer_;
+    std::map<std::string, Written, std::less<>> written_;
+};
+
 // Why a snapshot was refused. Only `unsealed` may yet read: the bytes may still be on their way. The
 // others hold as written, and read the same each time.
 enum class Refusal {
@@ -126,15 +150,21 @@ std::string encode(const SyncEntities& entities, const SyncSeen& seen, std::stri
 // more than kMostSeenIDs changes). Unknown keys are ignored; a null optional reads as absent; a range
 // that is not [first, last] with first <= last adds nothing; a target listed twice keeps its later
 // entity. `newest`, when given, is the newest stamp of its machine among the entities' orders where
-// the reading found it; `refusal`, when given, is why the bytes were refused. Refusing says nothing:
-// the caller knows what the file is.
+// the reading found it; `refusal`, when given, is why the bytes were refused; `believed`, when given,
+// bounds the claims taken into the seen set: those it believes none of are neither kept nor counted,
+// the others are cut where it says. Refusing says nothing: the caller knows what the file is.
 std::optional<SyncReplica> decode(std::string_view bytes, const SyncRuleBook& rules, NewestStamp* newest = nullptr,
-                                  Refusal* refusal = nullptr, std::uint64_t mostIDs = kMostSeenIDs);
+                                  Refusal* refusal = nullptr, std::uint64_t mostIDs = kMostSeenIDs,
+                                  const ClaimBound* believed = nullptr);
 
 // The replica of a body's JSON text in any layout JSON allows, by the rules `decode` gives (the text
 // is parsed in place); nothing when the body does not read, `refusal` then saying why.
 std::optional<SyncReplica> readBody(std::string& json, const SyncRuleBook& rules, Refusal* refusal = nullptr,
-                                    std::uint64_t mostIDs = kMostSeenIDs);
+                                    std::uint64_t mostIDs = kMostSeenIDs, const ClaimBound* believed = nullptr);
+
+// The ranges of one incarnation's claims as a bound believes them: each cut at `most`, those wholly
+// past it left out.
+void keepBelieved(std::vector<std::vector<std::uint64_t>>& ranges, std::uint64_t most);
 
 // Adds to `seen` every id the ranges that read name, a run at a time.
 void addSeen(SyncSeen& seen, const std::vector<Seen>& list);

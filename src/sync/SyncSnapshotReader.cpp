@@ -133,7 +133,7 @@ void readEntity(Cursor& in, NewestOf& newest, SyncTarget& target, SyncEntity& en
 } // namespace
 
 std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules, NewestStamp* newest,
-                                           std::uint64_t mostIDs) {
+                                           std::uint64_t mostIDs, const ClaimBound* believed) {
     Cursor in(body);
     NewestOf newestOf(newest);
     try {
@@ -157,6 +157,7 @@ std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRule
             entry.incarnation = in.unsignedInteger();
             in.expect(R"(,"mac":)");
             in.string(entry.mac);
+            const std::uint64_t most = believed ? believed->mostOf(entry.mac, entry.incarnation) : UINT64_MAX;
             in.expect(R"(,"ranges":)");
             in.list([&] {
                 in.expect('[');
@@ -164,12 +165,14 @@ std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRule
                 in.expect(',');
                 const std::uint64_t last = in.unsignedInteger();
                 in.expect(']');
+                if (most == 0) return;
                 // A range the general reader passes over, or one past the bound it refuses.
                 if (first > last || !bound.takes(entry.mac, first, last)) throw Departs{};
                 entry.ranges.push_back({first, last});
             });
             in.expect('}');
-            seen.push_back(std::move(entry));
+            if (most != UINT64_MAX) keepBelieved(entry.ranges, most);
+            if (!entry.ranges.empty()) seen.push_back(std::move(entry));
         });
         in.expect(R"(,"version":1})");
         if (!in.atEnd()) throw Departs{};

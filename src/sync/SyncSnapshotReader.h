@@ -20,8 +20,9 @@ namespace roza::SyncSnapshot {
 // refusal. Nothing means only "not read here": the general reader then decides, so whatever this
 // gives is what the general reader gives for the same text. `newest`, when given, is the newest stamp
 // of its machine among the entities' orders, found when the body read here. Ranges naming more than
-// `mostIDs` changes in all depart.
+// `mostIDs` changes in all depart; `believed` bounds the claims as the general reader does.
 std::optional<SyncReplica> readWrittenBody(std::string_view body, const SyncRuleBook& rules,
-                                           NewestStamp* newest = nullptr, std::uint64_t mostIDs = kMostSeenIDs);
+                                           NewestStamp* newest = nullptr, std::uint64_t mostIDs = kMostSeenIDs,
+                                           const ClaimBound* believed = nullptr);
 
 } // namespace roza::SyncSnapshot

@@ -114,37 +114,34 @@ TEST(HybridClock, movesItsWallOnAtTheTopOfItsLogic) {
     EXPECT_EQ(clock.stamp(1000, 30), at(farthest, top));
 }
 
-// A stamp more than a day past this computer's clock is taken as made when it was read, its logic and
-// machine kept: a clock moved to it stays at now, and the next edit made here is later than it, also
-// when it came at the top of its logic or at the reach of any clock.
-TEST(HybridClock, aStampFarAheadOfThisClockIsTakenAsMadeNow) {
+// Another machine's change is read once this computer's clock is within a day of its stamp, and then
+// as it was written: one a day ahead is read now, one a millisecond more waits that millisecond, one at
+// the reach of any clock waits as long, and one far behind waits for nothing. Read a day ahead, it
+// moves the clock no further than that, and the next edit made here is later than it.
+TEST(HybridClock, aChangeIsReadOnceTheClockIsWithinADayOfIt) {
     constexpr std::int64_t now = 1'700'000'000'000, day = HybridClock::kFarAhead;
-    constexpr std::uint32_t top = UINT32_MAX;
     const struct {
         const char* what;
-        Stamp given;
-        Stamp taken;
+        std::int64_t stamped;
+        std::int64_t readFrom;
     } rows[] = {
-        {"a day ahead, as it is", at(now + day, 3, "other"), at(now + day, 3, "other")},
-        {"a millisecond more, taken now", at(now + day + 1, 3, "other"), at(now, 3, "other")},
-        {"at the reach of any clock, its logic at the top", at(Stamp::kFarthestWall, top, "other"),
-         at(now, top, "other")},
-        {"behind, as it is", at(now - 5 * day, 1, "other"), at(now - 5 * day, 1, "other")},
-        {"far behind, as it is", at(-Stamp::kFarthestWall, 0, "other"), at(-Stamp::kFarthestWall, 0, "other")},
+        {"a day ahead", now + day, now},
+        {"a millisecond more", now + day + 1, now + 1},
+        {"at the reach of any clock", Stamp::kFarthestWall, Stamp::kFarthestWall - day},
+        {"behind", now - 5 * day, now - 6 * day},
+        {"as far behind as a wall time goes", INT64_MIN, INT64_MIN},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const Stamp taken = HybridClock::takenAt(row.given, now);
-        EXPECT_EQ(taken, row.taken);
-        HybridClock clock("me");
-        clock.observe(taken, 10);
-        const Stamp later = clock.stamp(now + 1000, 20);
-        EXPECT_LT(taken, later);
-        EXPECT_LE(later.wall, std::max(now + day, now + 1000));
-        EXPECT_LT(later, clock.stamp(now + 1000, 30)); // and on from there
+        EXPECT_EQ(HybridClock::readableAt(row.stamped), row.readFrom);
     }
-    // A wall time of this computer's past any clock's reach takes nothing past the reach.
-    EXPECT_EQ(HybridClock::takenAt(at(INT64_MAX, 0, "other"), INT64_MAX).wall, Stamp::kFarthestWall);
+    HybridClock clock("me");
+    const Stamp ahead = at(now + day, UINT32_MAX, "other");
+    clock.observe(ahead, 10);
+    const Stamp later = clock.stamp(now + 1000, 20);
+    EXPECT_LT(ahead, later);
+    EXPECT_EQ(later.wall, now + day + 1);
+    EXPECT_LT(later, clock.stamp(now + 1000, 30));
 }
 
 TEST(SyncAuthor, countsFromOneInAFreshIncarnation) {

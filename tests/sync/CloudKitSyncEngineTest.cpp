@@ -28,6 +28,7 @@ public:
     std::vector<CloudRecord::ID> saves, deletes;
     std::optional<CloudFailure> failNextCall;
     bool diskFailsNext = false;                     // the next call throws a FileError, as a folder transport's can
+    bool diskFailsOnSave = false;                   // the next saveRecords throws one
     std::map<CloudRecord::ID, CloudFailure> refuse; // per record, on the next send
     std::vector<CloudRecord> saved;                 // every record saved, in order
     std::vector<CloudRecord::ID> deleted;
@@ -70,6 +71,7 @@ public:
         for (const auto& event : std::exchange(onFetch, {})) delegate->handle(event);
     }
     std::map<CloudRecord::ID, CloudFailure> saveRecords(const std::vector<CloudRecord>& records) override {
+        if (std::exchange(diskFailsOnSave, false)) throw FileError("cannot write", "/cloud/files", EIO);
         throwIfAsked();
         std::map<CloudRecord::ID, CloudFailure> failures;
         for (const auto& record : records) {
@@ -781,6 +783,58 @@ TEST(CloudKitSyncEngineTest, aQuotaRefusalOfAnOriginalMarksTheEngineFullAndLeave
     fs::remove_all(folder, error);
 }
 
+// A fault of the cloud layer that is no cloud failure (a folder transport's disk) reaches no caller of
+// an upload and sets no problem: when asking what the cloud holds, the upload goes on as if it held
+// none; when saving, the original stays pending and the next upload sends it.
+TEST(CloudKitSyncEngineTest, aFaultThatIsNoCloudFailureInAnUploadSetsNoProblemAndLeavesNothingBehind) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-ck-" + uuidString());
+    fs::create_directories(folder);
+    writeReplacing(folder / "a.jpg", "a");
+    writeReplacing(folder / "b.jpg", "b");
+    const std::string a = sha256Hex("a"), b = sha256Hex("b");
+    Machine machine;
+    machine->setUp("L");
+    machine.cloud->diskFailsNext = true;
+    std::set<std::string> stored;
+    EXPECT_NO_THROW(stored = machine->offerOriginal(folder / "a.jpg", a)) << "asking what the cloud holds";
+    EXPECT_EQ(stored, std::set<std::string>{a});
+    EXPECT_FALSE(machine->problem);
+
+    machine.cloud->diskFailsOnSave = true;
+    EXPECT_NO_THROW(stored = machine->offerOriginal(folder / "b.jpg", b)) << "saving";
+    EXPECT_TRUE(stored.empty());
+    EXPECT_FALSE(machine->problem);
+    EXPECT_NO_THROW(machine->startOver("L"));
+    EXPECT_TRUE(machine->savedOriginals.contains(b)) << "the next upload sends it";
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
+// An original whose extension no machine would take back from its record travels with none, so it can
+// be fetched: offered, it uploads with an empty extension, and fetched it lands under the name given.
+TEST(CloudKitSyncEngineTest, anOriginalWithAnExtensionNoRecordCarriesTravelsWithNoneAndIsFetched) {
+    const fs::path folder = fs::temp_directory_path() / ("roza-ck-" + uuidString());
+    fs::create_directories(folder);
+    for (const char* name : {"Scan.tiff-copy", "Deck.keynote-presentation"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = std::string("bytes of ") + name;
+        writeReplacing(folder / name, bytes);
+        const std::string print = sha256Hex(bytes);
+        Machine machine;
+        machine->setUp("L");
+        EXPECT_EQ(machine->offerOriginal(folder / name, print), std::set<std::string>{print});
+        const CloudRecord::ID id{machine->filesZone, "file-" + print};
+        EXPECT_EQ(machine.cloud->stored.at(id).fields.at("ext"), CloudField::ofText(""));
+        Machine other("bb");
+        other.cloud->stored = machine.cloud->stored;
+        const fs::path fetched = other->fetchOriginal(print, folder / "out", "Fetched");
+        EXPECT_EQ(fetched.parent_path(), folder / "out");
+        EXPECT_EQ(readFile(fetched), bytes);
+    }
+    std::error_code error;
+    fs::remove_all(folder, error);
+}
+
 TEST(CloudKitSyncEngineTest, forgettingTheOnlyOtherMachineEmptiesTheOutbox) {
     Machine machine;
     machine->setUp("L");
@@ -812,4 +866,103 @@ TEST(CloudKitSyncEngineTest, twoMachinesConvergeThroughNotesAndCards) {
     a.cloud->onFetch.push_back(fetched(b.cloud->savedNamed("card-bb")));
     a->sync();
     EXPECT_TRUE(a->outbox.empty());
+}
+
+namespace {
+
+// A note of machine `mac` whose one change, its counter `counter` of incarnation `incarnation` stamped
+// at `stamp`, titles item `item` `title`.
+CloudRecord titleNote(const std::string& mac, std::uint64_t incarnation, std::uint64_t counter, const std::string& item,
+                      const std::string& title, Stamp stamp) {
+    return noteOf(mac, incarnation,
+                  {SyncChange{{mac, incarnation, counter},
+                              std::move(stamp),
+                              {SyncTarget::Kind::item, item},
+                              {SyncOp::Set{"title", SyncValue::text(title)}}}});
+}
+
+SyncOrder titleOrderOf(const CloudKitSyncEngine& engine, const std::string& item) {
+    return engine.replica.entities.find(SyncTarget{SyncTarget::Kind::item, item})
+        ->second.fields.find("title")
+        ->second.order;
+}
+
+} // namespace
+
+// Two machines whose clocks are 2 s apart fetch one note stamped between their bounds, beside another
+// machine's title a second past the slower clock: each takes the note's change with the stamp it was
+// written with, the slower once its clock is within a day of it (fetching it again by its id), and
+// both show the same library.
+TEST(CloudKitSyncEngineTest, twoClocksSecondsApartTakeAChangeFarAheadWithOneStamp) {
+    Machine slow("aa"), fast("cc");
+    fast.wall = slow.wall + 2000;
+    const std::int64_t between = slow.wall + HybridClock::kFarAhead + 1000;
+    const CloudRecord made = noteOf("bb", 3, {changeOf("bb", 3, 1, slow.wall - 5000)});
+    const CloudRecord ahead = titleNote("nn", 1, 1, "bb1", "From nn", {between, 0, "nn"});
+    const CloudRecord beside = titleNote("mm", 1, 1, "bb1", "From mm", {slow.wall + 1000, 0, "mm"});
+    for (Machine* machine : {&slow, &fast}) {
+        for (const CloudRecord& record : {made, ahead, beside}) machine->cloud->stored[record.id] = record;
+        (*machine)->handle(fetched({made, ahead, beside}));
+    }
+    EXPECT_EQ(fast->replica.view().items.at("bb1").fields.at("title"), SyncValue::text("From nn"));
+    EXPECT_EQ(slow->replica.view().items.at("bb1").fields.at("title"), SyncValue::text("From mm"))
+        << "the note ahead waits on the slower machine";
+    EXPECT_FALSE(slow->readNotes.contains(ahead.id.name));
+    ASSERT_TRUE(slow->author.clock().last());
+    EXPECT_LE(slow->author.clock().last()->wall, slow.wall + HybridClock::kFarAhead);
+    // The wait is kept through a restart.
+    const std::string saved = slow->encodeSaved();
+    slow.engine.reset();
+    slow.engine = std::make_unique<CloudKitSyncEngine>(
+        "l1", "aa", "Mac aa", slow.cloud, SyncRuleBook{}, saved,
+        CloudKitSyncEngine::Clocks{[&slow] { return slow.wall; }, [&slow] { return slow.wall; }}, 7);
+
+    slow.wall += 2000;
+    fast.wall += 2000;
+    slow->sync();
+    fast->sync();
+    EXPECT_EQ(slow->replica.view(), fast->replica.view());
+    for (Machine* machine : {&slow, &fast}) {
+        SCOPED_TRACE((*machine)->mac);
+        EXPECT_EQ((*machine)->replica.view().items.at("bb1").fields.at("title"), SyncValue::text("From nn"));
+        EXPECT_EQ(titleOrderOf(**machine, "bb1").stamp, (Stamp{between, 0, "nn"})) << "the stamp as written";
+    }
+}
+
+// A snapshot record of a machine holding no entity claims machine hh's ids under its own incarnation,
+// its next ones only or its first 1,000: hh's next note still reaches a machine already in the
+// library and one that joins afterwards, and neither holds an id hh has not written.
+TEST(CloudKitSyncEngineTest, aSnapshotClaimingAnotherMachinesIdsCutsItOffFromNoOne) {
+    const struct { std::uint64_t first, last; } claims[] = {{4, 1000}, {1, 1000}, {1, 9'999'999}};
+    for (const auto& claim : claims) {
+        SCOPED_TRACE(std::to_string(claim.first) + " to " + std::to_string(claim.last));
+        Machine h("hh", std::nullopt, 5), a("aa");
+        h->setUp("L");
+        for (int i = 1; i <= 3; ++i) h.make("h" + std::to_string(i));
+        h->postNotes();
+        h->writeCard(std::nullopt);
+        h->sendNow();
+        a->handle(fetched(h.cloud->saved));
+        SyncReplica claiming(SyncRuleBook{});
+        claiming.seen.insert(MacID("hh"), 5, CounterRuns::of({{claim.first, claim.last}}));
+        const CloudRecord hostile = CloudRecord::snapshot(CloudRecord::libraryZone("l1"), "00", 1000,
+                                                          SyncSnapshot::encode(claiming.entities, claiming.seen, "00"));
+        a->handle(fetched({hostile}));
+        const std::size_t before = h.cloud->saved.size();
+        h.make("h4");
+        h->postNotes();
+        h.wall += CloudKitSyncEngine::kCardAgain;
+        h->writeCard(std::nullopt);
+        h->sendNow();
+        a->handle(fetched({h.cloud->saved.begin() + std::ptrdiff_t(before), h.cloud->saved.end()}));
+        std::vector<CloudRecord> all = {hostile};
+        all.insert(all.end(), h.cloud->saved.begin(), h.cloud->saved.end());
+        Machine joining("jj");
+        joining->handle(fetched(all));
+        for (Machine* machine : {&a, &joining}) {
+            SCOPED_TRACE((*machine)->mac);
+            EXPECT_EQ((*machine)->replica.view(), h->replica.view());
+            EXPECT_FALSE((*machine)->replica.seen.contains(ChangeID{"hh", 5, 5})) << "an id hh has not written";
+        }
+    }
 }

@@ -50,6 +50,12 @@ struct Mailbox {
         return std::make_unique<FolderSyncEngine>(mailbox, mac, "Mac " + mac, root / ("state-" + mac) / "engine.json",
                                                   SyncRuleBook{}, incarnation, clocks);
     }
+    // An engine whose wall clock is its own, read from `ownWall`.
+    std::unique_ptr<FolderSyncEngine> engineAt(const std::string& mac, std::shared_ptr<std::int64_t> ownWall) {
+        FolderSyncEngine::Clocks clocks{[w = std::move(ownWall)] { return *w; }, [u = uptime] { return *u; }};
+        return std::make_unique<FolderSyncEngine>(mailbox, mac, "Mac " + mac, root / ("state-" + mac) / "engine.json",
+                                                  SyncRuleBook{}, std::nullopt, clocks);
+    }
     fs::path notes(const std::string& mac) const { return mailbox.notesFolder(mac); }
 };
 
@@ -1088,12 +1094,18 @@ std::string claimingSnapshot(const std::string& mac, std::uint64_t last, std::ui
     return sealedSnapshot(Lzfse::encode(body));
 }
 
-// A note of machine `mac` whose one change, stamped at `wall` and `logic`, titles item i1.
+// A note of machine `mac` whose one change, its counter 1 of incarnation 7 stamped at `wall` and
+// `logic`, titles item i1 "From <mac>".
 void postStampedNote(const Mailbox& box, const std::string& mac, std::int64_t wall, std::uint32_t logic) {
     const SyncChange change{ChangeID{mac, 7, 1}, Stamp{wall, logic, mac}, SyncTarget{Kind::item, "i1"},
                             SyncOp{SyncOp::Set{"title", SyncValue::text("From " + mac)}}};
     fs::create_directories(box.notes(mac));
     writeFresh(box.notes(mac) / "7-1-1-ab.note", SyncNotes::make({change}, SyncNotes::kNoteLimit).front().bytes());
+}
+
+// The order of the change that wrote the item's title.
+SyncOrder titleOrderOf(const FolderSyncEngine& engine, const std::string& item) {
+    return engine.replica.entities.find(SyncTarget{Kind::item, item})->second.fields.find("title")->second.order;
 }
 
 SyncValue titleOf(const FolderSyncEngine& engine, const std::string& item) {
@@ -1184,8 +1196,9 @@ TEST(FolderSyncEngineTest, hostileClaimsAndStampsAtTheTopCostLittleAndLaterEdits
 
 // A snapshot claiming all but one of the ids one machine may name, in the folder that sorts first,
 // leaves every other machine its own room: a computer joining afterwards reads the honest machine's
-// snapshot whole. A second claim on that machine's ids, from another folder, is what goes past its
-// room, and only that is passed over and said.
+// snapshot whole. A claim from another folder on that machine's ids speaks for nothing (a snapshot
+// speaks for its writer's ids only) and is not taken; the machine's own next snapshot, claiming as
+// many again of another incarnation, is what goes past its room, and only that is passed over and said.
 TEST(FolderSyncEngineTest, aClaimOnOneMachinesIdsLeavesEveryOtherMachinesSnapshotRead) {
     Mailbox box;
     auto a = box.engine("A");
@@ -1203,23 +1216,31 @@ TEST(FolderSyncEngineTest, aClaimOnOneMachinesIdsLeavesEveryOtherMachinesSnapsho
     auto joining = box.engine("J");
     ::testing::internal::CaptureStderr();
     joining->readOthers();
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(joining->replica.view().items.size(), 53u);
     EXPECT_EQ(joining->replica.seen.size(), 53u + 9'999'999u);
-    EXPECT_FALSE(joining->setAside.contains("0/9999999-1-ab.snap"));
-    EXPECT_TRUE(joining->setAside.contains("1/9999999-1-ab.snap"));
+    EXPECT_TRUE(joining->setAside.empty()) << said;
+
+    const std::string body =
+        R"({"entities":[],"mac":"0","seen":[{"incarnation":2,"mac":"0","ranges":[[1,9999999]]}],"version":1})";
+    writeFresh(box.mailbox.snapshotsFolder("0") / "19999998-2-cd.snap", sealedSnapshot(Lzfse::encode(body)));
+    ::testing::internal::CaptureStderr();
+    joining->readOthers();
+    said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(joining->replica.seen.size(), 53u + 9'999'999u);
+    EXPECT_TRUE(joining->setAside.contains("0/19999998-2-cd.snap"));
     for (const std::string& key : joining->setAside) EXPECT_FALSE(key.starts_with("A/")) << key;
-    EXPECT_NE(said.find("1/9999999-1-ab.snap in " + box.mailbox.root.string() +
+    EXPECT_NE(said.find("0/19999998-2-cd.snap in " + box.mailbox.root.string() +
                         " is passed over: with the changes held here it would name more than 10,000,000 changes "
                         "of one computer"),
               std::string::npos)
         << said;
 }
 
-// A note and a snapshot stamped at the reach of any clock, their logic at the top, move no
-// computer's clock past its own time and win only until an edit made after they were read: after
-// their own later edits, both computers show them, the latest on both.
-TEST(FolderSyncEngineTest, changesStampedFarAheadLoseToLaterEditsAndMoveNoClock) {
+// A note and a snapshot stamped at the reach of any clock, their logic at the top, wait unread on
+// every computer, said once for each machine: they move no clock and show nowhere, later edits are the
+// latest on both, and a year on they wait still.
+TEST(FolderSyncEngineTest, changesStampedAtTheReachOfAnyClockWaitUnreadAndMoveNoClock) {
     Mailbox box;
     auto [a, c] = twoHoldingAnItem(box);
     postStampedNote(box, "H", Stamp::kFarthestWall, UINT32_MAX);
@@ -1230,22 +1251,31 @@ TEST(FolderSyncEngineTest, changesStampedFarAheadLoseToLaterEditsAndMoveNoClock)
     writeFresh(box.mailbox.snapshotsFolder("S") / "1-3-ab.snap", SyncSnapshot::encode(far.entities, far.seen, "S"));
     for (FolderSyncEngine* engine : {a.get(), c.get()}) {
         SCOPED_TRACE(engine->mac);
+        ::testing::internal::CaptureStderr();
         engine->readOthers();
-        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("From H")) << "the latest when it was read";
-        EXPECT_EQ(titleOf(*engine, "i2"), SyncValue::text("From S"));
+        engine->readOthers();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        for (const char* other : {"changes of H in ", "changes of S in "}) {
+            const std::size_t at = said.find(other);
+            EXPECT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(said.find(other, at + 1), std::string::npos) << "said once";
+        }
+        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("Item i1"));
+        EXPECT_FALSE(engine->replica.view().items.contains("i2"));
+        EXPECT_FALSE(engine->readNotes.contains("H/7-1-1-ab.note"));
+        EXPECT_FALSE(engine->readSnapshots.contains("S/1-3-ab.snap"));
         ASSERT_TRUE(engine->author.clock().last());
-        EXPECT_LE(engine->author.clock().last()->wall, *box.wall + HybridClock::kFarAhead);
+        EXPECT_LT(engine->author.clock().last()->wall, *box.wall);
     }
 
     editLaterOnEach(box, *a, *c);
-    *box.wall += 1000;
-    a->record({Kind::item, "i2"}, {SyncOp::Set{"title", SyncValue::text("Later from A")}}, *box.wall, *box.uptime);
-    a->postChanges();
-    c->readOthers();
+    *box.wall += 365 * HybridClock::kFarAhead;
     for (FolderSyncEngine* engine : {a.get(), c.get()}) {
         SCOPED_TRACE(engine->mac);
-        EXPECT_EQ(titleOf(*engine, "i2"), SyncValue::text("Later from A"));
-        EXPECT_LT(engine->author.clock().last()->wall, Stamp::kFarthestWall);
+        engine->readOthers();
+        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("Later from C"));
+        EXPECT_FALSE(engine->replica.view().items.contains("i2"));
+        EXPECT_LT(engine->author.clock().last()->wall, *box.wall);
     }
 }
 
@@ -1316,4 +1346,178 @@ TEST(FolderSyncEngineTest, ownFoldersThatAreLinksAreRefusedAndNothingGoesThrough
         EXPECT_GE(a->postChanges(), 1u);
     }
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(root / "notes" / "A")));
+}
+
+// Two computers whose clocks are 2 s apart read one note stamped between their bounds: more than a day
+// ahead of the slower clock, less than a day ahead of the faster. Beside it another computer titled the
+// same item a second past the slower clock. Each computer takes the note's change with the stamp it
+// was written with (the slower once its clock is within a day of it), and both show the same library.
+TEST(FolderSyncEngineTest, twoClocksSecondsApartTakeAChangeFarAheadWithOneStamp) {
+    Mailbox box;
+    auto slowWall = std::make_shared<std::int64_t>(*box.wall),
+         fastWall = std::make_shared<std::int64_t>(*box.wall + 2000);
+    auto slow = box.engineAt("A", slowWall), fast = box.engineAt("C", fastWall);
+    slow->setUp();
+    make(*slow, "i1");
+    slow->postChanges();
+    fast->readOthers();
+    const std::int64_t between = *slowWall + HybridClock::kFarAhead + 1000;
+    postStampedNote(box, "N", between, 0);
+    postStampedNote(box, "M", *slowWall + 1000, 0);
+    ::testing::internal::CaptureStderr();
+    slow->readOthers();
+    fast->readOthers();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(titleOf(*fast, "i1"), SyncValue::text("From N"));
+    EXPECT_EQ(titleOf(*slow, "i1"), SyncValue::text("From M")) << "the note ahead waits on the slower computer";
+    EXPECT_FALSE(slow->readNotes.contains("N/7-1-1-ab.note"));
+    EXPECT_NE(said.find("stamped more than a day ahead of this computer's clock"), std::string::npos) << said;
+    ASSERT_TRUE(slow->author.clock().last());
+    EXPECT_LE(slow->author.clock().last()->wall, *slowWall + HybridClock::kFarAhead);
+
+    *slowWall += 2000;
+    *fastWall += 2000;
+    slow->readOthers();
+    fast->readOthers();
+    EXPECT_EQ(slow->replica.view(), fast->replica.view());
+    for (FolderSyncEngine* engine : {slow.get(), fast.get()}) {
+        SCOPED_TRACE(engine->mac);
+        EXPECT_EQ(titleOf(*engine, "i1"), SyncValue::text("From N"));
+        EXPECT_EQ(titleOrderOf(*engine, "i1").stamp, (Stamp{between, 0, "N"})) << "the stamp as written";
+    }
+}
+
+// Honest clocks far apart: a new computer 25 h fast that makes an item before reading anything, one
+// two days slow that edits after another computer did, and one whose clock is set back two days
+// after an edit. Every computer ends with the same library, each change under the stamp it was
+// written with, once the clocks have moved on a day.
+TEST(FolderSyncEngineTest, honestClocksFarApartEndWithTheSameLibrary) {
+    constexpr std::int64_t hour = 3'600'000;
+    const struct {
+        const char* what;
+        std::int64_t offBefore, offAfter; // the odd computer's clock against the others', before and after its edit
+    } cases[] = {
+        {"25 h fast", 25 * hour, 25 * hour},
+        {"two days slow", -48 * hour, -48 * hour},
+        {"set back two days after an edit", 0, -48 * hour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mailbox box;
+        auto oddWall = std::make_shared<std::int64_t>(*box.wall + c.offBefore);
+        auto a = box.engine("A"), odd = box.engineAt("O", oddWall);
+        a->setUp();
+        // The odd computer makes an item and titles i1 before it has read anything.
+        odd->record({Kind::item, "o1"}, titled("From O"), *oddWall, *box.uptime);
+        *box.wall += 1000;
+        a->record({Kind::item, "i1"}, titled("From A"), *box.wall, *box.uptime);
+        a->postChanges();
+        *oddWall = *box.wall + c.offAfter;
+        odd->record({Kind::item, "i1"}, {SyncOp::Set{"title", SyncValue::text("Later from O")}}, *oddWall, *box.uptime);
+        odd->postChanges();
+        for (int day = 0; day < 3; ++day) {
+            ::testing::internal::CaptureStderr();
+            for (FolderSyncEngine* engine : {a.get(), odd.get()}) {
+                engine->readOthers();
+                engine->postChanges();
+            }
+            ::testing::internal::GetCapturedStderr();
+            *box.wall += 25 * hour;
+            *oddWall += 25 * hour;
+        }
+        EXPECT_EQ(a->replica.view(), odd->replica.view());
+        EXPECT_TRUE(a->replica.view().items.contains("o1"));
+        EXPECT_TRUE(odd->outbox.empty() && a->outbox.empty()) << "each has read all the other wrote";
+    }
+}
+
+// A tiny snapshot in a folder that sorts first, holding no entity, claims computer H's ids under
+// H's own incarnation: the next ones only, or all its first 1,000 or 9,999,999. H's next note still
+// reaches a computer already in the library and one that joins afterwards, and no computer's card
+// says it read a change H has not written.
+TEST(FolderSyncEngineTest, aSnapshotClaimingAnotherComputersIdsCutsItOffFromNoOne) {
+    const struct { std::uint64_t first, last; } claims[] = {{4, 1000}, {1, 1000}, {1, 9'999'999}};
+    for (const auto& claim : claims) {
+        SCOPED_TRACE(std::to_string(claim.first) + " to " + std::to_string(claim.last));
+        Mailbox box;
+        auto h = box.engine("H", 5), a = box.engine("A");
+        h->setUp();
+        a->setUp();
+        for (int i = 1; i <= 3; ++i) make(*h, "h" + std::to_string(i));
+        h->postChanges();
+        a->readOthers();
+        const std::string body = R"({"entities":[],"mac":"0","seen":[{"incarnation":5,"mac":"H","ranges":[[)" +
+                                 std::to_string(claim.first) + "," + std::to_string(claim.last) +
+                                 R"(]]}],"version":1})";
+        fs::create_directories(box.mailbox.snapshotsFolder("0"));
+        writeFresh(box.mailbox.snapshotsFolder("0") / "1000-1-ab.snap", sealedSnapshot(Lzfse::encode(body)));
+        ASSERT_LT(sealedSnapshot(Lzfse::encode(body)).size(), 200u);
+        a->readOthers();
+        make(*h, "h4");
+        h->postChanges();
+        a->readOthers();
+        auto joining = box.engine("J");
+        joining->readOthers();
+        for (FolderSyncEngine* engine : {a.get(), joining.get()}) {
+            SCOPED_TRACE(engine->mac);
+            EXPECT_EQ(engine->replica.view().items.size(), 4u);
+            EXPECT_FALSE(engine->replica.seen.contains(ChangeID{"H", 5, 5})) << "an id H has not written";
+            EXPECT_LE(engine->readMap()["H"]["5"], 4u);
+        }
+        EXPECT_EQ(a->replica.view(), h->replica.view());
+        EXPECT_EQ(joining->replica.view(), h->replica.view());
+        // And the notes after that: every one arrives, on a restart too.
+        make(*h, "h5");
+        h->postChanges();
+        auto reopened = box.engine("J");
+        reopened->readOthers();
+        EXPECT_EQ(reopened->replica.view(), h->replica.view());
+    }
+}
+
+// A claim on computer H's ids that comes in before H's notes do (a cloud drive brings files in any
+// order) passes them over neither before nor after a restart, and what they hold stays through the
+// next restart too.
+TEST(FolderSyncEngineTest, aClaimThatCameBeforeTheNotesLetsThemBeReadAfterRestarts) {
+    Mailbox box;
+    auto h = box.engine("H", 5);
+    h->setUp();
+    for (int i = 1; i <= 3; ++i) make(*h, "h" + std::to_string(i));
+    h->postChanges();
+    const std::string body =
+        R"({"entities":[],"mac":"0","seen":[{"incarnation":5,"mac":"H","ranges":[[1,1000]]}],"version":1})";
+    fs::create_directories(box.mailbox.snapshotsFolder("0"));
+    writeFresh(box.mailbox.snapshotsFolder("0") / "1000-1-ab.snap", sealedSnapshot(Lzfse::encode(body)));
+    const fs::path aside = box.root / "notes-on-their-way";
+    fs::rename(box.notes("H"), aside);
+    box.engine("J")->readOthers();
+    fs::rename(aside, box.notes("H"));
+    auto joining = box.engine("J");
+    EXPECT_TRUE(joining->replica.seen.contains(ChangeID{"H", 5, 3})) << "the claim, believed up to H's card";
+    joining->readOthers();
+    EXPECT_EQ(joining->replica.view(), h->replica.view());
+    EXPECT_EQ(box.engine("J")->replica.view(), h->replica.view());
+}
+
+// A snapshot naming a thousand computers no card in the mailbox speaks for, each claiming
+// 9,999,999 ids: only its own machine's claims are taken, and this computer's card names none of
+// the others.
+TEST(FolderSyncEngineTest, aSnapshotSpeaksOnlyForComputersWithACard) {
+    Mailbox box;
+    auto a = box.engine("A");
+    a->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    std::string seen = R"({"incarnation":1,"mac":"X","ranges":[[1,40]]})";
+    for (int i = 0; i < 1000; ++i)
+        seen += R"(,{"incarnation":1,"mac":"m)" + std::to_string(i) + R"(","ranges":[[1,9999999]]})";
+    fs::create_directories(box.mailbox.snapshotsFolder("X"));
+    writeFresh(box.mailbox.snapshotsFolder("X") / "40-1-ab.snap",
+               sealedSnapshot(Lzfse::encode(R"({"entities":[],"mac":"X","seen":[)" + seen + R"(],"version":1})")));
+    a->readOthers();
+    EXPECT_EQ(a->replica.seen.size(), 41u);
+    const auto read = a->readMap();
+    EXPECT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read.contains("X"));
+    EXPECT_LT(readFile(a->ownCardURL()).value_or("").size(), 1000u);
 }

@@ -1,8 +1,10 @@
 #include "sync/SyncBridge.h"
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/Lzfse.h"
 #include "base/MainActor.h"
 #include "boards/BoardCanvas.h"
 #include "intake/SaveThumbnails.h"
@@ -48,6 +50,7 @@ public:
 
     const SyncReplica& replica() const override { return engine_->replica(); }
     const SyncAuthor& author() const override { return engine_->author(); }
+    const FolderSyncEngine::Clocks& clocks() const override { return engine_->clocks(); }
     void setUp(const std::string& name) override { engine_->setUp(name); }
     void take(const std::vector<SyncChange>& changes, bool asBase) override { engine_->take(changes, asBase); }
     SyncChange make(Kind kind, const std::string& id, SyncOp op, std::uint64_t wall, std::uint64_t uptime) override {
@@ -85,13 +88,14 @@ struct Machine {
     std::unique_ptr<SyncBridge> bridge;
     int reloads = 0;
 
-    Machine(const fs::path& cloud, const fs::path& stateFolder, const std::string& libraryId, bool filling = false) {
+    Machine(const fs::path& cloud, const fs::path& stateFolder, const std::string& libraryId, bool filling = false,
+            FolderSyncEngine::Clocks clocks = {}) {
         LibraryStore(library.root).ensureLibrary();
         identity = *SyncIdentity::ofLibrary(library.root, true);
         const SyncMailbox mailbox = SyncMailbox::init(cloud, "Inspiration", libraryId);
         const fs::path stateDir = stateFolder / identity.library / identity.mac;
-        auto folder = std::make_unique<FolderBridgeEngine>(
-            std::make_unique<FolderSyncEngine>(mailbox, identity.mac, "Mac", stateDir / "engine" / "engine.json"));
+        auto folder = std::make_unique<FolderBridgeEngine>(std::make_unique<FolderSyncEngine>(
+            mailbox, identity.mac, "Mac", stateDir / "engine" / "engine.json", SyncRuleBook{}, std::nullopt, clocks));
         auto noting = std::make_unique<NotingEngine>(std::move(folder));
         engine = noting.get();
         SyncBridge::Kept kept;
@@ -155,8 +159,9 @@ struct SyncBridgeTest : ::testing::Test {
     }
     void TearDown() override { forget(); }
 
-    std::unique_ptr<Machine> machine(const std::string& libraryId = "lib1", bool filling = false) {
-        return std::make_unique<Machine>(cloud, stateFolder, libraryId, filling);
+    std::unique_ptr<Machine> machine(const std::string& libraryId = "lib1", bool filling = false,
+                                     FolderSyncEngine::Clocks clocks = {}) {
+        return std::make_unique<Machine>(cloud, stateFolder, libraryId, filling, std::move(clocks));
     }
     // A bridge over a library folder that only the test writes into.
     std::unique_ptr<SyncBridge> bareBridge(const fs::path& root, SyncBridge::Kept kept = {}) {
@@ -246,23 +251,25 @@ TEST_F(SyncBridgeTest, keptRoundTrips) {
     EXPECT_FALSE(SyncBridge::Kept::decode("not json"));
 }
 
-TEST_F(SyncBridgeTest, aSaveThatFailsIsSaidOncePerPassAndWrittenAgainLater) {
+// A save that fails is said once, however many passes fail to save (every pass writes the state,
+// still in memory, again), and said again only when it fails after a save held.
+TEST_F(SyncBridgeTest, aSaveThatFailsIsSaidOnceUntilOneHoldsAndWrittenAgainLater) {
     TempLibrary library;
     // The state folder cannot be made while a file stands in its place.
     fs::create_directories(stateFolder.parent_path());
-    writeReplacing(stateFolder, "in the way");
+    const auto block = [&] { writeReplacing(stateFolder, "in the way"); };
+    block();
     auto bridge = bareBridge(library.root);
     bridge->kept().name = "Kept in memory";
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(bridge->save());
-    EXPECT_FALSE(bridge->save());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("[sync] ✗"), std::string::npos) << said;
-    EXPECT_EQ(said.find("[sync] ✗"), said.rfind("[sync] ✗")) << "said once a pass: " << said;
-    bridge->beginPass();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(bridge->save());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("[sync] ✗"), std::string::npos) << "a new pass says it again";
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_FALSE(bridge->save());
+        bridge->look();
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "[sync] ✗ Couldn't save " + (stateFolder / "lib1" / "mA" / "bridge.json").string();
+    EXPECT_NE(said.find(line), std::string::npos) << said;
+    EXPECT_EQ(said.find(line), said.rfind(line)) << "said once: " << said;
 
     fs::remove(stateFolder);
     EXPECT_TRUE(bridge->save());
@@ -270,6 +277,13 @@ TEST_F(SyncBridgeTest, aSaveThatFailsIsSaidOncePerPassAndWrittenAgainLater) {
     ASSERT_TRUE(read);
     EXPECT_EQ(read->name, "Kept in memory");
     EXPECT_EQ(bridge->stateDir(), stateFolder / "lib1" / "mA");
+
+    fs::remove_all(stateFolder);
+    block();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(bridge->save());
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(line), std::string::npos) << "failing again after a save held, it is said again: " << said;
 }
 
 TEST_F(SyncBridgeTest, turnsRunOneAtATimeFirstComeFirstServed) {
@@ -634,6 +648,37 @@ TEST_F(SyncBridgeTest, heldDeletesStayInThisTrash) {
     EXPECT_FALSE(a->bridge->engine().replica().seen.contains(trashed.id)) << "the engine's replica is not touched";
     a->bridge->applyIncoming();
     EXPECT_TRUE(a->manifest().items.at(0).deleted) << "on every pass";
+}
+
+// Notes that arrive after another machine's snapshot claimed their ids (a sync app brings files in any
+// order) still reach the library: their changes, taken again, move the replica on though its ids stay
+// as they were, and the next pass writes them into the list.
+TEST_F(SyncBridgeTest, notesThatArriveAfterAClaimOnTheirIdsStillReachTheLibrary) {
+    auto a = machine();
+    auto h = machine();
+    h->make(Kind::item, "h1", created("From H"));
+    h->bridge->engine().send();
+    const FolderSyncEngine& engine = h->engine->folder().folderEngine();
+    const std::string body = R"({"entities":[],"mac":"0","seen":[{"incarnation":)" +
+                             std::to_string(engine.author.incarnation()) + R"(,"mac":")" + h->identity.mac +
+                             R"(","ranges":[[1,1000]]}],"version":1})";
+    const std::string stream = Lzfse::encode(body);
+    const SyncMailbox mailbox = SyncMailbox::init(cloud, "Inspiration", "lib1");
+    fs::create_directories(mailbox.snapshotsFolder("0"));
+    writeFresh(mailbox.snapshotsFolder("0") / "1000-1-ab.snap", stream + "\n" + sha256Hex(stream));
+    const fs::path aside = home.root / "notes-on-their-way";
+    fs::rename(mailbox.notesFolder(h->identity.mac), aside);
+    const auto titleOf = [&]() -> std::optional<std::string> {
+        for (const LibraryItem& item : a->manifest().items)
+            if (item.id == "h1") return item.title;
+        return std::nullopt;
+    };
+    a->bridge->look();
+    EXPECT_FALSE(titleOf());
+    ASSERT_TRUE(a->bridge->engine().replica().seen.contains(ChangeID{h->identity.mac, engine.author.incarnation(), 1}));
+    fs::rename(aside, mailbox.notesFolder(h->identity.mac));
+    a->bridge->look();
+    EXPECT_EQ(titleOf(), std::optional<std::string>("From H"));
 }
 
 TEST_F(SyncBridgeTest, anItemForgottenElsewhereIsRemovedWithItsFile) {
@@ -1245,6 +1290,47 @@ TEST_F(SyncBridgeTest, addingAnExistingLibraryAddsOnlyWhatIsMissing) {
 
     EXPECT_EQ(a->bridge->addExisting(other.root), 0u) << "again: nothing is missing";
     EXPECT_EQ(a->bridge->addExisting(home.root / "nowhere"), 0u);
+}
+
+// After the computer has slept since it saw another computer's stamp an hour ago, the changes that
+// `begin` replays for a shared folder opened without saved state, and those "Add my existing library"
+// adds, are stamped now: the cap on the other's stamp counts the hour on the engine's own clock, which
+// keeps counting through sleep, not on one that stopped.
+TEST_F(SyncBridgeTest, changesMadeAfterASleepAreStampedNowNotAtTheCapOfAnotherComputersStamp) {
+    constexpr std::int64_t hour = 3'600'000;
+    auto wall = std::make_shared<std::int64_t>(wallMillis());
+    // Long past any reading of a clock that stops while the computer sleeps.
+    auto boot = std::make_shared<std::int64_t>(std::int64_t(1) << 50);
+    auto a = machine("lib1", false, FolderSyncEngine::Clocks{[wall] { return *wall; }, [boot] { return *boot; }});
+    FolderSyncEngine& engine = a->engine->folder().folderEngine();
+    engine.author.clock().observe(Stamp{*wall - hour, 0, "other"}, *boot - hour);
+
+    const std::string mac = a->identity.mac;
+    const SyncChange edit = ownChange(mac, 1, *wall - hour / 2, created("Edited before the sleep"));
+    a->library.write(".roza-sync/journal/" + mac + "/s.jsonl", line(edit) + turnLine);
+    a->bridge->kept().journal.clear();
+    a->bridge->begin(*wall - hour, false);
+    const auto replayed = std::find_if(engine.outbox.begin(), engine.outbox.end(),
+                                       [](const SyncChange& change) { return change.target.id == "i1"; });
+    ASSERT_NE(replayed, engine.outbox.end());
+    EXPECT_EQ(replayed->stamp.wall, *wall) << "begin's replay";
+
+    TempLibrary other;
+    LibraryStore(other.root).ensureLibrary();
+    {
+        LibraryLine::Guard line(other.root);
+        const LibraryStore store(other.root);
+        Manifest manifest = store.readManifest();
+        manifest.items.push_back(storedPicture(other.root, "old", "a picture from before"));
+        store.save(manifest);
+    }
+    *wall += 1000;
+    *boot += 1000;
+    const std::size_t before = engine.outbox.size();
+    ASSERT_EQ(a->bridge->addExisting(other.root), 1u);
+    ASSERT_GT(engine.outbox.size(), before);
+    for (auto added = engine.outbox.begin() + std::ptrdiff_t(before); added != engine.outbox.end(); ++added)
+        EXPECT_GE(added->stamp.wall, *wall) << "added: " << added->target.id;
 }
 
 TEST_F(SyncBridgeTest, uploadingAgainAfterTheSyncFolderWasDeleted) {

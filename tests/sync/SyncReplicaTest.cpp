@@ -388,6 +388,28 @@ TEST(SyncReplica, mergeKeepsTombstonesAndForgetting) {
     EXPECT_EQ(empty.seen, theirs.seen);
 }
 
+// A merge says whether it changed anything, and only what it changed counts as changed: merging what
+// the replica holds already (a whole copy, or one entity of it) leaves its stamp where it was.
+TEST(SyncReplica, aMergeOfWhatIsHeldChangesNothingAndSaysSo) {
+    SyncReplica mine;
+    mine.apply(change("A", 1, 1000, item("i1"), createOp("x")));
+    mine.apply(change("A", 2, 1100, item("i1"), {SyncOp::TagAdd{"t"}}));
+    mine.apply(change("A", 3, 1200, item("i1"), {SyncOp::CommentAdd{"c", SyncValue::text("hi")}}));
+    mine.apply(change("A", 4, 1300, item("i2"), {SyncOp::Forget{}}));
+    const SyncReplica copy = mine;
+    const std::uint64_t before = mine.stamps().now();
+    EXPECT_FALSE(mine.merge(copy.entities, copy.seen));
+    EXPECT_FALSE(mine.merge(copy.entities, {}));
+    EXPECT_EQ(mine.stamps().now(), before);
+    EXPECT_EQ(mine.entities, copy.entities);
+
+    SyncReplica newer;
+    newer.apply(change("B", 1, 2000, item("i1"), setOp("title", SyncValue::text("later"))));
+    EXPECT_TRUE(mine.merge(newer.entities, {})) << "a newer field, no id";
+    EXPECT_TRUE(mine.merge({}, newer.seen)) << "an id, nothing else";
+    EXPECT_FALSE(mine.merge(newer.entities, newer.seen));
+}
+
 TEST(SyncReplica, resumeClockMovesPastOwnStampsAfterTheClockWasSetBack) {
     SyncReplica replica;
     SyncAuthor before("A", 1);

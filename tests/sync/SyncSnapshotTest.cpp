@@ -277,6 +277,39 @@ TEST(SyncSnapshot, refusesWhatCannotBeWrittenOrWouldNameTooManyChanges) {
     EXPECT_EQ(top->seen.size(), 3u);
 }
 
+// A snapshot's claims are believed as far as each machine's own word goes, by both readers alike: the
+// writer's own as written; another machine's up to the last counter its card gives under the card's
+// incarnation and as written under any other; none of a machine with no card. The claims believed of
+// none count for nothing against the bound.
+TEST(SyncSnapshot, aSnapshotsClaimsAreBelievedAsFarAsEachMachinesOwnWordGoes) {
+    const std::string body = R"({"entities":[],"mac":"A","seen":[{"incarnation":1,"mac":"A","ranges":[[1,3]]},)"
+                             R"({"incarnation":4,"mac":"B","ranges":[[1,5],[8,9]]},)"
+                             R"({"incarnation":3,"mac":"B","ranges":[[1,2]]},)"
+                             R"({"incarnation":1,"mac":"C","ranges":[[1,20000000]]}],"version":1})";
+    EXPECT_FALSE(SyncSnapshot::decode(sealed(body), {})) << "C's claim names too many";
+    SyncSnapshot::ClaimBound believed("A");
+    believed.written("B", 4, 6);
+    believed.written("A", 1, 1); // the writer's own word is its snapshot
+    const auto read = SyncSnapshot::decode(sealed(body), {}, nullptr, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->seen, seenOf({{"A", 1, 1},
+                                  {"A", 1, 2},
+                                  {"A", 1, 3},
+                                  {"B", 4, 1},
+                                  {"B", 4, 2},
+                                  {"B", 4, 3},
+                                  {"B", 4, 4},
+                                  {"B", 4, 5},
+                                  {"B", 3, 1},
+                                  {"B", 3, 2}}));
+    std::string copy = body;
+    const auto general = SyncSnapshot::readBody(copy, {}, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
+    const auto straight = SyncSnapshot::readWrittenBody(body, {}, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
+    ASSERT_TRUE(general && straight);
+    EXPECT_EQ(general->seen, read->seen);
+    EXPECT_EQ(straight->seen, read->seen);
+}
+
 // The body's own writer gives, part for part, the text of the peers' form of each part (the form
 // notes carry): orders, ids, targets and every kind of value, texts with "/" and quotes, numbers
 // whole, fractional, negative and tiny.

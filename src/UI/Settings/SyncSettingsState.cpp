@@ -15,7 +15,6 @@
 #include "library/SyncIdentity.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
-#include "platform/MachineFacts.h"
 #include "platform/Places.h"
 #include "platform/SystemLog.h"
 #include "prefs/Channel.h"
@@ -64,10 +63,7 @@ SyncSettingsState& SyncSettingsState::shared() {
     return *state;
 }
 
-SyncSettingsState::SyncSettingsState() {
-    thisMac_ = MachineFacts::computerName();
-    if (thisMac_.empty()) thisMac_ = "This computer";
-}
+SyncSettingsState::SyncSettingsState() { thisMac_ = SyncBridge::macName(); }
 
 SyncSettingsState::~SyncSettingsState() {
     stopBridge(std::move(bridge_));

@@ -224,10 +224,15 @@ void playRun(std::int64_t run, bool tracing, Totals& totals) {
     if (away >= 0) ++totals.awayRuns;
 
     const bool snapshotRun = generator.next() % 2 == 0;
+    // A joiner passes over unopened only the notes their own Mac's snapshot covers (another Mac's claim
+    // on them may be empty), so the drawn Mac's snapshot is followed by every other's.
     if (snapshotRun) {
-        CloudKitMac& poster = *macs[std::size_t(generator.next() % 3)];
-        poster.engine->postSnapshot(wallSeconds());
-        poster.push();
+        const std::size_t drawn = std::size_t(generator.next() % 3);
+        for (std::size_t at = 0; at < macs.size(); ++at) {
+            CloudKitMac& poster = *macs[(drawn + at) % macs.size()];
+            poster.engine->postSnapshot(wallSeconds());
+            poster.push();
+        }
     }
     CloudKitMac d(server, "D", rules);
     d.sync();
@@ -288,7 +293,7 @@ void cloudKitBench(std::int64_t runs) {
               std::to_string(totals.awayRuns) + " runs a Mac away a month still came back to the same library",
           totals.notesRemoved >= 1 && totals.awayRuns >= 1 && totals.lostOrBack == 0 && totals.disagreeing.empty());
     check("cloudkit bench: a fourth Mac joining at the end holds the same library every time (" +
-              std::to_string(totals.fourthDifferences) + " differed); after a snapshot of everything (" +
+              std::to_string(totals.fourthDifferences) + " differed); after a snapshot of everything from every Mac (" +
               std::to_string(totals.snapshotRuns) + " runs) it opened no note in " + std::to_string(totals.openedNone),
           totals.fourthDifferences == 0 && totals.openedNone == totals.snapshotRuns && totals.snapshotRuns > 0);
 }

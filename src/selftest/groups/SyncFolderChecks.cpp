@@ -498,7 +498,12 @@ void folderBench(const fs::path& root, std::int64_t runs) {
         if (away >= 0) ++awayRuns;
 
         const bool snapshotRun = generator.next() % 2 == 0;
-        if (snapshotRun) snapshots(*macs[generator.next() % 3]);
+        // A joiner passes over unopened only the notes their own Mac's snapshot covers (another Mac's
+        // claim on them may be empty), so the drawn Mac's snapshot is followed by every other's.
+        if (snapshotRun) {
+            const std::size_t drawn = std::size_t(generator.next() % 3);
+            for (std::size_t at = 0; at < macs.size(); ++at) snapshots(*macs[(drawn + at) % macs.size()]);
+        }
         FolderMac d(mailbox, "D", runFolder / "state-D", rules);
         reads(d);
         if (!(viewOf(d) == library) || d.engine->replica.seen != all) ++fourthDifferences;
@@ -531,7 +536,7 @@ void folderBench(const fs::path& root, std::int64_t runs) {
               std::to_string(awayRuns) + " runs a Mac away a month still came back to the same library",
           notesRemoved >= 1 && notesLeft == 0 && awayRuns >= 1 && disagreeing.empty() && lostOrBack == 0);
     check("sync folder bench: a fourth Mac joining at the end holds the same library every time (" +
-              std::to_string(fourthDifferences) + " differed); after a snapshot of everything (" +
+              std::to_string(fourthDifferences) + " differed); after a snapshot of everything from every Mac (" +
               std::to_string(snapshotRuns) + " runs) it opened no note in " + std::to_string(openedNone),
           fourthDifferences == 0 && openedNone == snapshotRuns && snapshotRuns > 0);
 }
