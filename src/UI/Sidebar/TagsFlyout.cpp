@@ -467,15 +467,14 @@ void TagsFlyoutLayer::fadeTo(bool open) {
     if (fade_.target() == target && !isHidden() == open) return;
     // A closing layer takes no clicks: what lies under it has them again at once.
     setAttribute(Qt::WA_TransparentForMouseEvents, !open);
-    // Cards come in on the 0.14 s spring and leave in 0.08 s on the closing curve; under Reduce
-    // Motion the flyout shows and goes at once.
+    // Cards of the sidebar come in over 0.14 s and leave over 0.08 s, both on the settling curve its
+    // hovers and glides run on (as the tag picker's card does); under Reduce Motion the flyout shows
+    // and goes at once.
     const double now = FrameClock::now();
     if (Kit::drawsStill() || IllustrationView::reduceMotion() || fade_.value(now) == target)
         fade_.set(target);
-    else if (open)
-        fade_.springTo(target, SpringCurve{enterSeconds, 1.0}, now);
     else
-        fade_.tweenTo(target, leaveSeconds, TimingCurve::dismiss(), now);
+        fade_.tweenTo(target, open ? enterSeconds : leaveSeconds, curve, now);
     tick();
 }
 

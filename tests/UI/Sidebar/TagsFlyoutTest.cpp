@@ -125,25 +125,25 @@ TEST_F(TagsFlyoutTest, TheLayerOpensBesideTheTagsRowAndAClickOutsideCloses) {
         std::chrono::seconds(60)));
 }
 
-// The flyout comes in on the 0.14 s spring and leaves in 0.08 s; under Reduce Motion it shows and
-// goes at once, with no fade.
-TEST_F(TagsFlyoutTest, TheFlyoutFadesInOnTheSpringAndOutIn80Milliseconds) {
+// The flyout comes in over 0.14 s and leaves over 0.08 s, both on the settling curve (0.22, 1)-(0.36, 1):
+// a quarter of the way in time it is already most of the way; under Reduce Motion it shows and goes at
+// once, with no fade.
+TEST_F(TagsFlyoutTest, TheFlyoutFadesInOver140AndOutOver80MillisecondsOnTheSettlingCurve) {
     showLibrary({"B"}, {"poster"});
     Shell shown(*model);
     SidebarState& state = shown.state;
     TagsFlyoutLayer& layer = shown.layer;
+    const TimingCurve settle = TimingCurve::settle();
     state.setTagsAnchor(QRectF(8, 300, 184, 32));
     state.setTagsOpen(true);
-    FrameClock::advance(0.05);
-    EXPECT_GT(layer.shownShare(), 0.1);
-    EXPECT_LT(layer.shownShare(), 0.99);
-    FrameClock::advance(1);
-    ASSERT_DOUBLE_EQ(layer.shownShare(), 1);
+    FrameClock::advance(0.035);
+    EXPECT_NEAR(layer.shownShare(), settle.at(0.25), 0.01);
+    FrameClock::advance(0.105);
+    EXPECT_DOUBLE_EQ(layer.shownShare(), 1) << "in after 0.14 s";
     state.closeTagsFlyout();
-    FrameClock::advance(0.04);
-    EXPECT_GT(layer.shownShare(), 0.01);
-    EXPECT_LT(layer.shownShare(), 0.99);
-    FrameClock::advance(0.041);
+    FrameClock::advance(0.02);
+    EXPECT_NEAR(layer.shownShare(), 1 - settle.at(0.25), 0.01);
+    FrameClock::advance(0.061);
     EXPECT_DOUBLE_EQ(layer.shownShare(), 0);
 
     IllustrationView::setReduceMotion(true);
