@@ -10,6 +10,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
 #include "kit/FieldCommands.h"
+#include "kit/FieldInk.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
 #include "kit/OverlayStack.h"
@@ -81,9 +82,9 @@ TagsFlyout::TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent)
     search_->setFont(TextStyle::bodyEmphasis.font());
     QPalette colours = search_->palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::textPrimary.color());
-    colours.setColor(QPalette::PlaceholderText, Colours::gray9.color());
     search_->setPalette(colours);
+    // The flyout lives as long as the window: its field's ink follows a change of light and dark.
+    FieldInk::follow(*search_, Colours::textPrimary, &Colours::gray9);
     search_->setPlaceholderText("Search tags");
     search_->setAccessibleName("Search tags");
     search_->installEventFilter(this);

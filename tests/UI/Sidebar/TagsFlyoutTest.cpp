@@ -1,4 +1,5 @@
 #include "UI/Sidebar/TagsFlyout.h"
+#include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "SidebarFixture.h"
@@ -153,6 +154,23 @@ TEST_F(TagsFlyoutTest, TheFlyoutFadesInOver140AndOutOver80MillisecondsOnTheSettl
     state.closeTagsFlyout();
     EXPECT_FALSE(layer.isVisible());
     IllustrationView::setReduceMotion(false);
+}
+
+// The flyout lives as long as the window: when the program turns dark while it runs, the search
+// field's words are drawn in the dark primary text colour at its next paint, not the light one it
+// was made with.
+TEST_F(TagsFlyoutTest, TheSearchFieldsInkFollowsAChangeOfLightAndDark) {
+    showLibrary({"B"}, {"poster"});
+    Shell shown(*model);
+    Appearances::setApplicationOwn(Appearance::light);
+    QLineEdit& field = *shown.layer.card()->searchField();
+    field.grab();
+    EXPECT_EQ(field.palette().color(QPalette::Text), Colours::textPrimary.color(Appearance::light));
+    Appearances::setApplicationOwn(Appearance::dark);
+    field.grab();
+    EXPECT_EQ(field.palette().color(QPalette::Text), Colours::textPrimary.color(Appearance::dark));
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), Colours::gray9.color(Appearance::dark));
+    Appearances::setApplicationOwn(std::nullopt);
 }
 
 TEST_F(TagsFlyoutTest, ANewTagTypedFromTheStartNarrowsTheListAndKeepsItsField) {
