@@ -3,7 +3,6 @@
 #include "desktop/XcbReply.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -26,38 +25,44 @@ std::optional<double> fromX11(xcb_connection_t* connection) {
     return info->ms_since_user_input / 1000.0;
 }
 
-std::optional<double> fromGnome() {
-    // Asked once a second at most, while a quiet reload waits; a session without it is not asked again.
-    static bool absent = false;
-    if (absent) return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        absent = true;
-        return std::nullopt;
+} // namespace
+
+IdleMonitorAnswer askIdleMonitor(const QDBusConnection& bus) {
+    if (!bus.isConnected()) return {std::nullopt, false};
+    // A plain call, with no look at the object's interface first: asked once a second at most while
+    // a quiet reload waits, on the main thread, and never waiting on the desktop for long.
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+                                       QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                                       QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 200);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        // A session with no such monitor says so at once; one slow to answer may answer next time.
+        const QString error = reply.errorName();
+        const bool absent = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                            error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+                            error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+                            error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
+        return {std::nullopt, !absent};
     }
-    QDBusInterface monitor("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
-                           "org.gnome.Mutter.IdleMonitor", bus);
-    if (!monitor.isValid()) {
-        absent = true;
-        return std::nullopt;
-    }
-    monitor.setTimeout(200);
-    const QDBusMessage reply = monitor.call("GetIdletime");
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {std::nullopt, true};
     bool ok = false;
     const qulonglong milliseconds = reply.arguments().first().toULongLong(&ok);
-    if (!ok) return std::nullopt;
-    return milliseconds / 1000.0;
+    if (!ok) return {std::nullopt, true};
+    return {milliseconds / 1000.0, true};
 }
-
-} // namespace
 
 std::optional<double> seconds() {
     auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!gui) return std::nullopt;
     if (auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>()) return fromX11(x11->connection());
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return fromGnome();
-    return std::nullopt;
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
+    // A session without GNOME's monitor is not asked again.
+    static bool asking = true;
+    if (!asking) return std::nullopt;
+    const IdleMonitorAnswer answer = askIdleMonitor(QDBusConnection::sessionBus());
+    asking = answer.askAgain;
+    return answer.seconds;
 }
 
 } // namespace roza::DesktopIdle

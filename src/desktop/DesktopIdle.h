@@ -7,9 +7,19 @@
 
 #include <optional>
 
+class QDBusConnection;
+
 namespace roza::DesktopIdle {
 
 // Seconds since the session's last input; nothing where the desktop does not tell.
 std::optional<double> seconds();
+
+// What GNOME's idle monitor on `bus` says: the session's idle seconds, or nothing, and whether to ask
+// it again (not when the bus has no such monitor). Waits at most 0.2 s for the answer.
+struct IdleMonitorAnswer {
+    std::optional<double> seconds;
+    bool askAgain = true;
+};
+IdleMonitorAnswer askIdleMonitor(const QDBusConnection& bus);
 
 } // namespace roza::DesktopIdle

@@ -3,6 +3,7 @@
 #include "kit/AccessibleRole.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
+#include "kit/FieldInk.h"
 #include "kit/Kit.h"
 
 #include <QDesktopServices>
@@ -568,10 +569,7 @@ PlaceholderField::PlaceholderField(const QString& placeholder, const TextStyle& 
 
 void PlaceholderField::paintEvent(QPaintEvent* event) {
     // The colours follow the appearance in force at each paint.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, Colours::gray12.color());
-    colours.setColor(QPalette::PlaceholderText, Colours::gray10.color());
-    if (colours != palette()) setPalette(colours);
+    FieldInk::apply(*this, Colours::gray12, &Colours::gray10);
     QLineEdit::paintEvent(event);
 }
 

@@ -269,8 +269,8 @@ void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
     // Where the cards on screen are drawn before the change: their last places, less what is left of
     // a glide under way.
     const double now = FrameClock::now();
-    std::map<std::string, int> stood;
-    for (const auto& [id, frame] : placed_) stood[id] = drawnTop(id, frame, now);
+    std::map<std::string, QPointF> stood;
+    for (const auto& [id, frame] : placed_) stood[id] = QPointF(0, drawnTop(id, frame, now));
     std::map<std::string, QWidget*> kept;
     for (const auto& toast : toasts_.stack()) {
         auto it = cards_.find(toast.id);
@@ -290,23 +290,19 @@ void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
         // A leaving card keeps its place in the mask until it has gone.
         QObject::connect(card, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { place(); }); });
         static_cast<ToastCard*>(card)->leave(motion.has_value());
-        glides_.erase(id);
+        places_.forget(id);
     }
     cards_ = std::move(kept);
     // The cards that stay glide from where they stood to their new places, on the curve of the change
     // (the show curve as a card comes, the dismiss curve as one goes); at once under Reduce Motion. A
     // change without motion (the oldest trimmed) leaves a glide under way to go on.
     if (Kit::drawsStill() || IllustrationView::reduceMotion()) {
-        glides_.clear();
+        places_.clear();
     } else if (motion) {
-        for (const auto& [id, frame] : restingFrames()) {
-            const auto from = stood.find(id);
-            if (from == stood.end() || from->second == frame.top()) continue;
-            Glide glide{double(from->second - frame.top()), MotionValue(0)};
-            glide.share.tweenTo(1, motion->seconds, motion->curve, now);
-            glides_[id] = std::move(glide);
-        }
-        if (!glides_.empty()) glideTick_.start();
+        std::vector<std::pair<std::string, QPointF>> resting;
+        for (const auto& [id, frame] : restingFrames()) resting.emplace_back(id, QPointF(0, frame.top()));
+        places_.glide(stood, resting, motion->curve, motion->seconds, now);
+        if (places_.moving(now)) glideTick_.start();
     }
     place();
 }
@@ -330,10 +326,7 @@ std::vector<std::pair<std::string, QRect>> ToastView::restingFrames() const {
 }
 
 int ToastView::drawnTop(const std::string& id, const QRect& resting, double now) const {
-    const auto glide = glides_.find(id);
-    if (glide == glides_.end()) return resting.top();
-    const double left = 1 - glide->second.share.value(now);
-    return resting.top() + static_cast<int>(std::lround(glide->second.offset * left));
+    return static_cast<int>(std::lround(places_.drawnAt(id, QPointF(0, resting.top()), now).y()));
 }
 
 std::vector<QRect> ToastView::framesAt(double now) const {
@@ -358,8 +351,7 @@ void ToastView::place() {
     for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) cards |= child->geometry();
     setMask(cards.isEmpty() ? QRegion(0, 0, 1, 1) : cards);
     setVisible(!cards.isEmpty());
-    std::erase_if(glides_, [now](const auto& entry) { return !entry.second.share.isMoving(now); });
-    if (glides_.empty()) glideTick_.stop();
+    if (!places_.settle(now)) glideTick_.stop();
 }
 
 std::vector<QRect> ToastView::cardFrames() const { return framesAt(FrameClock::now()); }

@@ -5,6 +5,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
+#include "kit/KeptPlaces.h"
 #include "kit/Toasts.h"
 
 #include <QTimer>
@@ -96,14 +97,9 @@ private:
     void place();
     Toasts& toasts_;
     std::map<std::string, QWidget*> cards_;
-    // A card that stays when the stack changes glides from where it stood, on the motion of the
-    // change: how far below its place it started (points; above when negative) and the share of the
-    // way gone (0 to 1, past 1 as the show curve overshoots).
-    struct Glide {
-        double offset = 0;
-        MotionValue share{1};
-    };
-    std::map<std::string, Glide> glides_;
+    // The cards that stay when the stack changes glide from where they stood, on the motion of the
+    // change.
+    KeptPlaces places_;
     // The places the cards were last given.
     std::map<std::string, QRect> placed_;
     QTimer glideTick_;

@@ -54,6 +54,11 @@ const TextStyle& countStyle() {
     return style;
 }
 
+// The count pill's width at rest for a number: the digits and 6 points each side, at least 20.
+double pillWidthFor(const QString& count) {
+    return std::max(pillMin, std::ceil(countStyle().widthWithEqualDigits(count)) + 2 * pillSide);
+}
+
 double lineBox(const TextStyle& style) { return std::max(style.lineHeight, style.naturalLineHeight()); }
 
 bool reduceMotion() { return IllustrationView::reduceMotion() || Kit::drawsStill(); }
@@ -319,6 +324,15 @@ std::optional<QString> SelectionBar::leavingCount() const {
     return leaving_;
 }
 
+double SelectionBar::countPillWidth() const {
+    const double to = pillWidthFor(count_);
+    const std::optional<QString> leaving = leavingCount();
+    if (!leaving) return to;
+    // The pill takes its new width on the count's curve, overshoot and all.
+    const double from = pillWidthFor(*leaving);
+    return std::max(0.0, from + (to - from) * pill_.value(FrameClock::now()));
+}
+
 void SelectionBar::setRoom(double width) {
     if (width == room_) return;
     room_ = width;
@@ -327,7 +341,7 @@ void SelectionBar::setRoom(double width) {
 }
 
 void SelectionBar::layoutBar() {
-    const double pill = std::max(pillMin, std::ceil(countStyle().widthWithEqualDigits(count_)) + 2 * pillSide);
+    const double pill = pillWidthFor(count_);
     countWidth_ = pill + countGap + std::ceil(TextStyle::key.width(QStringLiteral("selected"))) + countTrailing;
     double x = leading + countWidth_;
     bool first = true;
@@ -485,7 +499,7 @@ void SelectionBar::paintEvent(QPaintEvent*) {
     painter.drawPath(Shapes::continuousRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 999));
 
     // The count pill and "selected".
-    const double pillWidth = std::max(pillMin, std::ceil(countStyle().widthWithEqualDigits(count_)) + 2 * pillSide);
+    const double pillWidth = countPillWidth();
     const double pillHeight = std::max(pillMin, lineBox(countStyle()));
     const QRectF pill(leading, bounds.center().y() - pillHeight / 2, pillWidth, pillHeight);
     painter.fillPath(Shapes::continuousRect(pill, 999), Colours::hudForeground.color());

@@ -4,6 +4,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/FieldCommands.h"
+#include "kit/FieldInk.h"
 #include "UI/Sidebar/SidebarRow.h"
 #include "UI/Sidebar/SidebarState.h"
 
@@ -37,8 +38,8 @@ InlineTextField::InlineTextField(QString placeholder, const TextStyle& style, Do
     setFont(fieldFont(style));
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::gray12.color());
     setPalette(colours);
+    FieldInk::follow(*this, Colours::gray12);
     setAutoFillBackground(false);
     setTextMargins(0, 0, 0, 0);
     connect(this, &QLineEdit::textChanged, this, [this] { clip(); });

@@ -10,6 +10,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
 #include "kit/FieldCommands.h"
+#include "kit/FieldInk.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuController.h"
 #include "kit/OverlayStack.h"
@@ -81,9 +82,9 @@ TagsFlyout::TagsFlyout(SidebarState& state, AppModel& model, QWidget* parent)
     search_->setFont(TextStyle::bodyEmphasis.font());
     QPalette colours = search_->palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::textPrimary.color());
-    colours.setColor(QPalette::PlaceholderText, Colours::gray9.color());
     search_->setPalette(colours);
+    // The flyout lives as long as the window: its field's ink follows a change of light and dark.
+    FieldInk::follow(*search_, Colours::textPrimary, &Colours::gray9);
     search_->setPlaceholderText("Search tags");
     search_->setAccessibleName("Search tags");
     search_->installEventFilter(this);
@@ -467,15 +468,14 @@ void TagsFlyoutLayer::fadeTo(bool open) {
     if (fade_.target() == target && !isHidden() == open) return;
     // A closing layer takes no clicks: what lies under it has them again at once.
     setAttribute(Qt::WA_TransparentForMouseEvents, !open);
-    // Cards come in on the 0.14 s spring and leave in 0.08 s on the closing curve; under Reduce
-    // Motion the flyout shows and goes at once.
+    // Cards of the sidebar come in over 0.14 s and leave over 0.08 s, both on the settling curve its
+    // hovers and glides run on (as the tag picker's card does); under Reduce Motion the flyout shows
+    // and goes at once.
     const double now = FrameClock::now();
     if (Kit::drawsStill() || IllustrationView::reduceMotion() || fade_.value(now) == target)
         fade_.set(target);
-    else if (open)
-        fade_.springTo(target, SpringCurve{enterSeconds, 1.0}, now);
     else
-        fade_.tweenTo(target, leaveSeconds, TimingCurve::dismiss(), now);
+        fade_.tweenTo(target, open ? enterSeconds : leaveSeconds, curve, now);
     tick();
 }
 

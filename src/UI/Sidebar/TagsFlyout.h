@@ -139,8 +139,9 @@ public:
     // How much of the layer shows (0 to 1).
     double shownShare() const;
 
-    static constexpr double enterSeconds = 0.14; // the response of the spring it comes in on
+    static constexpr double enterSeconds = 0.14;
     static constexpr double leaveSeconds = 0.08;
+    static constexpr TimingCurve curve = TimingCurve::settle();
 
 protected:
     void mousePressEvent(QMouseEvent*) override;

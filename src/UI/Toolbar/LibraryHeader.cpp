@@ -55,7 +55,7 @@ LibraryHeader::LibraryHeader(AppModel& model, GridController* grid, QWidget* par
         const double now = FrameClock::now();
         bool moving = false;
         for (const auto& [id, value] : appear_) moving = moving || value.isMoving(now);
-        for (const auto& [id, glide] : glides_) moving = moving || glide.share.isMoving(now);
+        moving = places_.settle(now) || moving;
         for (const SearchChipView& chip : chips_) moving = moving || chip.glide.isMoving(now);
         if (!moving) tick_.stop();
         placeHosts();
@@ -150,30 +150,23 @@ void LibraryHeader::rebuild() {
         hosts_.push_back(host);
     }
     place();
-    std::map<std::string, Glide> glides;
-    if (!still && listChanged) {
-        for (std::size_t i = 0; i < chips_.size(); ++i) {
-            const auto from = stood.find(chips_[i].chip.id());
-            if (from == stood.end() || from->second == chipFrames_[i].topLeft()) continue;
-            Glide glide{from->second - chipFrames_[i].topLeft(), MotionValue(0)};
-            glide.share.tweenTo(1, chipAppearSeconds, chipCurve, now);
-            glides.emplace(chips_[i].chip.id(), std::move(glide));
-        }
-    } else if (!still) {
-        // The list is the same: a glide under way goes on towards the chips' places.
-        glides = std::move(glides_);
+    // The chips that stay glide to their new places with the change of the list; when the list is the
+    // same, a glide under way goes on towards the chips' places.
+    if (still) {
+        places_.clear();
+    } else if (listChanged) {
+        std::vector<std::pair<std::string, QPointF>> resting;
+        for (std::size_t i = 0; i < chips_.size(); ++i) resting.emplace_back(chips_[i].chip.id(), chipFrames_[i].topLeft());
+        places_.glide(stood, resting, chipCurve, chipAppearSeconds, now);
     }
-    glides_ = std::move(glides);
     placeHosts();
     if (!still && !chips_.empty()) tick_.start();
 }
 
 QRectF LibraryHeader::drawnFrame(std::size_t index) const {
     const QRectF frame = chipFrames_.at(index);
-    const auto found = glides_.find(chips_.at(index).chip.id());
-    if (found == glides_.end()) return frame;
-    const double left = 1 - found->second.share.value(FrameClock::now());
-    return frame.translated(found->second.offset * left);
+    return frame.translated(places_.drawnAt(chips_.at(index).chip.id(), frame.topLeft(), FrameClock::now()) -
+                            frame.topLeft());
 }
 
 double LibraryHeader::chipShown(std::size_t index) const {

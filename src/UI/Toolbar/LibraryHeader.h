@@ -6,6 +6,7 @@
 // toolbar's item count equal to the grid's. Zero high when it has nothing to show. Main thread only.
 
 #include "kit/design/Spring.h"
+#include "kit/KeptPlaces.h"
 #include "UI/Search/SearchChipView.h"
 
 #include <QPointer>
@@ -79,13 +80,8 @@ private:
     std::vector<std::unique_ptr<TooltipAnchor>> tips_;
     // Chips coming in dissolve in; those already shown are not animated again.
     std::map<std::string, MotionValue> appear_;
-    // Chips that stay when the list changes glide from where they were drawn: the offset from their
-    // new place they started at, and the share of the way gone (0 to 1, past 1 as the curve overshoots).
-    struct Glide {
-        QPointF offset;
-        MotionValue share;
-    };
-    std::map<std::string, Glide> glides_;
+    // Chips that stay when the list changes glide from where they were drawn.
+    KeptPlaces places_;
     QTimer tick_;
     int height_ = -1;
 };

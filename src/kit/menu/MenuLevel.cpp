@@ -1,6 +1,7 @@
 #include "kit/menu/MenuLevel.h"
 
 #include "kit/design/Illustration.h"
+#include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/menu/MenuRows.h"
@@ -94,6 +95,14 @@ QRectF MenuLevel::pillFrameAt(double now) const {
                   mix(pillFrom_.width(), pillTo_.width()), mix(pillFrom_.height(), pillTo_.height()));
 }
 
+const ColourToken& MenuLevel::tintOf(MenuItem::Role role) {
+    return role == MenuItem::Role::destructive ? Colours::red3 : Colours::rowHover;
+}
+
+ColourToken MenuLevel::pillTintAt(double now) const {
+    return mixed(pillTintFrom_, tintOf(pillRole_), std::clamp(pillGlide_.value(now), 0.0, 1.0));
+}
+
 double MenuLevel::pillOpacityAt(double now) const { return pillOpacity_.value(now); }
 
 bool MenuLevel::pillMoving(double now) const { return pillGlide_.isMoving(now) || pillOpacity_.isMoving(now); }
@@ -108,16 +117,20 @@ void MenuLevel::light(std::optional<int> index, bool scroll, bool animated) {
     const QRectF frame = layout_.frames[std::size_t(*index)];
     const double now = FrameClock::now();
     const bool off = animationsOff();
+    const MenuItem::Role role = item(*index)->role;
     if (!pillVisible_ || IllustrationView::reduceMotion() || !animated || off) {
         pillFrom_ = pillTo_ = frame;
+        pillTintFrom_ = tintOf(role);
         pillGlide_.set(1);
     } else {
+        // The tint glides with the frame, from wherever both had got to.
         pillFrom_ = pillFrameAt(now);
+        pillTintFrom_ = pillTintAt(now);
         pillTo_ = frame;
         pillGlide_.set(0);
         pillGlide_.tweenTo(1, pillSeconds, glide, now);
     }
-    pillRole_ = item(*index)->role;
+    pillRole_ = role;
     if (!pillVisible_) {
         pillVisible_ = true;
         if (off)

@@ -9,6 +9,7 @@
 // Points given to the hit tests are in card coordinates (x from the card's left edge, y from its top
 // plus the scroll offset, as the layout frames); `rowFrame` answers in menu coordinates.
 
+#include "kit/design/Colours.h"
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuEntry.h"
 #include "kit/menu/MenuGeometry.h"
@@ -77,9 +78,12 @@ public:
     bool pillVisible() const { return pillVisible_; }
     MenuItem::Role pillRole() const { return pillRole_; }
     std::optional<int> lit() const { return lit_; }
-    // The pill as drawn at `now`: its frame gliding between rows, and its opacity.
+    // The pill as drawn at `now`: its frame gliding between rows, its tint blending with it from
+    // the row it left to the lit row's (row hover, red 3 for a destructive row), and its opacity.
     QRectF pillFrameAt(double now) const;
+    ColourToken pillTintAt(double now) const;
     double pillOpacityAt(double now) const;
+    static const ColourToken& tintOf(MenuItem::Role role);
     bool pillMoving(double now) const;
 
     void light(std::optional<int> index, bool scroll, bool animated);
@@ -151,6 +155,7 @@ private:
     MotionValue pillOpacity_{0};
     bool pillVisible_ = false;
     MenuItem::Role pillRole_ = MenuItem::Role::normal;
+    ColourToken pillTintFrom_ = Colours::rowHover;
     std::optional<int> lit_;
     std::optional<int> openChild_;
     bool shown_ = false;

@@ -259,8 +259,7 @@ void MenuPanel::paintCard(QPainter& painter, const MenuLevel& level, QPointF top
         const double pillOpacity = level.pillOpacityAt(now);
         if (pillOpacity > 0) {
             const QPainterPath pill = Shapes::continuousRect(level.pillFrameAt(now), MenuGeometry::pillCorner);
-            const ColourToken& colour =
-                level.pillRole() == MenuItem::Role::destructive ? Colours::red3 : Colours::rowHover;
+            const ColourToken colour = level.pillTintAt(now);
             p.save();
             p.setOpacity(p.opacity() * pillOpacity);
             p.fillPath(pill, colour.color());

@@ -5,6 +5,7 @@
 #include "desktop/PointerState.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FieldInk.h"
 #include "kit/KeyMonitors.h"
 #include "kit/MainWindowSlot.h"
 
@@ -235,9 +236,8 @@ BoardFindField::BoardFindField(QWidget* parent) : QLineEdit(parent) {
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::gray12.color());
-    colours.setColor(QPalette::PlaceholderText, Colours::gray10.color());
     setPalette(colours);
+    FieldInk::follow(*this, Colours::gray12, &Colours::gray10);
     setPlaceholderText("Search boards");
     setAccessibleName("Search boards");
     auto& find = BoardFind::shared();

@@ -9,6 +9,9 @@
 
 #include <QImage>
 
+#include <set>
+#include <string>
+
 using namespace roza;
 using Button = SelectionBar::Button;
 
@@ -215,6 +218,41 @@ TEST_F(SelectionBarTest, TheOldCountFadesOutAsTheNewOneComesIn) {
     model->setSelection({"p0", "p1"});
     EXPECT_EQ(bar->shownCount(), "2");
     EXPECT_EQ(bar->leavingCount(), std::nullopt);
+    FrameClock::useReal();
+}
+
+// The count pill takes a new number's width on the count's 0.08 s curve: from nine picked to ten it
+// widens from the one digit's width to the two digits' over that time, not at once; under Reduce
+// Motion it changes at once.
+TEST_F(SelectionBarTest, TheCountPillWidensOnItsCurveWhenADigitComes) {
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useVirtual(100);
+    GridView view(model.get());
+    ASSERT_TRUE(showGrid(view, 10));
+    SelectionBar* bar = view.selectionBar();
+    const auto picks = [](int n) {
+        std::set<std::string> ids;
+        for (int i = 0; i < n; ++i) ids.insert("p" + std::to_string(i));
+        return ids;
+    };
+    model->setSelection(picks(9));
+    FrameClock::advance(0.3);
+    const double one = bar->countPillWidth();
+    model->setSelection(picks(10));
+    EXPECT_DOUBLE_EQ(bar->countPillWidth(), one);
+    FrameClock::advance(0.2);
+    const double two = bar->countPillWidth();
+    ASSERT_GT(two, one + 2) << "two digits need a wider pill";
+    model->setSelection(picks(9));
+    FrameClock::advance(0.03);
+    const double between = bar->countPillWidth();
+    EXPECT_LT(between, two - 0.5);
+    EXPECT_GT(between, one - 3) << "on its way, a little past at most";
+    FrameClock::advance(0.06);
+    EXPECT_DOUBLE_EQ(bar->countPillWidth(), one);
+    IllustrationView::setReduceMotion(true);
+    model->setSelection(picks(10));
+    EXPECT_DOUBLE_EQ(bar->countPillWidth(), two);
     FrameClock::useReal();
 }
 

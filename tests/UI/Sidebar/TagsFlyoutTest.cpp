@@ -1,4 +1,5 @@
 #include "UI/Sidebar/TagsFlyout.h"
+#include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "SidebarFixture.h"
@@ -125,25 +126,25 @@ TEST_F(TagsFlyoutTest, TheLayerOpensBesideTheTagsRowAndAClickOutsideCloses) {
         std::chrono::seconds(60)));
 }
 
-// The flyout comes in on the 0.14 s spring and leaves in 0.08 s; under Reduce Motion it shows and
-// goes at once, with no fade.
-TEST_F(TagsFlyoutTest, TheFlyoutFadesInOnTheSpringAndOutIn80Milliseconds) {
+// The flyout comes in over 0.14 s and leaves over 0.08 s, both on the settling curve (0.22, 1)-(0.36, 1):
+// a quarter of the way in time it is already most of the way; under Reduce Motion it shows and goes at
+// once, with no fade.
+TEST_F(TagsFlyoutTest, TheFlyoutFadesInOver140AndOutOver80MillisecondsOnTheSettlingCurve) {
     showLibrary({"B"}, {"poster"});
     Shell shown(*model);
     SidebarState& state = shown.state;
     TagsFlyoutLayer& layer = shown.layer;
+    const TimingCurve settle = TimingCurve::settle();
     state.setTagsAnchor(QRectF(8, 300, 184, 32));
     state.setTagsOpen(true);
-    FrameClock::advance(0.05);
-    EXPECT_GT(layer.shownShare(), 0.1);
-    EXPECT_LT(layer.shownShare(), 0.99);
-    FrameClock::advance(1);
-    ASSERT_DOUBLE_EQ(layer.shownShare(), 1);
+    FrameClock::advance(0.035);
+    EXPECT_NEAR(layer.shownShare(), settle.at(0.25), 0.01);
+    FrameClock::advance(0.105);
+    EXPECT_DOUBLE_EQ(layer.shownShare(), 1) << "in after 0.14 s";
     state.closeTagsFlyout();
-    FrameClock::advance(0.04);
-    EXPECT_GT(layer.shownShare(), 0.01);
-    EXPECT_LT(layer.shownShare(), 0.99);
-    FrameClock::advance(0.041);
+    FrameClock::advance(0.02);
+    EXPECT_NEAR(layer.shownShare(), 1 - settle.at(0.25), 0.01);
+    FrameClock::advance(0.061);
     EXPECT_DOUBLE_EQ(layer.shownShare(), 0);
 
     IllustrationView::setReduceMotion(true);
@@ -153,6 +154,23 @@ TEST_F(TagsFlyoutTest, TheFlyoutFadesInOnTheSpringAndOutIn80Milliseconds) {
     state.closeTagsFlyout();
     EXPECT_FALSE(layer.isVisible());
     IllustrationView::setReduceMotion(false);
+}
+
+// The flyout lives as long as the window: when the program turns dark while it runs, the search
+// field's words are drawn in the dark primary text colour at its next paint, not the light one it
+// was made with.
+TEST_F(TagsFlyoutTest, TheSearchFieldsInkFollowsAChangeOfLightAndDark) {
+    showLibrary({"B"}, {"poster"});
+    Shell shown(*model);
+    Appearances::setApplicationOwn(Appearance::light);
+    QLineEdit& field = *shown.layer.card()->searchField();
+    field.grab();
+    EXPECT_EQ(field.palette().color(QPalette::Text), Colours::textPrimary.color(Appearance::light));
+    Appearances::setApplicationOwn(Appearance::dark);
+    field.grab();
+    EXPECT_EQ(field.palette().color(QPalette::Text), Colours::textPrimary.color(Appearance::dark));
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), Colours::gray9.color(Appearance::dark));
+    Appearances::setApplicationOwn(std::nullopt);
 }
 
 TEST_F(TagsFlyoutTest, ANewTagTypedFromTheStartNarrowsTheListAndKeepsItsField) {

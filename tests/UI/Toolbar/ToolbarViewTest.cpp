@@ -10,6 +10,7 @@
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuWatch.h"
 #include "model/AppModel.h"
+#include "prefs/Command.h"
 #include "prefs/Prefs.h"
 #include "UI/Search/SearchChipView.h"
 #include "UI/Search/SearchTextField.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include "support/QtApp.h"
@@ -650,6 +652,44 @@ TEST_F(ToolbarViewTest, SearchFieldKeys) {
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_TRUE(field->hasFocus());
     key(Qt::Key_Escape);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(field->focused());
+}
+
+// Find reaches the field however the person asks for it: it takes the keyboard from the control that
+// had it and selects every typed word, a second Find again. A click outside the search box ends the
+// editing; a click inside it does not.
+TEST_F(ToolbarViewTest, FindFocusesTheFieldWithItsWordsAndAClickOutsideTheBoxEndsIt) {
+    SearchFocus focus;
+    ToolbarPlace box;
+    auto* field = new SearchTextField(focus, box, {}, window.get());
+    field->setGeometry(10, 10, 300, 24);
+    box.rect = GridRect{4, 6, 312, 32};
+    auto* other = new QLineEdit(window.get());
+    other->setGeometry(10, 200, 200, 24);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    other->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(other->hasFocus());
+    field->setText(QStringLiteral("poster wall"));
+
+    Command::perform(Command::find);
+    ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+    EXPECT_TRUE(field->focused());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("poster wall"));
+    field->setCursorPosition(3);
+    Command::perform(Command::find);
+    EXPECT_TRUE(spinUntil([&] { return field->selectedText() == QStringLiteral("poster wall"); }));
+
+    const auto press = [&](QWidget* on, QPoint at) {
+        QMouseEvent down(QEvent::MouseButtonPress, QPointF(at), on->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(on, &down);
+    };
+    press(window.get(), QPoint(312, 20)); // inside the box, beside the field
+    EXPECT_TRUE(field->hasFocus());
+    press(window.get(), QPoint(400, 300));
     EXPECT_FALSE(field->hasFocus());
     EXPECT_FALSE(field->focused());
 }

@@ -1,4 +1,5 @@
 #include "kit/menu/MenuLevel.h"
+#include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "support/KitClock.h"
 
@@ -82,6 +83,29 @@ TEST_F(MenuLevelTest, PillAppearsInPlaceThenGlides) {
     level.light(7, false, true);
     EXPECT_FALSE(level.lit().has_value());
     EXPECT_FALSE(level.pillVisible());
+}
+
+// The pill's tint glides with its frame: from a plain row to a destructive one it blends from the row
+// hover fill to red 3 over the 0.08 s, and back; a pill that appears, or any move under Reduce Motion,
+// takes the lit row's tint at once.
+TEST_F(MenuLevelTest, ThePillsTintBlendsAsItGlidesToADestructiveRow) {
+    MenuItem trash("Move to Trash");
+    trash.role = MenuItem::Role::destructive;
+    MenuLevel level({row("Copy"), MenuEntry(trash)}, 0, nullptr, 216, 300);
+    const auto tint = [&](double after) { return level.pillTintAt(FrameClock::now() + after).light(); };
+    level.light(1, false, true);
+    EXPECT_EQ(tint(0), Colours::red3.light()) << "appearing on the row, in its tint";
+    level.light(0, false, true);
+    const SRGB start = tint(0), partway = tint(0.02), done = tint(0.08);
+    EXPECT_EQ(start, Colours::red3.light());
+    EXPECT_NE(partway, Colours::red3.light());
+    EXPECT_NE(partway, Colours::rowHover.light());
+    EXPECT_EQ(done, Colours::rowHover.light());
+    FrameClock::advance(0.1);
+    IllustrationView::setReduceMotion(true);
+    level.light(1, false, true);
+    EXPECT_EQ(tint(0), Colours::red3.light());
+    IllustrationView::setReduceMotion(false);
 }
 
 TEST_F(MenuLevelTest, NarrowingRebuildsAndRestores) {

@@ -1,0 +1,23 @@
+#pragma once
+
+// The ink of a one-line text field, from colour tokens. A palette keeps the colours it was given, so a
+// field that took its colours once would keep the appearance of that moment after the desktop turns
+// dark or a theme is chosen; these ask the tokens again before every paint, in the appearance it is
+// drawn in, and touch the palette only where it differs. Main thread.
+
+class QWidget;
+
+namespace roza {
+
+class ColourToken;
+
+namespace FieldInk {
+
+// The field's text (and caret) colour, and its placeholder's when one is given, as they resolve now.
+void apply(QWidget& field, const ColourToken& text, const ColourToken* placeholder = nullptr);
+// The same now and before each paint of the field, for as long as it lives.
+void follow(QWidget& field, const ColourToken& text, const ColourToken* placeholder = nullptr);
+
+} // namespace FieldInk
+
+} // namespace roza

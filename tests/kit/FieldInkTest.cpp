@@ -1,0 +1,44 @@
+#include "kit/FieldInk.h"
+
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "support/QtApp.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace roza {
+namespace {
+
+// A field's ink is the tokens' in the appearance it is drawn in: after the program turns dark (or a
+// picture of it is drawn in dark), its next paint carries the dark text and placeholder colours.
+TEST(FieldInkTest, AFieldsInkFollowsTheAppearanceItIsDrawnIn) {
+    qtApp();
+    Appearances::setApplicationOwn(Appearance::light);
+    QLineEdit field;
+    field.resize(200, 24);
+    FieldInk::follow(field, Colours::gray12, &Colours::gray10);
+    EXPECT_EQ(field.palette().color(QPalette::Text), Colours::gray12.color(Appearance::light));
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), Colours::gray10.color(Appearance::light));
+
+    Appearances::setApplicationOwn(Appearance::dark);
+    field.grab();
+    EXPECT_EQ(field.palette().color(QPalette::Text), Colours::gray12.color(Appearance::dark));
+    EXPECT_EQ(field.palette().color(QPalette::PlaceholderText), Colours::gray10.color(Appearance::dark));
+    {
+        DrawingAppearance light(Appearance::light);
+        field.grab();
+        EXPECT_EQ(field.palette().color(QPalette::Text), Colours::gray12.color(Appearance::light));
+    }
+    Appearances::setApplicationOwn(std::nullopt);
+
+    // Without a placeholder token the placeholder's colour is left as it was.
+    QLineEdit plain;
+    const QColor placeholder = plain.palette().color(QPalette::PlaceholderText);
+    FieldInk::apply(plain, Colours::textPrimary);
+    EXPECT_EQ(plain.palette().color(QPalette::PlaceholderText), placeholder);
+}
+
+} // namespace
+} // namespace roza
