@@ -301,9 +301,24 @@ TEST_F(CanvasViewTest, HitTests) {
     const Rect s = state().placed()[shown].frame, h = state().placed()[hidden].frame;
     EXPECT_EQ(hit({s.x + 10, s.y + 10}), state().placed()[shown].thing);
     EXPECT_EQ(hit({h.x + 10, h.y + 10}), "none"); // filtered out of the grid: not hit, shown dimmed
+    // A frame holds its left and top edges, not its right and bottom ones, as the model's test does.
+    const std::string picked = state().placed()[shown].thing;
+    EXPECT_EQ(hit({s.x, s.y}), picked);
+    EXPECT_EQ(hit({s.x + s.w, s.y + 10}), "none");
+    EXPECT_EQ(hit({s.x + 10, s.y + s.h}), "none");
     const auto& built = view->built();
     ASSERT_TRUE(built.count(state().placed()[hidden].thing));
     EXPECT_TRUE(built.at(state().placed()[hidden].thing).dimmed);
+}
+
+// A click on one placed picture focuses it in the library as an item opened, as the grid's click does.
+TEST_F(CanvasViewTest, AClickOnOnePictureFocusesItAsRecentlyOpened) {
+    open({picture("p", 800, 600, 1), picture("q", 800, 600, 2)});
+    const Rect frame = state().placed()[state().placedAt().at("q")].frame;
+    click({frame.x + frame.w / 2, frame.y + frame.h / 2});
+    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("q"));
+    ASSERT_FALSE(model->recentIds().empty());
+    EXPECT_EQ(model->recentIds().front(), "q");
 }
 
 TEST_F(CanvasViewTest, TheGripSitsOnTheRingsCornerArc) {
