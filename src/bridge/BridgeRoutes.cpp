@@ -33,15 +33,6 @@ Bridge::BoardOfferEntry& boardOfferEntry() {
     return entry;
 }
 
-Bridge::Reply failure(int status, std::string_view error) {
-    return {status, JSONValue::object(JSONObject::fromMembers(
-                        {{"ok", JSONValue::boolean(false)}, {"error", JSONValue::string(std::string(error))}}))};
-}
-
-Bridge::Reply refusal(int status, std::string_view error) {
-    return {status, JSONValue::object(JSONObject::fromMembers({{"error", JSONValue::string(std::string(error))}}))};
-}
-
 const Bridge::Reply& alreadySaved() {
     static const Bridge::Reply answer{
         200, JSONValue::object(JSONObject::fromMembers(
