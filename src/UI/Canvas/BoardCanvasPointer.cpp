@@ -70,6 +70,11 @@ bool BoardCanvasView::event(QEvent* event) {
             cameraMoved();
             return true;
         }
+        // A two-finger double tap, where the desktop gives one.
+        if (gesture->gestureType() == Qt::SmartZoomNativeGesture) {
+            toggleFitOrActualSize(gesture->position(), false);
+            return true;
+        }
     }
     return QWidget::event(event);
 }

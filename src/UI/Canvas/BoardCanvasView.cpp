@@ -43,6 +43,7 @@ BoardCanvasView::Built::~Built() = default;
 BoardCanvasView::BoardCanvasView(BoardCanvasModel& model, GridController& grid, QWidget* parent)
     : QWidget(parent), model_(model), grid_(&grid), alive_(std::make_shared<BoardCanvasView*>(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Hover follows the pointer in an inactive window too, as every view on these desktops does.
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -864,7 +865,9 @@ void BoardCanvasView::paintEvent(QPaintEvent* event) {
 }
 
 void BoardCanvasView::paintGround(QPainter& painter, Appearance appearance) {
-    if (dotTile_.isNull()) layoutDots(true);
+    // Qt gives no event when the window's scale changes (a move to a screen of another scale): the
+    // tile is drawn again at paint time once its scale is not the window's.
+    if (dotTile_.isNull() || dotTile_.devicePixelRatio() != backingScale()) layoutDots(true);
     const double d = dotCell_;
     const double ratio = dotTile_.devicePixelRatio();
     // The stage with its dots, one cell wider than the view each way, laid as a strip one tile high

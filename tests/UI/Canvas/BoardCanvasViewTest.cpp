@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -389,6 +391,22 @@ TEST_F(CanvasViewTest, WheelZoomStaysInRangeAndStepsSettleAtOnce) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.get(), &pan);
     EXPECT_EQ(view->camera().offset.x, x - 30);
+    // A two-finger double tap fits the board, and the next one shows it at actual size.
+    const auto doubleTap = [&] {
+        QNativeGestureEvent tap(Qt::SmartZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                QPointF(500, 400), QPointF(500, 400), view->mapToGlobal(QPointF(500, 400)), 0,
+                                QPointF());
+        QCoreApplication::sendEvent(view.get(), &tap);
+    };
+    doubleTap();
+    EXPECT_TRUE(canvas->isFitted());
+    EXPECT_EQ(view->camera().zoom, 1); // one small note fits at actual size
+    view->zoomStep(true);
+    doubleTap();
+    EXPECT_TRUE(canvas->isFitted());
+    doubleTap();
+    EXPECT_FALSE(canvas->isFitted());
+    EXPECT_EQ(view->camera().zoom, 1);
 }
 
 TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {
