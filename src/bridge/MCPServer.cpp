@@ -91,6 +91,8 @@ Bridge::Reply MCPServer::handleRequest(const Bridge::Request& request) const {
         client = std::string(*header);
     if (client && hooks_.used) hooks_.used(*client);
     if (request.method != "POST") return {405, std::nullopt};
+    // A version header naming a version not offered is refused, as the MCP transport's rule for
+    // servers has it.
     if (const auto version = Bridge::header("MCP-Protocol-Version", request)) {
         const auto& versions = protocolVersions();
         if (std::find(versions.begin(), versions.end(), trimmed(*version)) == versions.end())
