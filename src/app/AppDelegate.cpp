@@ -185,6 +185,8 @@ void AppDelegate::buildLaunch() {
         if (Kit::readFrontLookFlag()) QApplication::setPalette(frontLook(QApplication::palette()));
     });
     launch_.add("window", [this, &clock] {
+        // A save the window's paste announces before the deferred steps run shows its toast too.
+        installCaptureNotice();
         window_ = std::make_unique<MainWindow>();
         window_->setWindowIcon(StatusItem::applicationIcon());
         if (menuBar_) {

@@ -25,7 +25,9 @@ void installCaptureDesk() {
             MainActor::post([names = std::move(names)]() mutable { Thumbnails::shared().sharpened(std::move(names)); });
         },
     });
-    // The notice of a save from outside the window: "Saved to Roza" and the item's title, for 6 s.
+}
+
+void installCaptureNotice() {
     setCaptureNotice(
         [](const std::string& title, const std::optional<std::string>& detail, const std::optional<LibraryItem>&) {
             const std::string text = detail ? title + " " + *detail : title;

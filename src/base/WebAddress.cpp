@@ -352,6 +352,25 @@ std::optional<WebAddress> WebAddress::parse(std::string_view input) {
     return address;
 }
 
+std::optional<WebAddress> WebAddress::asWritten(std::string_view text) {
+    auto parts = splitReference(text, true);
+    if (!parts) return std::nullopt;
+    WebAddress address;
+    address.scheme = std::move(parts->scheme);
+    if (parts->authority) {
+        auto authority = splitAuthority(*parts->authority);
+        if (!authority) return std::nullopt;
+        address.host = fullLowercased(authority->host);
+        address.port = authority->port;
+        address.user = std::move(authority->user);
+        address.password = std::move(authority->password);
+    }
+    address.path = std::move(parts->path);
+    address.query = std::move(parts->query);
+    address.fragment = std::move(parts->fragment);
+    return address;
+}
+
 std::string WebAddress::text() const {
     std::string out = scheme + ":";
     if (host) {

@@ -40,6 +40,9 @@ struct WebAddress {
     std::optional<std::string> fragment;
 
     static std::optional<WebAddress> parse(std::string_view text);
+    // The address split by RFC 3986 alone, each part as written but the host in lower case: no scheme
+    // lower-cased, no default port dropped, no path mended. Nothing when it does not split.
+    static std::optional<WebAddress> asWritten(std::string_view text);
     std::string text() const;
     std::optional<int> effectivePort() const;
     // The path's pieces between "/", empty ones left out, each with its percent escapes decoded (a

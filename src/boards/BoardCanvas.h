@@ -45,6 +45,13 @@ struct BoardCanvas {
         double h = 0;
         double maxX() const { return x + w; }
         double maxY() const { return y + h; }
+        // Half-open, as hit tests count: the left and top edges are inside, the right and bottom
+        // edges belong to what lies beyond.
+        bool contains(Point p) const { return x <= p.x && p.x < maxX() && y <= p.y && p.y < maxY(); }
+        // The other rectangle lies wholly inside this one, edges included.
+        bool holds(const Rect& inner) const {
+            return inner.x >= x && inner.y >= y && inner.maxX() <= maxX() && inner.maxY() <= maxY();
+        }
         // The smallest rectangle holding both.
         Rect united(const Rect& other) const;
         bool operator==(const Rect&) const = default;

@@ -46,14 +46,6 @@ std::string_view idOf(const Thing& thing) {
 
 Point centre(const Rect& rect) { return {rect.x + rect.w / 2, rect.y + rect.h / 2}; }
 
-bool inside(const Rect& rect, Point p) {
-    return rect.x <= p.x && p.x < rect.maxX() && rect.y <= p.y && p.y < rect.maxY();
-}
-
-bool within(const Rect& inner, const Rect& outer) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
-}
-
 void writeFrame(Thing& thing, const Rect& frame) {
     thing.fields.set("x", BoardCanvas::roundedValue(frame.x));
     thing.fields.set("y", BoardCanvas::roundedValue(frame.y));
@@ -841,7 +833,7 @@ std::vector<std::size_t> BoardCanvasState::thingsInside(std::size_t i) const {
     if (i >= placed_.size()) return inside;
     const Rect& outer = placed_[i].frame;
     for (std::size_t j = 0; j < placed_.size(); ++j)
-        if (j != i && within(placed_[j].frame, outer)) inside.push_back(j);
+        if (j != i && outer.holds(placed_[j].frame)) inside.push_back(j);
     return inside;
 }
 
@@ -992,7 +984,7 @@ std::optional<std::string> BoardCanvasState::thingAt(const std::optional<std::st
         if (entry.kind == Kind::arrow || entry.kind == Kind::pen) continue;
         if (passOver && entry.thing == *passOver) continue;
         Rect target = entry.kind == Kind::section ? sectionLabelFrame(k) : entry.frame;
-        if (inside(target, at)) return entry.thing;
+        if (target.contains(at)) return entry.thing;
     }
     return std::nullopt;
 }

@@ -179,7 +179,7 @@ void BoardImports::download(Run& run, const std::string& provider) {
         workers.reserve(std::size_t(run.workers));
         for (int i = 0; i < run.workers; ++i)
             workers.emplace_back([&] {
-                nameThread("board-import-dl");
+                nameThread("board-import-dl"); // "board-import-download" would pass Linux's 15 characters
                 downloadLoop(run, provider, claims);
             });
         for (std::thread& worker : workers) worker.join();

@@ -118,7 +118,9 @@ std::optional<BoardSource> BoardSource::fromText(std::string_view text) {
     auto recognised = BoardSources::recognize(pasted);
     auto* source = std::get_if<BoardSource>(&recognised);
     if (!source) return std::nullopt;
-    std::optional<WebAddress> address = WebAddress::parse(pasted);
+    // The address is kept as pasted but for its query and fragment, which go, and its host, which is
+    // put in lower case: "HTTPS://Are.na:443/a/b?x" is kept as "HTTPS://are.na:443/a/b".
+    std::optional<WebAddress> address = WebAddress::asWritten(pasted);
     if (!address) return std::nullopt;
     address->query.reset();
     address->fragment.reset();

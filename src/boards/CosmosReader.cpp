@@ -5,6 +5,7 @@
 #include "base/Text.h"
 #include "base/WebAddress.h"
 #include "boards/BoardHosts.h"
+#include "boards/BoardNet.h"
 #include "boards/StrictJSON.h"
 
 namespace roza::BoardSources {
@@ -71,7 +72,7 @@ std::variant<CosmosCluster, BoardImportError> readCosmosCluster(std::string_view
     } catch (const Strict::Mismatch&) {
         return error(kSiteChanged);
     }
-    if (isPrivate) return error(kCosmosPrivate);
+    if (isPrivate) return error(kBoardPrivate);
     if (clusterSlug && username) {
         std::string lower = fullLowercased(slug);
         std::size_t bar = lower.find('/');

@@ -43,8 +43,6 @@ struct CosmosCursor {
 inline constexpr std::string_view kCosmosDamagedPlace =
     "This import's place in the cluster is damaged. Start it again.";
 inline constexpr std::string_view kCosmosNoCluster = "This cluster is private, empty, or no longer there.";
-inline constexpr std::string_view kCosmosPrivate =
-    "This collection is private, or it needs someone signed in to see it.";
 inline constexpr std::string_view kCosmosStopped =
     "Cosmos stopped part way through the cluster. Try again to continue.";
 inline constexpr std::size_t kCosmosPageLimit = 8 * 1024 * 1024;

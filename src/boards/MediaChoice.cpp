@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "base/WebAddress.h"
+#include "boards/BoardNet.h"
 #include "intake/VideoConverter.h"
 
 #include <array>
@@ -84,13 +85,13 @@ std::size_t downloadLimit(std::string_view kind) { return kind == "video" ? kCli
 
 std::variant<std::string, BoardImportError> downloadEnding(std::string_view body) {
     if (auto heif = heifExtension(body)) {
-        if (body.size() > kPictureLimit) return refusal(kTooLarge);
+        if (body.size() > kPictureLimit) return refusal(kBoardTooLarge);
         return *heif;
     }
     PictureSniff picture = pictureExtension(body);
     if (picture.kind == PictureSniff::Kind::refused) return refusal(kUnsupportedFormat);
     if (picture.kind == PictureSniff::Kind::ending) {
-        if (body.size() > kPictureLimit) return refusal(kTooLarge);
+        if (body.size() > kPictureLimit) return refusal(kBoardTooLarge);
         return picture.ending;
     }
     if (auto video = videoExtension(body)) return *video;

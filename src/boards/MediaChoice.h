@@ -19,7 +19,6 @@ inline constexpr std::size_t kClipLimit = 104'857'600;   // 100 MiB
 
 inline constexpr std::string_view kNoOriginal = "No original file is available";
 inline constexpr std::string_view kUnsupportedAddress = "The original file uses an unsupported address";
-inline constexpr std::string_view kTooLarge = "This file is too large to import";
 inline constexpr std::string_view kUnsupportedFormat = "This image format is not supported";
 inline constexpr std::string_view kNotMedia = "The download is not a picture or a video";
 

@@ -43,7 +43,6 @@ struct PinterestCursor {
 inline constexpr std::string_view kPinterestDamagedPlace =
     "This import's place in the board is damaged. Start it again.";
 inline constexpr std::string_view kPinterestNoBoard = "This board is private, empty, or no longer there.";
-inline constexpr std::string_view kPinterestUserAgent = "Roza/1.0 (board import)";
 inline constexpr std::size_t kPinterestPageLimit = 8 * 1024 * 1024;
 inline constexpr std::size_t kPinterestResourceLimit = 4 * 1024 * 1024;
 

@@ -216,10 +216,13 @@ std::string serverName() {
     return "roza-native";
 }
 
-std::string executablePath() {
+std::string executablePath(const fs::path& link, const fs::path& commandLine) {
     std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.string();
+    const fs::path self = fs::read_symlink(link, error);
+    if (!error) return self.string();
+    // The arguments stand one after another, each ended by a NUL: the first is the text up to one.
+    const std::string arguments = readFile(commandLine).value_or("");
+    return std::string(arguments.c_str());
 }
 
 std::optional<std::string> claudeCLIPaths() {

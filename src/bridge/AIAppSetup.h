@@ -30,8 +30,10 @@ std::string_view pageURL(App app);
 
 // "roza" for the stable flavour, "roza-native" for the native one.
 std::string serverName();
-// The running executable (/proc/self/exe), the command every entry names.
-std::string executablePath();
+// The running executable, the command every entry names: where `link` (/proc/self/exe) points, else
+// the first argument of the command line written in `commandLine` (/proc/self/cmdline).
+std::string executablePath(const std::filesystem::path& link = "/proc/self/exe",
+                           const std::filesystem::path& commandLine = "/proc/self/cmdline");
 // The first of ~/.local/bin/claude, ~/.claude/local/claude, /opt/homebrew/bin/claude and
 // /usr/local/bin/claude that is an executable file.
 std::optional<std::string> claudeCLIPaths();

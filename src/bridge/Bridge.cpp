@@ -38,10 +38,6 @@ std::string_view trimWhiteSpace(std::string_view text) {
     return text;
 }
 
-Bridge::Reply refusal(int status, std::string_view error) {
-    return {status, JSONValue::object(JSONObject::fromMembers({{"error", JSONValue::string(std::string(error))}}))};
-}
-
 std::string_view phrase(int status) {
     switch (status) {
     case 200:
@@ -76,6 +72,15 @@ std::string_view phrase(int status) {
 }
 
 } // namespace
+
+Bridge::Reply Bridge::failure(int status, std::string_view error) {
+    return {status, JSONValue::object(JSONObject::fromMembers(
+                        {{"ok", JSONValue::boolean(false)}, {"error", JSONValue::string(std::string(error))}}))};
+}
+
+Bridge::Reply Bridge::refusal(int status, std::string_view error) {
+    return {status, JSONValue::object(JSONObject::fromMembers({{"error", JSONValue::string(std::string(error))}}))};
+}
 
 std::string_view Bridge::Request::path() const {
     const std::string_view whole = target;

@@ -70,6 +70,11 @@ public:
         std::shared_ptr<const std::string> encodedBody = nullptr;
     };
 
+    // The two error bodies: a route's failure {"ok": false, "error": …} and a check's refusal
+    // {"error": …}.
+    static Reply failure(int status, std::string_view error);
+    static Reply refusal(int status, std::string_view error);
+
     // The folder of the library the bridge may write, or none.
     using LibraryProvider = std::function<std::optional<std::filesystem::path>()>;
     // The "/mcp" entry, any method; none: "/mcp" answers 404.

@@ -39,15 +39,6 @@ std::string repairedUtf8(std::string_view text) {
     return out;
 }
 
-Bridge::Reply failure(int status, std::string_view error) {
-    return {status, JSONValue::object(JSONObject::fromMembers(
-                        {{"ok", JSONValue::boolean(false)}, {"error", JSONValue::string(std::string(error))}}))};
-}
-
-Bridge::Reply badLength() {
-    return {400, JSONValue::object(JSONObject::fromMembers({{"error", JSONValue::string("bad length")}}))};
-}
-
 // Writes head and body in one go and ends the sending side with them, takes what the peer still had on its way
 // (so the close does not reset the reply away) and closes. A reply the socket cannot take at once
 // is written on, blocking, for at most 30 s.
@@ -283,7 +274,7 @@ bool Bridge::Listener::read(Connection& connection) {
     if (!ended && errno == EAGAIN) return false;
     // The peer stopped sending, or the socket failed, before the request was whole.
     if (connection.headDone) {
-        answer(connection, {}, false, badLength());
+        answer(connection, {}, false, refusal(400, "bad length"));
     } else {
         ::close(connection.socket);
         --open_;

@@ -33,15 +33,6 @@ Bridge::BoardOfferEntry& boardOfferEntry() {
     return entry;
 }
 
-Bridge::Reply failure(int status, std::string_view error) {
-    return {status, JSONValue::object(JSONObject::fromMembers(
-                        {{"ok", JSONValue::boolean(false)}, {"error", JSONValue::string(std::string(error))}}))};
-}
-
-Bridge::Reply refusal(int status, std::string_view error) {
-    return {status, JSONValue::object(JSONObject::fromMembers({{"error", JSONValue::string(std::string(error))}}))};
-}
-
 const Bridge::Reply& alreadySaved() {
     static const Bridge::Reply answer{
         200, JSONValue::object(JSONObject::fromMembers(
@@ -212,9 +203,8 @@ Bridge::Reply Bridge::capture(Request& request) const {
                 importer.thumbnailURLForSave(saved.item->file);
         }
     }
-    // The extension is told the picture is saved already: nobody is left to ask about the held-back
-    // repeat, so its copy goes at once.
-    if (saved.pendingId) Importer::dropPending({*saved.pendingId}, *root);
+    // A repeat's held-back save stays: the intake has handed it to the window, whose repeat-save
+    // question keeps or replaces it.
     if (!saved.item) return saved.alreadySaved ? alreadySaved() : failure(415, "not a media type Roza keeps");
     host_->saved(*saved.item, true);
     return savedAnswer(*saved.item);
@@ -249,9 +239,9 @@ Bridge::Reply Bridge::captureLink(const Request& request) const {
                 save.source = source;
                 save.folder = board;
                 save.url = trimmedAddress;
-                if (const auto token = LinkSaves::stagePending(*root, manifest, *position, save)) {
+                // Staged, the held-back save is the window's to settle (the intake tells it).
+                if (LinkSaves::stagePending(*root, manifest, *position, save)) {
                     LinkSaves::removeThumbs(*root, material);
-                    Importer::dropPending({*token}, *root); // answered "already saved": nobody is asked
                     heldBack = true;
                 }
             }

@@ -163,15 +163,6 @@ void playShutterSound() {
     }).detach();
 }
 
-std::vector<char32_t> asciiLowercasedScalars(std::string_view text) {
-    std::vector<Scalar> scalars = decodeUtf8(text);
-    for (Scalar& c : scalars)
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    return scalars;
-}
-
-void removeFile(const fs::path& file) { fs::remove(file); }
-
 std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer,
                                           std::vector<std::string>* staged) {
     const std::string trimmedText = trimmed(text);

@@ -100,10 +100,4 @@ std::optional<LibraryItem> saveScreenshot(const std::string& png, const Importer
 // missing. Never throws.
 void playShutterSound();
 
-// The text's Unicode scalars in order with A to Z made a to z, every other scalar as it is.
-std::vector<char32_t> asciiLowercasedScalars(std::string_view text);
-
-// Deletes a file; throws the file system's error.
-void removeFile(const std::filesystem::path& file);
-
 } // namespace roza::Capture

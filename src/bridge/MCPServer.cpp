@@ -14,10 +14,6 @@ namespace roza {
 
 namespace {
 
-Bridge::Reply refusal(int status, std::string error) {
-    return {status, JSONValue::object(JSONObject::fromMembers({{"error", JSONValue::string(std::move(error))}}))};
-}
-
 bool originAllowed(std::optional<std::string_view> origin) {
     if (!origin) return true;
     for (const std::string_view allowed : {"http://localhost", "http://127.0.0.1", "https://localhost"}) {
@@ -74,9 +70,9 @@ const std::vector<std::string>& MCPServer::protocolVersions() {
 }
 
 Bridge::Reply MCPServer::handleRequest(const Bridge::Request& request) const {
-    if (!originAllowed(Bridge::header("Origin", request))) return refusal(403, "bad origin");
+    if (!originAllowed(Bridge::header("Origin", request))) return Bridge::refusal(403, "bad origin");
     if (!enabled())
-        return refusal(
+        return Bridge::refusal(
             403, "AI apps are turned off in Roza. To turn them on, open Roza, then Settings \u203a AI \u203a What "
                  "AI apps can do.");
     const auto authorization = Bridge::header("Authorization", request);
@@ -88,17 +84,19 @@ Bridge::Reply MCPServer::handleRequest(const Bridge::Request& request) const {
         token = trimmed(value);
     }
     const std::optional<std::string> key = hooks_.key ? hooks_.key() : std::nullopt;
-    if (!key || !token || !Bridge::tokenMatches(*key, std::string_view(*token))) return refusal(401, "bad key");
+    if (!key || !token || !Bridge::tokenMatches(*key, std::string_view(*token))) return Bridge::refusal(401, "bad key");
 
     std::optional<std::string> client;
     if (const auto header = Bridge::header("X-Roza-Client", request); header && !trimmed(*header).empty())
         client = std::string(*header);
     if (client && hooks_.used) hooks_.used(*client);
     if (request.method != "POST") return {405, std::nullopt};
+    // A version header naming a version not offered is refused, as the MCP transport's rule for
+    // servers has it.
     if (const auto version = Bridge::header("MCP-Protocol-Version", request)) {
         const auto& versions = protocolVersions();
         if (std::find(versions.begin(), versions.end(), trimmed(*version)) == versions.end())
-            return refusal(400, "unsupported protocol version");
+            return Bridge::refusal(400, "unsupported protocol version");
     }
 
     const std::optional<JSONValue> message = decodeMessage(request.body);

@@ -24,7 +24,8 @@ namespace roza::MCPStdio {
 
 namespace {
 
-// The largest answer read: a picture of 1024 pixels in Base64 is well below it.
+// The largest answer read: a picture of 1024 pixels in Base64 is well below it, and the server's
+// answers are bounded far below; an answer past it is dropped rather than held.
 constexpr std::int64_t kMostAnswerBytes = 64 * 1024 * 1024;
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }

@@ -474,8 +474,7 @@ JSONValue MCPServer::saveLinkTool(const JSONValue& arguments, const fs::path& ro
         if (FilePrint::fillMissing(root / "files", manifest)) store.save(manifest);
         const LinkSaveAnswer saved =
             LinkSaves::saveLinkWithMaterial(root, title, address, address, board, {}, note, material);
-        // The AI app is told the save is there already: nobody is asked about the held-back repeat.
-        if (saved.pendingId) Importer::dropPending({*saved.pendingId}, root);
+        // A repeat's held-back save stays for the window's repeat-save question (the intake tells it).
         if (saved.heldBack)
             outcome = SaveOutcome{std::nullopt, true};
         else if (saved.item)
@@ -499,7 +498,7 @@ JSONValue MCPServer::saveImageTool(const JSONValue& arguments, const fs::path& r
     try {
         const Importer::SaveResult saved =
             Importer(root).saveMediaData(found.bytes, title, source, found.extension, board);
-        if (saved.pendingId) Importer::dropPending({*saved.pendingId}, root);
+        // A repeat's held-back save stays for the window's repeat-save question, as a link's does.
         outcome = SaveOutcome{saved.item, saved.alreadySaved};
     } catch (...) {
         // No outcome: the answer says Roza could not save it.

@@ -28,9 +28,10 @@ bool ChatScreenState::blank() const {
 
 bool ChatScreenState::canSend() const { return phase == ChatPhase::ready && !streaming && !trimmed(input).empty(); }
 
+std::string ChatScreenState::trimmedHistoryQuery() const { return trimmedWhere(historyQuery, isBlank); }
+
 std::vector<const ChatSession*> ChatScreenState::filteredSessions() const {
-    // Blanks and tabs go from its ends; a line break there stays part of it.
-    const std::string query = fullLowercased(trimmedWhere(historyQuery, isBlank));
+    const std::string query = fullLowercased(trimmedHistoryQuery());
     std::vector<const ChatSession*> out;
     out.reserve(sessions.size());
     for (const ChatSession& chat : sessions) {

@@ -55,7 +55,10 @@ struct ChatScreenState {
     bool blank() const;
     // Ready, nothing streaming, and something typed besides white space.
     bool canSend() const;
-    // The chats whose title, or else whose preview, holds the history query in any letter case.
+    // The history query without blanks and tabs at its ends (a line break there stays part of it):
+    // what the search looks for and the empty history names.
+    std::string trimmedHistoryQuery() const;
+    // The chats whose title, or else whose preview, holds the trimmed query in any letter case.
     std::vector<const ChatSession*> filteredSessions() const;
     // The filtered chats by day, today first, days without chats left out.
     using HistoryGroup = std::pair<ChatDay, std::vector<const ChatSession*>>;

@@ -45,7 +45,8 @@ struct ChatAnswer {
     std::optional<std::string> location; // the "Location" header
     std::unique_ptr<ChatBody> body;
 
-    // The largest body `collectBody` gathers.
+    // The largest body `collectBody` gathers: a server's answer is outside input, so it is never held
+    // whole past this (a refusal's text is far shorter; a longer one is read as a failure).
     static constexpr std::size_t kMostBodyBytes = 4 * 1024 * 1024;
     struct BodyFailure {
         std::string description;

@@ -13,6 +13,8 @@ namespace roza {
 
 class LiveChatTransport : public ChatTransport {
 public:
+    // The chunks of a streamed answer waiting for their reader: past this the transfer waits for it,
+    // so a stream read slower than it comes is never held whole in memory.
     static constexpr std::size_t kMostQueuedChunks = 64;
 
     std::variant<ChatAnswer, ChatSendFailure> send(const ChatRequest& request, double timeoutSeconds) override;

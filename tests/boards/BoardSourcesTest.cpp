@@ -85,6 +85,9 @@ TEST(BoardSourcesTest, FromTextCleansTheAddressAndSuggestsAName) {
          "Kitchen Ideas"},
         {"https://www.cosmos.so/ann.b/one-two__three", "https://www.cosmos.so/ann.b/one-two__three", "one two three"},
         {"https://www.are.na/ann/-edge-", "https://www.are.na/ann/-edge-", " edge "},
+        // Only the host is lower-cased: the scheme and a port stay as pasted, even a default one.
+        {"HTTPS://Are.NA/Ann/moods", "HTTPS://are.na/Ann/moods", "moods"},
+        {"https://www.are.na:443/ann/moods?x=1#y", "https://www.are.na:443/ann/moods", "moods"},
         {"https://www.are.na/ann", nullptr, nullptr},
         {"https://www.pinterest.com/pin/123/", nullptr, nullptr},
         {"www.are.na/ann/moods", nullptr, nullptr},

@@ -1,5 +1,6 @@
 #include "boards/CosmosReader.h"
 #include "base/JSONValue.h"
+#include "boards/BoardNet.h"
 #include "boards/StrictJSON.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(CosmosReader, clusterPages) {
         std::string_view error;
     };
     for (const Case& c : std::vector<Case>{
-             {clusterPage(R"({"id": 42, "isPrivate": true, "slug": "mood-board"})"), kCosmosPrivate},
+             {clusterPage(R"({"id": 42, "isPrivate": true, "slug": "mood-board"})"), kBoardPrivate},
              {clusterPage(R"({"id": 42, "slug": "other", "owner": {"username": "anna"}})"), kSiteChanged},
              {clusterPage(R"({"id": 42, "slug": "mood-board", "owner": {"username": "bob"}})"), kSiteChanged},
              {clusterPage(R"({"id": "42"})"), kSiteChanged},

@@ -1,4 +1,5 @@
 #include "boards/MediaChoice.h"
+#include "boards/BoardNet.h"
 
 #include <gtest/gtest.h>
 
@@ -70,9 +71,9 @@ TEST(MediaChoice, signatures) {
 
 TEST(MediaChoice, sizes) {
     std::string bigPicture = "\x89PNG\r\n\x1A\n" + std::string(40 * 1024 * 1024, 'x');
-    EXPECT_EQ(endingOf(bigPicture), refusedBecause(kTooLarge));
+    EXPECT_EQ(endingOf(bigPicture), refusedBecause(kBoardTooLarge));
     std::string bigHeic = isoHead("heic") + std::string(kPictureLimit, 'x');
-    EXPECT_EQ(endingOf(bigHeic), refusedBecause(kTooLarge));
+    EXPECT_EQ(endingOf(bigHeic), refusedBecause(kBoardTooLarge));
     std::string bigClip = isoHead("isom") + std::string(40 * 1024 * 1024, 'x');
     EXPECT_EQ(endingOf(bigClip), ".mp4");
     std::string fullPicture = "\x89PNG\r\n\x1A\n" + std::string(kPictureLimit - 8, 'x');

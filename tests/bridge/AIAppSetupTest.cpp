@@ -176,6 +176,10 @@ TEST(AIAppSetup, namesPairWithTheirRowsAndTextsForSettingUpByHand) {
     EXPECT_EQ(*entry->valueForKey("command")->stringValue(), AIAppSetup::executablePath());
     EXPECT_FALSE(AIAppSetup::setupJSON().ends_with("\n"));
     EXPECT_EQ(AIAppSetup::executablePath(), fs::read_symlink("/proc/self/exe").string());
+    // Where the system does not say which file runs, the command is the first command-line argument.
+    TempLibrary folder;
+    put(folder.root / "cmdline", std::string("/opt/roza/roza\0--mcp\0", 21));
+    EXPECT_EQ(AIAppSetup::executablePath(folder.root / "no-such-link", folder.root / "cmdline"), "/opt/roza/roza");
     EXPECT_TRUE(AIAppSetup::mustRestart(App::claude) && AIAppSetup::mustRestart(App::codex));
     EXPECT_FALSE(AIAppSetup::mustRestart(App::cursor) || AIAppSetup::mustRestart(App::claudeCode));
 }

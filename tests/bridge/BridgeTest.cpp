@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "bridge/DragOffers.h"
+#include "intake/Importer.h"
 #include "intake/LinkPreviews.h"
 #include "intake/LiveWeb.h"
 #include "intake/PendingSaves.h"
@@ -20,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include <sys/wait.h>
@@ -343,18 +346,35 @@ TEST_F(LiveBridge, aBodyThatIsNoJSONIsA500AndAChunkedOneA400) {
     EXPECT_TRUE(items().empty());
 }
 
-// A picture sent again is answered "already saved" and keeps no copy of its own anywhere.
-TEST_F(LiveBridge, aCaptureRepeatedTwentyTimesLeavesNoHeldCopy) {
+// A picture or link sent again is answered "already saved", adds no item, and leaves its held-back
+// save for the window: the intake hands it on, staged, for the repeat-save question to keep or replace.
+TEST_F(LiveBridge, aRepeatIsAnsweredAlreadySavedAndItsHeldBackSaveIsLeftForTheWindow) {
+    std::mutex lock;
+    std::vector<std::string> handedOn;
+    const auto previous = Importer::setOnNotice([&](const Importer::Notice& notice) {
+        std::lock_guard guard(lock);
+        if (notice.kind == Importer::Notice::Kind::followUp)
+            handedOn.insert(handedOn.end(), notice.pendingIds.begin(), notice.pendingIds.end());
+    });
     const std::string body = R"({"dataUrl":")" + dataAddress(greyPNG(8, 8, 77)) + R"(","title":"Again"})";
     ASSERT_EQ(statusOf(ask("POST", "/capture", body)), 200);
-    for (int n = 0; n < 20; ++n)
-        EXPECT_EQ(bodyOf(ask("POST", "/capture", body)), R"({"ok":true,"status":"already saved"})");
+    EXPECT_EQ(bodyOf(ask("POST", "/capture", body)), R"({"ok":true,"status":"already saved"})");
     web_->pages["https://page.example/again"] = {200, {{"content-type", "text/html"}}, "<title>Again</title>"};
-    for (int n = 0; n < 3; ++n) ask("POST", "/capture/link", R"({"url":"https://page.example/again"})");
+    ASSERT_EQ(statusOf(ask("POST", "/capture/link", R"({"url":"https://page.example/again"})")), 200);
+    EXPECT_EQ(bodyOf(ask("POST", "/capture/link", R"({"url":"https://page.example/again"})")),
+              R"({"ok":true,"status":"already saved"})");
+    Importer::setOnNotice(previous);
     EXPECT_EQ(items().size(), 2u);
-    EXPECT_TRUE(!std::filesystem::exists(library_.root / "pending") ||
-                std::filesystem::is_empty(library_.root / "pending"));
-    EXPECT_TRUE(PendingSaves::shared().ids().empty());
+    ASSERT_EQ(handedOn.size(), 2u);
+    const std::vector<std::string> held = PendingSaves::shared().ids();
+    for (const std::string& token : handedOn) {
+        EXPECT_NE(std::find(held.begin(), held.end(), token), held.end()) << token;
+        EXPECT_TRUE(std::filesystem::exists(library_.root / "pending" / token)) << token;
+    }
+    // Kept, as the window's question would settle them: nothing stays behind.
+    Importer(library_.root).discardPending(handedOn, false);
+    EXPECT_TRUE(std::filesystem::is_empty(library_.root / "pending"));
+    EXPECT_EQ(items().size(), 2u);
 }
 
 TEST_F(LiveBridge, aSlowClientIsCutAtTenSecondsWhileOthersAreServed) {

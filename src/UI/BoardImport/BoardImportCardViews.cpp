@@ -457,7 +457,7 @@ BoardImportDoneCard* BoardImportDoneCard::make(std::shared_ptr<BoardImportFlow> 
     parts.useExisting =
         BoardImportKit::button("Use existing", DialogButton::Style::secondary, act("use-existing", false));
     parts.retry = BoardImportKit::button("Retry", DialogButton::Style::secondary, act("resume", false));
-    parts.actions = BoardImportKit::footer({parts.useExisting, parts.retry});
+    parts.actions = BoardImportKit::footer({parts.useExisting, parts.retry}, 6);
     parts.notNow = new ScreenButton(QStringLiteral("Not now"), notNowStyle());
     parts.notNow->setFocusPolicy(Qt::NoFocus);
     QObject::connect(parts.notNow, &QAbstractButton::clicked, parts.notNow, act("dismiss", false));

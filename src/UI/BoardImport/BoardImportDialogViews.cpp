@@ -170,11 +170,11 @@ ScreenText* hint(const QString& text, const ColourToken& tone) {
 
 ScreenText* errorLine(const QString& text) { return new ScreenText(text, TextStyle::body, Colours::red11); }
 
-QWidget* footer(std::initializer_list<QWidget*> buttons) {
+QWidget* footer(std::initializer_list<QWidget*> buttons, int spacing) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(spacing);
     layout->addStretch(1);
     for (QWidget* made : buttons) layout->addWidget(made, 0, Qt::AlignVCenter);
     return row;

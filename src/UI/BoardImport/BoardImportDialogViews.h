@@ -69,8 +69,8 @@ QWidget* field(const QString& label, const QString& placeholder, std::optional<Q
 FillButton* button(const QString& title, DialogButton::Style style, std::function<void()> action);
 ScreenText* hint(const QString& text, const ColourToken& tone);
 ScreenText* errorLine(const QString& text);
-// The footer row: a flexible space, then the buttons in order.
-QWidget* footer(std::initializer_list<QWidget*> buttons);
+// The footer row: a flexible space, then the buttons in order, `spacing` points apart.
+QWidget* footer(std::initializer_list<QWidget*> buttons, int spacing = 8);
 
 } // namespace BoardImportKit
 

@@ -70,6 +70,11 @@ bool BoardCanvasView::event(QEvent* event) {
             cameraMoved();
             return true;
         }
+        // A two-finger double tap, where the desktop gives one.
+        if (gesture->gestureType() == Qt::SmartZoomNativeGesture) {
+            toggleFitOrActualSize(gesture->position(), false);
+            return true;
+        }
     }
     return QWidget::event(event);
 }
@@ -418,7 +423,7 @@ void BoardCanvasView::dragged(QPointF v, Qt::KeyboardModifiers modifiers) {
         std::set<std::string> picks = band->base;
         for (const auto& entry : state.placed()) {
             if (entry.item && !gridShows(*entry.item)) continue;
-            const bool hit = entry.kind == Kind::section ? holds(area, entry.frame) : meets(entry.frame, area);
+            const bool hit = entry.kind == Kind::section ? area.holds(entry.frame) : meets(entry.frame, area);
             if (hit) picks.insert(entry.thing);
         }
         std::set<std::string> now;

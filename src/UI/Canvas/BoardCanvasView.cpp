@@ -35,14 +35,6 @@ bool BoardCanvasView::meets(const Rect& a, const Rect& b) {
     return a.x <= b.maxX() && b.x <= a.maxX() && a.y <= b.maxY() && b.y <= a.maxY();
 }
 
-bool BoardCanvasView::holds(const Rect& outer, const Rect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
-}
-
-bool BoardCanvasView::inside(const Rect& r, Point p) {
-    return p.x >= r.x && p.x <= r.maxX() && p.y >= r.y && p.y <= r.maxY();
-}
-
 BoardCanvasView::Built::Built() = default;
 BoardCanvasView::Built::Built(Built&&) noexcept = default;
 BoardCanvasView::Built& BoardCanvasView::Built::operator=(Built&&) noexcept = default;
@@ -51,6 +43,7 @@ BoardCanvasView::Built::~Built() = default;
 BoardCanvasView::BoardCanvasView(BoardCanvasModel& model, GridController& grid, QWidget* parent)
     : QWidget(parent), model_(model), grid_(&grid), alive_(std::make_shared<BoardCanvasView*>(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Hover follows the pointer in an inactive window too, as every view on these desktops does.
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
@@ -377,7 +370,7 @@ void BoardCanvasView::build(bool force) {
     if (!(v.w > 0) || !(v.h > 0)) return;
     if (force)
         chooseAutoplay();
-    else if (builtAny_ && holds(builtWindow_, v))
+    else if (builtAny_ && builtWindow_.holds(v))
         return;
     builtWindow_ = grownByHalf(v);
     builtAny_ = true;
@@ -595,7 +588,7 @@ void BoardCanvasView::setPicked(const std::set<std::string>& ids) {
         if (items.size() == 1 && !marks.empty())
             grid_->pick(items);
         else if (items.size() == 1) {
-            if (grid_->targetIds() != items) grid_->focus(items.front(), false);
+            if (grid_->targetIds() != items) grid_->focus(items.front(), true);
         } else if (items.size() > 1)
             grid_->pick(items);
         else
@@ -621,7 +614,7 @@ std::vector<std::size_t> BoardCanvasView::pickedIndices() const {
 std::optional<std::size_t> BoardCanvasView::sectionAt(Point p) const {
     const BoardCanvasState& state = model_.state();
     for (std::size_t k = state.sectionCount(); k-- > 0;)
-        if (inside(state.placed()[k].frame, p)) return k;
+        if (state.placed()[k].frame.contains(p)) return k;
     return std::nullopt;
 }
 
@@ -631,7 +624,7 @@ std::optional<std::size_t> BoardCanvasView::thingAt(QPointF v) const {
     const Point p = camera_.toCanvas({v.x(), v.y()});
     const double z = std::max(model_.zoom(), 0.1);
     for (std::size_t k = state.sectionCount(); k-- > 0;)
-        if (inside(state.sectionLabelFrame(k, z), p)) return k;
+        if (state.sectionLabelFrame(k, z).contains(p)) return k;
     const double slack = 6 / camera_.zoom;
     for (std::size_t k = placed.size(); k-- > 0;) {
         const auto& entry = placed[k];
@@ -641,7 +634,7 @@ std::optional<std::size_t> BoardCanvasView::thingAt(QPointF v) const {
         case Kind::picture:
         case Kind::note:
         case Kind::text:
-            if (inside(f, p)) return k;
+            if (f.contains(p)) return k;
             break;
         case Kind::shape:
             if (BoardCanvas::shapeOfThing(state.thingOfPlaced(k)) == std::optional<std::string>("circle")) {
@@ -649,14 +642,14 @@ std::optional<std::size_t> BoardCanvasView::thingAt(QPointF v) const {
                 const double dx = (p.x - (f.x + f.w / 2)) / (f.w / 2);
                 const double dy = (p.y - (f.y + f.h / 2)) / (f.h / 2);
                 if (dx * dx + dy * dy <= 1) return k;
-            } else if (inside(f, p)) {
+            } else if (f.contains(p)) {
                 return k;
             }
             break;
         case Kind::section:
             break;
         case Kind::arrow:
-            if (inside(f, p) && state.distanceToLine(k, p) <= slack + 1) return k;
+            if (f.contains(p) && state.distanceToLine(k, p) <= slack + 1) return k;
             break;
         case Kind::pen: {
             const bool highlighter =
@@ -664,7 +657,7 @@ std::optional<std::size_t> BoardCanvasView::thingAt(QPointF v) const {
             const double half = highlighter ? 18 : 3;
             const double grow = slack + half;
             const Rect wide{f.x - grow, f.y - grow, f.w + 2 * grow, f.h + 2 * grow};
-            if (inside(wide, p) && state.distanceToLine(k, p) <= slack + half / 2) return k;
+            if (wide.contains(p) && state.distanceToLine(k, p) <= slack + half / 2) return k;
             break;
         }
         }
@@ -872,7 +865,9 @@ void BoardCanvasView::paintEvent(QPaintEvent* event) {
 }
 
 void BoardCanvasView::paintGround(QPainter& painter, Appearance appearance) {
-    if (dotTile_.isNull()) layoutDots(true);
+    // Qt gives no event when the window's scale changes (a move to a screen of another scale): the
+    // tile is drawn again at paint time once its scale is not the window's.
+    if (dotTile_.isNull() || dotTile_.devicePixelRatio() != backingScale()) layoutDots(true);
     const double d = dotCell_;
     const double ratio = dotTile_.devicePixelRatio();
     // The stage with its dots, one cell wider than the view each way, laid as a strip one tile high

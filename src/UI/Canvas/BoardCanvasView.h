@@ -350,10 +350,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Rectangles meeting (edges touching count), one holding another, one holding a point.
+    // Rectangles meeting (edges touching count). Holding a point or a rectangle is the rectangle's own
+    // test (`Rect::contains`, `Rect::holds`), the one the model's hit tests use.
     static bool meets(const Rect& a, const Rect& b);
-    static bool holds(const Rect& outer, const Rect& inner);
-    static bool inside(const Rect& r, Point p);
 
     void layoutPass();
     void layoutDots(bool force);

@@ -4,7 +4,6 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/FocusStop.h"
-#include "kit/Kit.h"
 #include "kit/ScreenKit.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Inspector/PanelBlocks.h"
@@ -105,13 +104,12 @@ ChatComposer::ChatComposer(ChatScreenModel& model, QWidget* parent) : QWidget(pa
                     FocusRingShape::rounded(4), false, false});
     dictate_->setStop({"panel.ask-dictate", KeyFocus::Area::panel, KeyFocus::Kind::press([this] { stopOrDictate(); }),
                        FocusRingShape::rounded(4), false, false});
-    if (!Kit::drawsStill()) {
-        QPointer<PlaceholderField> field(field_);
-        fieldStop_ = FocusStop::attach(field_, {"panel.ask", KeyFocus::Area::panel, KeyFocus::Kind::take([field] {
-                                                    if (field) field->setFocus(Qt::OtherFocusReason);
-                                                }),
-                                                std::nullopt, false, true});
-    }
+    // Attached in still frames too, where the kit's stops register nothing.
+    QPointer<PlaceholderField> field(field_);
+    fieldStop_ = FocusStop::attach(field_, {"panel.ask", KeyFocus::Area::panel, KeyFocus::Kind::take([field] {
+                                                if (field) field->setFocus(Qt::OtherFocusReason);
+                                            }),
+                                            std::nullopt, false, true});
     ScreenSpots::mark(this, "composer");
     connect(&model_, &ChatScreenModel::changed, this, [this](ChatScreenModel::Field field) {
         using F = ChatScreenModel::Field;
@@ -144,7 +142,7 @@ void ChatComposer::refresh() {
     const QString input = QString::fromStdString(model_.input());
     if (field_->text() != input) field_->setText(input);
     field_->setEnabled(ready && !streaming);
-    if (fieldStop_) fieldStop_->setEnabled(ready && !streaming);
+    fieldStop_->setEnabled(ready && !streaming);
     dictate_->setEnabled(streaming || ready);
     if (auto* stop = dictate_->stop()) stop->setEnabled(streaming || ready);
     send_->setEnabled(model_.canSend());

@@ -31,13 +31,6 @@ QString elided(const TextStyle& style, const std::string& text, double width) {
     return QFontMetricsF(style.font()).elidedText(QString::fromStdString(text), Qt::ElideRight, std::max(0.0, width));
 }
 
-// The query without blanks and tabs at its ends.
-std::string trimmedQuery(const std::string& query) {
-    const auto first = query.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return query.substr(first, query.find_last_not_of(" \t") - first + 1);
-}
-
 } // namespace
 
 // --- a row ---------------------------------------------------------------------------------------
@@ -52,7 +45,8 @@ HistoryRow::HistoryRow(ChatSession session, bool current, double now, std::funct
     time_ = ChatDays::timeText(session_.updated, now, Calendar::current());
     preview_ = session_.preview();
     bin_ = new PanelButton(
-        [](QPainter& painter, const QRectF& rect, const PanelButton& self) {
+        [this](QPainter& painter, const QRectF& rect, const PanelButton& self) {
+            painter.setOpacity(litAmount());
             const bool over = self.hovering() || self.pressed();
             if (over) painter.fillPath(Shapes::continuousRect(rect, 6), Colours::fillHover.color());
             Icon{IconDrawing::trash(), 14, true}.paint(painter, QRectF(rect.center() - QPointF(7, 7), QSizeF(14, 14)),
@@ -63,6 +57,11 @@ HistoryRow::HistoryRow(ChatSession session, bool current, double now, std::funct
     bin_->setAccessibleName(QStringLiteral("Delete chat"));
     bin_->setFocusPolicy(Qt::NoFocus);
     bin_->hide(); // it shows, and takes clicks, only while the row is lit
+    fadeTick_.setInterval(16);
+    connect(&fadeTick_, &QTimer::timeout, this, [this] {
+        showFade();
+        if (!litFade_.isMoving(FrameClock::now())) fadeTick_.stop();
+    });
 }
 
 double HistoryRow::rowHeight(double) const {
@@ -70,10 +69,20 @@ double HistoryRow::rowHeight(double) const {
     return kVertical + title + (preview_ ? 2 + TextStyle::callout.lineHeight : 0) + kVertical;
 }
 
-void HistoryRow::setLit(bool lit) {
+void HistoryRow::setLit(bool lit, bool atOnce) {
     if (lit == lit_) return;
     lit_ = lit;
-    bin_->setVisible(lit_);
+    // The time fades out as the bin fades in, in its place; a fading bin takes no clicks.
+    bin_->setAttribute(Qt::WA_TransparentForMouseEvents, !lit_);
+    if (lit_) bin_->show();
+    litFade_.to(lit_ ? 1 : 0, FrameClock::now(), atOnce);
+    showFade();
+    if (litFade_.isMoving(FrameClock::now()) && !fadeTick_.isActive()) fadeTick_.start();
+}
+
+void HistoryRow::showFade() {
+    if (!lit_ && litAmount() <= 0) bin_->hide();
+    bin_->update();
     update();
 }
 
@@ -112,11 +121,15 @@ void HistoryRow::paintEvent(QPaintEvent*) {
     const Lines& laid = lines();
     const TextStyle& callout = TextStyle::callout;
     laid.title->draw(painter, QPointF(kSide, kVertical), Colours::textPrimary.color());
-    if (laid.timeText && !lit_)
+    if (laid.timeText && litAmount() < 1) {
+        painter.save();
+        painter.setOpacity(1 - litAmount());
         callout.drawWithEqualDigits(painter,
                                     QPointF(width() - kSide - laid.timeWidth,
                                             kVertical + (TextStyle::body.lineHeight - callout.lineHeight) / 2),
                                     *laid.timeText, Colours::textTertiary.color());
+        painter.restore();
+    }
     if (laid.preview)
         laid.preview->draw(painter, QPointF(kSide, kVertical + TextStyle::body.lineHeight + 2),
                            Colours::textTertiary.color());
@@ -205,7 +218,7 @@ void ChatHistoryList::refresh() {
                 if (const ChatSession* session = chat_.state().session(id);
                     session && (ChatRail::forcedHovered(id) || ChatRail::forcedHovered(session->title)))
                     held = id;
-    const std::string query = trimmedQuery(chat_.historyQuery());
+    const std::string query = chat_.state().trimmedHistoryQuery();
     empty_ = !groups.empty() ? QString()
              : query.empty()
                  ? QStringLiteral("No chats yet")

@@ -8,9 +8,11 @@
 
 #include "chat/ChatSession.h"
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "UI/Chat/GlidingRows.h"
 
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -34,11 +36,13 @@ public:
     const ChatSession& session() const { return session_; }
     bool current() const { return current_; }
     bool lit() const { return lit_; }
+    // How far the row has swapped to its lit look: 0 shows the time, 1 the bin, in between both fade.
+    double litAmount() const { return litFade_.value(); }
     const std::optional<std::string>& timeText() const { return time_; }
     const std::optional<std::string>& preview() const { return preview_; }
     PanelButton* bin() const { return bin_; }
 
-    void setLit(bool lit) override;
+    void setLit(bool lit, bool atOnce) override;
     double rowHeight(double width) const override;
 
 protected:
@@ -48,9 +52,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Shows the swap where it has got to; the bin leaves the tree once it has faded out.
+    void showFade();
+
     ChatSession session_;
     bool current_;
     bool lit_ = false;
+    Fade litFade_;
+    QTimer fadeTick_;
     bool pressed_ = false;
     std::optional<std::string> time_, preview_;
     // The row's texts laid out once for a width, drawn on every paint.

@@ -35,7 +35,8 @@ GlidingRows::GlidingRows(RowMaker row, std::function<void(const std::string&)> o
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         updatePlate();
-        if (!glide_.isMoving(FrameClock::now())) tick_.stop();
+        const double now = FrameClock::now();
+        if (!glide_.isMoving(now) && !overRow_.isMoving(now)) tick_.stop();
     });
 }
 
@@ -56,7 +57,8 @@ void GlidingRows::show(std::vector<RowGroup> groups, std::optional<std::string> 
                 rows_.emplace_back(id, row);
             }
     place();
-    relight();
+    relight(true);
+    followSelected(true);
     updateGeometry();
     update();
 }
@@ -116,14 +118,19 @@ void GlidingRows::place() {
     glide_.setFrames(std::move(frames));
 }
 
-void GlidingRows::relight() {
+void GlidingRows::relight(bool atOnce) {
     const std::optional<std::string> lit = shown() ? shownId() : std::nullopt;
     if (lit == litShown_) return;
     if (litShown_)
-        if (GlidingRow* was = row(*litShown_)) was->setLit(false);
+        if (GlidingRow* was = row(*litShown_)) was->setLit(false, atOnce);
     litShown_ = lit;
     if (lit)
-        if (GlidingRow* now = row(*lit)) now->setLit(true);
+        if (GlidingRow* now = row(*lit)) now->setLit(true, atOnce);
+}
+
+void GlidingRows::followSelected(bool atOnce) {
+    const bool over = glide_.lit() && glide_.lit() != selected_;
+    overRow_.to(over ? 1 : 0, FrameClock::now(), atOnce);
 }
 
 void GlidingRows::updatePlate() {
@@ -134,20 +141,25 @@ void GlidingRows::updatePlate() {
     if (!dirty.isEmpty()) update(dirty.toAlignedRect());
 }
 
-void GlidingRows::animate() {
-    relight();
-    if (glide_.isMoving(FrameClock::now()) && !tick_.isActive()) tick_.start();
+void GlidingRows::animate(bool atOnce) {
+    relight(atOnce);
+    const double now = FrameClock::now();
+    if ((glide_.isMoving(now) || overRow_.isMoving(now)) && !tick_.isActive()) tick_.start();
     updatePlate();
 }
 
 void GlidingRows::hoverMoved(double y) {
+    // Coming in, the plate jumps to the row unseen and fades in there, Reduce Motion or not; moving
+    // on, it glides, and jumps only where motion is reduced.
+    const bool coming = !glide_.visible();
     glide_.hover(y, FrameClock::now(), still());
-    animate();
+    followSelected(coming || still());
+    animate(coming ? Kit::drawsStill() : still());
 }
 
 void GlidingRows::pointerLeft() {
     glide_.leave(FrameClock::now());
-    animate();
+    animate(Kit::drawsStill());
 }
 
 void GlidingRows::gapTap() {
@@ -162,8 +174,9 @@ std::optional<std::pair<QRectF, double>> GlidingRows::plate() const {
         return std::pair(frame->second, 1.0);
     }
     const auto rect = glide_.highlight(now);
-    const double opacity = Kit::drawsStill() ? (glide_.visible() ? 1.0 : 0.0) : glide_.opacity(now, selected_);
-    if (!rect || opacity <= 0 || glide_.lit() == selected_) return std::nullopt;
+    const double shownAmount = Kit::drawsStill() ? (glide_.visible() ? 1.0 : 0.0) : glide_.opacity(now, std::nullopt);
+    const double opacity = shownAmount * overRow_.value(now);
+    if (!rect || opacity <= 0) return std::nullopt;
     return std::pair(*rect, opacity);
 }
 

@@ -3,11 +3,12 @@
 // A column of titled groups of rows with one shared hover highlight that glides from row to row
 // (RowGlide), knowing rows only by their ids: the caller makes each row's view. Each row hears
 // whether it is lit (so it can swap its contents while lit), a click between rows goes to the lit
-// row, and the plate never shows over the selected row, which draws its own selection. A held row is
-// lit at once, without any pointer (the still pictures). The frames come from the layout itself.
-// Main thread only.
+// row, and the plate fades out as it reaches the selected row, which draws its own selection, and in
+// again as it leaves it. A held row is lit at once, without any pointer (the still pictures). The
+// frames come from the layout itself. Main thread only.
 
 #include "kit/design/TextStyle.h"
+#include "kit/Fade.h"
 #include "kit/RowGlide.h"
 
 #include <QTimer>
@@ -27,11 +28,12 @@ struct RowGroup {
     bool operator==(const RowGroup&) const = default;
 };
 
-// A row of the list: told when it is lit.
+// A row of the list: told when it is lit, and whether to swap its contents at once or fade them in
+// step with the plate (at once only where the plate itself jumps).
 class GlidingRow : public QWidget {
 public:
     using QWidget::QWidget;
-    virtual void setLit(bool lit) = 0;
+    virtual void setLit(bool lit, bool atOnce) = 0;
     // The row's height at the list's width.
     virtual double rowHeight(double width) const = 0;
 };
@@ -82,8 +84,10 @@ protected:
 
 private:
     void place();
-    void relight();
-    void animate();
+    void relight(bool atOnce);
+    // The plate's fade over the lit row: out as it reaches the selected row, in as it leaves it.
+    void followSelected(bool atOnce);
+    void animate(bool atOnce);
     void updatePlate();
 
     RowMaker makeRow_;
@@ -97,6 +101,8 @@ private:
     };
     std::vector<Header> headers_;
     Glide glide_;
+    // 1 while the plate may show over the lit row, 0 over the selected one.
+    Fade overRow_{1};
     std::optional<std::string> litShown_; // the row last told it is lit
     QTimer tick_;
     QRectF drawnPlate_; // where the plate was last drawn: a move repaints only there and where it goes

@@ -74,6 +74,8 @@ Look DotsLoopView::lookAt(int index, double t) const {
 }
 
 void DotsLoopView::showEvent(QShowEvent*) {
+    // Repainted by the program each frame while shown: this desktop has no render server to hand a
+    // looping animation to.
     if (!frozenAt_ && !timer_) timer_ = startTimer(16, Qt::PreciseTimer);
 }
 

@@ -369,6 +369,8 @@ void CommandPaletteCard::loadPicture(const LibraryItem& item) {
         if (item.rare().previewImage)
             if (auto cover = reading->thumbFilePath(*item.rare().previewImage)) sources.push_back(*cover);
     } else if (item.kind == "icon") {
+        // The icon's picture at twice its box, as the other pictures here are read, so it stays sharp on
+        // a screen of scale 2.
         if (auto picture = SavedIcon::render(item, Appearances::current(), 2 * kBox)) pictures_[item.id] = *picture;
         return;
     }

@@ -29,6 +29,8 @@ enum class CopiedText { plain, secret };
 // "Couldn't copy". The level is never written here.
 void copyForApps(SettingsModel& settings, const std::string& text, const std::string& message,
                  CopiedText kind = CopiedText::plain);
+// A copied key is marked so that clipboard managers keep no copy, and cleared after 60 s if it is still
+// there: the desktops' clipboard managers write their history to disk as it stands.
 inline constexpr double kSecretClipboardSeconds = 60;
 // The clipboard's format that asks clipboard managers not to keep a copy.
 inline constexpr const char* kPasswordManagerHint = "x-kde-passwordManagerHint";

@@ -183,15 +183,11 @@ void ServiceRow::rebuildControls(const ChatSettingsState::Service& service) {
     discardLayoutWidgets(line);
     more_ = nullptr;
     if (!service.saved) {
-        // Every service row has these two buttons: their names say whose key they are.
-        const std::string service = ChatSettingsState::displayName(id_);
         auto* get = new SettingsButton("Get a key", SettingsButton::Kind::secondary, false, controls_);
-        get->setAccessibleName(qText("Get a key for " + service));
         connect(get, &QAbstractButton::clicked, this, [this] { chat_.getKey(id_); });
         line->addWidget(get);
         auto* paste = new SettingsButton(jobHere("paste") ? "Connecting\u2026" : "Paste key",
                                          SettingsButton::Kind::primary, false, controls_);
-        if (!jobHere("paste")) paste->setAccessibleName(qText("Paste key for " + service));
         connect(paste, &QAbstractButton::clicked, this, [this] { chat_.pasteKey(id_); });
         line->addWidget(paste);
     } else {

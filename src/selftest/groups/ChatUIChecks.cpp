@@ -501,8 +501,10 @@ void historyChecks() {
     moveTo(rows, QPointF(20, gap));
     HistoryRow* second = history->row(samples[1].id);
     const bool gapLit = rows->shownId() == samples[1].id && second->lit() && shows(second->bin());
+    // Leaving the current row, the plate fades in over its 0.08 s.
+    const bool plateBack = spinUntil([&] { return rows->plate().has_value(); }, 2000);
     check("chatui: the plate keeps off the current row, and the gap between rows lights the nearer one",
-          plateHidden && gapLit && rows->plate().has_value());
+          plateHidden && gapLit && plateBack);
     // The bin deletes at once, without opening.
     HistoryRow* third = history->row(samples[2].id);
     moveTo(third, QPointF(20, 10));

@@ -4,6 +4,8 @@
 #include "support/QtApp.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 
+#include <QLayout>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -139,6 +141,11 @@ TEST(BoardImportDoneCardTest, TheResultsFollowTheSameImportAndItsButtonsAct) {
     std::unique_ptr<BoardImportDoneCard> dialog(BoardImportDoneCard::make(fixture.flow, rough));
     EXPECT_FALSE(dialog->parts().useExisting->isHidden());
     EXPECT_FALSE(dialog->parts().retry->isHidden());
+    // The action row stands its two buttons 6 points apart, closer than the footer's 8.
+    QWidget* actions = dialog->parts().actions;
+    actions->resize(400, actions->sizeHint().height());
+    actions->layout()->activate();
+    EXPECT_EQ(dialog->parts().retry->geometry().left() - dialog->parts().useExisting->geometry().right() - 1, 6);
     // A newer state of the same import updates the dialog in place; another import's does not leak in.
     BoardImportCard newer = rough;
     newer.failed = 0;

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -301,9 +303,24 @@ TEST_F(CanvasViewTest, HitTests) {
     const Rect s = state().placed()[shown].frame, h = state().placed()[hidden].frame;
     EXPECT_EQ(hit({s.x + 10, s.y + 10}), state().placed()[shown].thing);
     EXPECT_EQ(hit({h.x + 10, h.y + 10}), "none"); // filtered out of the grid: not hit, shown dimmed
+    // A frame holds its left and top edges, not its right and bottom ones, as the model's test does.
+    const std::string picked = state().placed()[shown].thing;
+    EXPECT_EQ(hit({s.x, s.y}), picked);
+    EXPECT_EQ(hit({s.x + s.w, s.y + 10}), "none");
+    EXPECT_EQ(hit({s.x + 10, s.y + s.h}), "none");
     const auto& built = view->built();
     ASSERT_TRUE(built.count(state().placed()[hidden].thing));
     EXPECT_TRUE(built.at(state().placed()[hidden].thing).dimmed);
+}
+
+// A click on one placed picture focuses it in the library as an item opened, as the grid's click does.
+TEST_F(CanvasViewTest, AClickOnOnePictureFocusesItAsRecentlyOpened) {
+    open({picture("p", 800, 600, 1), picture("q", 800, 600, 2)});
+    const Rect frame = state().placed()[state().placedAt().at("q")].frame;
+    click({frame.x + frame.w / 2, frame.y + frame.h / 2});
+    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("q"));
+    ASSERT_FALSE(model->recentIds().empty());
+    EXPECT_EQ(model->recentIds().front(), "q");
 }
 
 TEST_F(CanvasViewTest, TheGripSitsOnTheRingsCornerArc) {
@@ -374,6 +391,22 @@ TEST_F(CanvasViewTest, WheelZoomStaysInRangeAndStepsSettleAtOnce) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view.get(), &pan);
     EXPECT_EQ(view->camera().offset.x, x - 30);
+    // A two-finger double tap fits the board, and the next one shows it at actual size.
+    const auto doubleTap = [&] {
+        QNativeGestureEvent tap(Qt::SmartZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2,
+                                QPointF(500, 400), QPointF(500, 400), view->mapToGlobal(QPointF(500, 400)), 0,
+                                QPointF());
+        QCoreApplication::sendEvent(view.get(), &tap);
+    };
+    doubleTap();
+    EXPECT_TRUE(canvas->isFitted());
+    EXPECT_EQ(view->camera().zoom, 1); // one small note fits at actual size
+    view->zoomStep(true);
+    doubleTap();
+    EXPECT_TRUE(canvas->isFitted());
+    doubleTap();
+    EXPECT_FALSE(canvas->isFitted());
+    EXPECT_EQ(view->camera().zoom, 1);
 }
 
 TEST_F(CanvasViewTest, TheToolBarsContextRowFollowsTheToolAndThePicks) {

@@ -71,7 +71,13 @@ protected:
         for (const auto& folder : dragFolders_) fs::remove_all(folder);
     }
 
-    std::string at(const std::string& path) const { return std::string("http://") + kHost + path; }
+    // Appended in place: g++ 12 warns, wrongly, of the copy that `"http://" + host` makes once inlined.
+    std::string at(const std::string& path) const {
+        std::string address = "http://";
+        address += kHost;
+        address += path;
+        return address;
+    }
 
     DropSnapshot snapshotOf(const QMimeData& data) {
         DropSnapshot snapshot = DropSnapshot::fromPasteboard(Pasteboard(&data));

@@ -4,14 +4,19 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "bridge/Bridge.h"
+#include "bridge/MCPServer.h"
 #include "intake/LinkPreviews.h"
+#include "intake/LiveWeb.h"
 #include "intake/PendingSaves.h"
+#include "intake/WebFetching.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/SurfaceRecord.h"
 #include "kit/KitTimers.h"
 #include "library/LibraryStore.h"
 #include "model/AppModel.h"
+#include "platform/NetGuard.h"
 #include "platform/Picture.h"
 #include "prefs/Prefs.h"
 #include "UI/Drag/WindowDropTarget.h"
@@ -148,6 +153,71 @@ TEST_F(WindowDropTest, ARepeatedLinkIsAskedAboutOnceAndKeptLeavesNothingBehind) 
     EXPECT_EQ(asked, 1u);
     EXPECT_TRUE(shown.empty()); // keep shows nothing further, and a saved link is the notch's to announce
     EXPECT_EQ(items(), 1u);
+}
+
+// A repeat the extension sends, or an AI app saves, is held back for the window's question; "Replace"
+// then puts the saved item in the Trash and keeps the new copy.
+TEST_F(WindowDropTest, RepeatsFromTheExtensionAndAIAppsAreAskedAboutAndReplaceReplaces) {
+    struct PictureWeb : WebFetching {
+        std::string png;
+        WebResult fetch(const WebRequest&) override { return WebResponse{200, {{"content-type", "image/png"}}, png}; }
+    };
+    auto web = std::make_shared<PictureWeb>();
+    web->png = greyPNG(8, 2);
+    const auto previousWeb = LiveWeb::setShared(web);
+    const auto previousResolver = NetGuard::setResolver([](const std::string&, int) {
+        return std::optional<std::vector<IPAddress>>(std::vector<IPAddress>{*IPAddress::parseV4("93.184.216.34")});
+    });
+    answer = RepeatSaveChoice::replace;
+    const auto live = [this] {
+        std::vector<std::string> ids;
+        for (const LibraryItem& item : LibraryStore(library).readManifest().items)
+            if (!item.deleted) ids.push_back(item.id);
+        return ids;
+    };
+
+    Bridge bridge(0, std::make_shared<QuietBridgeHost>("1.0", false), [this] { return std::optional(library); });
+    Bridge::Request capture;
+    capture.method = "POST";
+    capture.target = "/capture";
+    capture.headers = {{"X-Roza-Token", bridge.token()}};
+    capture.body = R"({"dataUrl":"data:image/png;base64,)" + base64Encode(greyPNG(8, 1)) + R"(","title":"Sent"})";
+    ASSERT_EQ(bridge.route(capture).status, 200);
+    const std::vector<std::string> first = live();
+    ASSERT_EQ(first.size(), 1u);
+    const Bridge::Reply again = bridge.route(capture);
+    ASSERT_TRUE(again.body && again.body->valueForKey("status"));
+    EXPECT_EQ(*again.body->valueForKey("status")->stringValue(), "already saved");
+    ASSERT_TRUE(waitForToasts(1));
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(shown.back().text, "Replaced");
+    const std::vector<std::string> replaced = live();
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_NE(replaced, first);
+
+    MCPServer::Hooks hooks;
+    hooks.enabled = [] { return true; };
+    hooks.canSave = [] { return true; };
+    hooks.writable = [this] { return MCPServer::Folder(library); };
+    const MCPServer server("1.0", hooks);
+    const auto saveImage = [&] {
+        return server.callTool("save_image", *JSONValue::decode(R"({"url":"https://img.example/a.png"})"));
+    };
+    saveImage();
+    ASSERT_EQ(live().size(), 2u);
+    const std::vector<std::string> beforeRepeat = live();
+    const JSONValue told = saveImage();
+    ASSERT_TRUE(told.valueForKey("content"));
+    EXPECT_NE(told.encoded().find("Roza already has this save."), std::string::npos);
+    ASSERT_TRUE(waitForToasts(2));
+    EXPECT_EQ(asked, 2u);
+    EXPECT_EQ(shown.back().text, "Replaced");
+    EXPECT_EQ(live().size(), 2u);
+    EXPECT_NE(live(), beforeRepeat);
+    EXPECT_TRUE(PendingSaves::shared().ids().empty());
+
+    LiveWeb::setShared(previousWeb);
+    NetGuard::setResolver(previousResolver);
 }
 
 TEST_F(WindowDropTest, NothingToSaveAndFailuresKeepTheirWords) {

@@ -83,14 +83,13 @@ TEST_F(AITabTest, theServicesListShowsChatGPTAndClaudeWithMoreServicesClosed) {
     EXPECT_TRUE(tab.serviceRows()[0]->row()->first());
     EXPECT_FALSE(tab.serviceRows()[1]->row()->first());
     EXPECT_EQ(tab.serviceRows()[0]->buttonTitles(), (QStringList{"Get a key", "Paste key"}));
-    // Every row shows the same two words: a screen reader hears whose key each button is for.
+    // A screen reader hears each button by its title; the row's name says whose key it is.
     QStringList heard;
     for (ServiceRow* row : tab.serviceRows())
         for (QAbstractButton* button : row->findChildren<QAbstractButton*>())
             if (button->text() == "Get a key" || button->text() == "Paste key")
                 heard << QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
-    EXPECT_EQ(heard, (QStringList{"Get a key for ChatGPT", "Paste key for ChatGPT", "Get a key for Claude",
-                                  "Paste key for Claude"}));
+    EXPECT_EQ(heard, (QStringList{"Get a key", "Paste key", "Get a key", "Paste key"}));
     ASSERT_TRUE(tab.moreFold());
     EXPECT_FALSE(tab.moreFold()->isOpen());
     // A screen reader hears the fold's title and detail, then whether it is open, as its value.
