@@ -219,6 +219,29 @@ void FullCanvasView::paintEvent(QPaintEvent*) {
     }
     painter.resetTransform();
     paintThumbs(painter);
+    if (focusMark_) {
+        // The keyboard's mark: the focus ring's colour round the visible canvas, just inside its edge.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Colours::focusRing.color(appearance), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6));
+    }
+}
+
+void FullCanvasView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (focusMark_ != byKeys) {
+        focusMark_ = byKeys;
+        update();
+    }
+}
+
+void FullCanvasView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (!focusMark_) return;
+    focusMark_ = false;
+    update();
 }
 
 void FullCanvasView::paintThumbs(QPainter& painter) {
@@ -268,6 +291,10 @@ bool FullCanvasView::event(QEvent* event) {
 void FullCanvasView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
+    if (focusMark_) {
+        focusMark_ = false; // a click takes the mark away, as it takes the rings
+        update();
+    }
     press_ = Press{event->globalPosition(), offset_, false};
 }
 

@@ -1349,7 +1349,12 @@ TEST_F(FullViewTrashTest, DeleteMovesTheOpenItemToTheTrashAndAnUndoAtOnceBringsI
     ASSERT_TRUE(spinUntil([] { return Toasts::shared().latest().has_value(); }));
     EXPECT_EQ(Toasts::shared().latest()->text, "Moved to Trash");
     EXPECT_EQ(middle->fullView()->showing(), FullView::Showing::page);
-    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    // The item panel shows what is picked and in the library: the item in the Trash leaves it, and
+    // the way back to the library does not bring it again.
+    EXPECT_TRUE(spinUntil([&] { return !model->focusedItem(); }));
+    viewer->closeFull(true);
+    spinFor(50);
+    EXPECT_FALSE(model->focusedItem());
     // The toast stands above the page's own controls, not over the bottom of the view.
     viewer->openFull("p2");
     ZoomBar* bar = middle->fullView()->zoomBar();

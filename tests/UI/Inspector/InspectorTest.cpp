@@ -189,12 +189,20 @@ TEST_F(InspectorTest, TheCloseButtonTakesClicksOnItsCircleOnly) {
     EXPECT_TRUE(close->hits(QPointF(frame.center().x(), 1)));
 }
 
-TEST_F(InspectorTest, TheFullViewKeepsTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
+TEST_F(InspectorTest, QuickLookAndALinksPageKeepTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
     EXPECT_FALSE(Screens::coversWindow());
+    // A picture's full view stands in the grid's place with stops of its own; the window's focus walks.
     Viewer::shared().openFull("a");
     ASSERT_TRUE(Viewer::shared().fullID());
+    EXPECT_FALSE(Screens::coversWindow());
+    Viewer::shared().closeFull(false);
+    // A saved link's page walks its own links; quick look takes every key.
+    Viewer::shared().openFull("l");
     EXPECT_TRUE(Screens::coversWindow());
     Viewer::shared().closeFull(false);
+    Viewer::shared().showQuickLook("a", false);
+    EXPECT_TRUE(Screens::coversWindow());
+    Viewer::shared().closeQuickLook();
     EXPECT_FALSE(Screens::coversWindow());
     const auto collapsed = KeyFocus::shared().surroundings().sidebarCollapsed;
     ASSERT_TRUE(collapsed);
