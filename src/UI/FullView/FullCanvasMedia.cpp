@@ -367,13 +367,7 @@ void FullCanvasView::placeChildren() {
                                      box.y() + (box.height() - fit.height()) / 2, fit.width(), fit.height())
                                   .toRect());
     }
-    if (videoBar_) {
-        const double barWidth = std::max(0.0, std::min(box.width() - 24, 520.0));
-        const double sink = (1 - videoBar_->shown()) * VideoBar::sink;
-        videoBar_->setGeometry(QRectF(box.x() + (box.width() - barWidth) / 2,
-                                      box.bottom() - 16 - VideoBar::barHeight + sink, barWidth, VideoBar::barHeight)
-                                   .toRect());
-    }
+    if (videoBar_) videoBar_->setGeometry(videoBar_->frameOver(box));
 }
 
 void FullCanvasView::paintMedia(QPainter& painter, const QImage& image, bool fitInside) {
