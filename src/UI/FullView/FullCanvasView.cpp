@@ -210,8 +210,9 @@ void FullCanvasView::paintEvent(QPaintEvent*) {
                                   box_.center().y() - lines.height() / 2);
             lines.draw(painter, topLeft, Colours::textSecondary.color(appearance));
         }
-        const bool frameLine = !model_.missing() && !note_ && icon_.isNull();
-        if (frameLine) {
+        // The faint line goes round whatever the box shows, a converting video's note and an icon
+        // too; only a missing or not-here file's note stands without it.
+        if (!model_.missing()) {
             painter.setPen(QPen(Colours::mediaFrameLine.color(appearance), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(box_.adjusted(-0.5, -0.5, 0.5, 0.5));

@@ -329,3 +329,42 @@ TEST_F(MediaTest, TheVideoStateOfAShortClip) {
     spinFor(400);
     EXPECT_EQ(ticks, 0);
 }
+
+// The faint 1-point line round the media box goes round a converting video's note and an icon as
+// round a picture; only a missing or not-here file's note stands without it.
+TEST_F(MediaTest, TheFrameLineGoesRoundEverythingButAMissingFilesNote) {
+    const auto lined = [](FullCanvasView& view) {
+        view.resize(1000, 700);
+        QImage drawn(view.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        view.render(&drawn);
+        // The line lies one pixel outside the box, along its top edge; the ground beside it (a row
+        // further out) has the same dots, so a difference is the line.
+        const QRectF box = view.box().translated(-view.offset());
+        int differ = 0;
+        for (int x = int(box.left()) + 2; x < int(box.right()) - 2; ++x)
+            differ += drawn.pixel(x, int(box.top()) - 1) != drawn.pixel(x, int(box.top()) - 3) ? 1 : 0;
+        return differ > box.width() / 2;
+    };
+    LibraryItem converting = item("video", "v.mp4", 640, 360);
+    converting.converting = true;
+    EXPECT_TRUE(lined(canvas(converting)));
+
+    LibraryItem icon = item("icon", "", 0, 0);
+    icon.makeRare().path = R"(<rect width="24" height="24" fill="currentColor"/>)";
+    icon.makeRare().viewBox = "0 0 24 24";
+    FullCanvasView& drawnIcon = canvas(icon);
+    ASSERT_TRUE(drawnIcon.showsIcon());
+    EXPECT_TRUE(lined(drawnIcon));
+
+    writePicture("files/a.png", 400, 300);
+    FullCanvasView& picture = canvas(item("image", "a.png", 400, 300));
+    runWork();
+    EXPECT_TRUE(lined(picture));
+
+    library_.write("files/broken.png", "not a picture");
+    FullCanvasView& broken = canvas(item("image", "broken.png", 640, 400));
+    runWork();
+    ASSERT_TRUE(broken.model().missing());
+    EXPECT_FALSE(lined(broken));
+}
