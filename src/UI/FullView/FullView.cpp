@@ -122,7 +122,8 @@ void FullView::choose() {
             back->setRing(false);
             connect(back, &QAbstractButton::clicked, this, [this] { viewer_.closeFull(true); });
             column->addWidget(back, 0, Qt::AlignHCenter);
-            // The way back is a keyboard stop too, ringed by the button's own ring while it is the one.
+            // The way back is a keyboard stop too (the page's only control, which the keyboard must
+            // reach), ringed by the button's own ring while it is the one, as every stop is lit.
             QPointer<FillButton> pressed(back);
             FocusStop::attach(back, {"fullview.back", KeyFocus::Area::grid, KeyFocus::Kind::press([pressed] {
                                          if (pressed) pressed->click();
