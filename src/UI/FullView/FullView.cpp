@@ -123,14 +123,8 @@ void FullView::choose() {
             connect(back, &QAbstractButton::clicked, this, [this] { viewer_.closeFull(true); });
             column->addWidget(back, 0, Qt::AlignHCenter);
             // The way back is a keyboard stop too (the page's only control, which the keyboard must
-            // reach), ringed by the button's own ring while it is the one, as every stop is lit.
-            QPointer<FillButton> pressed(back);
-            FocusStop::attach(back, {"fullview.back", KeyFocus::Area::grid, KeyFocus::Kind::press([pressed] {
-                                         if (pressed) pressed->click();
-                                     }),
-                                     std::nullopt, true, false});
-            connect(&KeyFocus::shared(), &KeyFocus::changed, back,
-                    [back] { back->setRing(KeyFocus::shared().showsRing("fullview.back")); });
+            // reach), lit by the button's own ring as every stop is lit.
+            back->standAsStop("fullview.back", KeyFocus::Area::grid);
         }
         column->addStretch(1);
         page_ = page;

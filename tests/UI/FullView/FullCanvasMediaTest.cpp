@@ -1,8 +1,12 @@
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/plain/ArrivalWatch.h"
 #include "UI/FullView/VideoBar.h"
 
+#include "kit/dialogs/FillButton.h"
+#include "kit/KeyFocus.h"
 #include "library/TempLibrary.h"
+#include "platform/FileHere.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -367,4 +372,78 @@ TEST_F(MediaTest, TheFrameLineGoesRoundEverythingButAMissingFilesNote) {
     runWork();
     ASSERT_TRUE(broken.model().missing());
     EXPECT_FALSE(lined(broken));
+}
+
+// The canvas side of the arrival watch, on a clock of the test's own: a cloud file that does not come
+// within 60 s turns the note into the failed one with "Try again"; a file that comes is shown.
+TEST_F(MediaTest, TheWatchedFileIsShownWhenItComesAndTheNoteFailsWhenItDoesNot) {
+    const auto watchHooks = FullCanvasView::watchHooks;
+    double now = 0;
+    std::deque<std::function<void()>> due;
+    FileHere::State seen = FileHere::State::inCloud;
+    FullCanvasView::watchHooks = [&] {
+        ArrivalWatch::Hooks hooks;
+        hooks.now = [&] { return now; };
+        hooks.after = [&](double seconds, std::function<void()> work) {
+            due.push_back([&now, seconds, work = std::move(work)] {
+                now += seconds;
+                work();
+            });
+        };
+        hooks.offMain = [](std::function<void()> work, std::function<void()> then) {
+            work();
+            then();
+        };
+        hooks.state = [&](const std::string&) { return seen; };
+        return hooks;
+    };
+    const auto runLooks = [&](int most) {
+        for (int i = 0; i < most && !due.empty(); ++i) {
+            auto work = std::move(due.front());
+            due.pop_front();
+            work();
+        }
+    };
+    const auto tryAgain = [](FullCanvasView& view) -> FillButton* {
+        return view.overlay() ? view.overlay()->findChild<FillButton*>() : nullptr;
+    };
+    writePicture("files/a.png", 300, 200);
+    auto pretending = std::make_shared<FileHere::Pretending>(true, std::set<std::string>{"a.png"}, -1);
+    auto previous = FileHere::Pretending::replaceShared(pretending);
+
+    FullCanvasView& waiting = canvas(item("image", "a.png", 300, 200));
+    runWork();
+    ASSERT_TRUE(waiting.watch());
+    EXPECT_FALSE(tryAgain(waiting)) << "waiting: no Try again yet";
+    runLooks(200); // 100 s of looks, twice a second
+    ASSERT_TRUE(waiting.watch()->ended());
+    ASSERT_TRUE(tryAgain(waiting)) << "given up after 60 s";
+    EXPECT_TRUE(waiting.model().missing());
+    // "Try again" is a keyboard stop where the picture stands, pressed as a click.
+    const auto stop = std::find_if(KeyFocus::shared().stops().begin(), KeyFocus::shared().stops().end(),
+                                   [](const KeyFocus::Stop& each) { return each.id == "note.try-again"; });
+    ASSERT_NE(stop, KeyFocus::shared().stops().end());
+    EXPECT_EQ(stop->area, KeyFocus::Area::grid);
+    EXPECT_EQ(stop->kind.tag, KeyFocus::Kind::Tag::press);
+    const auto token = waiting.loadToken();
+    tryAgain(waiting)->click(); // a new load, a fresh watch
+    EXPECT_GT(waiting.loadToken(), token);
+
+    due.clear();
+    now = 0;
+    FullCanvasView& arriving = canvas(item("image", "a.png", 300, 200));
+    runWork();
+    ASSERT_TRUE(arriving.watch());
+    runLooks(3);
+    EXPECT_TRUE(arriving.model().missing());
+    pretending->land("a.png");
+    seen = FileHere::State::here;
+    const auto before = arriving.loadToken();
+    runLooks(3);
+    EXPECT_GT(arriving.loadToken(), before) << "the arrival loads the item";
+    runWork();
+    EXPECT_FALSE(arriving.model().missing());
+    EXPECT_EQ(arriving.picture().size(), QSize(300, 200));
+    FileHere::Pretending::replaceShared(previous);
+    FullCanvasView::watchHooks = watchHooks;
 }

@@ -843,6 +843,21 @@ TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     EXPECT_FALSE(element->state().modal) << "a hover look is not modal";
 }
 
+// With Reduce Motion the look is at full opacity, upright and sharp in its first frame: no entrance
+// runs and none of its pictures is made; without it the first frame is the entrance's start.
+TEST_F(ViewerTest, WithReduceMotionQuickLookShowsWholeInItsFirstFrame) {
+    readOnePicture();
+    for (const bool still : {true, false}) {
+        IllustrationView::setReduceMotion(still);
+        LookWindow shown(*viewer_);
+        viewer_->showQuickLook("p", true);
+        EXPECT_EQ(shown.layer.shownPart() >= 1, still) << still;
+        EXPECT_EQ(shown.layer.entranceBytes() == 0, still) << still;
+        viewer_->endQuickLook();
+    }
+    IllustrationView::setReduceMotion(false);
+}
+
 // A pinned look takes the keyboard, so a screen reader hears the look by the item's name and not the
 // grid or the comment field behind it; a hover look leaves the keyboard where it is.
 TEST_F(ViewerTest, APinnedQuickLookTakesTheKeyboardAndIsHeardByItsName) {
