@@ -449,6 +449,8 @@ bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {
     return !regularFileInside(path, root / "files");
 }
 
+bool LibraryItem::movesAsPicture() const { return animated || fullUppercased(format) == "GIF"; }
+
 std::string LibraryItem::filePath(const std::filesystem::path& root) const {
     if (!file.empty() && file.front() == '/') return file;
     std::string folder = (root / "files").string();

@@ -68,7 +68,7 @@ PictureWell::PictureWell(std::function<void()> changed) : changed_(std::move(cha
 PictureWell::~PictureWell() = default;
 
 bool PictureWell::animatedImage() const {
-    return item_ && item_->kind == "image" && (item_->animated || fullUppercased(item_->format) == "GIF");
+    return item_ && item_->kind == "image" && item_->movesAsPicture();
 }
 
 void PictureWell::show(const LibraryItem& item, const LibraryReading& reading, double width, double scale) {
