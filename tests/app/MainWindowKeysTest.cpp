@@ -195,6 +195,28 @@ TEST_F(MainWindowKeysTest, TabInTheFullViewReachesThePictureTheWayBackTheZoomBar
     ASSERT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
 }
 
+// The tag field keeps Tab while it is being edited (Tab makes the lit suggestion its text), where the
+// window's focus took it on to the comment field.
+TEST_F(MainWindowKeysTest, TheTagFieldKeepsTabWhileItIsEdited) {
+    ASSERT_TRUE(spinUntil([] { // once the panel is laid out
+        KeyFocus::shared().focus("panel.add-tag");
+        return current() == "panel.add-tag";
+    }));
+    key(Qt::Key_Return); // opens the tag field
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return field && field->objectName() != "panelNameEditor";
+    }));
+    key(Qt::Key_P);
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    EXPECT_EQ(current(), "panel.add-tag");
+    backTab();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    key(Qt::Key_Escape);
+}
+
 // After Delete in the full view the view stays on the item's page, and the item panel lets go of the
 // item now in the Trash, also once the way back to the library is taken.
 TEST_F(MainWindowKeysTest, TheItemPanelLetsGoOfAnItemMovedToTheTrashFromTheFullView) {
