@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -193,6 +194,29 @@ TEST_F(MainWindowKeysTest, TabInTheFullViewReachesThePictureTheWayBackTheZoomBar
     // The picture keeps its own keys: Escape closes the full view and gives the keyboard to the grid.
     key(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
+}
+
+// Over the grid the walk reaches the layout switch's two options after the toolbar, each lit by its
+// ring and chosen by Return.
+TEST_F(MainWindowKeysTest, TabOverTheGridReachesTheLayoutSwitchsOptions) {
+    std::vector<std::string> walked;
+    for (int step = 0; step < 40 && current() != "grid"; ++step) {
+        tab();
+        walked.push_back(current());
+    }
+    const auto at = std::find(walked.begin(), walked.end(), "toolbar.view.responsive");
+    ASSERT_NE(at, walked.end());
+    ASSERT_NE(at + 1, walked.end());
+    EXPECT_EQ(*(at + 1), "toolbar.view.fixed");
+    for (int step = 0; step < 40 && current() != "toolbar.view.fixed"; ++step) backTab();
+    ASSERT_EQ(current(), "toolbar.view.fixed");
+    EXPECT_TRUE(KeyFocus::shared().showsRing("toolbar.view.fixed"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(model().view().layout, LibraryViewState::Fit::uniform);
+    backTab();
+    EXPECT_EQ(current(), "toolbar.view.responsive");
+    key(Qt::Key_Return);
+    EXPECT_EQ(model().view().layout, LibraryViewState::Fit::masonry);
 }
 
 // The tag field keeps Tab while it is being edited (Tab makes the lit suggestion its text), where the
