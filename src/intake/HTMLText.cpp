@@ -190,12 +190,17 @@ std::optional<std::string> htmlTitle(std::string_view html) {
     return std::nullopt;
 }
 
-std::optional<std::string> htmlPageTitle(std::string_view html) {
+std::optional<std::string> htmlMetaTitle(std::string_view html) {
     for (const char* key : {"og:title", "twitter:title"})
         if (auto content = htmlMetaContent(html, key)) {
             std::string title = trimmed(decodeHTMLEntities(*content));
             if (!title.empty()) return title;
         }
+    return std::nullopt;
+}
+
+std::optional<std::string> htmlPageTitle(std::string_view html) {
+    if (auto title = htmlMetaTitle(html)) return title;
     return htmlTitle(html);
 }
 

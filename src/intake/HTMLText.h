@@ -34,8 +34,10 @@ std::optional<std::string> htmlMetaContent(std::string_view html, std::string_vi
 // nothing when the page has none or it is blank.
 std::optional<std::string> htmlTitle(std::string_view html);
 
-// A page's name: its og:title, else its twitter:title (each entities decoded and trimmed, skipped
-// when blank), else its title element (htmlTitle).
+// A page's name in its meta tags: its og:title, else its twitter:title (each entities decoded and
+// trimmed, skipped when blank).
+std::optional<std::string> htmlMetaTitle(std::string_view html);
+// A page's name: htmlMetaTitle, else its title element (htmlTitle).
 std::optional<std::string> htmlPageTitle(std::string_view html);
 
 } // namespace roza

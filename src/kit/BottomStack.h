@@ -20,7 +20,7 @@ class BottomStack : public QObject {
 public:
     enum class Standing { selectionBar, viewPill, zoomBar };
     // What floats over the bottom of the content, and which standing widgets it keeps clear of.
-    enum class Floating { notice };
+    enum class Floating { notice, quickLookCaption };
 
     static BottomStack& shared();
 

@@ -29,6 +29,8 @@ bool copyItems(const std::vector<LibraryItem>& items, const LibraryReading& read
             urls.push_back(*item.rare().url);
             continue;
         }
+        // An item without a file of its own has nothing to copy: its path would name the library's
+        // whole "files" folder, which the pasteboard would then carry instead.
         if (item.file.empty()) continue;
         const std::string path = item.filePath(reading.root());
         std::error_code error;

@@ -212,6 +212,17 @@ void KeyFocus::focus(const std::string& id) {
         }
 }
 
+void KeyFocus::took(const std::string& id) {
+    for (const auto& stop : orderedStops())
+        if (stop.id == id) {
+            setCurrent(stop.id);
+            lastPlace_ = std::pair{stop.area, stop.frame()};
+            clickedAt_.reset();
+            setVisible(false);
+            return;
+        }
+}
+
 bool KeyFocus::handle(QWidget* receiver, const QEvent& event) {
     QWidget* window = mainWindow();
     if (!window) return false;

@@ -112,6 +112,9 @@ public:
     // +1 for Tab, -1 for Shift-Tab.
     bool move(int direction, QWidget* window);
     void focus(const std::string& id);
+    // A take stop's own control took the keyboard some other way (the program gave it, as the full
+    // view gives its picture): the stop is the current one, with no ring, and Tab moves on from it.
+    void took(const std::string& id);
     bool press();
     bool showsRing(const std::string& id) const { return visible_ && current_ == id; }
     std::vector<Stop> orderedStops() const;

@@ -15,6 +15,7 @@
 #include "kit/Tooltips.h"
 #include "kit/WindowRoomReader.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,6 +40,23 @@ void OverlaySession::observe(std::function<void(const std::optional<Motion>&)> o
 
 void OverlaySession::willChange(const std::optional<Motion>& motion) {
     for (auto& observer : observers_) observer(motion);
+}
+
+OverlaySession::OverlaySession(bool shown) : shown_(shown), focusBefore_(QApplication::focusWidget()) {}
+
+void OverlaySession::giveBackKeyboard() {
+    QWidget* now = QApplication::focusWidget();
+    QWidget* window = host_ ? host_->window() : nullptr;
+    const bool inside = now && host_ && (now == host_ || host_->isAncestorOf(now));
+    if (now && !inside && now != window) return; // something else took it meanwhile
+    QWidget* before = focusBefore_.data();
+    if (before && window && before->window() == window && before->isVisible() && before->isEnabled() &&
+        !(host_ && host_->isAncestorOf(before))) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Not left in the overlay as it goes, whence the keyboard would pass to whatever widget comes next.
+    if (inside && window) window->setFocus(Qt::OtherFocusReason);
 }
 
 void OverlaySession::attach(QWidget* host) {
@@ -75,6 +93,7 @@ bool OverlaySession::closeOnce() {
         willChange(closeMotion());
         shown_ = false;
     }
+    giveBackKeyboard();
     OverlayFrame::leaveAfter(host_, closeMotion().seconds);
     return true;
 }

@@ -62,7 +62,8 @@ public:
     virtual void lost() = 0;
 
 protected:
-    explicit OverlaySession(bool shown) : shown_(shown) {}
+    // Made as it comes up: the widget with the keyboard then gets it back when the session closes.
+    explicit OverlaySession(bool shown);
     // Hosts the session in `host`, its overlay's frame: the open menus and the tooltip go at once, the
     // keys come through a local key monitor, the session shows on the next turn of the main queue,
     // and a host that goes away takes the session with it (`lost`).
@@ -76,8 +77,13 @@ protected:
     bool shown_;
 
 private:
+    // Gives the keyboard back to the widget that had it before the session came up, when that is
+    // still there and shown; else, when the keyboard is inside the closing overlay, to its window.
+    void giveBackKeyboard();
+
     bool closed_ = false;
     QPointer<QWidget> host_;
+    QPointer<QWidget> focusBefore_;
     std::optional<KeyMonitors::Token> monitor_;
     std::vector<std::function<void(const std::optional<Motion>&)>> observers_;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace roza::PaintedParts {
 
@@ -127,7 +128,15 @@ protected:
         Source* source = widget_ ? sourceOf(widget_.data()) : nullptr;
         if (!source || !source->read) return out;
         const std::vector<PaintedPart> parts = source->read();
+        std::set<const QWidget*> placed;
         for (const PaintedPart& part : parts) {
+            if (part.widget) {
+                placed.insert(part.widget);
+                if (part.widget->isVisible())
+                    if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(part.widget))
+                        out.push_back(element);
+                continue;
+            }
             auto found = elements_.find(part.id);
             if (found == elements_.end())
                 found = elements_
@@ -139,12 +148,12 @@ protected:
         // Then the widgets it holds that show, as any widget's element lists them.
         for (QObject* held : widget_->children()) {
             auto* child = qobject_cast<QWidget*>(held);
-            if (!child || child->isWindow() || !child->isVisible()) continue;
+            if (!child || child->isWindow() || !child->isVisible() || placed.count(child)) continue;
             if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(child)) out.push_back(element);
         }
         for (auto at = elements_.begin(); at != elements_.end();) {
-            const bool listed =
-                std::any_of(parts.begin(), parts.end(), [&](const PaintedPart& part) { return part.id == at->first; });
+            const bool listed = std::any_of(parts.begin(), parts.end(),
+                                            [&](const PaintedPart& part) { return !part.widget && part.id == at->first; });
             if (listed) {
                 ++at;
                 continue;

@@ -2,7 +2,8 @@
 
 // A widget that paints its own controls (a card drawn to scale, a floating panel) tells assistive
 // technologies what they are: its element becomes a container whose children are the parts it lists
-// when asked, in reading order, then the child widgets that show on it (a card laid over it). Each part is a button, a
+// when asked, in reading order, then the child widgets that show on it (a card laid over it) and that
+// no part stands for. Each part is a button, a
 // heading, a text or a grip with its name and its place on the widget; a part that can be pressed offers the press
 // action, which does what a click does, and a part that can be picked (a row of a list) the toggle action and its
 // selected state. Parts are told apart by their `id`, so a part keeps its element while its name changes (a pill that
@@ -31,6 +32,9 @@ struct PaintedPart {
     std::function<void()> toggle = {}; // none: nothing to pick; else what picks or lets go of it (a row)
     QString value = {};   // what it holds or is set to ("Ticked", "Newest first", a field's words); none when empty
     bool focused = false; // the part the keys act on (a menu's lit row)
+    // A child widget of its own (a button laid over the painted row) read here, in its place among the
+    // parts, by its own element; the other fields are not read. It is not listed again after them.
+    QWidget* widget = nullptr;
 };
 
 namespace PaintedParts {

@@ -450,6 +450,8 @@ bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {
     return !fileInsideLibrary(path, root);
 }
 
+bool LibraryItem::movesAsPicture() const { return animated || fullUppercased(format) == "GIF"; }
+
 std::string LibraryItem::filePath(const std::filesystem::path& root) const {
     if (!file.empty() && file.front() == '/') return file;
     std::string folder = (root / "files").string();

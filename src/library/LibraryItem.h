@@ -120,6 +120,9 @@ public:
     // An item read again that is identical to one read before may stand for it.
     bool isIdentical(const LibraryItem& other) const;
 
+    // Whether its pictures move: marked animated, or its format, in capitals, is "GIF" (whatever its
+    // kind; each view asks of the kinds it plays).
+    bool movesAsPicture() const;
     // The path of the item's file: `file` itself when it begins with "/", else under root's "files".
     std::string filePath(const std::filesystem::path& root) const;
     // Whether the item has a file on disk that is not one of the library's own: a link (or a name)

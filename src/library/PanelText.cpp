@@ -30,7 +30,6 @@ JSONValue tagsValue(const std::vector<std::string>& tags) {
     return JSONValue::object(std::move(patch));
 }
 
-bool isAsciiLetterOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The 2 to 5 letters or digits after the last "." of a name cut at its first "?".
 std::optional<std::string> extensionOf(std::string_view name) {
@@ -40,8 +39,10 @@ std::optional<std::string> extensionOf(std::string_view name) {
     const std::size_t dot = cut.rfind('.');
     if (dot == std::string_view::npos) return std::nullopt;
     const std::string_view extension = cut.substr(dot + 1);
-    if (extension.size() < 2 || extension.size() > 5) return std::nullopt;
-    if (!std::all_of(extension.begin(), extension.end(), isAsciiLetterOrDigit)) return std::nullopt;
+    // Two to five characters, each a letter or a digit of any script ("ÄÖÜ", "٣٤"), not only ASCII's.
+    const std::vector<Scalar> characters = decodeUtf8(extension);
+    if (characters.size() < 2 || characters.size() > 5) return std::nullopt;
+    if (!std::all_of(characters.begin(), characters.end(), isLetterOrNumber)) return std::nullopt;
     return std::string(extension);
 }
 

@@ -103,6 +103,10 @@ TEST(PanelText, badges) {
         {"image", "", "a.toolongext", "cover.webp", "", "WEBP"},
         {"image", "", "noext", std::nullopt, "Poster.tiff", "TIFF"},
         {"image", "", "a.j", std::nullopt, "a.x-y", "IMAGE"},
+        // Letters and digits of any script, counted as characters, not bytes.
+        {"image", "", "", std::nullopt, "Plan.äöü", "ÄÖÜ"},
+        {"image", "", "", std::nullopt, "Plan.жжж", "ЖЖЖ"},
+        {"image", "", "", std::nullopt, "Plan.ж١ж١ж١", "IMAGE"}, // six characters
     };
     for (const auto& c : cases) {
         LibraryItem made = item("x");

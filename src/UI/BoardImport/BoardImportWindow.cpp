@@ -233,6 +233,8 @@ std::shared_ptr<ScreenSheet> presentLink(QWidget* window, std::shared_ptr<AddLin
     };
     auto sheet = ScreenSheet::present("add-link", window, true, std::move(finish), card);
     if (!sheet) return nullptr;
+    // Tab and Shift-Tab stay in the Link field: the dialog's buttons are no keyboard stops, Return
+    // saves and Escape cancels.
     sheet->keepsTab = true;
     std::weak_ptr<AddLinkState> weak = state;
     sheet->onReturn = [weak] {

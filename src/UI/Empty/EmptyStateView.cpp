@@ -154,9 +154,12 @@ FileNote::FileNote(const QString& title, const QString& line, std::function<void
     line_->setCentred(true);
     setAccessibleName(title);
     if (tryAgain) {
-        tryAgain_ = new FillButton(QStringLiteral("Try again"), DialogButton::Style::secondary, std::nullopt, this);
+        auto* button = new FillButton(QStringLiteral("Try again"), DialogButton::Style::secondary, std::nullopt, this);
+        tryAgain_ = button;
         tryAgain_->setFocusPolicy(Qt::NoFocus);
         connect(tryAgain_, &QAbstractButton::clicked, this, [tryAgain = std::move(tryAgain)] { tryAgain(); });
+        // A keyboard stop where the picture would be (the full view's place).
+        button->standAsStop("note.try-again", KeyFocus::Area::grid);
     }
     resize(sizeHint());
     layoutNote();

@@ -28,7 +28,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace roza {
@@ -53,11 +52,6 @@ QImage imageOf(Picture::Pixels&& pixels) {
     const QImage view(pixels.data.data(), pixels.width, pixels.height, qsizetype(pixels.width) * bands, format);
     // Formats the painter draws fastest; the pixels are copied once, into them.
     return view.convertToFormat(bands == 4 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace
@@ -157,7 +151,7 @@ void FullCanvasView::load() {
     } else if (!item_.file.empty()) {
         path = item_.filePath(reading_.root());
     }
-    const bool animated = item_.animated || upper(item_.format) == "GIF";
+    const bool animated = item_.movesAsPicture();
     // The saved thumbnail shows at once, while the file is looked at and decoded.
     if (!animated && !path.empty())
         if (const auto thumb = reading_.thumbPath(item_))
@@ -367,13 +361,7 @@ void FullCanvasView::placeChildren() {
                                      box.y() + (box.height() - fit.height()) / 2, fit.width(), fit.height())
                                   .toRect());
     }
-    if (videoBar_) {
-        const double barWidth = std::max(0.0, std::min(box.width() - 24, 520.0));
-        const double sink = (1 - videoBar_->shown()) * VideoBar::sink;
-        videoBar_->setGeometry(QRectF(box.x() + (box.width() - barWidth) / 2,
-                                      box.bottom() - 16 - VideoBar::barHeight + sink, barWidth, VideoBar::barHeight)
-                                   .toRect());
-    }
+    if (videoBar_) videoBar_->setGeometry(videoBar_->frameOver(box));
 }
 
 void FullCanvasView::paintMedia(QPainter& painter, const QImage& image, bool fitInside) {

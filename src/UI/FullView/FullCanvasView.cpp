@@ -210,8 +210,9 @@ void FullCanvasView::paintEvent(QPaintEvent*) {
                                   box_.center().y() - lines.height() / 2);
             lines.draw(painter, topLeft, Colours::textSecondary.color(appearance));
         }
-        const bool frameLine = !model_.missing() && !note_ && icon_.isNull();
-        if (frameLine) {
+        // The faint line goes round whatever the box shows, a converting video's note and an icon
+        // too; only a missing or not-here file's note stands without it.
+        if (!model_.missing()) {
             painter.setPen(QPen(Colours::mediaFrameLine.color(appearance), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(box_.adjusted(-0.5, -0.5, 0.5, 0.5));
@@ -219,6 +220,29 @@ void FullCanvasView::paintEvent(QPaintEvent*) {
     }
     painter.resetTransform();
     paintThumbs(painter);
+    if (focusMark_) {
+        // The keyboard's mark: the focus ring's colour round the visible canvas, just inside its edge.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Colours::focusRing.color(appearance), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(Shapes::continuousRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6));
+    }
+}
+
+void FullCanvasView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (focusMark_ != byKeys) {
+        focusMark_ = byKeys;
+        update();
+    }
+}
+
+void FullCanvasView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (!focusMark_) return;
+    focusMark_ = false;
+    update();
 }
 
 void FullCanvasView::paintThumbs(QPainter& painter) {
@@ -268,6 +292,10 @@ bool FullCanvasView::event(QEvent* event) {
 void FullCanvasView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
+    if (focusMark_) {
+        focusMark_ = false; // a click takes the mark away, as it takes the rings
+        update();
+    }
     press_ = Press{event->globalPosition(), offset_, false};
 }
 

@@ -59,6 +59,8 @@ public:
     bool scrollable() const;
     bool dragging() const { return press_ && press_->moved; }
     const DotGround& ground() const { return ground_; }
+    // Whether the view draws the keyboard's mark: it took the keyboard by Tab and keeps it.
+    bool showsFocusMark() const { return focusMark_; }
 
     void zoomChanged(std::optional<QPointF> at);
     void relayout(bool refit);
@@ -129,6 +131,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -167,6 +171,7 @@ private:
     std::uint64_t loadToken_ = 0;
     std::shared_ptr<ScrollThumbFlash> flash_;
     QPointer<QWidget> fullScreen_; // the media alone, full screen
+    bool focusMark_ = false;
 };
 
 } // namespace roza

@@ -7,6 +7,8 @@
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
 #include "kit/Fade.h"
+#include "kit/FocusStop.h"
+#include "kit/KeyFocus.h"
 #include "kit/Kit.h"
 #include "model/AppModel.h"
 #include "UI/FullView/FullCanvasModel.h"
@@ -15,6 +17,7 @@
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Link/LinkFullView.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +25,23 @@
 #include <QVBoxLayout>
 
 namespace roza {
+
+namespace {
+
+// While an item is open the full view stands where the grid was, and so do its keyboard stops: Tab
+// goes from the sidebar and the toolbar to the picture, the way back and the zoom bar, then on to the
+// item panel, as it goes to the grid when the library shows.
+constexpr const char* kPictureStop = "fullview.picture";
+
+void pressStop(QAbstractButton* button, const char* id, FocusRingShape ring) {
+    QPointer<QAbstractButton> pressed(button);
+    FocusStop::attach(button, {id, KeyFocus::Area::grid, KeyFocus::Kind::press([pressed] {
+                                   if (pressed) pressed->click();
+                               }),
+                               ring, true, false});
+}
+
+} // namespace
 
 FullView::FullView(std::string id, AppModel& model, Viewer& viewer, QWidget* parent)
     : QWidget(parent), id_(std::move(id)), model_(model), viewer_(viewer),
@@ -50,6 +70,10 @@ void FullView::choose() {
     const std::string key = link ? "link" : canvas ? "canvas" : (model_.reading() ? "gone" : "opening");
     if (shownKey_ == key) return;
     shownKey_ = key;
+    // What shows now replaces what had the keyboard (the picture of an item moved to the Trash): the
+    // window keeps it, so the next Tab goes on from there rather than to whatever widget comes next.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadKeyboard = focused && isAncestorOf(focused);
     delete linkView_.data();
     delete canvasView_.data();
     delete zoomBar_.data();
@@ -66,6 +90,17 @@ void FullView::choose() {
         zoomBar_->setBackdrop(canvasView_); // never the screen itself, which holds the bar
         BottomStack::shared().stand(zoomBar_, BottomStack::Standing::zoomBar); // toasts stand above it
         back_ = new BackButton(this);
+        QPointer<FullCanvasView> picture(canvasView_);
+        FocusStop::attach(canvasView_, {kPictureStop, KeyFocus::Area::grid, KeyFocus::Kind::take([picture] {
+                                            if (picture) picture->setFocus(Qt::TabFocusReason);
+                                        }),
+                                        std::nullopt, true, true});
+        canvasView_->installEventFilter(this); // the picture taking the keyboard makes its stop the current one
+        pressStop(back_, "fullview.back", FocusRingShape::circle());
+        pressStop(zoomBar_->zoomOutButton(), "fullview.zoom-out", FocusRingShape::capsule());
+        pressStop(zoomBar_->percentButton(), "fullview.zoom-percent", FocusRingShape::rounded(8));
+        pressStop(zoomBar_->zoomInButton(), "fullview.zoom-in", FocusRingShape::capsule());
+        pressStop(zoomBar_->fitButton(), "fullview.zoom-fit", FocusRingShape::capsule());
         for (QWidget* each : {static_cast<QWidget*>(canvasView_.data()), static_cast<QWidget*>(zoomBar_.data()),
                               static_cast<QWidget*>(back_.data())})
             each->show();
@@ -87,6 +122,9 @@ void FullView::choose() {
             back->setRing(false);
             connect(back, &QAbstractButton::clicked, this, [this] { viewer_.closeFull(true); });
             column->addWidget(back, 0, Qt::AlignHCenter);
+            // The way back is a keyboard stop too (the page's only control, which the keyboard must
+            // reach), lit by the button's own ring as every stop is lit.
+            back->standAsStop("fullview.back", KeyFocus::Area::grid);
         }
         column->addStretch(1);
         page_ = page;
@@ -94,6 +132,12 @@ void FullView::choose() {
     }
     place();
     update();
+    if (hadKeyboard && window()) window()->setFocus(Qt::OtherFocusReason);
+}
+
+bool FullView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == canvasView_.data() && event->type() == QEvent::FocusIn) KeyFocus::shared().took(kPictureStop);
+    return QWidget::eventFilter(watched, event);
 }
 
 void FullView::place() {

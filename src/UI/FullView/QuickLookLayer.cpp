@@ -302,6 +302,8 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
     : QWidget(parent), viewer_(viewer), face_(new QuickLookFace(this)) {
     installAccessibleFactory(&accessibleElement);
     setObjectName("quickLook");
+    // A pinned look takes the keyboard, so a screen reader says where it is, by the item's name.
+    setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true); // the pointer over a video brings its controls up
     hide();
     tick_.setInterval(16);
@@ -323,6 +325,9 @@ QuickLookLayer::QuickLookLayer(Viewer& viewer, QWidget* parent)
             redraw(rect());
         else
             redraw(cardFrame().toAlignedRect());
+    });
+    connect(&BottomStack::shared(), &BottomStack::changed, this, [this] {
+        if (isVisible() && captionFrame() != drawnCaption_) redrawAreas();
     });
     connect(&viewer_, &Viewer::lookChanged, this, &QuickLookLayer::lookChanged);
     connect(&viewer_, &Viewer::itemsChanged, this, &QuickLookLayer::lookChanged);
@@ -398,6 +403,8 @@ void QuickLookLayer::lookChanged() {
         redraw(rect());
     else
         redrawAreas();
+    // Its keys come through the viewer's own watch; the keyboard's place is for those who listen.
+    if (pinned_ && !hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
 QImage QuickLookLayer::windowUnderneath() const {
@@ -528,11 +535,7 @@ void QuickLookLayer::placeVideoBar() {
         barFor_ = video;
         connect(videoBar_.data(), &VideoBar::shownMoved, this, [this] { placeVideoBar(); });
     }
-    const double barWidth = std::min(card.width() - 24, 520.0);
-    const double sink = (1 - videoBar_->shown()) * VideoBar::sink;
-    videoBar_->setGeometry(QRectF(card.x() + (card.width() - barWidth) / 2,
-                                  card.bottom() - 16 - VideoBar::barHeight + sink, barWidth, VideoBar::barHeight)
-                               .toRect());
+    videoBar_->setGeometry(videoBar_->frameOver(card));
     videoBar_->raise();
 }
 
@@ -739,8 +742,11 @@ QRectF QuickLookLayer::captionFrame() const {
     if (shown.text.isEmpty()) return {};
     const double wide = std::min(shown.textWidth + 2 * captionPadX, captionShare * width());
     const double high = TextStyle::caption.lineHeight + 2 * captionPadY;
-    // 28 above the window's bottom edge, over the backdrop that covers the pill and the selection bar.
-    const double bottom = height() - captionBottom;
+    // 28 above the window's bottom edge, and above what stands at the bottom of the content (the view
+    // pill, the selection bar) where that reaches higher: words laid on a control, dimmed as it is
+    // under the backdrop, read as neither.
+    const double bottom =
+        BottomStack::shared().floor(this, BottomStack::Floating::quickLookCaption, height() - captionBottom);
     return QRectF((width() - wide) / 2, bottom - high, wide, high);
 }
 

@@ -3,7 +3,8 @@
 // The one player of quick-look videos: at most one plays at a time, muted and looping, for the item
 // it was started for. Starting another stops the one before, so no two quick-look videos decode at
 // once; the overlay's Space pauses and resumes it by item id. The film is the full view's
-// `VideoState`; the quick look card draws its frames, fitted, with no controls. Main thread only.
+// `VideoState`; the quick look card draws its frames, fitted, and a pinned look lays the video's bar
+// over the card's foot (without its full-screen button). Main thread only.
 
 #include "UI/FullView/VideoBar.h"
 

@@ -158,6 +158,14 @@ void VideoState::tick() {
     if (moved) emit changed();
 }
 
+QRect VideoBar::frameOver(const QRectF& media) const {
+    const double barWidth = std::max(0.0, std::min(media.width() - 24, 520.0));
+    const double sunk = (1 - shown_) * sink;
+    return QRectF(media.x() + (media.width() - barWidth) / 2, media.bottom() - 16 - barHeight + sunk, barWidth,
+                  barHeight)
+        .toRect();
+}
+
 std::string VideoBar::timeText(double seconds) {
     if (!std::isfinite(seconds) || !(seconds > 0)) return "0:00";
     const auto whole = static_cast<long long>(std::floor(seconds));

@@ -110,6 +110,9 @@ public:
     static constexpr double sink = 6;
     // 1 while shown, 0 while hidden, between them during the animation.
     double shown() const { return shown_; }
+    // Where the bar stands over the foot of a picture drawn in `media`: centred, 16 above its bottom
+    // edge (sunk as far as it is hidden), at most 520 wide with at least 12 free at each side.
+    QRect frameOver(const QRectF& media) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

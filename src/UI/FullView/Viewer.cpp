@@ -45,8 +45,7 @@ void Viewer::attach(AppModel* model) {
             pathChanged();
             break;
         case AppModel::Field::focusedItem:
-            // The item panel shows the open item: picks cleared after a change keep it focused.
-            if (fullID_ && !model_->focusedItem() && model_->selection().empty()) model_->setFocusedItem(*fullID_);
+            focusOpenItem();
             break;
         default:
             break;
@@ -146,9 +145,20 @@ bool Viewer::patchIndex(const ItemList& all) const {
     return true;
 }
 
+void Viewer::focusOpenItem() {
+    // The item panel shows the open item while it is in the library: picks cleared after a change
+    // keep it focused, and an item moved to the Trash under the full view leaves the panel (which
+    // shows what is picked and in the library) until an undo brings it back.
+    AppModel* m = model_.data();
+    if (!m || !fullID_ || m->focusedItem() || !m->selection().empty()) return;
+    const auto open = item(fullID_);
+    if (open && !open->deleted) m->setFocusedItem(*fullID_);
+}
+
 void Viewer::readingChanged() {
     stale_ = true;
     emit itemsChanged();
+    focusOpenItem();
     QPointer<Viewer> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) self->runSnapshot();

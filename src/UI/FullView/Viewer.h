@@ -77,6 +77,7 @@ public:
     void returnToGrid(const std::optional<std::string>& id);
 
     // Runs on each reading: the items by id follow it on their next look.
+    void focusOpenItem();
     void readingChanged();
     // A library switch: the look goes, then the full view closes.
     void libraryChanged();

@@ -885,7 +885,7 @@ bool CardView::isPlayableVideo(const LibraryItem& item) {
 }
 
 bool CardView::isAnimatedPicture(const LibraryItem& item) {
-    return item.kind == "image" && (item.animated || fullUppercased(item.format) == "GIF");
+    return item.kind == "image" && item.movesAsPicture();
 }
 
 // --- hit areas -----------------------------------------------------------------------------------

@@ -403,7 +403,9 @@ void CommentsSection::setItems(std::vector<LibraryItem> items) {
     const auto single = [](const std::vector<LibraryItem>& list) {
         return list.size() == 1 ? list.front().id : std::string();
     };
-    const bool other = single(items) != single(items_) || items.size() != items_.size();
+    // Only another single item settles the thread and empties the draft: a comment typed for two
+    // picked items stays while a third is picked.
+    const bool other = single(items) != single(items_);
     items_ = std::move(items);
     notes_ = items_.size() == 1 ? PanelNote::decode(items_.front().notes) : std::vector<PanelNote>{};
     if (other) {

@@ -12,6 +12,7 @@
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
+#include "kit/KeyFocus.h"
 #include "library/LibraryItem.h"
 #include "library/PanelNote.h"
 #include "UI/Inspector/plain/CommentThreadLayout.h"
@@ -39,7 +40,8 @@ class FocusStop;
 
 // The text area of the comment field: plain text only in 16-point lines, Return asks to send,
 // Shift-Return breaks the line, and it reports its focus and a change of its width.
-class CommentEditor : public QTextEdit {
+// Tab moves the keyboard on to the next stop rather than typing a tab.
+class CommentEditor : public QTextEdit, public TabMoves {
 public:
     static constexpr double lineHeight = 16;
     // The box at the bottom right of the text that the send button covers: the lines beside it end

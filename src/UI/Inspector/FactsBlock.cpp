@@ -168,7 +168,7 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
     folder_->hide();
     finder_->hide();
     // Each fact as a screen reader reads it: its label, then its value where the block draws it (a
-    // source that opens is its button, after the drawn facts).
+    // source that opens is its button, read in its place after "Source").
     PaintedParts::expose(this, QAccessible::Grouping, QString(), [this] {
         std::vector<PaintedPart> parts;
         if (!item_) return parts;
@@ -186,8 +186,14 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
         for (const Row& row : rows_) {
             text(QStringLiteral("label.") + row.label, row.label, QRectF(0, y, labelWidth, rowHeight));
             QString value = row.value;
-            if (value.isEmpty() && &row == &rows_.front() && source_.kind == PanelSource::Kind::text)
+            if (&row == &rows_.front() && sourceButton()) {
+                PaintedPart button;
+                button.id = "value.Source";
+                button.widget = sourceButton();
+                parts.push_back(std::move(button));
+            } else if (value.isEmpty() && &row == &rows_.front() && source_.kind == PanelSource::Kind::text) {
                 value = qs(source_.label);
+            }
             if (!value.isEmpty())
                 text(QStringLiteral("value.") + row.label, value, QRectF(valueX, y, valueWidth, rowHeight));
             y += rowHeight + rowSpacing;
@@ -223,8 +229,13 @@ void FactsBlock::setItem(const LibraryItem& item, const LibraryReading& reading)
     if (linkTip_) linkTip_->update(qs(source_.target), std::nullopt);
     if (folderTip_) folderTip_->update(qs(source_.target), std::nullopt);
     if (pathTipAnchor_) pathTipAnchor_->update(location_ ? qs(location_->string()) : QString(), std::nullopt);
-    link_->setAccessibleName(qs(source_.label));
-    folder_->setAccessibleName(qs(source_.label));
+    // Named as it reads, the site or the folder; a folder with no name of its own by its whole path.
+    // The address or path it stands for is its description, as its tooltip says.
+    const QString sourceName = source_.label.empty() ? qs(source_.target) : qs(source_.label);
+    link_->setAccessibleName(sourceName);
+    folder_->setAccessibleName(sourceName);
+    link_->setAccessibleDescription(qs(source_.target));
+    folder_->setAccessibleDescription(qs(source_.target));
     updateGeometry();
     place();
     update();

@@ -409,6 +409,14 @@ bool InspectorColumn::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void InspectorColumn::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        well_->appearanceChanged();
+        update();
+    }
+}
+
 void InspectorColumn::resizeEvent(QResizeEvent*) {
     // A new width builds the wells for it.
     if (reading_ && !items_.empty()) {

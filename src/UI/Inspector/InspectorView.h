@@ -146,6 +146,7 @@ public:
 protected:
     // A section whose height changed asks for the column to be laid out again.
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -68,7 +68,7 @@ PictureWell::PictureWell(std::function<void()> changed) : changed_(std::move(cha
 PictureWell::~PictureWell() = default;
 
 bool PictureWell::animatedImage() const {
-    return item_ && item_->kind == "image" && (item_->animated || fullUppercased(item_->format) == "GIF");
+    return item_ && item_->kind == "image" && item_->movesAsPicture();
 }
 
 void PictureWell::show(const LibraryItem& item, const LibraryReading& reading, double width, double scale) {
@@ -87,12 +87,7 @@ void PictureWell::show(const LibraryItem& item, const LibraryReading& reading, d
     const QRectF area = pictureArea();
     if (item.kind == "icon") {
         picture_.show({}, {}, scale);
-        if (icon_.isNull()) {
-            if (auto image = SavedIcon::render(item, Appearances::current(), iconSide * scale)) {
-                image->setDevicePixelRatio(scale);
-                icon_ = *image;
-            }
-        }
+        if (icon_.isNull()) drawIcon();
     } else {
         const QSizeF size = item.kind == "link"
                                 ? area.size()
@@ -104,6 +99,20 @@ void PictureWell::show(const LibraryItem& item, const LibraryReading& reading, d
         startFrames();
     else
         stopFrames();
+}
+
+void PictureWell::drawIcon() {
+    icon_ = QImage();
+    if (auto image = SavedIcon::render(*item_, Appearances::current(), iconSide * scale_)) {
+        image->setDevicePixelRatio(scale_);
+        icon_ = *image;
+    }
+}
+
+void PictureWell::appearanceChanged() {
+    if (!item_ || item_->kind != "icon") return;
+    drawIcon();
+    if (changed_) changed_();
 }
 
 void PictureWell::setMoving(bool allowedAndShown) {

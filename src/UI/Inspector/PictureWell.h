@@ -50,6 +50,8 @@ public:
 
     // The item, its reading and the well's width; the picture is asked for at `scale`.
     void show(const LibraryItem& item, const LibraryReading& reading, double width, double scale);
+    // The window turned light or dark: an icon, drawn in the window's ink, is drawn again.
+    void appearanceChanged();
     // Whether the item's own frames may run now: autoplay allowed and the panel shown.
     void setMoving(bool allowedAndShown);
     // The pointer over the video's picture; the disc grows over 0.08 s (`animating` meanwhile).
@@ -72,6 +74,7 @@ public:
 
 private:
     bool animatedImage() const;
+    void drawIcon();
     void startFrames();
     void stopFrames();
 

@@ -122,7 +122,10 @@ AppModel* Screens::model() const { return model_.data(); }
 
 bool Screens::coversWindow() {
     const Viewer& viewer = Viewer::shared();
-    return shared().welcome() != nullptr || viewer.fullID() || viewer.look();
+    // The full view of a picture stands in the grid's place with stops of its own; a saved link's
+    // view is a web page, whose Tab walks the page's own links.
+    const auto open = viewer.item(viewer.fullID());
+    return shared().welcome() != nullptr || viewer.look() || (open && open->kind == "link" && !open->deleted);
 }
 
 bool Screens::isQuietRun() {
@@ -169,8 +172,8 @@ void Screens::install(AppModel& model, QWidget* content) {
     };
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return questionKey(event); });
 
-    // While the welcome, the full view or quick look covers the window, the keyboard focus of the
-    // window's own controls stands aside.
+    // While the welcome, quick look or a saved link's page covers the window, the keyboard focus of
+    // the window's own controls stands aside.
     KeyFocus& focus = KeyFocus::shared();
     KeyFocus::Surroundings surroundings = focus.surroundings();
     auto over = surroundings.somethingOver;

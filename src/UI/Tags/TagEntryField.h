@@ -5,6 +5,8 @@
 // the picker, which lists suggestions in its card and adds the tag; the field shows the picker's
 // text with the caret at its end and takes the keyboard when it shows or when the picker asks.
 
+#include "kit/KeyFocus.h"
+
 #include <QLineEdit>
 #include <QWidget>
 
@@ -12,7 +14,8 @@ namespace roza {
 
 class TagPicker;
 
-class TagEntryField : public QLineEdit {
+// It keeps the Tab key while it is being edited: Tab makes the lit tag or new word its text.
+class TagEntryField : public QLineEdit, public KeepsTab {
 public:
     explicit TagEntryField(TagPicker& picker, QWidget* parent = nullptr);
     ~TagEntryField() override;

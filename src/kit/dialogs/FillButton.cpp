@@ -2,9 +2,11 @@
 
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FocusStop.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -81,6 +83,15 @@ void FillButton::setRing(bool ring) {
     if (ring == style_.ring) return;
     style_.ring = ring;
     update();
+}
+
+void FillButton::standAsStop(const std::string& id, KeyFocus::Area area) {
+    QPointer<FillButton> self(this);
+    FocusStop::attach(this, {id, area, KeyFocus::Kind::press([self] {
+                                 if (self) self->click();
+                             }),
+                             std::nullopt, true, false});
+    connect(&KeyFocus::shared(), &KeyFocus::changed, this, [this, id] { setRing(KeyFocus::shared().showsRing(id)); });
 }
 
 QRectF FillButton::capsule() const {

@@ -6,10 +6,12 @@
 
 #include "kit/design/Colours.h"
 #include "kit/DialogButton.h"
+#include "kit/KeyFocus.h"
 
 #include <QAbstractButton>
 
 #include <optional>
+#include <string>
 
 class QPainter;
 
@@ -43,6 +45,9 @@ public:
 
     void setRing(bool ring);
     bool ring() const { return style_.ring; }
+    // Makes the button a press stop of the window's keyboard focus in `area`, which wears its own ring
+    // while it is the stop with the ring.
+    void standAsStop(const std::string& id, KeyFocus::Area area);
     DialogButton::Style style() const { return style_.style; }
     bool hovered() const { return hover_; }
     // The capsule inside the frame.

@@ -1,8 +1,12 @@
 #include "UI/FullView/FullCanvasModel.h"
 #include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/plain/ArrivalWatch.h"
 #include "UI/FullView/VideoBar.h"
 
+#include "kit/dialogs/FillButton.h"
+#include "kit/KeyFocus.h"
 #include "library/TempLibrary.h"
+#include "platform/FileHere.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -328,4 +333,117 @@ TEST_F(MediaTest, TheVideoStateOfAShortClip) {
     ticks = 0;
     spinFor(400);
     EXPECT_EQ(ticks, 0);
+}
+
+// The faint 1-point line round the media box goes round a converting video's note and an icon as
+// round a picture; only a missing or not-here file's note stands without it.
+TEST_F(MediaTest, TheFrameLineGoesRoundEverythingButAMissingFilesNote) {
+    const auto lined = [](FullCanvasView& view) {
+        view.resize(1000, 700);
+        QImage drawn(view.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        view.render(&drawn);
+        // The line lies one pixel outside the box, along its top edge; the ground beside it (a row
+        // further out) has the same dots, so a difference is the line.
+        const QRectF box = view.box().translated(-view.offset());
+        int differ = 0;
+        for (int x = int(box.left()) + 2; x < int(box.right()) - 2; ++x)
+            differ += drawn.pixel(x, int(box.top()) - 1) != drawn.pixel(x, int(box.top()) - 3) ? 1 : 0;
+        return differ > box.width() / 2;
+    };
+    LibraryItem converting = item("video", "v.mp4", 640, 360);
+    converting.converting = true;
+    EXPECT_TRUE(lined(canvas(converting)));
+
+    LibraryItem icon = item("icon", "", 0, 0);
+    icon.makeRare().path = R"(<rect width="24" height="24" fill="currentColor"/>)";
+    icon.makeRare().viewBox = "0 0 24 24";
+    FullCanvasView& drawnIcon = canvas(icon);
+    ASSERT_TRUE(drawnIcon.showsIcon());
+    EXPECT_TRUE(lined(drawnIcon));
+
+    writePicture("files/a.png", 400, 300);
+    FullCanvasView& picture = canvas(item("image", "a.png", 400, 300));
+    runWork();
+    EXPECT_TRUE(lined(picture));
+
+    library_.write("files/broken.png", "not a picture");
+    FullCanvasView& broken = canvas(item("image", "broken.png", 640, 400));
+    runWork();
+    ASSERT_TRUE(broken.model().missing());
+    EXPECT_FALSE(lined(broken));
+}
+
+// The canvas side of the arrival watch, on a clock of the test's own: a cloud file that does not come
+// within 60 s turns the note into the failed one with "Try again"; a file that comes is shown.
+TEST_F(MediaTest, TheWatchedFileIsShownWhenItComesAndTheNoteFailsWhenItDoesNot) {
+    const auto watchHooks = FullCanvasView::watchHooks;
+    double now = 0;
+    std::deque<std::function<void()>> due;
+    FileHere::State seen = FileHere::State::inCloud;
+    FullCanvasView::watchHooks = [&] {
+        ArrivalWatch::Hooks hooks;
+        hooks.now = [&] { return now; };
+        hooks.after = [&](double seconds, std::function<void()> work) {
+            due.push_back([&now, seconds, work = std::move(work)] {
+                now += seconds;
+                work();
+            });
+        };
+        hooks.offMain = [](std::function<void()> work, std::function<void()> then) {
+            work();
+            then();
+        };
+        hooks.state = [&](const std::string&) { return seen; };
+        return hooks;
+    };
+    const auto runLooks = [&](int most) {
+        for (int i = 0; i < most && !due.empty(); ++i) {
+            auto work = std::move(due.front());
+            due.pop_front();
+            work();
+        }
+    };
+    const auto tryAgain = [](FullCanvasView& view) -> FillButton* {
+        return view.overlay() ? view.overlay()->findChild<FillButton*>() : nullptr;
+    };
+    writePicture("files/a.png", 300, 200);
+    auto pretending = std::make_shared<FileHere::Pretending>(true, std::set<std::string>{"a.png"}, -1);
+    auto previous = FileHere::Pretending::replaceShared(pretending);
+
+    FullCanvasView& waiting = canvas(item("image", "a.png", 300, 200));
+    runWork();
+    ASSERT_TRUE(waiting.watch());
+    EXPECT_FALSE(tryAgain(waiting)) << "waiting: no Try again yet";
+    runLooks(200); // 100 s of looks, twice a second
+    ASSERT_TRUE(waiting.watch()->ended());
+    ASSERT_TRUE(tryAgain(waiting)) << "given up after 60 s";
+    EXPECT_TRUE(waiting.model().missing());
+    // "Try again" is a keyboard stop where the picture stands, pressed as a click.
+    const auto stop = std::find_if(KeyFocus::shared().stops().begin(), KeyFocus::shared().stops().end(),
+                                   [](const KeyFocus::Stop& each) { return each.id == "note.try-again"; });
+    ASSERT_NE(stop, KeyFocus::shared().stops().end());
+    EXPECT_EQ(stop->area, KeyFocus::Area::grid);
+    EXPECT_EQ(stop->kind.tag, KeyFocus::Kind::Tag::press);
+    const auto token = waiting.loadToken();
+    tryAgain(waiting)->click(); // a new load, a fresh watch
+    EXPECT_GT(waiting.loadToken(), token);
+
+    due.clear();
+    now = 0;
+    FullCanvasView& arriving = canvas(item("image", "a.png", 300, 200));
+    runWork();
+    ASSERT_TRUE(arriving.watch());
+    runLooks(3);
+    EXPECT_TRUE(arriving.model().missing());
+    pretending->land("a.png");
+    seen = FileHere::State::here;
+    const auto before = arriving.loadToken();
+    runLooks(3);
+    EXPECT_GT(arriving.loadToken(), before) << "the arrival loads the item";
+    runWork();
+    EXPECT_FALSE(arriving.model().missing());
+    EXPECT_EQ(arriving.picture().size(), QSize(300, 200));
+    FileHere::Pretending::replaceShared(previous);
+    FullCanvasView::watchHooks = watchHooks;
 }

@@ -40,6 +40,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -805,16 +806,24 @@ TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     longer.title = std::string(400, 'w');
     read({hero, untitled, longer});
     LookWindow shown(*viewer_);
-    // The view pill standing at the window's bottom, under the backdrop, does not lift the caption.
+    viewer_->showQuickLook("h", true);
+    EXPECT_EQ(shown.layer.captionText(), QString::fromUtf8("Hero \u00B7 JPG \u00B7 2 MB"));
+    QRectF caption = shown.layer.captionFrame();
+    EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 28);
+    EXPECT_DOUBLE_EQ(caption.center().x(), 720);
+    // The view pill standing at the window's bottom, dimmed under the backdrop, lifts the caption off
+    // it: the words never lie on the switch, whose top is 16 + 32 above the window's bottom.
+    ASSERT_TRUE(spinUntil([&] { return shown.layer.askedArea().isEmpty(); })); // painted
     auto* pill = new QWidget(&shown.window);
     pill->setGeometry(680, 900 - 48, 80, 32);
     BottomStack::shared().stand(pill, BottomStack::Standing::viewPill);
     pill->show();
-    viewer_->showQuickLook("h", true);
-    EXPECT_EQ(shown.layer.captionText(), QString::fromUtf8("Hero \u00B7 JPG \u00B7 2 MB"));
-    const QRectF caption = shown.layer.captionFrame();
-    EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 28);
-    EXPECT_DOUBLE_EQ(caption.center().x(), 720);
+    caption = shown.layer.captionFrame();
+    EXPECT_DOUBLE_EQ(caption.bottom(), 900 - 48 - 8);
+    EXPECT_FALSE(caption.intersects(QRectF(pill->geometry())));
+    EXPECT_TRUE(shown.layer.askedArea().intersects(caption.toAlignedRect())) << "drawn again where it now stands";
+    delete pill;
+    EXPECT_DOUBLE_EQ(shown.layer.captionFrame().bottom(), 900 - 28);
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&shown.layer);
     ASSERT_TRUE(element);
     EXPECT_EQ(element->role(), QAccessible::Dialog);
@@ -832,6 +841,51 @@ TEST_F(ViewerTest, QuickLookCaptionAndWhatAssistiveTechnologiesHear) {
     viewer_->endQuickLook();
     viewer_->showQuickLook("h", false);
     EXPECT_FALSE(element->state().modal) << "a hover look is not modal";
+}
+
+// With Reduce Motion the look is at full opacity, upright and sharp in its first frame: no entrance
+// runs and none of its pictures is made; without it the first frame is the entrance's start.
+TEST_F(ViewerTest, WithReduceMotionQuickLookShowsWholeInItsFirstFrame) {
+    readOnePicture();
+    for (const bool still : {true, false}) {
+        IllustrationView::setReduceMotion(still);
+        LookWindow shown(*viewer_);
+        viewer_->showQuickLook("p", true);
+        EXPECT_EQ(shown.layer.shownPart() >= 1, still) << still;
+        EXPECT_EQ(shown.layer.entranceBytes() == 0, still) << still;
+        viewer_->endQuickLook();
+    }
+    IllustrationView::setReduceMotion(false);
+}
+
+// A pinned look takes the keyboard, so a screen reader hears the look by the item's name and not the
+// grid or the comment field behind it; a hover look leaves the keyboard where it is.
+TEST_F(ViewerTest, APinnedQuickLookTakesTheKeyboardAndIsHeardByItsName) {
+    LibraryItem hero = made("h", "image");
+    hero.title = "Hero";
+    read({hero, made("u", "image")});
+    LookWindow shown(*viewer_);
+    auto* behind = new QLineEdit(&shown.window); // the comment field the keyboard was in
+    behind->show();
+    shown.layer.raise();
+    shown.window.activateWindow();
+    QApplication::setActiveWindow(&shown.window);
+    behind->setFocus();
+    ASSERT_TRUE(behind->hasFocus());
+    viewer_->showQuickLook("h", false);
+    EXPECT_TRUE(behind->hasFocus()) << "a hover look leaves the keyboard";
+    viewer_->endQuickLook();
+    viewer_->showQuickLook("h", true);
+    EXPECT_TRUE(shown.layer.hasFocus());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&shown.layer);
+    ASSERT_TRUE(element);
+    EXPECT_TRUE(element->state().focused);
+    EXPECT_TRUE(element->state().focusable);
+    EXPECT_EQ(element->text(QAccessible::Name), "Hero");
+    viewer_->stepQuickLook(true);
+    EXPECT_TRUE(shown.layer.hasFocus()) << "a step keeps it";
+    EXPECT_EQ(element->text(QAccessible::Name), "Preview");
+    viewer_->endQuickLook();
 }
 
 TEST_F(ViewerTest, ClosingWithNothingOpenQueuesNothing) {
@@ -1349,7 +1403,12 @@ TEST_F(FullViewTrashTest, DeleteMovesTheOpenItemToTheTrashAndAnUndoAtOnceBringsI
     ASSERT_TRUE(spinUntil([] { return Toasts::shared().latest().has_value(); }));
     EXPECT_EQ(Toasts::shared().latest()->text, "Moved to Trash");
     EXPECT_EQ(middle->fullView()->showing(), FullView::Showing::page);
-    EXPECT_EQ(model->focusedItem(), std::optional<std::string>("p1"));
+    // The item panel shows what is picked and in the library: the item in the Trash leaves it, and
+    // the way back to the library does not bring it again.
+    EXPECT_TRUE(spinUntil([&] { return !model->focusedItem(); }));
+    viewer->closeFull(true);
+    spinFor(50);
+    EXPECT_FALSE(model->focusedItem());
     // The toast stands above the page's own controls, not over the bottom of the view.
     viewer->openFull("p2");
     ZoomBar* bar = middle->fullView()->zoomBar();

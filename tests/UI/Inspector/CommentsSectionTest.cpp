@@ -258,6 +258,34 @@ TEST_F(CommentsSectionTest, OnlyCommentsAddedWhileShownArrive) {
     EXPECT_FALSE(section->thread().back().arrives);
 }
 
+// The draft belongs to the one item shown: another single item, or closing the panel, empties it;
+// picking a third item beside two keeps what was typed for them.
+TEST_F(CommentsSectionTest, TheDraftGoesOnlyWithTheSingleItemShownOrThePanel) {
+    struct Step {
+        std::vector<LibraryItem> items;
+        bool kept;
+    };
+    section->setItems(items({"a", "b"}));
+    type("for the picks");
+    const std::vector<Step> steps = {
+        {items({"a", "b", "c"}), true}, // a third picked
+        {items({"b", "c"}), true},      // one let go
+        {items({"a"}), false},          // one item: the draft was not its own
+    };
+    for (const Step& step : steps) {
+        section->setItems(step.items);
+        EXPECT_EQ(section->field()->text().isEmpty(), !step.kept) << step.items.size() << " items";
+    }
+    type("for a");
+    section->setItems(items({"a"})); // the same item read again keeps it
+    EXPECT_EQ(section->field()->text(), QString("for a"));
+    section->setItems(items({"b"}));
+    EXPECT_TRUE(section->field()->text().isEmpty());
+    type("for b");
+    section->setPanelShown(false);
+    EXPECT_TRUE(section->field()->text().isEmpty());
+}
+
 TEST_F(CommentsSectionTest, DeleteRefusedBecauseTheCommentChangedSaysSo) {
     section->setItems(items({"a"}));
     type("kept");

@@ -2,6 +2,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
+#include "kit/design/Appearance.h"
 #include "kit/design/Spring.h"
 #include "kit/KeyFocus.h"
 #include "kit/KitTimers.h"
@@ -30,6 +31,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -189,12 +191,20 @@ TEST_F(InspectorTest, TheCloseButtonTakesClicksOnItsCircleOnly) {
     EXPECT_TRUE(close->hits(QPointF(frame.center().x(), 1)));
 }
 
-TEST_F(InspectorTest, TheFullViewKeepsTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
+TEST_F(InspectorTest, QuickLookAndALinksPageKeepTheKeysFromTheWindowsFocusAndAFoldedSidebarLeavesItsOrder) {
     EXPECT_FALSE(Screens::coversWindow());
+    // A picture's full view stands in the grid's place with stops of its own; the window's focus walks.
     Viewer::shared().openFull("a");
     ASSERT_TRUE(Viewer::shared().fullID());
+    EXPECT_FALSE(Screens::coversWindow());
+    Viewer::shared().closeFull(false);
+    // A saved link's page walks its own links; quick look takes every key.
+    Viewer::shared().openFull("l");
     EXPECT_TRUE(Screens::coversWindow());
     Viewer::shared().closeFull(false);
+    Viewer::shared().showQuickLook("a", false);
+    EXPECT_TRUE(Screens::coversWindow());
+    Viewer::shared().closeQuickLook();
     EXPECT_FALSE(Screens::coversWindow());
     const auto collapsed = KeyFocus::shared().surroundings().sidebarCollapsed;
     ASSERT_TRUE(collapsed);
@@ -340,6 +350,40 @@ TEST_F(InspectorTest, TheVideoWellIsAButtonThatOpensTheFullView) {
     model->setSelection({"a"});
     EXPECT_EQ(shownIds(), std::vector<std::string>{"a"});
     EXPECT_EQ(play(), nullptr);
+}
+
+// An icon in the picture well is drawn in the window's ink: turning light or dark draws it again in
+// the new ink at once, not when another item is shown.
+TEST_F(InspectorTest, AnIconInTheWellFollowsTheAppearance) {
+    LibraryItem icon = made("i", "icon", "");
+    icon.file.clear();
+    icon.makeRare().path = R"(<rect width="24" height="24" fill="currentColor"/>)";
+    icon.makeRare().viewBox = "0 0 24 24";
+    read({icon});
+    const std::optional<Appearance> own = Appearances::applicationOwn();
+    Appearances::setApplicationOwn(Appearance::light);
+    model->setSelection({"i"});
+    ASSERT_EQ(shownIds(), std::vector<std::string>{"i"});
+    InspectorColumn* column = view().column();
+    PictureWell* well = column->pictureWell();
+    ASSERT_TRUE(well);
+    const auto ink = [&] {
+        QImage drawn(int(well->width()), int(well->height()), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        well->paint(painter, QPointF());
+        painter.end();
+        const QPointF middle = well->pictureArea().center();
+        return QColor(drawn.pixel(middle.toPoint()));
+    };
+    const QColor light = ink();
+    Appearances::setApplicationOwn(Appearance::dark);
+    QEvent changed(QEvent::PaletteChange);
+    QApplication::sendEvent(column, &changed);
+    const QColor dark = ink();
+    Appearances::setApplicationOwn(own);
+    EXPECT_LT(dark.lightness(), 255);
+    EXPECT_GT(dark.lightness(), light.lightness()) << "the ink turned light on the dark tile";
 }
 
 TEST_F(InspectorTest, SeveralPicksShowThePileAndCountInTheMenu) {

@@ -521,6 +521,47 @@ TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
     EXPECT_EQ(lastToast(), "Couldn't open that link");
 }
 
+// A source that opens is a button a screen reader reads in its place, right after "Source", by the
+// site's or the folder's name, the address or path it stands for as its description; it is not read
+// again after the other facts.
+TEST_F(FactsTest, aSourceButtonIsReadInItsPlaceByItsOwnName) {
+    struct Case {
+        const char* what;
+        std::string url, origin;
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"a web source", "https://www.studio.example/page", "", "studio.example", "https://www.studio.example/page"},
+        {"a folder source", "", "/home/s/Desktop/in/a.png", "in", "/home/s/Desktop/in/a.png"},
+        {"a file at the root", "", "/a.png", "/a.png", "/a.png"},
+    };
+    for (const Case& c : cases) {
+        FactsBlock facts;
+        LibraryItem item = withEveryFact();
+        if (!c.url.empty()) item.makeRare().url = c.url;
+        if (!c.origin.empty()) item.makeRare().originPath = c.origin;
+        facts.setItem(item, reading());
+        facts.resize(248, facts.heightForWidth(248));
+        facts.show();
+        QAccessibleInterface* block = QAccessible::queryAccessibleInterface(&facts);
+        ASSERT_NE(block, nullptr) << c.what;
+        std::vector<std::pair<QAccessible::Role, std::string>> heard;
+        for (int i = 0; i < block->childCount(); ++i)
+            heard.push_back({block->child(i)->role(), block->child(i)->text(QAccessible::Name).toStdString()});
+        ASSERT_GE(heard.size(), 3u) << c.what;
+        EXPECT_EQ(heard[0].second, "Source") << c.what;
+        EXPECT_EQ(heard[1].first, QAccessible::Button) << c.what;
+        EXPECT_EQ(heard[1].second, c.name) << c.what;
+        EXPECT_EQ(heard[2].second, "Resolution") << c.what;
+        EXPECT_EQ(block->child(1)->text(QAccessible::Description).toStdString(), c.description) << c.what;
+        EXPECT_EQ(block->indexOfChild(block->child(1)), 1) << c.what;
+        int buttons = 0;
+        for (const auto& [role, name] : heard) buttons += role == QAccessible::Button && name == c.name;
+        EXPECT_EQ(buttons, 1) << c.what << ": read once";
+    }
+}
+
 TEST_F(FactsTest, aFolderSourceAndTheFinderButtonShowTheItemsOwnFileOrSayItIsMissing) {
     FactsBlock facts;
     LibraryItem item;

@@ -129,7 +129,8 @@ void BoardImportFlow::tell() {
 // --- following the library ---------------------------------------------------------------------------
 
 void BoardImportFlow::attach(Host host) {
-    if (attached_ && host.model == host_.model) return;
+    // The same window's model again keeps the host; one made where a model that is gone stood does not.
+    if (attached_ && host.model == host_.model && host_.alive && host_.alive()) return;
     host_ = std::move(host);
     attached_ = true;
     std::weak_ptr<BoardImportFlow> weak = weak_from_this();

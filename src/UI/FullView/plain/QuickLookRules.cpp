@@ -1,7 +1,6 @@
 #include "UI/FullView/plain/QuickLookRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace roza::QuickLookRules {
@@ -20,14 +19,6 @@ Size fitted(Size window, Size natural) {
     return {std::round(natural.width * scale), std::round(natural.height * scale)};
 }
 
-namespace {
-bool isGIF(const std::string& format) {
-    std::string upper = format;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return upper == "GIF";
-}
-} // namespace
-
 Shown shown(const LibraryItem& item, bool reading, FileHere::State fileState, bool coverListed) {
     if (!reading) return {};
     const bool here = fileState == FileHere::State::here;
@@ -38,7 +29,7 @@ Shown shown(const LibraryItem& item, bool reading, FileHere::State fileState, bo
         return {Content::video, {}};
     }
     if (item.kind == "image")
-        return {(item.animated || isGIF(item.format)) && here ? Content::movingPicture : Content::picture, {}};
+        return {item.movesAsPicture() && here ? Content::movingPicture : Content::picture, {}};
     if (item.kind == "link")
         return {item.rare().previewImage && coverListed ? Content::linkCover : Content::linkTitle, {}};
     if (item.kind == "icon") return {Content::icon, {}};

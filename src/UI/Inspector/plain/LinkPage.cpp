@@ -31,6 +31,40 @@ bool namesVideo(std::string_view candidate) {
     return std::any_of(videos.begin(), videos.end(), [&](const std::string& end) { return path.ends_with(end); });
 }
 
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
+    if (text.size() - std::min(at, text.size()) < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
+    return true;
+}
+
+// The first "<title…>text</title>" whose text is at least one character with no "<" in it, the
+// match a regular expression "<title[^>]*>([^<]+)</title>" (any case, "." across lines) finds.
+std::optional<std::string_view> titleElementText(std::string_view html) {
+    for (std::size_t at = 0; at < html.size(); ++at) {
+        if (html[at] != '<' || !startsWithNoCase(html, at + 1, "title")) continue;
+        const std::size_t close = html.find('>', at + 6);
+        if (close == std::string_view::npos) return std::nullopt; // no later start has a ">" either
+        const std::size_t end = html.find('<', close + 1);
+        if (end == std::string_view::npos) return std::nullopt;
+        if (end > close + 1 && startsWithNoCase(html, end, "</title>")) return html.substr(close + 1, end - close - 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> pageTitle(std::string_view html) {
+    if (auto title = htmlMetaTitle(html)) return title;
+    const std::optional<std::string_view> text = titleElementText(html);
+    if (!text) return std::nullopt;
+    std::string title = decodeHTMLEntities(trimmed(*text));
+    if (title.empty()) return std::nullopt;
+    return title;
+}
+
 std::optional<Picture::Pixels> cardPicture(std::string_view bytes) {
     const std::optional<Picture::Size> size = Picture::pixelSizeOfData(bytes);
     if (!size || size->width == 0 || size->height == 0) return std::nullopt;
@@ -69,7 +103,7 @@ LinkPage fetchLinkPage(std::string_view address) {
                                      LiveWeb::kPageBytes, LiveWeb::kPageSeconds);
     const auto* reply = std::get_if<LiveWeb::Reply>(&answer);
     if (!reply || reply->status < 200 || reply->status > 299 || !isValidUtf8(reply->body)) return page;
-    page.title = htmlPageTitle(reply->body);
+    page.title = LinkCardRules::pageTitle(reply->body);
     // Pictures are named relative to the page where it was found, after any redirect.
     const std::string& where = reply->finalAddress.empty() ? std::string(address) : reply->finalAddress;
     std::size_t tried = 0;

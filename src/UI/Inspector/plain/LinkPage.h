@@ -33,6 +33,11 @@ std::string siteName(const WebAddress& address);
 // Whether a picture candidate is a video address by its path's extension (a candidate that does not
 // parse is not).
 bool namesVideo(std::string_view candidate);
+// The page's title as the card names it: its og:title, else its twitter:title (each entities decoded
+// and trimmed, passed over when blank), else the first title element that holds text and no "<"
+// before its "</title>" (any case): that text trimmed, entities decoded, as the page writes it (line
+// breaks and runs of spaces kept); none when that leaves nothing, and none for a title left open.
+std::optional<std::string> pageTitle(std::string_view html);
 // Picture bytes decoded through the picture layer (its pixel cap holds) at the card's size; none
 // when they do not decode.
 std::optional<Picture::Pixels> cardPicture(std::string_view bytes);

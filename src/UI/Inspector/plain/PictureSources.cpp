@@ -23,7 +23,7 @@ std::vector<std::string> pictureSources(const LibraryItem& item, const LibraryRe
 }
 
 bool playsInPanel(const LibraryItem& item, bool allowedAndShown) {
-    return allowedAndShown && item.kind == "image" && (item.animated || fullUppercased(item.format) == "GIF");
+    return allowedAndShown && item.kind == "image" && item.movesAsPicture();
 }
 
 } // namespace roza

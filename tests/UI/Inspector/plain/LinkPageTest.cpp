@@ -134,3 +134,26 @@ TEST(LinkPageTest, theSiteNameAndVideoAddresses) {
          {"https://a.example/p.png", "https://a.example/mp4", "not an address.mp4", "https://a.example/p.png?v=.mp4"})
         EXPECT_FALSE(LinkCardRules::namesVideo(other)) << other;
 }
+
+// The card's own reading of a title element: the first that holds text and no "<" before its close,
+// trimmed and decoded, its inner line breaks and runs of spaces as the page writes them.
+TEST(LinkPageTest, theCardsTitleElementRule) {
+    struct Case {
+        const char* html;
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {"<title>\n  Two\n lines  and   gaps\n</title>", "Two\n lines  and   gaps"},
+        {"<TITLE lang=en>Upper</TiTlE>", "Upper"},
+        {"<title>Left open", std::nullopt},
+        {"<title>   </title>", std::nullopt},
+        {"<title></title><title>Second</title>", "Second"},
+        {"<title>A <b>bold</b> one</title><title>Plain</title>", "Plain"},
+        {"<title>&lt;Tags&gt; &amp; more</title>", "<Tags> & more"},
+        {"<title>  &#32;x</title>", " x"}, // trimmed before the entities are decoded
+        {R"(<meta property="og:title" content="  "><title>Element</title>)", "Element"},
+        {R"(<meta property="og:title" content=" Open &amp; graph "><title>Element</title>)", "Open & graph"},
+        {"<p>none</p>", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LinkCardRules::pageTitle(c.html), c.title) << c.html;
+}

@@ -1,0 +1,310 @@
+#include "app/MainWindow.h"
+
+#include "base/Digest.h"
+#include "base/Environment.h"
+#include "base/Files.h"
+#include "kit/dialogs/FillButton.h"
+#include "kit/KeyFocus.h"
+#include "kit/MainWindowSlot.h"
+#include "kit/ScreenKit.h"
+#include "kit/ScreenSheet.h"
+#include "kit/Toasts.h"
+#include "library/LibraryStore.h"
+#include "model/AppModel.h"
+#include "prefs/Channel.h"
+#include "prefs/Command.h"
+#include "shell/InspectorSlot.h"
+#include "shell/LibraryShell.h"
+#include "UI/BoardImport/AddLinkCard.h"
+#include "UI/FullView/FullCanvasView.h"
+#include "UI/FullView/FullView.h"
+#include "UI/FullView/LibraryMiddle.h"
+#include "UI/FullView/Viewer.h"
+#include "UI/FullView/ViewerParts.h"
+#include "UI/Grid/GridCanvas.h"
+#include "UI/Screens/Screens.h"
+#include "UI/Inspector/InspectorView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "support/QtApp.h"
+#include "support/TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace roza {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The main window over a library of three pictures in a throw-away home, past the first start, its
+// keyboard focus listening as the launch sets it up; keys are sent to the widget with the keyboard,
+// through the application's filters, as the window system's are.
+class MainWindowKeysTest : public ::testing::Test {
+protected:
+    fs::path home = fs::temp_directory_path() / ("roza-keys-" + uuidString());
+    Environment::Override homeVar{"HOME", home.string()};
+    Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
+    Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
+    Environment::Override library{"ROZA_LIBRARY", (home / "lib").string()};
+    std::unique_ptr<MainWindow> window;
+
+    void SetUp() override {
+        qtApp();
+        QApplication::setQuitOnLastWindowClosed(false);
+        // A first start's welcome that a window of an earlier test left in the one set of screens
+        // would cover this window too.
+        if (Screens::shared().welcome()) Screens::shared().finishWelcome();
+        fs::create_directories(home / "lib" / "files");
+        LibraryStore store(home / "lib");
+        store.ensureLibrary();
+        Manifest manifest;
+        for (const char* id : {"a", "b", "c"}) {
+            LibraryItem item;
+            item.id = id;
+            item.kind = "image";
+            item.title = std::string("Item ") + id;
+            item.file = item.id + ".png";
+            item.format = "PNG";
+            item.width = 40;
+            item.height = 30;
+            item.addedAt = 1000;
+            writeReplacing(home / "lib" / "files" / item.file, test::greyPNG(40, 30));
+            manifest.items.push_back(item);
+        }
+        store.save(manifest);
+        const fs::path prefs = Channel::current().supportFolder() / "prefs.json";
+        fs::create_directories(prefs.parent_path());
+        writeReplacing(prefs, R"({"welcomeCompleted": true, "inspectorOpen": true})");
+        window = std::make_unique<MainWindow>();
+        MainWindowSlot::set(window.get());
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        KeyFocus::shared().installMonitor();
+        ASSERT_TRUE(spinUntil([&] { return model().reading().has_value() && middle(); }));
+        ASSERT_FALSE(KeyFocus::shared().surroundings().somethingOver &&
+                     KeyFocus::shared().surroundings().somethingOver())
+            << "nothing over the window";
+        model().setInspectorOpen(true);
+        model().setFocusedItem("b");
+        ASSERT_TRUE(spinUntil([&] { return shown() == std::vector<std::string>{"b"}; }));
+    }
+    void TearDown() override {
+        AppModel::waitForWindowEdits(std::chrono::seconds(60));
+        spinFor(50);
+        Viewer::shared().closeFull(false);
+        MainWindowSlot::set(nullptr);
+        window.reset();
+        while (!Toasts::shared().stack().empty()) Toasts::shared().removeOldest();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    AppModel& model() { return window->model(); }
+    LibraryMiddle* middle() { return window->findChild<LibraryMiddle*>(); }
+    FullView* full() { return middle() ? middle()->fullView() : nullptr; }
+    // The Add link sheet's card while it is in the window (its class has no meta-object of its own).
+    AddLinkCard* addLinkCard() {
+        for (QWidget* each : window->findChildren<QWidget*>())
+            if (auto* card = dynamic_cast<AddLinkCard*>(each)) return card;
+        return nullptr;
+    }
+    std::vector<std::string> shown() {
+        std::vector<std::string> ids;
+        for (const auto& item : window->shell().inspector().view().items()) ids.push_back(item->id);
+        return ids;
+    }
+    // A key press and its release, to the widget with the keyboard.
+    static void key(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        static quint64 stamp = 1;
+        QWidget* to = QApplication::focusWidget();
+        if (!to) to = QApplication::activeWindow();
+        ASSERT_TRUE(to);
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        press.setTimestamp(++stamp);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+        release.setTimestamp(++stamp);
+        // The press may have taken the widget away (Escape closing the full view).
+        if (QWidget* now = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow())
+            QApplication::sendEvent(now, &release);
+        QApplication::processEvents();
+    }
+    static void tab() { key(Qt::Key_Tab); }
+    static void backTab() { key(Qt::Key_Backtab, Qt::ShiftModifier); }
+    static std::string current() { return KeyFocus::shared().current().value_or(""); }
+    // Opens the item in the full view and waits for it to arrive, the picture with the keyboard.
+    void openFull(const std::string& id) {
+        Viewer::shared().openFull(id);
+        ASSERT_TRUE(spinUntil([&] {
+            return full() && full()->arrived() && full()->canvasView() &&
+                   QApplication::focusWidget() == full()->canvasView();
+        }));
+        spinFor(200); // the arrival's motion
+    }
+};
+
+// In the full view Tab goes from the open picture to the way back, each button of the zoom bar and
+// on through the item panel's name, board, tags, comment and footer, out to the sidebar and back round
+// to the picture, which then draws the keyboard's mark; Shift-Tab walks it backwards, and a ringed
+// button is pressed from the keyboard.
+TEST_F(MainWindowKeysTest, TabInTheFullViewReachesThePictureTheWayBackTheZoomBarAndThePanel) {
+    openFull("a");
+    ASSERT_EQ(shown(), std::vector<std::string>{"a"});
+    FullCanvasView* picture = full()->canvasView();
+    EXPECT_EQ(current(), "fullview.picture");
+    EXPECT_FALSE(picture->showsFocusMark()) << "no mark until the keyboard comes to it";
+    const std::vector<std::string> walk = {"fullview.back",    "fullview.zoom-out", "fullview.zoom-percent",
+                                           "fullview.zoom-in", "fullview.zoom-fit", "panel.name",
+                                           "panel.board",      "panel.add-tag",     "panel.comment",
+                                           "panel.copy",       "panel.export"};
+    for (const std::string& stop : walk) {
+        tab();
+        EXPECT_EQ(current(), stop);
+    }
+    // Each press stop shows its ring; the take stops have the keyboard itself.
+    EXPECT_TRUE(KeyFocus::shared().visible());
+    for (int step = 0; step < 40 && current() != "fullview.picture"; ++step) tab();
+    ASSERT_EQ(current(), "fullview.picture") << "the walk comes round to the picture";
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture));
+    EXPECT_TRUE(picture->showsFocusMark());
+    EXPECT_FALSE(KeyFocus::shared().visible());
+    backTab();
+    EXPECT_NE(current(), "fullview.picture");
+    EXPECT_FALSE(picture->showsFocusMark());
+    tab();
+    EXPECT_EQ(current(), "fullview.picture");
+    for (const char* stop : {"fullview.back", "fullview.zoom-out", "fullview.zoom-percent", "fullview.zoom-in"}) {
+        tab();
+        ASSERT_EQ(current(), stop);
+    }
+    const QString before = full()->zoomBar()->percentText();
+    key(Qt::Key_Return);
+    EXPECT_NE(full()->zoomBar()->percentText(), before) << "Return presses the ringed zoom in";
+    for (int step = 0; step < 4; ++step) backTab();
+    EXPECT_EQ(current(), "fullview.picture");
+    // The picture keeps its own keys: Escape closes the full view and gives the keyboard to the grid.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
+}
+
+// Over the grid the walk reaches the layout switch's two options after the toolbar, each lit by its
+// ring and chosen by Return.
+TEST_F(MainWindowKeysTest, TabOverTheGridReachesTheLayoutSwitchsOptions) {
+    std::vector<std::string> walked;
+    for (int step = 0; step < 40 && current() != "grid"; ++step) {
+        tab();
+        walked.push_back(current());
+    }
+    const auto at = std::find(walked.begin(), walked.end(), "toolbar.view.responsive");
+    ASSERT_NE(at, walked.end());
+    ASSERT_NE(at + 1, walked.end());
+    EXPECT_EQ(*(at + 1), "toolbar.view.fixed");
+    for (int step = 0; step < 40 && current() != "toolbar.view.fixed"; ++step) backTab();
+    ASSERT_EQ(current(), "toolbar.view.fixed");
+    EXPECT_TRUE(KeyFocus::shared().showsRing("toolbar.view.fixed"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(model().view().layout, LibraryViewState::Fit::uniform);
+    backTab();
+    EXPECT_EQ(current(), "toolbar.view.responsive");
+    key(Qt::Key_Return);
+    EXPECT_EQ(model().view().layout, LibraryViewState::Fit::masonry);
+}
+
+// The tag field keeps Tab while it is being edited (Tab makes the lit suggestion its text), where the
+// window's focus took it on to the comment field.
+TEST_F(MainWindowKeysTest, TheTagFieldKeepsTabWhileItIsEdited) {
+    ASSERT_TRUE(spinUntil([] { // once the panel is laid out
+        KeyFocus::shared().focus("panel.add-tag");
+        return current() == "panel.add-tag";
+    }));
+    key(Qt::Key_Return); // opens the tag field
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return field && field->objectName() != "panelNameEditor";
+    }));
+    key(Qt::Key_P);
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    EXPECT_EQ(current(), "panel.add-tag");
+    backTab();
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(field));
+    key(Qt::Key_Escape);
+}
+
+// After Delete in the full view the view stays on the item's page, and the item panel lets go of the
+// item now in the Trash, also once the way back to the library is taken.
+TEST_F(MainWindowKeysTest, TheItemPanelLetsGoOfAnItemMovedToTheTrashFromTheFullView) {
+    openFull("a");
+    ASSERT_EQ(shown(), std::vector<std::string>{"a"});
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(spinUntil([&] { return full() && full()->showing() == FullView::Showing::page; }));
+    EXPECT_TRUE(spinUntil([&] { return shown().empty(); })) << "the panel shows what is picked and in the library";
+    // The keyboard is not left to whatever widget came next when the picture went.
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window.get()));
+    auto* back = full()->page()->findChild<FillButton*>();
+    ASSERT_TRUE(back);
+    back->click();
+    ASSERT_TRUE(spinUntil([&] { return !full(); }));
+    spinFor(100);
+    EXPECT_TRUE(shown().empty());
+    EXPECT_FALSE(model().focusedItem());
+}
+
+// The Add link sheet keeps Tab and Shift-Tab in its Link field (its buttons are no keyboard stops:
+// Return saves and Escape cancels), and when it closes the keyboard goes back to where it was.
+TEST_F(MainWindowKeysTest, TheAddLinkSheetKeepsTabInItsFieldAndGivesTheKeyboardBack) {
+    KeyFocus::shared().focus("grid");
+    QWidget* grid = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<GridCanvas*>(grid));
+    const auto openSheet = [&]() -> AddLinkCard* {
+        Command::perform(Command::saveLink);
+        AddLinkCard* card = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            card = addLinkCard();
+            return card && ScreenSheet::open("add-link") && qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
+                   card->isAncestorOf(QApplication::focusWidget());
+        })) << "card " << (card != nullptr) << ", sheet " << bool(ScreenSheet::open("add-link")) << ", keyboard on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+            << ", sheets " << ScreenSheet::openSheets().size() << ", active " << (QApplication::activeWindow() == window.get());
+        return card;
+    };
+    AddLinkCard* card = openSheet();
+    ASSERT_TRUE(card);
+    QWidget* field = QApplication::focusWidget(); // the Link field, the card's one text field
+    for (int step = 0; step < 3; ++step) {
+        tab();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        backTab();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+    }
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(ScreenSheet::open("add-link"));
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "back to the grid, not on to the panel's comment field";
+    ASSERT_TRUE(spinUntil([&] { return !addLinkCard(); }));
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+
+    // Cancel closes it the same way.
+    card = openSheet();
+    ASSERT_TRUE(card);
+    FillButton* cancel = nullptr;
+    for (FillButton* button : card->findChildren<FillButton*>())
+        if (button != card->saveButton()) cancel = button;
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    EXPECT_FALSE(ScreenSheet::open("add-link"));
+    ASSERT_TRUE(spinUntil([&] { return !addLinkCard(); }));
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+}
+
+} // namespace
+} // namespace roza
