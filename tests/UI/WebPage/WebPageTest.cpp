@@ -225,6 +225,39 @@ TEST_F(WebPageTest, aRefusedRedirectLeavesNothingLoadingForTheNextPageToWaitBehi
     EXPECT_EQ(page.address(), server_.url("/a"));
 }
 
+// A request that goes without an answer for its time fails its load there: the page is stuck long
+// before its patience runs out, and stays stuck when the server answers after all, where patience
+// alone would let the page arrive late.
+TEST_F(WebPageTest, aRequestUnansweredForItsTimeFailsItsLoad) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        int answered = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
+    test::TestHttpServer late([gate](const test::HttpExchange&) -> test::HttpReply {
+        std::unique_lock hold(gate->lock);
+        gate->changed.wait(hold, [&] { return gate->open; });
+        ++gate->answered;
+        return {200, {{"Content-Type", "text/html"}}, "<html><body>Late.</body></html>"};
+    });
+    WebPage page(allowing(), {std::chrono::minutes(5), std::chrono::milliseconds(300), std::chrono::seconds(1)});
+    page.load(late.url("/late"));
+    EXPECT_TRUE(settlesAt(page, Phase::stuck)) << int(page.phase());
+    {
+        std::lock_guard hold(gate->lock);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    EXPECT_TRUE(spinUntil([&] {
+        std::lock_guard hold(gate->lock);
+        return gate->answered > 0;
+    }));
+    spinFor(1000); // what the engine would still do with the answer
+    EXPECT_EQ(page.phase(), Phase::stuck);
+}
+
 TEST_F(WebPageTest, privateSubResourcesAreNeverRequested) {
     WebPage page(allowing(), kShort);
     page.load(server_.url("/pictures"));
