@@ -26,6 +26,11 @@ class TimeButton : public QAbstractButton {
     Q_OBJECT
 public:
     TimeButton(double seconds, QWidget* parent = nullptr);
+    // Lowers the label so that it stands on the baseline of a first line set in `words` beside it,
+    // both tops level.
+    void alignWith(const QFont& words);
+    // Where the label's baseline stands, from the top.
+    double baseline() const { return baseline_; }
     QSize sizeHint() const override;
 
 protected:
@@ -35,6 +40,7 @@ protected:
 
 private:
     bool hover_ = false;
+    double baseline_ = 0;
 };
 
 // One passage: its time, then its words.

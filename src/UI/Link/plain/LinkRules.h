@@ -27,7 +27,7 @@ struct Target {
     bool operator==(const Target&) const = default;
 };
 
-// The link's address: its own `url` trimmed of spaces and tabs, else the web address of its source
+// The link's address: its own `url` trimmed of spaces (Unicode's, the no-break one included) and tabs, else the web address of its source
 // line; the video id of that address, or, when the source gave it, of the source as stored.
 Target target(const LibraryItem& item);
 
