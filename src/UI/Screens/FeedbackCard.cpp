@@ -54,7 +54,7 @@ ScreenButtonStyle sendButtonStyle() {
     style.kind = ScreenButtonStyle::Kind::primary;
     style.height = 32;
     style.corner = 999;
-    style.text = semibold(TextStyle::body);
+    style.text = TextStyle::body.withWeight(TextStyle::Weight::semibold);
     style.sides = 16;
     return style;
 }

@@ -90,11 +90,6 @@ const IconDrawing& feedbackGlyph(FeedbackKind kind) {
     return found ? *found : IconDrawing::more();
 }
 
-TextStyle semibold(TextStyle style) {
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
-
 HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -394,7 +389,8 @@ void KindChip::setKind(FeedbackKind kind) {
 }
 
 QSize KindChip::sizeHint() const {
-    const double width = 8 + 12 + 6 + 14 + 6 + semibold(TextStyle::body).width(text()) + 12;
+    const double width =
+        8 + 12 + 6 + 14 + 6 + TextStyle::body.withWeight(TextStyle::Weight::semibold).width(text()) + 12;
     return {int(std::ceil(width)), 28};
 }
 
@@ -413,7 +409,7 @@ void KindChip::paintEvent(QPaintEvent*) {
     Icon{IconDrawing::chevronRight(), 12, true}.paint(painter, QRectF(-6, -6, 12, 12), ink);
     painter.restore();
     Icon{feedbackGlyph(kind_), 14, true}.paint(painter, QRectF(26, (chip.height() - 14) / 2, 14, 14), ink);
-    painter.setFont(semibold(TextStyle::body).font());
+    painter.setFont(TextStyle::body.withWeight(TextStyle::Weight::semibold).font());
     painter.setPen(ink);
     painter.drawText(QRectF(46, 0, chip.width() - 46 - 12, chip.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

@@ -35,8 +35,6 @@ QImage thumbnailOf(const FeedbackPicture& picture, int maxSide);
 
 // The glyph drawn for a kind.
 const IconDrawing& feedbackGlyph(FeedbackKind kind);
-// The style with its weight made semibold.
-TextStyle semibold(TextStyle style);
 
 // A button of the sheet's own look that takes no keyboard focus and knows whether the pointer is
 // over it; its hover look changes at once.

@@ -37,12 +37,6 @@ const TextStyle& lineStyle() {
     static const TextStyle style{13, 19, TextStyle::Weight::regular, 0};
     return style;
 }
-TextStyle bodyWith(TextStyle::Weight weight) {
-    TextStyle style = TextStyle::body;
-    style.weight = weight;
-    return style;
-}
-
 double lineWidth() { return kPictureWidth - 20; }
 
 } // namespace
@@ -125,13 +119,13 @@ QRectF TipOverlay::lineRect() const {
 
 QRectF TipOverlay::showRect() const {
     const QRectF card = cardRect();
-    const double w = std::ceil(bodyWith(TextStyle::Weight::semibold).width("Show me")) + 24;
+    const double w = std::ceil(TextStyle::body.withWeight(TextStyle::Weight::semibold).width("Show me")) + 24;
     return QRectF(card.left() + kPadding, card.bottom() - kPadding - 28, w, 28);
 }
 
 QRectF TipOverlay::laterRect() const {
     const QRectF show = showRect();
-    const double w = std::ceil(bodyWith(TextStyle::Weight::medium).width("Not now")) + 20;
+    const double w = std::ceil(TextStyle::body.withWeight(TextStyle::Weight::medium).width("Not now")) + 20;
     return QRectF(show.right() + 6, show.top(), w, 28);
 }
 
@@ -235,12 +229,12 @@ void TipOverlay::paintEvent(QPaintEvent*) {
     painter.setOpacity(painter.opacity() * (pressed_ == Spot::show ? 0.8 : hover_ == Spot::show ? 0.9 : 1));
     painter.fillPath(Shapes::continuousRect(show, 14), Colours::onDarkText.color());
     painter.restore();
-    painter.setFont(bodyWith(TextStyle::Weight::semibold).font());
+    painter.setFont(TextStyle::body.withWeight(TextStyle::Weight::semibold).font());
     painter.setPen(Colours::frostInk.color());
     painter.drawText(show, Qt::AlignCenter, QStringLiteral("Show me"));
     const QRectF later = laterRect();
     if (hover_ == Spot::later) painter.fillPath(Shapes::continuousRect(later, 14), Colours::hudKey.color());
-    painter.setFont(bodyWith(TextStyle::Weight::medium).font());
+    painter.setFont(TextStyle::body.withWeight(TextStyle::Weight::medium).font());
     painter.setPen((hover_ == Spot::later ? Colours::onDarkText : Colours::hudMuted).color());
     painter.drawText(later, Qt::AlignCenter, QStringLiteral("Not now"));
 }

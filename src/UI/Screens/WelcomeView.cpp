@@ -60,11 +60,6 @@ ScreenButton* continueButton(const QString& title, QWidget* parent) {
     return button;
 }
 
-TextStyle weighted(TextStyle style, TextStyle::Weight weight) {
-    style.weight = weight;
-    return style;
-}
-
 QHBoxLayout* row(int spacing) {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
@@ -384,7 +379,7 @@ public:
         auto* layout = row(12);
         layout->setContentsMargins(12, 12, 12, 12);
         setLayout(layout);
-        TextStyle style = weighted(TextStyle::bodyLarge, TextStyle::Weight::medium);
+        TextStyle style = TextStyle::bodyLarge.withWeight(TextStyle::Weight::medium);
         path_ = new ScreenText("", style, Colours::gray10, this);
         path_->setOneLine(true);
         layout->addWidget(path_, 1);
@@ -422,7 +417,7 @@ public:
         auto* names = new QWidget(top);
         auto* namesColumn = vstack(names, 4);
         name_ =
-            new ScreenText("", weighted(TextStyle::bodyLarge, TextStyle::Weight::medium), Colours::fieldText, names);
+            new ScreenText("", TextStyle::bodyLarge.withWeight(TextStyle::Weight::medium), Colours::fieldText, names);
         namesColumn->addWidget(name_);
         namesColumn->addWidget(
             new ScreenText("You can move it later in Settings.", TextStyle::body, Colours::gray11, names));
@@ -489,7 +484,7 @@ public:
             auto* texts = new QWidget(line);
             auto* textColumn = vstack(texts, 2);
             textColumn->addWidget(new ScreenText(
-                q(shortcut.title), weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
+                q(shortcut.title), TextStyle::body.withWeight(TextStyle::Weight::semibold), Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(q(shortcut.sub), TextStyle::body, Colours::textTertiary, texts));
             textColumn->addWidget(new ShortcutNoteLine(shortcut.id, keys, TextStyle::body, texts));
             lineRow->addWidget(texts, 1);
@@ -559,7 +554,7 @@ public:
         layout->setContentsMargins(0, 0, 8, 0);
         setLayout(layout);
         layout->addWidget(new IconView(IconDrawing::verified(), 16, Colours::welcomeGranted, this));
-        layout->addWidget(new ScreenText(text, weighted(TextStyle::callout, TextStyle::Weight::semibold),
+        layout->addWidget(new ScreenText(text, TextStyle::callout.withWeight(TextStyle::Weight::semibold),
                                          Colours::welcomeGranted, this));
     }
 };
@@ -590,15 +585,16 @@ public:
             auto* texts = new QWidget(line);
             auto* textColumn = vstack(texts, 2);
             textColumn->setContentsMargins(0, 0, 8, 0);
-            textColumn->addWidget(new ScreenText(
-                qText(words.title), weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
+            textColumn->addWidget(new ScreenText(qText(words.title),
+                                                 TextStyle::body.withWeight(TextStyle::Weight::semibold),
+                                                 Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(qText(words.line), TextStyle::body, Colours::textTertiary, texts));
             lineRow->addWidget(texts, 1);
             if (words.nothingToAllow)
                 lineRow->addWidget(new AllowedMark(qText(words.mark), line));
             else
                 lineRow->addWidget(new ScreenText(qText(words.mark),
-                                                  weighted(TextStyle::callout, TextStyle::Weight::semibold),
+                                                  TextStyle::callout.withWeight(TextStyle::Weight::semibold),
                                                   Colours::textTertiary, line));
             rowsColumn->addWidget(line);
         }

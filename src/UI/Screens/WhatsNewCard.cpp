@@ -30,11 +30,6 @@ namespace {
 
 constexpr double kPadding = 8, kPictureHeight = 264, kSides = 16;
 
-TextStyle withWeight(TextStyle style, TextStyle::Weight weight) {
-    style.weight = weight;
-    return style;
-}
-
 QImage firstReadable(const std::vector<std::filesystem::path>& candidates) {
     for (const auto& path : candidates) {
         QImage image(QString::fromStdString(path.string()));
@@ -63,7 +58,7 @@ public:
     }
     double hoverFraction() const { return hover_.value(); }
     QSize sizeHint() const override {
-        const TextStyle style = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+        const TextStyle style = TextStyle::body.withWeight(TextStyle::Weight::semibold);
         return {int(std::ceil(style.width(text()) + 28)), 32};
     }
 
@@ -92,7 +87,7 @@ protected:
         painter.setPen(QPen(Colours::gray6.color(), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        const TextStyle style = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+        const TextStyle style = TextStyle::body.withWeight(TextStyle::Weight::semibold);
         painter.setFont(style.font());
         painter.setPen(Colours::gray12.color());
         painter.drawText(pill, Qt::AlignCenter, text());
@@ -167,7 +162,7 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
                            std::filesystem::path folder, QWidget* parent)
     : QWidget(parent), note_(std::move(note)), appVersion_(std::move(appVersion)), picture_(std::move(picture)),
       pager_(std::move(pager)), close_(std::move(close)), folder_(std::move(folder)), pages_(pages(note_, appVersion_)),
-      title_(new ScreenText({}, withWeight(TextStyle::title2, TextStyle::Weight::bold), Colours::textPrimary, this)),
+      title_(new ScreenText({}, TextStyle::title2.withWeight(TextStyle::Weight::bold), Colours::textPrimary, this)),
       line_(new ScreenText({}, TextStyle::bodyLarge, Colours::textTertiary, this)),
       later_(new OutlinePillButton(QStringLiteral("Maybe later"), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -178,7 +173,7 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
     primary.kind = ScreenButtonStyle::Kind::primary;
     primary.height = 32;
     primary.corner = 999;
-    primary.text = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+    primary.text = TextStyle::body.withWeight(TextStyle::Weight::semibold);
     primary.sides = 14;
     primary_ = new ScreenButton(QStringLiteral("Next"), primary, this);
     closeMark_ = new CloseOnPicture([this] { close_(); }, this);
@@ -378,7 +373,7 @@ void WhatsNewCard::paintEvent(QPaintEvent*) {
         painter.setOpacity(1 - coming);
         const double inner = kWidth - 2 * kPadding - 2 * kSides;
         QPointF at(card.left() + kPadding + kSides, picture.bottom() + 20);
-        at.ry() += TextStyle::Block(withWeight(TextStyle::title2, TextStyle::Weight::bold), leaving_->title, inner)
+        at.ry() += TextStyle::Block(TextStyle::title2.withWeight(TextStyle::Weight::bold), leaving_->title, inner)
                        .draw(painter, at, Colours::textPrimary.color());
         if (!leaving_->line.isEmpty())
             TextStyle::Block(TextStyle::bodyLarge, leaving_->line, inner)
