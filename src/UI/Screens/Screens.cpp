@@ -134,9 +134,9 @@ std::string Screens::appVersion() {
     return version.isEmpty() ? std::string("0.0") : version.toStdString();
 }
 
-std::function<void(const std::string&, const JSONObject&, Prefs&)>& Screens::telemetry() {
-    static std::function<void(const std::string&, const JSONObject&, Prefs&)> sender;
-    return sender;
+Telemetry::Poster& Screens::telemetry() {
+    static Telemetry::Poster poster;
+    return poster;
 }
 
 QWidget* Screens::mainWindow() const {
@@ -205,8 +205,8 @@ void Screens::install(AppModel& model, QWidget* content) {
 }
 
 void Screens::sendIfAllowed(const std::string& event, const JSONObject& payload) {
-    if (!model_ || !WelcomeState::sharingAllowed(*model_->prefs())) return;
-    if (auto& send = telemetry()) send(event, payload, *model_->prefs());
+    if (!model_ || !telemetry()) return;
+    Telemetry{model_->prefs(), telemetry()}.signalIfAllowed(event, payload);
 }
 
 void Screens::showWelcome(bool still) {
