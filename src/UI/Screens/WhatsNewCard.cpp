@@ -11,7 +11,6 @@
 #include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/ScreenKit.h"
-#include "UI/Drag/LoopingVideo.h"
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QApplication>
@@ -251,7 +250,6 @@ void WhatsNewCard::refresh() {
     primary_->updateGeometry();
     ScreenSpots::mark(primary_, last ? "got-it" : "next");
     pagePicture_ = note_ ? pagePicture(note_->version, pager_->index(), folder_) : QImage();
-    updateClip();
     updateGeometry();
     layoutCard();
     update();
@@ -262,31 +260,6 @@ QRectF WhatsNewCard::cardRect() const {
 }
 
 WhatsNewCard::~WhatsNewCard() = default;
-
-void WhatsNewCard::updateClip() {
-    std::optional<std::filesystem::path> path;
-    if (note_ && !IllustrationView::reduceMotion() && !Kit::drawsStill() && !DesignSystem::readSnapshotFlag())
-        path = whatsNewClipPath(Kit::resourceFolder(), note_->version, pager_->index(),
-                                Appearances::effective() == Appearance::dark);
-    if (!path) {
-        clip_.reset();
-        return;
-    }
-    if (clip_ && clip_->url() == *path) return;
-    clip_ = std::make_unique<LoopingVideo>(*path);
-    connect(clip_.get(), &LoopingVideo::frameChanged, this, [this] { update(pictureRect().toAlignedRect()); });
-    if (isVisible() && window()->isVisible()) clip_->play();
-}
-
-void WhatsNewCard::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (clip_) clip_->play();
-}
-
-void WhatsNewCard::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (clip_) clip_->pause();
-}
 
 QRectF WhatsNewCard::pictureRect() const {
     const QRectF card = cardRect();
@@ -365,7 +338,6 @@ void WhatsNewCard::paintEvent(QPaintEvent*) {
     if (leaving_) drawPicture(leaving_->picture, 1 - coming);
     drawPicture(shownPicture(), leaving_ ? coming : 1);
     painter.setOpacity(1);
-    if (clip_ && !clip_->frame().isNull()) clip_->paint(painter, picture);
     painter.restore();
     // The words that go fade out where they stood; the new ones come in over them.
     if (leaving_ && coming < 1) {

@@ -173,28 +173,35 @@ TEST_F(ScreenCardsTest, WhatsNewFadesThePageThatGoesAsTheNextComes) {
     IllustrationView::setReduceMotion(false);
 }
 
-// The clips scripts/record-guide-clips films from the window, as the cards find them among the resources.
-TEST_F(ScreenCardsTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
+// What's New's picture area shows what its picture order picks and nothing over it: with no picture
+// for 0.1.0's pages, the app's icon stays, page after page, however long the card stands.
+TEST_F(ScreenCardsTest, WhatsNewShowsOnlyThePictureItsOrderPicks) {
     ReleaseNote note;
     note.version = "0.1.0";
-    note.changes = {"**A:** a", "**B:** b", "**C:** c", "**D:** d", "**E:** e", "**F:** f"};
-    const bool pageHasClip[] = {true, true, true, true, true, true};
-    auto pager = std::make_shared<WhatsNewPager>(6, 0);
+    note.changes = {"**A:** a", "**B:** b", "**C:** c"};
+    auto pager = std::make_shared<WhatsNewPager>(3, 0);
     auto* card = new WhatsNewCard(note, "0.1.0", QImage(), pager, [] {});
     window.setCentralWidget(card);
     window.show();
-    for (int page = 0; page < 6; ++page) {
+    const QRect picture(int(WhatsNewCard::kShadowRoom) + 8, int(WhatsNewCard::kShadowRoom) + 8, 424, 264);
+    const auto pictureArea = [&] { return card->grab().toImage().copy(picture); };
+    for (int page = 0; page < 3; ++page) {
         ASSERT_EQ(pager->index(), page);
-        EXPECT_EQ(card->clip() != nullptr, pageHasClip[page]) << page;
-        if (card->clip()) {
-            EXPECT_EQ(card->clip()->url().filename().string().rfind("0.1.0-" + std::to_string(page + 1) + "-", 0), 0u)
-                << card->clip()->url();
-            EXPECT_TRUE(spinUntil([&] { return !card->clip()->frame().isNull(); }, 60000)) << page;
-            EXPECT_EQ(card->clip()->frame().width(), 848) << page;
+        EXPECT_TRUE(card->shownPicture().isNull()) << "no picture of its own: the app's icon, page " << page;
+        const QImage first = pictureArea();
+        spinFor(1500); // longer than a film's first frame takes to come
+        EXPECT_EQ(pictureArea(), first) << "nothing plays over the picture area, page " << page;
+        if (page < 2) {
+            IllustrationView::setReduceMotion(true); // the page changes at once
+            card->primaryAction();
+            IllustrationView::setReduceMotion(false);
         }
-        if (page < 5) card->primaryAction();
     }
+}
 
+// The tour's clips, as scripts/record-guide-clips films them from the window and the card finds them
+// among the resources.
+TEST_F(ScreenCardsTest, TheTourPlaysTheClipsFilmedFromTheWindow) {
     for (const char* page : {"drop", "imports", "boards", "ai", "backup"}) {
         auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf(page));
         FeatureTourCard tour(state, [] {});
