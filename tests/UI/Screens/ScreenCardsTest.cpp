@@ -316,6 +316,59 @@ TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     EXPECT_FALSE(held);
 }
 
+// The tip's two buttons are capsules: a corner of their frames is the card's, and their hover looks
+// ease in over 0.08 s, under Reduce Motion too (they move nothing).
+TEST_F(ScreenCardsTest, TheTipsButtonsEaseTheirHoverInsideTheirCapsules) {
+    window.show();
+    int shows = 0, laters = 0;
+    TipHost::shared().show(
+        Tip::all().front(), &window, [&] { ++shows; }, [&] { ++laters; });
+    ASSERT_TRUE(TipHost::shared().host());
+    auto* overlay = TipHost::shared().host()->findChild<TipOverlay*>();
+    ASSERT_TRUE(overlay);
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, at, overlay->mapToGlobal(at), button, held, {});
+        QCoreApplication::sendEvent(overlay, &event);
+    };
+    const auto click = [&](QPointF at) {
+        send(QEvent::MouseButtonPress, at);
+        send(QEvent::MouseButtonRelease, at);
+    };
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        const QRectF show = overlay->showRect(), later = overlay->laterRect();
+        send(QEvent::MouseMove, show.topLeft() + QPointF(1, 1));
+        FrameClock::advance(0.1);
+        EXPECT_EQ(overlay->showHover(), 0) << "a corner of Show me's frame is the card's";
+        send(QEvent::MouseMove, show.center());
+        EXPECT_EQ(overlay->showHover(), 0) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_GT(overlay->showHover(), 0.5) << reduce;
+        EXPECT_LT(overlay->showHover(), 1) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_EQ(overlay->showHover(), 1) << reduce;
+        send(QEvent::MouseMove, later.center());
+        FrameClock::advance(0.04);
+        EXPECT_GT(overlay->laterHover(), 0) << reduce;
+        EXPECT_LT(overlay->laterHover(), 1) << reduce;
+        EXPECT_LT(overlay->showHover(), 1) << "Show me eases back as the pointer leaves it";
+        FrameClock::advance(0.04);
+        EXPECT_EQ(overlay->laterHover(), 1) << reduce;
+        EXPECT_EQ(overlay->showHover(), 0) << reduce;
+        send(QEvent::MouseMove, QPointF(0, 0));
+        FrameClock::advance(0.1);
+        // A click in a corner of either frame, outside its capsule, answers nothing.
+        click(show.bottomRight() - QPointF(1, 1));
+        click(later.topLeft() + QPointF(1, 1));
+        EXPECT_EQ(shows + laters, 0) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
+    click(overlay->laterRect().center());
+    EXPECT_EQ(laters, 1);
+}
+
 // Every place of the sheets that takes a click (the tour's dots and buttons, What's New's pages, the
 // trainer's lesson and its full list, their close marks) is an element a screen reader reaches and
 // can name.
