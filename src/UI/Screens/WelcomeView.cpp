@@ -13,6 +13,7 @@
 #include "kit/ShortcutRecorder.h"
 #include "kit/ShortcutsState.h"
 #include "kit/Sounds.h"
+#include "kit/TooltipAnchor.h"
 #include "kit/WindowDragArea.h"
 #include "platform/Places.h"
 #include "prefs/Command.h"
@@ -384,10 +385,12 @@ public:
         path_->setOneLine(true);
         layout->addWidget(path_, 1);
         layout->addWidget(new IconView(IconDrawing::folder(), 16, Colours::welcomeGlyph, this));
+        tooltip_ = new TooltipAnchor(this, std::nullopt, std::nullopt);
     }
+    // The path as shown, and in full in the kit's tooltip (none in still frames).
     void setPath(const QString& shown, const QString& full) {
         path_->setText(shown);
-        setToolTip(Kit::drawsStill() ? QString() : full);
+        tooltip_->update(Kit::drawsStill() ? std::nullopt : std::optional<QString>(full), std::nullopt);
     }
     QSize sizeHint() const override { return {300, 48}; }
 
@@ -400,6 +403,7 @@ protected:
 
 private:
     ScreenText* path_;
+    TooltipAnchor* tooltip_;
 };
 
 class WelcomeFolder : public CardStep {
@@ -439,8 +443,12 @@ public:
         refresh();
     }
 
+    // The path's last component, as a file path names it: a slash at its end names no empty
+    // component ("/a/Lib/" is Lib), and the root is "/".
     static QString folderName(const std::string& folderPath) {
-        const std::string last = std::filesystem::path(folderPath).filename().string();
+        std::string_view path = folderPath;
+        while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+        const std::string last = path == "/" ? std::string("/") : std::filesystem::path(path).filename().string();
         if (folderPath.empty() || last.empty()) return "Roza Library";
         return q(last);
     }
@@ -507,9 +515,10 @@ public:
         buttonRow->addWidget(go);
         buttonRow->addStretch(1);
         column()->addWidget(buttons);
-        // Back from another app, the recorders read the stored keys again.
+        // Back from another app, the recorders and notes read the stored keys again, as the capture
+        // settings do; nothing is registered anew.
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, &keys](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationActive && !state_.still) keys.applyAndAnnounce();
+            if (s == Qt::ApplicationActive && !state_.still) keys.reread();
         });
     }
 };
