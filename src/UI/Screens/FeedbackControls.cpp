@@ -259,12 +259,6 @@ void PictureTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & Qt::ControlModifier)) {
-        if (commandReturn) commandReturn();
-        event->accept();
-        return;
-    }
     QTextEdit::keyPressEvent(event);
 }
 
@@ -283,9 +277,12 @@ void PictureTextView::paintEvent(QPaintEvent* event) {
 
 void PictureTextView::showEvent(QShowEvent* event) {
     QTextEdit::showEvent(event);
-    if (focused_) return;
-    focused_ = true;
-    // Once it is in place: the first showing takes the keyboard, later ones do not.
+    // The writing screen coming in takes the keyboard; the window coming back from the desktop's
+    // own hiding leaves the focus where it was.
+    if (!event->spontaneous()) takeFocusSoon();
+}
+
+void PictureTextView::takeFocusSoon() {
     QTimer::singleShot(0, this, [this] {
         if (window() && isVisible()) setFocus(Qt::OtherFocusReason);
     });

@@ -59,11 +59,11 @@ public:
 
     // Where the pictures of a paste go.
     std::function<void(const FeedbackState::Pictures&)> pasted = [](const FeedbackState::Pictures&) {};
-    // What Ctrl+Return does.
-    std::function<void()> commandReturn = [] {};
     // The pasteboard a paste reads: the clipboard's, unless a check puts its own in.
     std::function<Pasteboard()> board = [] { return Pasteboard::general(); };
 
+    // Takes the keyboard once it is in place and showing: each time the writing screen comes in.
+    void takeFocusSoon();
     void setPrompt(const QString& prompt);
     const QString& prompt() const { return prompt_; }
     // Whether the scroll thumb shows: while the words move and a little after.
@@ -91,7 +91,6 @@ private:
     void showCaret();
 
     QString prompt_;
-    bool focused_ = false;
     bool caretOn_ = false;
     QTimer blink_;
     // No scroll bar beside the words: a thin thumb over them while they move.

@@ -440,13 +440,20 @@ void Screens::showFeedback(std::optional<FeedbackKind> kind) {
 }
 
 FeedbackState::Pictures Screens::choosePictures() {
-    QWidget* parent = Screens::shared().mainWindow();
-    const QStringList files =
-        QFileDialog::getOpenFileNames(parent, QStringLiteral("Add"), QString(),
-                                      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic "
-                                                     "*.heif *.bmp *.avif)"));
+    // The desktop's open panel for picture files, several at a time, with "Add" on its choosing
+    // button, modal until it is answered. A scripted sweep answers it as a cancelling user.
+    QWidget* window = Screens::shared().mainWindow();
+    QFileDialog panel(window && window->isVisible() ? window : nullptr, QStringLiteral("Choose pictures to add"));
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setNameFilter(QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic *.heif *.bmp "
+                                       "*.avif)"));
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    panel.setWindowModality(Qt::ApplicationModal);
     FeedbackState::Pictures pictures;
-    for (const QString& file : files)
+    if (panel.exec() != QDialog::Accepted) return pictures;
+    // What reads as a picture, in the panel's order; a file that does not is passed over.
+    for (const QString& file : panel.selectedFiles())
         if (auto picture = pictureFromFile(file.toStdString())) pictures.push_back(std::move(*picture));
     return pictures;
 }
