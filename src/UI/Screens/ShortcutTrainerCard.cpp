@@ -398,6 +398,9 @@ ShortcutTrainerCard::ShortcutTrainerCard(std::shared_ptr<TrainerState> state, st
     // of what the texts say.
     PaintedParts::expose(this, QAccessible::Dialog, QStringLiteral("Keyboard shortcut trainer"),
                          [this] { return accessibleParts(); });
+    // The trainer holds the keyboard while it is up, as one element a screen reader names: its keys
+    // come through the trainer's own monitor, and nothing behind the sheet keeps the focus.
+    setFocusPolicy(Qt::StrongFocus);
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -501,11 +504,28 @@ void ShortcutTrainerCard::next() {
     state_->goTo(state_->index() + 1);
 }
 
+void ShortcutTrainerCard::takeFocusSoon() {
+    // Once in place and showing: the lesson card, or the full list while it stands over it.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) return;
+        if (all_)
+            all_->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool ShortcutTrainerCard::focusNextPrevChild(bool) {
+    // The trainer is one stop: Tab never takes the keyboard to the window behind the sheet.
+    return true;
+}
+
 void ShortcutTrainerCard::showAllCard() {
     if (all_) return;
     all_ = new ShortcutsCard(groups_, close_, this);
     all_->setGeometry(rect());
     all_->show();
+    takeFocusSoon();
     tick_.stop();
     update();
 }
@@ -555,6 +575,7 @@ void ShortcutTrainerCard::setHover(Spot spot) {
 
 void ShortcutTrainerCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) takeFocusSoon();
     if (state_->showAll()) return;
     state_->reduceMotion = IllustrationView::reduceMotion();
     state_->startDemo();
