@@ -392,6 +392,9 @@ void Screens::showWhatsNew(bool record, int startPage) {
     };
     auto* card = new WhatsNewCard(note, appVersion(), std::move(picture), pager, closeSheet, folder);
     QPointer<Screens> self(this);
+    // Closed any way at all ("Maybe later" too), a What's New shown at launch stores its version and
+    // hands on to the tour; the tour, skipped or done, counts as seen, and a tip waits for a later
+    // launch. So a first start meets What's New and the tour, and the second the tip.
     auto onClose = [self, record, note] {
         if (!record || !self) return;
         if (Prefs* stored = self->prefs(); stored && !isQuietRun())
