@@ -80,13 +80,16 @@ std::shared_ptr<const ReadMemory::ThumbNames> listThumbs(const fs::path& root) {
     // A local copy's "thumbs" that no longer leads into its shared folder lists nothing.
     if (!libraryFilesFolder(root, "thumbs")) return std::make_shared<const ReadMemory::ThumbNames>();
     if (auto names = memory.cachedListing(folder)) return names;
+    // The stamp is taken before the folder is listed, so that a thumbnail written while it is listed
+    // leaves the listing uncached rather than kept without it under the folder's new stamp.
+    const auto before = ReadMemory::Stamp::read(folder);
     auto names = std::make_shared<ReadMemory::ThumbNames>();
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         names->insert(it->path().filename().string());
     if (error) names->clear();
     std::shared_ptr<const ReadMemory::ThumbNames> listing = std::move(names);
-    memory.storeListing(listing, folder);
+    memory.storeListing(listing, folder, before);
     return listing;
 }
 
