@@ -7,10 +7,13 @@
 #include "boards/BoardCanvas.h"
 #include "cloud/ArchiveList.h"
 #include "intake/FilePrint.h"
+#include "library/Descriptor.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryReading.h"
 #include "library/PathTests.h"
 #include "platform/ExtendedAttributes.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,15 +37,25 @@ std::string FolderSource::readList() const {
     struct stat info {};
     if (!isRegularFile(manifest_) || ::stat(manifest_.c_str(), &info) != 0)
         throw LibraryActionError(std::string(LibraryArchive::kNotALibraryText));
+    const auto unreadable = [] { return LibraryActionError(std::string(LibraryArchive::kCantReadThatText)); };
+    // The folder's list as the library's own reading opens it; a day's list of a backup's history
+    // never through a link.
+    const Descriptor list(manifest_ == root_ / LibraryReading::kListName
+                              ? LibraryReading::openList(root_)
+                              : openRegularBelow(manifest_.parent_path(), manifest_.filename().string()));
+    if (list.fd < 0 || ::fstat(list.fd, &info) != 0) throw unreadable();
+    // Only a list the disk holds whole is read: a sparse stretch costs nothing to plant, and room
+    // for it would cost as much as its claimed size.
+    const std::size_t size = std::size_t(std::max<off_t>(0, info.st_size));
+    if (bytesHeld(list.fd, size) < size) throw unreadable();
     // With room for the parser's padding, so the list is parsed where it lies. A long list's fresh
     // pages are faulted in on the pool while this thread copies the file into them: one by one, as
     // the copy first wrote them, they took longer than the copy itself.
     std::string bytes;
-    bytes.reserve(std::size_t(info.st_size) + JSONParser::padding());
+    bytes.reserve(size + JSONParser::padding());
     {
-        const PagePrefault prefault({{bytes.data(), std::size_t(info.st_size)}});
-        if (!readFileInto(manifest_, bytes, JSONParser::padding()))
-            throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
+        const PagePrefault prefault({{bytes.data(), size}});
+        if (!readOpenedInto(list.fd, bytes, JSONParser::padding(), size)) throw unreadable();
     }
     return bytes;
 }

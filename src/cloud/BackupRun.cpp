@@ -9,6 +9,7 @@
 #include "boards/BoardCanvas.h"
 #include "cloud/BackupPlaces.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryReading.h"
 #include "library/MacPrivacy.h"
 #include "library/Manifest.h"
 #include "library/PathTests.h"
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -112,6 +114,17 @@ void writeRemoved(const fs::path& file, const std::map<std::string, std::string>
     writeReplacing(file, writer.takeBytes());
 }
 
+// A library's list, or a backup folder's, read as the library's own reading opens it (never through
+// a link leading out of the folder) and only when the disk holds all of it: a sparse list is neither
+// read nor copied. Throws FileError with the system's errno, which tells a privacy refusal.
+std::string readListOf(const fs::path& folder) {
+    std::string bytes;
+    if (const int failed = LibraryReading::readWholeList(folder, bytes))
+        throw FileError("cannot read " + (folder / "library.json").string() + ": " + std::strerror(failed),
+                        folder / "library.json", failed);
+    return bytes;
+}
+
 // The last backed-up day's list becomes that day's history entry when a later day's run begins. It is
 // copied, never moved: the backup keeps its "library.json" until the new one replaces it.
 void keepYesterdaysList(const fs::path& folder, const std::string& today) {
@@ -120,7 +133,7 @@ void keepYesterdaysList(const fs::path& folder, const std::string& today) {
     std::error_code error;
     fs::create_directories(folder / "history", error);
     try {
-        writeReplacing(folder / "history" / (*latest + ".json"), readFileOrThrow(folder / "library.json"),
+        writeReplacing(folder / "history" / (*latest + ".json"), readListOf(folder),
                        folder / "history" / (std::string(kPartPrefix) + *latest + ".json"));
     } catch (const FileError& failure) {
         // The backup goes on (its files are what matters most); the day's list is said lost, once.
@@ -398,7 +411,7 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     constexpr const char* unreadable = "Couldn't read this library. The backup is safe.";
     std::string listBytes;
     try {
-        listBytes = readFileOrThrow(library / "library.json");
+        listBytes = readListOf(library);
     } catch (const FileError& failure) {
         if (isPrivacyRefusal(failure.code())) throw LibraryActionError(privacyText(library));
         throw LibraryActionError(unreadable);

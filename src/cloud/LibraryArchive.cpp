@@ -118,10 +118,11 @@ template <class Text> std::optional<std::string_view> viewOf(const Text& text) {
 } // namespace
 
 KnownSets knownSetsOfBytes(const fs::path& folder) {
-    auto bytes = readFile(folder / "library.json", JSONParser::padding());
-    if (!bytes) throw LibraryActionError(std::string(kCantReadThatText));
+    std::string bytes;
+    if (LibraryReading::readWholeList(folder, bytes, JSONParser::padding()) != 0)
+        throw LibraryActionError(std::string(kCantReadThatText));
     JSONParser parser(JSONShape::manyValues);
-    const auto root = parser.parseInPlace(*bytes);
+    const auto root = parser.parseInPlace(bytes);
     if (!root) throw LibraryActionError(std::string(kCantReadThatText));
     KnownSets known;
     const auto items = root->member("items");

@@ -5,11 +5,14 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONParser.h"
+#include "base/JSONValue.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "intake/FontNames.h"
 #include "intake/KnownExtensions.h"
 #include "intake/LinkKey.h"
+#include "intake/LinkPreviews.h"
+#include "intake/LinkSaves.h"
 #include "intake/SaveThumbnails.h"
 #include "intake/VideoConverter.h"
 #include "library/IconPaint.h"
@@ -503,6 +506,44 @@ DuplicateHit Importer::duplicateHit(const std::string& token, const std::string&
     return hitFor(token, title, existing, root, incoming);
 }
 
+namespace {
+
+// The live item of that id put in the Trash, as a patch setting "deleted" does; nothing for an empty
+// id or an item already there.
+void trashRepeated(Manifest& manifest, const std::string& id) {
+    if (id.empty()) return;
+    static const JSONValue deleted =
+        JSONValue::object(JSONObject::fromMembers({{"deleted", JSONValue::boolean(true)}}));
+    for (std::size_t at = 0; at < manifest.items.size(); ++at) {
+        const LibraryItem& read = std::as_const(manifest.items)[at];
+        if (read.id != id || read.deleted) continue;
+        LibraryItem& existing = manifest.items.changing(at);
+        existing = LibraryStore::applyPatch(deleted, std::move(existing));
+    }
+}
+
+// A held-back link save completed as a new link, in the write that puts the link it repeats in the
+// Trash. Its page was let go when the save was held back: it is read again in the background, as for
+// a link saved first. None for an address that is not http or https.
+std::optional<LibraryItem> completeLinkSave(const fs::path& root, const PendingSave& save) {
+    std::optional<LibraryItem> item =
+        LinkSaves::linkItem(root, {}, save.url.value_or(""), save.title.value_or(""), save.source.value_or(""),
+                            save.folder, save.tags.value_or(std::vector<std::string>{}), save.note);
+    if (!item) return std::nullopt;
+    {
+        LineHold line(root);
+        const LibraryStore store(root);
+        Manifest manifest = store.readManifest();
+        trashRepeated(manifest, save.existingId);
+        LinkSaves::addToList(manifest, *item);
+        store.save(manifest);
+    }
+    LinkPreviews::shared().start(root, item->id, true);
+    return item;
+}
+
+} // namespace
+
 std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>& ids, bool replace) const {
     std::vector<LibraryItem> saved;
     for (const std::string& id : ids) {
@@ -510,7 +551,9 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
         if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") continue;
         const auto save = PendingSaves::shared().take(id);
         const fs::path folder = root / "pending" / id;
-        if (replace && save && save->staged) {
+        if (replace && save && !save->staged && save->url) {
+            if (auto item = completeLinkSave(root, *save)) saved.push_back(std::move(*item));
+        } else if (replace && save && save->staged) {
             LineHold line(root);
             const LibraryStore store(root);
             Manifest manifest = store.readManifest();
@@ -527,13 +570,7 @@ std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>
                 Undo undo;
                 if (!copyIntoLibrary(held, destination)) throw FileError("the held file could not be saved", held, EIO);
                 undo.paths.push_back(destination);
-                for (std::size_t at = 0; at < manifest.items.size(); ++at) {
-                    const LibraryItem& read = std::as_const(manifest.items)[at];
-                    if (save->existingId.empty() || read.id != save->existingId || read.deleted) continue;
-                    LibraryItem& existing = manifest.items.changing(at);
-                    existing.deleted = true;
-                    existing.makeRare().deletedAt = LibraryStore::nowSeconds();
-                }
+                trashRepeated(manifest, save->existingId);
                 LibraryItem item = makeItem(fileName, ending, title, save->source.value_or(""), std::nullopt);
                 item.kind = kind;
                 item.folder = save->folder;

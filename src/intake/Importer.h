@@ -183,8 +183,9 @@ public:
     // --- pending saves -------------------------------------------------------------------------------
 
     // For each id: takes the pending save out of the table; with `replace`, puts the item it repeats
-    // in the Trash and completes the held-back save as a new item (":" in its title turned into
-    // "-"); then removes "pending/<id>". A missing record is no error. Gives the items saved.
+    // in the Trash and completes the held-back save as a new item: a held file (":" in its title
+    // turned into "-"), or a link, whose page is then read in the background; then removes
+    // "pending/<id>". A missing record is no error. Gives the items saved.
     std::vector<LibraryItem> discardPending(const std::vector<std::string>& ids, bool replace) const;
     // The repeat-save question's record of a held-back save: the existing item's fields (with its
     // file and big thumbnail in the library at `root`) and the held copy's path.

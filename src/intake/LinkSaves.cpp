@@ -258,15 +258,12 @@ void applyPageText(std::string_view html, LibraryItem& item, std::string_view pa
         item.makeRare().previewImage = fallbackPicture;
 }
 
-std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& material, std::string_view address,
+std::optional<LibraryItem> linkItem(const fs::path& root, const LinkMaterial& material, std::string_view address,
                                     std::string_view title, std::string_view source,
                                     const std::optional<std::string>& board, const std::vector<std::string>& tags,
                                     const std::optional<std::string>& note) {
     const std::string trimmedAddress = trimmed(address);
     if (!isWeb(trimmedAddress)) return std::nullopt;
-    LibraryStore store(root);
-    LibraryLine::Guard line(root);
-    Manifest manifest = store.readManifest();
     LibraryItem item =
         newLink(material.id.empty() ? newItemIdInLibrary(root) : material.id, title, trimmedAddress, source, board);
     if (item.title.empty()) item.title = siteName(trimmedAddress);
@@ -299,9 +296,25 @@ std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& ma
                 item.title = webImageTitle(trimmedAddress);
         }
     }
-    if (board) addMissingNames(manifest.folders, {*board});
-    addMissingNames(manifest.tags, tags);
+    return item;
+}
+
+void addToList(Manifest& manifest, const LibraryItem& item) {
+    if (item.folder) addMissingNames(manifest.folders, {*item.folder});
+    addMissingNames(manifest.tags, item.tags.texts());
     manifest.items.push_back(item);
+}
+
+std::optional<LibraryItem> saveLink(const fs::path& root, const LinkMaterial& material, std::string_view address,
+                                    std::string_view title, std::string_view source,
+                                    const std::optional<std::string>& board, const std::vector<std::string>& tags,
+                                    const std::optional<std::string>& note) {
+    std::optional<LibraryItem> item = linkItem(root, material, address, title, source, board, tags, note);
+    if (!item) return std::nullopt;
+    LibraryStore store(root);
+    LibraryLine::Guard line(root);
+    Manifest manifest = store.readManifest();
+    addToList(manifest, *item);
     store.save(manifest);
     return item;
 }

@@ -60,6 +60,15 @@ bool isGuessedTitle(std::string_view title, std::string_view address);
 void applyPageText(std::string_view html, LibraryItem& item, std::string_view pageAddress,
                    const std::optional<std::string>& fallbackPicture = std::nullopt);
 
+// The link item a save of the material makes, not yet in any list: the rules of saveLink below. None
+// for an address that is not http or https.
+std::optional<LibraryItem> linkItem(const std::filesystem::path& root, const LinkMaterial& material,
+                                    std::string_view address, std::string_view title, std::string_view source,
+                                    const std::optional<std::string>& board, const std::vector<std::string>& tags = {},
+                                    const std::optional<std::string>& note = std::nullopt);
+// Appends the item to the list, its board and tags to the list's boards and tags when they lack them.
+void addToList(Manifest& manifest, const LibraryItem& item);
+
 // Saves a link item from its material (the caller holds the library line): its page's name over a
 // guessed title, the board and tags added to the library's lists, the note as a comment; the media
 // the material fetched (a direct picture or video, or the page's clip) becomes the item's file. Gives the

@@ -1,8 +1,10 @@
 #include "library/IconPaint.h"
 
+#include "base/Files.h"
+#include "library/SharedLibrary.h"
+
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace roza::IconPaint {
@@ -168,8 +170,8 @@ bool isSVGTagName(std::string_view name) {
     return equalsIgnoringCase(colon == std::string_view::npos ? name : name.substr(colon + 1), "svg");
 }
 
-std::optional<std::string> readHead(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> readHead(const std::filesystem::path& path) {
+    int fd = openRegularFile(path);
     if (fd < 0) return std::nullopt;
     std::string head(kHeadBytes, '\0');
     std::size_t filled = 0;
@@ -232,7 +234,9 @@ std::optional<std::string> svgPaint(std::string_view path, std::string_view file
     if (file.empty() || hasPaint(path)) return std::nullopt;
     std::string full = (root / "files" / std::filesystem::path(file)).string();
     if (memo.contains(full)) return std::nullopt;
-    auto head = readHead(full);
+    // A file, or a "files" folder, that is a link leading out of the library is not read.
+    const std::optional<std::filesystem::path> inside = fileInsideLibrary(full, root);
+    auto head = inside ? readHead(*inside) : std::nullopt;
     if (!head) {
         if (unread) *unread = true;
         return std::nullopt;

@@ -40,7 +40,8 @@ bool hasPaint(std::string_view svg);
 // The paint of an icon item's SVG file, for a drawing (`path`) saved without it: nothing when the
 // item has no file, when the drawing already paints, or when the file is in the memo; otherwise the
 // safe paint of the file's <svg> tag (read from its first 8192 bytes) when that paints, else the
-// file joins the memo. A file that cannot be read gives nothing, and sets `unread` when given.
+// file joins the memo. A file that cannot be read, or that is not inside the library's files
+// (fileInsideLibrary: a link leading out is never read), gives nothing, and sets `unread` when given.
 std::optional<std::string> svgPaint(std::string_view path, std::string_view file, const std::filesystem::path& root,
                                     Memo& memo, bool* unread = nullptr);
 

@@ -390,12 +390,17 @@ fs::path carryRecordPath(const fs::path& library) {
     return baseRoot() / ("carry-" + sha256Hex(resolvedPath(library).string()));
 }
 
-void recordCarry(const fs::path& library) {
-    auto identity = SyncIdentity::cached(library);
-    if (!identity) return;
+bool carryIdentity(const fs::path& from, const fs::path& to) {
+    auto identity = SyncIdentity::cached(from);
+    if (!identity) return false;
     flushBasesAtExit();
     ensureBaseRoot();
-    writeReplacing(carryRecordPath(library), identity->mac);
+    try {
+        writeReplacing(carryRecordPath(to), identity->mac);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 void carryBases(const fs::path& library, const std::string& mac) {

@@ -82,8 +82,11 @@ bool commitBase(const std::filesystem::path& temporary, const std::string& mac, 
 // The carry record of a library folder: "carry-" and the 64 hexadecimal digits of the SHA-256 of its
 // resolved path, in the root. Every writer and reader of carry records names them through this.
 std::filesystem::path carryRecordPath(const std::filesystem::path& library);
-// Writes the carry record of the library's own path with its cached mac id. Throws FileError.
-void recordCarry(const std::filesystem::path& library);
+// What a move of the library from `from` to `to` leaves behind: the carry record of `to` naming this
+// machine's id of the library at `from`, written once every queued base is on disk, so that the next
+// open at the new place takes those bases. Nothing when `from` has no identity cached here; whether
+// the record was written (a failed write is no failure of the move: the bases just stay behind).
+bool carryIdentity(const std::filesystem::path& from, const std::filesystem::path& to);
 // Copies the bases of the mac id the library's carry record names onto `mac` (and its canvas bases).
 void carryBases(const std::filesystem::path& library, const std::string& mac);
 

@@ -983,16 +983,8 @@ std::string move(const Path& library, const Path& chosen, std::optional<Path>& o
         catchUp(current, cancel, true);
         verify(current);
         flushCopy(current.dest);
-        if (auto identity = SyncIdentity::cached(current.source)) {
-            Journal::baseQueue().sync([] { Journal::flushPendingBases(); });
-            Journal::ensureBaseRoot();
-            try {
-                writeReplacing(carryRecord, identity->mac);
-                carryWritten = true;
-            } catch (const std::exception&) {
-                // The bases stay behind; the move itself is whole.
-            }
-        }
+        // A record that can't be written leaves the bases behind; the move itself is whole.
+        carryWritten = Journal::carryIdentity(current.source, current.dest);
         // Opening the copy starts work on it in the background, which waits for its line: a copy
         // taken back is gone before that work looks at it.
         LibraryLine::hold(current.dest);

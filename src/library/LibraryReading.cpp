@@ -295,6 +295,19 @@ LibraryReading::ListOpened LibraryReading::setListOpened(ListOpened listOpened) 
     return std::exchange(installedListOpened(), std::move(listOpened));
 }
 
+int LibraryReading::readWholeList(const fs::path& root, std::string& out, std::size_t spareCapacity) {
+    out.clear();
+    const Descriptor list(openList(root));
+    if (list.fd < 0) return errno ? errno : EIO;
+    struct stat facts {};
+    if (::fstat(list.fd, &facts) != 0) return errno ? errno : EIO;
+    const std::uint64_t claimed = std::uint64_t(std::max<off_t>(0, facts.st_size));
+    if (bytesHeld(list.fd, claimed) < claimed) return ENODATA;
+    errno = 0;
+    if (!readOpenedInto(list.fd, out, spareCapacity, claimed)) return errno ? errno : EIO;
+    return 0;
+}
+
 void LibraryReading::rememberWritten(std::shared_ptr<const Manifest> written, const fs::path& root) {
     if (!written) return;
     const fs::path file = root / kListName;

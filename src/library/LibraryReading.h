@@ -51,6 +51,12 @@ public:
     // disk holds them (a sparse stretch and what follows it are not read); nothing when it cannot be
     // opened or read.
     static std::optional<std::string> readListBytes(const std::filesystem::path& root, std::size_t spareCapacity = 0);
+    // The folder's list read whole into `out` (with `spareCapacity` more bytes of room), opened as
+    // above, only when the disk holds all of it: a list with a sparse stretch is neither read nor
+    // given room. 0, or the errno of the failure, as the system gave it (EPERM where it keeps this
+    // program out, EACCES, ENOENT), EXDEV for a link leading out of the folder, ENODATA for a list
+    // the disk holds only part of.
+    static int readWholeList(const std::filesystem::path& root, std::string& out, std::size_t spareCapacity = 0);
     // Hands the read cache the list the store has just renamed into place at `root`
     // (ReadMemory::storeWritten), as its own repaired form too when the repair would leave it so, as
     // it leaves the unchanged items of the repaired list it was read from: a reading of it then makes

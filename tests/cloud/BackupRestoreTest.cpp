@@ -11,6 +11,7 @@
 #include "library/Manifest.h"
 #include "library/ManifestText.h"
 #include "library/TempLibrary.h"
+#include "support/SparseFile.h"
 #include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,41 @@ TEST_F(RestoreFixture, RestoresTheLatestRunOrAKeptDayAndOnlyAdds) {
     EXPECT_EQ(latest.added, 1);
     EXPECT_EQ(latest.duplicates, 1);
     EXPECT_FALSE(ArchiveJob::shared().isRunning());
+}
+
+// A backup's list, a kept day's list or the open library's own (which the plan reads for what is here
+// already) that the disk holds only part of, or that is a link leading out of its folder, is read
+// neither past the disk's blocks nor through the link: the plan says it can't read it.
+TEST_F(RestoreFixture, ASparseListOrOneLeadingOutIsNotReadByARestorePlan) {
+    constexpr std::uint64_t kClaimed = std::uint64_t(256) << 20;
+    picture("a.png", 1);
+    run(kMarch9);
+    picture("b.png", 2);
+    const Outcome outcome = run(kMarch9 + kDay);
+    TempLibrary outside;
+    outside.write("library.json", *readFile(library / "library.json"));
+    const std::vector<test::ListPlant> plants = test::hostileLists(kClaimed, outside.root / "library.json");
+    struct List {
+        const char* name;
+        fs::path file;
+        std::optional<std::string> day;
+    };
+    const List lists[] = {
+        {"the backup's", outcome.folder / "library.json", std::nullopt},
+        {"a kept day's", outcome.folder / "history" / "2025-03-09.json", "2025-03-09"},
+        {"the library's", target.root / "library.json", std::nullopt},
+    };
+    for (const List& list : lists)
+        for (const test::ListPlant& plant : plants) {
+            const std::string kept = *readFile(list.file);
+            if (!plant.plant(list.file)) GTEST_SKIP() << "this file system keeps no holes";
+            const std::uint64_t before = test::bytesReadByThisProcess();
+            EXPECT_EQ(failureOf([&] { restoreSource(outcome.folder, list.day, target.root); }),
+                      "Couldn't read that library")
+                << list.name << ", " << plant.name;
+            EXPECT_LT(test::bytesReadByThisProcess() - before, kClaimed / 4) << list.name << ", " << plant.name;
+            fs::remove(list.file);
+            writeReplacing(list.file, kept);
+            EXPECT_NO_THROW(restoreSource(outcome.folder, list.day, target.root)) << list.name;
+        }
 }

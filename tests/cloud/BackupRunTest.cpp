@@ -13,6 +13,7 @@
 #include "platform/FileHere.h"
 #include "platform/GoogleDrive.h"
 #include "platform/Places.h"
+#include "support/SparseFile.h"
 
 #include <gtest/gtest.h>
 
@@ -460,6 +461,45 @@ TEST_F(BackupFixture, AKilledDayChangeRunLeavesTheListInPlace) {
     // The next run finishes the day.
     EXPECT_EQ(run(kMarch9 + kDay, Keep::week).copied, 0);
     EXPECT_EQ(*readFile(first.folder / "library.json"), *readFile(library.root / "library.json"));
+}
+
+// A list the disk holds only part of (a stretch of no disk blocks, which costs nothing to plant), or
+// one that is a link leading out of its folder, is read neither past the disk's blocks nor through
+// the link, and nothing of it is copied: the library's own list is refused as unreadable, and a
+// backup's list of the day before is kept in no history.
+TEST_F(BackupFixture, ASparseListOrOneLeadingOutIsNeitherReadNorCopied) {
+    constexpr std::uint64_t kClaimed = std::uint64_t(256) << 20;
+    TempLibrary outside;
+    LibraryItem stranger;
+    stranger.id = "elsewhere";
+    stranger.kind = "image";
+    stranger.file = "a.png";
+    Manifest elsewhere;
+    elsewhere.items.push_back(stranger);
+    outside.write("library.json", manifestText(elsewhere, false));
+    const std::string outsideList = *readFile(outside.root / "library.json");
+    const std::vector<test::ListPlant> plants = test::hostileLists(kClaimed, outside.root / "library.json");
+    item("a.png", "a");
+    for (const test::ListPlant& plant : plants) {
+        fs::remove_all(folder());
+        save();
+        if (!plant.plant(library.root / "library.json")) GTEST_SKIP() << "this file system keeps no holes";
+        std::uint64_t before = test::bytesReadByThisProcess();
+        EXPECT_EQ(failureOf([&] { run(); }), "Couldn't read this library. The backup is safe.") << plant.name;
+        EXPECT_LT(test::bytesReadByThisProcess() - before, kClaimed / 4) << plant.name;
+        EXPECT_FALSE(fs::exists(folder() / "library.json")) << plant.name;
+
+        fs::remove(library.root / "library.json");
+        save();
+        const Outcome first = run(kMarch9, Keep::week);
+        ASSERT_TRUE(plant.plant(first.folder / "library.json")) << plant.name;
+        before = test::bytesReadByThisProcess();
+        run(kMarch9 + kDay, Keep::week);
+        EXPECT_LT(test::bytesReadByThisProcess() - before, kClaimed / 4) << plant.name;
+        EXPECT_FALSE(fs::exists(first.folder / "history" / "2025-03-09.json")) << plant.name;
+        EXPECT_EQ(readFile(first.folder / "library.json"), readFile(library.root / "library.json")) << plant.name;
+    }
+    EXPECT_EQ(readFile(outside.root / "library.json"), outsideList);
 }
 
 namespace {

@@ -78,6 +78,29 @@ TEST(IconPaint, theFilesSVGTagGivesThePaint) {
     EXPECT_FALSE(memo.contains((folder.root / "files" / "missing.svg").string()));
 }
 
+TEST(IconPaint, aFileOrFilesFolderLeadingOutOfTheLibraryIsNotRead) {
+    IconFolder folder;
+    const fs::path outside = folder.root / "outside";
+    fs::create_directories(outside);
+    writeReplacing(outside / "star.svg", starFile);
+    IconPaint::Memo memo;
+    fs::create_symlink(outside / "star.svg", folder.root / "files" / "linked.svg");
+    bool unread = false;
+    EXPECT_FALSE(IconPaint::svgPaint("<path/>", "linked.svg", folder.root, memo, &unread));
+    EXPECT_TRUE(unread);
+    // A link that stays inside the library's files is read through.
+    folder.write("star.svg", starFile);
+    fs::create_symlink("star.svg", folder.root / "files" / "alias.svg");
+    EXPECT_TRUE(IconPaint::svgPaint("<path/>", "alias.svg", folder.root, memo));
+
+    // "files" itself a link to another folder.
+    fs::remove_all(folder.root / "files");
+    fs::create_directory_symlink(outside, folder.root / "files");
+    unread = false;
+    EXPECT_FALSE(IconPaint::svgPaint("<path/>", "star.svg", folder.root, memo, &unread));
+    EXPECT_TRUE(unread);
+}
+
 TEST(IconPaint, aFileThatGaveNoPaintIsNotReadAgain) {
     IconFolder folder;
     IconPaint::Memo memo;

@@ -45,7 +45,8 @@ struct BasesEnvironment : ::testing::Environment {
 struct JournalBasesTest : JournalFixture {
     std::string mac = "m" + SyncIdentity::randomHex(8);
 
-    std::string baseText() const {
+    std::string baseText() const { return baseTextOf(mac); }
+    static std::string baseTextOf(const std::string& mac) {
         auto text = readFile(Journal::baseFile(mac));
         return text ? *text : std::string("<none>");
     }
@@ -206,12 +207,10 @@ TEST_F(JournalBasesTest, aRecordedCarryIsTakenAtTheNextOpenOfTheMovedLibrary) {
     fs::remove_all(moved.root);
     fs::copy(library.root, moved.root, fs::copy_options::recursive);
     fs::remove_all(moved.root / ".roza-sync" / "macs");
-    {
-        auto cached = SyncIdentity::cached(library.root);
-        std::string record = cached->mac;
-        Journal::ensureBaseRoot();
-        writeReplacing(Journal::carryRecordPath(moved.root), record);
-    }
+    // What the move leaves: the new place's record names the old place's id.
+    ASSERT_TRUE(Journal::carryIdentity(library.root, moved.root));
+    EXPECT_EQ(readFile(Journal::carryRecordPath(moved.root)), oldMac);
+    EXPECT_FALSE(fs::exists(Journal::carryRecordPath(library.root)));
     forget();
     Journal::prepareLibrary(moved.root);
     auto identity = SyncIdentity::cached(moved.root);
@@ -220,6 +219,25 @@ TEST_F(JournalBasesTest, aRecordedCarryIsTakenAtTheNextOpenOfTheMovedLibrary) {
     EXPECT_TRUE(Journal::hasBase(identity->mac));
     EXPECT_FALSE(fs::exists(Journal::carryRecordPath(moved.root)));
     EXPECT_TRUE(Journal::recentSavedStamps(moved.root, identity->mac).empty()) << "nothing recorded as outside";
+}
+
+TEST_F(JournalBasesTest, aCarryIsRecordedOnceTheOldPlacesQueuedBaseIsOnDisk) {
+    Manifest start;
+    start.items = {item("a")};
+    writeList(start);
+    Journal::prepareLibrary(library.root);
+    const std::string oldMac = SyncIdentity::cached(library.root)->mac;
+    Journal::keepBase(oldMac, "queued", "queued list", "");
+    TempLibrary moved;
+    ASSERT_TRUE(Journal::carryIdentity(library.root, moved.root));
+    EXPECT_EQ(baseTextOf(oldMac), "queued list");
+    EXPECT_EQ(readFile(Journal::carryRecordPath(moved.root)), oldMac);
+}
+
+TEST_F(JournalBasesTest, aLibraryWithoutAnIdentityHereCarriesNothing) {
+    TempLibrary moved;
+    EXPECT_FALSE(Journal::carryIdentity(library.root, moved.root));
+    EXPECT_FALSE(fs::exists(Journal::carryRecordPath(moved.root)));
 }
 
 TEST_F(JournalBasesTest, afterAResetPendingWritesAreDroppedAndARemovedRootComesBack) {

@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "library/ChildProcess.h"
+#include "library/JournalBases.h"
 #include "library/KnownLibrary.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
@@ -456,6 +457,27 @@ TEST_F(LibraryMoveTest, aFailedPreferencesWriteLeavesTheOldLibraryOpenListedAndU
     EXPECT_EQ(current.data, *JSONValue::decode(listed));
     EXPECT_FALSE(LibraryLine::isMoved(resolvedURL(source.string())));
     EXPECT_EQ(contentsOf(home / "dest"), (std::map<std::string, std::string>{}));
+}
+
+TEST_F(LibraryMoveTest, theNewPlaceCarriesTheOldPlacesIdHereAndAFailedMoveLeavesNoCarry) {
+    const std::optional<SyncIdentity> identity = SyncIdentity::ofLibrary(source, true);
+    ASSERT_TRUE(identity);
+    const fs::path dest = resolvedURL((home / "dest").string());
+    const fs::path record = Journal::carryRecordPath(dest);
+    fs::remove(record);
+
+    // The preferences can't be written: the record the move wrote for the new place goes with it.
+    put(home / "blocked", "a file");
+    LibraryPrefs blocked = LibraryPrefs::load(home / "blocked" / "prefs.json");
+    blocked.data = prefs().data;
+    std::optional<fs::path> open = source;
+    EXPECT_FALSE(failureOf([&] { run(source, home / "dest", open, blocked); }).empty());
+    EXPECT_FALSE(fs::exists(record));
+
+    LibraryPrefs current = prefs();
+    run(source, home / "dest", open, current);
+    EXPECT_EQ(readFile(record), identity->mac);
+    EXPECT_FALSE(fs::exists(Journal::carryRecordPath(resolvedURL(source.string()))));
 }
 
 TEST_F(LibraryMoveTest, aStopDuringTheCopyTakesBackWhatWasCopiedAndKeepsWhatWasThere) {

@@ -116,6 +116,9 @@ void pasteOther(QPointer<AppModel> model) {
         std::vector<std::string> staged;
         bool failed = false;
         const Importer importer(root);
+        // The repeat this paste holds back is let go below, so the window is not asked about it:
+        // its "Replace" would find nothing left to save.
+        const Importer::HeldBackUnannounced settledHere;
         try {
             item = Capture::savePasted(clipboard, importer, &staged);
         } catch (...) {

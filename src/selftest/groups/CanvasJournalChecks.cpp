@@ -108,20 +108,6 @@ bool isFile(const fs::path& path) {
     return fs::exists(path, ignored);
 }
 
-// What a move of the library leaves behind: the carry record at the new place naming this machine's
-// id of the library, once every queued base is written.
-void carryIdentity(const fs::path& from, const fs::path& to) {
-    auto identity = SyncIdentity::cached(from);
-    if (!identity) return;
-    Journal::baseQueue().sync([] { Journal::flushPendingBases(); });
-    Journal::ensureBaseRoot();
-    try {
-        writeReplacing(Journal::carryRecordPath(to), identity->mac);
-    } catch (...) {
-        // a carry record that did not land fails the check that follows the move
-    }
-}
-
 // A: canvases already in the folder before the first launch, one of them opened and saved before
 // the journal of the library was prepared.
 fs::path firstLaunch() {
@@ -195,7 +181,7 @@ std::pair<fs::path, fs::path> cloudyCanvas() {
     const fs::path moved = makeTempLibrary("canvas-journal-cloudy-moved");
     removeQuietly(moved);
     fs::copy(library, moved, fs::copy_options::recursive, ignored);
-    carryIdentity(library, moved);
+    Journal::carryIdentity(library, moved);
     openLibrary(moved);
     const bool carried = CanvasJournal::pendingBoards(identityMac(moved)) == onlyCloud;
 
@@ -684,7 +670,7 @@ bool deletesAndMoves(Sequence& run) {
         std::error_code ignored;
         fs::copy(run.library, run.moved, fs::copy_options::recursive, ignored);
         const std::string oldMac = identityMac(run.library);
-        carryIdentity(run.library, run.moved);
+        Journal::carryIdentity(run.library, run.moved);
         openLibrary(run.moved);
         const std::string newMac = identityMac(run.moved);
         const std::string fourthId = idOr(NameIds::read(run.moved), "Fourth");

@@ -34,6 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace roza;
 namespace fs = std::filesystem;
 
@@ -156,11 +159,16 @@ TEST_F(WindowDropTest, ARepeatedLinkIsAskedAboutOnceAndKeptLeavesNothingBehind) 
 }
 
 // A repeat the extension sends, or an AI app saves, is held back for the window's question; "Replace"
-// then puts the saved item in the Trash and keeps the new copy.
+// then puts the saved item in the Trash and keeps the new copy: a picture, and a link dropped, sent
+// by the extension or saved by an AI app, which comes back as the new save's own link.
 TEST_F(WindowDropTest, RepeatsFromTheExtensionAndAIAppsAreAskedAboutAndReplaceReplaces) {
     struct PictureWeb : WebFetching {
         std::string png;
-        WebResult fetch(const WebRequest&) override { return WebResponse{200, {{"content-type", "image/png"}}, png}; }
+        WebResult fetch(const WebRequest& request) override {
+            if (request.url.find("pages.example") != std::string::npos)
+                return WebResponse{200, {{"content-type", "text/html"}}, "<html><title>A page</title></html>"};
+            return WebResponse{200, {{"content-type", "image/png"}}, png};
+        }
     };
     auto web = std::make_shared<PictureWeb>();
     web->png = greyPNG(8, 2);
@@ -215,6 +223,65 @@ TEST_F(WindowDropTest, RepeatsFromTheExtensionAndAIAppsAreAskedAboutAndReplaceRe
     EXPECT_EQ(live().size(), 2u);
     EXPECT_NE(live(), beforeRepeat);
     EXPECT_TRUE(PendingSaves::shared().ids().empty());
+
+    struct LinkSave {
+        const char* how;
+        std::string address;
+        std::function<void(const std::string& title)> save;
+    };
+    const std::vector<LinkSave> links = {
+        {"dropped", "https://pages.example/dropped",
+         [&](const std::string&) {
+             DropSnapshot drop;
+             drop.read.uris = {"https://pages.example/dropped"};
+             WindowDrop::importDrop(drop, *model);
+         }},
+        {"sent by the extension", "https://pages.example/sent",
+         [&](const std::string& title) {
+             Bridge::Request link = capture;
+             link.target = "/capture/link";
+             link.body = R"({"url":"https://pages.example/sent","title":")" + title + R"("})";
+             EXPECT_EQ(bridge.route(link).status, 200);
+         }},
+        {"saved by an AI app", "https://pages.example/told",
+         [&](const std::string& title) {
+             server.callTool("save_link", *JSONValue::decode(R"({"url":"https://pages.example/told","title":")" +
+                                                             title + R"(","note":")" + title + R"( note"})"));
+         }},
+    };
+    const auto liveLinks = [this](const std::string& address) {
+        std::vector<LibraryItem> found;
+        for (const LibraryItem& item : LibraryStore(library).readManifest().items)
+            if (!item.deleted && item.kind == "link" && item.rare().url == address) found.push_back(item);
+        return found;
+    };
+    std::size_t toasts = 2;
+    for (const LinkSave& link : links) {
+        const std::size_t before = live().size();
+        link.save("First");
+        ASSERT_TRUE(waitFor([&] { return live().size() == before + 1; })) << link.how;
+        const std::vector<LibraryItem> first = liveLinks(link.address);
+        ASSERT_EQ(first.size(), 1u) << link.how;
+        link.save("Second");
+        ASSERT_TRUE(waitForToasts(++toasts)) << link.how;
+        EXPECT_EQ(shown.back().text, "Replaced") << link.how;
+        const std::vector<LibraryItem> replaced = liveLinks(link.address);
+        ASSERT_EQ(replaced.size(), 1u) << link.how;
+        EXPECT_NE(replaced.front().id, first.front().id) << link.how;
+        EXPECT_EQ(live().size(), before + 1) << link.how;
+        const Manifest list = LibraryStore(library).readManifest();
+        EXPECT_TRUE(std::any_of(list.items.begin(), list.items.end(),
+                                [&](const LibraryItem& item) { return item.id == first.front().id && item.deleted; }))
+            << link.how << ": the old link is in the Trash";
+        EXPECT_TRUE(PendingSaves::shared().ids().empty()) << link.how;
+    }
+    // The new link is the held-back save's own: its title, and the note the AI app gave with it.
+    const std::vector<LibraryItem> aiLink = liveLinks("https://pages.example/told");
+    ASSERT_EQ(aiLink.size(), 1u);
+    EXPECT_EQ(aiLink.front().title, "Second");
+    ASSERT_EQ(aiLink.front().notes.size(), 1u);
+    EXPECT_NE(aiLink.front().notes.front().encoded().find("Second note"), std::string::npos);
+    EXPECT_EQ(asked, 5u);
 
     LiveWeb::setShared(previousWeb);
     NetGuard::setResolver(previousResolver);

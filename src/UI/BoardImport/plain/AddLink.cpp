@@ -127,6 +127,9 @@ LinkSaveResult saveLinks(const std::vector<std::string>& links, const std::files
                          const std::optional<std::string>& board) {
     LinkSaveResult result;
     const Importer importer(root);
+    // A repeat held back here is settled here (its held-back save let go, the link filed), so the
+    // window is not asked about it: its "Replace" would find nothing left to save.
+    const Importer::HeldBackUnannounced settledHere;
     for (const std::string& link : links) {
         try {
             const std::optional<BoardSource> source = BoardSource::fromText(link);

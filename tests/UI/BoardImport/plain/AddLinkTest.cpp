@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "bridge/Capture.h"
+#include "intake/Importer.h"
 #include "intake/LinkPreviews.h"
 #include "intake/PendingSaves.h"
 #include "library/LibraryReading.h"
@@ -111,6 +112,22 @@ TEST_F(LinkSaveTest, aLinkSavedOnNoBoardGoesOnTheOpenBoardAndOneOnABoardStaysThe
     EXPECT_TRUE(stays.saved.empty());
     EXPECT_EQ(stays.already, (std::vector<std::optional<std::string>>{std::string("Posters")}));
     EXPECT_EQ(items()[0].folder, "Posters");
+}
+
+// A paste settles the repeat it holds back itself: the window's repeat-save question, whose "Replace"
+// would find nothing left to save, is never asked about it.
+TEST_F(LinkSaveTest, aPastedRepeatIsSettledWithoutTellingTheWindow) {
+    const std::string page = "http://127.0.0.1:9/told";
+    ASSERT_EQ(LinkSave::saveLinks({page}, library.root, std::nullopt).saved.size(), 1u);
+    std::vector<Importer::Notice::Kind> heard;
+    const Importer::NoticeSink previousSink = Importer::setOnNotice([&](const Importer::Notice& notice) {
+        if (notice.kind != Importer::Notice::Kind::liveItems) heard.push_back(notice.kind);
+    });
+    const LinkSaveResult again = LinkSave::saveLinks({page}, library.root, std::nullopt);
+    Importer::setOnNotice(previousSink);
+    EXPECT_EQ(again.already.size(), 1u);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(PendingSaves::shared().ids().empty());
 }
 
 TEST_F(LinkSaveTest, anotherSavesHeldRepeatSurvivesAPasteOfAnAlreadySavedAddress) {
