@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "kit/dialogs/FillButton.h"
+#include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/ScreenKit.h"
@@ -22,8 +23,8 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Grid/GridCanvas.h"
-#include "UI/Screens/Screens.h"
 #include "UI/Inspector/InspectorView.h"
+#include "UI/Screens/Screens.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -141,6 +142,13 @@ protected:
     static void tab() { key(Qt::Key_Tab); }
     static void backTab() { key(Qt::Key_Backtab, Qt::ShiftModifier); }
     static std::string current() { return KeyFocus::shared().current().value_or(""); }
+    // The focus rings drawn in the window now.
+    std::vector<QWidget*> shownRings() const {
+        std::vector<QWidget*> rings;
+        for (QWidget* each : window->findChildren<QWidget*>())
+            if (dynamic_cast<FocusRing*>(each) && each->isVisible()) rings.push_back(each);
+        return rings;
+    }
     // Opens the item in the full view and waits for it to arrive, the picture with the keyboard.
     void openFull(const std::string& id) {
         Viewer::shared().openFull(id);
@@ -241,6 +249,50 @@ TEST_F(MainWindowKeysTest, TheTagFieldKeepsTabWhileItIsEdited) {
     key(Qt::Key_Escape);
 }
 
+// The open picture has the keyboard from the moment the full view shows, while its arrival is drawn
+// over it, and not the grid left under it: a key pressed at once is the picture's.
+TEST_F(MainWindowKeysTest, ThePictureHasTheKeyboardWhileTheFullViewArrives) {
+    KeyFocus::shared().focus("grid");
+    ASSERT_TRUE(qobject_cast<GridCanvas*>(QApplication::focusWidget()));
+    Viewer::shared().openFull("a");
+    ASSERT_TRUE(full() && full()->canvasView());
+    ASSERT_TRUE(full()->arriving());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(full()->canvasView()));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }))
+        << "Escape closed the full view";
+    // Its controls stand shown under the arrival.
+    Viewer::shared().openFull("b");
+    ASSERT_TRUE(full() && full()->arriving());
+    EXPECT_TRUE(full()->zoomBar()->isVisible());
+    EXPECT_TRUE(full()->backButton()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return !full()->arriving(); }));
+}
+
+// The full view arrives with no ring drawn anywhere, and each of its press stops that Tab lands on
+// is ringed, alone, round its own control.
+TEST_F(MainWindowKeysTest, TheFullViewArrivesWithNoRingAndEachPressStopIsRingedWhenTabLandsOnIt) {
+    openFull("a");
+    EXPECT_EQ(shownRings(), std::vector<QWidget*>{}) << "no stop has the ring until Tab brings it";
+    const std::vector<std::pair<std::string, QWidget*>> stops = {
+        {"fullview.back", full()->backButton()},
+        {"fullview.zoom-out", full()->zoomBar()->zoomOutButton()},
+        {"fullview.zoom-percent", full()->zoomBar()->percentButton()},
+        {"fullview.zoom-in", full()->zoomBar()->zoomInButton()},
+        {"fullview.zoom-fit", full()->zoomBar()->fitButton()}};
+    for (const auto& [id, control] : stops) {
+        tab();
+        ASSERT_EQ(current(), id);
+        const std::vector<QWidget*> rings = shownRings();
+        ASSERT_EQ(rings.size(), 1u) << id;
+        const QRect ring =
+            rings.front()->geometry().translated(rings.front()->parentWidget()->mapTo(window.get(), QPoint()));
+        const QRect host = control->geometry().translated(control->parentWidget()->mapTo(window.get(), QPoint()));
+        EXPECT_TRUE(ring.contains(host)) << id << ": the ring goes round its control";
+        EXPECT_GE(ring.width(), host.width() + 8) << id;
+    }
+}
+
 // After Delete in the full view the view stays on the item's page, and the item panel lets go of the
 // item now in the Trash, also once the way back to the library is taken.
 TEST_F(MainWindowKeysTest, TheItemPanelLetsGoOfAnItemMovedToTheTrashFromTheFullView) {
@@ -273,9 +325,11 @@ TEST_F(MainWindowKeysTest, TheAddLinkSheetKeepsTabInItsFieldAndGivesTheKeyboardB
             card = addLinkCard();
             return card && ScreenSheet::open("add-link") && qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
                    card->isAncestorOf(QApplication::focusWidget());
-        })) << "card " << (card != nullptr) << ", sheet " << bool(ScreenSheet::open("add-link")) << ", keyboard on "
+        })) << "card "
+            << (card != nullptr) << ", sheet " << bool(ScreenSheet::open("add-link")) << ", keyboard on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
-            << ", sheets " << ScreenSheet::openSheets().size() << ", active " << (QApplication::activeWindow() == window.get());
+            << ", sheets " << ScreenSheet::openSheets().size() << ", active "
+            << (QApplication::activeWindow() == window.get());
         return card;
     };
     AddLinkCard* card = openSheet();
