@@ -245,15 +245,15 @@ QRectF ChatHistoryList::emptyFrame() const {
     return {kEmptySide, kFieldHeight + kFieldBelow + kEmptyTop, width, TextStyle::body.heightOf(2)};
 }
 
+TextStyle::Block ChatHistoryList::emptyLines() const {
+    // At most two lines, a longer query cut at the end of the second with "…".
+    return TextStyle::Block(TextStyle::body, empty_, emptyFrame().width(), false, 2);
+}
+
 void ChatHistoryList::paintEvent(QPaintEvent*) {
     if (empty_.isEmpty()) return;
     QPainter painter(this);
-    const TextStyle& style = TextStyle::body;
-    const QRectF box = emptyFrame();
-    painter.save();
-    painter.setClipRect(box); // at most two lines
-    style.draw(painter, box, empty_, Colours::textTertiary.color(), true);
-    painter.restore();
+    emptyLines().draw(painter, emptyFrame().topLeft(), Colours::textTertiary.color());
 }
 
 } // namespace roza

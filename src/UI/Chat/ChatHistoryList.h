@@ -84,6 +84,8 @@ public:
     ThumbScroll* scroll() const { return scroll_; }
     // The line shown when no chat matches; empty while there are rows.
     const QString& emptyText() const { return empty_; }
+    // That line as drawn, in at most two lines.
+    TextStyle::Block emptyLines() const;
     HistoryRow* row(const std::string& id) const;
 
     // Opening a chat: it becomes the shown one and the history closes. Nothing is saved.

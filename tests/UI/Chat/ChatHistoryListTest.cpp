@@ -148,4 +148,11 @@ TEST(ChatHistoryListTest, TheEmptyLineNamesTheQueryTrimmedAsTheSearchTrimsIt) {
     EXPECT_EQ(list.emptyText(), QString::fromUtf8("No chats with \u201Czebra\u201D"));
     chat.setHistoryQuery("\u00A0 ");
     EXPECT_EQ(list.emptyText(), "No chats yet");
+    // A query too long for two lines of the list is cut at the end of the second with "…".
+    list.resize(240, 400);
+    chat.setHistoryQuery(std::string(12, ' ') + "a long query of many words that a narrow list cannot hold whole");
+    const TextStyle::Block lines = list.emptyLines();
+    EXPECT_EQ(lines.lines(), 2);
+    EXPECT_TRUE(lines.shownText().endsWith(QChar(0x2026))) << lines.shownText().toStdString();
+    EXPECT_TRUE(list.emptyText().endsWith(QChar(0x201D))) << "a reader hears it whole";
 }
