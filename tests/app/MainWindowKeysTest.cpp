@@ -269,6 +269,28 @@ TEST_F(MainWindowKeysTest, ThePictureHasTheKeyboardWhileTheFullViewArrives) {
     ASSERT_TRUE(spinUntil([&] { return !full()->arriving(); }));
 }
 
+// Escape closes the full view from its buttons too: the first puts away the ring Tab brought, the
+// second closes it and gives the keyboard to the grid. Escape in the panel's name field leaves it open.
+TEST_F(MainWindowKeysTest, EscapeClosesTheFullViewFromItsButtonsOnceTheRingIsPutAway) {
+    openFull("a");
+    for (const char* stop : {"fullview.back", "fullview.zoom-out", "fullview.zoom-percent", "fullview.zoom-in"}) {
+        tab();
+        ASSERT_EQ(current(), stop);
+    }
+    ASSERT_TRUE(KeyFocus::shared().visible());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(KeyFocus::shared().visible());
+    ASSERT_TRUE(full()) << "the first Escape puts the ring away";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
+
+    openFull("a");
+    KeyFocus::shared().focus("panel.name");
+    ASSERT_TRUE(spinUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(full()) << "the name field's Escape is its own";
+}
+
 // The full view arrives with no ring drawn anywhere, and each of its press stops that Tab lands on
 // is ringed, alone, round its own control.
 TEST_F(MainWindowKeysTest, TheFullViewArrivesWithNoRingAndEachPressStopIsRingedWhenTabLandsOnIt) {
