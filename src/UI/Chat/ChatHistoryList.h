@@ -35,6 +35,10 @@ public:
 
     const ChatSession& session() const { return session_; }
     bool current() const { return current_; }
+    // Opens the row's chat, as a click on the row does.
+    void open() const {
+        if (open_) open_();
+    }
     bool lit() const { return lit_; }
     // How far the row has swapped to its lit look: 0 shows the time, 1 the bin, in between both fade.
     double litAmount() const { return litFade_.value(); }

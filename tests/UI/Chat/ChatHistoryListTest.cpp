@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -133,6 +134,27 @@ TEST_F(HistoryRowTest, TheTimeAndTheBinFadeInStepWithThePlate) {
     row.setLit(false, true);
     EXPECT_DOUBLE_EQ(row.litAmount(), 0);
     EXPECT_TRUE(row.bin()->isHidden());
+}
+
+// A screen reader hears each history row by its chat's title, the shown chat's row as selected, and
+// can press a row to open its chat as a click does.
+TEST(ChatHistoryListTest, AScreenReaderHearsTheShownChatsRowAsSelectedAndOpensARowByPressingIt) {
+    qtApp();
+    ChatSession session;
+    session.id = "one";
+    session.title = "Posters";
+    int opened = 0;
+    for (const bool current : {true, false}) {
+        HistoryRow row(session, current, double(wallMillis()), [&] { ++opened; }, {});
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), "Posters");
+        EXPECT_TRUE(element->state().selectable);
+        EXPECT_EQ(bool(element->state().selected), current);
+        ASSERT_NE(element->actionInterface(), nullptr);
+        element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(opened, 2);
 }
 
 // The empty history names the query as the search reads it: a no-break space at its end goes too.
