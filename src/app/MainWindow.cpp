@@ -19,6 +19,7 @@
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Drag/WindowDropTarget.h"
+#include "UI/FullView/FullView.h"
 #include "UI/FullView/LibraryMiddle.h"
 #include "UI/FullView/Viewer.h"
 #include "UI/Grid/ExportFlow.h"
@@ -28,6 +29,7 @@
 #include "UI/Toolbar/LibraryHeader.h"
 #include "UI/Toolbar/ToolbarView.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -326,8 +328,21 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+    const bool escape = event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier);
+    // Escape closes the open item from its buttons too, as it does from its picture: Tab leaves the
+    // keyboard with the window on them, and a first Escape only put their ring away. A saved link's
+    // page keeps its own keys.
+    if (const auto* middle = findChild<LibraryMiddle*>();
+        escape && middle && middle->fullView() && middle->fullView()->showing() != FullView::Showing::link) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == this || middle->fullView()->isAncestorOf(focus)) {
+            Viewer::shared().closeFull(true);
+            event->accept();
+            return;
+        }
+    }
     // Escape that nothing in the window took leaves full screen, as F11 does.
-    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && isFullScreen()) {
+    if (escape && isFullScreen()) {
         MainMenu::toggleFullScreen(this);
         event->accept();
         return;

@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "kit/dialogs/FillButton.h"
+#include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/ScreenKit.h"
@@ -141,6 +142,13 @@ protected:
     static void tab() { key(Qt::Key_Tab); }
     static void backTab() { key(Qt::Key_Backtab, Qt::ShiftModifier); }
     static std::string current() { return KeyFocus::shared().current().value_or(""); }
+    // The focus rings drawn in the window now.
+    std::vector<QWidget*> shownRings() const {
+        std::vector<QWidget*> rings;
+        for (QWidget* each : window->findChildren<QWidget*>())
+            if (dynamic_cast<FocusRing*>(each) && each->isVisible()) rings.push_back(each);
+        return rings;
+    }
     // Opens the item in the full view and waits for it to arrive, the picture with the keyboard.
     void openFull(const std::string& id) {
         Viewer::shared().openFull(id);
@@ -239,6 +247,72 @@ TEST_F(MainWindowKeysTest, TheTagFieldKeepsTabWhileItIsEdited) {
     backTab();
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(field));
     key(Qt::Key_Escape);
+}
+
+// The open picture has the keyboard from the moment the full view shows, while its arrival is drawn
+// over it, and not the grid left under it: a key pressed at once is the picture's.
+TEST_F(MainWindowKeysTest, ThePictureHasTheKeyboardWhileTheFullViewArrives) {
+    KeyFocus::shared().focus("grid");
+    ASSERT_TRUE(qobject_cast<GridCanvas*>(QApplication::focusWidget()));
+    Viewer::shared().openFull("a");
+    ASSERT_TRUE(full() && full()->canvasView());
+    ASSERT_TRUE(full()->arriving());
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(full()->canvasView()));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }))
+        << "Escape closed the full view";
+    // Its controls stand shown under the arrival.
+    Viewer::shared().openFull("b");
+    ASSERT_TRUE(full() && full()->arriving());
+    EXPECT_TRUE(full()->zoomBar()->isVisible());
+    EXPECT_TRUE(full()->backButton()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return !full()->arriving(); }));
+}
+
+// Escape closes the full view from its buttons too: the first puts away the ring Tab brought, the
+// second closes it and gives the keyboard to the grid. Escape in the panel's name field leaves it open.
+TEST_F(MainWindowKeysTest, EscapeClosesTheFullViewFromItsButtonsOnceTheRingIsPutAway) {
+    openFull("a");
+    for (const char* stop : {"fullview.back", "fullview.zoom-out", "fullview.zoom-percent", "fullview.zoom-in"}) {
+        tab();
+        ASSERT_EQ(current(), stop);
+    }
+    ASSERT_TRUE(KeyFocus::shared().visible());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(KeyFocus::shared().visible());
+    ASSERT_TRUE(full()) << "the first Escape puts the ring away";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
+
+    openFull("a");
+    KeyFocus::shared().focus("panel.name");
+    ASSERT_TRUE(spinUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(full()) << "the name field's Escape is its own";
+}
+
+// The full view arrives with no ring drawn anywhere, and each of its press stops that Tab lands on
+// is ringed, alone, round its own control.
+TEST_F(MainWindowKeysTest, TheFullViewArrivesWithNoRingAndEachPressStopIsRingedWhenTabLandsOnIt) {
+    openFull("a");
+    EXPECT_EQ(shownRings(), std::vector<QWidget*>{}) << "no stop has the ring until Tab brings it";
+    const std::vector<std::pair<std::string, QWidget*>> stops = {
+        {"fullview.back", full()->backButton()},
+        {"fullview.zoom-out", full()->zoomBar()->zoomOutButton()},
+        {"fullview.zoom-percent", full()->zoomBar()->percentButton()},
+        {"fullview.zoom-in", full()->zoomBar()->zoomInButton()},
+        {"fullview.zoom-fit", full()->zoomBar()->fitButton()}};
+    for (const auto& [id, control] : stops) {
+        tab();
+        ASSERT_EQ(current(), id);
+        const std::vector<QWidget*> rings = shownRings();
+        ASSERT_EQ(rings.size(), 1u) << id;
+        const QRect ring =
+            rings.front()->geometry().translated(rings.front()->parentWidget()->mapTo(window.get(), QPoint()));
+        const QRect host = control->geometry().translated(control->parentWidget()->mapTo(window.get(), QPoint()));
+        EXPECT_TRUE(ring.contains(host)) << id << ": the ring goes round its control";
+        EXPECT_GE(ring.width(), host.width() + 8) << id;
+    }
 }
 
 // After Delete in the full view the view stays on the item's page, and the item panel lets go of the

@@ -287,7 +287,7 @@ bool BoardCanvasView::wantsPlaying(const std::string& item) const {
     auto found = items.find(item);
     if (found == items.end()) return false;
     const LibraryItem& it = found->second;
-    const bool moving = it.kind == "image" && (it.animated || QString::fromStdString(it.format).toUpper() == "GIF");
+    const bool moving = it.kind == "image" && it.movesAsPicture();
     return moving ? pausedPictures_.count(item) == 0 : startedVideos_.count(item) > 0;
 }
 
@@ -763,7 +763,7 @@ void BoardCanvasView::togglePlaying(const std::string& item) {
     auto found = items.find(item);
     if (found == items.end()) return;
     const LibraryItem& it = found->second;
-    const bool moving = it.kind == "image" && (it.animated || QString::fromStdString(it.format).toUpper() == "GIF");
+    const bool moving = it.kind == "image" && it.movesAsPicture();
     std::set<std::string>& set = moving ? pausedPictures_ : startedVideos_;
     if (!set.erase(item)) set.insert(item);
     chooseAutoplay();

@@ -2,6 +2,7 @@
 
 #include "base/Calendar.h"
 #include "base/Clock.h"
+#include "desktop/AccessibleFactories.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
@@ -13,6 +14,7 @@
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Inspector/PanelBlocks.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +33,28 @@ QString elided(const TextStyle& style, const std::string& text, double width) {
     return QFontMetricsF(style.font()).elidedText(QString::fromStdString(text), Qt::ElideRight, std::max(0.0, width));
 }
 
+// A history row to assistive technologies: one element named by its chat's title, holding its bin,
+// selected while it is the chat the rail shows, and pressed, as clicked, to open its chat.
+class HistoryRowElement : public QAccessibleWidget {
+public:
+    explicit HistoryRowElement(HistoryRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<const HistoryRow*>(widget())->current();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) static_cast<HistoryRow*>(widget())->open();
+    }
+};
+
+QAccessibleInterface* historyRowElement(const QString&, QObject* object) {
+    if (auto* row = dynamic_cast<HistoryRow*>(object)) return new HistoryRowElement(row);
+    return nullptr;
+}
+
 } // namespace
 
 // --- a row ---------------------------------------------------------------------------------------
@@ -40,8 +64,8 @@ HistoryRow::HistoryRow(ChatSession session, bool current, double now, std::funct
     : GlidingRow(parent), session_(std::move(session)), current_(current), open_(std::move(open)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    installAccessibleFactory(&historyRowElement);
     setAccessibleName(QString::fromStdString(session_.title));
-    if (current_) setAccessibleDescription(QStringLiteral("Selected"));
     time_ = ChatDays::timeText(session_.updated, now, Calendar::current());
     preview_ = session_.preview();
     bin_ = new PanelButton(
@@ -245,15 +269,15 @@ QRectF ChatHistoryList::emptyFrame() const {
     return {kEmptySide, kFieldHeight + kFieldBelow + kEmptyTop, width, TextStyle::body.heightOf(2)};
 }
 
+TextStyle::Block ChatHistoryList::emptyLines() const {
+    // At most two lines, a longer query cut at the end of the second with "…".
+    return TextStyle::Block(TextStyle::body, empty_, emptyFrame().width(), false, 2);
+}
+
 void ChatHistoryList::paintEvent(QPaintEvent*) {
     if (empty_.isEmpty()) return;
     QPainter painter(this);
-    const TextStyle& style = TextStyle::body;
-    const QRectF box = emptyFrame();
-    painter.save();
-    painter.setClipRect(box); // at most two lines
-    style.draw(painter, box, empty_, Colours::textTertiary.color(), true);
-    painter.restore();
+    emptyLines().draw(painter, emptyFrame().topLeft(), Colours::textTertiary.color());
 }
 
 } // namespace roza

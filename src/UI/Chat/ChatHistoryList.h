@@ -35,6 +35,10 @@ public:
 
     const ChatSession& session() const { return session_; }
     bool current() const { return current_; }
+    // Opens the row's chat, as a click on the row does.
+    void open() const {
+        if (open_) open_();
+    }
     bool lit() const { return lit_; }
     // How far the row has swapped to its lit look: 0 shows the time, 1 the bin, in between both fade.
     double litAmount() const { return litFade_.value(); }
@@ -84,6 +88,8 @@ public:
     ThumbScroll* scroll() const { return scroll_; }
     // The line shown when no chat matches; empty while there are rows.
     const QString& emptyText() const { return empty_; }
+    // That line as drawn, in at most two lines.
+    TextStyle::Block emptyLines() const;
     HistoryRow* row(const std::string& id) const;
 
     // Opening a chat: it becomes the shown one and the history closes. Nothing is saved.

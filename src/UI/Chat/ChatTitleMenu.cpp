@@ -107,7 +107,10 @@ ChatTitleButton::ChatTitleButton(ChatScreenModel& model, QWidget* parent) : QWid
     setObjectName("chatTitle");
     AccessibleRole::set(this, QAccessible::Button, {[this] { openMenu(); }});
     setAccessibleName(QStringLiteral("Ask AI, chat history"));
-    setAccessibleDescription(QStringLiteral("Closed"));
+    // Whether its menu is open is the button's value; AT-SPI carries no value of a button, so a
+    // reader there hears it from the description.
+    AccessibleRole::setValue(this, [this] { return openWord(); });
+    setAccessibleDescription(openWord());
     if (!Kit::drawsStill()) tip_ = std::make_unique<TooltipAnchor>(this, QStringLiteral("History"), std::nullopt);
 }
 
@@ -124,9 +127,11 @@ QSize ChatTitleButton::sizeHint() const {
 void ChatTitleButton::setOpen(bool open) {
     if (open == open_) return;
     open_ = open;
-    setAccessibleDescription(open ? QStringLiteral("Open") : QStringLiteral("Closed"));
+    setAccessibleDescription(openWord());
     update();
 }
+
+QString ChatTitleButton::openWord() const { return open_ ? QStringLiteral("Open") : QStringLiteral("Closed"); }
 
 void ChatTitleButton::openMenu() {
     QWidget* window = this->window();

@@ -63,6 +63,8 @@ protected:
 
 private:
     void setOpen(bool open);
+    // "Open" while its menu is open, else "Closed".
+    QString openWord() const;
 
     ChatScreenModel& model_;
     bool open_ = false;

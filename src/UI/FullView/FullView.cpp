@@ -1,5 +1,6 @@
 #include "UI/FullView/FullView.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/BottomStack.h"
 #include "kit/design/Blur.h"
 #include "kit/design/Colours.h"
@@ -19,8 +20,10 @@
 
 #include <QApplication>
 #include <QEasingCurve>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
@@ -32,6 +35,58 @@ namespace {
 // goes from the sidebar and the toolbar to the picture, the way back and the zoom bar, then on to the
 // item panel, as it goes to the grid when the library shows.
 constexpr const char* kPictureStop = "fullview.picture";
+
+// The arrival: one picture of the screen as it will stand, taken once at the size it shows, drawn
+// scaled from 0.97, faded in and going from blurred by 6 points to sharp. It lies over the screen's
+// controls, which stay shown beneath it, so the picture has the keyboard from the first moment (the
+// grid under the screen takes no keys), and clicks and assistive technologies pass it by.
+class ArrivalCover : public QWidget {
+public:
+    explicit ArrivalCover(QWidget* screen) : QWidget(screen) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::NoFocus);
+        AccessibleRole::hide(this);
+        picture_ = screen->grab();
+        // The blurred look is a small copy blurred once, drawn large under the sharp picture as that
+        // picture fades in over it.
+        const double ratio = picture_.devicePixelRatio();
+        const QSize small = (QSizeF(picture_.size()) / (kShrink * ratio)).toSize().expandedTo(QSize(1, 1));
+        blurred_ = picture_.toImage()
+                       .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        Blur::gaussian(blurred_, kBlurRadius / 2 / kShrink);
+        setGeometry(screen->rect());
+    }
+    void setPart(double part) {
+        part_ = part;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Colours::stageBackground.color());
+        const double scale = 0.97 + 0.03 * part_;
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(scale, scale);
+        painter.translate(-centre);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The blurred copy fades in, and the sharp picture over it the faster, so the blur goes as it arrives.
+        painter.setOpacity(part_);
+        painter.drawImage(QRectF(rect()), blurred_);
+        painter.setOpacity(part_ * part_);
+        painter.drawPixmap(QRectF(rect()), picture_, QRectF(picture_.rect()));
+    }
+
+private:
+    static constexpr double kShrink = 4;
+    static constexpr double kBlurRadius = 6; // points, a deviation of half that
+    QPixmap picture_;
+    QImage blurred_;
+    double part_ = 0;
+};
 
 void pressStop(QAbstractButton* button, const char* id, FocusRingShape ring) {
     QPointer<QAbstractButton> pressed(button);
@@ -155,6 +210,10 @@ void FullView::place() {
         back_->raise();
     }
     if (page_) page_->setGeometry(bounds);
+    if (cover_) {
+        cover_->setGeometry(bounds);
+        cover_->raise();
+    }
 }
 
 void FullView::resizeEvent(QResizeEvent* event) {
@@ -170,55 +229,24 @@ void FullView::showEvent(QShowEvent* event) {
 void FullView::arrive() {
     arrived_ = true;
     if (IllustrationView::reduceMotion() || Kit::drawsStill() || size().isEmpty()) return;
-    // The arrival is drawn from one picture of the screen, taken once at the size it shows: scaled
-    // from 0.97, faded in, and going from blurred by 6 points to sharp. The blurred look is a small
-    // copy blurred once, drawn large under the sharp picture as that picture fades in over it.
-    arrivalPicture_ = grab();
-    const double ratio = arrivalPicture_.devicePixelRatio();
-    const QSize small = (QSizeF(arrivalPicture_.size()) / (kArrivalShrink * ratio)).toSize().expandedTo(QSize(1, 1));
-    arrivalBlurred_ = arrivalPicture_.toImage()
-                          .scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    Blur::gaussian(arrivalBlurred_, kArrivalBlurRadius / 2 / kArrivalShrink);
-    arrival_ = 0;
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(false);
+    auto* cover = new ArrivalCover(this);
+    cover_ = cover;
+    cover->show();
+    cover->raise();
     auto* motion = new QVariantAnimation(this);
     motion->setEasingCurve(easingCurve(TimingCurve::settle()));
     motion->setDuration(140);
     motion->setStartValue(0.0);
     motion->setEndValue(1.0);
-    connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        arrival_ = value.toDouble();
-        update();
-    });
-    connect(motion, &QVariantAnimation::finished, this, [this] {
-        arrival_ = 1;
-        arrivalPicture_ = QPixmap();
-        arrivalBlurred_ = QImage();
-        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->setVisible(true);
-        if (canvasView_) canvasView_->setFocus(Qt::OtherFocusReason);
-        update();
-    });
+    connect(motion, &QVariantAnimation::valueChanged, cover,
+            [cover](const QVariant& value) { cover->setPart(value.toDouble()); });
+    connect(motion, &QVariantAnimation::finished, this, [this] { delete cover_.data(); });
     motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void FullView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), showing_ == Showing::page ? Colours::card.color() : Colours::stageBackground.color());
-    if (arrival_ >= 1 || arrivalPicture_.isNull()) return;
-    // Under the arrival: the stage, then the picture of the screen as it will stand.
-    painter.fillRect(rect(), Colours::stageBackground.color());
-    const double scale = 0.97 + 0.03 * arrival_;
-    const QPointF centre = QRectF(rect()).center();
-    painter.translate(centre);
-    painter.scale(scale, scale);
-    painter.translate(-centre);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The blurred copy fades in, and the sharp picture over it the faster, so the blur goes as it arrives.
-    painter.setOpacity(arrival_);
-    painter.drawImage(QRectF(rect()), arrivalBlurred_);
-    painter.setOpacity(arrival_ * arrival_);
-    painter.drawPixmap(QRectF(rect()), arrivalPicture_, QRectF(arrivalPicture_.rect()));
 }
 
 } // namespace roza

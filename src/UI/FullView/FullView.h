@@ -11,8 +11,6 @@
 #include "UI/FullView/FullCanvasView.h"
 #include "UI/FullView/ViewerParts.h"
 
-#include <QImage>
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -49,6 +47,8 @@ public:
     // The page's text: "Opening…" or "That item is not in the library any more.".
     QString pageText() const;
     bool arrived() const { return arrived_; }
+    // Whether the arrival is being drawn over the screen (its controls stay shown beneath it).
+    bool arriving() const { return cover_ != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,12 +73,8 @@ private:
     QPointer<BackButton> back_;
     QPointer<QWidget> page_;
     bool arrived_ = false;
-    double arrival_ = 1; // 0 at the start of the arrival, 1 once arrived
-    // The arrival's picture of the screen, and its small blurred copy.
-    static constexpr double kArrivalShrink = 4;
-    static constexpr double kArrivalBlurRadius = 6; // points, a deviation of half that
-    QPixmap arrivalPicture_;
-    QImage arrivalBlurred_;
+    // The arrival, drawn over the screen while it runs.
+    QPointer<QWidget> cover_;
 };
 
 } // namespace roza

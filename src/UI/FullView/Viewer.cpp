@@ -314,18 +314,38 @@ void Viewer::pathChanged() {
     lastPath_ = word;
 }
 
+namespace {
+
+// The board canvas that covers the grid while a board shows as its canvas; none while the grid shows.
+QWidget* boardOverGrid(const GridController& grid) {
+    auto* board = dynamic_cast<QWidget*>(grid.board);
+    return board && board->isVisible() ? board : nullptr;
+}
+
+} // namespace
+
 void Viewer::returnToGrid(const std::optional<std::string>& id) {
     if (id) {
         reveal(*id, true);
         return;
     }
     GridController* grid = GridController::current();
-    if (grid && grid->canvas) grid->canvas->setFocus(Qt::OtherFocusReason);
+    if (!grid) return;
+    if (QWidget* board = boardOverGrid(*grid))
+        board->setFocus(Qt::OtherFocusReason);
+    else if (grid->canvas)
+        grid->canvas->setFocus(Qt::OtherFocusReason);
 }
 
 void Viewer::reveal(const std::string& id, bool focus) {
     GridController* grid = GridController::current();
     if (!grid || !grid->canvas) return;
+    // The grid is not on screen under a board's canvas: the keyboard goes back to the canvas, and
+    // the grid is not scrolled.
+    if (QWidget* board = boardOverGrid(*grid)) {
+        if (focus) board->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     GridCanvas* canvas = grid->canvas.data();
     if (focus) canvas->setFocus(Qt::OtherFocusReason);
     const std::optional<std::size_t> at = grid->placeOf(id);

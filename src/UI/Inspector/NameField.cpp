@@ -56,7 +56,11 @@ void NameField::setItem(const LibraryItem& item) {
 
 void NameField::setPanelShown(bool shown) {
     if (stop_) stop_->setPanelShown(shown);
-    if (!shown && editing()) editor_->clearFocus();
+    if (shown || !editing()) return;
+    // An inactive window's field is told nothing when it lets go: it saves here.
+    const bool told = editor_->hasFocus();
+    editor_->clearFocus();
+    if (!told) commit();
 }
 
 void NameField::clip() {
@@ -88,11 +92,15 @@ bool NameField::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusIn:
             update();
             break;
-        case QEvent::FocusOut:
-            // Every way the keyboard leaves saves once: Return, Tab, a click elsewhere, hiding.
+        case QEvent::FocusOut: {
+            // Every way the keyboard leaves the field saves once: Return, Tab, a click elsewhere,
+            // hiding. Another program's window coming to the front, or the field's own menu, only
+            // borrows it: the field keeps it in its window, and the name is saved when it goes.
             update();
-            commit();
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) commit();
             break;
+        }
         default:
             break;
         }

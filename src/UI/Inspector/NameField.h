@@ -35,7 +35,8 @@ public:
 
     QLineEdit* editor() const { return editor_; }
     const std::optional<LibraryItem>& item() const { return item_; }
-    bool editing() const { return editor_->hasFocus(); }
+    // The field has the keyboard of its window, also while another program's window is in front.
+    bool editing() const { return editor_->window()->focusWidget() == editor_; }
     // The box's fill: pressed while the field has the keyboard, hover while the pointer is over it.
     const ColourToken& fill() const;
     QRectF box() const;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -135,6 +136,27 @@ TEST_F(HistoryRowTest, TheTimeAndTheBinFadeInStepWithThePlate) {
     EXPECT_TRUE(row.bin()->isHidden());
 }
 
+// A screen reader hears each history row by its chat's title, the shown chat's row as selected, and
+// can press a row to open its chat as a click does.
+TEST(ChatHistoryListTest, AScreenReaderHearsTheShownChatsRowAsSelectedAndOpensARowByPressingIt) {
+    qtApp();
+    ChatSession session;
+    session.id = "one";
+    session.title = "Posters";
+    int opened = 0;
+    for (const bool current : {true, false}) {
+        HistoryRow row(session, current, double(wallMillis()), [&] { ++opened; }, {});
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&row);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), "Posters");
+        EXPECT_TRUE(element->state().selectable);
+        EXPECT_EQ(bool(element->state().selected), current);
+        ASSERT_NE(element->actionInterface(), nullptr);
+        element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(opened, 2);
+}
+
 // The empty history names the query as the search reads it: a no-break space at its end goes too.
 TEST(ChatHistoryListTest, TheEmptyLineNamesTheQueryTrimmedAsTheSearchTrimsIt) {
     qtApp();
@@ -148,4 +170,11 @@ TEST(ChatHistoryListTest, TheEmptyLineNamesTheQueryTrimmedAsTheSearchTrimsIt) {
     EXPECT_EQ(list.emptyText(), QString::fromUtf8("No chats with \u201Czebra\u201D"));
     chat.setHistoryQuery("\u00A0 ");
     EXPECT_EQ(list.emptyText(), "No chats yet");
+    // A query too long for two lines of the list is cut at the end of the second with "…".
+    list.resize(240, 400);
+    chat.setHistoryQuery(std::string(12, ' ') + "a long query of many words that a narrow list cannot hold whole");
+    const TextStyle::Block lines = list.emptyLines();
+    EXPECT_EQ(lines.lines(), 2);
+    EXPECT_TRUE(lines.shownText().endsWith(QChar(0x2026))) << lines.shownText().toStdString();
+    EXPECT_TRUE(list.emptyText().endsWith(QChar(0x201D))) << "a reader hears it whole";
 }

@@ -135,8 +135,16 @@ TEST(ChatTitleMenu, theTitleAndTheStarterRowsAreButtons) {
     QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&title);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Ask AI, chat history");
+    EXPECT_EQ(button->text(QAccessible::Value), "Closed");
     ASSERT_NE(button->actionInterface(), nullptr);
     EXPECT_TRUE(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    title.openMenu();
+    ASSERT_TRUE(title.menuOpen());
+    EXPECT_EQ(button->text(QAccessible::Value), "Open");
+    MenuController::shared().closeAll(false);
+    EXPECT_FALSE(title.menuOpen());
+    EXPECT_EQ(button->text(QAccessible::Value), "Closed");
 
     ChatStarters starters(*menu.model);
     starters.resize(292, int(ChatStarters::blockHeight()));

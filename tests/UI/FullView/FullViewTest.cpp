@@ -96,6 +96,17 @@ protected:
         middle->show();
         return middle;
     }
+    // The board "Wall" of these items open as its canvas.
+    void showWallAsCanvas(std::vector<LibraryItem> items) {
+        BoardCanvasModel::installInAppModel();
+        Manifest manifest;
+        manifest.items = std::move(items);
+        manifest.folders = {"Wall"};
+        model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
+        model_->setRoute(Route::board("Wall"));
+        ASSERT_NE(model_->boardCanvas(), nullptr);
+        model_->boardCanvas()->setMode(BoardCanvas::Mode::canvas);
+    }
     // A library of one 1600 × 1000 picture, "p", dark magenta.
     void readOnePicture() {
         writePicture("files/p.png", 1600, 1000, Qt::darkMagenta);
@@ -1185,14 +1196,7 @@ TEST_F(ViewerTest, TheHeaderStandsOnlyWhileNoItemIsOpen) {
 
 // In canvas mode the grid's keyboard stop gives the keyboard to the board canvas over the grid.
 TEST_F(ViewerTest, TheGridStopInCanvasModeFocusesTheBoardCanvas) {
-    BoardCanvasModel::installInAppModel();
-    Manifest manifest;
-    manifest.items = {made("a", "image")};
-    manifest.folders = {"Wall"};
-    model_->setReading(LibraryReading(library_.root, std::move(manifest), {}));
-    model_->setRoute(Route::board("Wall"));
-    ASSERT_NE(model_->boardCanvas(), nullptr);
-    model_->boardCanvas()->setMode(BoardCanvas::Mode::canvas);
+    showWallAsCanvas({made("a", "image")});
     auto* grid = new GridView(model_.get());
     LibraryMiddle middle(*model_, grid, *viewer_);
     middle.resize(1000, 700);
@@ -1205,6 +1209,31 @@ TEST_F(ViewerTest, TheGridStopInCanvasModeFocusesTheBoardCanvas) {
     middle.focusGrid();
     ASSERT_NE(grid->controller()->canvas, nullptr);
     EXPECT_EQ(middle.focusWidget(), static_cast<QWidget*>(grid->controller()->canvas.data()));
+}
+
+// In canvas mode the grid is not on screen: closing a pinned quick look or the full view hands the
+// keyboard back to the board canvas over it, not to the grid under it.
+TEST_F(ViewerTest, ClosingAQuickLookOrTheFullViewInCanvasModeGivesTheKeyboardToTheBoardCanvas) {
+    showWallAsCanvas({made("a", "image"), made("b", "image")});
+    auto* grid = new GridView(model_.get());
+    LibraryMiddle middle(*model_, grid, *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    ASSERT_NE(middle.canvasScreen(), nullptr);
+    QWidget* board = middle.canvasScreen()->view();
+    ASSERT_NE(grid->controller()->canvas, nullptr);
+    QWidget* cards = grid->controller()->canvas.data();
+
+    cards->setFocus();
+    viewer_->showQuickLook("a", true);
+    viewer_->endQuickLook();
+    EXPECT_EQ(middle.focusWidget(), board) << "a pinned look closes to the board canvas";
+
+    cards->setFocus();
+    viewer_->openFull("b");
+    viewer_->closeFull(true);
+    spinFor(50); // the hand-back runs on the next turn of the main queue
+    EXPECT_EQ(middle.focusWidget(), board) << "the full view closes to it too";
 }
 
 // While an item is open, assistive technologies reach the full view and not the grid layer under it.

@@ -156,6 +156,39 @@ TEST_F(PanelFieldsTest, aTitleChangedElsewhereReplacesTheTextOnlyWhileNotTyping)
     EXPECT_EQ(name.text(), "Later still");
 }
 
+// Another program's window coming to the front while a name is typed only borrows the keyboard: the
+// field keeps it, nothing is saved, a title changed elsewhere meanwhile does not replace the typing,
+// and the whole name is saved when the field lets go, also when the panel closes before the window
+// is back in front.
+TEST_F(PanelFieldsTest, anotherWindowInFrontWhileTypingSavesNothingUntilTheFieldLetsGo) {
+    ShownNameField name(*model);
+    LibraryItem item = inModel("a");
+    name.field.setItem(item);
+    name.type("Half");
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_FALSE(name.field.editor()->hasFocus());
+    EXPECT_TRUE(name.field.editing());
+    settle();
+    EXPECT_EQ(onDisk("a").title, "Item a") << "nothing saved while another window is in front";
+    item.title = "From elsewhere";
+    name.field.setItem(item);
+    EXPECT_EQ(name.text(), "Half");
+    QApplication::setActiveWindow(&name.field);
+    ASSERT_TRUE(spinUntil([&] { return name.field.editor()->hasFocus(); }));
+    name.field.editor()->insert(" a name");
+    name.leave();
+    settle();
+    EXPECT_EQ(onDisk("a").title, "Half a name");
+
+    name.field.setItem(inModel("b"));
+    name.type("Closed behind");
+    QApplication::setActiveWindow(nullptr);
+    name.field.setPanelShown(false);
+    EXPECT_FALSE(name.field.editing());
+    settle();
+    EXPECT_EQ(onDisk("b").title, "Closed behind");
+}
+
 TEST_F(PanelFieldsTest, thePanelClosingSavesWhatWasTyped) {
     ShownNameField name(*model);
     name.field.setItem(inModel("b"));
