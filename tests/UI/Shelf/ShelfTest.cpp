@@ -27,7 +27,9 @@
 #include <QProcess>
 #include <QtGui/qguiapplication_platform.h>
 #include <QUrl>
+#include <QWindow>
 
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -361,6 +363,33 @@ TEST_F(ShelfAmongWindowsTest, AClickInAnotherProgramsWindowClosesTheShelfsMenu) 
     desktop.button(false, 60);
     EXPECT_TRUE(spinUntil([&] { return Shelf::shared().model().staged().empty() || librarySize() == 1; }, 60000))
         << "the click on the menu's row sent nothing";
+}
+
+// The shelf never takes the keyboard. With the keyboard in one of the program's windows, its menu
+// hears the arrows and Escape there; with it in another program, the keys are that program's.
+TEST_F(ShelfAmongWindowsTest, TheShelfsMenuTakesTheArrowsAndEscapeWhileTheProgramHasTheKeyboard) {
+    xvfb::Desktop desktop;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Roza"));
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry().width() / 2 + 40, 40, 400, 300);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    desktop.activate(xcb_window_t(window.winId()));
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &window; }))
+        << "the window never had the keyboard";
+    ShelfPanel& panel = shelfWithAPicture();
+    MenuController& menus = MenuController::shared();
+    panel.openActions();
+    ASSERT_TRUE(menus.isOpen());
+    const std::shared_ptr<MenuLevel> level = menus.levels().front();
+    EXPECT_FALSE(level->lit());
+    desktop.key(XK_Down);
+    EXPECT_TRUE(spinUntil([&] { return level->lit() == 0; })) << "Down lit no row";
+    desktop.key(XK_Down);
+    EXPECT_TRUE(spinUntil([&] { return level->lit() == 1; })) << "a second Down did not go on";
+    desktop.key(XK_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !menus.isOpen(); })) << "Escape left the menu open";
+    EXPECT_EQ(QApplication::activeWindow(), &window) << "the shelf's menu took the keyboard from the window";
 }
 
 // On a real X server: another client's drag of a file, shaken, brings the shelf up at its pointer;
