@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -229,4 +232,32 @@ TEST(SingleInstance, aStartWhoseRequestIsDroppedUnansweredWaitsAndRunsItself) {
     start->wait();
     EXPECT_EQ(answer, 0) << "the start counted a request dropped unanswered as handed over, and opened no window";
     EXPECT_TRUE(listens);
+}
+
+// The application's own quit, as Quit in the menu asks it: the copy stops answering later starts before
+// any window is asked to close (each close may save what it shows, which takes its time), and the
+// run ends.
+TEST(SingleInstance, aQuitOfTheRunStopsAnsweringBeforeTheFirstWindowCloses) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the run is ended in a process of its own
+    EXPECT_EXIT(
+        {
+            qtApp();
+            const TempName name;
+            SingleInstance first(name);
+            if (first.refuseSecondCopy()) std::_Exit(4);
+            struct Window : QWidget {
+                SingleInstance* instance = nullptr;
+                std::optional<bool> answeredAtClose;
+                void closeEvent(QCloseEvent* event) override {
+                    answeredAtClose = instance->isListening();
+                    QWidget::closeEvent(event);
+                }
+            } window;
+            window.instance = &first;
+            window.show();
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QCoreApplication::exec();
+            std::_Exit(!window.answeredAtClose ? 2 : *window.answeredAtClose ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
