@@ -169,10 +169,8 @@ void AppDelegate::buildLaunch() {
     });
     launch_.add("diagnostics", [&clock] {
         CrashLog::installUncaughtExceptionHandler();
-        // The welcome's allowed events go out as usage signals (the screens check the consent).
-        Screens::telemetry() = [](const std::string& event, const JSONObject& payload, Prefs& prefs) {
-            Telemetry{std::shared_ptr<Prefs>(std::shared_ptr<Prefs>(), &prefs)}.signal(event, payload);
-        };
+        // The welcome's allowed events go out as usage signals.
+        Screens::telemetry() = Telemetry::post;
         clock.mark("diagnostics");
     });
     launch_.add("sounds", [] {

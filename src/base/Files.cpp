@@ -542,6 +542,13 @@ void makeFoldersBelow(const fs::path& folder, std::string_view relative) {
     }
 }
 
+bool makePrivateFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || fs::is_symlink(folder, error) || !fs::is_directory(folder, error)) return false;
+    return ::chmod(folder.c_str(), 0700) == 0;
+}
+
 void syncFolder(const fs::path& folder) {
     Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0) ::fsync(fd.get());

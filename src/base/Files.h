@@ -148,6 +148,10 @@ int openFolderBelow(const std::filesystem::path& folder, std::string_view relati
 // Throws FileError: "<path> is a link, not a folder" (ELOOP), or the file system's error.
 void makeFoldersBelow(const std::filesystem::path& folder, std::string_view relative);
 
+// Makes the folder (and its missing parents) and holds it to its owner alone (mode 0700); false when
+// it cannot, or when a symbolic link or a file stands where the folder goes.
+bool makePrivateFolder(const std::filesystem::path& folder);
+
 // Flushes a folder's entries to the disk; ignores a folder that cannot be opened.
 void syncFolder(const std::filesystem::path& folder);
 

@@ -31,10 +31,9 @@ IdleMonitorAnswer askIdleMonitor(const QDBusConnection& bus) {
     if (!bus.isConnected()) return {std::nullopt, false};
     // A plain call, with no look at the object's interface first: asked once a second at most while
     // a quiet reload waits, on the main thread, and never waiting on the desktop for long.
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-                                       QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-                                       QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
     const QDBusMessage reply = bus.call(call, QDBus::Block, 200);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         // A session with no such monitor says so at once; one slow to answer may answer next time.

@@ -1,5 +1,6 @@
 #include "kit/ChoiceChip.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 
@@ -13,9 +14,12 @@ ChoiceChip::ChoiceChip(QString title, double sides, std::function<void()> toggle
     : QAbstractButton(parent), sides_(sides) {
     setText(std::move(title));
     setFocusPolicy(Qt::NoFocus);
-    setCheckable(true); // the selected state for assistive technologies
     setAttribute(Qt::WA_Hover);
     setAccessibleName(text());
+    // A chip that is on is selected to assistive technologies; it is no check box.
+    AccessibleRole::selectable(this, [this] { return on_; });
+    // The on and off colours ease into each other under Reduce Motion too.
+    onLook_.easesUnderReduceMotion = true;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] {
         if (toggle) toggle();
@@ -25,7 +29,7 @@ ChoiceChip::ChoiceChip(QString title, double sides, std::function<void()> toggle
 void ChoiceChip::setOn(bool on) {
     if (on_ == on) return;
     on_ = on;
-    setChecked(on);
+    AccessibleRole::selectionChanged(this);
     // The colours of on and off fade into each other; hover and press change at once.
     onLook_.setLit(on);
 }

@@ -37,8 +37,6 @@ protected:
     bool hitButton(const QPoint& pos) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    // The owner decides whether the chip is on: a click never flips it by itself.
-    void nextCheckState() override {}
 
 private:
     double sides_;

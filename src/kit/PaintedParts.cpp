@@ -152,8 +152,9 @@ protected:
             if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(child)) out.push_back(element);
         }
         for (auto at = elements_.begin(); at != elements_.end();) {
-            const bool listed = std::any_of(parts.begin(), parts.end(),
-                                            [&](const PaintedPart& part) { return !part.widget && part.id == at->first; });
+            const bool listed = std::any_of(parts.begin(), parts.end(), [&](const PaintedPart& part) {
+                return !part.widget && part.id == at->first;
+            });
             if (listed) {
                 ++at;
                 continue;

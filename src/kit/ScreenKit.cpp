@@ -526,10 +526,16 @@ QSize LinkedLine::sizeHint() const {
     return {int(std::ceil(total)) + 1, int(std::ceil(style_.lineHeight))};
 }
 
+bool LinkedLine::isLink(std::size_t part) const {
+    if (part >= parts_.size() || !parts_[part].url) return false;
+    const QUrl url(*parts_[part].url, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative();
+}
+
 std::optional<int> LinkedLine::linkAt(const QPointF& point) const {
     const auto rects = partRects();
     for (std::size_t i = 0; i < parts_.size(); ++i)
-        if (parts_[i].url && rects[i].contains(point)) return int(i);
+        if (isLink(i) && rects[i].contains(point)) return int(i);
     return std::nullopt;
 }
 
@@ -538,8 +544,7 @@ void LinkedLine::paintEvent(QPaintEvent*) {
     painter.setFont(style_.font());
     const auto rects = partRects();
     for (std::size_t i = 0; i < parts_.size(); ++i) {
-        const bool link = parts_[i].url && QUrl(*parts_[i].url).isValid();
-        painter.setPen((link ? linkInk_ : colour_).color());
+        painter.setPen((isLink(i) ? linkInk_ : colour_).color());
         painter.drawText(rects[i], Qt::AlignLeft | Qt::AlignVCenter, parts_[i].text);
     }
 }
@@ -549,10 +554,9 @@ void LinkedLine::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void LinkedLine::mouseReleaseEvent(QMouseEvent* event) {
-    if (auto index = linkAt(event->position())) {
-        const QUrl url(*parts_[std::size_t(*index)].url);
-        if (url.isValid() && (url.scheme() == "https" || url.scheme() == "http")) QDesktopServices::openUrl(url);
-    }
+    // A link opens as the desktop opens that kind of address.
+    if (auto index = linkAt(event->position()))
+        QDesktopServices::openUrl(QUrl(*parts_[std::size_t(*index)].url, QUrl::StrictMode));
 }
 
 // --- fields and the close mark ------------------------------------------------------------------

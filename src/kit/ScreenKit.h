@@ -200,6 +200,11 @@ public:
     // The rectangles of the pieces, laid out centred in the widget.
     std::vector<QRectF> partRects() const;
     const std::vector<Part>& parts() const { return parts_; }
+    // Whether a part is a link: its address parses as a whole URL with a scheme. Any other part is
+    // plain text, in colour, cursor and click alike.
+    bool isLink(std::size_t part) const;
+    // The link under a point, if any.
+    std::optional<int> linkAt(const QPointF& point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -207,8 +212,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    std::optional<int> linkAt(const QPointF& point) const;
-
     std::vector<Part> parts_;
     TextStyle style_;
     const ColourToken& colour_;

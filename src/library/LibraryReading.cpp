@@ -20,6 +20,7 @@
 #include <new>
 #include <set>
 #include <sys/stat.h>
+#include <utility>
 
 namespace roza {
 
@@ -79,13 +80,16 @@ std::shared_ptr<const ReadMemory::ThumbNames> listThumbs(const fs::path& root) {
     // A local copy's "thumbs" that no longer leads into its shared folder lists nothing.
     if (!libraryFilesFolder(root, "thumbs")) return std::make_shared<const ReadMemory::ThumbNames>();
     if (auto names = memory.cachedListing(folder)) return names;
+    // The stamp is taken before the folder is listed, so that a thumbnail written while it is listed
+    // leaves the listing uncached rather than kept without it under the folder's new stamp.
+    const auto before = ReadMemory::Stamp::read(folder);
     auto names = std::make_shared<ReadMemory::ThumbNames>();
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         names->insert(it->path().filename().string());
     if (error) names->clear();
     std::shared_ptr<const ReadMemory::ThumbNames> listing = std::move(names);
-    memory.storeListing(listing, folder);
+    memory.storeListing(listing, folder, before);
     return listing;
 }
 
@@ -121,6 +125,21 @@ public:
 private:
     std::string file_;
 };
+
+std::mutex listOpenedLock;
+LibraryReading::ListOpened& installedListOpened() {
+    static LibraryReading::ListOpened listOpened;
+    return listOpened;
+}
+
+void tellListOpened(const fs::path& root) {
+    LibraryReading::ListOpened listOpened;
+    {
+        std::lock_guard guard(listOpenedLock);
+        listOpened = installedListOpened();
+    }
+    if (listOpened) listOpened(root);
+}
 
 // What a list file that is there but blank reads as: the read cache keeps this very manifest, so a
 // reading can tell it from a list that is missing or empty.
@@ -160,12 +179,16 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
     const ParseClaim claim(file.string());
     std::shared_ptr<const Manifest> list = cached;
     if (!list) {
-        const Descriptor opened(LibraryReading::openList(root));
         // Off the main thread, a list replaced a moment ago is read once its stamp can be trusted
         // (at most a tick of the file clock later), so that the parse is kept for every reader
         // after: a pass that began its reading at once had parsed a million items that the
         // window's reading, waiting for it, then parsed again.
         auto before = MainActor::isMainThread() ? ReadMemory::Stamp::read(file) : ReadMemory::Stamp::readSettled(file);
+        // Opened only once the stamp is taken: a list replaced between an opening and a later stamp
+        // would be kept under the stamp of the list replacing it, and the next change, made from
+        // it, would write that save away. Replaced after the stamp, it is kept under neither.
+        const Descriptor opened(LibraryReading::openList(root));
+        tellListOpened(root);
         // The list read as it stands now, holding the items of the one read or written before
         // that it has unchanged.
         const auto remembered = [&](Manifest read) {
@@ -265,6 +288,11 @@ std::optional<std::string> LibraryReading::readListBytes(const fs::path& root, s
     const std::uint64_t claimed = std::uint64_t(std::max<off_t>(0, facts.st_size));
     if (!readOpenedInto(list.fd, bytes, spareCapacity, bytesHeld(list.fd, claimed))) return std::nullopt;
     return bytes;
+}
+
+LibraryReading::ListOpened LibraryReading::setListOpened(ListOpened listOpened) {
+    std::lock_guard guard(listOpenedLock);
+    return std::exchange(installedListOpened(), std::move(listOpened));
 }
 
 void LibraryReading::rememberWritten(std::shared_ptr<const Manifest> written, const fs::path& root) {

@@ -9,6 +9,7 @@
 #include "library/ReadMemory.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,11 @@ public:
     // it leaves the unchanged items of the repaired list it was read from: a reading of it then makes
     // no repair pass over every item.
     static void rememberWritten(std::shared_ptr<const Manifest> written, const std::filesystem::path& root);
+    // Called on the reading's thread once a reading that parses the folder's list has opened it, and
+    // before it reads it: for a test to replace the list at that very moment. Nothing by default; gives
+    // what it replaces.
+    using ListOpened = std::function<void(const std::filesystem::path& root)>;
+    static ListOpened setListOpened(ListOpened listOpened);
 
     const std::filesystem::path& root() const { return root_; }
     const Manifest& manifest() const { return *manifest_; }

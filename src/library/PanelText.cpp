@@ -30,7 +30,6 @@ JSONValue tagsValue(const std::vector<std::string>& tags) {
     return JSONValue::object(std::move(patch));
 }
 
-
 // The 2 to 5 letters or digits after the last "." of a name cut at its first "?".
 std::optional<std::string> extensionOf(std::string_view name) {
     const std::vector<std::string_view> pieces = splitNonEmpty(name, '?');

@@ -202,10 +202,10 @@ std::shared_ptr<const ReadMemory::ThumbNames> ReadMemory::cachedListing(const st
     return cached(listings_, folder);
 }
 
-void ReadMemory::storeListing(std::shared_ptr<const ThumbNames> names, const std::filesystem::path& folder) {
-    auto stamp = Stamp::read(folder);
-    if (!stamp) return;
-    store(listings_, folder, *stamp, std::move(names));
+void ReadMemory::storeListing(std::shared_ptr<const ThumbNames> names, const std::filesystem::path& folder,
+                              const std::optional<Stamp>& before) {
+    if (!before || Stamp::read(folder) != before) return;
+    store(listings_, folder, *before, std::move(names));
 }
 
 void ReadMemory::clear() {

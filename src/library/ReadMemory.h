@@ -88,8 +88,10 @@ public:
 
     // The names cached for this thumbs folder while its stamp is unchanged.
     std::shared_ptr<const ThumbNames> cachedListing(const std::filesystem::path& folder);
-    // Keeps a listing under the folder's stamp taken now, after the listing.
-    void storeListing(std::shared_ptr<const ThumbNames> names, const std::filesystem::path& folder);
+    // Keeps a listing when the folder's stamp now is still `before`, the stamp taken before it was
+    // listed: a folder that gained or lost a name while it was listed is not kept.
+    void storeListing(std::shared_ptr<const ThumbNames> names, const std::filesystem::path& folder,
+                      const std::optional<Stamp>& before);
 
     void clear();
 

@@ -8,8 +8,6 @@
 #include "prefs/Channel.h"
 #include "updates/UpdateSignature.h"
 
-#include <sys/stat.h>
-
 #include <sstream>
 #include <system_error>
 
@@ -41,13 +39,6 @@ void removeOlderWork(const fs::path& root) {
     std::error_code error;
     for (fs::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error))
         if (entry->path().filename().string().starts_with(kWorkPrefix)) fs::remove_all(entry->path(), error);
-}
-
-bool makePrivateFolder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return false;
-    return ::chmod(folder.c_str(), 0700) == 0;
 }
 
 } // namespace
@@ -161,12 +152,6 @@ Outcome verifyAndUnpack(std::string_view archive, const UpdateRelease& release, 
     // A link, or anything but a plain file, is not handed on.
     if (!unpacked || error || !fs::is_regular_file(status)) return failed(kNotUnpacked);
     return Outcome(std::in_place_index<0>, result);
-}
-
-Outcome download(const UpdateRelease& release, std::string_view keyText, const fs::path& root, Progress& progress) {
-    auto fetched = fetch(release, progress);
-    if (fetched.index() == 1) return Outcome(std::in_place_index<1>, std::get<1>(fetched));
-    return verifyAndUnpack(std::get<0>(fetched), release, keyText, root);
 }
 
 } // namespace roza::UpdateEngine

@@ -51,8 +51,5 @@ bool signatureChecksOut(std::string_view archive, const UpdateRelease& release, 
 // unpacks its first ".deb" entry there.
 Outcome verifyAndUnpack(std::string_view archive, const UpdateRelease& release, std::string_view keyText,
                         const std::filesystem::path& root);
-// fetch, then verifyAndUnpack.
-Outcome download(const UpdateRelease& release, std::string_view keyText, const std::filesystem::path& root,
-                 Progress& progress);
 
 } // namespace roza::UpdateEngine

@@ -1,6 +1,7 @@
 #include "updates/UpdateSignature.h"
 
 #include "base/Digest.h"
+#include "base/Text.h"
 
 #include <sodium.h>
 
@@ -71,8 +72,9 @@ std::optional<PublicKey> PublicKey::parse(std::string_view text) {
 }
 
 std::optional<Signature> Signature::parse(std::string_view base64Text) {
+    // The decoded file is read as text: bytes that are not UTF-8 are no signature file.
     const auto file = base64Decode(base64Text);
-    if (!file) return std::nullopt;
+    if (!file || !isValidUtf8(*file)) return std::nullopt;
     return parseFile(*file);
 }
 
@@ -131,7 +133,7 @@ const std::string& builtInKeyText() {
 
 std::optional<PublicKey> keyFromBase64(std::string_view base64Text) {
     const auto file = base64Decode(trimmedSpacesAndTabs(base64Text));
-    if (!file) return std::nullopt;
+    if (!file || !isValidUtf8(*file)) return std::nullopt;
     return PublicKey::parse(*file);
 }
 

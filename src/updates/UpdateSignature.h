@@ -38,7 +38,8 @@ struct Signature {
     std::string trustedComment;
     std::array<std::uint8_t, 64> globalSignature{};
 
-    // A release's signature text: the Base64 of a whole signature file (four LF-ended lines).
+    // A release's signature text: the Base64 of a whole signature file (four LF-ended lines of UTF-8
+    // text).
     static std::optional<Signature> parse(std::string_view base64Text);
     // The text of a signature file itself.
     static std::optional<Signature> parseFile(std::string_view fileText);
@@ -52,7 +53,7 @@ bool namesVersion(std::string_view version, std::string_view trustedComment);
 
 // The built-in update-signing key: the Base64 of its public key file's text.
 const std::string& builtInKeyText();
-// The key a Base64 key text holds; none when it does not decode or read.
+// The key a Base64 key text holds; none when it does not decode to UTF-8 text or does not read.
 std::optional<PublicKey> keyFromBase64(std::string_view base64Text);
 
 } // namespace Minisign

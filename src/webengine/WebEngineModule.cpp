@@ -215,6 +215,11 @@ public:
             script.setWorldId(QWebEngineScript::ApplicationWorld);
             page->scripts().insert(script);
         }
+        // A load that fails leaves the page's document as it was; the program says what happened. The
+        // engine's own error page would go on loading after the failure, and the engine reports the
+        // two as one load: the error page's end, come late, would stand for the end of the next load,
+        // which it would then never report.
+        page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         if (options.quiet) {
             page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
             page->settings()->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);

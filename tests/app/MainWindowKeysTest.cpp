@@ -22,8 +22,8 @@
 #include "UI/FullView/Viewer.h"
 #include "UI/FullView/ViewerParts.h"
 #include "UI/Grid/GridCanvas.h"
-#include "UI/Screens/Screens.h"
 #include "UI/Inspector/InspectorView.h"
+#include "UI/Screens/Screens.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -273,9 +273,11 @@ TEST_F(MainWindowKeysTest, TheAddLinkSheetKeepsTabInItsFieldAndGivesTheKeyboardB
             card = addLinkCard();
             return card && ScreenSheet::open("add-link") && qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
                    card->isAncestorOf(QApplication::focusWidget());
-        })) << "card " << (card != nullptr) << ", sheet " << bool(ScreenSheet::open("add-link")) << ", keyboard on "
+        })) << "card "
+            << (card != nullptr) << ", sheet " << bool(ScreenSheet::open("add-link")) << ", keyboard on "
             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
-            << ", sheets " << ScreenSheet::openSheets().size() << ", active " << (QApplication::activeWindow() == window.get());
+            << ", sheets " << ScreenSheet::openSheets().size() << ", active "
+            << (QApplication::activeWindow() == window.get());
         return card;
     };
     AddLinkCard* card = openSheet();

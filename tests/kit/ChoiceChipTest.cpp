@@ -1,8 +1,11 @@
 #include "kit/ChoiceChip.h"
 
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QFontMetricsF>
 
 #include "support/QtApp.h"
@@ -43,9 +46,27 @@ TEST(ChoiceChipTest, AClickRunsTheOwnersToggleAndNeverFlipsTheChipByItself) {
     clickAt(chip, middle);
     EXPECT_EQ(toggles, 1);
     EXPECT_FALSE(chip.on());
-    EXPECT_FALSE(chip.isChecked());
+}
+
+// A screen reader hears a chip that is on as selected, and one that is off as a plain button: no
+// check box, checked or not.
+TEST(ChoiceChipTest, AChipThatIsOnIsSelected) {
+    qtApp();
+    ChoiceChip chip(QStringLiteral("Videos"), 12, [] {});
+    chip.show();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&chip);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), "Videos");
+    EXPECT_FALSE(element->state().checkable);
+    EXPECT_FALSE(element->state().checked);
+    EXPECT_FALSE(element->state().selected);
     chip.setOn(true);
-    EXPECT_TRUE(chip.isChecked()); // the selected state for assistive technologies
+    EXPECT_TRUE(element->state().selected);
+    EXPECT_FALSE(element->state().checked);
+    EXPECT_FALSE(chip.isCheckable());
+    chip.setOn(false);
+    EXPECT_FALSE(element->state().selected);
 }
 
 // Turning a chip on eases its colours from off to on over 0.08 s; turning it off again half way
@@ -67,6 +88,13 @@ TEST(ChoiceChipTest, TurningOnAndOffEasesFromWhereTheLookIs) {
     chip.setOn(true);
     FrameClock::advance(0.09);
     EXPECT_EQ(chip.onLook(), 1);
+    // Under Reduce Motion too: the colours change, nothing moves.
+    IllustrationView::setReduceMotion(true);
+    chip.setOn(false);
+    FrameClock::advance(0.04);
+    EXPECT_GT(chip.onLook(), 0);
+    EXPECT_LT(chip.onLook(), 1);
+    IllustrationView::setReduceMotion(false);
     FrameClock::useReal();
 }
 

@@ -255,3 +255,54 @@ TEST_F(ScreenHoverTest, TheArrowsShiftMovesOnlyTheGlyph) {
 }
 
 } // namespace
+
+namespace {
+
+// A line of parts, some links: only a part whose address parses is one, in its colour, its pointing
+// hand and where a click opens it alike.
+TEST(LinkedLineTest, OnlyAPartWithAnAddressThatParsesIsALink) {
+    qtApp();
+    static constexpr ColourToken plain({0, 0, 0, 1}, {0, 0, 0, 1});
+    static constexpr ColourToken link({1, 0, 0, 1}, {1, 0, 0, 1});
+    LinkedLine line({{"See ", std::nullopt},
+                     {"Terms", QStringLiteral("https://example.com/terms")},
+                     {" and ", std::nullopt},
+                     {"Privacy", QStringLiteral("https://exa mple.com/privacy")},
+                     {" or ", std::nullopt},
+                     {"Mail", QStringLiteral("mailto:hello@example.com")}},
+                    TextStyle::body, plain, link);
+    line.resize(line.sizeHint() + QSize(40, 0));
+    EXPECT_FALSE(line.isLink(0));
+    EXPECT_TRUE(line.isLink(1));
+    EXPECT_FALSE(line.isLink(3)) << "an address that does not parse leaves its part plain";
+    EXPECT_TRUE(line.isLink(5));
+    const auto rects = line.partRects();
+    // The red of the links shows only over the link parts.
+    const QImage drawn = line.grab().toImage();
+    const auto reddest = [&](const QRectF& rect) {
+        int most = 0;
+        for (int y = int(rect.top()); y < int(rect.bottom()); ++y)
+            for (int x = int(rect.left()); x < int(rect.right()); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                most = std::max(most, c.red() - std::max(c.green(), c.blue()));
+            }
+        return most;
+    };
+    EXPECT_GT(reddest(rects[1]), 100);
+    EXPECT_LT(reddest(rects[3]), 20);
+    const auto move = [&](const QPointF& at) {
+        QMouseEvent moved(QEvent::MouseMove, at, line.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&line, &moved);
+        return line.cursor().shape();
+    };
+    EXPECT_EQ(move(rects[1].center()), Qt::PointingHandCursor);
+    EXPECT_EQ(move(rects[3].center()), Qt::ArrowCursor) << "no hand over a part that is not a link";
+    EXPECT_EQ(move(rects[0].center()), Qt::ArrowCursor);
+    // What a click would open.
+    EXPECT_EQ(line.linkAt(rects[1].center()), std::optional<int>(1));
+    EXPECT_EQ(line.linkAt(rects[5].center()), std::optional<int>(5));
+    EXPECT_FALSE(line.linkAt(rects[3].center()));
+    EXPECT_FALSE(line.linkAt(rects[2].center()));
+}
+
+} // namespace

@@ -543,3 +543,25 @@ TEST_F(LibraryReadingTest, liveItemsAndItemsWaitingForWords) {
     LibraryReading done("/lib", Manifest{}, {});
     EXPECT_FALSE(done.anyWaitsForWords());
 }
+
+TEST_F(LibraryReadingTest, aThumbsListingIsKeptOnlyUnderTheStampTakenBeforeItWasListed) {
+    TempLibrary library;
+    library.write("thumbs/a.png.thumb.v2.jpg", "x");
+    settle();
+    const fs::path folder = library.root / "thumbs";
+    auto listing = std::make_shared<const ReadMemory::ThumbNames>(ReadMemory::ThumbNames{"a.png.thumb.v2.jpg"});
+    auto& memory = ReadMemory::shared();
+
+    // A thumbnail written while the folder was being listed: the listing lacks it, so it is not kept.
+    const auto before = ReadMemory::Stamp::read(folder);
+    ASSERT_TRUE(before);
+    library.write("thumbs/b.png.thumb.v2.jpg", "x");
+    settle();
+    memory.storeListing(listing, folder, before);
+    EXPECT_EQ(memory.cachedListing(folder), nullptr);
+
+    // Nothing changed while it was listed: kept.
+    const auto now = ReadMemory::Stamp::read(folder);
+    memory.storeListing(listing, folder, now);
+    EXPECT_EQ(memory.cachedListing(folder), listing);
+}

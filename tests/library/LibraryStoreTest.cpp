@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <semaphore>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -141,6 +142,46 @@ TEST_F(Store, ASaveLeavesTheListTheIdsAndTheIdentityAndNoTemporary) {
 
     store.save(manifest, false);
     EXPECT_EQ(listText(), manifestText(manifest, false));
+}
+
+// A reading that has opened the list when a save replaces it parses the list it opened, which is
+// never kept as the one now in place: the next change, made from it, would write the save away (two
+// link previews finishing together lost one page's name so).
+TEST_F(Store, AListReadWhileASaveReplacesItIsNotKeptForTheNextChange) {
+    Manifest manifest;
+    manifest.items = {item("a"), item("b")};
+    writeList(manifest);
+    std::binary_semaphore opened{0}, resume{0};
+    std::thread reader;
+    {
+        LibraryLine::Guard line(library.root);
+        Manifest changed = store.readManifest();
+        // Neither this read nor the save below leaves its list in the cache, as when the list had
+        // changed within the file clock's tick.
+        ReadMemory::shared().clear();
+        LibraryReading::setListOpened([&](const fs::path&) {
+            opened.release();
+            resume.acquire();
+        });
+        reader = std::thread([&] { LibraryReading reading(library.root); });
+        opened.acquire();
+        LibraryReading::setListOpened({});
+        changed.items.changing(0).title = "Saved while read";
+        store.save(changed);
+        ReadMemory::shared().clear();
+        resume.release();
+        reader.join();
+    }
+    {
+        LibraryLine::Guard line(library.root);
+        JSONObject patch;
+        patch.set("title", JSONValue::string("Changed after"));
+        EXPECT_EQ(store.updateItems({"b"}, JSONValue::object(std::move(patch))), 1);
+    }
+    const Manifest saved = onDisk();
+    ASSERT_EQ(saved.items.size(), 2u);
+    EXPECT_EQ(saved.items[0].title, "Saved while read");
+    EXPECT_EQ(saved.items[1].title, "Changed after");
 }
 
 // A long list is kept in the read cache as saved, so the reading right after the save does not

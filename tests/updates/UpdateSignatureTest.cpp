@@ -91,6 +91,15 @@ TEST(UpdateSignatureTest, MalformedFilesAreRefused) {
     EXPECT_FALSE(Minisign::Signature::parseFile(lineWith("Ex" + line.substr(2)))) << "unknown algorithm";
     EXPECT_FALSE(Minisign::Signature::parseFile(lineWith(line.substr(0, 73))));
     EXPECT_FALSE(Minisign::Signature::parseFile(lineWith(line + "x")));
+    // A file that is not UTF-8 text is no signature, however well its signed lines read: here one
+    // byte of its untrusted comment, which nothing signs.
+    std::string notText = file;
+    notText.insert(notText.find(':') + 2, "\xff");
+    ASSERT_TRUE(Minisign::Signature::parseFile(notText)) << "the signed lines alone still read";
+    EXPECT_FALSE(Minisign::Signature::parse(base64Encode(notText)));
+    EXPECT_FALSE(Minisign::keyFromBase64(base64Encode(
+        "untrusted comment: \xff\n" + signer.publicKeyFile().substr(signer.publicKeyFile().find('\n') + 1))));
+    EXPECT_TRUE(Minisign::keyFromBase64(base64Encode(signer.publicKeyFile())));
     EXPECT_FALSE(Minisign::PublicKey::parse("untrusted comment: only a comment\n"));
     EXPECT_FALSE(Minisign::PublicKey::parse(base64Encode("Ed") + "\n"));
 }

@@ -884,9 +884,7 @@ bool CardView::isPlayableVideo(const LibraryItem& item) {
     return item.kind == "video" && !item.converting && !item.rare().convertError;
 }
 
-bool CardView::isAnimatedPicture(const LibraryItem& item) {
-    return item.kind == "image" && item.movesAsPicture();
-}
+bool CardView::isAnimatedPicture(const LibraryItem& item) { return item.kind == "image" && item.movesAsPicture(); }
 
 // --- hit areas -----------------------------------------------------------------------------------
 

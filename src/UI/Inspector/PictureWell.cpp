@@ -67,9 +67,7 @@ PictureWell::PictureWell(std::function<void()> changed) : changed_(std::move(cha
 
 PictureWell::~PictureWell() = default;
 
-bool PictureWell::animatedImage() const {
-    return item_ && item_->kind == "image" && item_->movesAsPicture();
-}
+bool PictureWell::animatedImage() const { return item_ && item_->kind == "image" && item_->movesAsPicture(); }
 
 void PictureWell::show(const LibraryItem& item, const LibraryReading& reading, double width, double scale) {
     const bool other = !item_ || item_->id != item.id;

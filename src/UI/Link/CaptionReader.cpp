@@ -61,6 +61,8 @@ void CaptionReader::read(const std::string& videoId, Done done) {
     hooks.rendererEnded = [this] { finish(Answer::failed()); };
     web_ = engine->makePage(options, std::move(hooks));
 
+    // The watch page's request needs no time-out of its own: the reading's patience, half as long,
+    // ends it first, and the page with it.
     patience_.start(patienceLength_);
     if (standIn_)
         web_->setHtml(QString::fromStdString(*standIn_), url);

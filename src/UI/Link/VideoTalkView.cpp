@@ -1,5 +1,6 @@
 #include "UI/Link/VideoTalkView.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/Spring.h"
@@ -44,9 +45,17 @@ TimeButton::TimeButton(double seconds, QWidget* parent) : QAbstractButton(parent
     setCursor(Qt::PointingHandCursor);
     setFixedWidth(40);
     setFont(TextStyle::caption.font());
+    baseline_ = QFontMetricsF(font()).ascent();
 }
 
-QSize TimeButton::sizeHint() const { return {40, int(std::ceil(QFontMetricsF(font()).height()))}; }
+void TimeButton::alignWith(const QFont& words) {
+    // The words' first line stands its baseline an ascent below their top; the time's stands there too.
+    baseline_ = std::max(QFontMetricsF(words).ascent(), QFontMetricsF(font()).ascent());
+    updateGeometry();
+    update();
+}
+
+QSize TimeButton::sizeHint() const { return {40, int(std::ceil(baseline_ + QFontMetricsF(font()).descent()))}; }
 
 void TimeButton::enterEvent(QEnterEvent*) {
     hover_ = true;
@@ -62,17 +71,8 @@ void TimeButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen((hover_ ? Colours::blue11 : Colours::gray10).color());
-    const QFontMetricsF metrics(font());
-    double cell = 0;
-    for (char digit = '0'; digit <= '9'; ++digit) cell = std::max(cell, metrics.horizontalAdvance(QChar(digit)));
-    double x = 0;
-    const double baseline = metrics.ascent();
-    for (const QChar c : text()) {
-        const double advance = c.isDigit() ? cell : metrics.horizontalAdvance(c);
-        const double inset = c.isDigit() ? (cell - metrics.horizontalAdvance(c)) / 2 : 0;
-        painter.drawText(QPointF(x + inset, baseline), QString(c));
-        x += advance;
-    }
+    walkEqualDigits(font(), text(),
+                    [&](const QString& piece, double x) { painter.drawText(QPointF(x, baseline_), piece); });
 }
 
 LineRow::LineRow(const CaptionLine& line, std::function<void()> seek, QWidget* parent) : QWidget(parent) {
@@ -83,9 +83,11 @@ LineRow::LineRow(const CaptionLine& line, std::function<void()> seek, QWidget* p
     connect(time_, &QAbstractButton::clicked, this, [seek = std::move(seek)] {
         if (seek) seek();
     });
+    QLabel* words = plainWords(QString::fromStdString(line.text), TextStyle::body, Colours::gray11, this);
+    // Both from the top, the time drawn on the baseline of the words' first line.
+    time_->alignWith(words->font());
     row->addWidget(time_, 0, Qt::AlignTop);
-    row->addWidget(plainWords(QString::fromStdString(line.text), TextStyle::body, Colours::gray11, this), 1,
-                   Qt::AlignTop);
+    row->addWidget(words, 1, Qt::AlignTop);
 }
 
 class Looking::Bars : public QWidget {
@@ -93,6 +95,7 @@ public:
     explicit Bars(Looking* owner) : QWidget(owner), owner_(owner) {
         setFixedHeight(132);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        AccessibleRole::hide(this); // a drawing: the note above it says what is happening
         if (Looking::moves()) startTimer(16);
     }
 

@@ -26,6 +26,11 @@ class TimeButton : public QAbstractButton {
     Q_OBJECT
 public:
     TimeButton(double seconds, QWidget* parent = nullptr);
+    // Lowers the label so that it stands on the baseline of a first line set in `words` beside it,
+    // both tops level.
+    void alignWith(const QFont& words);
+    // Where the label's baseline stands, from the top.
+    double baseline() const { return baseline_; }
     QSize sizeHint() const override;
 
 protected:
@@ -35,10 +40,13 @@ protected:
 
 private:
     bool hover_ = false;
+    double baseline_ = 0;
 };
 
 // One passage: its time, then its words.
 class LineRow : public QWidget {
+    Q_OBJECT
+
 public:
     LineRow(const CaptionLine& line, std::function<void()> seek, QWidget* parent = nullptr);
     TimeButton* time() const { return time_; }

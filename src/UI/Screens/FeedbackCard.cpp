@@ -6,7 +6,9 @@
 #include "kit/design/Illustration.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/KeyMonitors.h"
 #include "kit/Kit.h"
+#include "kit/KitOverlay.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "UI/Screens/FeedbackControls.h"
@@ -54,7 +56,7 @@ ScreenButtonStyle sendButtonStyle() {
     style.kind = ScreenButtonStyle::Kind::primary;
     style.height = 32;
     style.corner = 999;
-    style.text = semibold(TextStyle::body);
+    style.text = TextStyle::body.withWeight(TextStyle::Weight::semibold);
     style.sides = 16;
     return style;
 }
@@ -64,6 +66,8 @@ ScreenButtonStyle sendButtonStyle() {
 // --- a kind's tile -------------------------------------------------------------------------------
 
 KindTile::KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent) : HoverButton(parent), kind_(kind) {
+    // The hover colours ease under Reduce Motion too: they move nothing.
+    hoverLook_.easesUnderReduceMotion = true;
     setText(qtext(FeedbackKinds::title(kind)));
     setAccessibleName(text());
     connect(this, &QAbstractButton::clicked, this, [pick = std::move(pick)] {
@@ -166,9 +170,6 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     text_->pasted = [weak](const FeedbackState::Pictures& pictures) {
         if (auto held = weak.lock()) held->addPictures(pictures);
     };
-    text_->commandReturn = [weak] {
-        if (auto held = weak.lock()) held->submit();
-    };
     connect(text_, &QTextEdit::textChanged, this, [this] {
         // Every change passes through the state's limit; a cut comes back at the next refresh.
         state_->setBody(text_->toPlainText().toStdString());
@@ -179,11 +180,23 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     connect(send_, &QAbstractButton::clicked, this, [weak] {
         if (auto held = weak.lock()) held->submit();
     });
+    // Ctrl+Return is the Send button's key, wherever the keyboard focus is while the writing screen
+    // is the one up: it sends when Send may, and does nothing else.
+    sendKey_ = KeyMonitors::add([this](const QKeyEvent& event) {
+        const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+        if (!enter ||
+            (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != Qt::ControlModifier)
+            return false;
+        if (!isVisible() || !state_->kind() || !window()->isActiveWindow() || !frontmost()) return false;
+        state_->submit();
+        return true;
+    });
     ScreenSpots::mark(chip_, "feedback-chip");
     ScreenSpots::mark(addPicture_, "feedback-add-picture");
     ScreenSpots::mark(addAnother_, "feedback-add-another");
     ScreenSpots::mark(send_, "feedback-send");
-    // The line keeps its room until it has faded out.
+    // The red line fades in and out under Reduce Motion too. It keeps its room until it has faded out.
+    failureLook_.easesUnderReduceMotion = true;
     failureLook_.rested = [this] {
         if (failureLook_.target() > 0 || !shownFailure_) return;
         shownFailure_.reset();
@@ -198,6 +211,14 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     // What the state holds when the screen is made is there at once.
     showPictures(true);
     refresh();
+}
+
+FeedbackWrite::~FeedbackWrite() { KeyMonitors::remove(sendKey_); }
+
+bool FeedbackWrite::frontmost() const {
+    for (const QWidget* up = this; up; up = up->parentWidget())
+        if (qobject_cast<const OverlayFrame*>(up)) return OverlayFrame::frontmost(up);
+    return true; // not in an overlay: nothing stands over it
 }
 
 void FeedbackWrite::choosePictures() {
@@ -220,7 +241,8 @@ double FeedbackWrite::pictureChipLook(std::size_t index) const {
 void FeedbackWrite::showPictures(bool atOnce) {
     const FeedbackState::Pictures& pictures = state_->pictures();
     const double now = FrameClock::now();
-    atOnce = atOnce || Fade::goesAtOnce();
+    // The pictures come and go on their curve under Reduce Motion too; only still pictures jump.
+    atOnce = atOnce || Kit::drawsStill();
     std::weak_ptr<FeedbackState> weak = state_;
     std::map<const FeedbackPicture*, QImage> kept;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -391,8 +413,11 @@ void FeedbackCard::refresh() {
     const bool writing = state_->kind().has_value();
     if (writing != writing_) {
         writing_ = writing;
-        // The pick's and back's spring: response 0.2 s, damping 0.88; at once under Reduce Motion.
-        if (Fade::goesAtOnce()) {
+        // The writing screen comes in with the keyboard in its text area, each time.
+        if (writing) write_->textView()->takeFocusSoon();
+        // The pick's and back's spring: response 0.2 s, damping 0.88, Reduce Motion or not; at once
+        // only in still pictures.
+        if (Kit::drawsStill()) {
             writingShown_.set(writing ? 1 : 0);
         } else {
             writingShown_.springTo(writing ? 1 : 0, SpringCurve{0.2, 0.88}, FrameClock::now());

@@ -6,6 +6,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/Fade.h"
+#include "kit/KeyMonitors.h"
 #include "UI/Screens/FeedbackControls.h"
 #include "UI/Screens/plain/FeedbackState.h"
 
@@ -69,6 +70,7 @@ class FeedbackWrite : public QWidget {
     Q_OBJECT
 public:
     FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* parent = nullptr);
+    ~FeedbackWrite() override;
     // Shows the state as it is now.
     void refresh();
 
@@ -101,6 +103,8 @@ private:
     };
 
     void layOut();
+    // No other sheet or dialog stands over the one this screen is in.
+    bool frontmost() const;
     void choosePictures();
     const QImage& thumbnail(const FeedbackState::Picture& picture);
     // Brings the row's chips, its square and its button to the pictures held, on the 0.14 s curve.
@@ -123,6 +127,7 @@ private:
     // The failure the red line shows, kept while it fades out, and its fade (0.14 s).
     std::optional<std::string> shownFailure_;
     WidgetFade failureLook_{this, 0, 0.14};
+    KeyMonitors::Token sendKey_ = 0;
 };
 
 class FeedbackCard : public QWidget {

@@ -90,11 +90,6 @@ const IconDrawing& feedbackGlyph(FeedbackKind kind) {
     return found ? *found : IconDrawing::more();
 }
 
-TextStyle semibold(TextStyle style) {
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
-
 HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -264,12 +259,6 @@ void PictureTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & Qt::ControlModifier)) {
-        if (commandReturn) commandReturn();
-        event->accept();
-        return;
-    }
     QTextEdit::keyPressEvent(event);
 }
 
@@ -288,9 +277,12 @@ void PictureTextView::paintEvent(QPaintEvent* event) {
 
 void PictureTextView::showEvent(QShowEvent* event) {
     QTextEdit::showEvent(event);
-    if (focused_) return;
-    focused_ = true;
-    // Once it is in place: the first showing takes the keyboard, later ones do not.
+    // The writing screen coming in takes the keyboard; the window coming back from the desktop's
+    // own hiding leaves the focus where it was.
+    if (!event->spontaneous()) takeFocusSoon();
+}
+
+void PictureTextView::takeFocusSoon() {
     QTimer::singleShot(0, this, [this] {
         if (window() && isVisible()) setFocus(Qt::OtherFocusReason);
     });
@@ -394,7 +386,8 @@ void KindChip::setKind(FeedbackKind kind) {
 }
 
 QSize KindChip::sizeHint() const {
-    const double width = 8 + 12 + 6 + 14 + 6 + semibold(TextStyle::body).width(text()) + 12;
+    const double width =
+        8 + 12 + 6 + 14 + 6 + TextStyle::body.withWeight(TextStyle::Weight::semibold).width(text()) + 12;
     return {int(std::ceil(width)), 28};
 }
 
@@ -413,7 +406,7 @@ void KindChip::paintEvent(QPaintEvent*) {
     Icon{IconDrawing::chevronRight(), 12, true}.paint(painter, QRectF(-6, -6, 12, 12), ink);
     painter.restore();
     Icon{feedbackGlyph(kind_), 14, true}.paint(painter, QRectF(26, (chip.height() - 14) / 2, 14, 14), ink);
-    painter.setFont(semibold(TextStyle::body).font());
+    painter.setFont(TextStyle::body.withWeight(TextStyle::Weight::semibold).font());
     painter.setPen(ink);
     painter.drawText(QRectF(46, 0, chip.width() - 46 - 12, chip.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
 }

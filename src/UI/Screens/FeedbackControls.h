@@ -35,8 +35,6 @@ QImage thumbnailOf(const FeedbackPicture& picture, int maxSide);
 
 // The glyph drawn for a kind.
 const IconDrawing& feedbackGlyph(FeedbackKind kind);
-// The style with its weight made semibold.
-TextStyle semibold(TextStyle style);
 
 // A button of the sheet's own look that takes no keyboard focus and knows whether the pointer is
 // over it; its hover look changes at once.
@@ -61,11 +59,11 @@ public:
 
     // Where the pictures of a paste go.
     std::function<void(const FeedbackState::Pictures&)> pasted = [](const FeedbackState::Pictures&) {};
-    // What Ctrl+Return does.
-    std::function<void()> commandReturn = [] {};
     // The pasteboard a paste reads: the clipboard's, unless a check puts its own in.
     std::function<Pasteboard()> board = [] { return Pasteboard::general(); };
 
+    // Takes the keyboard once it is in place and showing: each time the writing screen comes in.
+    void takeFocusSoon();
     void setPrompt(const QString& prompt);
     const QString& prompt() const { return prompt_; }
     // Whether the scroll thumb shows: while the words move and a little after.
@@ -93,7 +91,6 @@ private:
     void showCaret();
 
     QString prompt_;
-    bool focused_ = false;
     bool caretOn_ = false;
     QTimer blink_;
     // No scroll bar beside the words: a thin thumb over them while they move.

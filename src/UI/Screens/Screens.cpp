@@ -137,9 +137,9 @@ std::string Screens::appVersion() {
     return version.isEmpty() ? std::string("0.0") : version.toStdString();
 }
 
-std::function<void(const std::string&, const JSONObject&, Prefs&)>& Screens::telemetry() {
-    static std::function<void(const std::string&, const JSONObject&, Prefs&)> sender;
-    return sender;
+Telemetry::Poster& Screens::telemetry() {
+    static Telemetry::Poster poster;
+    return poster;
 }
 
 QWidget* Screens::mainWindow() const {
@@ -208,8 +208,8 @@ void Screens::install(AppModel& model, QWidget* content) {
 }
 
 void Screens::sendIfAllowed(const std::string& event, const JSONObject& payload) {
-    if (!model_ || !WelcomeState::sharingAllowed(*model_->prefs())) return;
-    if (auto& send = telemetry()) send(event, payload, *model_->prefs());
+    if (!model_ || !telemetry()) return;
+    Telemetry{model_->prefs(), telemetry()}.signalIfAllowed(event, payload);
 }
 
 void Screens::showWelcome(bool still) {
@@ -395,6 +395,9 @@ void Screens::showWhatsNew(bool record, int startPage) {
     };
     auto* card = new WhatsNewCard(note, appVersion(), std::move(picture), pager, closeSheet, folder);
     QPointer<Screens> self(this);
+    // Closed any way at all ("Maybe later" too), a What's New shown at launch stores its version and
+    // hands on to the tour; the tour, skipped or done, counts as seen, and a tip waits for a later
+    // launch. So a first start meets What's New and the tour, and the second the tip.
     auto onClose = [self, record, note] {
         if (!record || !self) return;
         if (Prefs* stored = self->prefs(); stored && !isQuietRun())
@@ -443,13 +446,20 @@ void Screens::showFeedback(std::optional<FeedbackKind> kind) {
 }
 
 FeedbackState::Pictures Screens::choosePictures() {
-    QWidget* parent = Screens::shared().mainWindow();
-    const QStringList files =
-        QFileDialog::getOpenFileNames(parent, QStringLiteral("Add"), QString(),
-                                      QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic "
-                                                     "*.heif *.bmp *.avif)"));
+    // The desktop's open panel for picture files, several at a time, with "Add" on its choosing
+    // button, modal until it is answered. A scripted sweep answers it as a cancelling user.
+    QWidget* window = Screens::shared().mainWindow();
+    QFileDialog panel(window && window->isVisible() ? window : nullptr, QStringLiteral("Choose pictures to add"));
+    panel.setAcceptMode(QFileDialog::AcceptOpen);
+    panel.setFileMode(QFileDialog::ExistingFiles);
+    panel.setNameFilter(QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.webp *.tif *.tiff *.heic *.heif *.bmp "
+                                       "*.avif)"));
+    panel.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+    panel.setWindowModality(Qt::ApplicationModal);
     FeedbackState::Pictures pictures;
-    for (const QString& file : files)
+    if (panel.exec() != QDialog::Accepted) return pictures;
+    // What reads as a picture, in the panel's order; a file that does not is passed over.
+    for (const QString& file : panel.selectedFiles())
         if (auto picture = pictureFromFile(file.toStdString())) pictures.push_back(std::move(*picture));
     return pictures;
 }

@@ -14,6 +14,7 @@
 #include "UI/Screens/plain/ScreensLaunch.h"
 #include "UI/Screens/plain/Trainer.h"
 #include "UI/Screens/plain/WelcomeState.h"
+#include "updates/Telemetry.h"
 
 #include <QObject>
 #include <QPointer>
@@ -115,8 +116,9 @@ public:
     static bool isQuietRun();
     static std::string appVersion();
 
-    // Where the welcome's allowed events go; the telemetry sender installs itself here.
-    static std::function<void(const std::string& event, const JSONObject& payload, Prefs& prefs)>& telemetry();
+    // How the welcome's events are posted, through the telemetry's own consent rule; the launch
+    // installs the default poster here, and without one no event leaves.
+    static Telemetry::Poster& telemetry();
 
     // The texts of the two library folder questions.
     static const char* chooseFolderTitle() { return "Choose a folder for your library"; }

@@ -34,11 +34,6 @@ const TextStyle& trainerTitle() {
 
 TextStyle trainerLine(TextStyle::Weight weight = TextStyle::Weight::regular) { return TextStyle{15, 22, weight, 0}; }
 
-TextStyle withWeight(TextStyle style, TextStyle::Weight weight) {
-    style.weight = weight;
-    return style;
-}
-
 const TextStyle& glyphStyle() {
     static const TextStyle style{28, 32, TextStyle::Weight::medium, 0};
     return style;
@@ -101,8 +96,8 @@ void paintCap(QPainter& painter, const TrainerKeyboard::Cap& cap, const QRectF& 
     }
     if (cap.label.empty()) return;
     const TextStyle style =
-        cap.small ? withWeight(TextStyle::overline, TextStyle::Weight::medium)
-                  : withWeight(TextStyle::key, lit > 0.5 ? TextStyle::Weight::semibold : TextStyle::Weight::medium);
+        cap.small ? TextStyle::overline.withWeight(TextStyle::Weight::medium)
+                  : TextStyle::key.withWeight(lit > 0.5 ? TextStyle::Weight::semibold : TextStyle::Weight::medium);
     const QRectF inside = cap.align == TrainerKeyboard::Align::centre ? frame : frame.adjusted(10, 0, -10, 0);
     const Qt::Alignment align = cap.align == TrainerKeyboard::Align::leading    ? Qt::AlignLeft
                                 : cap.align == TrainerKeyboard::Align::trailing ? Qt::AlignRight
@@ -128,7 +123,7 @@ void paintHero(QPainter& painter, const QRectF& frame, const QString& label, dou
     TextStyle style;
     QColor ink;
     if (isSmall) {
-        style = withWeight(TextStyle::key, on > 0.5 ? TextStyle::Weight::semibold : TextStyle::Weight::medium);
+        style = TextStyle::key.withWeight(on > 0.5 ? TextStyle::Weight::semibold : TextStyle::Weight::medium);
         ink = mix(Colours::gray10.color(), Colours::onFill.color(), on);
     } else {
         style = label.size() < 2 ? glyphStyle() : wordStyle();
@@ -347,7 +342,7 @@ ScreenButtonStyle buttonStyle(int kind) {
     ScreenButtonStyle style;
     style.height = 32;
     style.corner = 999;
-    style.text = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+    style.text = TextStyle::body.withWeight(TextStyle::Weight::semibold);
     if (kind == 0) {
         style.kind = ScreenButtonStyle::Kind::ghost;
         style.text = TextStyle::bodyEmphasis;
@@ -403,6 +398,9 @@ ShortcutTrainerCard::ShortcutTrainerCard(std::shared_ptr<TrainerState> state, st
     // of what the texts say.
     PaintedParts::expose(this, QAccessible::Dialog, QStringLiteral("Keyboard shortcut trainer"),
                          [this] { return accessibleParts(); });
+    // The trainer holds the keyboard while it is up, as one element a screen reader names: its keys
+    // come through the trainer's own monitor, and nothing behind the sheet keeps the focus.
+    setFocusPolicy(Qt::StrongFocus);
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
@@ -506,11 +504,28 @@ void ShortcutTrainerCard::next() {
     state_->goTo(state_->index() + 1);
 }
 
+void ShortcutTrainerCard::takeFocusSoon() {
+    // Once in place and showing: the lesson card, or the full list while it stands over it.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible()) return;
+        if (all_)
+            all_->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool ShortcutTrainerCard::focusNextPrevChild(bool) {
+    // The trainer is one stop: Tab never takes the keyboard to the window behind the sheet.
+    return true;
+}
+
 void ShortcutTrainerCard::showAllCard() {
     if (all_) return;
     all_ = new ShortcutsCard(groups_, close_, this);
     all_->setGeometry(rect());
     all_->show();
+    takeFocusSoon();
     tick_.stop();
     update();
 }
@@ -560,6 +575,7 @@ void ShortcutTrainerCard::setHover(Spot spot) {
 
 void ShortcutTrainerCard::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!event->spontaneous()) takeFocusSoon();
     if (state_->showAll()) return;
     state_->reduceMotion = IllustrationView::reduceMotion();
     state_->startDemo();
@@ -681,7 +697,7 @@ void ShortcutTrainerCard::paintEvent(QPaintEvent*) {
 
     // The header: the counter, the title and the caption line, centred.
     // The counter's figures at equal width, so "3 of 12" keeps its place as the lessons go by.
-    const TextStyle counter = withWeight(TextStyle::callout, TextStyle::Weight::semibold);
+    const TextStyle counter = TextStyle::callout.withWeight(TextStyle::Weight::semibold);
     const QString count = counterText();
     counter.drawWithEqualDigits(painter,
                                 QPointF(p.counter.center().x() - counter.widthWithEqualDigits(count) / 2,

@@ -122,8 +122,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // Takes the keyboard on the next turn, once the card is in place and showing.
+    void takeFocusSoon();
     Spot hitAt(const QPointF& point) const;
     void setHover(Spot spot);
     // Whether anything drawn is still moving at `now`.

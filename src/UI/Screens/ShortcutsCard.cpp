@@ -12,7 +12,9 @@
 #include "kit/ScrollThumb.h"
 #include "UI/Screens/ScreenSpots.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStaticText>
@@ -311,7 +313,9 @@ ShortcutsCard::ShortcutsCard(std::vector<ShortcutGroup> groups, std::function<vo
     setAttribute(Qt::WA_TranslucentBackground);
     AccessibleRole::set(this, QAccessible::Dialog);
     setAccessibleName(kHeading);
+    setFocusPolicy(Qt::StrongFocus);
     scroll_ = new ThumbScroll(std::nullopt, this);
+    scroll_->setFocusPolicy(Qt::NoFocus); // the card's keys scroll it
     scroll_->setAttribute(Qt::WA_TranslucentBackground);
     scroll_->viewport()->setAutoFillBackground(false);
     list_ = new ShortcutsList(std::move(groups));
@@ -343,6 +347,23 @@ void ShortcutsCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     place();
 }
+
+void ShortcutsCard::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        QCoreApplication::sendEvent(scroll_, event);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool ShortcutsCard::focusNextPrevChild(bool) { return true; }
 
 void ShortcutsCard::mousePressEvent(QMouseEvent* event) {
     // A press outside the card is the veil's.

@@ -37,12 +37,6 @@ const TextStyle& lineStyle() {
     static const TextStyle style{13, 19, TextStyle::Weight::regular, 0};
     return style;
 }
-TextStyle bodyWith(TextStyle::Weight weight) {
-    TextStyle style = TextStyle::body;
-    style.weight = weight;
-    return style;
-}
-
 double lineWidth() { return kPictureWidth - 20; }
 
 } // namespace
@@ -85,7 +79,8 @@ TipOverlay::TipOverlay(Tip tip, std::function<void()> show, std::function<void()
     tick_.setInterval(16);
     connect(&tick_, &QTimer::timeout, this, [this] {
         update();
-        if (!shown_.isMoving(FrameClock::now())) tick_.stop();
+        const double now = FrameClock::now();
+        if (!shown_.isMoving(now) && !showHover_.isMoving(now) && !laterHover_.isMoving(now)) tick_.stop();
     });
 }
 
@@ -125,13 +120,13 @@ QRectF TipOverlay::lineRect() const {
 
 QRectF TipOverlay::showRect() const {
     const QRectF card = cardRect();
-    const double w = std::ceil(bodyWith(TextStyle::Weight::semibold).width("Show me")) + 24;
+    const double w = std::ceil(TextStyle::body.withWeight(TextStyle::Weight::semibold).width("Show me")) + 24;
     return QRectF(card.left() + kPadding, card.bottom() - kPadding - 28, w, 28);
 }
 
 QRectF TipOverlay::laterRect() const {
     const QRectF show = showRect();
-    const double w = std::ceil(bodyWith(TextStyle::Weight::medium).width("Not now")) + 20;
+    const double w = std::ceil(TextStyle::body.withWeight(TextStyle::Weight::medium).width("Not now")) + 20;
     return QRectF(show.right() + 6, show.top(), w, 28);
 }
 
@@ -162,24 +157,31 @@ void TipOverlay::showEvent(QShowEvent* event) {
 }
 
 TipOverlay::Spot TipOverlay::spotAt(const QPointF& point) const {
-    if (showRect().contains(point)) return Spot::show;
-    if (laterRect().contains(point)) return Spot::later;
+    const auto on = [&point](const QRectF& button) {
+        return Shapes::continuousRect(button, button.height() / 2).contains(point);
+    };
+    if (on(showRect())) return Spot::show;
+    if (on(laterRect())) return Spot::later;
     return Spot::none;
 }
 
+void TipOverlay::setHover(Spot spot) {
+    if (spot == hover_) return;
+    hover_ = spot;
+    // Both hover looks ease over 0.08 s, Reduce Motion or not: they move nothing.
+    const double now = FrameClock::now();
+    showHover_.to(spot == Spot::show ? 1 : 0, now, Kit::drawsStill());
+    laterHover_.to(spot == Spot::later ? 1 : 0, now, Kit::drawsStill());
+    tick_.start();
+    update();
+}
+
 void TipOverlay::mouseMoveEvent(QMouseEvent* event) {
-    const Spot spot = spotAt(event->position());
-    if (spot != hover_) {
-        hover_ = spot;
-        update();
-    }
+    setHover(spotAt(event->position()));
     event->accept();
 }
 
-void TipOverlay::leaveEvent(QEvent*) {
-    hover_ = Spot::none;
-    update();
-}
+void TipOverlay::leaveEvent(QEvent*) { setHover(Spot::none); }
 
 void TipOverlay::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton ? spotAt(event->position()) : Spot::none;
@@ -230,18 +232,27 @@ void TipOverlay::paintEvent(QPaintEvent*) {
     lineStyle().draw(painter, QRectF(line.left(), line.top(), line.width(), 1000), QString::fromStdString(tip_.line),
                      Colours::hudMuted.color(), true);
 
+    // "Show me": 1 at rest, easing to 0.9 under the pointer, 0.8 at once while pressed.
     const QRectF show = showRect();
+    const bool showPressed = pressed_ == Spot::show && hover_ == Spot::show;
     painter.save();
-    painter.setOpacity(painter.opacity() * (pressed_ == Spot::show ? 0.8 : hover_ == Spot::show ? 0.9 : 1));
+    painter.setOpacity(painter.opacity() * (showPressed ? 0.8 : 1 - 0.1 * showHover_.value()));
     painter.fillPath(Shapes::continuousRect(show, 14), Colours::onDarkText.color());
     painter.restore();
-    painter.setFont(bodyWith(TextStyle::Weight::semibold).font());
+    painter.setFont(TextStyle::body.withWeight(TextStyle::Weight::semibold).font());
     painter.setPen(Colours::frostInk.color());
     painter.drawText(show, Qt::AlignCenter, QStringLiteral("Show me"));
+    // "Not now": its capsule and its lighter ink ease in under the pointer.
     const QRectF later = laterRect();
-    if (hover_ == Spot::later) painter.fillPath(Shapes::continuousRect(later, 14), Colours::hudKey.color());
-    painter.setFont(bodyWith(TextStyle::Weight::medium).font());
-    painter.setPen((hover_ == Spot::later ? Colours::onDarkText : Colours::hudMuted).color());
+    const double lit = laterHover_.value();
+    if (lit > 0) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * lit);
+        painter.fillPath(Shapes::continuousRect(later, 14), Colours::hudKey.color());
+        painter.restore();
+    }
+    painter.setFont(TextStyle::body.withWeight(TextStyle::Weight::medium).font());
+    painter.setPen(mixed(Colours::hudMuted, Colours::onDarkText, lit).color());
     painter.drawText(later, Qt::AlignCenter, QStringLiteral("Not now"));
 }
 

@@ -7,6 +7,7 @@
 // only.
 
 #include "kit/design/Spring.h"
+#include "kit/Fade.h"
 #include "kit/OverlayClickStop.h"
 #include "UI/Screens/plain/Guides.h"
 
@@ -51,6 +52,9 @@ public:
     QRectF showRect() const;
     QRectF laterRect() const;
     double entrance() const;
+    // How far "Show me" and "Not now" have come into their hover looks, 0 to 1.
+    double showHover() const { return showHover_.value(); }
+    double laterHover() const { return laterHover_.value(); }
     // The frame's opacity while it fades out.
     void setFade(double opacity);
 
@@ -66,7 +70,9 @@ protected:
 
 private:
     enum class Spot { none, show, later };
+    // The button whose capsule holds the point: the corners of its frame are the card's.
     Spot spotAt(const QPointF& point) const;
+    void setHover(Spot spot);
     double contentHeight() const;
 
     Tip tip_;
@@ -74,6 +80,8 @@ private:
     MotionValue shown_;
     QTimer tick_;
     Spot hover_ = Spot::none, pressed_ = Spot::none;
+    // Each button's hover look, easing in and out.
+    Fade showHover_, laterHover_;
     double fade_ = 1;
 };
 

@@ -272,11 +272,12 @@ void HeroCycle::tick() {
         index_ -= 10; // the same line, one copy higher: no visible change
         position_.set(index_);
     }
-    // The middle row's ink passes from the row before to the next over 0.2 s.
+    // The middle row's ink passes from the row before to the next over 0.2 s, Reduce Motion or not:
+    // only the roll itself is movement.
     previous_ = index_;
     ++index_;
     rowLight_.set(0);
-    rowLight_.to(1, FrameClock::now(), Fade::goesAtOnce(), 0.2);
+    rowLight_.to(1, FrameClock::now(), Kit::drawsStill(), 0.2);
     if (IllustrationView::reduceMotion()) {
         position_.set(index_);
     } else {

@@ -114,6 +114,10 @@ public:
     static const std::vector<QString>& lines();
     HeroCycle(bool still, QWidget* parent = nullptr);
     int index() const { return index_; }
+    // Where the column stands now, in rows (the middle row's index once it has rolled into place),
+    // and how far the middle row's ink has passed to it from the row before, 0 to 1.
+    double position() const { return position_.value(FrameClock::now()); }
+    double middleInk() const { return rowLight_.value(); }
     // One step of the roll; back by ten first from row 20.
     void tick();
     QSize sizeHint() const override { return {400, 168}; }

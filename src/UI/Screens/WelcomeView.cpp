@@ -13,6 +13,7 @@
 #include "kit/ShortcutRecorder.h"
 #include "kit/ShortcutsState.h"
 #include "kit/Sounds.h"
+#include "kit/TooltipAnchor.h"
 #include "kit/WindowDragArea.h"
 #include "platform/Places.h"
 #include "prefs/Command.h"
@@ -58,11 +59,6 @@ ScreenButton* continueButton(const QString& title, QWidget* parent) {
     button->setArrow(true);
     button->setLift(true);
     return button;
-}
-
-TextStyle weighted(TextStyle style, TextStyle::Weight weight) {
-    style.weight = weight;
-    return style;
 }
 
 QHBoxLayout* row(int spacing) {
@@ -384,15 +380,17 @@ public:
         auto* layout = row(12);
         layout->setContentsMargins(12, 12, 12, 12);
         setLayout(layout);
-        TextStyle style = weighted(TextStyle::bodyLarge, TextStyle::Weight::medium);
+        TextStyle style = TextStyle::bodyLarge.withWeight(TextStyle::Weight::medium);
         path_ = new ScreenText("", style, Colours::gray10, this);
         path_->setOneLine(true);
         layout->addWidget(path_, 1);
         layout->addWidget(new IconView(IconDrawing::folder(), 16, Colours::welcomeGlyph, this));
+        tooltip_ = new TooltipAnchor(this, std::nullopt, std::nullopt);
     }
+    // The path as shown, and in full in the kit's tooltip (none in still frames).
     void setPath(const QString& shown, const QString& full) {
         path_->setText(shown);
-        setToolTip(Kit::drawsStill() ? QString() : full);
+        tooltip_->update(Kit::drawsStill() ? std::nullopt : std::optional<QString>(full), std::nullopt);
     }
     QSize sizeHint() const override { return {300, 48}; }
 
@@ -405,6 +403,7 @@ protected:
 
 private:
     ScreenText* path_;
+    TooltipAnchor* tooltip_;
 };
 
 class WelcomeFolder : public CardStep {
@@ -422,7 +421,7 @@ public:
         auto* names = new QWidget(top);
         auto* namesColumn = vstack(names, 4);
         name_ =
-            new ScreenText("", weighted(TextStyle::bodyLarge, TextStyle::Weight::medium), Colours::fieldText, names);
+            new ScreenText("", TextStyle::bodyLarge.withWeight(TextStyle::Weight::medium), Colours::fieldText, names);
         namesColumn->addWidget(name_);
         namesColumn->addWidget(
             new ScreenText("You can move it later in Settings.", TextStyle::body, Colours::gray11, names));
@@ -444,8 +443,12 @@ public:
         refresh();
     }
 
+    // The path's last component, as a file path names it: a slash at its end names no empty
+    // component ("/a/Lib/" is Lib), and the root is "/".
     static QString folderName(const std::string& folderPath) {
-        const std::string last = std::filesystem::path(folderPath).filename().string();
+        std::string_view path = folderPath;
+        while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+        const std::string last = path == "/" ? std::string("/") : std::filesystem::path(path).filename().string();
         if (folderPath.empty() || last.empty()) return "Roza Library";
         return q(last);
     }
@@ -489,7 +492,7 @@ public:
             auto* texts = new QWidget(line);
             auto* textColumn = vstack(texts, 2);
             textColumn->addWidget(new ScreenText(
-                q(shortcut.title), weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
+                q(shortcut.title), TextStyle::body.withWeight(TextStyle::Weight::semibold), Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(q(shortcut.sub), TextStyle::body, Colours::textTertiary, texts));
             textColumn->addWidget(new ShortcutNoteLine(shortcut.id, keys, TextStyle::body, texts));
             lineRow->addWidget(texts, 1);
@@ -512,9 +515,10 @@ public:
         buttonRow->addWidget(go);
         buttonRow->addStretch(1);
         column()->addWidget(buttons);
-        // Back from another app, the recorders read the stored keys again.
+        // Back from another app, the recorders and notes read the stored keys again, as the capture
+        // settings do; nothing is registered anew.
         connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this, &keys](Qt::ApplicationState s) {
-            if (s == Qt::ApplicationActive && !state_.still) keys.applyAndAnnounce();
+            if (s == Qt::ApplicationActive && !state_.still) keys.reread();
         });
     }
 };
@@ -559,7 +563,7 @@ public:
         layout->setContentsMargins(0, 0, 8, 0);
         setLayout(layout);
         layout->addWidget(new IconView(IconDrawing::verified(), 16, Colours::welcomeGranted, this));
-        layout->addWidget(new ScreenText(text, weighted(TextStyle::callout, TextStyle::Weight::semibold),
+        layout->addWidget(new ScreenText(text, TextStyle::callout.withWeight(TextStyle::Weight::semibold),
                                          Colours::welcomeGranted, this));
     }
 };
@@ -590,15 +594,16 @@ public:
             auto* texts = new QWidget(line);
             auto* textColumn = vstack(texts, 2);
             textColumn->setContentsMargins(0, 0, 8, 0);
-            textColumn->addWidget(new ScreenText(
-                qText(words.title), weighted(TextStyle::body, TextStyle::Weight::semibold), Colours::fieldText, texts));
+            textColumn->addWidget(new ScreenText(qText(words.title),
+                                                 TextStyle::body.withWeight(TextStyle::Weight::semibold),
+                                                 Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(qText(words.line), TextStyle::body, Colours::textTertiary, texts));
             lineRow->addWidget(texts, 1);
             if (words.nothingToAllow)
                 lineRow->addWidget(new AllowedMark(qText(words.mark), line));
             else
                 lineRow->addWidget(new ScreenText(qText(words.mark),
-                                                  weighted(TextStyle::callout, TextStyle::Weight::semibold),
+                                                  TextStyle::callout.withWeight(TextStyle::Weight::semibold),
                                                   Colours::textTertiary, line));
             rowsColumn->addWidget(line);
         }

@@ -11,7 +11,6 @@
 #include "kit/Fade.h"
 #include "kit/Kit.h"
 #include "kit/ScreenKit.h"
-#include "UI/Drag/LoopingVideo.h"
 #include "UI/Screens/ScreenSpots.h"
 
 #include <QApplication>
@@ -29,11 +28,6 @@ namespace roza {
 namespace {
 
 constexpr double kPadding = 8, kPictureHeight = 264, kSides = 16;
-
-TextStyle withWeight(TextStyle style, TextStyle::Weight weight) {
-    style.weight = weight;
-    return style;
-}
 
 QImage firstReadable(const std::vector<std::filesystem::path>& candidates) {
     for (const auto& path : candidates) {
@@ -63,7 +57,7 @@ public:
     }
     double hoverFraction() const { return hover_.value(); }
     QSize sizeHint() const override {
-        const TextStyle style = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+        const TextStyle style = TextStyle::body.withWeight(TextStyle::Weight::semibold);
         return {int(std::ceil(style.width(text()) + 28)), 32};
     }
 
@@ -92,7 +86,7 @@ protected:
         painter.setPen(QPen(Colours::gray6.color(), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        const TextStyle style = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+        const TextStyle style = TextStyle::body.withWeight(TextStyle::Weight::semibold);
         painter.setFont(style.font());
         painter.setPen(Colours::gray12.color());
         painter.drawText(pill, Qt::AlignCenter, text());
@@ -167,7 +161,7 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
                            std::filesystem::path folder, QWidget* parent)
     : QWidget(parent), note_(std::move(note)), appVersion_(std::move(appVersion)), picture_(std::move(picture)),
       pager_(std::move(pager)), close_(std::move(close)), folder_(std::move(folder)), pages_(pages(note_, appVersion_)),
-      title_(new ScreenText({}, withWeight(TextStyle::title2, TextStyle::Weight::bold), Colours::textPrimary, this)),
+      title_(new ScreenText({}, TextStyle::title2.withWeight(TextStyle::Weight::bold), Colours::textPrimary, this)),
       line_(new ScreenText({}, TextStyle::bodyLarge, Colours::textTertiary, this)),
       later_(new OutlinePillButton(QStringLiteral("Maybe later"), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -178,7 +172,7 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
     primary.kind = ScreenButtonStyle::Kind::primary;
     primary.height = 32;
     primary.corner = 999;
-    primary.text = withWeight(TextStyle::body, TextStyle::Weight::semibold);
+    primary.text = TextStyle::body.withWeight(TextStyle::Weight::semibold);
     primary.sides = 14;
     primary_ = new ScreenButton(QStringLiteral("Next"), primary, this);
     closeMark_ = new CloseOnPicture([this] { close_(); }, this);
@@ -256,7 +250,6 @@ void WhatsNewCard::refresh() {
     primary_->updateGeometry();
     ScreenSpots::mark(primary_, last ? "got-it" : "next");
     pagePicture_ = note_ ? pagePicture(note_->version, pager_->index(), folder_) : QImage();
-    updateClip();
     updateGeometry();
     layoutCard();
     update();
@@ -267,31 +260,6 @@ QRectF WhatsNewCard::cardRect() const {
 }
 
 WhatsNewCard::~WhatsNewCard() = default;
-
-void WhatsNewCard::updateClip() {
-    std::optional<std::filesystem::path> path;
-    if (note_ && !IllustrationView::reduceMotion() && !Kit::drawsStill() && !DesignSystem::readSnapshotFlag())
-        path = whatsNewClipPath(Kit::resourceFolder(), note_->version, pager_->index(),
-                                Appearances::effective() == Appearance::dark);
-    if (!path) {
-        clip_.reset();
-        return;
-    }
-    if (clip_ && clip_->url() == *path) return;
-    clip_ = std::make_unique<LoopingVideo>(*path);
-    connect(clip_.get(), &LoopingVideo::frameChanged, this, [this] { update(pictureRect().toAlignedRect()); });
-    if (isVisible() && window()->isVisible()) clip_->play();
-}
-
-void WhatsNewCard::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (clip_) clip_->play();
-}
-
-void WhatsNewCard::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (clip_) clip_->pause();
-}
 
 QRectF WhatsNewCard::pictureRect() const {
     const QRectF card = cardRect();
@@ -370,7 +338,6 @@ void WhatsNewCard::paintEvent(QPaintEvent*) {
     if (leaving_) drawPicture(leaving_->picture, 1 - coming);
     drawPicture(shownPicture(), leaving_ ? coming : 1);
     painter.setOpacity(1);
-    if (clip_ && !clip_->frame().isNull()) clip_->paint(painter, picture);
     painter.restore();
     // The words that go fade out where they stood; the new ones come in over them.
     if (leaving_ && coming < 1) {
@@ -378,7 +345,7 @@ void WhatsNewCard::paintEvent(QPaintEvent*) {
         painter.setOpacity(1 - coming);
         const double inner = kWidth - 2 * kPadding - 2 * kSides;
         QPointF at(card.left() + kPadding + kSides, picture.bottom() + 20);
-        at.ry() += TextStyle::Block(withWeight(TextStyle::title2, TextStyle::Weight::bold), leaving_->title, inner)
+        at.ry() += TextStyle::Block(TextStyle::title2.withWeight(TextStyle::Weight::bold), leaving_->title, inner)
                        .draw(painter, at, Colours::textPrimary.color());
         if (!leaving_->line.isEmpty())
             TextStyle::Block(TextStyle::bodyLarge, leaving_->line, inner)

@@ -21,7 +21,6 @@
 
 namespace roza {
 
-class LoopingVideo;
 class ScreenButton;
 class ScreenText;
 
@@ -60,8 +59,6 @@ public:
     QString counterText() const;
     // What the picture area shows: the page's picture, the release's, or null for the app's icon.
     QImage shownPicture() const;
-    // The page's clip, playing over the picture once its first frame came.
-    LoopingVideo* clip() const { return clip_.get(); }
     // How far the page has come in, 0 to 1 (the spring may overshoot a little), and whether the page
     // before it is still fading out.
     double entrance() const;
@@ -72,14 +69,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
-    // The page's clip: only when motion is allowed, not still and not a snapshot run, and the
-    // resources hold one for the page; the same file keeps its player.
-    void updateClip();
     void layoutCard();
     QRectF cardRect() const;
     QRectF pictureRect() const;
@@ -92,7 +84,6 @@ private:
     std::filesystem::path folder_;
     std::vector<WhatsNewPage> pages_;
     QImage pagePicture_;
-    std::unique_ptr<LoopingVideo> clip_;
     ScreenText* title_;
     ScreenText* line_;
     QAbstractButton* later_;

@@ -34,11 +34,6 @@ namespace {
 
 constexpr const char* kQuestion = "Find my saved posters in Roza";
 
-TextStyle weighted(TextStyle style, TextStyle::Weight weight) {
-    style.weight = weight;
-    return style;
-}
-
 // What a server-entry write needs, read on the main thread before it goes to the pool.
 struct EntryWrite {
     bool add = true;
@@ -64,7 +59,7 @@ SettingsWaiting::SettingsWaiting(QString text, QWidget* parent) : QWidget(parent
 }
 
 QSize SettingsWaiting::sizeHint() const {
-    return {int(std::ceil(10 + 4 + weighted(TextStyle::callout, TextStyle::Weight::semibold).width(text_))), 20};
+    return {int(std::ceil(10 + 4 + TextStyle::callout.withWeight(TextStyle::Weight::semibold).width(text_))), 20};
 }
 
 void SettingsWaiting::paintEvent(QPaintEvent*) {
@@ -73,7 +68,7 @@ void SettingsWaiting::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(Colours::gray9.color(), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(QRectF(1, (height() - 10) / 2.0 + 1, 8, 8));
-    const TextStyle style = weighted(TextStyle::callout, TextStyle::Weight::semibold);
+    const TextStyle style = TextStyle::callout.withWeight(TextStyle::Weight::semibold);
     style.draw(painter, QRectF(14, (height() - style.lineHeight) / 2, width() - 14, style.lineHeight), text_,
                Colours::gray10.color());
 }
@@ -107,7 +102,7 @@ AIAppRow::AIAppRow(SettingsModel& settings, AIAppSetup::App app, bool first, std
     ask->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its words
     inside->addWidget(ask);
     auto* question = new ScreenText(QString("\u201C") + kQuestion + "\u201D",
-                                    weighted(TextStyle::callout, TextStyle::Weight::medium), Colours::gray12, box);
+                                    TextStyle::callout.withWeight(TextStyle::Weight::medium), Colours::gray12, box);
     question->setOneLine(true);
     question->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its words
     inside->addWidget(question);
@@ -175,8 +170,8 @@ void AIAppRow::rebuildControl() {
         button("Get " + name(), SettingsButton::Kind::secondary, &AIAppRow::openDownloadPage);
         break;
     case Control::off: {
-        auto* off =
-            new ScreenText("Off", weighted(TextStyle::callout, TextStyle::Weight::semibold), Colours::gray10, control_);
+        auto* off = new ScreenText("Off", TextStyle::callout.withWeight(TextStyle::Weight::semibold), Colours::gray10,
+                                   control_);
         off->setOneLine(true);
         off->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its words
         line->addWidget(off);

@@ -21,11 +21,6 @@ namespace roza {
 
 namespace {
 
-TextStyle semibold(TextStyle style) {
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
-
 // A glyph drawn at a fixed size, taking no clicks.
 class GlyphView : public QWidget {
 public:
@@ -231,7 +226,7 @@ SettingsCheck::SettingsCheck(QString text, QWidget* parent) : QWidget(parent), t
 }
 
 QSize SettingsCheck::sizeHint() const {
-    return {int(std::ceil(16 + 4 + semibold(TextStyle::callout).width(text_))), 20};
+    return {int(std::ceil(16 + 4 + TextStyle::callout.withWeight(TextStyle::Weight::semibold).width(text_))), 20};
 }
 
 void SettingsCheck::paintEvent(QPaintEvent*) {
@@ -239,7 +234,7 @@ void SettingsCheck::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor ink = Colours::green11.color();
     Icon{IconDrawing::verified(), 16, true}.paint(painter, QRectF(0, (height() - 16) / 2.0, 16, 16), ink);
-    const TextStyle style = semibold(TextStyle::callout);
+    const TextStyle style = TextStyle::callout.withWeight(TextStyle::Weight::semibold);
     style.draw(painter, QRectF(20, (height() - style.lineHeight) / 2, width() - 20, style.lineHeight), text_, ink);
 }
 
@@ -252,7 +247,7 @@ SettingsBadge::SettingsBadge(QString text, Tone tone, QWidget* parent)
 QSize SettingsBadge::sizeHint() const { return sizeFor(text_).toSize(); }
 
 QSizeF SettingsBadge::sizeFor(const QString& text) {
-    return {std::ceil(semibold(TextStyle::caption).width(text) + 12), 16};
+    return {std::ceil(TextStyle::caption.withWeight(TextStyle::Weight::semibold).width(text) + 12), 16};
 }
 
 void SettingsBadge::paintEvent(QPaintEvent*) {
@@ -266,7 +261,7 @@ void SettingsBadge::paint(QPainter& painter, const QRectF& box, const QString& t
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
     painter.fillPath(capsule, (info ? Colours::blue3 : Colours::red3).color());
-    const TextStyle style = semibold(TextStyle::caption);
+    const TextStyle style = TextStyle::caption.withWeight(TextStyle::Weight::semibold);
     style.draw(painter,
                QRectF(box.x() + 6, box.y() + (box.height() - style.lineHeight) / 2, box.width() - 12, style.lineHeight),
                text, (info ? Colours::blue11 : Colours::red11).color());

@@ -28,11 +28,6 @@ namespace {
 
 constexpr TimingCurve kGlideCurve = TimingCurve::settle();
 
-TextStyle semibold(TextStyle style) {
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
-
 struct TileLook {
     const IconDrawing& glyph;
     const ColourToken& fill;
@@ -158,7 +153,7 @@ void RailTabRow::paintEvent(QPaintEvent*) {
     const ColourToken* fill = isDown() ? &Colours::fillPressed : chosen_ ? &Colours::fillSelected : nullptr;
     if (fill) painter.fillPath(Shapes::continuousRect(QRectF(rect()), 8), fill->color());
     paintRailTile(painter, QRectF(6, (height() - 24) / 2.0, 24, 24), tab_);
-    const TextStyle style = semibold(TextStyle::body);
+    const TextStyle style = TextStyle::body.withWeight(TextStyle::Weight::semibold);
     style.draw(painter, QRectF(38, (height() - style.lineHeight) / 2, width() - 38 - 12, style.lineHeight), text(),
                Colours::gray12.color());
 }

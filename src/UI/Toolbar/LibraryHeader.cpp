@@ -156,7 +156,8 @@ void LibraryHeader::rebuild() {
         places_.clear();
     } else if (listChanged) {
         std::vector<std::pair<std::string, QPointF>> resting;
-        for (std::size_t i = 0; i < chips_.size(); ++i) resting.emplace_back(chips_[i].chip.id(), chipFrames_[i].topLeft());
+        for (std::size_t i = 0; i < chips_.size(); ++i)
+            resting.emplace_back(chips_[i].chip.id(), chipFrames_[i].topLeft());
         places_.glide(stood, resting, chipCurve, chipAppearSeconds, now);
     }
     placeHosts();

@@ -35,6 +35,7 @@ WebPage::WebPage(WebPageGuard guard, Timings timings, QObject* parent)
     if (guardian_.allowLoopback) LoopbackAllowance::hold();
     patience_.setSingleShot(true);
     quiet_.setSingleShot(true);
+    unanswered_.setSingleShot(true);
     connect(&patience_, &QTimer::timeout, this, [this] {
         // The load itself goes on: a slow page that arrives after all still ends ready.
         if (phase_ == Phase::loading) setPhase(Phase::stuck);
@@ -45,6 +46,13 @@ WebPage::WebPage(WebPageGuard guard, Timings timings, QObject* parent)
             finish();
         else
             setPhase(Phase::stuck);
+    });
+    connect(&unanswered_, &QTimer::timeout, this, [this] {
+        // The request timed out: its load fails there, as a failed load does, and a server that
+        // answers after all finds no one waiting.
+        if (!page_) return;
+        page_->stop();
+        if (phase_ != Phase::refused) settle(Phase::stuck);
     });
 }
 
@@ -91,6 +99,8 @@ bool WebPage::navigation(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("about")) return true;
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false; // dropped silently
+    // Each request of the main frame, a redirect's too, gets its own time to answer.
+    unanswered_.start(timings_.request);
     // Goes on at once; a look-up that finds the host refused stops the load.
     checkNavigation(url.toString(QUrl::FullyEncoded).toStdString());
     return true;
@@ -126,6 +136,7 @@ void WebPage::begin() {
     navigationStarted_ = std::chrono::steady_clock::now();
     quiet_.stop();
     patience_.stop();
+    unanswered_.stop(); // an earlier request's time-out would stop this load
     committed_ = false;
     progress_ = 0;
     setPhase(Phase::loading);
@@ -165,6 +176,7 @@ void WebPage::reload() {
 void WebPage::close() {
     patience_.stop();
     quiet_.stop();
+    unanswered_.stop();
     ++navigation_; // checks still under way answer nothing
     page_.reset(); // stopped, its hooks dropped, and its view deleted on the loop's next turn
     phase_ = Phase::idle;
@@ -177,12 +189,14 @@ void WebPage::close() {
 void WebPage::settle(Phase phase) {
     patience_.stop();
     quiet_.stop();
+    unanswered_.stop();
     setPhase(phase);
 }
 
 void WebPage::finish() {
     patience_.stop();
     quiet_.stop();
+    unanswered_.stop();
     progress_ = 1.0;
     setPhase(Phase::ready);
 }
@@ -202,6 +216,7 @@ void WebPage::urlChanged(const QUrl& url) {
     if (!url.isEmpty() && url.scheme().compare(QLatin1String("about"), Qt::CaseInsensitive) != 0) {
         address_ = url.toString(QUrl::FullyEncoded).toStdString();
         committed_ = true;
+        unanswered_.stop(); // the document came
     }
     historyChanged();
 }
@@ -218,6 +233,7 @@ void WebPage::loadingChanged(const webengine::LoadReport& info) {
     using Status = webengine::LoadReport::Status;
     quiet_.stop();
     if (info.status == Status::started) return;
+    unanswered_.stop();
     // The engine goes on loading the shown document while a newer navigation is refused: its end
     // does not make the refused page ready.
     const bool olderLoad =

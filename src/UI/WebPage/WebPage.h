@@ -31,11 +31,13 @@ class Page;
 struct LoadReport;
 } // namespace webengine
 
-// How long a load may take before it is stuck, and how long a load that stopped without an answer
-// waits before it is judged.
+// How long a load may take before it is stuck, how long a load that stopped without an answer
+// waits before it is judged, and how long a main-frame request may go without one before its load
+// fails.
 struct WebPageTimings {
     std::chrono::milliseconds patience{20000};
     std::chrono::milliseconds quiet{600};
+    std::chrono::milliseconds request{60000};
 };
 
 class WebPage : public QObject {
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<webengine::Page> page_; // with its view, made at the first load
     QTimer patience_;
     QTimer quiet_;
+    QTimer unanswered_; // from a main-frame request until its first answer
     bool committed_ = false;
     unsigned navigation_ = 0; // the serial of the latest main-frame navigation
     std::chrono::steady_clock::time_point navigationStarted_;

@@ -55,6 +55,13 @@ struct TextStyle {
     static const std::vector<Entry>& catalogue();
     static const std::vector<Entry>& named() { return catalogue(); }
 
+    // The same style in another weight ("body with its weight changed to semibold").
+    TextStyle withWeight(Weight other) const {
+        TextStyle style = *this;
+        style.weight = other;
+        return style;
+    }
+
     // Points between characters.
     double tracking() const { return size * trackingEm; }
     // The font text is drawn in: the style's own weight and design, with its tracking.

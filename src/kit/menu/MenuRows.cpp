@@ -21,18 +21,12 @@ constexpr double leadingBox = 20;
 constexpr double arrowSize = 16;
 constexpr double arrowPull = 6; // the flyout arrow reaches this far into the row's right margin
 
-TextStyle withWeight(const TextStyle& style, TextStyle::Weight weight) {
-    TextStyle copy = style;
-    copy.weight = weight;
-    return copy;
-}
-
 TextStyle titleStyle(const MenuItem& item) {
-    return item.role == MenuItem::Role::destructive ? withWeight(TextStyle::bodyEmphasis, TextStyle::Weight::semibold)
+    return item.role == MenuItem::Role::destructive ? TextStyle::bodyEmphasis.withWeight(TextStyle::Weight::semibold)
                                                     : TextStyle::bodyEmphasis;
 }
 
-TextStyle shortcutStyle() { return withWeight(TextStyle::callout, TextStyle::Weight::medium); }
+TextStyle shortcutStyle() { return TextStyle::callout.withWeight(TextStyle::Weight::medium); }
 
 // One line of text, vertically centred in `box`, cut with an ellipsis at `mode` when too long.
 void line(QPainter& painter, const TextStyle& style, const QString& text, const QRectF& box, const QColor& colour,
@@ -230,7 +224,7 @@ void paint(QPainter& painter, const MenuEntry& entry, const QRectF& frame, bool 
         void operator()(const MenuItem& item) const { MenuRowView::paint(painter, item, frame, lit, open); }
         void operator()(const MenuEntry::Header& header) const {
             const QRectF box = frame.adjusted(margin, 6, -margin, 0);
-            lineAtTop(painter, withWeight(TextStyle::bodyEmphasis, TextStyle::Weight::semibold), header.text, box,
+            lineAtTop(painter, TextStyle::bodyEmphasis.withWeight(TextStyle::Weight::semibold), header.text, box,
                       Colours::gray12.color());
             if (header.meta)
                 lineAtTop(painter, TextStyle::callout, *header.meta,
@@ -257,7 +251,7 @@ double idealWidth(const MenuEntry& entry) {
     struct Visitor {
         double operator()(const MenuItem& item) const { return MenuRowView::idealWidth(item); }
         double operator()(const MenuEntry::Header& header) const {
-            double w = withWeight(TextStyle::bodyEmphasis, TextStyle::Weight::semibold).width(header.text);
+            double w = TextStyle::bodyEmphasis.withWeight(TextStyle::Weight::semibold).width(header.text);
             if (header.meta) w = std::max(w, TextStyle::callout.width(*header.meta));
             return 2 * margin + w;
         }

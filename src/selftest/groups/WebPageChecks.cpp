@@ -185,6 +185,8 @@ void webPageGuards() {
     for (const std::string& address : list)
         if (pageRefuses(test, false, address) != transportRefuses(test, address)) differing.push_back(address);
     if (!differing.empty()) printLine("   differs for " + quotedList(differing));
+    // The label stands as the group has always printed it: "VeriRura's" guard is the chat
+    // transport's (transportRefuses above), the one every request of Ask AI passes.
     check(std::to_string(list.size()) + " addresses: the page's guard refuses exactly what VeriRura's does",
           differing.empty());
 
@@ -225,6 +227,8 @@ void webPageGuards() {
         }
     check("and still refuses the private ones", privateRefused);
 
+    // Each of these two restates a property of the page; they are checked rather than printed as
+    // passed, so that a change that breaks one shows here.
     check("no allowance without the switch", !WebPage::forLinkView()->guardian().allowLoopback);
     check("a refusal says the one expected sentence", WebPage::refusedLine == LiveWeb::kRefused);
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QFontMetricsF>
+#include <QLabel>
+
 namespace roza {
 namespace {
 
@@ -91,6 +95,46 @@ TEST_F(VideoTalkViewTest, underReduceMotionTheSkeletonIsStill) {
     }
     EXPECT_GE(looking->opacity(), 0.7);
     EXPECT_LE(looking->opacity(), 1.0);
+}
+
+// The bars are a drawing: the note above them is what a screen reader reads.
+TEST_F(VideoTalkViewTest, theSkeletonsBarsAreOutOfWhatAScreenReaderReads) {
+    talk.show(TalkCaptions::looking(), TalkSummary::idle(), std::nullopt);
+    view.resize(400, 600);
+    view.show();
+    Looking* looking = view.captionsPart()->findChild<Looking*>();
+    ASSERT_NE(looking, nullptr);
+    int bars = 0;
+    for (QWidget* part : looking->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(part);
+        ASSERT_NE(element, nullptr);
+        if (dynamic_cast<Note*>(part)) {
+            EXPECT_FALSE(element->state().invisible); // the note
+        } else {
+            EXPECT_TRUE(element->state().invisible);
+            ++bars;
+        }
+    }
+    EXPECT_EQ(bars, 1);
+}
+
+// A row's time stands on the baseline of the first line of its words, not level with their top: the
+// two are set in different sizes.
+TEST_F(VideoTalkViewTest, aRowsTimeStandsOnTheBaselineOfItsWords) {
+    talk.show(TalkCaptions::of({{62, "Said out loud, over more words than one line of a narrow panel holds."}}),
+              TalkSummary::idle(), std::nullopt);
+    view.resize(260, 600);
+    view.show();
+    LineRow* row = view.captionsPart()->findChild<LineRow*>();
+    ASSERT_NE(row, nullptr);
+    QLabel* words = row->findChild<QLabel*>();
+    ASSERT_NE(words, nullptr);
+    const double wordsBaseline =
+        words->geometry().top() + words->contentsRect().top() + QFontMetricsF(words->font()).ascent();
+    const double timeBaseline = row->time()->geometry().top() + row->time()->baseline();
+    EXPECT_NEAR(timeBaseline, wordsBaseline, 0.01);
+    // The sizes differ, so standing both at the top would leave the time too high.
+    EXPECT_GT(QFontMetricsF(words->font()).ascent() - QFontMetricsF(row->time()->font()).ascent(), 0.5);
 }
 
 } // namespace

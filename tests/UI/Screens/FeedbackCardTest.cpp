@@ -1,18 +1,25 @@
 #include "UI/Screens/FeedbackCard.h"
+#include "base/Digest.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Spring.h"
+#include "kit/KeyMonitors.h"
 #include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
 #include "UI/Screens/FeedbackControls.h"
+#include "UI/Screens/Screens.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -167,8 +174,10 @@ TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     state->removePicture(0);
     state->removePicture(0);
     state->removePicture(0);
+    card.activateWindow();
+    QApplication::setActiveWindow(&card);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
-    QCoreApplication::sendEvent(write->textView(), &press);
+    EXPECT_TRUE(KeyMonitors::offer(press));
     EXPECT_TRUE(write->showsFailure());
     EXPECT_EQ(write->sendButton()->text(), QStringLiteral("Try again"));
 
@@ -180,6 +189,101 @@ TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000)) << "the kinds spring back in";
     card.pickScreen()->otherButton()->click();
     EXPECT_EQ(state->kind(), FeedbackKind::other);
+}
+
+// The writing screen takes the keyboard each time it comes in: after the chip's back and another
+// pick, typed words land in the text area again. Ctrl+Return is Send's key wherever the focus is
+// while the writing screen is up, and does nothing while Send may not.
+TEST(FeedbackCardTest, TheWritingScreenTakesTheKeyboardEachTimeItComesIn) {
+    qtApp();
+    auto state = refusingState();
+    QWidget window;
+    auto* elsewhere = new QLineEdit(&window); // a field of the window behind the sheet
+    elsewhere->setGeometry(0, 0, 80, 24);
+    auto* card = new FeedbackCard(state, &window);
+    card->setGeometry(0, 30, card->sizeHint().width(), card->sizeHint().height());
+    window.resize(card->sizeHint() + QSize(0, 30));
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    elsewhere->setFocus();
+    PictureTextView* text = card->writeScreen()->textView();
+    const auto type = [](const QString& words) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused) return;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, words);
+        QCoreApplication::sendEvent(focused, &press);
+    };
+    for (const FeedbackKind kind : {FeedbackKind::idea, FeedbackKind::broke, FeedbackKind::love}) {
+        state->pick(kind);
+        ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); }, 5000)) << FeedbackKinds::rawValue(kind);
+        type(QStringLiteral("a"));
+        state->back();
+        ASSERT_TRUE(spinUntil([&] { return !card->writeScreen()->isVisible(); }, 5000));
+        elsewhere->setFocus(); // the keyboard wanders off while the kinds show
+    }
+    EXPECT_EQ(state->body(), "aaa") << "every pick's typing went into the words";
+    EXPECT_TRUE(elsewhere->text().isEmpty());
+
+    // Send's key, with the focus in the field behind: it sends (and the refusal shows), once there
+    // are words; on the kinds it is not Send's.
+    const QKeyEvent send(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(KeyMonitors::offer(send)) << "no writing screen up";
+    state->pick(FeedbackKind::idea);
+    ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); }, 5000));
+    elsewhere->setFocus();
+    EXPECT_TRUE(KeyMonitors::offer(send));
+    EXPECT_TRUE(state->failure());
+    state->setBody("");
+    state->back();
+    state->pick(FeedbackKind::idea);
+    EXPECT_TRUE(KeyMonitors::offer(send)) << "Send's key, though Send may not";
+    EXPECT_FALSE(state->failure()) << "nothing was sent";
+}
+
+// The pictures' open panel: the desktop's file panel for pictures, several files at a time, "Add" on
+// its choosing button, modal until answered; what it chose that reads as a picture comes back, in
+// order; a cancel brings nothing.
+TEST(FeedbackCardTest, ThePicturesPanelAddsSeveralPictureFiles) {
+    qtApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-feedback-panel-" + uuidString());
+    fs::create_directories(folder);
+    writePicture(folder, "a.png");
+    writePicture(folder, "b.png");
+    std::ofstream(folder / "c.png") << "not a picture";
+    const auto answerWith = [&](std::function<void(QFileDialog&)> answer) {
+        auto* look = new QTimer;
+        look->setInterval(10);
+        QObject::connect(look, &QTimer::timeout, look, [look, answer] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<QFileDialog*>(window); panel && panel->isVisible()) {
+                    look->stop();
+                    look->deleteLater();
+                    answer(*panel);
+                    return;
+                }
+        });
+        look->start();
+    };
+    bool looked = false;
+    answerWith([&](QFileDialog& panel) {
+        looked = true;
+        EXPECT_EQ(panel.labelText(QFileDialog::Accept), "Add");
+        EXPECT_EQ(panel.fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_EQ(panel.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_TRUE(panel.isModal());
+        ASSERT_EQ(panel.nameFilters().size(), 1);
+        EXPECT_TRUE(panel.nameFilters().front().contains("*.png")) << panel.nameFilters().front().toStdString();
+        panel.setDirectory(QString::fromStdString(folder.string()));
+        panel.selectFile(QStringLiteral("\"b.png\" \"c.png\" \"a.png\""));
+        static_cast<QDialog&>(panel).accept(); // as the Add button does
+    });
+    const FeedbackState::Pictures chosen = Screens::choosePictures();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(chosen.size(), 2u) << "the file that is no picture is passed over";
+    answerWith([](QFileDialog& panel) { panel.reject(); });
+    EXPECT_TRUE(Screens::choosePictures().empty());
+    fs::remove_all(folder);
 }
 
 TEST(FeedbackCardTest, AThumbnailIsCroppedNeverStretched) {

@@ -173,28 +173,35 @@ TEST_F(ScreenCardsTest, WhatsNewFadesThePageThatGoesAsTheNextComes) {
     IllustrationView::setReduceMotion(false);
 }
 
-// The clips scripts/record-guide-clips films from the window, as the cards find them among the resources.
-TEST_F(ScreenCardsTest, WhatsNewAndTheTourPlayTheClipsFilmedFromTheWindow) {
+// What's New's picture area shows what its picture order picks and nothing over it: with no picture
+// for 0.1.0's pages, the app's icon stays, page after page, however long the card stands.
+TEST_F(ScreenCardsTest, WhatsNewShowsOnlyThePictureItsOrderPicks) {
     ReleaseNote note;
     note.version = "0.1.0";
-    note.changes = {"**A:** a", "**B:** b", "**C:** c", "**D:** d", "**E:** e", "**F:** f"};
-    const bool pageHasClip[] = {true, true, true, true, true, true};
-    auto pager = std::make_shared<WhatsNewPager>(6, 0);
+    note.changes = {"**A:** a", "**B:** b", "**C:** c"};
+    auto pager = std::make_shared<WhatsNewPager>(3, 0);
     auto* card = new WhatsNewCard(note, "0.1.0", QImage(), pager, [] {});
     window.setCentralWidget(card);
     window.show();
-    for (int page = 0; page < 6; ++page) {
+    const QRect picture(int(WhatsNewCard::kShadowRoom) + 8, int(WhatsNewCard::kShadowRoom) + 8, 424, 264);
+    const auto pictureArea = [&] { return card->grab().toImage().copy(picture); };
+    for (int page = 0; page < 3; ++page) {
         ASSERT_EQ(pager->index(), page);
-        EXPECT_EQ(card->clip() != nullptr, pageHasClip[page]) << page;
-        if (card->clip()) {
-            EXPECT_EQ(card->clip()->url().filename().string().rfind("0.1.0-" + std::to_string(page + 1) + "-", 0), 0u)
-                << card->clip()->url();
-            EXPECT_TRUE(spinUntil([&] { return !card->clip()->frame().isNull(); }, 60000)) << page;
-            EXPECT_EQ(card->clip()->frame().width(), 848) << page;
+        EXPECT_TRUE(card->shownPicture().isNull()) << "no picture of its own: the app's icon, page " << page;
+        const QImage first = pictureArea();
+        spinFor(1500); // longer than a film's first frame takes to come
+        EXPECT_EQ(pictureArea(), first) << "nothing plays over the picture area, page " << page;
+        if (page < 2) {
+            IllustrationView::setReduceMotion(true); // the page changes at once
+            card->primaryAction();
+            IllustrationView::setReduceMotion(false);
         }
-        if (page < 5) card->primaryAction();
     }
+}
 
+// The tour's clips, as scripts/record-guide-clips films them from the window and the card finds them
+// among the resources.
+TEST_F(ScreenCardsTest, TheTourPlaysTheClipsFilmedFromTheWindow) {
     for (const char* page : {"drop", "imports", "boards", "ai", "backup"}) {
         auto state = std::make_shared<TourState>(TourPage::all(), TourPage::indexOf(page));
         FeatureTourCard tour(state, [] {});
@@ -307,6 +314,59 @@ TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     KitTimers::advance(0.08);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(held);
+}
+
+// The tip's two buttons are capsules: a corner of their frames is the card's, and their hover looks
+// ease in over 0.08 s, under Reduce Motion too (they move nothing).
+TEST_F(ScreenCardsTest, TheTipsButtonsEaseTheirHoverInsideTheirCapsules) {
+    window.show();
+    int shows = 0, laters = 0;
+    TipHost::shared().show(
+        Tip::all().front(), &window, [&] { ++shows; }, [&] { ++laters; });
+    ASSERT_TRUE(TipHost::shared().host());
+    auto* overlay = TipHost::shared().host()->findChild<TipOverlay*>();
+    ASSERT_TRUE(overlay);
+    const auto send = [&](QEvent::Type type, QPointF at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, at, overlay->mapToGlobal(at), button, held, {});
+        QCoreApplication::sendEvent(overlay, &event);
+    };
+    const auto click = [&](QPointF at) {
+        send(QEvent::MouseButtonPress, at);
+        send(QEvent::MouseButtonRelease, at);
+    };
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        const QRectF show = overlay->showRect(), later = overlay->laterRect();
+        send(QEvent::MouseMove, show.topLeft() + QPointF(1, 1));
+        FrameClock::advance(0.1);
+        EXPECT_EQ(overlay->showHover(), 0) << "a corner of Show me's frame is the card's";
+        send(QEvent::MouseMove, show.center());
+        EXPECT_EQ(overlay->showHover(), 0) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_GT(overlay->showHover(), 0.5) << reduce;
+        EXPECT_LT(overlay->showHover(), 1) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_EQ(overlay->showHover(), 1) << reduce;
+        send(QEvent::MouseMove, later.center());
+        FrameClock::advance(0.04);
+        EXPECT_GT(overlay->laterHover(), 0) << reduce;
+        EXPECT_LT(overlay->laterHover(), 1) << reduce;
+        EXPECT_LT(overlay->showHover(), 1) << "Show me eases back as the pointer leaves it";
+        FrameClock::advance(0.04);
+        EXPECT_EQ(overlay->laterHover(), 1) << reduce;
+        EXPECT_EQ(overlay->showHover(), 0) << reduce;
+        send(QEvent::MouseMove, QPointF(0, 0));
+        FrameClock::advance(0.1);
+        // A click in a corner of either frame, outside its capsule, answers nothing.
+        click(show.bottomRight() - QPointF(1, 1));
+        click(later.topLeft() + QPointF(1, 1));
+        EXPECT_EQ(shows + laters, 0) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
+    click(overlay->laterRect().center());
+    EXPECT_EQ(laters, 1);
 }
 
 // Every place of the sheets that takes a click (the tour's dots and buttons, What's New's pages, the

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,65 @@ TEST_F(TrainerCardTest, LettingGoOfTheKeysThatOpenedItIsNoTry) {
     EXPECT_EQ(state->held(), (std::set<std::string>{"CtrlL"}));
     EXPECT_TRUE(KeyMonitors::offer(key(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier, "f")));
     EXPECT_TRUE(state->done());
+    screens.showTrainer(true, 0, false);
+}
+
+// Open, the trainer holds the keyboard focus as one element a screen reader names, not the field or
+// the grid behind its sheet; Tab keeps it there, and its full list takes it in turn.
+TEST_F(TrainerCardTest, TheTrainerTakesTheKeyboardFocusOnANamedElement) {
+    QMainWindow window;
+    auto* behind = new QLineEdit; // the item panel's comment field, say
+    window.setCentralWidget(behind);
+    window.resize(1000, 760);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    behind->setFocus();
+    spinFor(50);
+    ASSERT_TRUE(behind->hasFocus());
+    Screens& screens = Screens::shared();
+    screens.showTrainer(false, 0, false);
+    ASSERT_TRUE(ScreenSheet::open("shortcuts"));
+    ShortcutTrainerCard* card = screens.trainerCard();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == card; }, 5000))
+        << "the focus stayed on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    const auto focusedElement = [] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    };
+    QAccessibleInterface* element = focusedElement();
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), "Keyboard shortcut trainer");
+    EXPECT_EQ(element->role(), QAccessible::Dialog);
+    EXPECT_TRUE(element->state().focused);
+    // Tab on a lesson is a key to try; it never takes the focus behind the sheet.
+    QKeyEvent tab = key(QEvent::KeyPress, Qt::Key_Tab);
+    if (!KeyMonitors::offer(tab)) QCoreApplication::sendEvent(QApplication::focusWidget(), &tab);
+    EXPECT_EQ(QApplication::focusWidget(), card);
+
+    // The full list: its card takes the focus, Tab stays on it, and the page keys scroll it.
+    card->seeAll();
+    ShortcutsCard* all = card->allCard();
+    ASSERT_TRUE(all);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == all; }, 5000));
+    element = focusedElement();
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), "Keyboard shortcuts");
+    EXPECT_TRUE(element->state().focused);
+    for (const int pressed : {int(Qt::Key_Tab), int(Qt::Key_Backtab)}) {
+        QKeyEvent press =
+            key(QEvent::KeyPress, pressed, pressed == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        if (!KeyMonitors::offer(press)) QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        EXPECT_EQ(QApplication::focusWidget(), all) << "Tab stays on the list";
+    }
+    QScrollBar* bar = all->scroll().verticalScrollBar();
+    if (bar->maximum() > 0) {
+        QKeyEvent down = key(QEvent::KeyPress, Qt::Key_PageDown);
+        if (!KeyMonitors::offer(down)) QCoreApplication::sendEvent(QApplication::focusWidget(), &down);
+        EXPECT_GT(bar->value(), 0) << "Page Down scrolls the list";
+    }
     screens.showTrainer(true, 0, false);
 }
 

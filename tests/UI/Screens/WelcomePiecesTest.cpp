@@ -35,6 +35,40 @@ protected:
     }
 };
 
+// The hello step's column rolls a line a tick, 10 to 20, then back by ten unseen and on to 11, without
+// end; the roll glides over 0.38 s and the middle row's ink passes over 0.2 s, and under Reduce Motion
+// the roll jumps while the ink still passes.
+TEST_F(WelcomePiecesTest, TheHeroColumnRollsOnThroughItsTenLines) {
+    HeroCycle cycle(false);
+    EXPECT_EQ(cycle.index(), 10);
+    std::vector<int> rows;
+    for (int i = 0; i < 12; ++i) {
+        cycle.tick();
+        rows.push_back(cycle.index());
+        FrameClock::advance(1.08);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 11, 12}));
+    EXPECT_EQ(cycle.position(), 12);
+    cycle.tick();
+    EXPECT_EQ(cycle.position(), 12) << "the roll starts where the column stood";
+    EXPECT_EQ(cycle.middleInk(), 0);
+    FrameClock::advance(0.1);
+    EXPECT_GT(cycle.position(), 12);
+    EXPECT_LT(cycle.position(), 13);
+    EXPECT_GT(cycle.middleInk(), 0);
+    EXPECT_LT(cycle.middleInk(), 1);
+    FrameClock::advance(0.3);
+    EXPECT_EQ(cycle.position(), 13);
+    EXPECT_EQ(cycle.middleInk(), 1);
+    IllustrationView::setReduceMotion(true);
+    cycle.tick();
+    EXPECT_EQ(cycle.position(), 14) << "under Reduce Motion the column stands on its row at once";
+    EXPECT_EQ(cycle.middleInk(), 0) << "and the ink still passes";
+    FrameClock::advance(0.1);
+    EXPECT_GT(cycle.middleInk(), 0);
+    EXPECT_LT(cycle.middleInk(), 1);
+}
+
 // The welcome's main button lifts to 1.03 and 2 points up on a quick spring under the pointer and shrinks
 // to 0.98 over 0.08 s while pressed; under Reduce Motion it no longer lifts, yet a press still shrinks it.
 TEST_F(WelcomePiecesTest, TheLiftEasesInAndReduceMotionKeepsOnlyThePress) {

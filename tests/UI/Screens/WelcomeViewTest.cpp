@@ -1,9 +1,12 @@
 #include "UI/Screens/WelcomeView.h"
 #include "base/Digest.h"
+#include "base/Environment.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KitOverlay.h"
+#include "kit/ScreenKit.h"
 #include "kit/ShortcutsState.h"
+#include "kit/TooltipAnchor.h"
 #include "support/QtApp.h"
 #include "UI/Screens/WelcomePieces.h"
 #include "UI/Settings/ChoiceControls.h"
@@ -75,6 +78,80 @@ TEST(WelcomeViewTest, EachStepLeadsToTheNextByItsButtons) {
     EXPECT_EQ(done, 1);
     EXPECT_EQ(events.back(), "Roza.onboarding.completed");
     EXPECT_EQ(prefs->value(PrefKeys::welcomeCompleted), JSONValue::boolean(true));
+    fs::remove_all(folder);
+}
+
+// The folder step names the folder by its path's last component and shows the path from the home
+// folder as "~/…", with the whole path in the kit's tooltip bubble, not the desktop's.
+TEST(WelcomeViewTest, TheFolderStepNamesTheFolderAndTellsItsPathInTheKitsTooltip) {
+    qtApp();
+    const fs::path home = fs::temp_directory_path() / ("roza-welcome-home-" + uuidString());
+    fs::create_directories(home);
+    Environment::Override homeFolder{"HOME", home.string()};
+    const struct {
+        std::string path;
+        QString name, shown;
+    } cases[] = {
+        {(home / "Pictures" / "Lib").string(), "Lib", "~/Pictures/Lib"},
+        {(home / "Pictures" / "Lib").string() + "/", "Lib", "~/Pictures/Lib/"},
+        {"/media/disk/Roza Stuff", "Roza Stuff", "/media/disk/Roza Stuff"},
+        {home.string(), QString::fromStdString(home.filename().string()), QString::fromStdString(home.string())},
+        {"/", "/", "/"},
+    };
+    for (const auto& c : cases) {
+        auto prefs = Prefs::open(home / "prefs.json");
+        auto keys = ShortcutsState::still();
+        WelcomeState state(prefs, c.path, {}, [](const std::string&, const JSONObject&) {});
+        state.still = true;
+        WelcomeView view(state, *keys);
+        state.changed = [&](bool animated) { view.stateChanged(animated); };
+        view.resize(1280, 800);
+        view.show();
+        state.start();
+        state.skipQuestions();
+        ASSERT_EQ(state.step(), WelcomeState::Step::folder);
+        QStringList texts;
+        for (auto* text : view.findChildren<ScreenText*>())
+            if (text->isVisible()) texts << text->text();
+        EXPECT_TRUE(texts.contains(c.name)) << c.path << ": " << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains(c.shown)) << c.path << ": " << texts.join(" | ").toStdString();
+        bool tooltip = false;
+        // An anchor's class has no meta-object of its own: found by its C++ type.
+        for (QObject* child : view.findChildren<QObject*>())
+            if (auto* anchor = dynamic_cast<TooltipAnchor*>(child);
+                anchor && anchor->text() == QString::fromStdString(c.path))
+                tooltip = true;
+        EXPECT_TRUE(tooltip) << "the whole path is the folder box's tooltip: " << c.path;
+        for (auto* widget : view.findChildren<QWidget*>())
+            EXPECT_TRUE(widget->toolTip().isEmpty()) << "no desktop tooltip: " << widget->toolTip().toStdString();
+    }
+    fs::remove_all(home);
+}
+
+// Back from another app, the shortcuts step has its recorders read the stored keys again (one step
+// of the keys' revision, no hot key registered anew); a still run's step leaves them be.
+TEST(WelcomeViewTest, TheShortcutsStepRereadsTheKeysWhenRozaIsActiveAgain) {
+    qtApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-welcome-keys-" + uuidString());
+    fs::create_directories(folder);
+    for (const bool still : {false, true}) {
+        auto prefs = Prefs::open(folder / "prefs.json");
+        ShortcutsState keys(prefs, ShortcutRules::Checks{}, true);
+        int registered = 0;
+        ShortcutsState::installSystemHooks({[&](Prefs&) { ++registered; }, [] {}, [] {}});
+        WelcomeState state(prefs, (folder / "Roza Library").string(), {}, [](const std::string&, const JSONObject&) {});
+        state.still = still;
+        WelcomeView view(state, keys);
+        state.changed = [&](bool animated) { view.stateChanged(animated); };
+        view.resize(1280, 800);
+        view.show();
+        state.setStep(WelcomeState::Step::shortcuts);
+        const int before = keys.revision();
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        EXPECT_EQ(keys.revision(), still ? before : before + 1) << still;
+        EXPECT_EQ(registered, 0) << "nothing is registered anew";
+        ShortcutsState::installSystemHooks({});
+    }
     fs::remove_all(folder);
 }
 

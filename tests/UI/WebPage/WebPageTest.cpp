@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -172,6 +173,89 @@ TEST_F(WebPageTest, aLateRefusalOfAnEarlierNavigationLeavesTheNextPageAlone) {
     ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(60s)); // the earlier check has answered
     EXPECT_TRUE(settlesAt(page, Phase::ready)) << int(page.phase());
     EXPECT_EQ(page.address(), server_.url("/a"));
+}
+
+// Keeps every worker of a pool busy until released, so that work given to it meanwhile waits: the
+// guard's checks of navigations, here.
+class PoolHold {
+public:
+    explicit PoolHold(ThreadPool& pool) : state_(std::make_shared<State>()) {
+        for (std::size_t i = 0; i < pool.threadCount(); ++i)
+            pool.async([state = state_] {
+                std::unique_lock hold(state->lock);
+                ++state->holding;
+                state->changed.notify_all();
+                state->changed.wait(hold, [&] { return state->released; });
+            });
+        std::unique_lock hold(state_->lock);
+        state_->changed.wait(hold, [&] { return state_->holding == pool.threadCount(); });
+    }
+    ~PoolHold() { release(); }
+    void release() {
+        std::lock_guard hold(state_->lock);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::size_t holding = 0;
+        bool released = false;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// A redirect's target refused by the request judge while the guard's check of it is still under way
+// (so nothing stops the engine): the engine tells of the load's end and leaves the view as it was.
+// An error page of the engine's own would go on loading after the page had been told refused, and
+// its late end would be taken for the end of the page asked for next, which the engine would then
+// never tell of: that page would stay refused or stuck.
+TEST_F(WebPageTest, aRefusedRedirectLeavesNothingLoadingForTheNextPageToWaitBehind) {
+    WebPage page(allowing(), {std::chrono::milliseconds(20000), std::chrono::milliseconds(300)});
+    PoolHold checks(ThreadPool::userInitiated());
+    page.load(server_.url("/to-private"));
+    ASSERT_TRUE(settlesAt(page, Phase::refused));
+    ASSERT_TRUE(spinUntil([&] { return page.progress() == 1.0; })); // the engine has told of its end
+    EXPECT_EQ(evaluate(page, "location.href").toString().toStdString(), "about:blank"); // none of the engine's
+    page.load(server_.url("/a"));
+    checks.release();
+    EXPECT_TRUE(settlesAt(page, Phase::ready)) << int(page.phase());
+    EXPECT_EQ(page.address(), server_.url("/a"));
+}
+
+// A request that goes without an answer for its time fails its load there: the page is stuck long
+// before its patience runs out, and stays stuck when the server answers after all, where patience
+// alone would let the page arrive late.
+TEST_F(WebPageTest, aRequestUnansweredForItsTimeFailsItsLoad) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool open = false;
+        int answered = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
+    test::TestHttpServer late([gate](const test::HttpExchange&) -> test::HttpReply {
+        std::unique_lock hold(gate->lock);
+        gate->changed.wait(hold, [&] { return gate->open; });
+        ++gate->answered;
+        return {200, {{"Content-Type", "text/html"}}, "<html><body>Late.</body></html>"};
+    });
+    WebPage page(allowing(), {std::chrono::minutes(5), std::chrono::milliseconds(300), std::chrono::seconds(1)});
+    page.load(late.url("/late"));
+    EXPECT_TRUE(settlesAt(page, Phase::stuck)) << int(page.phase());
+    {
+        std::lock_guard hold(gate->lock);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    EXPECT_TRUE(spinUntil([&] {
+        std::lock_guard hold(gate->lock);
+        return gate->answered > 0;
+    }));
+    spinFor(1000); // what the engine would still do with the answer
+    EXPECT_EQ(page.phase(), Phase::stuck);
 }
 
 TEST_F(WebPageTest, privateSubResourcesAreNeverRequested) {

@@ -28,8 +28,7 @@ Shown shown(const LibraryItem& item, bool reading, FileHere::State fileState, bo
         if (!here) return {Content::message, "Not here yet"};
         return {Content::video, {}};
     }
-    if (item.kind == "image")
-        return {item.movesAsPicture() && here ? Content::movingPicture : Content::picture, {}};
+    if (item.kind == "image") return {item.movesAsPicture() && here ? Content::movingPicture : Content::picture, {}};
     if (item.kind == "link")
         return {item.rare().previewImage && coverListed ? Content::linkCover : Content::linkTitle, {}};
     if (item.kind == "icon") return {Content::icon, {}};

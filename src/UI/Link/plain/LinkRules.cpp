@@ -10,15 +10,10 @@
 
 namespace roza::LinkRules {
 
-namespace {
-
-bool isSpaceOrTab(Scalar c) { return c == ' ' || c == '\t'; }
-
-} // namespace
-
 Target target(const LibraryItem& item) {
     Target target;
-    target.url = trimmedWhere(item.rare().url.value_or(""), isSpaceOrTab);
+    // Blanks only, no-break and the other Unicode spaces among them; a line end stays.
+    target.url = trimmedWhere(item.rare().url.value_or(""), isBlank);
     if (!target.url.empty()) {
         target.video = WebPageRules::youTubeId(target.url);
         return target;

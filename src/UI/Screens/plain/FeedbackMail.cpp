@@ -3,6 +3,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "base/MainActor.h"
 #include "platform/ChildTool.h"
 #include "platform/Picture.h"
@@ -23,14 +24,6 @@ namespace roza {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Makes the folder (and missing parents) and holds it to its owner alone.
-bool makePrivateFolder(const fs::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error) || fs::is_symlink(folder, error)) return false;
-    return ::chmod(folder.c_str(), 0700) == 0;
-}
 
 bool writePrivateFile(const fs::path& path, std::string_view data) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -147,16 +147,6 @@ std::optional<std::filesystem::path> tourMediaPath(const std::filesystem::path& 
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> whatsNewClipPath(const std::filesystem::path& resources, std::string_view version,
-                                                      int pageIndex, bool dark) {
-    if (resources.empty() || version.empty() || pageIndex < 0) return std::nullopt;
-    const std::string base = std::string(version) + "-" + std::to_string(pageIndex + 1);
-    for (const auto& candidate : {resources / "whats-new" / (base + "-" + appearanceWord(dark) + ".mp4"),
-                                  resources / "whats-new" / (base + ".mp4")})
-        if (isThere(candidate)) return candidate;
-    return std::nullopt;
-}
-
 std::vector<std::filesystem::path> tipPictureCandidates(const std::filesystem::path& resources, std::string_view name,
                                                         bool dark) {
     const std::string base(name), word = appearanceWord(dark);

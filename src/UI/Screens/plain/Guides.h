@@ -126,10 +126,6 @@ struct Tip {
 // then "tour/<id>.<ext>", then the drop-style clip's own file for the one page that borrows it.
 std::optional<std::filesystem::path> tourMediaPath(const std::filesystem::path& resources, std::string_view pageID,
                                                    bool dark, std::string_view extension);
-// What's New's clip of a page (from 0) of a version: "whats-new/<version>-<page from 1>-<dark|light>.mp4",
-// then "whats-new/<version>-<page from 1>.mp4"; none when neither is there.
-std::optional<std::filesystem::path> whatsNewClipPath(const std::filesystem::path& resources, std::string_view version,
-                                                      int pageIndex, bool dark);
 // The files a tip's picture is looked for in, in order.
 std::vector<std::filesystem::path> tipPictureCandidates(const std::filesystem::path& resources, std::string_view name,
                                                         bool dark);

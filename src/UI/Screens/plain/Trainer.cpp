@@ -354,6 +354,8 @@ void TrainerState::runCycle() {
         addPlayKeys(*steps, 0.5);
         steps->push_back({0.8, [this] { runCycle(); }});
     } else {
+        // The lesson's keys light while the demo presses them, in the big row and again on the
+        // keyboard; landed on their places, they look as the keyboard's caps do until pressed.
         addPlayKeys(*steps, 0.5);
         steps->push_back({0, [this] { setKeyboard(true); }});
         addPlayKeys(*steps, 1.26);

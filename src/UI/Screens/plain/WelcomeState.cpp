@@ -21,10 +21,6 @@ WelcomeState::WelcomeState(std::shared_ptr<Prefs> prefs, std::string folderPath,
     dropStyle_ = text && *text == "box" ? "box" : "tab";
 }
 
-bool WelcomeState::sharingAllowed(const Prefs& prefs) {
-    return prefs.value(PrefKeys::shareAnalytics).boolValue() == std::optional<bool>(true);
-}
-
 void WelcomeState::setRole(std::string answer) {
     role_ = std::move(answer);
     changed(false);

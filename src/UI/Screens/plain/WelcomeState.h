@@ -92,9 +92,6 @@ public:
     void goToPermissions();
     void finish();
 
-    // The consent rule of the welcome's events: only while "shareAnalytics" is the boolean true.
-    static bool sharingAllowed(const Prefs& prefs);
-
 private:
     void moveTo(Step step);
     void endRecording();

@@ -14,16 +14,6 @@ bool isAsciiLetterOrDigit(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
 bool holdsWhiteSpace(std::string_view text) {
     for (std::size_t at = 0; at < text.size();)
         if (isWhiteSpace(decodeUtf8At(text, at))) return true;
@@ -123,10 +113,23 @@ std::string percentEncoded(std::string_view text) {
     return out;
 }
 
+bool startsWithWebScheme(std::string_view text) {
+    const auto startsWith = [text](std::string_view prefix) {
+        if (text.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char c = text[i];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
 std::optional<std::string> typedAddress(std::string_view typed) {
     const std::string text = trimmed(typed);
     if (text.empty()) return std::nullopt;
-    if (startsWithIgnoringCase(text, "http://") || startsWithIgnoringCase(text, "https://")) return text;
+    if (startsWithWebScheme(text)) return text;
     if (!holdsWhiteSpace(text) && (isLocalhostStart(text) || isDottedNameStart(text))) return "https://" + text;
     return "https://" + std::string(WebHosts::search) + "/?q=" + percentEncoded(text);
 }

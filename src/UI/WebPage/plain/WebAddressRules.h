@@ -29,6 +29,9 @@ struct WebHosts {
 // The text percent-encoded as UTF-8 bytes, keeping only ASCII letters, digits and "-_.!~*'()".
 std::string percentEncoded(std::string_view text);
 
+// Whether the text begins with "http://" or "https://", in any case.
+bool startsWithWebScheme(std::string_view text);
+
 // What the address bar opens for typed text: none for a blank text; the text as typed when it begins
 // with "http://" or "https://" (any case); "https://" in front of "localhost[:port]" and of a dotted
 // site name without white space; a search for everything else.

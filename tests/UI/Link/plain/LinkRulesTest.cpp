@@ -26,6 +26,11 @@ TEST(LinkRules, whatALinkOpens) {
         LinkRules::Target target;
     } cases[] = {
         {"  https://example.com/a \t", "", {"https://example.com/a", std::nullopt}},
+        // A no-break space, a thin space and an ideographic one are blanks too: the id is still found.
+        {"\u00a0https://youtu.be/abc\u2009", "", {"https://youtu.be/abc", "abc"}},
+        {"\u3000https://example.com/b\u00a0", "", {"https://example.com/b", std::nullopt}},
+        // A line end is not a blank: it stays, as the address was stored.
+        {"https://example.com/c\n", "", {"https://example.com/c\n", std::nullopt}},
         {std::nullopt, "www.example.com/x", {"https://www.example.com/x", std::nullopt}},
         // A "www." source is completed into a page, never read as a video.
         {std::nullopt, "www.youtube.com/watch?v=abc", {"https://www.youtube.com/watch?v=abc", std::nullopt}},

@@ -168,23 +168,6 @@ TEST(TourMedia, LookupOverAResourceFolder) {
     EXPECT_FALSE(tourMediaPath(fs::path(), "drop", false, "mp4"));
 }
 
-TEST(WhatsNewClip, LookupOverAResourceFolder) {
-    Resources resources;
-    const fs::path& root = resources.root;
-    EXPECT_FALSE(whatsNewClipPath(root, "0.1.0", 1, false));
-    resources.add("whats-new/0.1.0-2.mp4");
-    EXPECT_EQ(whatsNewClipPath(root, "0.1.0", 1, true), root / "whats-new/0.1.0-2.mp4");
-    resources.add("whats-new/0.1.0-2-dark.mp4");
-    EXPECT_EQ(whatsNewClipPath(root, "0.1.0", 1, true), root / "whats-new/0.1.0-2-dark.mp4");
-    EXPECT_EQ(whatsNewClipPath(root, "0.1.0", 1, false), root / "whats-new/0.1.0-2.mp4");
-    // Pages count from 1 in the names; another version's clip is not this one's.
-    EXPECT_FALSE(whatsNewClipPath(root, "0.1.0", 0, false));
-    EXPECT_FALSE(whatsNewClipPath(root, "0.2.0", 1, false));
-    EXPECT_FALSE(whatsNewClipPath(root, "", 1, false));
-    EXPECT_FALSE(whatsNewClipPath(root, "0.1.0", -1, false));
-    EXPECT_FALSE(whatsNewClipPath(fs::path(), "0.1.0", 1, false));
-}
-
 TEST(TipPicture, CandidatesInOrder) {
     const fs::path root("/r");
     EXPECT_EQ(tipPictureCandidates(root, "drop-box", true),

@@ -1,6 +1,7 @@
 #include "UI/Screens/plain/WelcomeState.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "updates/Telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -269,14 +270,19 @@ TEST(WelcomeStateTest, StartKeepsAnEarlierNoAndConsentNeedsTheBooleanTrue) {
         {{{"shareAnalytics", text("false")}}, yes(), true},
         {{{"shareAnalytics", JSONValue::integer(0)}}, yes(), true},
     };
+    // The coordinator sends the welcome's events through the telemetry's own consent rule.
+    const auto allowed = [](const std::shared_ptr<Prefs>& prefs) {
+        return Telemetry{prefs, [](const std::string&, std::string, Telemetry::Answered) {}}.signalIfAllowed(
+            "Roza.onboarding.started", {});
+    };
     for (const Case& c : cases) {
         Welcome w("", c.stored);
         w.state->start();
         EXPECT_EQ(w.onDisk("shareAnalytics"), c.after);
-        EXPECT_EQ(WelcomeState::sharingAllowed(*w.prefs), c.allowed);
+        EXPECT_EQ(allowed(w.prefs), c.allowed);
     }
     Welcome text1("", {{"shareAnalytics", text("true")}});
-    EXPECT_FALSE(WelcomeState::sharingAllowed(*text1.prefs)) << "a text is not the boolean true";
+    EXPECT_FALSE(allowed(text1.prefs)) << "a text is not the boolean true";
 }
 
 TEST(WelcomeStateTest, StillStepsChangeWithoutMotionAndStepsComeFromRawValuesUpToFive) {
