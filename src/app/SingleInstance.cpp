@@ -11,7 +11,9 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -113,8 +115,19 @@ bool SingleInstance::handOver(Request request) {
     if (!socket.waitForConnected(1000)) return false;
     socket.write(lineOf(request));
     socket.waitForBytesWritten(1000);
-    // A copy that is busy still counts as running; its id is only for the log.
-    if (socket.waitForReadyRead(1000) && socket.canReadLine()) otherPid_ = socket.readLine(32).trimmed().toLongLong();
+    // Handed over once the copy answers. A copy that lets the connection go unanswered took nothing:
+    // it stopped listening as it began to quit, after the connection was queued for it. One that
+    // holds it unanswered is busy and still runs; it is waited for as long as a quitting copy is.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::max(waitForQuitting_, std::chrono::milliseconds(1000));
+    while (!socket.canReadLine()) {
+        if (socket.state() != QLocalSocket::ConnectedState) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        socket.waitForReadyRead(int(std::min<std::int64_t>(left.count(), 1000)));
+    }
+    otherPid_ = socket.readLine(32).trimmed().toLongLong(); // only for the log
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
     return true;

@@ -38,10 +38,11 @@ public:
     // the Design Tokens window.
     enum class Request { hello, activate, showTokenSheet };
 
-    // True when another copy answered: this copy should quit. That copy is asked to come forward
-    // unless `activate` is false. While a copy that is quitting still holds the lock, this waits for
-    // it to end (up to the wait given when made). Otherwise this copy now holds the lock and listens
-    // for later starts (or, when it cannot, runs on alone).
+    // True when another copy answered, or holds the request unanswered (busy) for as long as the wait
+    // given when made: this copy should quit. That copy is asked to come forward unless `activate` is
+    // false. A copy that drops the request unanswered is quitting, and counts as none. While a copy
+    // that is quitting still holds the lock, this waits for it to end (up to that wait). Otherwise
+    // this copy now holds the lock and listens for later starts (or, when it cannot, runs on alone).
     bool refuseSecondCopy(bool activate = true);
     // The same, handing the running copy `request`.
     bool refuseSecondCopy(Request request);

@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -22,6 +23,9 @@ namespace roza {
 namespace {
 
 constexpr std::uint32_t leftButton = 1;
+// The wheel's steps come as presses of these (up, down, left, right).
+constexpr std::uint32_t firstWheelButton = 4;
+constexpr std::uint32_t lastWheelButton = 7;
 // The most places a press's track keeps between two of the main thread's samples, and the most
 // times of presses and moves kept for asking a drag's source.
 constexpr std::size_t trackLimit = 512;
@@ -185,6 +189,7 @@ bool DragWatch::handle(const void* raw) {
     switch (generic->event_type) {
     case XCB_INPUT_RAW_BUTTON_PRESS: {
         const auto* press = static_cast<const xcb_input_raw_button_press_event_t*>(raw);
+        if (press->detail < firstWheelButton || press->detail > lastWheelButton) reportPress();
         if (press->detail != leftButton) return false;
         leftHeld_ = true;
         draggedReported_ = false;
@@ -245,6 +250,50 @@ std::vector<DragWatch::TrackPoint> DragWatch::takeTrack() {
 void DragWatch::report(Event event) const {
     if (!handler_) return;
     MainActor::post([handler = handler_, event] { handler(event); });
+}
+
+void DragWatch::reportPress() {
+    if (pressHearers_.load() == 0) return;
+    // Asked at once, while the pointer is still where it went down: each window's child under it.
+    std::vector<std::uint32_t> under;
+    xcb_window_t at = root_;
+    for (int depth = 0; depth < 16; ++depth) {
+        auto* pointer = xcb_query_pointer_reply(events_, xcb_query_pointer(events_, at), nullptr);
+        if (!pointer) break;
+        const xcb_window_t child = pointer->same_screen ? pointer->child : xcb_window_t(XCB_NONE);
+        std::free(pointer);
+        if (child == XCB_NONE) break;
+        under.push_back(child);
+        at = child;
+    }
+    MainActor::post([handlers = std::weak_ptr(pressHandlers_), under = std::move(under)] {
+        const auto held = handlers.lock();
+        if (!held) return;
+        // A handler may stop hearing as it runs.
+        const std::map<int, PressHandler> told = *held;
+        for (const auto& [token, handler] : told)
+            if (held->count(token)) handler(under);
+    });
+}
+
+int DragWatch::hearPresses(PressHandler handler) {
+    const int token = nextPressToken_++;
+    (*pressHandlers_)[token] = std::move(handler);
+    pressHearers_.store(int(pressHandlers_->size()));
+    return token;
+}
+
+void DragWatch::stopHearingPresses(int token) {
+    pressHandlers_->erase(token);
+    pressHearers_.store(int(pressHandlers_->size()));
+}
+
+bool DragWatch::anyOwnWindow(const std::vector<std::uint32_t>& windows) {
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->handle() &&
+            std::find(windows.begin(), windows.end(), std::uint32_t(window->winId())) != windows.end())
+            return true;
+    return false;
 }
 
 DragWatch::Sample DragWatch::sample() const {

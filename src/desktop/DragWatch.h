@@ -9,7 +9,9 @@
 // second connection answers the main thread's samples of the pointer. While the left button is held
 // the watch's thread also reads where the pointer went at each move it hears of, so a quick shake is
 // seen whole however seldom the main thread samples (a pointer moved by XTest, or by a busy second
-// hand, jumps farther between two samples than a swing). Wayland lets no program watch the pointer,
+// hand, jumps farther between two samples than a swing). Each press of any button is told too, with
+// the windows under the pointer, to those who hear presses (an open menu, which closes at a click in
+// another program's window). Wayland lets no program watch the pointer,
 // so there is no watch there, nor offscreen.
 
 #include <atomic>
@@ -101,6 +103,17 @@ public:
                                            std::chrono::milliseconds limit, std::size_t maxBytes = 1 << 20,
                                            const std::vector<std::uint32_t>& stamps = {});
 
+    // Told on the main thread of each press of a pointer button (the wheel's steps aside) anywhere on
+    // the desktop, with the windows under the pointer as it went down: the root's child there first,
+    // then that window's child there, and so on down. A press the toolkit delivers to this program has
+    // one of its own windows among them (`anyOwnWindow`); one in another program's window has none.
+    // Returns a token for `stopHearingPresses`. Main thread.
+    using PressHandler = std::function<void(const std::vector<std::uint32_t>& windowsUnder)>;
+    int hearPresses(PressHandler handler);
+    void stopHearingPresses(int token);
+    // Whether one of those windows is one of this program's. Main thread.
+    static bool anyOwnWindow(const std::vector<std::uint32_t>& windows);
+
     // The watch of the running application on its X11 display, installed once by `install`; none
     // before, on Wayland and offscreen.
     static DragWatch* installed();
@@ -113,6 +126,8 @@ private:
     // Handles one event; true when it was a move of the pointer with the left button held.
     bool handle(const void* event);
     void report(Event event) const;
+    // Tells those who hear presses of one, with the windows under the pointer (the watch's thread).
+    void reportPress();
     // Reads where the pointer is and adds it to the track (the watch's thread).
     void follow();
     void noteTime(std::uint32_t time);
@@ -139,6 +154,11 @@ private:
     mutable std::mutex trackLock_;
     std::vector<TrackPoint> track_;
     std::deque<std::uint32_t> recentTimes_;
+    // Who hears presses (the main thread's), and how many they are (read on the watch's thread, which
+    // asks where the pointer is only while someone listens).
+    std::shared_ptr<std::map<int, PressHandler>> pressHandlers_ = std::make_shared<std::map<int, PressHandler>>();
+    std::atomic<int> pressHearers_{0};
+    int nextPressToken_ = 1;
     std::thread thread_;
 };
 

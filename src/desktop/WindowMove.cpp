@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <qpa/qwindowsysteminterface.h>
+#include <QtGui/private/qhighdpiscaling_p.h>
 #include <QtGui/qguiapplication_platform.h>
 #include <QWindow>
 
@@ -24,7 +25,9 @@ void fromPress(QWindow* window, QPoint pressed) {
         window->startSystemMove();
         return;
     }
-    const QPointF native = QPointF(pressed) * window->devicePixelRatio();
+    // In the server's pixels: each screen is scaled about its own corner, so a press on a second screen
+    // of another scale is not the logical place times one ratio.
+    const QPointF native = QHighDpi::toNativeGlobalPosition(QPointF(pressed), window);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;

@@ -9,15 +9,26 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "support/QtApp.h"
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -177,4 +188,76 @@ TEST(SingleInstance, theApplicationsQuitGivesUpBeforeTheWindowsCloseAndAQuitRefu
     EXPECT_FALSE(first.isListening());
     EXPECT_TRUE(first.holdsClaim());
     EXPECT_TRUE(spinUntil([&] { return first.isListening(); }));
+}
+
+// A start that reaches a copy just as it stops listening (its connection queued, then dropped as the
+// copy quits) was not handed over: it waits for that copy to end and opens a window of its own.
+TEST(SingleInstance, aStartWhoseRequestIsDroppedUnansweredWaitsAndRunsItself) {
+    qtApp();
+    const TempName name;
+    const QString socketPath = QDir::tempPath() + u'/' + name.value;
+    const QString lockPath = socketPath + QStringLiteral(".lock");
+    // The quitting copy: it holds the lock, and its socket still takes connections it never reads.
+    const int lock = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socketPath);
+    ASSERT_LT(std::size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+
+    std::atomic<int> answer{-1};
+    std::atomic<bool> listens{false};
+    std::unique_ptr<QThread> start(QThread::create([&] {
+        SingleInstance later(name);
+        answer = later.refuseSecondCopy() ? 1 : 0;
+        listens = later.isListening();
+    }));
+    start->start();
+    // The start's connection waits in the queue, unanswered.
+    pollfd queued{listening, POLLIN, 0};
+    ASSERT_EQ(::poll(&queued, 1, 60000), 1) << "the start never reached the socket";
+    // The copy quits: the socket goes with the connection in it, then the process and its lock.
+    ::close(listening);
+    ::unlink(path.constData());
+    spinFor(200);
+    EXPECT_EQ(answer, -1) << "the start ended while the quitting copy lived";
+    ::close(lock);
+    EXPECT_TRUE(spinUntil([&] { return answer != -1; }));
+    start->wait();
+    EXPECT_EQ(answer, 0) << "the start counted a request dropped unanswered as handed over, and opened no window";
+    EXPECT_TRUE(listens);
+}
+
+// The application's own quit, as Quit in the menu asks it: the copy stops answering later starts before
+// any window is asked to close (each close may save what it shows, which takes its time), and the
+// run ends.
+TEST(SingleInstance, aQuitOfTheRunStopsAnsweringBeforeTheFirstWindowCloses) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the run is ended in a process of its own
+    EXPECT_EXIT(
+        {
+            qtApp();
+            const TempName name;
+            SingleInstance first(name);
+            if (first.refuseSecondCopy()) std::_Exit(4);
+            struct Window : QWidget {
+                SingleInstance* instance = nullptr;
+                std::optional<bool> answeredAtClose;
+                void closeEvent(QCloseEvent* event) override {
+                    answeredAtClose = instance->isListening();
+                    QWidget::closeEvent(event);
+                }
+            } window;
+            window.instance = &first;
+            window.show();
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            QCoreApplication::exec();
+            std::_Exit(!window.answeredAtClose ? 2 : *window.answeredAtClose ? 3 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

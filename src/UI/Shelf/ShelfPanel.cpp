@@ -447,10 +447,14 @@ ShelfPanel::ShelfPanel(ShelfModel& model, std::function<void()> movedByHand)
     frameTicker_->setInterval(16);
     connect(frameTicker_, &QTimer::timeout, this, [this] { tickMotion(); });
     press_ = new PressScale(0.96, this);
-    model_.observe([this] {
-        if (model_.over() != over_) overChanged(model_.over());
-        follow();
-        update();
+    // The hover the model is in as the panel is made is where the card starts: only a change moves it.
+    // The model outlives a panel it was shown in, and holds it weakly.
+    over_ = model_.over();
+    model_.observe([self = QPointer<ShelfPanel>(this)] {
+        if (!self) return;
+        if (self->model_.over() != self->over_) self->overChanged(self->model_.over());
+        self->follow();
+        self->update();
     });
     // What the model holds when the panel is made shows at rest.
     follow();

@@ -119,6 +119,7 @@ public:
         const auto [title, detail] = shownWords();
         return QString::fromStdString(detail.empty() ? title : title + ", " + detail);
     }
+    bool spokenAsHeading() const override { return true; }
 
     void paint(QPainter& painter, const QRectF& box) const override {
         CloudBackupState& state = CloudBackupState::shared();
@@ -221,6 +222,7 @@ public:
         const CloudBackupRules::TopWords words = heroWords();
         return QString::fromStdString(words.second.empty() ? words.top : words.top + ", " + words.second);
     }
+    bool spokenAsHeading() const override { return true; }
 
     void paint(QPainter& painter, const QRectF& box) const override {
         const CloudBackupRules::TopWords words = heroWords();

@@ -1,5 +1,6 @@
 #include "kit/menu/MenuController.h"
 
+#include "desktop/DragWatch.h"
 #include "desktop/KeyWindow.h"
 #include "desktop/PointerState.h"
 #include "kit/design/Spring.h"
@@ -249,11 +250,20 @@ void MenuController::installMonitors() {
     if (keyMonitor_) return;
     filter_ = new Filter(*this);
     keyMonitor_ = KeyMonitors::add([this](const QKeyEvent& event) { return handleKey(event); });
+    // A press in another program's window closes the menus at once. The program hears of no such press,
+    // and its activation may not change: the shelf's menus open over a window that never takes the
+    // keyboard, while another program keeps it.
+    if (DragWatch* watch = DragWatch::installed())
+        pressEar_ = watch->hearPresses([this](const std::vector<std::uint32_t>& under) {
+            if (!DragWatch::anyOwnWindow(under)) closeAll(false);
+        });
 }
 
 void MenuController::removeMonitors() {
     if (keyMonitor_) KeyMonitors::remove(*keyMonitor_);
     keyMonitor_.reset();
+    if (DragWatch* watch = DragWatch::installed(); watch && pressEar_) watch->stopHearingPresses(*pressEar_);
+    pressEar_.reset();
     if (filter_) {
         // Often called from inside the filter's own handler: it stops looking now and goes later.
         if (auto* app = QCoreApplication::instance()) app->removeEventFilter(filter_);

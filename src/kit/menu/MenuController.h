@@ -157,6 +157,7 @@ private:
     QPointer<QWidget> window_;
     QRectF bounds_;
     std::optional<KeyMonitors::Token> keyMonitor_;
+    std::optional<int> pressEar_; // the desktop's presses, heard while a menu is open (DragWatch's token)
     Filter* filter_ = nullptr;
     QMetaObject::Connection windowGone_;
     KitTimers::Handle flyoutTimer_;

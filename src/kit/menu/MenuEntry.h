@@ -51,6 +51,8 @@ public:
     // The words a screen reader reads for a custom entry's drawing (a status block); none for a
     // drawing that only decorates, or for a view with a widget, which speaks for itself.
     virtual QString spokenText() const { return {}; }
+    // Whether those words are a heading (a status block over a card's rows), or plain words.
+    virtual bool spokenAsHeading() const { return false; }
 };
 
 struct MenuItem {

@@ -99,7 +99,7 @@ std::vector<PaintedPart> MenuPanel::partsOf(const MenuLevel& level, QPointF shif
         } else if (const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value);
                    custom && custom->view && !custom->view->spokenText().isEmpty()) {
             part.name = custom->view->spokenText();
-            part.role = QAccessible::StaticText;
+            part.role = custom->view->spokenAsHeading() ? QAccessible::Heading : QAccessible::StaticText;
         } else {
             continue; // a separator, a custom entry's widget (read for itself) or a drawing that says nothing
         }

@@ -242,6 +242,22 @@ TEST_F(ShelfPanelTest, ADragOverTheCardGrowsItALittleAndLeavingShrinksItBack) {
     EXPECT_EQ(panel->cardScale(), 1.0);
 }
 
+// A drag already over the card when the panel is made is where it starts: telling the panel of it
+// again grows nothing, and only a change of the hover moves the card.
+TEST_F(ShelfPanelTest, TheHoverAlreadyThereWhenThePanelIsMadeStartsNoGrowth) {
+    FrameClock::useVirtual(100);
+    panel.reset();
+    model->dragEntered();
+    panel = std::make_unique<ShelfPanel>(*model, [] {});
+    model->dragEntered();
+    FrameClock::advance(0.07);
+    EXPECT_EQ(panel->cardScale(), 1.0) << "the hover the panel was made in grew the card";
+    model->dragExited();
+    model->dragEntered();
+    FrameClock::advance(0.14);
+    EXPECT_NEAR(panel->cardScale(), 1.02, 1e-9);
+}
+
 TEST_F(ShelfPanelTest, TheChevronOpensTheActionsMenuAndTheFolderButtonShowsOnlyWhileStaged) {
     EXPECT_TRUE(ShelfPanel::boardRect(*model).isEmpty());
     click(ShelfPanel::actionsRect().center());

@@ -7,6 +7,7 @@
 #include "desktop/OverlayPanel.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
+#include "kit/menu/MenuLevel.h"
 #include "kit/menu/MenuPanel.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -26,7 +27,9 @@
 #include <QProcess>
 #include <QtGui/qguiapplication_platform.h>
 #include <QUrl>
+#include <QWindow>
 
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -278,6 +281,115 @@ TEST_F(ShelfUnderCompositorTest, TheShelfAndItsMenusDarkenNothingAroundThemAndLe
     EXPECT_TRUE(spinUntil([&] { return around.changed() == 0; }))
         << around.changed() << " pixels where the shelf was do not show what they showed before it";
     EXPECT_EQ(librarySize(), 1u);
+}
+
+// On a real X server under a window manager, among another program's windows: the shelf and its
+// menus stand above a window brought forward after them, and a click in another program closes the
+// shelf's menus as a click anywhere outside them does, though the program never had the keyboard.
+class ShelfAmongWindowsTest : public ShelfTest {
+protected:
+    void SetUp() override {
+        ShelfTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        ASSERT_TRUE(DragWatch::install(ShelfWatch::handle)) << "no XInput 2.2 here";
+    }
+    void TearDown() override {
+        MenuController::shared().closeAll(false);
+        ShelfTest::TearDown();
+    }
+    // The shelf holding a picture, on the screen's left half, the other program's window on its right.
+    ShelfPanel& shelfWithAPicture() {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        Shelf::shared().show(screen.width() / 4.0, screen.height() / 2.0);
+        ShelfPanel& panel = Shelf::shared().panel();
+        dropFiles({picture("a.png", 60)});
+        EXPECT_TRUE(spinUntil([&] { return panel.windowOpacity() == 1; })) << "the shelf never showed";
+        return panel;
+    }
+    // Waits until the window manager has made `window` the active one.
+    static bool activated(const xvfb::Desktop& desktop, xcb_window_t window) {
+        return spinUntil([&] {
+            const std::vector<std::uint32_t> active = desktop.cardinals(desktop.root(), "_NET_ACTIVE_WINDOW");
+            return !active.empty() && active.front() == window;
+        });
+    }
+};
+
+TEST_F(ShelfAmongWindowsTest, TheShelfAndItsMenuStandAboveAWindowBroughtForwardAfterThem) {
+    xvfb::Desktop desktop;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    xvfb::OtherWindow other(desktop, QRect(0, 0, screen.width(), screen.height()));
+    ShelfPanel& panel = shelfWithAPicture();
+    panel.openActions();
+    MenuController& menus = MenuController::shared();
+    ASSERT_TRUE(menus.isOpen());
+    QWidget* card = menus.levels().front()->panel->window();
+    ASSERT_NE(card, &panel);
+    desktop.activate(other.id());
+    ASSERT_TRUE(activated(desktop, other.id())) << "the window manager never brought the other window forward";
+    xvfb::roundTrip(desktop.connection());
+    EXPECT_TRUE(desktop.above(xcb_window_t(panel.winId()), other.id())) << "the shelf went under the other window";
+    EXPECT_TRUE(desktop.above(xcb_window_t(card->winId()), xcb_window_t(panel.winId())))
+        << "the shelf's menu went under the shelf";
+}
+
+TEST_F(ShelfAmongWindowsTest, AClickInAnotherProgramsWindowClosesTheShelfsMenu) {
+    xvfb::Desktop desktop;
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect right(screen.width() / 2 + 40, 40, screen.width() / 2 - 80, screen.height() - 80);
+    xvfb::OtherWindow other(desktop, right);
+    desktop.activate(other.id());
+    ASSERT_TRUE(activated(desktop, other.id()));
+    ShelfPanel& panel = shelfWithAPicture();
+    MenuController& menus = MenuController::shared();
+    // A click on the shelf's own card outside the menu closes it, as ever.
+    panel.openActions();
+    ASSERT_TRUE(menus.isOpen());
+    // In the other program's window, which keeps the keyboard all along.
+    desktop.pointerTo(right.center());
+    desktop.button(true, 200);
+    desktop.button(false, 60);
+    EXPECT_TRUE(spinUntil([&] { return !menus.isOpen(); }, 20000))
+        << "the shelf's menu stayed open over the other program";
+    // The program's own clicks are the menu's: a row chosen on the card is chosen, not dropped.
+    panel.openActions();
+    ASSERT_TRUE(menus.isOpen());
+    const std::shared_ptr<MenuLevel> level = menus.levels().front();
+    ASSERT_EQ(level->item(0)->title, "Send to Roza");
+    const QPoint row = level->rowFrame(0).center().toPoint();
+    desktop.pointerTo(row);
+    spinFor(100);
+    desktop.button(true, 200);
+    desktop.button(false, 60);
+    EXPECT_TRUE(spinUntil([&] { return Shelf::shared().model().staged().empty() || librarySize() == 1; }, 60000))
+        << "the click on the menu's row sent nothing";
+}
+
+// The shelf never takes the keyboard. With the keyboard in one of the program's windows, its menu
+// hears the arrows and Escape there; with it in another program, the keys are that program's.
+TEST_F(ShelfAmongWindowsTest, TheShelfsMenuTakesTheArrowsAndEscapeWhileTheProgramHasTheKeyboard) {
+    xvfb::Desktop desktop;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Roza"));
+    window.setGeometry(QGuiApplication::primaryScreen()->geometry().width() / 2 + 40, 40, 400, 300);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    desktop.activate(xcb_window_t(window.winId()));
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &window; }))
+        << "the window never had the keyboard";
+    ShelfPanel& panel = shelfWithAPicture();
+    MenuController& menus = MenuController::shared();
+    panel.openActions();
+    ASSERT_TRUE(menus.isOpen());
+    const std::shared_ptr<MenuLevel> level = menus.levels().front();
+    EXPECT_FALSE(level->lit());
+    desktop.key(XK_Down);
+    EXPECT_TRUE(spinUntil([&] { return level->lit() == 0; })) << "Down lit no row";
+    desktop.key(XK_Down);
+    EXPECT_TRUE(spinUntil([&] { return level->lit() == 1; })) << "a second Down did not go on";
+    desktop.key(XK_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !menus.isOpen(); })) << "Escape left the menu open";
+    EXPECT_EQ(QApplication::activeWindow(), &window) << "the shelf's menu took the keyboard from the window";
 }
 
 // On a real X server: another client's drag of a file, shaken, brings the shelf up at its pointer;

@@ -283,10 +283,9 @@ TEST_F(BackupButtonSyncTest, ARunningButtonSaysWhatTheUploadWaitsFor) {
     EXPECT_TRUE(spinUntil([&] { return !backup.isRefreshingPlaces(); }, 60000));
 }
 
-// The card opens right above the button, where its tooltip stands: the pointer coming back over the
-// button while the card is up brings no tooltip over the card's rows.
-// A screen reader reads the card's status blocks as they are drawn, and a still's button by the need
-// it shows, not by the shared state behind it (here: no backup place at all).
+// A screen reader reads the card's status blocks as they are drawn, each as the heading over the card's
+// rows, and a still's button by the need it shows, not by the shared state behind it (here: no backup
+// place at all).
 TEST_F(BackupButtonSyncTest, StatusBlocksAndPreviewsSayWhatTheyDraw) {
     const auto spoken = [](const MenuEntry& entry) {
         const auto* custom = std::get_if<MenuEntry::Custom>(&entry.value);
@@ -297,11 +296,24 @@ TEST_F(BackupButtonSyncTest, StatusBlocksAndPreviewsSayWhatTheyDraw) {
     EXPECT_EQ(spoken(BackupButton::statusRow(
                   "status", Need::running, BackupButton::StatusWords{"Backing up… 42%", "1,092 of 2,600 items", 0.42})),
               "Backing up… 42%, 1,092 of 2,600 items");
+    const BackupButton::StatusWords backedUp{"Backed up 2 minutes ago", "12 pictures · 3 MB", {}};
+    const MenuLevel card({BackupButton::hero(Need::backedUp, backedUp),
+                          BackupButton::statusRow("backup-status", Need::backedUp, backedUp), MenuEntry::separator(),
+                          MenuItem(QStringLiteral("Backup settings"))},
+                         0, nullptr, 216, 300);
+    const std::vector<PaintedPart> parts = MenuPanel::partsOf(card);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(parts[0].name, "Backed up, 2 minutes ago");
+    EXPECT_EQ(parts[1].name, "Backed up 2 minutes ago, 12 pictures · 3 MB");
+    for (int block : {0, 1}) EXPECT_EQ(parts[std::size_t(block)].role, QAccessible::Heading) << block;
+    EXPECT_EQ(parts[2].role, QAccessible::MenuItem);
     CloudBackupState& backup = CloudBackupState::shared();
     EXPECT_EQ(BackupButton::spokenWords(backup, Need::backedUp, nullptr, true), "Backed up");
     EXPECT_EQ(BackupButton::spokenWords(backup, Need::failed, nullptr, true), "Couldn't back up");
 }
 
+// The card opens right above the button, where its tooltip stands: the pointer coming back over the
+// button while the card is up brings no tooltip over the card's rows.
 TEST_F(BackupButtonSyncTest, NoTooltipCoversTheOpenCard) {
     CloudBackupState& backup = CloudBackupState::shared();
     std::filesystem::create_directories(folder / "Backups");
