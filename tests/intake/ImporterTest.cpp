@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -347,9 +348,16 @@ TEST_F(ImporterTest, PastedTextNamingAFileImportsIt) {
     EXPECT_EQ(item->file, "shot one.png");
     EXPECT_EQ(*readFile(library.root / "files" / "shot one.png"), *readFile(path));
     EXPECT_EQ(items().size(), 1u);
-    // A file kept under the clipboard without its scheme is the same paste.
-    EXPECT_FALSE(Capture::savePastedText(path, importer));
+    // A file kept under the clipboard without its scheme is the same paste: held back, and named to
+    // the paste, which settles it (the window is not asked about it).
+    std::vector<std::string> staged;
+    EXPECT_FALSE(Capture::savePastedText(path, importer, &staged));
     EXPECT_EQ(items().size(), 1u);
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_TRUE(fs::exists(library.root / "pending" / staged.front()));
+    importer.discardPending(staged, false);
+    EXPECT_TRUE(fs::is_empty(library.root / "pending"));
+    EXPECT_FALSE(PendingSaves::shared().take(staged.front()));
 }
 
 TEST_F(ImporterTest, NothingPastedSavesNothing) {
