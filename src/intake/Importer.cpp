@@ -838,28 +838,22 @@ std::size_t Importer::sweepInbox(const fs::path& inbox) const {
         if (!bytes) continue;
         std::optional<std::string> folder;
         if (const auto board = textOr(note, "folder", ""); !board.empty()) folder = board;
-        const auto before = PendingSaves::shared().ids();
         SaveResult result;
         {
+            // The inbox never asks about repeats: the held-back copy goes with the file, so the
+            // window is not told of it (its "Replace" would find nothing left to save), and only
+            // this save's own is let go, never one another save holds back meanwhile.
+            const HeldBackUnannounced settledHere;
             LineHold line(root);
             result = saveData(*bytes, sha256Hex(*bytes), textOr(note, "title", stemOf(name, ending)),
                               textOr(note, "source", std::string(kImported)), ending, folder);
         }
+        if (result.pendingId) dropPending({*result.pendingId}, root);
         if (!result.item && !result.alreadySaved) continue;
         if (result.item) {
             ++made;
             if (hasThumbnails(*result.item)) thumbnailURLForSave(result.item->file);
         }
-        // The inbox never asks about repeats: the held-back copy goes with the file.
-        std::vector<std::string> staged;
-        {
-            auto& table = PendingSaves::shared();
-            std::lock_guard guard(table.lock);
-            for (const auto& [id, save] : table.saves)
-                if (save.root == root.string() && std::find(before.begin(), before.end(), id) == before.end())
-                    staged.push_back(id);
-        }
-        dropPending(staged, root);
         fs::remove(entry, error);
         if (hasNote) fs::remove(notePath, error);
     }

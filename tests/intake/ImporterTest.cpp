@@ -323,6 +323,33 @@ TEST_F(ImporterTest, TheInboxSweepTakesPicturesAndLinks) {
     EXPECT_EQ(importer.sweepInbox(elsewhere.root / "missing"), 0u);
 }
 
+// A repeat the inbox holds back is let go with its file, and the window is never asked about it;
+// another save's held-back repeat, waiting for the window's question, stays.
+TEST_F(ImporterTest, TheInboxLetsItsRepeatsGoWithoutAskingAndLeavesOthersWaiting) {
+    const fs::path inbox = elsewhere.root / "Roza Inbox";
+    fs::create_directories(inbox);
+    const std::string png = greyPNG(6, 6, 31);
+    ASSERT_TRUE(importer.saveMediaData(png, "First", "Pasted", ".png", std::nullopt).item);
+    const auto waiting = importer.saveMediaData(png, "Waiting", "Pasted", ".png", std::nullopt);
+    ASSERT_TRUE(waiting.pendingId);
+    writeReplacing(inbox / "again.png", png);
+    std::vector<Importer::Notice::Kind> heard;
+    const auto kept = Importer::setOnNotice([&](const Importer::Notice& notice) {
+        if (notice.kind != Importer::Notice::Kind::liveItems) heard.push_back(notice.kind);
+    });
+    EXPECT_EQ(importer.sweepInbox(inbox), 0u);
+    Importer::setOnNotice(kept);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(fs::exists(inbox / "again.png"));
+    const std::vector<std::string> held = PendingSaves::shared().ids();
+    EXPECT_NE(std::find(held.begin(), held.end(), *waiting.pendingId), held.end());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(library.root / "pending"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{*waiting.pendingId});
+    importer.discardPending({*waiting.pendingId}, false);
+}
+
 TEST_F(ImporterTest, APastedPictureIsSavedAndItsTextIsNotLookedAt) {
     const std::string path = (elsewhere.root / "shot.png").string();
     writeReplacing(path, greyPNG(12, 10, 40));
