@@ -252,6 +252,23 @@ TEST_F(ImporterTest, ARepeatHeldBackUnannouncedAsksNothingAndIsLetGoQuietly) {
     EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
 }
 
+// A replace that cannot be written still settles every held-back save it is given and leaves no
+// record of any behind: out of the table, none of them could be settled later.
+TEST_F(ImporterTest, AReplaceThatCannotBeWrittenLeavesNoHeldBackSaveBehind) {
+    const std::string png = greyPNG(8, 8, 140);
+    ASSERT_TRUE(importer.saveMediaData(png, "First", "Pasted", ".png", std::nullopt).item);
+    const auto one = importer.saveMediaData(png, "One", "Pasted", ".png", std::nullopt);
+    const auto two = importer.saveMediaData(png, "Two", "Pasted", ".png", std::nullopt);
+    ASSERT_TRUE(one.pendingId && two.pendingId);
+    LibraryLine::markMoved(library.root); // every write of the list is refused
+    EXPECT_ANY_THROW(importer.discardPending({*one.pendingId, *two.pendingId}, true));
+    LibraryLine::clearMoved(library.root);
+    EXPECT_TRUE(fs::is_empty(library.root / "pending"));
+    EXPECT_FALSE(PendingSaves::shared().take(*one.pendingId));
+    EXPECT_FALSE(PendingSaves::shared().take(*two.pendingId));
+    EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
+}
+
 // Held-back copies that an earlier run left ("pending/<token>" that no held save knows) go at the
 // launch's upkeep; a copy a save holds now, or one staged since the launch, stays.
 TEST_F(ImporterTest, StrayHeldBackCopiesGoAtLaunch) {
