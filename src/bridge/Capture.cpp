@@ -178,6 +178,9 @@ std::optional<LibraryItem> savePastedText(std::string_view text, const Importer&
     Importer::ImportOptions options;
     options.fillMissingPrints = true;
     const auto imported = importer.importFilesAndFinish({path}, std::move(options));
+    // A file the library holds already is held back as a repeat, like a picture or a link.
+    if (staged)
+        for (const DuplicateHit& hit : imported.duplicates) staged->push_back(hit.token);
     if (imported.items.empty()) return std::nullopt;
     return imported.items.front();
 }

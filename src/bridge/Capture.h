@@ -78,7 +78,8 @@ std::optional<LibraryItem> savePasted(const Clipboard& clipboard, const Importer
 
 // Saves pasted text: trimmed, a text beginning "http://" or "https://" is saved as a link; any other
 // is a file path (a leading "file://" dropped, nothing decoded) whose file, when there is one, is
-// imported. The saved item, or nothing when nothing applies. Throws as savePasted does.
+// imported. The saved item, or nothing when nothing applies; the ids of the pending saves it held
+// back for a repeated link or file go into `staged`. Throws as savePasted does.
 std::optional<LibraryItem> savePastedText(std::string_view text, const Importer& importer,
                                           std::vector<std::string>* staged = nullptr);
 

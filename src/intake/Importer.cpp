@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -546,50 +547,59 @@ std::optional<LibraryItem> completeLinkSave(const fs::path& root, const PendingS
 
 std::vector<LibraryItem> Importer::discardPending(const std::vector<std::string>& ids, bool replace) const {
     std::vector<LibraryItem> saved;
+    std::exception_ptr failed;
     for (const std::string& id : ids) {
         // A token is a name under "pending/": never a path of its own.
         if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") continue;
         const auto save = PendingSaves::shared().take(id);
         const fs::path folder = root / "pending" / id;
-        if (replace && save && !save->staged && save->url) {
-            if (auto item = completeLinkSave(root, *save)) saved.push_back(std::move(*item));
-        } else if (replace && save && save->staged) {
-            LineHold line(root);
-            const LibraryStore store(root);
-            Manifest manifest = store.readManifest();
-            const fs::path held = root / *save->staged;
-            const std::string name = nameOf(*save->staged);
-            const std::string ending = fileExtension(name);
-            const std::string kind = KnownExtensions::kindFor(ending, save->asKind.value_or(""));
-            std::error_code error;
-            if (!kind.empty() && fs::is_regular_file(held, error)) {
-                std::string title = save->title.value_or(stemOf(name, ending));
-                std::replace(title.begin(), title.end(), ':', '-');
-                const std::string fileName = freeNameInFiles(root, safeFileTitle(title), ending);
-                const fs::path destination = root / "files" / fileName;
-                Undo undo;
-                if (!copyIntoLibrary(held, destination)) throw FileError("the held file could not be saved", held, EIO);
-                undo.paths.push_back(destination);
-                trashRepeated(manifest, save->existingId);
-                LibraryItem item = makeItem(fileName, ending, title, save->source.value_or(""), std::nullopt);
-                item.kind = kind;
-                item.folder = save->folder;
-                item.makeRare().setId = save->setId;
-                item.makeRare().originPath = save->originPath;
-                if (kind == "icon") fillIcon(item, destination);
-                fillFacts(item, destination, ending);
-                manifest.items.push_back(item);
-                addBoard(manifest, save->folder);
-                store.save(manifest);
-                undo.kept = true;
-                if (hasThumbnails(item)) thumbnailURLForSave(item.file);
-                if (item.converting) convertVideoInBackground(root, conversionHook());
-                saved.push_back(std::move(item));
+        try {
+            if (replace && save && !save->staged && save->url) {
+                if (auto item = completeLinkSave(root, *save)) saved.push_back(std::move(*item));
+            } else if (replace && save && save->staged) {
+                LineHold line(root);
+                const LibraryStore store(root);
+                Manifest manifest = store.readManifest();
+                const fs::path held = root / *save->staged;
+                const std::string name = nameOf(*save->staged);
+                const std::string ending = fileExtension(name);
+                const std::string kind = KnownExtensions::kindFor(ending, save->asKind.value_or(""));
+                std::error_code error;
+                if (!kind.empty() && fs::is_regular_file(held, error)) {
+                    std::string title = save->title.value_or(stemOf(name, ending));
+                    std::replace(title.begin(), title.end(), ':', '-');
+                    const std::string fileName = freeNameInFiles(root, safeFileTitle(title), ending);
+                    const fs::path destination = root / "files" / fileName;
+                    Undo undo;
+                    if (!copyIntoLibrary(held, destination))
+                        throw FileError("the held file could not be saved", held, EIO);
+                    undo.paths.push_back(destination);
+                    trashRepeated(manifest, save->existingId);
+                    LibraryItem item = makeItem(fileName, ending, title, save->source.value_or(""), std::nullopt);
+                    item.kind = kind;
+                    item.folder = save->folder;
+                    item.makeRare().setId = save->setId;
+                    item.makeRare().originPath = save->originPath;
+                    if (kind == "icon") fillIcon(item, destination);
+                    fillFacts(item, destination, ending);
+                    manifest.items.push_back(item);
+                    addBoard(manifest, save->folder);
+                    store.save(manifest);
+                    undo.kept = true;
+                    if (hasThumbnails(item)) thumbnailURLForSave(item.file);
+                    if (item.converting) convertVideoInBackground(root, conversionHook());
+                    saved.push_back(std::move(item));
+                }
             }
+        } catch (...) {
+            // Taken out of the table, the save can be settled by nobody else: its record goes too,
+            // the other ids are still settled, and the first failure is thrown once they are.
+            if (!failed) failed = std::current_exception();
         }
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
+    if (failed) std::rethrow_exception(failed);
     return saved;
 }
 
@@ -838,28 +848,22 @@ std::size_t Importer::sweepInbox(const fs::path& inbox) const {
         if (!bytes) continue;
         std::optional<std::string> folder;
         if (const auto board = textOr(note, "folder", ""); !board.empty()) folder = board;
-        const auto before = PendingSaves::shared().ids();
         SaveResult result;
         {
+            // The inbox never asks about repeats: the held-back copy goes with the file, so the
+            // window is not told of it (its "Replace" would find nothing left to save), and only
+            // this save's own is let go, never one another save holds back meanwhile.
+            const HeldBackUnannounced settledHere;
             LineHold line(root);
             result = saveData(*bytes, sha256Hex(*bytes), textOr(note, "title", stemOf(name, ending)),
                               textOr(note, "source", std::string(kImported)), ending, folder);
         }
+        if (result.pendingId) dropPending({*result.pendingId}, root);
         if (!result.item && !result.alreadySaved) continue;
         if (result.item) {
             ++made;
             if (hasThumbnails(*result.item)) thumbnailURLForSave(result.item->file);
         }
-        // The inbox never asks about repeats: the held-back copy goes with the file.
-        std::vector<std::string> staged;
-        {
-            auto& table = PendingSaves::shared();
-            std::lock_guard guard(table.lock);
-            for (const auto& [id, save] : table.saves)
-                if (save.root == root.string() && std::find(before.begin(), before.end(), id) == before.end())
-                    staged.push_back(id);
-        }
-        dropPending(staged, root);
         fs::remove(entry, error);
         if (hasNote) fs::remove(notePath, error);
     }

@@ -185,7 +185,8 @@ public:
     // For each id: takes the pending save out of the table; with `replace`, puts the item it repeats
     // in the Trash and completes the held-back save as a new item: a held file (":" in its title
     // turned into "-"), or a link, whose page is then read in the background; then removes
-    // "pending/<id>". A missing record is no error. Gives the items saved.
+    // "pending/<id>". A missing record is no error. Gives the items saved. A save that fails is
+    // thrown once every id is settled: its record goes too, since nothing could settle it later.
     std::vector<LibraryItem> discardPending(const std::vector<std::string>& ids, bool replace) const;
     // The repeat-save question's record of a held-back save: the existing item's fields (with its
     // file and big thumbnail in the library at `root`) and the held copy's path.

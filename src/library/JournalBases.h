@@ -86,6 +86,8 @@ std::filesystem::path carryRecordPath(const std::filesystem::path& library);
 // machine's id of the library at `from`, written once every queued base is on disk, so that the next
 // open at the new place takes those bases. Nothing when `from` has no identity cached here; whether
 // the record was written (a failed write is no failure of the move: the bases just stay behind).
+// The only writer of carry records: one naming a library's own id at its own place would carry
+// nothing (carryBases leaves such a record be), so none is written.
 bool carryIdentity(const std::filesystem::path& from, const std::filesystem::path& to);
 // Copies the bases of the mac id the library's carry record names onto `mac` (and its canvas bases).
 void carryBases(const std::filesystem::path& library, const std::string& mac);

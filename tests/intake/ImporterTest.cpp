@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -251,6 +252,23 @@ TEST_F(ImporterTest, ARepeatHeldBackUnannouncedAsksNothingAndIsLetGoQuietly) {
     EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
 }
 
+// A replace that cannot be written still settles every held-back save it is given and leaves no
+// record of any behind: out of the table, none of them could be settled later.
+TEST_F(ImporterTest, AReplaceThatCannotBeWrittenLeavesNoHeldBackSaveBehind) {
+    const std::string png = greyPNG(8, 8, 140);
+    ASSERT_TRUE(importer.saveMediaData(png, "First", "Pasted", ".png", std::nullopt).item);
+    const auto one = importer.saveMediaData(png, "One", "Pasted", ".png", std::nullopt);
+    const auto two = importer.saveMediaData(png, "Two", "Pasted", ".png", std::nullopt);
+    ASSERT_TRUE(one.pendingId && two.pendingId);
+    LibraryLine::markMoved(library.root); // every write of the list is refused
+    EXPECT_ANY_THROW(importer.discardPending({*one.pendingId, *two.pendingId}, true));
+    LibraryLine::clearMoved(library.root);
+    EXPECT_TRUE(fs::is_empty(library.root / "pending"));
+    EXPECT_FALSE(PendingSaves::shared().take(*one.pendingId));
+    EXPECT_FALSE(PendingSaves::shared().take(*two.pendingId));
+    EXPECT_EQ(Importer::liveItems(LibraryStore(library.root)), 1u);
+}
+
 // Held-back copies that an earlier run left ("pending/<token>" that no held save knows) go at the
 // launch's upkeep; a copy a save holds now, or one staged since the launch, stays.
 TEST_F(ImporterTest, StrayHeldBackCopiesGoAtLaunch) {
@@ -322,6 +340,33 @@ TEST_F(ImporterTest, TheInboxSweepTakesPicturesAndLinks) {
     EXPECT_EQ(importer.sweepInbox(elsewhere.root / "missing"), 0u);
 }
 
+// A repeat the inbox holds back is let go with its file, and the window is never asked about it;
+// another save's held-back repeat, waiting for the window's question, stays.
+TEST_F(ImporterTest, TheInboxLetsItsRepeatsGoWithoutAskingAndLeavesOthersWaiting) {
+    const fs::path inbox = elsewhere.root / "Roza Inbox";
+    fs::create_directories(inbox);
+    const std::string png = greyPNG(6, 6, 31);
+    ASSERT_TRUE(importer.saveMediaData(png, "First", "Pasted", ".png", std::nullopt).item);
+    const auto waiting = importer.saveMediaData(png, "Waiting", "Pasted", ".png", std::nullopt);
+    ASSERT_TRUE(waiting.pendingId);
+    writeReplacing(inbox / "again.png", png);
+    std::vector<Importer::Notice::Kind> heard;
+    const auto kept = Importer::setOnNotice([&](const Importer::Notice& notice) {
+        if (notice.kind != Importer::Notice::Kind::liveItems) heard.push_back(notice.kind);
+    });
+    EXPECT_EQ(importer.sweepInbox(inbox), 0u);
+    Importer::setOnNotice(kept);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(fs::exists(inbox / "again.png"));
+    const std::vector<std::string> held = PendingSaves::shared().ids();
+    EXPECT_NE(std::find(held.begin(), held.end(), *waiting.pendingId), held.end());
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(library.root / "pending"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{*waiting.pendingId});
+    importer.discardPending({*waiting.pendingId}, false);
+}
+
 TEST_F(ImporterTest, APastedPictureIsSavedAndItsTextIsNotLookedAt) {
     const std::string path = (elsewhere.root / "shot.png").string();
     writeReplacing(path, greyPNG(12, 10, 40));
@@ -347,9 +392,16 @@ TEST_F(ImporterTest, PastedTextNamingAFileImportsIt) {
     EXPECT_EQ(item->file, "shot one.png");
     EXPECT_EQ(*readFile(library.root / "files" / "shot one.png"), *readFile(path));
     EXPECT_EQ(items().size(), 1u);
-    // A file kept under the clipboard without its scheme is the same paste.
-    EXPECT_FALSE(Capture::savePastedText(path, importer));
+    // A file kept under the clipboard without its scheme is the same paste: held back, and named to
+    // the paste, which settles it (the window is not asked about it).
+    std::vector<std::string> staged;
+    EXPECT_FALSE(Capture::savePastedText(path, importer, &staged));
     EXPECT_EQ(items().size(), 1u);
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_TRUE(fs::exists(library.root / "pending" / staged.front()));
+    importer.discardPending(staged, false);
+    EXPECT_TRUE(fs::is_empty(library.root / "pending"));
+    EXPECT_FALSE(PendingSaves::shared().take(staged.front()));
 }
 
 TEST_F(ImporterTest, NothingPastedSavesNothing) {

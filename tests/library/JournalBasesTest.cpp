@@ -227,9 +227,16 @@ TEST_F(JournalBasesTest, aCarryIsRecordedOnceTheOldPlacesQueuedBaseIsOnDisk) {
     writeList(start);
     Journal::prepareLibrary(library.root);
     const std::string oldMac = SyncIdentity::cached(library.root)->mac;
+    auto gate = blockQueue();
     Journal::keepBase(oldMac, "queued", "queued list", "");
     TempLibrary moved;
-    ASSERT_TRUE(Journal::carryIdentity(library.root, moved.root));
+    auto carried = std::async(std::launch::async, [&] { return Journal::carryIdentity(library.root, moved.root); });
+    // While the old place's base waits in the queue, so does the carry: no record names a base that
+    // is not on disk yet.
+    EXPECT_EQ(carried.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_FALSE(fs::exists(Journal::carryRecordPath(moved.root)));
+    gate.set_value();
+    ASSERT_TRUE(carried.get());
     EXPECT_EQ(baseTextOf(oldMac), "queued list");
     EXPECT_EQ(readFile(Journal::carryRecordPath(moved.root)), oldMac);
 }

@@ -1,12 +1,12 @@
 #include "UI/Drag/WindowDrop.h"
 
-#include "base/Files.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
 #include "boards/BoardSources.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/MainWindowSlot.h"
+#include "library/LibraryReading.h"
 #include "library/Manifest.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
@@ -126,7 +126,9 @@ std::vector<NoticeHits> groupedHitsOfNotice(const Importer::Notice& notice) {
         tokens = notice.pendingIds;
     }
     std::vector<NoticeHits> groups;
-    std::map<std::string, Manifest> manifests;
+    // The list as the library's own reading has it (bounded, never through a link leading out), and
+    // usually its remembered reading: the save that tells this holds the library line meanwhile.
+    std::map<std::string, std::shared_ptr<const Manifest>> lists;
     for (const auto& token : tokens) {
         std::optional<PendingSave> save;
         {
@@ -140,8 +142,9 @@ std::vector<NoticeHits> groupedHitsOfNotice(const Importer::Notice& notice) {
         if (auto it = given.find(token); it != given.end()) {
             hit = it->second;
         } else {
-            auto& manifest = manifests[save->root];
-            if (manifest.items.empty()) manifest = Manifest::parse(readFile(root / "library.json").value_or(""));
+            std::shared_ptr<const Manifest>& list = lists[save->root];
+            if (!list) list = LibraryReading::sharedList(root);
+            const Manifest& manifest = *list;
             const auto existing = std::find_if(manifest.items.begin(), manifest.items.end(),
                                                [&](const LibraryItem& item) { return item.id == save->existingId; });
             std::optional<std::string> incoming;

@@ -145,6 +145,9 @@ ShelfModel::Services shelfServices() {
             const auto onMain = [&progress](std::size_t k, std::size_t total, bool savedSomething) {
                 MainActor::post([progress, k, total, savedSomething] { progress(k, total, savedSomething); });
             };
+            // A send asks nothing: the repeats it holds back are let go below, so the window is not
+            // told of them (its "Replace" would find nothing left to save).
+            const Importer::HeldBackUnannounced settledHere;
             ShelfSend::Tally tally = importChunks(drops, chunks, DropImporter(root), board, onMain);
             if (const auto held = tally.held(); !held.empty()) {
                 try {

@@ -5,6 +5,7 @@
 #include "base/Files.h"
 #include "desktop/DragWatch.h"
 #include "desktop/OverlayPanel.h"
+#include "intake/Importer.h"
 #include "kit/KitTimers.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuLevel.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -137,6 +139,34 @@ TEST_F(ShelfTest, ShownAtThePointerItTakesADropAndSendsItIntoTheLibrary) {
     EXPECT_EQ(librarySize(), 2u);
     // "Sent", then the shelf lets go, hides and empties.
     ASSERT_TRUE(spinUntil([&] { return shelf.model().staged().empty() && !panel.isVisible(); }, 60000));
+}
+
+// A repeat sent from the shelf is let go there and never reaches the window's repeat-save question,
+// whose "Replace" would find nothing left to save.
+TEST_F(ShelfTest, ARepeatSentIsLetGoWithoutAskingTheWindow) {
+    const std::string a = picture("a.png", 70).string();
+    const ShelfModel::Services services = Shelf::services();
+    ShelfDrop drop;
+    drop.paths = {a};
+    const auto send = [&] {
+        std::optional<ShelfSend::Tally> told;
+        services.importRun(
+            {drop}, {ShelfSend::Range{0, 1}}, library, std::nullopt, [](std::size_t, std::size_t, bool) {},
+            [&](ShelfSend::Tally tally) { told = std::move(tally); });
+        EXPECT_TRUE(spinUntil([&] { return told.has_value(); }, 60000));
+        return told.value_or(ShelfSend::Tally{});
+    };
+    ASSERT_EQ(send().saved().size(), 1u);
+    std::atomic<int> asked{0};
+    const Importer::NoticeSink previous = Importer::setOnNotice([&](const Importer::Notice& notice) {
+        if (notice.kind != Importer::Notice::Kind::liveItems) ++asked;
+    });
+    const ShelfSend::Tally again = send();
+    Importer::setOnNotice(previous);
+    EXPECT_EQ(again.already(), 1);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(!fs::exists(library / "pending") || fs::is_empty(library / "pending"));
+    EXPECT_EQ(librarySize(), 1u);
 }
 
 TEST_F(ShelfTest, AnEmptyShelfGoesAfterTheDragEndsAndOneThatHoldsSomethingStays) {
