@@ -195,7 +195,9 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
     const QRect frame = window.frameGeometry();
     if (window.screen()) pictures.save(QRect(frame.topLeft(), QSize(420, 90)), prefix + "-screen.png");
     if (window.screen() && picturesWholeWindow(step)) pictures.save(frame, prefix + "-whole.png");
-    const QImage drawn = Snapshot::windowPicture(window);
+    // The window as it draws itself, at its own scale: no snapshot setting of another run
+    // (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes what a step shows.
+    const QImage drawn = Snapshot::windowPicture(window, Snapshot::Scale::own);
     if (!drawn.isNull()) drawn.save(prefix + ".png", "PNG");
 }
 
