@@ -87,7 +87,9 @@ void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString
         quit();
         return;
     }
-    auto picture = std::make_shared<QImage>(Snapshot::windowPicture(*window));
+    // The window as it draws itself, at its own scale, the live page drawn over it below: no snapshot
+    // setting of another run (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes it.
+    auto picture = std::make_shared<QImage>(Snapshot::windowPicture(*window, Snapshot::Scale::own));
     if (picture->isNull()) {
         std::printf("no window\n");
         std::fflush(stdout);
@@ -281,8 +283,10 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                                         QTimer::singleShot(500, [run] {
                                                             if (run->window) {
                                                                 const QString picture = refusedPath(run->path);
-                                                                if (writePicture(Snapshot::windowPicture(*run->window),
-                                                                                 picture))
+                                                                if (writePicture(
+                                                                        Snapshot::windowPicture(*run->window,
+                                                                                                Snapshot::Scale::own),
+                                                                        picture))
                                                                     say("→ " + picture.toStdString());
                                                             }
                                                             pressCommandKey(run->window, Qt::Key_W,
