@@ -389,8 +389,9 @@ void convertChecks() {
     const double waitedBefore = secondsProcessWaitedForCpu();
     bool stopped = false;
     try {
-        // A tool that would hang two minutes, stopped at 0.3 s, comes back long before.
-        stopped = !runQuietTool("/bin/sleep", {"120"}, 0.3);
+        // A tool that would run 5 s, stopped at 0.3 s, comes back long before; one left to run ends
+        // well, and late.
+        stopped = !runQuietTool("/bin/sleep", {"5"}, 0.3);
     } catch (const ToolStartError&) {
         checkThrown("intake: starting a tool that hangs");
     }
