@@ -1,6 +1,7 @@
 #include "selftest/probes/WebPageSnapshot.h"
 
 #include "app/MainWindow.h"
+#include "base/Environment.h"
 #include "model/AppModel.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
@@ -396,12 +397,9 @@ bool startMemoryProbe(MainWindow* window) {
         at = comma + 1;
     }
     if (times.size() != 2) return false;
-    const std::string itemText = Environment::value("ROZA_WEBPAGE_ITEM").value_or("0");
-    std::string_view digits = itemText;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    long long index = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
+    const auto item = integerIn(Environment::value("ROZA_WEBPAGE_ITEM").value_or("0"));
+    if (!item) return false;
+    const long long index = *item;
     const double open = times[0], leave = times[1];
     QPointer<MainWindow> held(window);
     auto print = [](const std::string& line) {
