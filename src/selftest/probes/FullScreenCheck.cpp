@@ -169,7 +169,9 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
             " stripAlpha=" + Snapshot::decimal(window.windowOpacity()));
     }
 
-    // The window's own buttons of the bar that comes down in full screen, in their group's order.
+    // The window's own buttons of the bar that comes down in full screen, in their group's order. The
+    // group stays in the window's tree and the bar that holds it hides whole, so "hidden" says whether
+    // a button shows: its own flag alone would read false whatever the bar does.
     const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
     if (groups.isEmpty()) say("roza buttons: none");
     for (const FullScreenWindowButtons* group : groups) {
