@@ -11,6 +11,7 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -87,8 +88,14 @@ void launch() {
 
     std::shared_ptr<Sounds> sounds;
     MainActor::run([&] { sounds = readySounds(root); });
-    // The loaded players are stored on the main thread: look there, letting it run between.
-    check("and they are ready soon after", waitOnMain([&] { return sounds->isLoaded(); }, kPatience));
+    // The loaded players are stored on the main thread: look there, letting it run between. However
+    // long the look may wait, they must be ready within 5 s, counted without the time this process's
+    // threads stood ready while a loaded machine ran others, so sounds that come late still fail.
+    const auto looked = std::chrono::steady_clock::now();
+    const double waitedBefore = secondsProcessWaitedForCpu();
+    const bool loaded = waitOnMain([&] { return sounds->isLoaded(); }, kPatience);
+    const double loadedIn = secondsSince(looked) - (secondsProcessWaitedForCpu() - waitedBefore);
+    check("and they are ready soon after", loaded && loadedIn < 5);
     // The Sounds belongs to the main thread: it is dropped there.
     MainActor::run([&] { sounds.reset(); });
 
