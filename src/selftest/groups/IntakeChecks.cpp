@@ -385,8 +385,7 @@ void intakeTallPictures(IntakeRun& run) {
 
 void convertChecks() {
     const fs::path fixtures = fixtureFolder("convert");
-    const auto start = Clock::now();
-    const double waitedBefore = secondsProcessWaitedForCpu();
+    const ProcessOwnTime took;
     bool stopped = false;
     try {
         // A tool that would run 5 s, stopped at 0.3 s, comes back long before; one left to run ends
@@ -397,8 +396,7 @@ void convertChecks() {
     }
     // Stopped, a forced kill included, within 3 s: counted without the time this process's threads
     // stood ready while a loaded machine ran others, so a late stop fails and a busy machine does not.
-    const double took = secondsSince(start) - (secondsProcessWaitedForCpu() - waitedBefore);
-    check("a stuck tool is stopped at its limit", stopped && took < 3.0);
+    check("a stuck tool is stopped at its limit", stopped && took.seconds() < 3.0);
 
     using Args = std::vector<std::string>;
     auto input = [](const char* path, const char* format) {

@@ -11,7 +11,6 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -91,11 +90,9 @@ void launch() {
     // The loaded players are stored on the main thread: look there, letting it run between. However
     // long the look may wait, they must be ready within 5 s, counted without the time this process's
     // threads stood ready while a loaded machine ran others, so sounds that come late still fail.
-    const auto looked = std::chrono::steady_clock::now();
-    const double waitedBefore = secondsProcessWaitedForCpu();
+    const ProcessOwnTime looked;
     const bool loaded = waitOnMain([&] { return sounds->isLoaded(); }, kPatience);
-    const double loadedIn = secondsSince(looked) - (secondsProcessWaitedForCpu() - waitedBefore);
-    check("and they are ready soon after", loaded && loadedIn < 5);
+    check("and they are ready soon after", loaded && looked.seconds() < 5);
     // The Sounds belongs to the main thread: it is dropped there.
     MainActor::run([&] { sounds.reset(); });
 
