@@ -129,7 +129,8 @@ TEST_F(VideoTalkViewTest, aRowsTimeStandsOnTheBaselineOfItsWords) {
     ASSERT_NE(row, nullptr);
     QLabel* words = row->findChild<QLabel*>();
     ASSERT_NE(words, nullptr);
-    const double wordsBaseline = words->geometry().top() + words->contentsRect().top() + QFontMetricsF(words->font()).ascent();
+    const double wordsBaseline =
+        words->geometry().top() + words->contentsRect().top() + QFontMetricsF(words->font()).ascent();
     const double timeBaseline = row->time()->geometry().top() + row->time()->baseline();
     EXPECT_NEAR(timeBaseline, wordsBaseline, 0.01);
     // The sizes differ, so standing both at the top would leave the time too high.
