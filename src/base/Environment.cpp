@@ -90,7 +90,8 @@ std::optional<long long> integerIn(const std::optional<std::string>& text) {
     long long value = 0;
     const char* begin = text->data();
     const char* end = begin + text->size();
-    if (*begin == '+') ++begin;
+    // One sign at most: the "+" is taken here, so a "-" after it is a second one.
+    if (*begin == '+' && ++begin != end && *begin == '-') return std::nullopt;
     auto result = std::from_chars(begin, end, value);
     if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
     return value;

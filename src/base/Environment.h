@@ -38,7 +38,7 @@ private:
 } // namespace Environment
 
 // A variable's value read whole, with nothing around it: a finite decimal number, or a whole number
-// (a leading "+" allowed); nothing for any other text or none.
+// (one leading sign, "+" or "-"); nothing for any other text or none.
 std::optional<double> numberIn(const std::optional<std::string>& text);
 std::optional<long long> integerIn(const std::optional<std::string>& text);
 

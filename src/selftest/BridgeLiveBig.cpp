@@ -274,11 +274,11 @@ void BridgeLive::bigSideA(long long count) {
     const DiskUse onB = diskUse(b);
     const DiskUse inCloud = diskUse(place);
     auto files = [](const DiskUse& use) { return groupedWhole(static_cast<std::int64_t>(use.files)); };
-    log("RESULT disk (allocated blocks): A's library " + megabytes(onA.bytes) + " (" + files(onA) + " files), B's " +
+    log("RESULT disk: A's library " + megabytes(onA.bytes) + " (" + files(onA) + " files), B's " +
         megabytes(onB.bytes) + " (" + files(onB) + " files), the cloud folder " + megabytes(inCloud.bytes) + " (" +
         files(inCloud) + " files), sync state on A " + megabytes(diskUse(work / "state-a").bytes) + " and on B " +
         megabytes(diskUse(work / "state-b").bytes));
-    log("RESULT memory (resident and swap): A " + memoryText() + ", B " + readMark("b", "memory").value_or("?"));
+    log("RESULT memory: A " + memoryText() + ", B " + readMark("b", "memory").value_or("?"));
     writeMark("done", "");
     bridge->stop();
     log("the test's cloud folder, to delete when done: " + place.string());

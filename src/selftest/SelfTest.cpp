@@ -104,6 +104,9 @@ double secondsWaitedForCpu(long task) {
     return double(waited) / 1e9;
 }
 
+namespace {
+
+// secondsWaitedForCpu added up over every thread the process has now.
 double secondsProcessWaitedForCpu() {
     double waited = 0;
     std::error_code error;
@@ -117,11 +120,21 @@ double secondsProcessWaitedForCpu() {
     return waited;
 }
 
+} // namespace
+
 OwnTime::OwnTime() : start_(std::chrono::steady_clock::now()), waitedForCpu_(secondsWaitedForCpu(long(::gettid()))) {}
 
 double OwnTime::seconds() const {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     return std::max(0.0, wall - (secondsWaitedForCpu(long(::gettid())) - waitedForCpu_));
+}
+
+ProcessOwnTime::ProcessOwnTime()
+    : start_(std::chrono::steady_clock::now()), waitedForCpu_(secondsProcessWaitedForCpu()) {}
+
+double ProcessOwnTime::seconds() const {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    return std::max(0.0, wall - (secondsProcessWaitedForCpu() - waitedForCpu_));
 }
 
 namespace {

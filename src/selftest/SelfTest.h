@@ -67,11 +67,21 @@ private:
     std::chrono::steady_clock::time_point start_;
     double waitedForCpu_;
 };
+// The same for a wait whose end passes through several of this process's threads (a timer's, the
+// main thread's): the time less what every thread of the process stood ready without a CPU. Threads
+// ready at the same moment each count, so on a loaded machine it errs short, never long.
+class ProcessOwnTime {
+public:
+    ProcessOwnTime();
+    double seconds() const;
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    double waitedForCpu_;
+};
 // The seconds a thread of this process (by its task id) has stood ready to run without a CPU since it
 // began; 0 where the kernel keeps no such count.
 double secondsWaitedForCpu(long task);
-// The same, added up over every thread the process has now.
-double secondsProcessWaitedForCpu();
 
 // Removes a throw-away folder (or file) and everything in it, ignoring every failure.
 void removeFolder(const std::filesystem::path& url);

@@ -52,3 +52,24 @@ TEST(Environment, readsAndChangesFromManyThreadsAtOnce) {
     }
     for (auto& thread : threads) thread.join();
 }
+
+TEST(Environment, aWholeNumberIsReadWholeWithOneSign) {
+    const std::pair<const char*, std::optional<long long>> cases[] = {
+        {"20", 20},
+        {"+20", 20},
+        {"-20", -20},
+        {"0", 0},
+        {" 20", std::nullopt},
+        {"20 ", std::nullopt},
+        {"2x", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"--1", std::nullopt},
+        {"++1", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(integerIn(std::string(text)), expected) << '"' << text << '"';
+    EXPECT_EQ(integerIn(std::nullopt), std::nullopt);
+}

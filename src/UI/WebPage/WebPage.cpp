@@ -74,12 +74,16 @@ void WebPage::setBackground(const QColor& colour) {
     if (page_) page_->setBackground(colour);
 }
 
+std::string WebPage::documentScript() {
+    return WebPageRules::pageScript(css(Colours::pageScrollThumb), css(Colours::pageScrollThumbHover),
+                                    css(Colours::black));
+}
+
 void WebPage::makeView() {
     webengine::Engine* engine = WebEngine::engine();
     if (!engine) return;
     webengine::PageOptions options = WebEngine::storedPage();
-    options.documentScript = QString::fromStdString(WebPageRules::pageScript(
-        css(Colours::pageScrollThumb), css(Colours::pageScrollThumbHover), css(Colours::black)));
+    options.documentScript = QString::fromStdString(documentScript());
     webengine::PageHooks hooks;
     hooks.navigation = [this](const QUrl& url) { return navigation(url); };
     hooks.request = [this](const QUrl& url, bool mainFrame) { return requestRefused(url, mainFrame); };

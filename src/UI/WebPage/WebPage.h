@@ -94,6 +94,9 @@ public:
 
     // The web views of every page that are still alive.
     static int liveViews();
+    // The script every page's documents get: the thin grey scrollbar in the page's own colours, and
+    // YouTube's watch page as its player alone.
+    static std::string documentScript();
 
 signals:
     // Any of the five values changed.

@@ -161,7 +161,8 @@ void windowClicks() {
     putOnScreen(window);
     // The other application's window, active in front of the test window once both show. The stand-in
     // above answers for the checks that follow; the desktop's own answer must agree, so that a test
-    // window that takes the keyboard back (or never gives it up) fails here.
+    // window that takes the keyboard back (or never gives it up) fails here, and so does a run in which
+    // nothing else became active, which would not be the one the checks below are for.
     QWidget front(nullptr, Qt::FramelessWindowHint);
     front.resize(120, 80);
     front.setWindowOpacity(0);
@@ -171,7 +172,7 @@ void windowClicks() {
     waited.start();
     while (!front.isActiveWindow() && waited.elapsed() < kPatience * 1000) sleepFor(20);
     check("clicks: the test window is behind (not key), as when another app is in front",
-          !KeyWindow::isKey(&window) && !window.isActiveWindow());
+          !KeyWindow::isKey(&window) && !window.isActiveWindow() && front.isActiveWindow());
 
     clickAt(window, 560, 374);
     // The title strip holds no press back here: a button under it runs on the press's own click.

@@ -385,19 +385,18 @@ void intakeTallPictures(IntakeRun& run) {
 
 void convertChecks() {
     const fs::path fixtures = fixtureFolder("convert");
-    const auto start = Clock::now();
-    const double waitedBefore = secondsProcessWaitedForCpu();
+    const ProcessOwnTime took;
     bool stopped = false;
     try {
-        // A tool that would hang two minutes, stopped at 0.3 s, comes back long before.
-        stopped = !runQuietTool("/bin/sleep", {"120"}, 0.3);
+        // A tool that would run 5 s, stopped at 0.3 s, comes back long before; one left to run ends
+        // well, and late.
+        stopped = !runQuietTool("/bin/sleep", {"5"}, 0.3);
     } catch (const ToolStartError&) {
         checkThrown("intake: starting a tool that hangs");
     }
     // Stopped, a forced kill included, within 3 s: counted without the time this process's threads
     // stood ready while a loaded machine ran others, so a late stop fails and a busy machine does not.
-    const double took = secondsSince(start) - (secondsProcessWaitedForCpu() - waitedBefore);
-    check("a stuck tool is stopped at its limit", stopped && took < 3.0);
+    check("a stuck tool is stopped at its limit", stopped && took.seconds() < 3.0);
 
     using Args = std::vector<std::string>;
     auto input = [](const char* path, const char* format) {

@@ -87,8 +87,12 @@ void launch() {
 
     std::shared_ptr<Sounds> sounds;
     MainActor::run([&] { sounds = readySounds(root); });
-    // The loaded players are stored on the main thread: look there, letting it run between.
-    check("and they are ready soon after", waitOnMain([&] { return sounds->isLoaded(); }, kPatience));
+    // The loaded players are stored on the main thread: look there, letting it run between. However
+    // long the look may wait, they must be ready within 5 s, counted without the time this process's
+    // threads stood ready while a loaded machine ran others, so sounds that come late still fail.
+    const ProcessOwnTime looked;
+    const bool loaded = waitOnMain([&] { return sounds->isLoaded(); }, kPatience);
+    check("and they are ready soon after", loaded && looked.seconds() < 5);
     // The Sounds belongs to the main thread: it is dropped there.
     MainActor::run([&] { sounds.reset(); });
 

@@ -141,10 +141,9 @@ void libraryEnter() {
     LibraryEnter::beforeLook = [letGo](const fs::path&) {
         (void)letGo->try_acquire_for(std::chrono::duration<double>(kPatience));
     };
-    const auto asked = std::chrono::steady_clock::now();
-    const double waitedBefore = secondsProcessWaitedForCpu();
+    const ProcessOwnTime asked;
     const std::string noAnswer = openOffMain(silent);
-    const double answeredAfter = secondsSince(asked) - (secondsProcessWaitedForCpu() - waitedBefore);
+    const double answeredAfter = asked.seconds();
     check("enter: no answer in time says so (" + noAnswer + ")",
           noAnswer == LibraryEnter::noAnswerText(silent) && answeredAfter < 0.8);
     std::error_code ignored;

@@ -20,7 +20,6 @@
 #include "UI/Link/plain/CaptionLine.h"
 #include "UI/Link/plain/VideoSummary.h"
 #include "UI/Link/VideoTalk.h"
-#include "UI/WebPage/plain/PageScript.h"
 #include "UI/WebPage/plain/WebAddressRules.h"
 #include "UI/WebPage/WebPage.h"
 
@@ -140,8 +139,8 @@ void webPageAddresses() {
     check("the player page is ours", WebPageRules::playerAddress("a b", 61.9) ==
                                          "https://" + WebPageRules::WebHosts::player() + "/play?v=a%20b&t=61");
     {
-        const std::string script =
-            WebPageRules::pageScript({0.4982, 0.4982, 0.4982, 0.35}, {0.4982, 0.4982, 0.4982, 0.55}, {0, 0, 0, 1});
+        // The script the pages really get, in the colours they really get it in.
+        const std::string script = WebPage::documentScript();
         bool all = true;
         for (const char* piece : {"width:10px;height:10px", "border:3px solid transparent",
                                   "background:rgba(127,127,127,0.35)", "background:rgba(127,127,127,0.55)"})

@@ -169,7 +169,9 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
             " stripAlpha=" + Snapshot::decimal(window.windowOpacity()));
     }
 
-    // The window's own buttons of the bar that comes down in full screen, in their group's order.
+    // The window's own buttons of the bar that comes down in full screen, in their group's order. The
+    // group stays in the window's tree and the bar that holds it hides whole, so "hidden" says whether
+    // a button shows: its own flag alone would read false whatever the bar does.
     const QList<FullScreenWindowButtons*> groups = window.findChildren<FullScreenWindowButtons*>();
     if (groups.isEmpty()) say("roza buttons: none");
     for (const FullScreenWindowButtons* group : groups) {
@@ -195,7 +197,9 @@ void report(const std::string& step, MainWindow& window, const QString& base, Sc
     const QRect frame = window.frameGeometry();
     if (window.screen()) pictures.save(QRect(frame.topLeft(), QSize(420, 90)), prefix + "-screen.png");
     if (window.screen() && picturesWholeWindow(step)) pictures.save(frame, prefix + "-whole.png");
-    const QImage drawn = Snapshot::windowPicture(window);
+    // The window as it draws itself, at its own scale: no snapshot setting of another run
+    // (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes what a step shows.
+    const QImage drawn = Snapshot::windowPicture(window, Snapshot::Scale::own);
     if (!drawn.isNull()) drawn.save(prefix + ".png", "PNG");
 }
 

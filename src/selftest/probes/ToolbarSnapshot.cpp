@@ -5,7 +5,6 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuPanel.h"
-#include "kit/SnapshotShows.h"
 #include "model/AppModel.h"
 #include "prefs/Channel.h"
 #include "prefs/Command.h"
@@ -87,17 +86,9 @@ QWidget* contentOf(QWidget* window) {
 
 void captureWindow(QWidget* window, const QString& path) {
     if (!window) return;
-    const QRect bounds(QPoint(), window->size());
-    QImage picture;
-    if (qEnvironmentVariable("ROZA_SNAPSHOT_COMPOSITED") == QStringLiteral("1"))
-        picture = Snapshot::captureCompositedWindow(*window);
-    if (picture.isNull()) {
-        picture = Snapshot::makeSnapshotBitmap(*window, bounds);
-        if (picture.isNull()) return;
-        // The cards are layers inside the window, so the window's drawing holds the open one.
-        window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-    SnapshotShows::look(window); // with the open card, a layer of the window
+    // The cards are layers inside the window, so the window's picture holds the open one.
+    const QImage picture = Snapshot::windowPicture(*window);
+    if (picture.isNull()) return;
     const auto& levels = MenuController::shared().levels();
     if (!levels.empty() && levels.front()->panel) {
         MenuPanel* panel = levels.front()->panel;

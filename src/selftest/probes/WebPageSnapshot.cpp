@@ -1,6 +1,7 @@
 #include "selftest/probes/WebPageSnapshot.h"
 
 #include "app/MainWindow.h"
+#include "base/Environment.h"
 #include "model/AppModel.h"
 #include "platform/ConnectOverride.h"
 #include "platform/NetGuard.h"
@@ -87,7 +88,9 @@ void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString
         quit();
         return;
     }
-    auto picture = std::make_shared<QImage>(Snapshot::windowPicture(*window));
+    // The window as it draws itself, at its own scale, the live page drawn over it below: no snapshot
+    // setting of another run (ROZA_SNAPSHOT_SCALE, ROZA_SNAPSHOT_COMPOSITED) changes it.
+    auto picture = std::make_shared<QImage>(Snapshot::windowPicture(*window, Snapshot::Scale::own));
     if (picture->isNull()) {
         std::printf("no window\n");
         std::fflush(stdout);
@@ -281,8 +284,10 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                                         QTimer::singleShot(500, [run] {
                                                             if (run->window) {
                                                                 const QString picture = refusedPath(run->path);
-                                                                if (writePicture(Snapshot::windowPicture(*run->window),
-                                                                                 picture))
+                                                                if (writePicture(
+                                                                        Snapshot::windowPicture(*run->window,
+                                                                                                Snapshot::Scale::own),
+                                                                        picture))
                                                                     say("→ " + picture.toStdString());
                                                             }
                                                             pressCommandKey(run->window, Qt::Key_W,
@@ -392,12 +397,9 @@ bool startMemoryProbe(MainWindow* window) {
         at = comma + 1;
     }
     if (times.size() != 2) return false;
-    const std::string itemText = Environment::value("ROZA_WEBPAGE_ITEM").value_or("0");
-    std::string_view digits = itemText;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    long long index = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
+    const auto item = integerIn(Environment::value("ROZA_WEBPAGE_ITEM").value_or("0"));
+    if (!item) return false;
+    const long long index = *item;
     const double open = times[0], leave = times[1];
     QPointer<MainWindow> held(window);
     auto print = [](const std::string& line) {
