@@ -665,10 +665,10 @@ std::size_t FolderSyncEngine::readOthers() {
             ++notesOpened;
             // Only the changes of the machine whose note it is count: a note carries no others.
             std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != folder; });
-            std::optional<std::int64_t> readableFrom;
+            // A change stamped more than a day ahead waits for the clock; the rest are taken now. In
+            // this computer's own folder too: one it wrote is read already, so such a one was planted.
+            const std::optional<std::int64_t> readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
             if (!own) {
-                // A change stamped more than a day ahead waits for the clock; the rest are taken now.
-                readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
                 const std::int64_t now = clocks.monotonicMillis();
                 for (const auto& change : *changes) author.clock().observe(change.stamp, now);
             }
@@ -779,12 +779,13 @@ void FolderSyncEngine::mergeSnapshots() {
             }
             if (!snapshot) continue;
             // Stamped more than a day ahead of this computer's clock, it waits whole, and an older one
-            // of the machine is tried.
-            const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, snapshot->entities);
-            if (newest && clocks.wallMillis() < HybridClock::readableAt(newest->wall)) {
-                waitingForClock.wait(key, HybridClock::readableAt(newest->wall), folder, mailbox.root.native());
+            // of the machine is tried. A stamp naming this computer counts too: it wrote none such.
+            const std::optional<std::int64_t> latest = SyncReplica::latestWall(snapshot->entities);
+            if (latest && clocks.wallMillis() < HybridClock::readableAt(*latest)) {
+                waitingForClock.wait(key, HybridClock::readableAt(*latest), folder, mailbox.root.native());
                 continue;
             }
+            const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, snapshot->entities);
             waitingForClock.from.erase(key);
             // However the claims are spread over files, the replica holds no more ids of a machine than
             // one snapshot may name, and no machine's claims take room from another's.

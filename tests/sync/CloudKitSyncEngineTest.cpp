@@ -966,3 +966,41 @@ TEST(CloudKitSyncEngineTest, aSnapshotClaimingAnotherMachinesIdsCutsItOffFromNoO
         }
     }
 }
+
+// Stamps that name the machine reading them, planted far ahead of its clock: in another machine's
+// snapshot, and in a note of its own under an id it has not written. They wait on it as on every
+// other machine: its later edits stay the latest, and after a restart its clock is where it was, so
+// what it stamps next is read by the others at once.
+TEST(CloudKitSyncEngineTest, stampsNamingTheReaderFarAheadWaitOnItToo) {
+    for (const bool ownNote : {false, true}) {
+        SCOPED_TRACE(ownNote ? "a note of its own" : "another machine's snapshot");
+        Machine a("aa");
+        a.make("aa1");
+        const Stamp planted{Stamp::kFarthestWall, 0, "aa"};
+        CloudRecord record = titleNote("aa", 7, 900, "aa1", "Planted", planted);
+        if (!ownNote) {
+            SyncReplica far(SyncRuleBook{});
+            for (const CloudRecord& note : {titleNote("ss", 3, 1, "aa1", "Planted", planted)})
+                far.apply(*SyncNotes::read(*CloudRecord::body(note)));
+            record = CloudRecord::snapshot(CloudRecord::libraryZone("l1"), "ss", 1,
+                                           SyncSnapshot::encode(far.entities, far.seen, "ss"));
+        }
+        ::testing::internal::CaptureStderr();
+        a->handle(fetched({record}));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(a->replica.view().items.at("aa1").fields.at("title"), SyncValue::text("aa1"));
+
+        // A new incarnation at each start, as the program gives.
+        const std::string saved = a->encodeSaved();
+        a.engine = std::make_unique<CloudKitSyncEngine>(
+            "l1", "aa", "Mac aa", a.cloud, SyncRuleBook{}, saved,
+            CloudKitSyncEngine::Clocks{[&a] { return a.wall; }, [&a] { return a.wall; }}, 8);
+        ASSERT_TRUE(a->author.clock().last());
+        EXPECT_LT(a->author.clock().last()->wall, a.wall + HybridClock::kFarAhead);
+        a.wall += 1000;
+        const SyncChange later =
+            a->make(SyncTarget::Kind::item, "aa1", {SyncOp::Set{"title", SyncValue::text("Later")}}, a.wall, a.wall);
+        EXPECT_LT(later.stamp.wall, a.wall + HybridClock::kFarAhead);
+        EXPECT_EQ(a->replica.view().items.at("aa1").fields.at("title"), SyncValue::text("Later"));
+    }
+}

@@ -1521,3 +1521,48 @@ TEST(FolderSyncEngineTest, aSnapshotSpeaksOnlyForComputersWithACard) {
     EXPECT_TRUE(read.contains("X"));
     EXPECT_LT(readFile(a->ownCardURL()).value_or("").size(), 1000u);
 }
+
+// Stamps that name the computer reading them, planted far ahead of its clock: in another machine's
+// snapshot, and in a note in its own folder under an id it has not written. They wait on it as on
+// every other computer, so it never takes a stamp it did not write: its later edits stay the latest,
+// and after a restart its clock is where it was, so the others still read what it writes.
+TEST(FolderSyncEngineTest, stampsNamingTheReaderFarAheadWaitOnItToo) {
+    for (const bool inOwnFolder : {false, true}) {
+        SCOPED_TRACE(inOwnFolder ? "a note in its own folder" : "another machine's snapshot");
+        Mailbox box;
+        auto [a, c] = twoHoldingAnItem(box);
+        const Stamp planted{Stamp::kFarthestWall, 0, "C"};
+        if (inOwnFolder) {
+            const SyncChange change{ChangeID{"C", c->author.incarnation(), 900}, planted, SyncTarget{Kind::item, "i1"},
+                                    SyncOp{SyncOp::Set{"title", SyncValue::text("Planted")}}};
+            fs::create_directories(box.notes("C"));
+            writeFresh(box.notes("C") / (std::to_string(c->author.incarnation()) + "-900-900-ab.note"),
+                       SyncNotes::make({change}, SyncNotes::kNoteLimit).front().bytes());
+        } else {
+            SyncReplica far(SyncRuleBook{});
+            far.apply(SyncChange{ChangeID{"S", 3, 1}, planted, SyncTarget{Kind::item, "i1"},
+                                 SyncOp{SyncOp::Set{"title", SyncValue::text("Planted")}}});
+            fs::create_directories(box.mailbox.snapshotsFolder("S"));
+            writeFresh(box.mailbox.snapshotsFolder("S") / "1-3-ab.snap",
+                       SyncSnapshot::encode(far.entities, far.seen, "S"));
+        }
+        ::testing::internal::CaptureStderr();
+        a->readOthers();
+        c->readOthers();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(titleOf(*c, "i1"), SyncValue::text("Item i1"));
+        EXPECT_EQ(c->replica.view(), a->replica.view());
+
+        auto reopened = box.engine("C");
+        EXPECT_LT(reopened->author.clock().last().value_or(Stamp{}).wall, *box.wall + HybridClock::kFarAhead);
+        *box.wall += 1000;
+        reopened->record({Kind::item, "i1"}, {SyncOp::Set{"title", SyncValue::text("Later from C")}}, *box.wall,
+                         *box.uptime);
+        reopened->postChanges();
+        ::testing::internal::CaptureStderr();
+        a->readOthers();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(titleOf(*a, "i1"), SyncValue::text("Later from C"));
+        EXPECT_EQ(titleOf(*reopened, "i1"), SyncValue::text("Later from C"));
+    }
+}
