@@ -921,7 +921,7 @@ bool CloudKitSyncEngine::checkAccount() {
     return problem != Problem::zoneGone;
 }
 
-MacCard::ReadMap CloudKitSyncEngine::readUpTo() const { return readMapOf(counters, mac); }
+MacCard::ReadMap CloudKitSyncEngine::readUpTo() const { return readMapOf(counters, mac, claimedOnly); }
 
 void CloudKitSyncEngine::writeCard(std::optional<bool> left) {
     if (!digest || digest->seen != replica.seen.size()) digest = Digest{replica.seen.size(), replica.view().digest()};

@@ -832,7 +832,7 @@ void FolderSyncEngine::mergeSnapshots() {
 
 // MARK: - cards, confirmation and clean-up
 
-MacCard::ReadMap FolderSyncEngine::readMap() const { return readMapOf(counters, mac); }
+MacCard::ReadMap FolderSyncEngine::readMap() const { return readMapOf(counters, mac, claimedOnly); }
 
 void FolderSyncEngine::writeSealedCard(const MacCard& card, const fs::path& file) {
     writeFileInPieces(card.sealed(), file);

@@ -1004,3 +1004,34 @@ TEST(CloudKitSyncEngineTest, stampsNamingTheReaderFarAheadWaitOnItToo) {
         EXPECT_EQ(a->replica.view().items.at("aa1").fields.at("title"), SyncValue::text("Later"));
     }
 }
+
+// A card forged in machine hh's place says it wrote a thousand changes, and a snapshot claims them
+// all: another machine's card still says it read only what hh's own notes brought it, until hh's next
+// note does.
+TEST(CloudKitSyncEngineTest, aCardForgedForAMachineMakesNoOneSayTheyReadItsChanges) {
+    Machine h("hh", std::nullopt, 5), a("aa");
+    h->setUp("L");
+    for (int i = 1; i <= 3; ++i) h.make("h" + std::to_string(i));
+    h->postNotes();
+    h->writeCard(std::nullopt);
+    h->sendNow();
+    a->handle(fetched(h.cloud->saved));
+    MacCard forged = cardOf("hh", {});
+    forged.incarnation = 5;
+    forged.last = 1000;
+    SyncReplica claiming(SyncRuleBook{});
+    claiming.seen.insert(MacID("hh"), 5, CounterRuns::of({{1, 1000}}));
+    const std::string zone = CloudRecord::libraryZone("l1");
+    a->handle(fetched(
+        {CloudRecord::card(zone, forged),
+         CloudRecord::snapshot(zone, "00", 1000, SyncSnapshot::encode(claiming.entities, claiming.seen, "00"))}));
+    EXPECT_TRUE(a->replica.seen.contains(ChangeID{"hh", 5, 1000})) << "the claim, believed up to the card";
+    EXPECT_EQ(a->readUpTo()["hh"]["5"], 3u);
+    const std::size_t before = h.cloud->saved.size();
+    h.make("h4");
+    h->postNotes();
+    h->sendNow();
+    a->handle(fetched({h.cloud->saved.begin() + std::ptrdiff_t(before), h.cloud->saved.end()}));
+    EXPECT_EQ(a->readUpTo()["hh"]["5"], 4u);
+    EXPECT_EQ(a->replica.view(), h->replica.view());
+}

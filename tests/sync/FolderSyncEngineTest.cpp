@@ -1566,3 +1566,42 @@ TEST(FolderSyncEngineTest, stampsNamingTheReaderFarAheadWaitOnItToo) {
         EXPECT_EQ(titleOf(*reopened, "i1"), SyncValue::text("Later from C"));
     }
 }
+
+// A card forged in computer H's place says H wrote a thousand changes, and a snapshot claims them all:
+// another computer's card still says it read only what H's own notes brought it, so H's next change,
+// recorded while yet another snapshot comes in, is not taken for read everywhere and dropped unposted.
+TEST(FolderSyncEngineTest, aCardForgedForAComputerMakesNoOneSayTheyReadItsChanges) {
+    Mailbox box;
+    auto h = box.engine("H", 5), a = box.engine("A");
+    h->setUp();
+    a->setUp();
+    for (int i = 1; i <= 3; ++i) make(*h, "h" + std::to_string(i));
+    h->postChanges();
+    a->readOthers();
+    h->readOthers();
+    std::optional<MacCard> forged = MacCard::unseal(readFile(box.mailbox.cardURL("H")).value_or(""));
+    ASSERT_TRUE(forged);
+    forged->last = 1000;
+    writeReplacing(box.mailbox.cardURL("H"), forged->sealed());
+    const auto plant = [&](std::uint64_t own, const std::string& name) {
+        const std::string body = R"({"entities":[],"mac":"0","seen":[{"incarnation":1,"mac":"0","ranges":[[1,)" +
+                                 std::to_string(own) +
+                                 R"(]]},{"incarnation":5,"mac":"H","ranges":[[1,1000]]}],"version":1})";
+        fs::create_directories(box.mailbox.snapshotsFolder("0"));
+        writeFresh(box.mailbox.snapshotsFolder("0") / name, sealedSnapshot(Lzfse::encode(body)));
+    };
+    plant(1, "1-1-ab.snap");
+    a->readOthers();
+    EXPECT_EQ(a->readMap()["H"]["5"], 3u) << "the rest held only on the snapshot's word";
+
+    make(*h, "h4");
+    plant(2, "2-1-cd.snap");
+    h->readOthers();
+    h->postChanges();
+    a->readOthers();
+    EXPECT_EQ(a->replica.view().items.size(), 4u);
+    EXPECT_EQ(a->readMap()["H"]["5"], 4u);
+    auto joining = box.engine("J");
+    joining->readOthers();
+    EXPECT_EQ(joining->replica.view(), h->replica.view());
+}
