@@ -7,10 +7,13 @@
 #include "boards/BoardCanvas.h"
 #include "cloud/ArchiveList.h"
 #include "intake/FilePrint.h"
+#include "library/Descriptor.h"
 #include "library/LibraryActionError.h"
 #include "library/PathTests.h"
 #include "platform/ExtendedAttributes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,14 +37,20 @@ std::string FolderSource::readList() const {
     struct stat info {};
     if (!isRegularFile(manifest_) || ::stat(manifest_.c_str(), &info) != 0)
         throw LibraryActionError(std::string(LibraryArchive::kNotALibraryText));
+    const Descriptor list(openRegularFile(manifest_));
+    if (list.fd < 0) throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
+    // Only as far as the disk holds the list: a sparse stretch costs nothing to plant, and room made
+    // for it, or a read of it, would cost what the file claims.
+    if (::fstat(list.fd, &info) != 0) throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
+    const std::uint64_t held = bytesHeld(list.fd, std::uint64_t(std::max<off_t>(0, info.st_size)));
     // With room for the parser's padding, so the list is parsed where it lies. A long list's fresh
     // pages are faulted in on the pool while this thread copies the file into them: one by one, as
     // the copy first wrote them, they took longer than the copy itself.
     std::string bytes;
-    bytes.reserve(std::size_t(info.st_size) + JSONParser::padding());
+    bytes.reserve(std::size_t(held) + JSONParser::padding());
     {
-        const PagePrefault prefault({{bytes.data(), std::size_t(info.st_size)}});
-        if (!readFileInto(manifest_, bytes, JSONParser::padding()))
+        const PagePrefault prefault({{bytes.data(), std::size_t(held)}});
+        if (!readOpenedInto(list.fd, bytes, JSONParser::padding(), held))
             throw LibraryActionError(std::string(LibraryArchive::kCantReadThatText));
     }
     return bytes;

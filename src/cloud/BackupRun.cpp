@@ -9,6 +9,7 @@
 #include "boards/BoardCanvas.h"
 #include "cloud/BackupPlaces.h"
 #include "library/LibraryActionError.h"
+#include "library/LibraryReading.h"
 #include "library/MacPrivacy.h"
 #include "library/Manifest.h"
 #include "library/PathTests.h"
@@ -396,13 +397,16 @@ Outcome backUp(const fs::path& library, const fs::path& placeRoot, Keep keep, co
     if (!isRegularFile(library / "library.json"))
         throw LibraryActionError("Couldn't back up. This isn't a Roza library.");
     constexpr const char* unreadable = "Couldn't read this library. The backup is safe.";
-    std::string listBytes;
-    try {
-        listBytes = readFileOrThrow(library / "library.json");
-    } catch (const FileError& failure) {
-        if (isPrivacyRefusal(failure.code())) throw LibraryActionError(privacyText(library));
+    // The list as a reading takes it: never through a link leading out of the library (what it leads
+    // to would be copied into the backup), and only as far as the disk holds it (a sparse stretch costs
+    // nothing to plant and would be read and copied whole).
+    std::optional<std::string> read = LibraryReading::readListBytes(library);
+    const int readFailure = errno;
+    if (!read) {
+        if (isPrivacyRefusal(readFailure)) throw LibraryActionError(privacyText(library));
         throw LibraryActionError(unreadable);
     }
+    std::string listBytes = std::move(*read);
     // The list is parsed while the library's files are listed: neither waits for the other, and a
     // list that doesn't read is still told before a folder that can't be listed.
     Manifest manifest;

@@ -118,7 +118,7 @@ template <class Text> std::optional<std::string_view> viewOf(const Text& text) {
 } // namespace
 
 KnownSets knownSetsOfBytes(const fs::path& folder) {
-    auto bytes = readFile(folder / "library.json", JSONParser::padding());
+    auto bytes = LibraryReading::readListBytes(folder, JSONParser::padding());
     if (!bytes) throw LibraryActionError(std::string(kCantReadThatText));
     JSONParser parser(JSONShape::manyValues);
     const auto root = parser.parseInPlace(*bytes);

@@ -7,6 +7,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/MainWindowSlot.h"
+#include "library/LibraryReading.h"
 #include "library/Manifest.h"
 #include "model/AppModel.h"
 #include "prefs/Command.h"
@@ -141,7 +142,7 @@ std::vector<NoticeHits> groupedHitsOfNotice(const Importer::Notice& notice) {
             hit = it->second;
         } else {
             auto& manifest = manifests[save->root];
-            if (manifest.items.empty()) manifest = Manifest::parse(readFile(root / "library.json").value_or(""));
+            if (manifest.items.empty()) manifest = Manifest::parse(LibraryReading::readListBytes(root).value_or(""));
             const auto existing = std::find_if(manifest.items.begin(), manifest.items.end(),
                                                [&](const LibraryItem& item) { return item.id == save->existingId; });
             std::optional<std::string> incoming;
