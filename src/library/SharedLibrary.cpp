@@ -233,6 +233,12 @@ std::optional<fs::path> fileInsideLibrary(const fs::path& file, const fs::path& 
     return regularFileInside(file, *files);
 }
 
+std::optional<fs::path> pictureInsideLibrary(const fs::path& file, const fs::path& root) {
+    if (auto real = fileInsideLibrary(file, root)) return real;
+    const auto thumbs = libraryFilesFolder(root, "thumbs");
+    return thumbs ? regularFileInside(file, *thumbs) : std::nullopt;
+}
+
 std::optional<fs::path> filesLinkHome(const fs::path& folder) {
     std::error_code error;
     fs::path target = fs::read_symlink(folder / "files", error);
