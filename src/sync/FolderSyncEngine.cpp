@@ -56,6 +56,15 @@ std::vector<std::string> endingIn(std::vector<std::string> names, std::string_vi
     return names;
 }
 
+// Whether the ranges of a machine's notes (SyncMailbox::noteRanges) hold the id's counter.
+bool inNotes(const std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>>& ranges,
+             const ChangeID& id) {
+    auto found = ranges.find(id.incarnation);
+    if (found == ranges.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](const auto& range) { return range.first <= id.counter && id.counter <= range.second; });
+}
+
 } // namespace
 
 void FolderSyncEngine::Clocks::fillFromSystem() {
@@ -568,12 +577,7 @@ std::size_t FolderSyncEngine::postChanges() {
         postSnapshot(double(clocks.wallMillis()) / 1000.0);
 
     const auto ranges = SyncMailbox::noteRanges(existing);
-    const auto posted = [&](const ChangeID& id) {
-        auto found = ranges.find(id.incarnation);
-        if (found == ranges.end()) return false;
-        return std::any_of(found->second.begin(), found->second.end(),
-                           [&](const auto& range) { return range.first <= id.counter && id.counter <= range.second; });
-    };
+    const auto posted = [&](const ChangeID& id) { return inNotes(ranges, id); };
     std::vector<SyncChange> pending;
     std::unordered_set<ChangeID, ChangeIDHash> taken;
     for (const auto* list : {&outbox, &applied})
@@ -861,8 +865,13 @@ std::vector<const MacCard*> FolderSyncEngine::confirmingCards() const {
 
 void FolderSyncEngine::trimOutbox() {
     const auto confirming = confirmingCards();
-    if (confirming.empty()) return;
+    if (confirming.empty() || outbox.empty()) return;
+    // A change leaves only once it is in a note of this computer's: a card speaks only for its writer,
+    // and one forged to say a change was read before it was written anywhere would have it go
+    // unposted for good once a merge had let `applied` go.
+    const auto posted = SyncMailbox::noteRanges(endingIn(listed(mailbox.notesFolder(mac)), ".note"));
     const std::size_t trimmed = std::erase_if(outbox, [&](const SyncChange& change) {
+        if (!inNotes(posted, change.id)) return false;
         const std::string incarnation = std::to_string(change.id.incarnation);
         // Counters start at 1, so a card silent on the change has not read it.
         return std::all_of(confirming.begin(), confirming.end(),

@@ -1605,3 +1605,30 @@ TEST(FolderSyncEngineTest, aCardForgedForAComputerMakesNoOneSayTheyReadItsChange
     joining->readOthers();
     EXPECT_EQ(joining->replica.view(), h->replica.view());
 }
+
+// A card forged in the place of the only other computer, A, says it read a thousand of H's changes.
+// H's next change, recorded while a snapshot comes in (so H's changes since its base are let go),
+// still goes out in a note: a change leaves H's outbox only once H has written it into one.
+TEST(FolderSyncEngineTest, aChangeIsPostedThoughAForgedCardSaysItWasRead) {
+    Mailbox box;
+    auto h = box.engine("H", 5), a = box.engine("A");
+    h->setUp();
+    a->setUp();
+    make(*h, "h1");
+    h->postChanges();
+    a->readOthers();
+    std::optional<MacCard> forged = MacCard::unseal(readFile(a->ownCardURL()).value_or(""));
+    ASSERT_TRUE(forged);
+    forged->read["H"]["5"] = 1000;
+    writeReplacing(a->ownCardURL(), forged->sealed());
+    make(*h, "h2");
+    const std::string body =
+        R"({"entities":[],"mac":"0","seen":[{"incarnation":1,"mac":"0","ranges":[[1,1]]}],"version":1})";
+    fs::create_directories(box.mailbox.snapshotsFolder("0"));
+    writeFresh(box.mailbox.snapshotsFolder("0") / "1-1-ab.snap", sealedSnapshot(Lzfse::encode(body)));
+    h->readOthers();
+    h->postChanges();
+    a->readOthers();
+    EXPECT_EQ(a->replica.view(), h->replica.view());
+    EXPECT_EQ(a->replica.view().items.size(), 2u);
+}
