@@ -554,8 +554,32 @@ void syncFolder(const fs::path& folder) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+int openForAppend(const fs::path& path, mode_t mode) {
+    for (int attempt = 0;; ++attempt) {
+        // Not following a link at the name, and not waiting on a FIFO for a reader (it refuses at once).
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        int code = errno;
+        if (fd >= 0) {
+            struct stat facts {};
+            if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode)) {
+                // Later writes block as writes to a file do.
+                ::fcntl(fd, F_SETFL, O_APPEND);
+                return fd;
+            }
+            ::close(fd);
+            code = EINVAL;
+        } else if (code != ELOOP && code != ENXIO) {
+            return -1;
+        }
+        if (attempt > 0 || ::unlink(path.c_str()) != 0) {
+            errno = code;
+            return -1;
+        }
+    }
+}
+
 void appendToFile(const fs::path& path, std::string_view data) {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    Descriptor fd(openForAppend(path, 0666));
     if (fd.get() < 0) fail("cannot open", path, errno);
     writeAll(fd.get(), data, path);
 }

@@ -158,7 +158,12 @@ void syncFolder(const std::filesystem::path& folder);
 // The "file://" URL text of an absolute path, percent-encoded as URL paths are; a folder's ends in "/".
 std::string fileURLText(const std::filesystem::path& path, bool folder);
 
-// Appends bytes to a file, creating it when missing; throws FileError.
+// Opens a file for appending, creating it when missing, never through what stands at its name if that
+// is not a regular file: a symbolic link (planted by whoever shares the folder), a FIFO or a device is
+// removed and a new file made, so an append never writes another file nor waits for a reader. The
+// descriptor (the caller closes it), or -1 with errno set.
+int openForAppend(const std::filesystem::path& path, mode_t mode = 0644);
+// Appends bytes to a file opened so; throws FileError.
 void appendToFile(const std::filesystem::path& path, std::string_view data);
 
 } // namespace roza

@@ -406,9 +406,7 @@ JSONValue MCPServer::countList(const std::vector<std::string>& names,
 }
 
 std::optional<fs::path> MCPServer::fileInLibrary(const fs::path& root, const fs::path& file) {
-    if (auto real = fileInsideLibrary(file, root)) return real;
-    const auto thumbs = libraryFilesFolder(root, "thumbs");
-    return thumbs ? regularFileInside(file, *thumbs) : std::nullopt;
+    return pictureInsideLibrary(file, root);
 }
 
 std::optional<std::string> MCPServer::jpegPreview(const fs::path& file) {

@@ -5,6 +5,7 @@
 #include "base/ThreadPool.h"
 #include "intake/PictureLook.h"
 #include "library/LibraryReading.h"
+#include "library/SharedLibrary.h"
 #include "platform/CloudPlace.h"
 #include "platform/FileHere.h"
 #include "prefs/Channel.h"
@@ -260,15 +261,16 @@ std::optional<fs::path> LooksReader::source(const LibraryItem& item, const Libra
     if (item.kind == "image" && !isLooksPictureName(item.file)) return std::nullopt;
     // Nothing drawn from a file that is a link out of the library is looked at, its thumbnail included.
     if (item.fileLeavesLibrary(reading.root())) return std::nullopt;
+    // The picture's links resolved, only inside the library's files or thumbs folder.
     if (item.kind == "image") {
         fs::path file = item.filePath(reading.root());
         if (!isHere(file)) return std::nullopt;
-        return file;
+        return pictureInsideLibrary(file, reading.root());
     }
     if (item.kind == "video") {
         const std::optional<std::string> thumb = reading.thumbPath(item);
         if (!thumb || !isHere(*thumb)) return std::nullopt;
-        return fs::path(*thumb);
+        return pictureInsideLibrary(*thumb, reading.root());
     }
     return std::nullopt;
 }

@@ -270,10 +270,14 @@ std::vector<PaletteReader::Entry> PaletteReader::coloursWaiting(const fs::path& 
     return waiting;
 }
 
-std::vector<std::string> PaletteReader::readColours(const fs::path& file, const fs::path& root) {
-    if (!fileInsideLibrary(file, root)) return {}; // a link out of the library is not read
+std::vector<std::string> PaletteReader::readColours(const fs::path& named, const fs::path& root) {
+    // A link out of the library is not read; what is read is the file it resolved to, so a link
+    // planted at its name meanwhile is not followed.
+    const std::optional<fs::path> real = fileInsideLibrary(named, root);
+    if (!real) return {};
+    const fs::path& file = *real;
     const std::string extension = [&] {
-        std::string e = file.extension().string();
+        std::string e = named.extension().string();
         for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return e;
     }();
@@ -291,9 +295,10 @@ std::vector<std::string> PaletteReader::readColours(const fs::path& file, const 
     if (palette.empty()) {
         // A picture the decoder cannot open may still have the big thumbnail made from it.
         std::error_code error;
-        const fs::path relative = fs::relative(file, root / "files", error);
+        const fs::path relative = fs::relative(named, root / "files", error);
         const fs::path thumb = root / "thumbs" / (relative.string() + std::string(LibraryReading::kThumbSuffix));
-        if (!error && LooksReader::isHere(thumb)) palette = read(thumb);
+        if (!error && LooksReader::isHere(thumb))
+            if (const auto inside = pictureInsideLibrary(thumb, root)) palette = read(*inside);
     }
     return palette;
 }

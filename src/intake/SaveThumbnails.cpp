@@ -177,8 +177,11 @@ std::optional<PixelSize> sourceSize(const fs::path& file, std::string_view exten
 
 bool drawBigThumbnail(const fs::path& root, std::string_view fileName, const std::optional<fs::path>& into) {
     const std::string ext = KnownExtensions::fileExtension(fileName);
-    const fs::path file = root / "files" / std::string(fileName);
-    if (!fileInsideLibrary(file, root)) return false; // a link out of the library is not read
+    // A link out of the library is not read; what is read is the file it resolved to, so a link
+    // planted at its name meanwhile is not followed.
+    const std::optional<fs::path> real = fileInsideLibrary(root / "files" / std::string(fileName), root);
+    if (!real) return false;
+    const fs::path& file = *real;
     const fs::path destination = into ? *into : bigThumbPath(root, fileName);
     const auto size = sourceSize(file, ext);
     if (!size || size->width == 0 || size->height == 0) return false;

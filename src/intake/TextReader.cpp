@@ -8,6 +8,7 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
+#include "library/SharedLibrary.h"
 #include "platform/CloudPlace.h"
 #include "platform/Picture.h"
 #include "platform/TextRecognizer.h"
@@ -28,7 +29,9 @@ namespace {
 // Pictures are decoded at most this large for reading: screen text stays legible, photos stay cheap.
 constexpr int kReadSide = 2600;
 
-// The file an item's words are read from, when it is here.
+// The file an item's words are read from, when it is here: its links resolved, and only inside the
+// library's files or thumbs folder (a thumbnail planted as a link in a shared folder would have the
+// words of a picture elsewhere written into the list).
 std::optional<fs::path> pictureOf(const LibraryItem& item, const LibraryReading& reading) {
     if (item.fileLeavesLibrary(reading.root())) return std::nullopt;
     std::optional<std::string> path;
@@ -39,7 +42,7 @@ std::optional<fs::path> pictureOf(const LibraryItem& item, const LibraryReading&
     else if (item.kind == "link" && item.rare().previewImage)
         path = reading.thumbFilePath(*item.rare().previewImage);
     if (!path || !LooksReader::isHere(*path)) return std::nullopt;
-    return fs::path(*path);
+    return pictureInsideLibrary(*path, reading.root());
 }
 
 // One recognizer for the process: its models are large, and readings take turns on it.
@@ -88,10 +91,14 @@ TextReader::Batch TextReader::readWordsBatch(const fs::path& root) {
     std::map<std::string, std::string> found; // id to words; "" for a new picture that holds none
     std::vector<std::string> readAgain;
     for (const Waiting& entry : batch) {
-        const std::optional<std::string> words = wordsOf(entry.picture);
+        // Looked at again as it is read, as the batch's readings take their time: what stands at its
+        // place now may lead out of the library.
+        const std::optional<fs::path> picture = pictureInsideLibrary(entry.picture, root);
+        if (!picture) continue;
+        const std::optional<std::string> words = wordsOf(*picture);
         // A picture that does not decode counts as read with no words, so it does not wait forever;
         // an engine that did not load reads nothing at all.
-        if (!words && Picture::decode(entry.picture, {.maxSide = 64})) continue;
+        if (!words && Picture::decode(*picture, {.maxSide = 64})) continue;
         ++result.read;
         result.ids.push_back(entry.id);
         if (entry.readAgain) readAgain.push_back(entry.id);

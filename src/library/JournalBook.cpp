@@ -102,7 +102,8 @@ bool appendLines(const std::vector<std::string>& lines, const fs::path& file) {
         bytes += line;
         bytes += '\n';
     }
-    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // A link planted at the segment's name in a shared folder is not written through.
+    int fd = openForAppend(file);
     if (fd < 0) return false;
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;

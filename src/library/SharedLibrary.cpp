@@ -110,6 +110,22 @@ void copySharedList(const fs::path& shared, const fs::path& copy) {
                         copy / LibraryStore::kListName);
 }
 
+// The shared folder's id catalogue as the copy's own, as the list is: a regular file reached without
+// a link, copied only as far as the disk holds it. None is copied otherwise; the copy then makes its
+// own.
+void copySharedIds(const fs::path& shared, const fs::path& sharedSync, const fs::path& copySync) {
+    const fs::path relative = sharedSync.lexically_relative(shared) / "ids.json";
+    const Descriptor in(openRegularBelow(shared, relative.string()));
+    struct stat facts {};
+    if (in.fd < 0 || ::fstat(in.fd, &facts) != 0) return;
+    try {
+        copyOpenedExclusive(in.fd, bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size))),
+                            copySync / "ids.json");
+    } catch (const FileError&) {
+        // As a catalogue that could not be read: the copy makes its own.
+    }
+}
+
 } // namespace
 
 fs::path joinSharedLibrary(const fs::path& shared) { return joinSharedLibrary(shared, *sharedCopyBridge()); }
@@ -173,8 +189,7 @@ void joinInto(const fs::path& copy, const fs::path& shared, const std::string& i
     auto baseAt = modifiedMillis(shared / LibraryStore::kListName);
     copySharedList(shared, copy);
     std::error_code ignored;
-    if (fs::exists(sharedSync / "ids.json", ignored))
-        fs::copy_file(sharedSync / "ids.json", copySync / "ids.json", fs::copy_options::overwrite_existing, ignored);
+    copySharedIds(shared, sharedSync, copySync);
     if (fs::is_directory(shared / "canvas", ignored)) {
         // Links in a shared folder are not followed: a canvas folder holds plain files.
         fs::copy(shared / "canvas", copy / "canvas",
@@ -216,6 +231,12 @@ std::optional<fs::path> fileInsideLibrary(const fs::path& file, const fs::path& 
     const auto files = libraryFilesFolder(root);
     if (!files) return std::nullopt;
     return regularFileInside(file, *files);
+}
+
+std::optional<fs::path> pictureInsideLibrary(const fs::path& file, const fs::path& root) {
+    if (auto real = fileInsideLibrary(file, root)) return real;
+    const auto thumbs = libraryFilesFolder(root, "thumbs");
+    return thumbs ? regularFileInside(file, *thumbs) : std::nullopt;
 }
 
 std::optional<fs::path> filesLinkHome(const fs::path& folder) {

@@ -56,6 +56,11 @@ std::optional<std::filesystem::path> libraryFilesFolder(const std::filesystem::p
 // The file, its links resolved, when it is a regular file inside the library's files folder as above.
 std::optional<std::filesystem::path> fileInsideLibrary(const std::filesystem::path& file,
                                                        const std::filesystem::path& root);
+// The same inside its files or its thumbs folder: a picture a reader takes an item's look, words or
+// colours from. The resolved path is what is read: a link planted at the name afterwards is not
+// followed by it.
+std::optional<std::filesystem::path> pictureInsideLibrary(const std::filesystem::path& file,
+                                                          const std::filesystem::path& root);
 
 // A local copy ("files" is a symbolic link) or a shared library ("shared.json" in its sync folder).
 bool libraryIsShared(const std::filesystem::path& folder);

@@ -4,9 +4,9 @@
 // run backwards, move past what other Macs stamped, and a clock that runs ahead is capped at five
 // minutes past what it has seen of the others. Past the last logic count of a wall time the wall moves
 // on. No stamp goes past the farthest wall time a clock reaches (Stamp::kFarthestWall), and a reading
-// of another machine's beyond it is damaged and moves nothing. The engines leave another machine's
-// change stamped more than a day ahead of this computer's clock unread until the clock is within a
-// day of it (readableAt).
+// of another machine's beyond it is damaged and moves nothing. The engines leave a change they read
+// stamped more than a day ahead of this computer's clock, whichever machine its stamp names, unread
+// until the clock is within a day of it (readableAt).
 
 #include "records/SyncChange.h"
 

@@ -564,10 +564,10 @@ void CloudKitSyncEngine::readNote(const CloudRecord& record) {
     ++notesOpened;
     // Only the changes of the machine whose note it is count: a note carries no others.
     std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != noteMac; });
-    std::optional<std::int64_t> readableFrom;
+    // A change stamped more than a day ahead waits for the clock; the rest are taken now. This
+    // computer's own notes too: one it wrote is read already, so such a one was planted.
+    const std::optional<std::int64_t> readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
     if (!own) {
-        // A change stamped more than a day ahead waits for the clock; the rest are taken now.
-        readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
         const std::int64_t now = clocks.monotonicMillis();
         for (const auto& change : *changes) author.clock().observe(change.stamp, now);
     }
@@ -630,13 +630,15 @@ void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
     believed.written(mac, author.incarnation(), author.counter());
     auto decoded = SyncSnapshot::decode(*bytes, replica.rules, nullptr, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
     if (!decoded) return;
-    // Stamped more than a day ahead of this computer's clock, it waits whole.
-    const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, decoded->entities);
-    if (newest && clocks.wallMillis() < HybridClock::readableAt(newest->wall)) {
-        waitingForClock.wait(record.id.name, HybridClock::readableAt(newest->wall), std::string(writer),
+    // Stamped more than a day ahead of this computer's clock, it waits whole. A stamp naming this
+    // computer counts too: it wrote none such.
+    const std::optional<std::int64_t> latest = SyncReplica::latestWall(decoded->entities);
+    if (latest && clocks.wallMillis() < HybridClock::readableAt(*latest)) {
+        waitingForClock.wait(record.id.name, HybridClock::readableAt(*latest), std::string(writer),
                              "library " + libraryID);
         return;
     }
+    const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, decoded->entities);
     waitingForClock.from.erase(record.id.name);
     readSnapshots.insert(key);
     // However the claims are spread over records, the replica holds no more ids of a machine than one
@@ -919,7 +921,7 @@ bool CloudKitSyncEngine::checkAccount() {
     return problem != Problem::zoneGone;
 }
 
-MacCard::ReadMap CloudKitSyncEngine::readUpTo() const { return readMapOf(counters, mac); }
+MacCard::ReadMap CloudKitSyncEngine::readUpTo() const { return readMapOf(counters, mac, claimedOnly); }
 
 void CloudKitSyncEngine::writeCard(std::optional<bool> left) {
     if (!digest || digest->seen != replica.seen.size()) digest = Digest{replica.seen.size(), replica.view().digest()};

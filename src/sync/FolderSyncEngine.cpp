@@ -56,6 +56,15 @@ std::vector<std::string> endingIn(std::vector<std::string> names, std::string_vi
     return names;
 }
 
+// Whether the ranges of a machine's notes (SyncMailbox::noteRanges) hold the id's counter.
+bool inNotes(const std::map<std::uint64_t, std::vector<std::pair<std::uint64_t, std::uint64_t>>>& ranges,
+             const ChangeID& id) {
+    auto found = ranges.find(id.incarnation);
+    if (found == ranges.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](const auto& range) { return range.first <= id.counter && id.counter <= range.second; });
+}
+
 } // namespace
 
 void FolderSyncEngine::Clocks::fillFromSystem() {
@@ -568,12 +577,7 @@ std::size_t FolderSyncEngine::postChanges() {
         postSnapshot(double(clocks.wallMillis()) / 1000.0);
 
     const auto ranges = SyncMailbox::noteRanges(existing);
-    const auto posted = [&](const ChangeID& id) {
-        auto found = ranges.find(id.incarnation);
-        if (found == ranges.end()) return false;
-        return std::any_of(found->second.begin(), found->second.end(),
-                           [&](const auto& range) { return range.first <= id.counter && id.counter <= range.second; });
-    };
+    const auto posted = [&](const ChangeID& id) { return inNotes(ranges, id); };
     std::vector<SyncChange> pending;
     std::unordered_set<ChangeID, ChangeIDHash> taken;
     for (const auto* list : {&outbox, &applied})
@@ -665,10 +669,10 @@ std::size_t FolderSyncEngine::readOthers() {
             ++notesOpened;
             // Only the changes of the machine whose note it is count: a note carries no others.
             std::erase_if(*changes, [&](const SyncChange& change) { return change.id.mac != folder; });
-            std::optional<std::int64_t> readableFrom;
+            // A change stamped more than a day ahead waits for the clock; the rest are taken now. In
+            // this computer's own folder too: one it wrote is read already, so such a one was planted.
+            const std::optional<std::int64_t> readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
             if (!own) {
-                // A change stamped more than a day ahead waits for the clock; the rest are taken now.
-                readableFrom = HybridClock::takeOutAhead(*changes, clocks.wallMillis());
                 const std::int64_t now = clocks.monotonicMillis();
                 for (const auto& change : *changes) author.clock().observe(change.stamp, now);
             }
@@ -779,12 +783,13 @@ void FolderSyncEngine::mergeSnapshots() {
             }
             if (!snapshot) continue;
             // Stamped more than a day ahead of this computer's clock, it waits whole, and an older one
-            // of the machine is tried.
-            const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, snapshot->entities);
-            if (newest && clocks.wallMillis() < HybridClock::readableAt(newest->wall)) {
-                waitingForClock.wait(key, HybridClock::readableAt(newest->wall), folder, mailbox.root.native());
+            // of the machine is tried. A stamp naming this computer counts too: it wrote none such.
+            const std::optional<std::int64_t> latest = SyncReplica::latestWall(snapshot->entities);
+            if (latest && clocks.wallMillis() < HybridClock::readableAt(*latest)) {
+                waitingForClock.wait(key, HybridClock::readableAt(*latest), folder, mailbox.root.native());
                 continue;
             }
+            const std::optional<Stamp> newest = SyncReplica::newestOtherStamp(mac, snapshot->entities);
             waitingForClock.from.erase(key);
             // However the claims are spread over files, the replica holds no more ids of a machine than
             // one snapshot may name, and no machine's claims take room from another's.
@@ -831,7 +836,7 @@ void FolderSyncEngine::mergeSnapshots() {
 
 // MARK: - cards, confirmation and clean-up
 
-MacCard::ReadMap FolderSyncEngine::readMap() const { return readMapOf(counters, mac); }
+MacCard::ReadMap FolderSyncEngine::readMap() const { return readMapOf(counters, mac, claimedOnly); }
 
 void FolderSyncEngine::writeSealedCard(const MacCard& card, const fs::path& file) {
     writeFileInPieces(card.sealed(), file);
@@ -860,8 +865,13 @@ std::vector<const MacCard*> FolderSyncEngine::confirmingCards() const {
 
 void FolderSyncEngine::trimOutbox() {
     const auto confirming = confirmingCards();
-    if (confirming.empty()) return;
+    if (confirming.empty() || outbox.empty()) return;
+    // A change leaves only once it is in a note of this computer's: a card speaks only for its writer,
+    // and one forged to say a change was read before it was written anywhere would have it go
+    // unposted for good once a merge had let `applied` go.
+    const auto posted = SyncMailbox::noteRanges(endingIn(listed(mailbox.notesFolder(mac)), ".note"));
     const std::size_t trimmed = std::erase_if(outbox, [&](const SyncChange& change) {
+        if (!inNotes(posted, change.id)) return false;
         const std::string incarnation = std::to_string(change.id.incarnation);
         // Counters start at 1, so a card silent on the change has not read it.
         return std::all_of(confirming.begin(), confirming.end(),

@@ -234,9 +234,9 @@ public:
     // or could not be read in the memory there was: they read no better another time, so they are
     // passed over while the engine lives, said once.
     std::set<std::string> setAside;
-    // Other machines' notes and snapshots that hold a change stamped more than a day ahead of this
-    // computer's clock, each with the wall time from which it is read (HybridClock::readableAt):
-    // until then it is not opened again.
+    // Notes and snapshots (another machine's, or one planted in this computer's own folder) that hold
+    // a change stamped more than a day ahead of this computer's clock, each with the wall time from which it is read
+    // (HybridClock::readableAt): until then it is not opened again.
     struct ClockWaits {
         std::map<std::string, std::int64_t> from;
         std::set<std::string> said; // the machines whose changes were found waiting, said once each

@@ -35,6 +35,12 @@ bool ClaimedOnly::contains(const ChangeID& id) const {
     return found != runs_.end() && found->second.contains(id.counter);
 }
 
+CounterRuns ClaimedOnly::outOf(const MacID& mac, std::uint64_t incarnation, const CounterRuns& held) const {
+    if (runs_.empty()) return held;
+    auto found = runs_.find(Key{mac.str(), incarnation});
+    return found == runs_.end() ? held : held.without(found->second);
+}
+
 bool ClaimedOnly::holdsAnyOf(const std::string& noteName, std::string_view mac) const {
     if (runs_.empty()) return false;
     for (const auto& [incarnation, pairs] : SyncMailbox::noteRanges({noteName})) {

@@ -32,6 +32,8 @@ public:
     // noted.
     void merging(const SyncSeen& claims, std::string_view writer, const SyncSeen& held);
     bool contains(const ChangeID& id) const;
+    // The counters of `held`, of machine `mac`'s incarnation, that are not here: those read.
+    CounterRuns outOf(const MacID& mac, std::uint64_t incarnation, const CounterRuns& held) const;
     // Whether an id the note of that name, of machine `mac`, holds is here.
     bool holdsAnyOf(const std::string& noteName, std::string_view mac) const;
     // The id's change was read.

@@ -14,16 +14,10 @@ bool SyncEntity::hasTag(std::string_view tag) const {
 }
 
 void SyncEntity::takeNewestOtherStamp(std::string_view mac, std::optional<Stamp>& newest) const {
-    const auto take = [&](const Stamp& stamp) {
+    forEachStamp([&](const Stamp& stamp) {
         if (canonicallyEqual(stamp.mac, mac)) return;
         if (!newest || *newest < stamp) newest = stamp;
-    };
-    if (created) take(created->stamp);
-    for (const auto& [name, field] : fields) take(field.order.stamp);
-    for (const auto& [key, comment] : comments) take(comment.order.stamp);
-    for (const auto& [machineName, bundle] : machine) take(bundle.order.stamp);
-    if (removed) take(removed->stamp);
-    if (restored) take(restored->stamp);
+    });
 }
 
 } // namespace roza

@@ -67,8 +67,17 @@ struct SyncEntity {
     // The field's text, when it holds a text value.
     const std::string* text(std::string_view field) const;
     bool hasTag(std::string_view tag) const;
-    // Takes every stamp the entity holds (created, fields, comments, machine bundles, removed,
-    // restored) whose machine is not `mac` into the running maximum `newest`.
+    // Calls `take` with every stamp the entity holds: created, fields, comments, machine bundles,
+    // removed, restored.
+    template <class Take> void forEachStamp(Take&& take) const {
+        if (created) take(created->stamp);
+        for (const auto& [name, field] : fields) take(field.order.stamp);
+        for (const auto& [key, comment] : comments) take(comment.order.stamp);
+        for (const auto& [machineName, bundle] : machine) take(bundle.order.stamp);
+        if (removed) take(removed->stamp);
+        if (restored) take(restored->stamp);
+    }
+    // Takes every stamp the entity holds whose machine is not `mac` into the running maximum `newest`.
     void takeNewestOtherStamp(std::string_view mac, std::optional<Stamp>& newest) const;
     bool operator==(const SyncEntity&) const = default;
 };

@@ -294,6 +294,13 @@ std::optional<Stamp> SyncReplica::newestOtherStamp(std::string_view mac, const S
     return newest;
 }
 
+std::optional<std::int64_t> SyncReplica::latestWall(const SyncEntities& entities) {
+    std::optional<std::int64_t> latest;
+    for (const auto& [target, entity] : entities)
+        entity.forEachStamp([&](const Stamp& stamp) { latest = std::max(latest.value_or(stamp.wall), stamp.wall); });
+    return latest;
+}
+
 std::vector<ChangeID> SyncReplica::tagAddIDs(const SyncEntities& entities, std::string_view item,
                                              std::string_view tag) {
     auto found = entities.find(SyncTarget{SyncTarget::Kind::item, std::string(item)});

@@ -76,6 +76,9 @@ struct SyncReplica {
     };
     // The newest stamp a machine other than `mac` put into the entities.
     static std::optional<Stamp> newestOtherStamp(std::string_view mac, const SyncEntities& entities);
+    // The latest wall time of any stamp in the entities, whichever machine it names: one naming the
+    // computer reading them may have been planted there as well as another's.
+    static std::optional<std::int64_t> latestWall(const SyncEntities& entities);
     // The adds of the tag on the item that still count, in change id order.
     static std::vector<ChangeID> tagAddIDs(const SyncEntities& entities, std::string_view item, std::string_view tag);
 

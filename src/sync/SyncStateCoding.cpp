@@ -123,15 +123,17 @@ std::string lowerExtension(const std::filesystem::path& path) {
     return ext;
 }
 
-MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters,
-                           std::string_view mac) {
+MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac,
+                           const ClaimedOnly& claimed) {
     MacCard::ReadMap map;
     for (const auto& [other, incarnations] : counters) {
         if (other == mac) continue;
-        for (const auto& [incarnation, held] : incarnations)
+        for (const auto& [incarnation, held] : incarnations) {
+            const CounterRuns read = claimed.outOf(other, incarnation, held);
             // A run that does not begin at 1 counts for nothing, whatever follows.
-            if (!held.empty() && held.runs().front().first == 1)
-                map[other.str()][std::to_string(incarnation)] = held.runs().front().last;
+            if (!read.empty() && read.runs().front().first == 1)
+                map[other.str()][std::to_string(incarnation)] = read.runs().front().last;
+        }
     }
     return map;
 }

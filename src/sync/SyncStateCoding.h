@@ -50,8 +50,11 @@ bool readSnapshotKeys(const JSONElement& root, std::set<std::string>& readSnapsh
 std::string lowerExtension(const std::filesystem::path& path);
 
 // A card's read map: for each other machine in `counters` and each of its incarnations, the highest k
-// such that counters 1 to k are all held; an incarnation that lacks counter 1 gets no entry.
-MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac);
+// such that counters 1 to k are all held, not counting those held only on another machine's claim
+// (`claimed`): a card says what this machine read, not what it was told; an incarnation that lacks
+// counter 1 gets no entry.
+MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac,
+                           const ClaimedOnly& claimed);
 
 // Whether this machine has made changes of its own: its author counted one, or the replica holds one.
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -346,4 +347,33 @@ TEST_F(FilesTest, aRenameOverALinkOrNothingHoldsNothingAndAFailedOneChangesNothi
     EXPECT_EQ(renameHoldingReplaced(folder / "missing", folder / "fresh", replaced), ENOENT);
     EXPECT_EQ(readFile(folder / "fresh"), "b");
     EXPECT_FALSE(holdsRemoved(folder / "fresh"));
+}
+
+// An append goes to the file at its name only: a link planted there (leading to a file elsewhere) or
+// a FIFO gives way to a new file, never written through nor waited on, and a file there already
+// grows.
+TEST_F(FilesTest, anAppendNeverWritesThroughALinkNorWaitsOnAFIFO) {
+    const fs::path outside = folder / "outside";
+    writeFresh(outside, "private\n");
+    fs::create_symlink(outside, folder / "linked.partial");
+    ASSERT_EQ(::mkfifo((folder / "fifo.partial").c_str(), 0600), 0);
+    for (const char* name : {"linked.partial", "fifo.partial"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = folder / name;
+        auto appended = std::async(std::launch::async, [&] { appendToFile(file, "line\n"); });
+        if (appended.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // Let the append that waits for a reader go, so the test ends.
+            const int reader = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
+            appended.wait();
+            if (reader >= 0) ::close(reader);
+            ADD_FAILURE() << "the append waited for a reader";
+            continue;
+        }
+        EXPECT_NO_THROW(appended.get());
+        EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+        EXPECT_EQ(readFile(file), "line\n");
+    }
+    EXPECT_EQ(readFile(outside), "private\n");
+    appendToFile(folder / "linked.partial", "more\n");
+    EXPECT_EQ(readFile(folder / "linked.partial"), "line\nmore\n");
 }

@@ -300,6 +300,17 @@ TEST_F(BackupFixture, LibrariesThatLookWrongAreRefused) {
               "Couldn't back up. This isn't a Roza library.");
 }
 
+// A list that is a link to a file outside the library is not backed up as the library's: what it
+// leads to, list-shaped or not, never reaches the backup.
+TEST_F(BackupFixture, AListThatLeadsOutOfTheLibraryIsNotCopiedIntoTheBackup) {
+    TempLibrary elsewhere;
+    elsewhere.write("private.json", R"({"items":[],"secret":"kept here"})");
+    fs::create_directories(library.root);
+    fs::create_symlink(elsewhere.root / "private.json", library.root / "library.json");
+    EXPECT_EQ(failureOf([&] { run(); }), "Couldn't read this library. The backup is safe.");
+    EXPECT_FALSE(fs::exists(folder() / "library.json"));
+}
+
 TEST_F(BackupFixture, AMissingPlaceSaysWhatIsMissing) {
     item("a.png", "a");
     save();

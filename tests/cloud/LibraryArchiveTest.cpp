@@ -13,6 +13,7 @@
 #include "library/LibraryStore.h"
 #include "library/LibraryWriteError.h"
 #include "library/TempLibrary.h"
+#include "support/MemoryLimit.h"
 #include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,16 @@ TEST(LibraryArchive, KnownSetsOfALibrary) {
         const KnownSets known = knownSets(folder.root);
         EXPECT_TRUE(known.hashes.empty() && known.linkKeys.empty()) << empty;
     }
+}
+
+// A list that is a link to a list outside the library reads as no list: what that one holds is not
+// taken for the library's.
+TEST(LibraryArchive, KnownSetsAreNotReadThroughAListLeadingOutOfTheLibrary) {
+    TempLibrary folder, elsewhere;
+    elsewhere.write("library.json", R"({"version": 1, "items": [{"id": "x", "hash": "h-elsewhere", "size": "1"}]})");
+    fs::create_directories(folder.root);
+    fs::create_symlink(elsewhere.root / "library.json", folder.root / "library.json");
+    EXPECT_EQ(actionError([&] { knownSets(folder.root); }), "Couldn't read that library");
 }
 
 // The open library's known sets come from its records as the read cache holds them: they must be
@@ -681,6 +692,24 @@ TEST(ArchiveJob, OneRunAtATime) {
         EXPECT_FALSE(claim.cancel().isSet());
     }
     EXPECT_FALSE(job.isRunning());
+}
+
+// A list with a stretch of no disk blocks after it (a gigabyte that costs nothing to plant) is read
+// only as far as the disk holds it, with no room made for the rest.
+TEST(FolderSource, ASparseListIsReadOnlyAsFarAsTheDiskHoldsIt) {
+    TempLibrary folder;
+    const std::string list = R"({"version": 1, "items": []})";
+    folder.write("library.json", list);
+    ASSERT_EQ(::truncate((folder.root / "library.json").c_str(), off_t(1) << 30), 0);
+    const FolderSource source(folder.root);
+    if (test::kMemoryLimitsHold) {
+        // The disk holds the list's one block.
+        const auto run = test::runWithinMemory(256 << 20, [&] {
+            const std::string read = source.readList();
+            return read.starts_with(list) && read.size() <= 64 * 1024;
+        });
+        EXPECT_EQ(run, test::LimitedRun::passed) << test::describe(run);
+    }
 }
 
 TEST(FolderSource, ReadsOnlyWhatItShould) {

@@ -115,6 +115,24 @@ TEST(TextReader, oldPicturesAreReadAgainOnceAndKeepWhatNothingReplaces) {
     EXPECT_TRUE(TextReader::wordsWaiting(library.root, 5).empty());
 }
 
+// A video's thumbnail that is a link to a picture outside the library, as whoever shares the folder
+// could plant, is not read: the words of a picture elsewhere never reach the list.
+TEST(TextReader, aThumbnailThatLeadsOutOfTheLibraryIsNotRead) {
+    WordsLibrary library;
+    TempLibrary elsewhere;
+    fs::create_directories(elsewhere.root);
+    writeReplacing(elsewhere.root / "private.png", *Picture::encodePNG(pixelsOf(textPicture({"Secret 42"}))));
+    fs::create_symlink(elsewhere.root / "private.png", library.root / "thumbs" / "clip.mp4.thumb.v2.jpg");
+    library.picture("files/here.png", textPicture({"Jazz night"}));
+    library.items({itemTextWithExtra("v1", "video", "clip.mp4"), itemTextWithExtra("p1", "image", "here.png")});
+    EXPECT_EQ(idsOf(TextReader::wordsWaiting(library.root, 5)), std::vector<std::string>{"p1"});
+    TextReader::readWordsBatch(library.root);
+    const auto words = library.words();
+    EXPECT_FALSE(words.at("v1"));
+    ASSERT_TRUE(words.at("p1"));
+    EXPECT_NE(words.at("p1")->find("Jazz"), std::string::npos);
+}
+
 TEST(TextReader, thePassReadsTheWholeLibrary) {
     WordsLibrary library;
     std::vector<std::string> items;

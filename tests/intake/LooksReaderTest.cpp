@@ -160,4 +160,11 @@ TEST(LooksReader, looksAreReadOnlyFromPicturesThatAreHere) {
     EXPECT_EQ(found, (std::vector<std::string>{"p", "v"}));
     const LibraryItem& video = reading.manifest().items[4];
     EXPECT_EQ(LooksReader::source(video, reading)->filename(), "clip.mp4.thumb.v2.jpg");
+
+    // A thumbnail that is a link to a picture outside the library is not looked at.
+    TempLibrary elsewhere;
+    elsewhere.write("private.jpg", "x");
+    fs::create_symlink(elsewhere.root / "private.jpg", library.root / "thumbs" / "other.mp4.thumb.v2.jpg");
+    const LibraryReading again(library.root);
+    EXPECT_FALSE(LooksReader::source(again.manifest().items[5], again));
 }

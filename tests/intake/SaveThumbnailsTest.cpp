@@ -136,6 +136,11 @@ TEST_F(ThumbnailsTest, AFileThatLinksOutOfTheLibraryIsNotRead) {
     // A link that stays inside the library's files is the library's own.
     fs::create_symlink(root_ / "files" / "own.png", root_ / "files" / "alias.png");
     EXPECT_TRUE(SaveThumbnails::makeThumbnails(root_, "alias.png"));
+    // Nor are colours read from a thumbnail that is a link out, standing in for a picture that does
+    // not decode.
+    save("broken.png", "not a picture");
+    fs::create_symlink(outside, root_ / "thumbs" / "broken.png.thumb.v2.jpg");
+    EXPECT_TRUE(PaletteReader::readColours(root_ / "files" / "broken.png", root_).empty());
     fs::remove(outside);
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace roza;
@@ -112,6 +116,42 @@ TEST(IconPaint, aFileThatGaveNoPaintIsNotReadAgain) {
     // Only the first 8192 bytes are read: a tag after them is not found.
     folder.write("late.svg", "<!--" + std::string(8200, ' ') + "-->" + starFile);
     EXPECT_FALSE(IconPaint::svgPaint("<path/>", "late.svg", folder.root, memo));
+}
+
+// A drawing is read only inside the library's files folder: not through a link planted at its name
+// or in the place of the folder, nor out of it by "..", and a FIFO planted there reads as nothing at
+// once instead of holding up the reading that asks.
+TEST(IconPaint, aDrawingIsReadOnlyInsideTheFilesFolder) {
+    IconFolder folder;
+    const fs::path outside = folder.root.parent_path() / (folder.root.filename().string() + "-outside");
+    fs::create_directories(outside);
+    writeReplacing(outside / "private.svg", starFile);
+    fs::create_symlink(outside / "private.svg", folder.root / "files" / "linked.svg");
+    ASSERT_EQ(::mkfifo((folder.root / "files" / "fifo.svg").c_str(), 0600), 0);
+    const std::string climbing = "../../" + outside.filename().string() + "/private.svg";
+    for (const std::string& file : {std::string("linked.svg"), climbing, std::string("fifo.svg")}) {
+        SCOPED_TRACE(file);
+        IconPaint::Memo memo;
+        bool unread = false;
+        auto paint = std::async(std::launch::async,
+                                [&] { return IconPaint::svgPaint("<path/>", file, folder.root, memo, &unread); });
+        if (paint.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // A writer that comes and goes lets the waiting reading end.
+            const int writer = ::open((folder.root / "files" / "fifo.svg").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            paint.wait();
+            ADD_FAILURE() << "the reading waited on the FIFO";
+            continue;
+        }
+        EXPECT_EQ(paint.get(), std::nullopt);
+        EXPECT_TRUE(unread);
+    }
+    // Nor through a "files" that is a link out of the library.
+    fs::remove_all(folder.root / "files");
+    fs::create_symlink(outside, folder.root / "files");
+    IconPaint::Memo memo;
+    EXPECT_EQ(IconPaint::svgPaint("<path/>", "private.svg", folder.root, memo), std::nullopt);
+    fs::remove_all(outside);
 }
 
 namespace roza {

@@ -188,6 +188,41 @@ TEST_F(SharedLibrary, AJoinCopiesASparseListOnlyAsFarAsTheDiskHoldsIt) {
     EXPECT_LT(fs::file_size(copy / "library.json"), std::uintmax_t(1) << 20);
 }
 
+// The shared folder's id catalogue is copied as its list is: not through a link planted at its name,
+// and only as far as the disk holds it.
+TEST_F(SharedLibrary, AJoinCopiesTheIdCatalogueOnlyAsItIsInTheSharedFolder) {
+    for (const bool sparse : {true, false}) {
+        SCOPED_TRACE(sparse ? "sparse" : "a link out");
+        makeShared();
+        const fs::path ids = sharedSync() / "ids.json";
+        TempLibrary outside;
+        if (sparse) {
+            const int fd = ::open(ids.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::ftruncate(fd, off_t(64) << 20), 0);
+            const bool holds = ::lseek(fd, 0, SEEK_HOLE) < (off_t(64) << 20);
+            ::close(fd);
+            if (!holds) continue; // this file system keeps no holes
+        } else {
+            outside.write("private.json", R"({"private":true})");
+            fs::remove(ids);
+            fs::create_symlink(outside.root / "private.json", ids);
+        }
+        FakeBridge bridge;
+        const fs::path copy = joinSharedLibrary(library.root, bridge);
+        const fs::path copied = SyncIdentity::syncFolder(copy) / "ids.json";
+        if (sparse) {
+            EXPECT_LT(fs::file_size(copied), std::uintmax_t(1) << 20);
+        } else {
+            EXPECT_FALSE(fs::is_symlink(copied));
+            EXPECT_NE(readFile(copied), std::optional<std::string>(R"({"private":true})"));
+        }
+        // As if never joined, for the next case.
+        fs::remove_all(copy.parent_path());
+        fs::remove(sharedSync() / "shared.json");
+    }
+}
+
 TEST_F(SharedLibrary, AFolderWithoutAnIdentityCannotBeJoined) {
     writeList(Manifest());
     FakeBridge bridge;

@@ -966,3 +966,72 @@ TEST(CloudKitSyncEngineTest, aSnapshotClaimingAnotherMachinesIdsCutsItOffFromNoO
         }
     }
 }
+
+// Stamps that name the machine reading them, planted far ahead of its clock: in another machine's
+// snapshot, and in a note of its own under an id it has not written. They wait on it as on every
+// other machine: its later edits stay the latest, and after a restart its clock is where it was, so
+// what it stamps next is read by the others at once.
+TEST(CloudKitSyncEngineTest, stampsNamingTheReaderFarAheadWaitOnItToo) {
+    for (const bool ownNote : {false, true}) {
+        SCOPED_TRACE(ownNote ? "a note of its own" : "another machine's snapshot");
+        Machine a("aa");
+        a.make("aa1");
+        const Stamp planted{Stamp::kFarthestWall, 0, "aa"};
+        CloudRecord record = titleNote("aa", 7, 900, "aa1", "Planted", planted);
+        if (!ownNote) {
+            SyncReplica far(SyncRuleBook{});
+            for (const CloudRecord& note : {titleNote("ss", 3, 1, "aa1", "Planted", planted)})
+                far.apply(*SyncNotes::read(*CloudRecord::body(note)));
+            record = CloudRecord::snapshot(CloudRecord::libraryZone("l1"), "ss", 1,
+                                           SyncSnapshot::encode(far.entities, far.seen, "ss"));
+        }
+        ::testing::internal::CaptureStderr();
+        a->handle(fetched({record}));
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(a->replica.view().items.at("aa1").fields.at("title"), SyncValue::text("aa1"));
+
+        // A new incarnation at each start, as the program gives.
+        const std::string saved = a->encodeSaved();
+        a.engine = std::make_unique<CloudKitSyncEngine>(
+            "l1", "aa", "Mac aa", a.cloud, SyncRuleBook{}, saved,
+            CloudKitSyncEngine::Clocks{[&a] { return a.wall; }, [&a] { return a.wall; }}, 8);
+        ASSERT_TRUE(a->author.clock().last());
+        EXPECT_LT(a->author.clock().last()->wall, a.wall + HybridClock::kFarAhead);
+        a.wall += 1000;
+        const SyncChange later =
+            a->make(SyncTarget::Kind::item, "aa1", {SyncOp::Set{"title", SyncValue::text("Later")}}, a.wall, a.wall);
+        EXPECT_LT(later.stamp.wall, a.wall + HybridClock::kFarAhead);
+        EXPECT_EQ(a->replica.view().items.at("aa1").fields.at("title"), SyncValue::text("Later"));
+    }
+}
+
+// A card forged in machine hh's place says it wrote a thousand changes, and a snapshot claims them
+// all: another machine's card still says it read only what hh's own notes brought it, until hh's next
+// note does.
+TEST(CloudKitSyncEngineTest, aCardForgedForAMachineMakesNoOneSayTheyReadItsChanges) {
+    Machine h("hh", std::nullopt, 5), a("aa");
+    h->setUp("L");
+    for (int i = 1; i <= 3; ++i) h.make("h" + std::to_string(i));
+    h->postNotes();
+    h->writeCard(std::nullopt);
+    h->sendNow();
+    a->handle(fetched(h.cloud->saved));
+    MacCard forged = cardOf("hh", {});
+    forged.incarnation = 5;
+    forged.last = 1000;
+    SyncReplica claiming(SyncRuleBook{});
+    claiming.seen.insert(MacID("hh"), 5, CounterRuns::of({{1, 1000}}));
+    const std::string zone = CloudRecord::libraryZone("l1");
+    a->handle(fetched(
+        {CloudRecord::card(zone, forged),
+         CloudRecord::snapshot(zone, "00", 1000, SyncSnapshot::encode(claiming.entities, claiming.seen, "00"))}));
+    EXPECT_TRUE(a->replica.seen.contains(ChangeID{"hh", 5, 1000})) << "the claim, believed up to the card";
+    EXPECT_EQ(a->readUpTo()["hh"]["5"], 3u);
+    const std::size_t before = h.cloud->saved.size();
+    h.make("h4");
+    h->postNotes();
+    h->sendNow();
+    a->handle(fetched({h.cloud->saved.begin() + std::ptrdiff_t(before), h.cloud->saved.end()}));
+    EXPECT_EQ(a->readUpTo()["hh"]["5"], 4u);
+    EXPECT_EQ(a->replica.view(), h->replica.view());
+}

@@ -1521,3 +1521,114 @@ TEST(FolderSyncEngineTest, aSnapshotSpeaksOnlyForComputersWithACard) {
     EXPECT_TRUE(read.contains("X"));
     EXPECT_LT(readFile(a->ownCardURL()).value_or("").size(), 1000u);
 }
+
+// Stamps that name the computer reading them, planted far ahead of its clock: in another machine's
+// snapshot, and in a note in its own folder under an id it has not written. They wait on it as on
+// every other computer, so it never takes a stamp it did not write: its later edits stay the latest,
+// and after a restart its clock is where it was, so the others still read what it writes.
+TEST(FolderSyncEngineTest, stampsNamingTheReaderFarAheadWaitOnItToo) {
+    for (const bool inOwnFolder : {false, true}) {
+        SCOPED_TRACE(inOwnFolder ? "a note in its own folder" : "another machine's snapshot");
+        Mailbox box;
+        auto [a, c] = twoHoldingAnItem(box);
+        const Stamp planted{Stamp::kFarthestWall, 0, "C"};
+        if (inOwnFolder) {
+            const SyncChange change{ChangeID{"C", c->author.incarnation(), 900}, planted, SyncTarget{Kind::item, "i1"},
+                                    SyncOp{SyncOp::Set{"title", SyncValue::text("Planted")}}};
+            fs::create_directories(box.notes("C"));
+            writeFresh(box.notes("C") / (std::to_string(c->author.incarnation()) + "-900-900-ab.note"),
+                       SyncNotes::make({change}, SyncNotes::kNoteLimit).front().bytes());
+        } else {
+            SyncReplica far(SyncRuleBook{});
+            far.apply(SyncChange{ChangeID{"S", 3, 1}, planted, SyncTarget{Kind::item, "i1"},
+                                 SyncOp{SyncOp::Set{"title", SyncValue::text("Planted")}}});
+            fs::create_directories(box.mailbox.snapshotsFolder("S"));
+            writeFresh(box.mailbox.snapshotsFolder("S") / "1-3-ab.snap",
+                       SyncSnapshot::encode(far.entities, far.seen, "S"));
+        }
+        ::testing::internal::CaptureStderr();
+        a->readOthers();
+        c->readOthers();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(titleOf(*c, "i1"), SyncValue::text("Item i1"));
+        EXPECT_EQ(c->replica.view(), a->replica.view());
+
+        auto reopened = box.engine("C");
+        EXPECT_LT(reopened->author.clock().last().value_or(Stamp{}).wall, *box.wall + HybridClock::kFarAhead);
+        *box.wall += 1000;
+        reopened->record({Kind::item, "i1"}, {SyncOp::Set{"title", SyncValue::text("Later from C")}}, *box.wall,
+                         *box.uptime);
+        reopened->postChanges();
+        ::testing::internal::CaptureStderr();
+        a->readOthers();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(titleOf(*a, "i1"), SyncValue::text("Later from C"));
+        EXPECT_EQ(titleOf(*reopened, "i1"), SyncValue::text("Later from C"));
+    }
+}
+
+// A card forged in computer H's place says H wrote a thousand changes, and a snapshot claims them all:
+// another computer's card still says it read only what H's own notes brought it, so H's next change,
+// recorded while yet another snapshot comes in, is not taken for read everywhere and dropped unposted.
+TEST(FolderSyncEngineTest, aCardForgedForAComputerMakesNoOneSayTheyReadItsChanges) {
+    Mailbox box;
+    auto h = box.engine("H", 5), a = box.engine("A");
+    h->setUp();
+    a->setUp();
+    for (int i = 1; i <= 3; ++i) make(*h, "h" + std::to_string(i));
+    h->postChanges();
+    a->readOthers();
+    h->readOthers();
+    std::optional<MacCard> forged = MacCard::unseal(readFile(box.mailbox.cardURL("H")).value_or(""));
+    ASSERT_TRUE(forged);
+    forged->last = 1000;
+    writeReplacing(box.mailbox.cardURL("H"), forged->sealed());
+    const auto plant = [&](std::uint64_t own, const std::string& name) {
+        const std::string body = R"({"entities":[],"mac":"0","seen":[{"incarnation":1,"mac":"0","ranges":[[1,)" +
+                                 std::to_string(own) +
+                                 R"(]]},{"incarnation":5,"mac":"H","ranges":[[1,1000]]}],"version":1})";
+        fs::create_directories(box.mailbox.snapshotsFolder("0"));
+        writeFresh(box.mailbox.snapshotsFolder("0") / name, sealedSnapshot(Lzfse::encode(body)));
+    };
+    plant(1, "1-1-ab.snap");
+    a->readOthers();
+    EXPECT_EQ(a->readMap()["H"]["5"], 3u) << "the rest held only on the snapshot's word";
+
+    make(*h, "h4");
+    plant(2, "2-1-cd.snap");
+    h->readOthers();
+    h->postChanges();
+    a->readOthers();
+    EXPECT_EQ(a->replica.view().items.size(), 4u);
+    EXPECT_EQ(a->readMap()["H"]["5"], 4u);
+    auto joining = box.engine("J");
+    joining->readOthers();
+    EXPECT_EQ(joining->replica.view(), h->replica.view());
+}
+
+// A card forged in the place of the only other computer, A, says it read a thousand of H's changes.
+// H's next change, recorded while a snapshot comes in (so H's changes since its base are let go),
+// still goes out in a note: a change leaves H's outbox only once H has written it into one.
+TEST(FolderSyncEngineTest, aChangeIsPostedThoughAForgedCardSaysItWasRead) {
+    Mailbox box;
+    auto h = box.engine("H", 5), a = box.engine("A");
+    h->setUp();
+    a->setUp();
+    make(*h, "h1");
+    h->postChanges();
+    a->readOthers();
+    std::optional<MacCard> forged = MacCard::unseal(readFile(a->ownCardURL()).value_or(""));
+    ASSERT_TRUE(forged);
+    forged->read["H"]["5"] = 1000;
+    writeReplacing(a->ownCardURL(), forged->sealed());
+    make(*h, "h2");
+    const std::string body =
+        R"({"entities":[],"mac":"0","seen":[{"incarnation":1,"mac":"0","ranges":[[1,1]]}],"version":1})";
+    fs::create_directories(box.mailbox.snapshotsFolder("0"));
+    writeFresh(box.mailbox.snapshotsFolder("0") / "1-1-ab.snap", sealedSnapshot(Lzfse::encode(body)));
+    h->readOthers();
+    h->postChanges();
+    a->readOthers();
+    EXPECT_EQ(a->replica.view(), h->replica.view());
+    EXPECT_EQ(a->replica.view().items.size(), 2u);
+}
