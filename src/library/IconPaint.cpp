@@ -1,12 +1,10 @@
 #include "library/IconPaint.h"
 
 #include "base/Files.h"
-#include "library/Descriptor.h"
 #include "library/SharedLibrary.h"
 
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace roza::IconPaint {
@@ -172,25 +170,22 @@ bool isSVGTagName(std::string_view name) {
     return equalsIgnoringCase(colon == std::string_view::npos ? name : name.substr(colon + 1), "svg");
 }
 
-// The head of the drawing `file` names in the library's files folder, opened there without following
-// a link on the way or at its end and never waiting on a FIFO: a name planted in a shared folder
-// reads nothing outside it, nor holds up the reading that repairs the list.
-std::optional<std::string> readHead(const std::filesystem::path& root, std::string_view file) {
-    const auto files = libraryFilesFolder(root);
-    if (!files) return std::nullopt;
-    const Descriptor in(openRegularBelow(*files, file));
-    if (in.fd < 0) return std::nullopt;
+std::optional<std::string> readHead(const std::filesystem::path& path) {
+    int fd = openRegularFile(path);
+    if (fd < 0) return std::nullopt;
     std::string head(kHeadBytes, '\0');
     std::size_t filled = 0;
     while (filled < head.size()) {
-        ssize_t got = ::read(in.fd, head.data() + filled, head.size() - filled);
+        ssize_t got = ::read(fd, head.data() + filled, head.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
+            ::close(fd);
             return std::nullopt;
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
     }
+    ::close(fd);
     head.resize(filled);
     return head;
 }
@@ -239,7 +234,9 @@ std::optional<std::string> svgPaint(std::string_view path, std::string_view file
     if (file.empty() || hasPaint(path)) return std::nullopt;
     std::string full = (root / "files" / std::filesystem::path(file)).string();
     if (memo.contains(full)) return std::nullopt;
-    auto head = readHead(root, file);
+    // A file, or a "files" folder, that is a link leading out of the library is not read.
+    const std::optional<std::filesystem::path> inside = fileInsideLibrary(full, root);
+    auto head = inside ? readHead(*inside) : std::nullopt;
     if (!head) {
         if (unread) *unread = true;
         return std::nullopt;

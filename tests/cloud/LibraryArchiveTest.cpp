@@ -696,17 +696,17 @@ TEST(ArchiveJob, OneRunAtATime) {
 
 // A list with a stretch of no disk blocks after it (a gigabyte that costs nothing to plant) is read
 // only as far as the disk holds it, with no room made for the rest.
-TEST(FolderSource, ASparseListIsReadOnlyAsFarAsTheDiskHoldsIt) {
+TEST(FolderSource, ASparseListIsRefusedWithoutRoomMadeForWhatItClaims) {
     TempLibrary folder;
     const std::string list = R"({"version": 1, "items": []})";
     folder.write("library.json", list);
     ASSERT_EQ(::truncate((folder.root / "library.json").c_str(), off_t(1) << 30), 0);
     const FolderSource source(folder.root);
     if (test::kMemoryLimitsHold) {
-        // The disk holds the list's one block.
+        // The disk holds the list's one block: the list is not whole, and nothing is reserved for the
+        // gigabyte it claims.
         const auto run = test::runWithinMemory(256 << 20, [&] {
-            const std::string read = source.readList();
-            return read.starts_with(list) && read.size() <= 64 * 1024;
+            return actionError([&] { source.readList(); }) == std::string(LibraryArchive::kCantReadThatText);
         });
         EXPECT_EQ(run, test::LimitedRun::passed) << test::describe(run);
     }
