@@ -106,8 +106,7 @@ void SettingsCard::addWidget(QWidget* widget) {
 void SettingsCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    const QPainterPath shape = Shapes::continuousRect(QRectF(rect()), 12);
     painter.fillPath(shape, Colours::settingsCard.color());
     // A flashed row's fill, clipped to the card's corners.
     painter.setClipPath(shape);
@@ -405,12 +404,12 @@ QSize SettingsField::sizeHint() const { return {200, int(options_.height)}; }
 void SettingsField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    const QPainterPath shape = Shapes::continuousRect(QRectF(rect()), 8);
     painter.fillPath(shape, fillFor(*options_.rest, editor_->hasFocus(), hover_).color());
     if (options_.ring) {
+        // Along the inside of the same outline: the 1-point line's middle runs half a point in.
         painter.setPen(QPen(options_.ring->color(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+        painter.drawPath(Shapes::continuousRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
     }
     // The editor's own text colour follows the appearance at each paint.
     QPalette palette = editor_->palette();
