@@ -85,7 +85,8 @@ WidgetFade::WidgetFade(QWidget* owner, double start, double seconds)
 }
 
 void WidgetFade::setTarget(double target) {
-    if (!fade_.to(target, FrameClock::now(), Fade::goesAtOnce(), seconds_)) return;
+    const bool atOnce = easesUnderReduceMotion ? Kit::drawsStill() : Fade::goesAtOnce();
+    if (!fade_.to(target, FrameClock::now(), atOnce, seconds_)) return;
     owner_->update();
     if (fade_.isMoving(FrameClock::now()))
         tick_.start();

@@ -75,6 +75,9 @@ public:
     bool isMoving() const { return fade_.isMoving(FrameClock::now()); }
     // Runs each time the fade comes to rest at its target.
     std::function<void()> rested;
+    // A fade whose look asks for its ease under Reduce Motion too (it moves nothing), so that only
+    // still pictures take it at once.
+    bool easesUnderReduceMotion = false;
 
 private:
     void cameToRest();

@@ -204,21 +204,31 @@ namespace {
 using SettingsRowFlashTest = SettingsPaneFixture;
 
 // A found setting's row flashes in over 0.2 s on the glide curve, quick at first, where it had eased
-// out on a cubic; a row that is not the one found stays dark.
+// out on a cubic; a row that is not the one found stays dark. The flash moves nothing, so it fades the
+// same under Reduce Motion, where it had lit at once; and it fades out again the same way.
 TEST_F(SettingsRowFlashTest, AFoundRowFlashesInOverAFifthOfASecondOnTheGlideCurve) {
-    SettingsRow::Options found, other;
-    found.anchor = "cloudBackup";
-    other.anchor = "cloudNow";
-    SettingsRow row(model.get(), "Cloud backup", found, nullptr);
-    SettingsRow beside(model.get(), "Back up now", other, nullptr);
-    model->reveal("cloudBackup", true);
-    EXPECT_EQ(row.highlightOpacity(), 0);
-    FrameClock::advance(0.1);
-    const TimingCurve glide{0.22, 1, 0.36, 1};
-    EXPECT_NEAR(row.highlightOpacity(), glide.at(0.5), 1e-9);
-    FrameClock::advance(0.1);
-    EXPECT_EQ(row.highlightOpacity(), 1);
-    EXPECT_EQ(beside.highlightOpacity(), 0);
+    for (const bool reduced : {false, true}) {
+        IllustrationView::setReduceMotion(reduced);
+        SettingsRow::Options found, other;
+        found.anchor = "cloudBackup";
+        other.anchor = "cloudNow";
+        SettingsRow row(model.get(), "Cloud backup", found, nullptr);
+        SettingsRow beside(model.get(), "Back up now", other, nullptr);
+        model->reveal("cloudBackup", true);
+        EXPECT_EQ(row.highlightOpacity(), 0) << "reduce motion " << reduced;
+        FrameClock::advance(0.1);
+        const TimingCurve glide{0.22, 1, 0.36, 1};
+        EXPECT_NEAR(row.highlightOpacity(), glide.at(0.5), 1e-9) << "reduce motion " << reduced;
+        FrameClock::advance(0.1);
+        EXPECT_EQ(row.highlightOpacity(), 1);
+        EXPECT_EQ(beside.highlightOpacity(), 0);
+        // The model lets go of the found row 1.2 s after it lit: halfway out 0.1 s later.
+        KitTimers::advance(1.1);
+        EXPECT_NEAR(row.highlightOpacity(), 1 - glide.at(0.5), 1e-9) << "reduce motion " << reduced;
+        FrameClock::advance(0.1);
+        EXPECT_EQ(row.highlightOpacity(), 0);
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 } // namespace
