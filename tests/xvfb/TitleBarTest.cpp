@@ -5,9 +5,9 @@
 // back from the server.
 
 #include "app/MainWindow.h"
+#include "kit/TitleBarButton.h"
 #include "prefs/Channel.h"
 #include "shell/LibraryShell.h"
-#include "shell/TitleBarButton.h"
 
 #include "support/QtApp.h"
 #include "xvfb/XDesktop.h"

@@ -5,11 +5,11 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/ScreenKit.h"
+#include "kit/TitleBarButton.h"
 #include "prefs/Command.h"
 #include "prefs/LaunchClock.h"
 #include "selftest/probes/WindowCheck.h"
 #include "shell/LibraryShell.h"
-#include "shell/TitleBarButton.h"
 #include "UI/Settings/GeneralTab.h"
 #include "UI/Settings/SettingsWindow.h"
 
