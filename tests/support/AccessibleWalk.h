@@ -62,6 +62,16 @@ inline void gather(QAccessibleInterface* root, std::set<QAccessibleInterface*>& 
     for (int i = 0; i < root->childCount(); ++i) gather(root->child(i), all, depth + 1);
 }
 
+// Whether the tree under `view`'s element holds an element named `name`, shown or not: what a
+// screen reader can walk to, hidden parts included.
+inline bool holdsNamed(QWidget* view, const QString& name) {
+    std::set<QAccessibleInterface*> all;
+    gather(QAccessible::queryAccessibleInterface(view), all);
+    for (QAccessibleInterface* element : all)
+        if (element->isValid() && element->text(QAccessible::Name) == name) return true;
+    return false;
+}
+
 // The widget that takes a mouse event of `type` at `point` (the window's coordinates), as the
 // application hands it on: the widget under the point, then its parents.
 inline QWidget* taker(QWidget* window, QWidget* under, QPoint point, QEvent::Type type) {
