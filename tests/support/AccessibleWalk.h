@@ -8,7 +8,8 @@
 // element by walking its children. A widget whose element shows its parts as children answers for a
 // point only where one of its parts lies; a point between them is its background.
 //
-// Pressing the strip that moves a window (a WindowDragArea) is the title bar's work, not a control's.
+// Pressing the strip that moves a window (a WindowDragArea) is the title bar's work, not a control's,
+// and pressing the edges that resize it (WindowEdgeGrips) the frame's.
 //
 // The tries leave no click done: a press is let go far from where it was made, so a button is never
 // clicked by one; a release alone clicks only what acts on a release without a press (a tile picked),
@@ -16,6 +17,7 @@
 
 #include "kit/menu/MenuController.h"
 #include "kit/WindowDragArea.h"
+#include "kit/WindowEdgeGrips.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -112,8 +114,10 @@ inline std::vector<Unreachable> unreachable(QWidget* window, int step = 8) {
                 if (!took) took = pressed;
             }
             MenuController::shared().closeAll(false);
-            // The strip that moves the window is the title bar's, not a control.
+            // The strip that moves the window is the title bar's, not a control, and the edges that
+            // resize it are the frame's.
             if (!took || took == window || dynamic_cast<WindowDragArea*>(took)) continue;
+            if (const auto* grips = window->findChild<WindowEdgeGrips*>(); grips && grips->holds(took)) continue;
 
             // From the taker's element down to the deepest one at the point.
             const QPoint global = window->mapToGlobal(point);

@@ -291,9 +291,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
     stack->setContentsMargins(8, 0, 8, 8);
     stack->setSpacing(0);
 
-    auto* strip = new WindowDragArea(this);
-    strip->setFixedHeight(52);
-    stack->addWidget(strip);
+    strip_ = new WindowDragArea(this);
+    strip_->setFixedHeight(52);
+    stack->addWidget(strip_);
     stack->addWidget(new RailProfile(this));
     stack->addSpacing(24);
 
@@ -326,6 +326,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
     }
     list->addStretch(1);
     tabs_->setWidget(glide_);
+    // The scroll view turns its widget's fill on, in the style's light window colour whatever the
+    // appearance: the rail's colour shows through instead.
+    glide_->setAutoFillBackground(false);
     stack->addWidget(tabs_, 1);
 
     // The version foot.
