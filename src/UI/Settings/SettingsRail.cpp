@@ -310,6 +310,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
     tabs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabs_->setWidgetResizable(true);
+    // Not a stop of its own: the keyboard goes to its rows, which a screen reader names, not to the
+    // nameless view around them.
+    tabs_->setFocusPolicy(Qt::NoFocus);
     tabs_->setAutoFillBackground(false);
     tabs_->viewport()->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(glide_);

@@ -88,10 +88,12 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
         window->placeWindowButtons();
         window->activateWindow();
     }
-    // No field holds the keyboard when the window comes forward.
+    // No field holds the keyboard when the window comes forward: the chosen tab of the rail does, so
+    // a screen reader first reads where the window stands, not a nameless view (the desktop hands a
+    // window with no focus of its own to its first stop, the rail's scroll view).
     QPointer<SettingsWindow> held(window);
     QTimer::singleShot(0, window, [held] {
-        if (held && held->focusWidget()) held->focusWidget()->clearFocus();
+        if (held) held->focusChosenTab();
     });
     return window;
 }
@@ -153,6 +155,8 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : Fi
     paneStack->addWidget(header);
     body_ = new ThumbScroll(std::nullopt, paneSide);
     body_->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: Tab goes to the pane's controls, which scroll into view as they take it.
+    body_->setFocusPolicy(Qt::NoFocus);
     body_->viewport()->setAutoFillBackground(false);
     body_->setAutoFillBackground(false);
     paneStack->addWidget(body_, 1);
@@ -163,7 +167,11 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : Fi
     edgeGrips_ = new WindowEdgeGrips(this);
     qApp->installEventFilter(this);
     connect(settings_.get(), &SettingsModel::changed, this, [this] {
-        if (!paneMade_ || settings_->tab() != shownTab_) showTab();
+        if (!paneMade_ || settings_->tab() != shownTab_) {
+            showTab();
+            // A tab walked from the rail takes the rail's keyboard with it, so a reader hears it.
+            if (dynamic_cast<RailTabRow*>(focusWidget())) focusChosenTab();
+        }
         if (settings_->scrollTarget()) QTimer::singleShot(0, this, [this] { scrollToTarget(); });
     });
     showTab();
@@ -229,6 +237,10 @@ void SettingsWindow::scrollToTarget() {
         body_->verticalScrollBar()->setValue(middle - body_->viewport()->height() / 2);
     }
     settings_->clearScrollTarget();
+}
+
+void SettingsWindow::focusChosenTab() {
+    if (RailTabRow* row = rail_->row(settings_->tab())) row->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsWindow::placeWindowButtons() {

@@ -77,6 +77,8 @@ private:
     SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs);
     void showTab();
     void scrollToTarget();
+    // The keyboard on the chosen tab's row of the rail, the element a screen reader first reads.
+    void focusChosenTab();
 
     std::unique_ptr<SettingsModel> settings_;
     SettingsRail* rail_ = nullptr;

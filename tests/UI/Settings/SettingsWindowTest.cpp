@@ -4,6 +4,7 @@
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuEntry.h"
 #include "kit/ScreenKit.h"
+#include "kit/ScrollThumb.h"
 #include "kit/TitleBarButton.h"
 #include "kit/WindowEdgeGrips.h"
 #include "support/AccessibleWalk.h"
@@ -221,6 +222,36 @@ TEST_F(SettingsWindowTest, SettingsDrawsItsOwnTitleBarWithItsButtonsInTheRailsSt
     buttons[0]->click(); // closes as the window closes: hidden, kept for the next opening
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
+}
+
+// Opening puts the keyboard on the chosen tab's row, the element a screen reader reads first, where
+// the desktop gave it to the rail's nameless scroll view; neither scroll view is a stop of its own.
+// Walking the tabs by the arrows takes the keyboard along.
+TEST_F(SettingsWindowTest, OpeningPutsTheKeyboardOnTheChosenTab) {
+    showLibrary({"Inspiration"});
+    SettingsWindow::setAppModelSource([this] { return model.get(); });
+    SettingsWindow* window = SettingsWindow::open(SettingsTab::library);
+    ASSERT_TRUE(window);
+    quiet(*window);
+    QApplication::setActiveWindow(window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->rail()->tabList()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->body()->focusPolicy(), Qt::NoFocus);
+    RailTabRow* library = window->rail()->row(SettingsTab::library);
+    EXPECT_EQ(window->focusWidget(), library);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(library);
+    EXPECT_EQ(element->text(QAccessible::Name), "Library");
+    EXPECT_TRUE(element->state().selected);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_TRUE(window->handleKey(down));
+    EXPECT_EQ(window->settings().tab(), SettingsTab::account);
+    EXPECT_EQ(window->focusWidget(), window->rail()->row(SettingsTab::account));
+    // Opened again on another tab, the keyboard is on that one.
+    SettingsWindow::open(SettingsTab::general);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), window->rail()->row(SettingsTab::general));
+    delete window;
+    SettingsWindow::setAppModelSource(nullptr);
 }
 
 // The arrows, Home and End walk the tabs (Shift too), and are left to the window while a field is
