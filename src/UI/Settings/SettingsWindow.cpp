@@ -34,9 +34,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace roza {
 
 namespace {
+
+// A revealed row comes to the middle of the body on the settle curve over this long.
+constexpr double kRevealSeconds = 0.14;
 
 std::function<AppModel*()>& appModelSource() {
     static std::function<AppModel*()> source;
@@ -165,6 +171,8 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : Fi
     windowButtons_ = TitleBarButton::windowButtons(rail_->strip());
     toasts_ = new ToastView(settings_->toasts(), this);
     edgeGrips_ = new WindowEdgeGrips(this);
+    scrollTick_.setInterval(16);
+    connect(&scrollTick_, &QTimer::timeout, this, &SettingsWindow::stepScroll);
     qApp->installEventFilter(this);
     connect(settings_.get(), &SettingsModel::changed, this, [this] {
         if (!paneMade_ || settings_->tab() != shownTab_) {
@@ -233,10 +241,25 @@ void SettingsWindow::scrollToTarget() {
         }
     }
     if (found) {
+        QScrollBar* bar = body_->verticalScrollBar();
         const int middle = found->mapTo(body_->widget(), QPoint(0, found->height() / 2)).y();
-        body_->verticalScrollBar()->setValue(middle - body_->viewport()->height() / 2);
+        const int to = std::clamp(middle - body_->viewport()->height() / 2, bar->minimum(), bar->maximum());
+        if (Kit::drawsStill()) {
+            scrollTick_.stop();
+            bar->setValue(to);
+        } else {
+            scroll_.set(bar->value());
+            scroll_.tweenTo(to, kRevealSeconds, TimingCurve::settle(), FrameClock::now());
+            scrollTick_.start();
+        }
     }
     settings_->clearScrollTarget();
+}
+
+void SettingsWindow::stepScroll() {
+    const double now = FrameClock::now();
+    body_->verticalScrollBar()->setValue(int(std::lround(scroll_.value(now))));
+    if (!scroll_.isMoving(now)) scrollTick_.stop();
 }
 
 void SettingsWindow::focusChosenTab() {

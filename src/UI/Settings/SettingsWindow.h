@@ -10,9 +10,12 @@
 // in every window) when no field, menu or dialog in it takes the key; while it is the active window
 // the desktop permissions are read every 1.5 s.
 
+#include "kit/design/Spring.h"
 #include "kit/FirstClickWindow.h"
 #include "kit/TitleBarButton.h"
 #include "UI/Settings/plain/SettingsTab.h"
+
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -63,6 +66,9 @@ public:
     static constexpr int buttonsInset = 14;
     static constexpr int buttonsBand = 40;
     const TitleBarButton::WindowButtons& windowButtons() const { return windowButtons_; }
+    // Moves the body's scroll on to where its reveal animation stands at the frame clock's now; the
+    // animation's ticks call it.
+    void stepScroll();
 
 protected:
     bool event(QEvent* event) override;
@@ -88,6 +94,9 @@ private:
     ToastView* toasts_ = nullptr;
     TitleBarButton::WindowButtons windowButtons_{};
     WindowEdgeGrips* edgeGrips_ = nullptr;
+    // The body's scroll as it eases to a revealed row.
+    MotionValue scroll_;
+    QTimer scrollTick_;
     SettingsTab shownTab_ = SettingsTab::general;
     bool paneMade_ = false;
 };

@@ -1,5 +1,6 @@
 #include "UI/Sidebar/SidebarFixture.h"
 
+#include "kit/design/Spring.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuEntry.h"
@@ -303,6 +304,52 @@ TEST_F(SettingsWindowTest, TheWalkingKeysGiveWayToFieldsMenusDialogsSearchAndMod
     Dialogs::cancelAll(&window);
     QCoreApplication::processEvents();
     EXPECT_TRUE(walks(Qt::Key_Down)) << "and the keys walk again";
+}
+
+// A revealed row comes to the middle of the body over 0.14 s on the settle curve, where the scroll
+// jumped; the request is cleared as it starts, the same anchor scrolls again, and an anchor no row
+// carries scrolls nothing and is cleared all the same.
+TEST_F(SettingsWindowTest, ARevealedRowGlidesToTheMiddleOfTheBody) {
+    SettingsWindow window(model.get());
+    quiet(window);
+    window.settings().after = {}; // no flash to clear later
+    window.settings().setTab(SettingsTab::general);
+    window.resize(760, 480);
+    window.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = window.body()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the General pane is taller than the window";
+    QWidget* row = window.pane()->findChild<QWidget*>("autoplayMedia");
+    ASSERT_TRUE(row);
+    // Where the row's middle meets the body's, as the pane is laid out once the request is carried out.
+    const auto target = [&] {
+        const int middle = row->mapTo(window.body()->widget(), QPoint(0, row->height() / 2)).y();
+        return std::clamp(middle - window.body()->viewport()->height() / 2, 0, bar->maximum());
+    };
+    const TimingCurve settle = TimingCurve::settle();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        bar->setValue(0);
+        window.settings().reveal("autoplayMedia", false);
+        QCoreApplication::processEvents(); // the request waits for the next turn of the main queue
+        EXPECT_FALSE(window.settings().scrollTarget());
+        const int to = target();
+        ASSERT_GT(to, 0);
+        window.stepScroll();
+        EXPECT_EQ(bar->value(), 0) << "it starts from where it was";
+        FrameClock::advance(0.07);
+        window.stepScroll();
+        EXPECT_NEAR(bar->value(), to * settle.at(0.5), 1);
+        EXPECT_LT(bar->value(), to);
+        FrameClock::advance(0.07);
+        window.stepScroll();
+        EXPECT_EQ(bar->value(), to);
+    }
+    bar->setValue(0);
+    window.settings().reveal("no-such-row", false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.settings().scrollTarget());
+    EXPECT_EQ(bar->value(), 0);
 }
 
 } // namespace
