@@ -59,9 +59,11 @@ class RailProfile : public QWidget {
 public:
     explicit RailProfile(QWidget* parent) : QWidget(parent) {
         setFixedHeight(36);
+        // One element for a screen reader, named by its parts together: the circle's letter, then the name.
         AccessibleRole::set(this, QAccessible::StaticText);
-        setAccessibleName("Roza");
+        setAccessibleName(letter() + ", Roza");
     }
+    static QString letter() { return QString("Roza").left(1).toUpper(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -71,7 +73,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Colours::gray9.color());
         painter.drawEllipse(avatar);
-        const QString letter = QString("Roza").left(1).toUpper();
+        const QString letter = RailProfile::letter();
         const TextStyle& style = TextStyle::headline;
         const double w = style.width(letter);
         style.draw(

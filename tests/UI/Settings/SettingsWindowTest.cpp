@@ -66,6 +66,8 @@ TEST_F(SettingsWindowTest, AScreenReaderHearsSettingsAsAWindow) {
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->role(), QAccessible::Window);
     EXPECT_EQ(element->text(QAccessible::Name), "Settings");
+    // The rail's profile line is one element, the circle's letter and the name merged in its label.
+    EXPECT_TRUE(AccessibleWalk::holdsNamed(window.rail(), "R, Roza"));
 }
 
 // A rail too short for its tabs scrolls them, without a scroll bar taking the rail's width.
