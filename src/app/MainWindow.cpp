@@ -5,7 +5,7 @@
 #include "app/StatusItem.h"
 #include "app/SyncFlows.h"
 #include "base/SerialQueue.h"
-#include "desktop/WaylandWindow.h"
+#include "kit/TitleBarButton.h"
 #include "kit/Toasts.h"
 #include "kit/WindowDragArea.h"
 #include "kit/WindowEdgeGrips.h"
@@ -14,7 +14,6 @@
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
 #include "shell/LibraryShell.h"
-#include "shell/TitleBarButton.h"
 #include "UI/BoardImport/BoardImportCardViews.h"
 #include "UI/BoardImport/BoardImportWindow.h"
 #include "UI/Drag/WindowDrop.h"
@@ -234,25 +233,11 @@ void MainWindow::placeWindowButtons() {
     if (!shell_) return; // not made yet
     // What the shell draws as full screen (a still of the full-screen bar says so without the window's state).
     const bool fullScreen = isFullScreen() || model_->fullScreen();
-    const WaylandWindow::States states = WaylandWindow::desktopStates();
-    const bool kept[] = {true, states.minimize, states.maximize};
-    int place = 0;
-    for (std::size_t i = 0; i < shell_->titleBarButtons().size(); ++i) {
-        TitleBarButton* button = shell_->titleBarButtons()[i];
-        button->setVisible(!fullScreen && kept[i]);
-        if (fullScreen || !kept[i]) continue;
-        button->setWindowMaximized(isMaximized());
-        const QPoint target(buttonsInset + TitleBarButton::windowStep * place++, buttonsMiddle - button->height() / 2);
-        if (button->pos() != target) button->move(target);
+    if (fullScreen) {
+        for (TitleBarButton* button : shell_->titleBarButtons()) button->setVisible(false);
+        return;
     }
-}
-
-void MainWindow::setVisible(bool visible) {
-    // On Wayland the decoration object goes before the toplevel a hide takes away, and the toplevel
-    // a show makes asks the compositor to leave the window's frame to it: the band is its title bar.
-    if (!visible) WaylandWindow::forgetDecoration(windowHandle());
-    FirstClickWindow::setVisible(visible);
-    if (visible) WaylandWindow::askOwnDecoration(windowHandle());
+    TitleBarButton::placeInRow(shell_->titleBarButtons(), buttonsInset, buttonsMiddle, isMaximized());
 }
 
 void MainWindow::placeMenuRowDrag() {

@@ -90,8 +90,6 @@ public slots:
     // The Paste menu row when no text field has the keys: files on the clipboard are saved as a drop.
     void paste();
 
-    void setVisible(bool visible) override;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -350,7 +351,11 @@ std::optional<int> runningApp(App app) {
         const fs::path exe = fs::read_symlink(entry.path() / "exe", unreadable);
         if (unreadable) continue;
         const std::string name = exe.filename().string();
-        if (std::find(names.begin(), names.end(), name) != names.end()) return std::stoi(pid);
+        if (std::find(names.begin(), names.end(), name) == names.end()) continue;
+        // Read without a throw: a name of digits past an int's range is no process of ours.
+        int number = 0;
+        const auto [end, error] = std::from_chars(pid.data(), pid.data() + pid.size(), number);
+        if (error == std::errc() && end == pid.data() + pid.size()) return number;
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,7 +34,12 @@ int defaultScreen() {
     const std::string name(display);
     const auto colon = name.rfind(':');
     const auto dot = name.find('.', colon == std::string::npos ? 0 : colon);
-    return dot == std::string::npos ? 0 : std::atoi(name.c_str() + dot + 1);
+    if (dot == std::string::npos) return 0;
+    // A number past an int's range is no screen number: the default screen, as for none.
+    int screen = 0;
+    const char* digits = name.c_str() + dot + 1;
+    const auto [end, error] = std::from_chars(digits, name.c_str() + name.size(), screen);
+    return error == std::errc() && end != digits ? screen : 0;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kit/FirstClickWindow.h"
 
+#include "desktop/WaylandWindow.h"
 #include "kit/WindowDragArea.h"
 
 #include <QApplication>
@@ -13,6 +14,15 @@ FirstClickWindow::FirstClickWindow(QWidget* parent, Qt::WindowFlags flags) : QMa
 }
 
 QList<WindowDragArea*> FirstClickWindow::doubleClickCatchers() const { return findChildren<WindowDragArea*>(); }
+
+void FirstClickWindow::setVisible(bool visible) {
+    // On Wayland the decoration object goes before the toplevel a hide takes away, and the toplevel
+    // a show makes asks the compositor to leave the window's frame to it: its band is its title bar.
+    const bool ownFrame = windowFlags().testFlag(Qt::FramelessWindowHint);
+    if (!visible && ownFrame) WaylandWindow::forgetDecoration(windowHandle());
+    QMainWindow::setVisible(visible);
+    if (visible && ownFrame) WaylandWindow::askOwnDecoration(windowHandle());
+}
 
 bool FirstClickWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();

@@ -5,7 +5,8 @@
 // other press), and whose title strip zooms on a double click only when both presses land on the
 // strip's empty part: the window watches every press delivered in it and tells its double-click
 // catchers (the window drag areas in it), so a press that a button or any other part of the window
-// takes turns the zoom off until the empty strip is pressed again.
+// takes turns the zoom off until the empty strip is pressed again. A frameless one draws its own
+// title bar, and asks a Wayland compositor to leave its frame to it each time it is shown.
 
 #include <QList>
 #include <QMainWindow>
@@ -21,6 +22,8 @@ public:
 
     // The title strip's double-click catchers: every window drag area in the window.
     QList<WindowDragArea*> doubleClickCatchers() const;
+
+    void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

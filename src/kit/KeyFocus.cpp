@@ -6,6 +6,7 @@
 #include "kit/menu/MenuController.h"
 #include "kit/ScreenSheet.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -132,9 +133,27 @@ void KeyFocus::setCurrent(std::optional<std::string> id) {
 }
 
 void KeyFocus::setVisible(bool visible) {
+    if (!visible) ring(nullptr);
     if (visible_ == visible) return;
     visible_ = visible;
     emit changed();
+}
+
+void KeyFocus::ring(QWidget* host) {
+    if (ringed_ == host) return;
+    QWidget* window = mainWindow();
+    // A press stop keeps the keyboard on the window, so Qt's focus says nothing of it: its view stands
+    // for the window's focus while the ring is on it (a view that never takes the keyboard itself),
+    // and a screen reader is told the keyboard moved there, with the view's name and role.
+    if (ringed_ && window && ringed_->focusProxy() == window) ringed_->setFocusProxy(nullptr);
+    ringed_ = host;
+    if (host && window && host->window() == window && host->focusPolicy() == Qt::NoFocus && !host->focusProxy())
+        host->setFocusProxy(window);
+    if (!QAccessible::isActive()) return;
+    QWidget* told = host ? host : (window && window->hasFocus() ? window : nullptr);
+    if (!told) return;
+    QAccessibleEvent event(told, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 bool KeyFocus::move(int direction, QWidget* window) {
@@ -188,6 +207,7 @@ void KeyFocus::land(const Stop& stop, QWidget* window) {
     } else {
         if (window) window->setFocus(Qt::OtherFocusReason);
         setVisible(true);
+        ring(stop.anchor ? stop.anchor->parentWidget() : nullptr);
     }
 }
 

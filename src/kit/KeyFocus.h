@@ -120,6 +120,8 @@ public:
     void took(const std::string& id);
     bool press();
     bool showsRing(const std::string& id) const { return visible_ && current_ == id; }
+    // The view of the press stop the ring stands on, which a screen reader is told has the keyboard.
+    QWidget* ringed() const { return ringed_.data(); }
     std::vector<Stop> orderedStops() const;
 
     // Whether a goes before b in the Tab order.
@@ -138,6 +140,9 @@ private:
     void land(const Stop& stop, QWidget* window);
     void setCurrent(std::optional<std::string> id);
     void setVisible(bool visible);
+    // Tells assistive technology where the ring stands: on `host`, the view of the press stop it
+    // landed on, or (none) back on the window.
+    void ring(QWidget* host);
 
     std::optional<std::string> current_;
     bool visible_ = false;
@@ -145,6 +150,7 @@ private:
     std::optional<unsigned long long> monitor_;
     std::optional<std::pair<Area, QRectF>> lastPlace_;
     std::optional<QPointF> clickedAt_;
+    QPointer<QWidget> ringed_;
 
     Surroundings surroundings_;
 };

@@ -1,5 +1,6 @@
 #include "kit/WindowEdgeGrips.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 
 #include <QEvent>
@@ -8,6 +9,8 @@
 #include <QRegion>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace roza {
 
@@ -18,6 +21,7 @@ public:
     Grip(Qt::Edges edges, QWidget* window) : QWidget(window), edges_(edges) {
         setCursor(WindowEdgeGrips::cursorFor(edges));
         setAttribute(Qt::WA_NoSystemBackground);
+        AccessibleRole::hide(this);
         if ((edges & (Qt::LeftEdge | Qt::RightEdge)) && (edges & (Qt::TopEdge | Qt::BottomEdge))) {
             // A corner takes only its two edges' depth, so the content inside the corner keeps its pointer.
             using G = WindowEdgeGrips;
@@ -62,6 +66,10 @@ QWidget* WindowEdgeGrips::grip(Qt::Edges edges) const {
     for (const auto& [at, grip] : grips_)
         if (at == edges) return grip;
     return nullptr;
+}
+
+bool WindowEdgeGrips::holds(const QWidget* widget) const {
+    return std::any_of(grips_.begin(), grips_.end(), [widget](const auto& entry) { return entry.second == widget; });
 }
 
 Qt::CursorShape WindowEdgeGrips::cursorFor(Qt::Edges edges) {

@@ -9,6 +9,7 @@
 // They also draw the window's edge, which the desktop's frame would: a one-point line along its
 // outside, so the window's bounds show over a window or a desktop of its own colour (and on a desktop
 // without a compositor, where no shadow can). It goes with them while the window fills the screen.
+// A screen reader does not read them: the desktop's own keys move and resize a window.
 
 #include <QObject>
 #include <Qt>
@@ -31,6 +32,8 @@ public:
 
     // The grip that resizes the window by `edges` (one edge, or two for a corner), if there is one.
     QWidget* grip(Qt::Edges edges) const;
+    // Whether `widget` is one of the grips.
+    bool holds(const QWidget* widget) const;
     // The cursor a grip shows.
     static Qt::CursorShape cursorFor(Qt::Edges edges);
 

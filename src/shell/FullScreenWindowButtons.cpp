@@ -1,7 +1,7 @@
 #include "shell/FullScreenWindowButtons.h"
 
 #include "desktop/DesktopSettings.h"
-#include "shell/TitleBarButton.h"
+#include "kit/TitleBarButton.h"
 
 #include <algorithm>
 #include <sstream>

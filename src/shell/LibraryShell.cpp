@@ -8,6 +8,7 @@
 #include "kit/OverlayStack.h"
 #include "kit/pick/PickCard.h"
 #include "kit/Sounds.h"
+#include "kit/TitleBarButton.h"
 #include "kit/Toasts.h"
 #include "kit/ToastView.h"
 #include "kit/WindowDragArea.h"
@@ -18,7 +19,6 @@
 #include "shell/ResizeHandle.h"
 #include "shell/RightPanels.h"
 #include "shell/ShellRegion.h"
-#include "shell/TitleBarButton.h"
 #include "shell/ToolbarColumn.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Drag/DropImporter.h"
@@ -77,16 +77,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
     topBar_->changed = [this](bool down) { model_.setMenuBarDrop(down ? FullScreenTopBar::barHeight : 0); };
     topEdge_ = new FullScreenTopEdge(*topBar_, this);
     // Out of full screen the window's buttons stand in the band, over every layer of the content.
-    using Role = TitleBarButton::Role;
-    const Role roles[] = {Role::close, Role::minimize, Role::maximize};
-    for (std::size_t i = 0; i < titleBarButtons_.size(); ++i) {
-        auto* button = new TitleBarButton(roles[i], TitleBarButton::windowSide, this);
+    titleBarButtons_ = TitleBarButton::windowButtons(this);
+    for (TitleBarButton* button : titleBarButtons_)
         OverlayStack::place(button, this, OverlayStack::Level::windowButtons);
-        titleBarButtons_[i] = button;
-    }
-    connect(titleBarButtons_[0], &QAbstractButton::clicked, this, [this] { window()->close(); });
-    connect(titleBarButtons_[1], &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
-    connect(titleBarButtons_[2], &QAbstractButton::clicked, this, [this] { WindowDragArea::zoom(window()); });
     // The cards that views anchor lie over the whole content: the tags flyout, the tag picker's card.
     tagsFlyoutLayer_ = new TagsFlyoutLayer(sidebarView_->state(), model_, this);
     tagPickerLayer_ = new TagPickerLayer(this, TagPicker::shared());

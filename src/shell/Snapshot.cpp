@@ -7,7 +7,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/SnapshotShows.h"
-#include "shell/TitleBarButton.h"
+#include "kit/TitleBarButton.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

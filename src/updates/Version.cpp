@@ -6,16 +6,6 @@ namespace roza {
 
 namespace {
 
-std::optional<std::int64_t> decimal(std::string_view piece) {
-    if (piece.empty()) return std::nullopt;
-    for (char c : piece)
-        if (c < '0' || c > '9') return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    return value;
-}
-
 bool versionChar(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.';
 }
@@ -28,6 +18,16 @@ bool allVersionChars(std::string_view part) {
 }
 
 } // namespace
+
+std::optional<std::int64_t> Version::number(std::string_view piece) {
+    if (piece.empty()) return std::nullopt;
+    for (char c : piece)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+    if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
+    return value;
+}
 
 std::optional<Version> Version::parse(std::string_view text) {
     if (!text.empty() && text.front() == 'v') text.remove_prefix(1);
@@ -42,9 +42,9 @@ std::optional<Version> Version::parse(std::string_view text) {
     int index = 0;
     while (true) {
         const auto dot = core.find('.');
-        const auto number = decimal(core.substr(0, dot));
-        if (!number || index == 3) return std::nullopt;
-        version.core[index++] = *number;
+        const auto value = number(core.substr(0, dot));
+        if (!value || index == 3) return std::nullopt;
+        version.core[index++] = *value;
         if (dot == std::string_view::npos) break;
         core.remove_prefix(dot + 1);
     }
@@ -73,8 +73,8 @@ bool Version::precedes(const Version& other) const {
         const std::string& mine = pre[i];
         const std::string& theirs = other.pre[i];
         if (mine == theirs) continue;
-        const auto a = decimal(mine);
-        const auto b = decimal(theirs);
+        const auto a = number(mine);
+        const auto b = number(theirs);
         if (a && b) return *a < *b;
         if (a || b) return bool(a); // a number comes before a word
         return mine < theirs;       // ASCII only, so bytes order as Unicode scalars do

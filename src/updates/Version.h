@@ -20,6 +20,9 @@ struct Version {
     // name another folder). The core is exactly three decimal numbers; the pre-release text's
     // parts are its non-empty pieces between dots. None otherwise.
     static std::optional<Version> parse(std::string_view text);
+    // One of a version's whole numbers: decimal digits only, and within 64 bits; a longer number is
+    // no number, as a piece of text that is not one.
+    static std::optional<std::int64_t> number(std::string_view piece);
     // A beta by its numbers: the third is not 0, or there is a pre-release part.
     bool betaNumbering() const { return core[2] != 0 || !pre.empty(); }
 

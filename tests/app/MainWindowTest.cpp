@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "kit/design/Colours.h"
+#include "kit/TitleBarButton.h"
 #include "kit/TooltipAnchor.h"
 #include "kit/WindowDragArea.h"
 #include "kit/WindowEdgeGrips.h"
@@ -17,7 +18,6 @@
 #include "shell/FullScreenTopBar.h"
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/LibraryShell.h"
-#include "shell/TitleBarButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "support/KitClock.h"
 
 #include "kit/KeyMonitors.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -164,6 +165,48 @@ TEST_F(KeyFocusTest, TabAndShiftTabWalkAndWrapWithTheRingOnPressStops) {
     EXPECT_TRUE(key(Qt::Key_Tab));
     EXPECT_TRUE(stops["panel.copy"]->ringShown());
     EXPECT_TRUE(KeyFocus::shared().showsRing("panel.copy"));
+}
+
+// A press stop keeps Qt's keyboard on the window, so a screen reader would hear only the window while
+// Tab rings stop after stop: the ringed stop's own element says it has the keyboard (and a reader is
+// told so), while the keys stay with the window; once the ring goes (a take stop, Escape) only the
+// window says it again.
+TEST_F(KeyFocusTest, TheStopTheRingLandsOnSaysItHasTheKeyboard) {
+    QWidget* collapse = add({"sidebar.collapse", Area::sidebarHead, {10, 10, 28, 28}});
+    QWidget* addButton = add({"toolbar.add", Area::toolbar, {260, 10, 30, 28}});
+    add({"grid", Area::grid, {240, 60, 600, 600}, true});
+    QWidget* copy = add({"panel.copy", Area::panelFoot, {900, 700, 60, 24}});
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    window->setFocus();
+    const auto focused = [](QWidget* view) { return QAccessible::queryAccessibleInterface(view)->state().focused; };
+    KeyFocus& focus = KeyFocus::shared();
+
+    EXPECT_TRUE(key(Qt::Key_Tab));
+    EXPECT_EQ(focus.ringed(), collapse);
+    EXPECT_TRUE(focused(collapse));
+    EXPECT_EQ(QApplication::focusWidget(), window.get()) << "the keys stay with the window";
+    EXPECT_TRUE(key(Qt::Key_Tab));
+    EXPECT_EQ(focus.ringed(), addButton);
+    EXPECT_TRUE(focused(addButton));
+    EXPECT_FALSE(focused(collapse)) << "the stop left says so";
+    EXPECT_TRUE(key(Qt::Key_Tab)); // the grid takes the keys: no stop is ringed
+    EXPECT_EQ(focus.ringed(), nullptr);
+    EXPECT_FALSE(focused(addButton));
+    EXPECT_TRUE(key(Qt::Key_Tab));
+    EXPECT_EQ(focus.ringed(), copy);
+    EXPECT_TRUE(focused(copy));
+    EXPECT_TRUE(key(Qt::Key_Escape));
+    EXPECT_EQ(focus.ringed(), nullptr);
+    EXPECT_FALSE(focused(copy));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(window.get())->state().focused);
+    // A field given the keyboard while a stop is ringed: the stop no longer says it has it.
+    EXPECT_TRUE(key(Qt::Key_Tab));
+    ASSERT_EQ(focus.ringed(), collapse);
+    auto* field = new QLineEdit(window.get());
+    field->show();
+    field->setFocus();
+    EXPECT_FALSE(focused(collapse));
 }
 
 TEST_F(KeyFocusTest, CollapsedSidebarIsNeverReached) {

@@ -8,7 +8,8 @@
 // element by walking its children. A widget whose element shows its parts as children answers for a
 // point only where one of its parts lies; a point between them is its background.
 //
-// Pressing the strip that moves a window (a WindowDragArea) is the title bar's work, not a control's.
+// Pressing the strip that moves a window (a WindowDragArea) is the title bar's work, not a control's,
+// and pressing the edges that resize it (WindowEdgeGrips) the frame's.
 //
 // The tries leave no click done: a press is let go far from where it was made, so a button is never
 // clicked by one; a release alone clicks only what acts on a release without a press (a tile picked),
@@ -16,6 +17,7 @@
 
 #include "kit/menu/MenuController.h"
 #include "kit/WindowDragArea.h"
+#include "kit/WindowEdgeGrips.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -62,6 +64,16 @@ inline void gather(QAccessibleInterface* root, std::set<QAccessibleInterface*>& 
     for (int i = 0; i < root->childCount(); ++i) gather(root->child(i), all, depth + 1);
 }
 
+// Whether the tree under `view`'s element holds an element named `name`, shown or not: what a
+// screen reader can walk to, hidden parts included.
+inline bool holdsNamed(QWidget* view, const QString& name) {
+    std::set<QAccessibleInterface*> all;
+    gather(QAccessible::queryAccessibleInterface(view), all);
+    for (QAccessibleInterface* element : all)
+        if (element->isValid() && element->text(QAccessible::Name) == name) return true;
+    return false;
+}
+
 // The widget that takes a mouse event of `type` at `point` (the window's coordinates), as the
 // application hands it on: the widget under the point, then its parents.
 inline QWidget* taker(QWidget* window, QWidget* under, QPoint point, QEvent::Type type) {
@@ -102,8 +114,10 @@ inline std::vector<Unreachable> unreachable(QWidget* window, int step = 8) {
                 if (!took) took = pressed;
             }
             MenuController::shared().closeAll(false);
-            // The strip that moves the window is the title bar's, not a control.
+            // The strip that moves the window is the title bar's, not a control, and the edges that
+            // resize it are the frame's.
             if (!took || took == window || dynamic_cast<WindowDragArea*>(took)) continue;
+            if (const auto* grips = window->findChild<WindowEdgeGrips*>(); grips && grips->holds(took)) continue;
 
             // From the taker's element down to the deepest one at the point.
             const QPoint global = window->mapToGlobal(point);

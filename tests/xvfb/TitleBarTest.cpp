@@ -1,13 +1,17 @@
 // The main window's own title bar on a real X server under a window manager without a compositor
 // (openbox): the window manager frames it with nothing, its toolbar band moves it when dragged and
 // maximises it on a double-click, its buttons close and minimise it, and its edges resize it, each
-// through the window manager. The pointer is driven through XTest; where the window stands is read
-// back from the server.
+// through the window manager. Settings' own title bar, the same way: its rail's top strip and its own
+// buttons. The pointer is driven through XTest; where the window stands is read back from the server.
 
 #include "app/MainWindow.h"
+#include "kit/TitleBarButton.h"
 #include "prefs/Channel.h"
+#include "prefs/Prefs.h"
 #include "shell/LibraryShell.h"
-#include "shell/TitleBarButton.h"
+#include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsRail.h"
+#include "UI/Settings/SettingsWindow.h"
 
 #include "support/QtApp.h"
 #include "xvfb/XDesktop.h"
@@ -40,22 +44,15 @@ private:
     QWidget& widget_;
 };
 
-class TitleBarTest : public ServerWindowTest {
+// A window that draws its own title bar, shown on the server, and the pointer's ways over it.
+template <class Window> class OwnTitleBarTest : public ServerWindowTest {
 protected:
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Window> window;
 
-    void SetUp() override {
-        ServerWindowTest::SetUp();
-        MainWindow::statusItemShown = [] { return true; }; // a close hides the window
-        window = std::make_unique<MainWindow>();
+    void show() {
         window->show();
         ASSERT_TRUE(repaintPumpUntil([&] { return window->windowHandle()->isExposed() && !place().isEmpty(); }));
         settle();
-    }
-    void TearDown() override {
-        window.reset();
-        MainWindow::statusItemShown = nullptr;
-        ServerWindowTest::TearDown();
     }
 
     xcb_window_t id() const { return xcb_window_t(window->winId()); }
@@ -65,11 +62,6 @@ protected:
     // Where on the screen a point of a widget of the window is.
     QPoint onScreen(const QWidget& widget, QPoint at) const {
         return place().topLeft() + widget.mapTo(window.get(), at);
-    }
-    // An empty spot of the toolbar band: its middle, between the title and the buttons on the right.
-    QPoint bandSpot() const {
-        const QWidget* band = window->shell().toolbarRegion();
-        return onScreen(*band, QPoint(band->width() / 2, band->height() / 2));
     }
     // A click as a person's: the press and the release some milliseconds apart, the program hearing both.
     void click(QPoint at) {
@@ -106,33 +98,83 @@ protected:
         EXPECT_TRUE(repaintPumpUntil([&] { return desktop.pointerFree(); })) << "the window manager kept the pointer";
         return at - from;
     }
+    // The window asks for no decorations (the Motif hints' decorations, flag 2, off) and the window
+    // manager's frame adds nothing around it.
+    void framedWithNothing() {
+        const std::vector<std::uint32_t> motif = desktop.cardinals(id(), "_MOTIF_WM_HINTS");
+        ASSERT_GE(motif.size(), 3u);
+        EXPECT_TRUE(motif[0] & 2u);
+        EXPECT_EQ(motif[2], 0u);
+        ASSERT_TRUE(repaintPumpUntil([&] { return desktop.cardinals(id(), "_NET_FRAME_EXTENTS").size() == 4; }));
+        EXPECT_EQ(desktop.cardinals(id(), "_NET_FRAME_EXTENTS"), (std::vector<std::uint32_t>{0, 0, 0, 0}));
+        EXPECT_EQ(desktop.placeOf(desktop.topOf(id())), place());
+    }
+    // A drag from `spot` moves the window the whole way from the press: the spot pressed ends under
+    // the pointer.
+    void dragMovesFromThePress(QPoint spot) {
+        const QRect before = place();
+        const QPoint way = drag(spot, QPoint(72, 48)); // within the screen, clear of its edges' pull
+        ASSERT_TRUE(repaintPumpUntil([&] { return place().topLeft() != before.topLeft(); }))
+            << "the window stayed at " << before.x() << "," << before.y();
+        EXPECT_TRUE(repaintPumpUntil([&] { return place().topLeft() - before.topLeft() == way; }))
+            << "moved " << (place().x() - before.x()) << "," << (place().y() - before.y()) << " for a drag of "
+            << way.x() << "," << way.y();
+        EXPECT_EQ(place().size(), before.size());
+    }
+    QPoint centre(const TitleBarButton* button) const {
+        return onScreen(*button, QPoint(button->width() / 2, button->height() / 2));
+    }
+};
+
+class TitleBarTest : public OwnTitleBarTest<MainWindow> {
+protected:
+    void SetUp() override {
+        ServerWindowTest::SetUp();
+        MainWindow::statusItemShown = [] { return true; }; // a close hides the window
+        window = std::make_unique<MainWindow>();
+        show();
+    }
+    void TearDown() override {
+        window.reset();
+        MainWindow::statusItemShown = nullptr;
+        ServerWindowTest::TearDown();
+    }
+    // An empty spot of the toolbar band: its middle, between the title and the buttons on the right.
+    QPoint bandSpot() const {
+        const QWidget* band = window->shell().toolbarRegion();
+        return onScreen(*band, QPoint(band->width() / 2, band->height() / 2));
+    }
+};
+
+class SettingsTitleBarTest : public OwnTitleBarTest<SettingsWindow> {
+protected:
+    void SetUp() override {
+        ServerWindowTest::SetUp();
+        window = std::make_unique<SettingsWindow>(Prefs::open(home / "settings-prefs.json"));
+        window->settings().effects = {};
+        window->settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+        show();
+    }
+    void TearDown() override {
+        window.reset();
+        ServerWindowTest::TearDown();
+    }
+    // An empty spot of the rail's top strip: right of the buttons.
+    QPoint stripSpot() const {
+        const QWidget* strip = window->rail()->strip();
+        return onScreen(*strip, QPoint(strip->width() - 30, strip->height() / 2));
+    }
 };
 
 TEST_F(TitleBarTest, TheWindowManagerFramesTheWindowWithNothingOfItsOwn) {
-    // The window asks for no decorations (the Motif hints' decorations, flag 2, off) and the window
-    // manager's frame adds nothing around it.
-    const std::vector<std::uint32_t> motif = desktop.cardinals(id(), "_MOTIF_WM_HINTS");
-    ASSERT_GE(motif.size(), 3u);
-    EXPECT_TRUE(motif[0] & 2u);
-    EXPECT_EQ(motif[2], 0u);
-    ASSERT_TRUE(repaintPumpUntil([&] { return desktop.cardinals(id(), "_NET_FRAME_EXTENTS").size() == 4; }));
-    EXPECT_EQ(desktop.cardinals(id(), "_NET_FRAME_EXTENTS"), (std::vector<std::uint32_t>{0, 0, 0, 0}));
-    EXPECT_EQ(desktop.placeOf(desktop.topOf(id())), place());
+    framedWithNothing();
     // Its title still names it to the desktop.
     EXPECT_EQ(window->windowHandle()->title().toStdString(), Channel::current().name);
 }
 
 TEST_F(TitleBarTest, DraggingTheToolbarBandMovesTheWindowTheWholeWayFromThePress) {
-    const QRect before = place();
-    const QPoint way = drag(bandSpot(), QPoint(72, 48)); // within the screen, clear of its edges' pull
-    ASSERT_TRUE(repaintPumpUntil([&] { return place().topLeft() != before.topLeft(); }))
-        << "the window stayed at " << before.x() << "," << before.y();
-    // The move starts where the press was, not where the pointer crossed the drag distance: the spot
-    // pressed ends under the pointer.
-    EXPECT_TRUE(repaintPumpUntil([&] { return place().topLeft() - before.topLeft() == way; }))
-        << "moved " << (place().x() - before.x()) << "," << (place().y() - before.y()) << " for a drag of " << way.x()
-        << "," << way.y();
-    EXPECT_EQ(place().size(), before.size());
+    // The move starts where the press was, not where the pointer crossed the drag distance.
+    dragMovesFromThePress(bandSpot());
     // The program takes the pointer back once the window manager lets go: a button lights under it.
     const TitleBarButton* maximize = window->shell().titleBarButtons()[2];
     ASSERT_TRUE(repaintPumpUntil([&] { return window->geometry() == place(); }));
@@ -168,9 +210,6 @@ TEST_F(TitleBarTest, ADoubleClickOnTheToolbarBandMaximisesAndRestoresTheWindow) 
 
 TEST_F(TitleBarTest, TheMinimizeButtonIconifiesAndTheCloseButtonClosesTheWindow) {
     const auto& buttons = window->shell().titleBarButtons();
-    const auto centre = [&](const TitleBarButton* button) {
-        return onScreen(*button, QPoint(button->width() / 2, button->height() / 2));
-    };
     click(centre(buttons[1]));
     // The window manager puts it away: its WM_STATE is Iconic (3).
     ASSERT_TRUE(repaintPumpUntil([&] {
@@ -199,6 +238,30 @@ TEST_F(TitleBarTest, TheEdgesResizeTheWindowDownToItsLeastSize) {
     drag(QPoint(wider.center().x(), wider.bottom() - 1), QPoint(0, -600));
     ASSERT_TRUE(repaintPumpUntil([&] { return place().height() != wider.height(); }));
     EXPECT_EQ(place().height(), MainWindow::leastSize.height()); // the window manager keeps its least size
+}
+
+// Settings draws its own title bar as the main window does: the window manager frames it with nothing
+// and its title names it, its rail's top strip moves it from the press, and its own buttons maximise
+// and close it.
+TEST_F(SettingsTitleBarTest, TheWindowManagerFramesSettingsWithNothingAndItsStripMovesIt) {
+    framedWithNothing();
+    EXPECT_EQ(window->windowHandle()->title().toStdString(), "Settings");
+    dragMovesFromThePress(stripSpot());
+}
+
+TEST_F(SettingsTitleBarTest, SettingsOwnButtonsMaximiseAndCloseIt) {
+    const QRect before = place();
+    const auto& buttons = window->windowButtons();
+    click(centre(buttons[2]));
+    ASSERT_TRUE(repaintPumpUntil([&] { return window->isMaximized() && place().width() > before.width(); }));
+    ASSERT_TRUE(repaintPumpUntil([&] { return window->geometry() == place(); }));
+    settle();
+    click(centre(buttons[2]));
+    ASSERT_TRUE(repaintPumpUntil([&] { return !window->isMaximized() && place().size() == before.size(); }));
+    ASSERT_TRUE(repaintPumpUntil([&] { return window->geometry() == place(); }));
+    settle();
+    click(centre(buttons[0]));
+    ASSERT_TRUE(repaintPumpUntil([&] { return !window->isVisible(); }));
 }
 
 } // namespace

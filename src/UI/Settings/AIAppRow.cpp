@@ -87,7 +87,16 @@ AIAppRow::AIAppRow(SettingsModel& settings, AIAppSetup::App app, bool first, std
     options.first = first;
     options.leading = new ProviderTile(aiAppTileId(app_), false);
     row_ = new SettingsRow(&settings_, name(), options, control_);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(row_);
+    refresh(wallSeconds());
+}
 
+// The box that says what to ask, made while the app's status shows it and gone while it does not: a
+// hidden box is not in the tree a screen reader walks.
+void AIAppRow::makeTryIt() {
     tryIt_ = new QWidget;
     auto* outside = new QHBoxLayout(tryIt_);
     outside->setContentsMargins(52, 0, 16, 16);
@@ -127,13 +136,8 @@ AIAppRow::AIAppRow(SettingsModel& settings, AIAppSetup::App app, bool first, std
         }
     };
     box->installEventFilter(new Fill(box));
-
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    stack->addWidget(row_);
-    stack->addWidget(tryIt_);
-    refresh(wallSeconds());
+    layout()->addWidget(tryIt_);
+    tryIt_->show();
 }
 
 QString AIAppRow::name() const {
@@ -141,14 +145,18 @@ QString AIAppRow::name() const {
     return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-bool AIAppRow::showsTryIt() const { return !tryIt_->isHidden(); }
+bool AIAppRow::showsTryIt() const { return tryIt_ != nullptr; }
 
 void AIAppRow::refresh(double now) {
     status_ = AIAppStatus::read(app_, Places::home(), AIAccess::shared(), aiAccessLevel(settings_.prefs()), now);
     row_->setSub(QString::fromStdString(status_.words(now)));
     rebuildControl();
     control_->setEnabled(!working_);
-    tryIt_->setVisible(status_.showsTryIt());
+    if (status_.showsTryIt() && !tryIt_) makeTryIt();
+    if (!status_.showsTryIt() && tryIt_) {
+        discardWidget(layout(), tryIt_);
+        tryIt_ = nullptr;
+    }
 }
 
 void AIAppRow::rebuildControl() {

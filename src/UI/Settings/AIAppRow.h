@@ -44,6 +44,7 @@ public:
     const AIAppStatus& status() const { return status_; }
     SettingsRow* row() const { return row_; }
     bool working() const { return working_; }
+    // Whether the box of what to ask the app is under the row.
     bool showsTryIt() const;
     // The titles of the control's buttons and texts as shown (checks).
     QStringList controlTexts() const;
@@ -56,6 +57,7 @@ public:
 
 private:
     void rebuildControl();
+    void makeTryIt();
     QString name() const;
 
     SettingsModel& settings_;

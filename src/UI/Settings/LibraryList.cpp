@@ -3,6 +3,7 @@
 #include "desktop/AccessibleFactories.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/PaintedElement.h"
 #include "platform/Places.h"
@@ -319,9 +320,7 @@ void LibraryList::paintEvent(QPaintEvent* event) {
         const bool pressed = pressed_ == i && hover_ == i;
         if (const ColourToken* fill =
                 SettingsButton::fill(SettingsButton::Kind::ghost, pressed, hover_ == i, open_ == i)) {
-            QPainterPath shape;
-            shape.addRoundedRect(button, 8, 8);
-            painter.fillPath(shape, fill->color());
+            painter.fillPath(Shapes::continuousRect(button, 8), fill->color());
         }
         Icon{IconDrawing::more(), 16, true}.paint(
             painter, QRectF(button.center().x() - 8, button.center().y() - 8, 16, 16), Colours::secondaryInk.color());

@@ -117,7 +117,17 @@ ServiceRow::ServiceRow(SettingsModel& settings, ChatSettingsState& chat, const s
     options.below = note_;
     row_ = new SettingsRow(&settings_, name, options, controls_);
 
-    editor_ = new QWidget;
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(row_);
+    ear_ = chat_.observe([this] { refresh(); });
+    refresh();
+}
+
+void ServiceRow::makeEditor() {
+    const QString name = qText(ChatSettingsState::displayName(id_));
+    editor_ = new QWidget(this);
     auto* editorLine = new QHBoxLayout(editor_);
     editorLine->setContentsMargins(52, 0, 16, 16);
     editorLine->setSpacing(8);
@@ -130,7 +140,8 @@ ServiceRow::ServiceRow(SettingsModel& settings, ChatSettingsState& chat, const s
     field.accessibility = "Model for " + name;
     field.onSubmit = [this] { chat_.saveModel(id_); };
     field_ = new SettingsField(
-        QString(), [this](const QString& text) { chat_.setModelDraft(text.toStdString()); }, field, editor_);
+        qText(chat_.modelDraft()), [this](const QString& text) { chat_.setModelDraft(text.toStdString()); }, field,
+        editor_);
     editorLine->addWidget(field_, 1);
     auto* cancel = new SettingsButton("Cancel", SettingsButton::Kind::secondary, false, editor_);
     connect(cancel, &QAbstractButton::clicked, this, [this] { chat_.closeModelEditor(); });
@@ -138,14 +149,15 @@ ServiceRow::ServiceRow(SettingsModel& settings, ChatSettingsState& chat, const s
     save_ = new SettingsButton("Save", SettingsButton::Kind::primary, false, editor_);
     connect(save_, &QAbstractButton::clicked, this, [this] { chat_.saveModel(id_); });
     editorLine->addWidget(save_);
+    layout()->addWidget(editor_);
+    editor_->show();
+}
 
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    stack->addWidget(row_);
-    stack->addWidget(editor_);
-    ear_ = chat_.observe([this] { refresh(); });
-    refresh();
+void ServiceRow::dropEditor() {
+    discardWidget(layout(), editor_);
+    editor_ = nullptr;
+    field_ = nullptr;
+    save_ = nullptr;
 }
 
 ServiceRow::~ServiceRow() { chat_.stopObserving(ear_); }
@@ -159,10 +171,12 @@ void ServiceRow::refresh() {
     rebuildControls(*service);
     controls_->setEnabled(!chat_.busy());
 
+    // The model editor is made as it opens, with the draft in it, and goes as it closes: a closed
+    // editor is not in the tree a screen reader walks.
     const bool editing = chat_.modelFor() == id_;
-    if (editing && !editing_) field_->setText(qText(chat_.modelDraft())); // the draft as the editor opens
-    editing_ = editing;
-    editor_->setVisible(editing);
+    if (editing && !editor_) makeEditor();
+    if (!editing && editor_) dropEditor();
+    if (!editor_) return;
     const auto& busy = chat_.busy();
     const bool saving = busy && busy->id == id_ && busy->job == "save";
     save_->setText(saving ? "Saving\u2026" : "Save");

@@ -68,6 +68,7 @@ public:
     // Reads the state again: status line, controls, note, the editor.
     void refresh();
     SettingsRow* row() const { return row_; }
+    // The model editor under the row while it is open; none while it is closed.
     QWidget* editor() const { return editor_; }
     // The row's buttons by their titles as shown now (checks).
     QStringList buttonTitles() const;
@@ -77,6 +78,8 @@ public:
 
 private:
     void rebuildControls(const ChatSettingsState::Service& service);
+    void makeEditor();
+    void dropEditor();
 
     SettingsModel& settings_;
     ChatSettingsState& chat_;
@@ -91,7 +94,6 @@ private:
     SettingsField* field_ = nullptr;
     SettingsButton* save_ = nullptr;
     bool menuOpen_ = false;
-    bool editing_ = false;
     std::string shownControls_;
 };
 

@@ -101,8 +101,7 @@ void SettingsCard::addWidget(QWidget* widget) {
 void SettingsCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    const QPainterPath shape = Shapes::continuousRect(QRectF(rect()), 12);
     painter.fillPath(shape, Colours::settingsCard.color());
     // A flashed row's fill, clipped to the card's corners.
     painter.setClipPath(shape);
@@ -123,6 +122,8 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
     : QWidget(parent), settings_(settings), title_(std::move(title)), options_(std::move(options)), control_(control),
       lit_(highlighted()), highlight_(this, lit_ ? 1 : 0, 0.2) {
     setObjectName(QString::fromStdString(identity()));
+    // A found setting's flash moves nothing: it fades in and out under Reduce Motion too.
+    highlight_.easesUnderReduceMotion = true;
     auto* body = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 12);
@@ -400,12 +401,12 @@ QSize SettingsField::sizeHint() const { return {200, int(options_.height)}; }
 void SettingsField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    const QPainterPath shape = Shapes::continuousRect(QRectF(rect()), 8);
     painter.fillPath(shape, fillFor(*options_.rest, editor_->hasFocus(), hover_).color());
     if (options_.ring) {
+        // Along the inside of the same outline: the 1-point line's middle runs half a point in.
         painter.setPen(QPen(options_.ring->color(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+        painter.drawPath(Shapes::continuousRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
     }
     // The editor's own text colour follows the appearance at each paint.
     QPalette palette = editor_->palette();
@@ -447,13 +448,16 @@ bool SettingsField::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void discardWidget(QLayout* layout, QWidget* widget) {
+    if (layout) layout->removeWidget(widget);
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 void discardLayoutWidgets(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget()) discardWidget(nullptr, widget);
         delete item;
     }
 }

@@ -44,6 +44,8 @@ struct SettingsPermissions {
     bool accessibility = false;
     bool notifications = false;
     MacPermissions::States states;
+    // The states count too, not only the three flags: the capture pane words a permission by its
+    // state on this desktop (refused, not asked yet), which can change while its flag stays.
     bool operator==(const SettingsPermissions&) const = default;
 
     static SettingsPermissions from(const MacPermissions::States& states);

@@ -54,9 +54,11 @@ class RailProfile : public QWidget {
 public:
     explicit RailProfile(QWidget* parent) : QWidget(parent) {
         setFixedHeight(36);
+        // One element for a screen reader, named by its parts together: the circle's letter, then the name.
         AccessibleRole::set(this, QAccessible::StaticText);
-        setAccessibleName("Roza");
+        setAccessibleName(letter() + ", Roza");
     }
+    static QString letter() { return QString("Roza").left(1).toUpper(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -66,7 +68,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(Colours::gray9.color());
         painter.drawEllipse(avatar);
-        const QString letter = QString("Roza").left(1).toUpper();
+        const QString letter = RailProfile::letter();
         const TextStyle& style = TextStyle::headline;
         const double w = style.width(letter);
         style.draw(
@@ -286,9 +288,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
     stack->setContentsMargins(8, 0, 8, 8);
     stack->setSpacing(0);
 
-    auto* strip = new WindowDragArea(this);
-    strip->setFixedHeight(52);
-    stack->addWidget(strip);
+    strip_ = new WindowDragArea(this);
+    strip_->setFixedHeight(52);
+    stack->addWidget(strip_);
     stack->addWidget(new RailProfile(this));
     stack->addSpacing(24);
 
@@ -305,6 +307,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
     tabs_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabs_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabs_->setWidgetResizable(true);
+    // Not a stop of its own: the keyboard goes to its rows, which a screen reader names, not to the
+    // nameless view around them.
+    tabs_->setFocusPolicy(Qt::NoFocus);
     tabs_->setAutoFillBackground(false);
     tabs_->viewport()->setAutoFillBackground(false);
     auto* list = new QVBoxLayout(glide_);
@@ -321,6 +326,9 @@ SettingsRail::SettingsRail(SettingsModel& settings, QWidget* parent) : QWidget(p
     }
     list->addStretch(1);
     tabs_->setWidget(glide_);
+    // The scroll view turns its widget's fill on, in the style's light window colour whatever the
+    // appearance: the rail's colour shows through instead.
+    glide_->setAutoFillBackground(false);
     stack->addWidget(tabs_, 1);
 
     // The version foot.

@@ -91,6 +91,8 @@ class SettingsRail : public QWidget {
 public:
     explicit SettingsRail(SettingsModel& settings, QWidget* parent = nullptr);
     SettingsGlide* glide() const { return glide_; }
+    // The strip across the rail's top that drags the window and holds its buttons.
+    QWidget* strip() const { return strip_; }
     // The scroll view that holds the tab list.
     QScrollArea* tabList() const { return tabs_; }
     RailTabRow* row(SettingsTab tab) const;
@@ -103,6 +105,7 @@ private:
 
     SettingsModel& settings_;
     SettingsGlide* glide_ = nullptr;
+    QWidget* strip_ = nullptr;
     QScrollArea* tabs_ = nullptr;
     std::vector<RailTabRow*> rows_;
     QAbstractButton* update_ = nullptr;

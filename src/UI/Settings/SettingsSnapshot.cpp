@@ -186,7 +186,7 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         QCoreApplication::quit();
         return;
     }
-    // The frame's size, the desktop's title bar included where it draws one.
+    // The frame's size: the window draws its own title bar, so the frame is the window.
     const QRect frame = window->frameGeometry();
     say("[settings] opened by Command.settings, " + sizeText(frame.width()) + "x" + sizeText(frame.height()) +
         ", min (" + sizeText(window->minimumWidth()) + ", " + sizeText(window->minimumHeight()) + ")");

@@ -10,6 +10,7 @@
 #include "kit/ScrollThumb.h"
 #include "kit/ToastView.h"
 #include "kit/WindowDragArea.h"
+#include "kit/WindowEdgeGrips.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/AccountTab.h"
@@ -33,9 +34,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace roza {
 
 namespace {
+
+// A revealed row comes to the middle of the body on the settle curve over this long.
+constexpr double kRevealSeconds = 0.14;
 
 std::function<AppModel*()>& appModelSource() {
     static std::function<AppModel*()> source;
@@ -80,15 +87,19 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
         window->raise();
+        window->placeWindowButtons();
     } else {
         window->show();
         window->raise();
+        window->placeWindowButtons();
         window->activateWindow();
     }
-    // No field holds the keyboard when the window comes forward.
+    // No field holds the keyboard when the window comes forward: the chosen tab of the rail does, so
+    // a screen reader first reads where the window stands, not a nameless view (the desktop hands a
+    // window with no focus of its own to its first stop, the rail's scroll view).
     QPointer<SettingsWindow> held(window);
     QTimer::singleShot(0, window, [held] {
-        if (held && held->focusWidget()) held->focusWidget()->clearFocus();
+        if (held) held->focusChosenTab();
     });
     return window;
 }
@@ -99,6 +110,7 @@ SettingsWindow* SettingsWindow::showQuietly(AppModel* app) {
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
     window->raise();
+    window->placeWindowButtons();
     return window;
 }
 
@@ -107,12 +119,14 @@ SettingsWindow::SettingsWindow(AppModel* app)
 
 SettingsWindow::SettingsWindow(std::shared_ptr<Prefs> prefs) : SettingsWindow(nullptr, std::move(prefs)) {}
 
-SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QWidget(nullptr, Qt::Window) {
+SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : FirstClickWindow(nullptr) {
     settings_ = std::make_unique<SettingsModel>(prefs, Channel::current(), app);
     settings_->setWindow(this);
+    // The title names the window to the desktop (the task bar, Alt+Tab) and to a screen reader, which
+    // hears a window, as it does the main window; it is drawn nowhere. The rail's top strip and the
+    // pane's header are the title bar: the desktop frames the window with nothing of its own.
     setWindowTitle("Settings");
-    // A window of its own for a screen reader, as the main window is, not a bare surface.
-    AccessibleRole::set(this, QAccessible::Window);
+    setWindowFlag(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(760, 620);
     setMinimumSize(640, 480);
@@ -120,9 +134,7 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
     move(MainWindowSlot::centredFrame(size()).topLeft());
 
     auto* back = new Fill(Colours::sidebar, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(back);
+    setCentralWidget(back);
     auto* columns = new QHBoxLayout(back);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
@@ -149,14 +161,25 @@ SettingsWindow::SettingsWindow(AppModel* app, std::shared_ptr<Prefs> prefs) : QW
     paneStack->addWidget(header);
     body_ = new ThumbScroll(std::nullopt, paneSide);
     body_->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own: Tab goes to the pane's controls, which scroll into view as they take it.
+    body_->setFocusPolicy(Qt::NoFocus);
     body_->viewport()->setAutoFillBackground(false);
     body_->setAutoFillBackground(false);
     paneStack->addWidget(body_, 1);
 
+    // The window's own buttons stand in the rail's strip, which drags the window around them.
+    windowButtons_ = TitleBarButton::windowButtons(rail_->strip());
     toasts_ = new ToastView(settings_->toasts(), this);
+    edgeGrips_ = new WindowEdgeGrips(this);
+    scrollTick_.setInterval(16);
+    connect(&scrollTick_, &QTimer::timeout, this, &SettingsWindow::stepScroll);
     qApp->installEventFilter(this);
     connect(settings_.get(), &SettingsModel::changed, this, [this] {
-        if (!paneMade_ || settings_->tab() != shownTab_) showTab();
+        if (!paneMade_ || settings_->tab() != shownTab_) {
+            showTab();
+            // A tab walked from the rail takes the rail's keyboard with it, so a reader hears it.
+            if (dynamic_cast<RailTabRow*>(focusWidget())) focusChosenTab();
+        }
         if (settings_->scrollTarget()) QTimer::singleShot(0, this, [this] { scrollToTarget(); });
     });
     showTab();
@@ -218,10 +241,36 @@ void SettingsWindow::scrollToTarget() {
         }
     }
     if (found) {
+        QScrollBar* bar = body_->verticalScrollBar();
         const int middle = found->mapTo(body_->widget(), QPoint(0, found->height() / 2)).y();
-        body_->verticalScrollBar()->setValue(middle - body_->viewport()->height() / 2);
+        const int to = std::clamp(middle - body_->viewport()->height() / 2, bar->minimum(), bar->maximum());
+        if (Kit::drawsStill()) {
+            scrollTick_.stop();
+            bar->setValue(to);
+        } else {
+            scroll_.set(bar->value());
+            scroll_.tweenTo(to, kRevealSeconds, TimingCurve::settle(), FrameClock::now());
+            scrollTick_.start();
+        }
     }
     settings_->clearScrollTarget();
+}
+
+void SettingsWindow::stepScroll() {
+    const double now = FrameClock::now();
+    body_->verticalScrollBar()->setValue(int(std::lround(scroll_.value(now))));
+    if (!scroll_.isMoving(now)) scrollTick_.stop();
+}
+
+void SettingsWindow::focusChosenTab() {
+    if (RailTabRow* row = rail_->row(settings_->tab())) row->setFocus(Qt::OtherFocusReason);
+}
+
+void SettingsWindow::placeWindowButtons() {
+    if (!rail_) return; // not made yet
+    // In the strip's own terms: the strip lies inside the rail's margin.
+    const QPoint strip = rail_->strip()->mapTo(this, QPoint(0, 0));
+    TitleBarButton::placeInRow(windowButtons_, buttonsInset - strip.x(), buttonsBand / 2 - strip.y(), isMaximized());
 }
 
 bool SettingsWindow::handleKey(const QKeyEvent& key) {
@@ -259,6 +308,9 @@ bool SettingsWindow::handleKey(const QKeyEvent& key) {
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The strip laid out anew (the first layout pass, a rail made again) takes the buttons with it.
+    if (rail_ && watched == rail_->strip() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeWindowButtons();
     // A key as it first reaches the window: at the focused widget, else at the window itself.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
@@ -266,28 +318,45 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
         if (widget->window() == this && (widget == focus || (!focus && widget == this)))
             return handleKey(*static_cast<QKeyEvent*>(event));
     }
-    return QWidget::eventFilter(watched, event);
+    return FirstClickWindow::eventFilter(watched, event);
 }
 
 bool SettingsWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) settings_->startPolling();
-    return QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate) {
+        placeWindowButtons();
+        settings_->startPolling();
+    }
+    return FirstClickWindow::event(event);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
     settings_->stopPolling();
     Dialogs::cancelAll(this);
-    QWidget::closeEvent(event); // hides; the window stays for the next opening
+    FirstClickWindow::closeEvent(event); // hides; the window stays for the next opening
 }
 
 void SettingsWindow::hideEvent(QHideEvent* event) {
     settings_->stopPolling();
-    QWidget::hideEvent(event);
+    FirstClickWindow::hideEvent(event);
 }
 
 void SettingsWindow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) settings_->stopPolling();
-    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized()) settings_->stopPolling();
+        // Back from full screen or maximised: the maximize button names and draws its state.
+        placeWindowButtons();
+    }
+    FirstClickWindow::changeEvent(event);
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent* event) {
+    FirstClickWindow::resizeEvent(event);
+    placeWindowButtons();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    FirstClickWindow::showEvent(event);
+    placeWindowButtons();
 }
 
 } // namespace roza

@@ -235,14 +235,14 @@ void textChecks(const fs::path& folder) {
     const std::string home = (folder / "home").string();
     fs::create_directories(folder / "home" / "Pictures" / "Lib");
     fs::create_directories(folder / "elsewhere" / "Lib");
-    check("settings: a library in the home folder is on This Mac",
+    check("settings: a library in the home folder is on This computer",
           SettingsTexts::placeLabel(home + "/Pictures/Lib", home) == "This computer \u203A Pictures" &&
               SettingsTexts::placeLabel(home + "/Lib", home) == "This computer \u203A Home folder");
     check("settings: another volume or a cloud place shows its own name alone",
           SettingsTexts::placeLabel("/media/ada/Archive/Work/Lib", home) == "Archive \u203A Work" &&
               SettingsTexts::placeLabel("/Volumes/Archive/Lib", home) == "Archive" &&
               SettingsTexts::placeLabel(home + "/Library/CloudStorage/Dropbox/Lib", home) == "Dropbox");
-    check("settings: a library outside the home folder with no place is This Mac once",
+    check("settings: a library outside the home folder with no place is This computer once",
           SettingsTexts::placeLabel("/Lib", home) == "This computer");
     std::error_code ignored;
     fs::create_directories(folder / "shared" / "Team" / "Lib" / "files", ignored);

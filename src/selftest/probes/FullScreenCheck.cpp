@@ -3,13 +3,13 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "desktop/ScreenCapture.h"
+#include "kit/TitleBarButton.h"
 #include "model/AppModel.h"
 #include "selftest/probes/FrameRecorder.h"
 #include "selftest/probes/WindowCheck.h"
 #include "shell/FullScreenWindowButtons.h"
 #include "shell/LibraryShell.h"
 #include "shell/Snapshot.h"
-#include "shell/TitleBarButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -415,7 +415,6 @@ CheckTask<void> runCheck(std::shared_ptr<Run> run) {
         run->settings->resize(run->settings->width(), 1100);
         if (const auto frame = settingsFrame(Environment::value("ROZA_SETTINGS_FRAME").value_or("")))
             run->settings->setGeometry(frame->toRect());
-        run->settings->placeWindowButtons();
     }
     auto card = waitUntil(600, [] { return spot("cloud-restore") && spot("cloud-place"); });
     co_await std::move(card);

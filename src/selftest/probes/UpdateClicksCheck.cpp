@@ -59,8 +59,7 @@ AppModel* appModel(QWidget* window) {
 SettingsWindow* openAccount() {
     SettingsWindow* settings = SettingsWindow::open(SettingsTab::account);
     if (!settings) return nullptr;
-    settings->resize(760, 1300);
-    settings->placeWindowButtons();
+    settings->resize(760, 1300); // the window places its buttons as it is resized
     installSweepHarness();
     SweepHarness::pretendedKeyWindow = settings;
     return settings;

@@ -5,11 +5,11 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/ScreenKit.h"
+#include "kit/TitleBarButton.h"
 #include "prefs/Command.h"
 #include "prefs/LaunchClock.h"
 #include "selftest/probes/WindowCheck.h"
 #include "shell/LibraryShell.h"
-#include "shell/TitleBarButton.h"
 #include "UI/Settings/GeneralTab.h"
 #include "UI/Settings/SettingsWindow.h"
 
@@ -202,6 +202,24 @@ CheckTask<> run(QPointer<MainWindow> window) {
     });
     const bool isOpen = co_await std::move(opened);
     log.note("Ctrl+, typed into the window opens Settings", isOpen);
+    // Settings draws its own title bar too: no frame of the toolkit's, its own frame asked of the
+    // compositor, and under sway its close button alone in the rail's strip.
+    auto settingsAnswered = waitUntil(kPolls, kPoll, [] {
+        SettingsWindow* settings = SettingsWindow::shared();
+        const auto answer =
+            settings ? WaylandWindow::decorationOf(settings->windowHandle()) : WaylandWindow::Decoration::notAsked;
+        return answer == WaylandWindow::Decoration::own || answer == WaylandWindow::Decoration::compositors;
+    });
+    const bool isSettingsAnswered = co_await std::move(settingsAnswered);
+    SettingsWindow* settings = SettingsWindow::shared();
+    const QMargins settingsFrame =
+        settings && settings->windowHandle() ? settings->windowHandle()->frameMargins() : QMargins();
+    const bool settingsCloseOnly = settings && settings->windowButtons()[0]->isVisible() &&
+                                   !settings->windowButtons()[1]->isVisible() &&
+                                   !settings->windowButtons()[2]->isVisible();
+    log.note("Settings draws its own title bar, asks the compositor for its own frame and shows the close button "
+             "alone",
+             isOpen && settingsFrame.isNull() && isSettingsAnswered && settingsCloseOnly);
     const auto shows = [](std::string_view line) {
         for (const std::string& text : settingsTexts())
             if (text == line) return true;

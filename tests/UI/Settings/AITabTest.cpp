@@ -1,8 +1,11 @@
 #include "support/KitClock.h"
 
+#include "support/AccessibleWalk.h"
+
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "bridge/AIAccess.h"
 #include "kit/design/Shapes.h"
 #include "kit/menu/MenuController.h"
@@ -159,7 +162,12 @@ TEST_F(AITabTest, aSavedServiceShowsAddedUseAndTheMoreButtonWhileABusyPaneDisabl
     model->chat().setModelDraft(" \t ");
     EXPECT_FALSE(save->isEnabled()) << "a model of only spaces cannot be saved";
     model->chat().closeModelEditor();
-    EXPECT_TRUE(claude->editor()->isHidden());
+    EXPECT_EQ(claude->editor(), nullptr);
+    // A closed editor is out of the tree a screen reader reads, not only hidden in it.
+    EXPECT_FALSE(AccessibleWalk::holdsNamed(claude, "Save"));
+    EXPECT_FALSE(AccessibleWalk::holdsNamed(claude, "Cancel"));
+    model->chat().openModel("claude");
+    EXPECT_TRUE(AccessibleWalk::holdsNamed(claude, "Save"));
 }
 
 TEST_F(AITabTest, theAccessMenuShowsTheLevelAndWritesBothKeys) {
@@ -247,6 +255,27 @@ TEST_F(AITabTest, theAppRowsShowWhatIsOnThisComputer) {
     prefs->set(PrefKeys::aiAccess, JSONValue::boolean(false));
     card.tick(1'800'000'000);
     EXPECT_EQ(card.rows()[1]->controlTexts(), (QStringList{"Off"}));
+}
+
+// The box of what to ask first shows under an app that holds Roza's entry and has asked nothing yet,
+// and is in the tree a screen reader walks only while it shows: its Copy is not kept there hidden.
+TEST_F(AITabTest, theTryItBoxIsInTheTreeOnlyWhileItShows) {
+    const std::filesystem::path entry = AIAppSetup::settingsPath(AIAppSetup::App::cursor, folder / "home");
+    std::filesystem::create_directories(entry.parent_path());
+    writeReplacing(entry, R"({"mcpServers":{")" + AIAppSetup::serverName() + R"(":{"command":"roza"}}})");
+    prefs->set(PrefKeys::aiAccess, JSONValue::boolean(true));
+    AIAppsCard card(*model, model->chat());
+    ASSERT_EQ(card.rows().size(), 4u);
+    EXPECT_TRUE(card.rows()[1]->showsTryIt());
+    EXPECT_TRUE(AccessibleWalk::holdsNamed(card.rows()[1], "Copy"));
+    for (const std::size_t other : {0u, 2u, 3u}) {
+        EXPECT_FALSE(card.rows()[other]->showsTryIt()) << other;
+        EXPECT_FALSE(AccessibleWalk::holdsNamed(card.rows()[other], "Copy")) << other;
+    }
+    prefs->set(PrefKeys::aiAccess, JSONValue::boolean(false));
+    card.tick(1'800'000'000);
+    EXPECT_FALSE(card.rows()[1]->showsTryIt());
+    EXPECT_FALSE(AccessibleWalk::holdsNamed(card.rows()[1], "Copy")) << "the box that went is out of the tree";
 }
 
 // Notes every widget shown as a window of its own while it lives.

@@ -2,11 +2,13 @@
 #include "UI/Settings/SettingsPaneFixture.h"
 
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Shapes.h"
 #include "UI/Settings/SettingsControls.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -16,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace roza {
 namespace {
@@ -60,6 +65,50 @@ TEST_F(SettingsFieldTest, InsetsFillsAndTheTwoWaysOut) {
 
 // What a screen reader meets in a section's head: the heading, never a nameless element for the
 // glyph beside it.
+// How far a widget's painted corner is from a fill of `shape`: the sum of the alpha differences over
+// the square of 1.5 times the radius at its top-left corner, at eight pixels a point. The widget's fill
+// may be see-through: the shape's coverage is scaled by the alpha of the widget's plain middle.
+double cornerApart(QWidget& widget, const QPainterPath& shape, double radius) {
+    constexpr int scale = 8;
+    const auto picture = [&](const std::function<void(QPainter&)>& paint) {
+        QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        return image;
+    };
+    const QImage shown = picture([&](QPainter& painter) { widget.render(&painter, QPoint(), QRegion(), {}); });
+    const QImage fill = picture([&](QPainter& painter) { painter.fillPath(shape, Qt::black); });
+    const int full = qAlpha(shown.pixel(widget.width() * scale / 2, 1 * scale));
+    double sum = 0;
+    const int reach = int(radius * 1.5 * scale);
+    for (int x = 0; x < reach; ++x)
+        for (int y = 0; y < reach; ++y)
+            sum += std::abs(qAlpha(shown.pixel(x, y)) - qAlpha(fill.pixel(x, y)) * full / 255.0);
+    return sum;
+}
+
+// A settings field (corner 8) and a settings card (corner 12) fill continuous corners, as the pane's
+// buttons and tiles do, not circular ones.
+TEST_F(SettingsFieldTest, FieldsAndCardsHaveContinuousCorners) {
+    qtApp();
+    SettingsField field(
+        QString(), [](const QString&) {}, SettingsField::Options{});
+    field.resize(200, 28);
+    SettingsCard card;
+    card.resize(200, 80);
+    for (const auto& [widget, radius] : {std::pair<QWidget*, double>{&field, 8}, {&card, 12}}) {
+        const QRectF frame(QPointF(), QSizeF(widget->size()));
+        QPainterPath circular;
+        circular.addRoundedRect(frame, radius, radius);
+        const double fromContinuous = cornerApart(*widget, Shapes::continuousRect(frame, radius), radius);
+        const double fromCircular = cornerApart(*widget, circular, radius);
+        EXPECT_LT(fromContinuous * 4, fromCircular) << radius << ": " << fromContinuous << " against " << fromCircular;
+    }
+}
+
 TEST_F(SettingsFieldTest, ASectionsGlyphIsNotReadOut) {
     qtApp();
     auto* content = new QWidget;
@@ -155,21 +204,31 @@ namespace {
 using SettingsRowFlashTest = SettingsPaneFixture;
 
 // A found setting's row flashes in over 0.2 s on the glide curve, quick at first, where it had eased
-// out on a cubic; a row that is not the one found stays dark.
+// out on a cubic; a row that is not the one found stays dark. The flash moves nothing, so it fades the
+// same under Reduce Motion, where it had lit at once; and it fades out again the same way.
 TEST_F(SettingsRowFlashTest, AFoundRowFlashesInOverAFifthOfASecondOnTheGlideCurve) {
-    SettingsRow::Options found, other;
-    found.anchor = "cloudBackup";
-    other.anchor = "cloudNow";
-    SettingsRow row(model.get(), "Cloud backup", found, nullptr);
-    SettingsRow beside(model.get(), "Back up now", other, nullptr);
-    model->reveal("cloudBackup", true);
-    EXPECT_EQ(row.highlightOpacity(), 0);
-    FrameClock::advance(0.1);
-    const TimingCurve glide{0.22, 1, 0.36, 1};
-    EXPECT_NEAR(row.highlightOpacity(), glide.at(0.5), 1e-9);
-    FrameClock::advance(0.1);
-    EXPECT_EQ(row.highlightOpacity(), 1);
-    EXPECT_EQ(beside.highlightOpacity(), 0);
+    for (const bool reduced : {false, true}) {
+        IllustrationView::setReduceMotion(reduced);
+        SettingsRow::Options found, other;
+        found.anchor = "cloudBackup";
+        other.anchor = "cloudNow";
+        SettingsRow row(model.get(), "Cloud backup", found, nullptr);
+        SettingsRow beside(model.get(), "Back up now", other, nullptr);
+        model->reveal("cloudBackup", true);
+        EXPECT_EQ(row.highlightOpacity(), 0) << "reduce motion " << reduced;
+        FrameClock::advance(0.1);
+        const TimingCurve glide{0.22, 1, 0.36, 1};
+        EXPECT_NEAR(row.highlightOpacity(), glide.at(0.5), 1e-9) << "reduce motion " << reduced;
+        FrameClock::advance(0.1);
+        EXPECT_EQ(row.highlightOpacity(), 1);
+        EXPECT_EQ(beside.highlightOpacity(), 0);
+        // The model lets go of the found row 1.2 s after it lit: halfway out 0.1 s later.
+        KitTimers::advance(1.1);
+        EXPECT_NEAR(row.highlightOpacity(), 1 - glide.at(0.5), 1e-9) << "reduce motion " << reduced;
+        FrameClock::advance(0.1);
+        EXPECT_EQ(row.highlightOpacity(), 0);
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 } // namespace

@@ -189,20 +189,18 @@ std::string versionText(std::string_view version) {
         if (dot == std::string_view::npos) break;
         at = dot + 1;
     }
-    const auto decimal = [](const std::string& piece) {
-        if (piece.empty()) return false;
-        for (char c : piece)
-            if (c < '0' || c > '9') return false;
-        return true;
-    };
-    if (pieces.size() < 3) return std::string(version);
-    for (const auto& piece : pieces)
-        if (!decimal(piece)) return std::string(version);
-    if (pre && textStartsWith(*pre, "beta.")) {
-        const std::string n(pre->substr(5));
-        if (decimal(n)) return "Beta v" + pieces[0] + "." + std::to_string(std::stoll(n));
+    // A piece past 64 bits is no whole number, as a piece with a letter in it is not.
+    std::vector<std::int64_t> numbers;
+    for (const auto& piece : pieces) {
+        const auto number = Version::number(piece);
+        if (!number) return std::string(version);
+        numbers.push_back(*number);
     }
-    if (std::stoll(pieces[2]) == 0) return "v" + pieces[0] + "." + pieces[1];
+    if (pieces.size() < 3) return std::string(version);
+    if (pre && textStartsWith(*pre, "beta.")) {
+        if (const auto n = Version::number(pre->substr(5))) return "Beta v" + pieces[0] + "." + std::to_string(*n);
+    }
+    if (numbers[2] == 0) return "v" + pieces[0] + "." + pieces[1];
     return "v" + pieces[0] + "." + pieces[1] + "." + pieces[2];
 }
 

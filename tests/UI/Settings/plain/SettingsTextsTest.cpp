@@ -76,6 +76,11 @@ TEST(SettingsTextsTest, VersionAndChannelTexts) {
         {"2.0.0-beta.12", "Beta v2.12", "Beta v2.12"},
         {"1.4", "1.4", "Stable 1.4"},
         {"1.x.0", "1.x.0", "Stable 1.x.0"},
+        // A number past 64 bits from the feed is no whole number: no throw, read as any other word.
+        {"1.4.0-beta.99999999999999999999", "v1.4", "Beta v1.4"},
+        {"1.4.99999999999999999999", "1.4.99999999999999999999", "Stable 1.4.99999999999999999999"},
+        {"99999999999999999999.4.1", "99999999999999999999.4.1", "Stable 99999999999999999999.4.1"},
+        {"1.4.9223372036854775807", "v1.4.9223372036854775807", "Beta v1.4.9223372036854775807"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SettingsTexts::versionText(c.version), c.text) << c.version;

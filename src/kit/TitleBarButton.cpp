@@ -1,7 +1,9 @@
-#include "shell/TitleBarButton.h"
+#include "kit/TitleBarButton.h"
 
+#include "desktop/WaylandWindow.h"
 #include "kit/design/Colours.h"
 #include "kit/TooltipAnchor.h"
+#include "kit/WindowDragArea.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -41,6 +43,30 @@ void TitleBarButton::setWindowMaximized(bool maximized) {
     setAccessibleName(nameFor(role_, maximized_));
     tip_->update(accessibleName(), std::nullopt);
     update();
+}
+
+TitleBarButton::WindowButtons TitleBarButton::windowButtons(QWidget* parent) {
+    WindowButtons buttons = {new TitleBarButton(Role::close, windowSide, parent),
+                             new TitleBarButton(Role::minimize, windowSide, parent),
+                             new TitleBarButton(Role::maximize, windowSide, parent)};
+    connect(buttons[0], &QAbstractButton::clicked, parent, [parent] { parent->window()->close(); });
+    connect(buttons[1], &QAbstractButton::clicked, parent, [parent] { parent->window()->showMinimized(); });
+    connect(buttons[2], &QAbstractButton::clicked, parent, [parent] { WindowDragArea::zoom(parent->window()); });
+    return buttons;
+}
+
+void TitleBarButton::placeInRow(const WindowButtons& buttons, int left, int middle, bool maximized) {
+    const WaylandWindow::States states = WaylandWindow::desktopStates();
+    const bool kept[] = {true, states.minimize, states.maximize};
+    int place = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        TitleBarButton* button = buttons[i];
+        button->setVisible(kept[i]);
+        if (!kept[i]) continue;
+        button->setWindowMaximized(maximized);
+        const QPoint target(left + windowStep * place++, middle - button->height() / 2);
+        if (button->pos() != target) button->move(target);
+    }
 }
 
 void TitleBarButton::resizeEvent(QResizeEvent* event) {
