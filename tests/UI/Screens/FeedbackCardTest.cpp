@@ -243,15 +243,17 @@ TEST(FeedbackCardTest, TheWritingScreenTakesTheKeyboardEachTimeItComesIn) {
 
 // The pictures' open panel: the desktop's file panel for pictures, several files at a time, "Add" on
 // its choosing button, modal until answered; what it chose that reads as a picture comes back, in
-// order; a cancel brings nothing.
+// the panel's order; a cancel brings nothing.
 TEST(FeedbackCardTest, ThePicturesPanelAddsSeveralPictureFiles) {
     qtApp();
     const fs::path folder = fs::temp_directory_path() / ("roza-feedback-panel-" + uuidString());
     fs::create_directories(folder);
     writePicture(folder, "a.png");
-    writePicture(folder, "b.png");
+    std::ofstream(folder / "b.png", std::ios::binary) << test::greyPNG(8, 4);
     std::ofstream(folder / "c.png") << "not a picture";
-    const auto answerWith = [&](std::function<void(QFileDialog&)> answer) {
+    // Answers the panel once it shows. An answer the panel does not take (or one cut short by a
+    // failed check) still closes it, so that the test fails rather than waits on it for ever.
+    const auto answerWith = [](std::function<void(QFileDialog&)> answer) {
         auto* look = new QTimer;
         look->setInterval(10);
         QObject::connect(look, &QTimer::timeout, look, [look, answer] {
@@ -260,6 +262,10 @@ TEST(FeedbackCardTest, ThePicturesPanelAddsSeveralPictureFiles) {
                     look->stop();
                     look->deleteLater();
                     answer(*panel);
+                    if (panel->isVisible()) {
+                        ADD_FAILURE() << "the panel did not take the answer";
+                        panel->reject();
+                    }
                     return;
                 }
         });
@@ -275,12 +281,19 @@ TEST(FeedbackCardTest, ThePicturesPanelAddsSeveralPictureFiles) {
         ASSERT_EQ(panel.nameFilters().size(), 1);
         EXPECT_TRUE(panel.nameFilters().front().contains("*.png")) << panel.nameFilters().front().toStdString();
         panel.setDirectory(QString::fromStdString(folder.string()));
-        panel.selectFile(QStringLiteral("\"b.png\" \"c.png\" \"a.png\""));
-        static_cast<QDialog&>(panel).accept(); // as the Add button does
+        // The names typed into the panel's name field, as a person types them: selectFile leaves a
+        // field that has the keyboard as it is, and the panel has it once the desktop has made it
+        // the active window, which may come before or after this answer.
+        auto* names = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(names, nullptr);
+        names->setText(QStringLiteral("\"b.png\" \"c.png\" \"a.png\""));
+        static_cast<QDialog&>(panel).accept(); // QFileDialog::accept, as the Add button runs it
     });
     const FeedbackState::Pictures chosen = Screens::choosePictures();
     EXPECT_TRUE(looked);
-    EXPECT_EQ(chosen.size(), 2u) << "the file that is no picture is passed over";
+    ASSERT_EQ(chosen.size(), 2u) << "the file that is no picture is passed over";
+    EXPECT_EQ(chosen[0]->bytes, test::greyPNG(8, 4)) << "b first, as chosen";
+    EXPECT_EQ(chosen[1]->bytes, test::greyPNG(6, 4));
     answerWith([](QFileDialog& panel) { panel.reject(); });
     EXPECT_TRUE(Screens::choosePictures().empty());
     fs::remove_all(folder);
