@@ -1,6 +1,7 @@
 #include "UI/Screens/FeedbackCard.h"
 #include "base/Digest.h"
 #include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KeyMonitors.h"
 #include "kit/ScreenKit.h"
@@ -12,6 +13,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -395,32 +397,52 @@ TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
 }
 
 // A pick springs the writing screen in from the right while the kinds fade out to the left; back
-// does the reverse. Both show while they move, only one at rest.
+// does the reverse. Both show while they move, only one at rest. Under Reduce Motion the spring is a
+// fade alone: both screens stand in place while one fades in over the other.
 TEST(FeedbackCardTest, TheScreensSpringAcrossEachOther) {
     qtApp();
     FrameClock::useVirtual(100);
-    auto state = refusingState();
-    FeedbackCard card(state);
-    card.resize(card.sizeHint());
-    card.show();
-    state->pick(FeedbackKind::idea);
-    FrameClock::advance(0.03);
-    EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); }, 5000));
-    EXPECT_TRUE(card.pickScreen()->isVisible());
-    EXPECT_LT(card.pickScreen()->x(), 0);
-    EXPECT_GT(card.writeScreen()->x(), 0);
-    FrameClock::advance(1);
-    EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); }, 5000));
-    EXPECT_TRUE(card.writeScreen()->isVisible());
-    EXPECT_EQ(card.writeScreen()->x(), 0);
-    state->back();
-    FrameClock::advance(0.03);
-    EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000));
-    EXPECT_LT(card.pickScreen()->x(), 0);
-    EXPECT_GT(card.writeScreen()->x(), 0);
-    FrameClock::advance(1);
-    EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000));
-    EXPECT_TRUE(card.pickScreen()->isVisible());
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        auto state = refusingState();
+        FeedbackCard card(state);
+        card.resize(card.sizeHint());
+        card.show();
+        const auto fading = [](QWidget* screen) {
+            const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(screen->graphicsEffect());
+            return fade && fade->opacity() > 0 && fade->opacity() < 1;
+        };
+        // Mid-switch: the kinds to the left of their place and the words to the right, or, under
+        // Reduce Motion, both in place.
+        const auto placedWhileMoving = [&] {
+            if (reduce) {
+                EXPECT_EQ(card.pickScreen()->x(), 0);
+                EXPECT_EQ(card.writeScreen()->x(), 0);
+            } else {
+                EXPECT_LT(card.pickScreen()->x(), 0);
+                EXPECT_GT(card.writeScreen()->x(), 0);
+            }
+        };
+        state->pick(FeedbackKind::idea);
+        FrameClock::advance(0.03);
+        EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(card.pickScreen()->isVisible()) << reduce;
+        EXPECT_TRUE(fading(card.writeScreen())) << reduce;
+        placedWhileMoving();
+        FrameClock::advance(1);
+        EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(card.writeScreen()->isVisible());
+        EXPECT_EQ(card.writeScreen()->x(), 0);
+        state->back();
+        FrameClock::advance(0.03);
+        EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(fading(card.pickScreen())) << reduce;
+        placedWhileMoving();
+        FrameClock::advance(1);
+        EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(card.pickScreen()->isVisible());
+    }
+    IllustrationView::setReduceMotion(false);
     FrameClock::useReal();
 }
 
@@ -459,6 +481,16 @@ TEST(FeedbackWriteTest, PicturesComeAndGoOnTheGlide) {
     FrameClock::advance(0.08);
     EXPECT_TRUE(spinUntil([&] { return write.pictureChipLook(0) == 0 && !square->isVisibleTo(&write); }, 5000));
     EXPECT_TRUE(write.addPictureButton()->isVisibleTo(&write));
+
+    // Under Reduce Motion the chip still fades in, and the square stands at its new place at once.
+    IllustrationView::setReduceMotion(true);
+    state->addPictures({one});
+    FrameClock::advance(0.07);
+    EXPECT_GT(write.pictureChipLook(0), 0) << "the chip fades in under Reduce Motion too";
+    EXPECT_LT(write.pictureChipLook(0), 1);
+    EXPECT_TRUE(spinUntil([&] { return square->isVisibleTo(&write); }, 5000));
+    EXPECT_EQ(square->x(), 20 + 72) << "the square does not slide";
+    IllustrationView::setReduceMotion(false);
     FrameClock::useReal();
 }
 
