@@ -71,7 +71,8 @@ void TimeButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen((hover_ ? Colours::blue11 : Colours::gray10).color());
-    walkEqualDigits(font(), text(), [&](const QString& piece, double x) { painter.drawText(QPointF(x, baseline_), piece); });
+    walkEqualDigits(font(), text(),
+                    [&](const QString& piece, double x) { painter.drawText(QPointF(x, baseline_), piece); });
 }
 
 LineRow::LineRow(const CaptionLine& line, std::function<void()> seek, QWidget* parent) : QWidget(parent) {

@@ -27,8 +27,8 @@ struct Target {
     bool operator==(const Target&) const = default;
 };
 
-// The link's address: its own `url` trimmed of spaces (Unicode's, the no-break one included) and tabs, else the web address of its source
-// line; the video id of that address, or, when the source gave it, of the source as stored.
+// The link's address: its own `url` trimmed of spaces (Unicode's, the no-break one included) and tabs, else the web
+// address of its source line; the video id of that address, or, when the source gave it, of the source as stored.
 Target target(const LibraryItem& item);
 
 // The first non-empty of the page's own title and the item's title, as stored; "Untitled" else.
