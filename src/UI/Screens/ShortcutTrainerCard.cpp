@@ -394,10 +394,11 @@ ShortcutTrainerCard::ShortcutTrainerCard(std::shared_ptr<TrainerState> state, st
       done_(state_->done() ? 1 : 0) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    // A screen reader reads the lesson's texts and presses its buttons; the stage is only a picture
-    // of what the texts say.
-    PaintedParts::expose(this, QAccessible::Dialog, QStringLiteral("Keyboard shortcut trainer"),
-                         [this] { return accessibleParts(); });
+    // A screen reader reads the lesson's texts and presses its buttons, in a modal card; the stage is
+    // only a picture of what the texts say.
+    PaintedParts::expose(
+        this, QAccessible::Dialog, QStringLiteral("Keyboard shortcut trainer"), [this] { return accessibleParts(); },
+        true);
     // The trainer holds the keyboard while it is up, as one element a screen reader names: its keys
     // come through the trainer's own monitor, and nothing behind the sheet keeps the focus.
     setFocusPolicy(Qt::StrongFocus);

@@ -165,7 +165,7 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
       line_(new ScreenText({}, TextStyle::bodyLarge, Colours::textTertiary, this)),
       later_(new OutlinePillButton(QStringLiteral("Maybe later"), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    AccessibleRole::set(this, QAccessible::Dialog);
+    AccessibleRole::modal(this); // a sheet's card
     setAccessibleName(QStringLiteral("What's New"));
     AccessibleRole::set(title_, QAccessible::Heading);
     ScreenButtonStyle primary;
