@@ -323,9 +323,11 @@ void FeatureTourCard::pageMoved() {
 void FeatureTourCard::setHover(const Hit& hit) {
     if (hit == hover_) return;
     hover_ = hit;
-    // Skip's fill and the inverse button's opacity ease to the new look over 0.08 s.
-    skipHover_.to(hit.spot == Spot::skip ? 1 : 0);
-    nextHover_.to(hit.spot == Spot::next ? 1 : 0);
+    // Skip's fill and the inverse button's opacity ease to the new look over 0.08 s, Reduce Motion or
+    // not: they move nothing.
+    const double now = FrameClock::now();
+    skipHover_.to(hit.spot == Spot::skip ? 1 : 0, now, Kit::drawsStill());
+    nextHover_.to(hit.spot == Spot::next ? 1 : 0, now, Kit::drawsStill());
     tick_.start();
     update();
 }

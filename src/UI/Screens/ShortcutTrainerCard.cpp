@@ -569,8 +569,11 @@ double ShortcutTrainerCard::hoverFraction(Spot spot) const {
 void ShortcutTrainerCard::setHover(Spot spot) {
     if (spot == hover_) return;
     hover_ = spot;
-    // The buttons' hover looks ease in and out over 0.08 s; the close button's switches.
-    for (const Spot button : {Spot::all, Spot::back, Spot::next}) hoverLook_[button].to(spot == button ? 1 : 0);
+    // The buttons' hover looks ease in and out over 0.08 s, Reduce Motion or not (they move nothing);
+    // the close button's switches.
+    const double now = FrameClock::now();
+    for (const Spot button : {Spot::all, Spot::back, Spot::next})
+        hoverLook_[button].to(spot == button ? 1 : 0, now, Kit::drawsStill());
     animate();
 }
 

@@ -140,6 +140,32 @@ TEST_F(ScreenCardsTest, WhatsNewClosesOnlyForAClickOnItsCloseDisc) {
     EXPECT_EQ(closes, 2);
 }
 
+// "Maybe later" fades its hover fill in over 0.08 s, under Reduce Motion too: the fill moves nothing.
+TEST_F(ScreenCardsTest, WhatsNewsMaybeLaterEasesItsHoverFill) {
+    ReleaseNote note;
+    note.version = "1.5.0";
+    note.changes = {"**A:** one", "**B:** two"};
+    WhatsNewCard card(note, "1.5.0", QImage(), std::make_shared<WhatsNewPager>(2, 0), [] {});
+    QAbstractButton* later = card.laterButton();
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        const QPointF middle = QRectF(later->rect()).center();
+        QEnterEvent enter(middle, middle, later->mapToGlobal(middle));
+        QCoreApplication::sendEvent(later, &enter);
+        EXPECT_EQ(card.laterHover(), 0) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_GT(card.laterHover(), 0) << reduce;
+        EXPECT_LT(card.laterHover(), 1) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_EQ(card.laterHover(), 1) << reduce;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(later, &leave);
+        FrameClock::advance(0.1);
+        EXPECT_EQ(card.laterHover(), 0) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
+}
+
 // Next brings the page in on its spring while the page before fades out, picture and words, until the
 // new one has come; a change at once (Reduce Motion) simply replaces the page. The card is a dialog
 // and its title a heading for a screen reader.
@@ -260,16 +286,21 @@ TEST_F(ScreenCardsTest, TheToursNextEasesItsHoverInsideItsCapsule) {
         QMouseEvent moved(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
         QCoreApplication::sendEvent(&card, &moved);
     };
-    moveTo(next.topLeft() + QPointF(1, 1));
-    FrameClock::advance(0.1);
-    EXPECT_EQ(card.nextHoverFraction(), 0) << "a corner of its frame is the card's";
-    moveTo(next.center());
-    EXPECT_EQ(card.nextHoverFraction(), 0);
-    FrameClock::advance(0.04);
-    EXPECT_GT(card.nextHoverFraction(), 0.5);
-    EXPECT_LT(card.nextHoverFraction(), 1);
-    FrameClock::advance(0.04);
-    EXPECT_EQ(card.nextHoverFraction(), 1);
+    // Under Reduce Motion too: the look is a change of opacity, no movement.
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        moveTo(next.topLeft() + QPointF(1, 1));
+        FrameClock::advance(0.1);
+        EXPECT_EQ(card.nextHoverFraction(), 0) << "a corner of its frame is the card's";
+        moveTo(next.center());
+        EXPECT_EQ(card.nextHoverFraction(), 0);
+        FrameClock::advance(0.04);
+        EXPECT_GT(card.nextHoverFraction(), 0.5) << reduce;
+        EXPECT_LT(card.nextHoverFraction(), 1) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_EQ(card.nextHoverFraction(), 1) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
