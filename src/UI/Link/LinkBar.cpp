@@ -3,6 +3,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FieldInk.h"
 #include "kit/Kit.h"
 #include "kit/TooltipAnchor.h"
 #include "UI/FullView/Viewer.h"
@@ -167,8 +168,8 @@ AddressField::AddressField(QWidget* parent) : QLineEdit(parent) {
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::textPrimary.color());
     setPalette(colours);
+    FieldInk::follow(*this, Colours::textPrimary); // its words follow a change of light and dark
     setAccessibleName(QStringLiteral("Address"));
 }
 

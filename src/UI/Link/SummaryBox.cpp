@@ -3,10 +3,10 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FieldInk.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Link/VideoTalk.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -16,34 +16,8 @@ namespace roza {
 
 Note::Note(const QString& words, QWidget* parent) : ScreenText(words, TextStyle::body, Colours::gray10, parent) {}
 
-namespace {
-
-// A label whose ink is a colour token: it takes the token's colour again when the appearance changes
-// while it shows (the window restyles every widget then).
-class PlainWords : public QLabel {
-public:
-    PlainWords(const ColourToken& colour, QWidget* parent) : QLabel(parent), colour_(colour) { takeColour(); }
-
-protected:
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::StyleChange) takeColour();
-    }
-
-private:
-    void takeColour() {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, colour_.color());
-        setPalette(palette);
-    }
-
-    const ColourToken& colour_;
-};
-
-} // namespace
-
 QLabel* plainWords(const QString& text, const TextStyle& style, const ColourToken& colour, QWidget* parent) {
-    auto* label = new PlainWords(colour, parent);
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setWordWrap(true);
@@ -51,6 +25,8 @@ QLabel* plainWords(const QString& text, const TextStyle& style, const ColourToke
     label->setFont(style.font());
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Its grey follows a change of light and dark while it shows.
+    FieldInk::followWords(*label, colour);
     return label;
 }
 

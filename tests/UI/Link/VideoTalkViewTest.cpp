@@ -1,6 +1,5 @@
 #include "UI/Link/VideoTalkView.h"
 
-#include "kit/AppearanceFollow.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
@@ -158,7 +157,7 @@ TEST_F(VideoTalkViewTest, aRowsTimeStandsOnTheBaselineOfItsWords) {
 }
 
 // The words of a row, and the summary's, take their grey again when light and dark change while the
-// panel shows.
+// panel shows: at their next paint.
 TEST_F(VideoTalkViewTest, theWordsFollowAChangeOfLightAndDark) {
     const std::optional<Appearance> kept = Appearances::applicationOwn();
     Appearances::setApplicationOwn(Appearance::light);
@@ -174,12 +173,12 @@ TEST_F(VideoTalkViewTest, theWordsFollowAChangeOfLightAndDark) {
     const QRgb lightWords = Colours::gray11.color().rgba();
     EXPECT_EQ(ink(words), lightWords);
     Appearances::setApplicationOwn(Appearance::dark);
-    AppearanceFollow::restyleAll();
+    words->grab();
+    summary->grab();
     EXPECT_EQ(ink(words), Colours::gray11.color().rgba());
     EXPECT_NE(ink(words), lightWords);
     EXPECT_EQ(ink(summary), Colours::gray12.color().rgba());
     Appearances::setApplicationOwn(kept);
-    AppearanceFollow::restyleAll();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UI/Screens/FeedbackCard.h"
 #include "base/Digest.h"
+#include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
@@ -335,6 +336,21 @@ TEST(PictureTextViewTest, LinesAreTwentyTwoPointsAndTheCaretIsPrimary) {
     view.document()->undo();
     const QRect second = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(1)));
     EXPECT_EQ(second.top() - first.top(), 22) << "Undo takes the typing back, not the lines' height";
+}
+
+// The words' grey follows a change of light and dark while the sheet shows: at the next paint.
+TEST(PictureTextViewTest, TheWordsFollowAChangeOfLightAndDark) {
+    qtApp();
+    const std::optional<Appearance> kept = Appearances::applicationOwn();
+    Appearances::setApplicationOwn(Appearance::light);
+    PictureTextView view;
+    view.resize(300, 200);
+    view.showText(QStringLiteral("Words"));
+    EXPECT_EQ(view.palette().color(QPalette::Text), Colours::gray12.color(Appearance::light));
+    Appearances::setApplicationOwn(Appearance::dark);
+    view.grab();
+    EXPECT_EQ(view.palette().color(QPalette::Text), Colours::gray12.color(Appearance::dark));
+    Appearances::setApplicationOwn(kept);
 }
 
 // A kind tile eases into its hover look over 0.08 s and back out on leaving; the pick's heading is
