@@ -45,6 +45,7 @@ private:
 
 // One passage: its time, then its words.
 class LineRow : public QWidget {
+    Q_OBJECT
 public:
     LineRow(const CaptionLine& line, std::function<void()> seek, QWidget* parent = nullptr);
     TimeButton* time() const { return time_; }
