@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kQuestion = "Find my saved posters in Roza";
 
-
 // What a server-entry write needs, read on the main thread before it goes to the pool.
 struct EntryWrite {
     bool add = true;
@@ -171,8 +170,8 @@ void AIAppRow::rebuildControl() {
         button("Get " + name(), SettingsButton::Kind::secondary, &AIAppRow::openDownloadPage);
         break;
     case Control::off: {
-        auto* off =
-            new ScreenText("Off", TextStyle::callout.withWeight(TextStyle::Weight::semibold), Colours::gray10, control_);
+        auto* off = new ScreenText("Off", TextStyle::callout.withWeight(TextStyle::Weight::semibold), Colours::gray10,
+                                   control_);
         off->setOneLine(true);
         off->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // as wide as its words
         line->addWidget(off);
