@@ -7,26 +7,27 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <functional>
+#include <utility>
+
 namespace roza::FieldInk {
 
 namespace {
 
-// Sits on its field and applies the ink as each paint begins.
+// Sits on its widget and applies the ink as each paint begins.
 class Follower : public QObject {
 public:
-    Follower(QWidget& field, const ColourToken& text, const ColourToken* placeholder)
-        : QObject(&field), text_(text), placeholder_(placeholder) {
-        field.installEventFilter(this);
+    Follower(QWidget& widget, std::function<void(QWidget&)> ink) : QObject(&widget), ink_(std::move(ink)) {
+        widget.installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) apply(*static_cast<QWidget*>(watched), text_, placeholder_);
+        if (event->type() == QEvent::Paint) ink_(*static_cast<QWidget*>(watched));
         return false;
     }
 
 private:
-    const ColourToken& text_;
-    const ColourToken* placeholder_;
+    std::function<void(QWidget&)> ink_;
 };
 
 } // namespace
@@ -40,7 +41,18 @@ void apply(QWidget& field, const ColourToken& text, const ColourToken* placehold
 
 void follow(QWidget& field, const ColourToken& text, const ColourToken* placeholder) {
     apply(field, text, placeholder);
-    new Follower(field, text, placeholder);
+    new Follower(field, [&text, placeholder](QWidget& widget) { apply(widget, text, placeholder); });
+}
+
+void applyWords(QWidget& label, const ColourToken& words) {
+    QPalette colours = label.palette();
+    colours.setColor(QPalette::WindowText, words.color());
+    if (colours != label.palette()) label.setPalette(colours);
+}
+
+void followWords(QWidget& label, const ColourToken& words) {
+    applyWords(label, words);
+    new Follower(label, [&words](QWidget& widget) { applyWords(widget, words); });
 }
 
 } // namespace roza::FieldInk

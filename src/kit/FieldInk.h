@@ -1,6 +1,6 @@
 #pragma once
 
-// The ink of a one-line text field, from colour tokens. A palette keeps the colours it was given, so a
+// The ink of a text field or a label, from colour tokens. A palette keeps the colours it was given, so a
 // field that took its colours once would keep the appearance of that moment after the desktop turns
 // dark or a theme is chosen; these ask the tokens again before every paint, in the appearance it is
 // drawn in, and touch the palette only where it differs. Main thread.
@@ -17,6 +17,10 @@ namespace FieldInk {
 void apply(QWidget& field, const ColourToken& text, const ColourToken* placeholder = nullptr);
 // The same now and before each paint of the field, for as long as it lives.
 void follow(QWidget& field, const ColourToken& text, const ColourToken* placeholder = nullptr);
+// A label's words (its window-text colour) as they resolve now; and the same now and before each of
+// its paints, for as long as it lives.
+void applyWords(QWidget& label, const ColourToken& words);
+void followWords(QWidget& label, const ColourToken& words);
 
 } // namespace FieldInk
 

@@ -24,8 +24,8 @@ std::map<const QObject*, Source*>& sources() {
 
 class Source : public QObject {
 public:
-    Source(QWidget* widget, QAccessible::Role role, QString name, Reader read)
-        : QObject(widget), role(role), name(std::move(name)), read(std::move(read)), widget_(widget) {
+    Source(QWidget* widget, QAccessible::Role role, QString name, Reader read, bool modal)
+        : QObject(widget), role(role), name(std::move(name)), read(std::move(read)), modal(modal), widget_(widget) {
         sources()[widget] = this;
     }
     ~Source() override {
@@ -35,6 +35,7 @@ public:
     QAccessible::Role role;
     QString name;
     Reader read;
+    bool modal;
 
 private:
     const QObject* widget_;
@@ -120,6 +121,12 @@ public:
     ~ContainerElement() override {
         for (const auto& [id, element] : elements_) QAccessible::deleteAccessibleInterface(element);
     }
+    QAccessible::State state() const override {
+        QAccessible::State state = PaintedContainer::state();
+        if (const Source* source = widget_ ? sourceOf(widget_.data()) : nullptr; source && source->modal)
+            state.modal = true;
+        return state;
+    }
 
 protected:
     // The parts as the widget lists them now; elements of parts it no longer lists are let go.
@@ -178,10 +185,10 @@ QAccessibleInterface* make(const QString&, QObject* object) {
 
 } // namespace
 
-void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read) {
+void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read, bool modal) {
     installAccessibleFactory(&make);
     if (Source* old = sourceOf(widget)) delete old;
-    new Source(widget, role, std::move(name), std::move(read));
+    new Source(widget, role, std::move(name), std::move(read), modal);
     // Naming a widget makes its element, whether a screen reader runs or not: one made before the
     // widget told its parts gives way to the container that lists them.
     QAccessibleInterface* now = QAccessible::queryAccessibleInterface(widget);

@@ -42,9 +42,10 @@ namespace PaintedParts {
 using Reader = std::function<std::vector<PaintedPart>()>;
 
 // Makes `widget`'s element a `role` container named `name` (empty: no name of its own) whose
-// children are what `read` lists. Call it in the widget's constructor; an element made for the widget
-// before (naming it makes one) is let go, so the next reader finds the container.
-void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read);
+// children are what `read` lists, and a modal one (a sheet's card) when `modal`. Call it in the
+// widget's constructor; an element made for the widget before (naming it makes one) is let go, so the
+// next reader finds the container.
+void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read, bool modal = false);
 
 } // namespace PaintedParts
 } // namespace roza

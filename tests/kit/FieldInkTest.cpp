@@ -4,6 +4,7 @@
 #include "kit/design/Colours.h"
 #include "support/QtApp.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,20 @@ TEST(FieldInkTest, AFieldsInkFollowsTheAppearanceItIsDrawnIn) {
     const QColor placeholder = plain.palette().color(QPalette::PlaceholderText);
     FieldInk::apply(plain, Colours::textPrimary);
     EXPECT_EQ(plain.palette().color(QPalette::PlaceholderText), placeholder);
+}
+
+// A label's words follow the same way, through its window-text colour.
+TEST(FieldInkTest, ALabelsWordsFollowTheAppearanceTheyAreDrawnIn) {
+    qtApp();
+    Appearances::setApplicationOwn(Appearance::light);
+    QLabel label(QStringLiteral("Words"));
+    label.resize(200, 24);
+    FieldInk::followWords(label, Colours::gray11);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), Colours::gray11.color(Appearance::light));
+    Appearances::setApplicationOwn(Appearance::dark);
+    label.grab();
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), Colours::gray11.color(Appearance::dark));
+    Appearances::setApplicationOwn(std::nullopt);
 }
 
 } // namespace

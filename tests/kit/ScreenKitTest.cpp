@@ -206,7 +206,8 @@ protected:
 };
 
 // A button's hover look and a field's hover fill ease in and out over 0.08 s on the glide curve, from
-// where they had got to; the pointer in a capsule's corner, outside its shape, lights nothing.
+// where they had got to; the pointer in a capsule's corner, outside its shape, lights nothing. The
+// button's look is a change of colour and eases under Reduce Motion too.
 TEST_F(ScreenHoverTest, TheHoverLookEasesInAndOutOverAnEighthOfASecond) {
     const TimingCurve glide{0.22, 1, 0.36, 1};
     ScreenButton button("Continue", ScreenButtonStyle::primaryCapsule());
@@ -232,6 +233,10 @@ TEST_F(ScreenHoverTest, TheHoverLookEasesInAndOutOverAnEighthOfASecond) {
     }
     IllustrationView::setReduceMotion(true);
     enter(button, middle);
+    EXPECT_EQ(button.hoverFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_NEAR(button.hoverFraction(), glide.at(0.5), 1e-9);
+    FrameClock::advance(0.04);
     EXPECT_EQ(button.hoverFraction(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FieldInk.h"
 #include "kit/Kit.h"
 #include "kit/TooltipAnchor.h"
 #include "UI/FullView/Viewer.h"
@@ -48,6 +49,7 @@ BarFillButton::BarFillButton(Shape shape, bool clear, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    lit_.easesUnderReduceMotion = true; // the fill's fade moves nothing; the press's scale does
     connect(this, &QAbstractButton::pressed, this, [this] { pressScale_.setPressed(true); });
     connect(this, &QAbstractButton::released, this, [this] { pressScale_.setPressed(false); });
 }
@@ -167,8 +169,8 @@ AddressField::AddressField(QWidget* parent) : QLineEdit(parent) {
     setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::textPrimary.color());
     setPalette(colours);
+    FieldInk::follow(*this, Colours::textPrimary); // its words follow a change of light and dark
     setAccessibleName(QStringLiteral("Address"));
 }
 
@@ -264,6 +266,7 @@ AddressBar::AddressBar(WebPage& page, std::string saved, bool live, std::functio
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Address"));
+    litFade_.easesUnderReduceMotion = true; // a change of fill, no movement
     field_ = new AddressField(this);
     field_->setEditable(live_);
     field_->submit = [this](const std::string& typed) { submit(typed); };

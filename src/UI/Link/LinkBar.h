@@ -99,6 +99,7 @@ protected:
 // a small gap and the short address) and edits the whole address as plain text. Return submits,
 // Escape gives up; either way, and on any loss of focus, it shows the resting text again.
 class AddressField : public QLineEdit {
+    Q_OBJECT
 public:
     explicit AddressField(QWidget* parent = nullptr);
     // The address to edit and show; ignored while the field is being edited.

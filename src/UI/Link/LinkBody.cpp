@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
+#include "kit/FieldInk.h"
 #include "kit/Kit.h"
 #include "UI/Link/LinkViewModel.h"
 #include "UI/Link/plain/LinkRules.h"
@@ -37,9 +38,7 @@ QLabel* styledLabel(const QString& text, const TextStyle& style, const ColourTok
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font());
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour.color());
-    label->setPalette(colours);
+    FieldInk::followWords(*label, colour); // its colour follows a change of light and dark
     return label;
 }
 

@@ -3,6 +3,7 @@
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FieldInk.h"
 #include "UI/Chat/TypingDots.h"
 #include "UI/Link/VideoTalk.h"
 
@@ -24,9 +25,8 @@ QLabel* plainWords(const QString& text, const TextStyle& style, const ColourToke
     label->setFont(style.font());
     label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour.color());
-    label->setPalette(palette);
+    // Its grey follows a change of light and dark while it shows.
+    FieldInk::followWords(*label, colour);
     return label;
 }
 

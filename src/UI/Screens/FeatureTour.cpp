@@ -132,30 +132,9 @@ FeatureTourCard::FeatureTourCard(std::shared_ptr<TourState> state, std::function
     : QWidget(parent), state_(std::move(state)), close_(std::move(close)), dots_(state_->index()) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    PaintedParts::expose(this, QAccessible::Dialog, QStringLiteral("Feature tour"), [this] {
-        const Parts p = parts();
-        const QTransform toWidget = cardTransform();
-        const auto on = [&](const QRectF& frame) { return toWidget.mapRect(frame); };
-        const TourPage& page = state_->page();
-        std::vector<PaintedPart> listed{
-            {"close", QStringLiteral("Close"), QAccessible::Button, on(p.close), true, false,
-             [this] {
-                 if (close_) close_();
-             }},
-            {"title", QString::fromStdString(page.title), QAccessible::Heading, on(p.title), true, false, {}},
-            {"line", QString::fromStdString(page.line), QAccessible::StaticText, on(p.line), true, false, {}}};
-        const int pages = int(state_->pages().size());
-        for (int i = 0; i < pages && std::size_t(i) < p.dot.size(); ++i)
-            listed.push_back({"dot" + std::to_string(i), QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages),
-                              QAccessible::Button, on(p.dot[std::size_t(i)]), true, i == state_->index(),
-                              [this, i] { go(i); }});
-        if (showsSkip())
-            listed.push_back({"skip", QStringLiteral("Skip"), QAccessible::Button, on(p.skip), true, false, [this] {
-                                  if (close_) close_();
-                              }});
-        listed.push_back({"next", nextTitle(), QAccessible::Button, on(p.next), true, false, [this] { nextStep(); }});
-        return listed;
-    });
+    // A screen reader reads the page and presses its controls, in a modal card.
+    PaintedParts::expose(
+        this, QAccessible::Dialog, QStringLiteral("Feature tour"), [this] { return accessibleParts(); }, true);
     dark_ = Appearances::effective() == Appearance::dark;
     poster_ = TourMedia::poster(Kit::resourceFolder(), state_->page().id, dark_);
     updateClip();
@@ -170,6 +149,31 @@ FeatureTourCard::FeatureTourCard(std::shared_ptr<TourState> state, std::function
 }
 
 FeatureTourCard::~FeatureTourCard() = default;
+
+std::vector<PaintedPart> FeatureTourCard::accessibleParts() {
+    const Parts p = parts();
+    const QTransform toWidget = cardTransform();
+    const auto on = [&](const QRectF& frame) { return toWidget.mapRect(frame); };
+    const TourPage& page = state_->page();
+    std::vector<PaintedPart> listed{
+        {"close", QStringLiteral("Close"), QAccessible::Button, on(p.close), true, false,
+         [this] {
+             if (close_) close_();
+         }},
+        {"title", QString::fromStdString(page.title), QAccessible::Heading, on(p.title), true, false, {}},
+        {"line", QString::fromStdString(page.line), QAccessible::StaticText, on(p.line), true, false, {}}};
+    const int pages = int(state_->pages().size());
+    for (int i = 0; i < pages && std::size_t(i) < p.dot.size(); ++i)
+        listed.push_back({"dot" + std::to_string(i), QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages),
+                          QAccessible::Button, on(p.dot[std::size_t(i)]), true, i == state_->index(),
+                          [this, i] { go(i); }});
+    if (showsSkip())
+        listed.push_back({"skip", QStringLiteral("Skip"), QAccessible::Button, on(p.skip), true, false, [this] {
+                              if (close_) close_();
+                          }});
+    listed.push_back({"next", nextTitle(), QAccessible::Button, on(p.next), true, false, [this] { nextStep(); }});
+    return listed;
+}
 
 void FeatureTourCard::updateClip() {
     std::optional<std::filesystem::path> path;
@@ -319,9 +323,11 @@ void FeatureTourCard::pageMoved() {
 void FeatureTourCard::setHover(const Hit& hit) {
     if (hit == hover_) return;
     hover_ = hit;
-    // Skip's fill and the inverse button's opacity ease to the new look over 0.08 s.
-    skipHover_.to(hit.spot == Spot::skip ? 1 : 0);
-    nextHover_.to(hit.spot == Spot::next ? 1 : 0);
+    // Skip's fill and the inverse button's opacity ease to the new look over 0.08 s, Reduce Motion or
+    // not: they move nothing.
+    const double now = FrameClock::now();
+    skipHover_.to(hit.spot == Spot::skip ? 1 : 0, now, Kit::drawsStill());
+    nextHover_.to(hit.spot == Spot::next ? 1 : 0, now, Kit::drawsStill());
     tick_.start();
     update();
 }

@@ -9,6 +9,7 @@
 
 #include "kit/design/Spring.h"
 #include "kit/Fade.h"
+#include "kit/PaintedParts.h"
 #include "UI/Screens/plain/Guides.h"
 
 #include <QImage>
@@ -85,6 +86,8 @@ private:
     // The clip of the page: only when motion is allowed, not still and not a snapshot run, and the
     // resources hold the page's clip; the same file keeps its player.
     void updateClip();
+    // The controls a screen reader finds in the card, in reading order, where they are drawn.
+    std::vector<PaintedPart> accessibleParts();
     enum class Spot { none, close, skip, next, dot };
     struct Hit {
         Spot spot = Spot::none;

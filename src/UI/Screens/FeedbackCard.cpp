@@ -241,8 +241,10 @@ double FeedbackWrite::pictureChipLook(std::size_t index) const {
 void FeedbackWrite::showPictures(bool atOnce) {
     const FeedbackState::Pictures& pictures = state_->pictures();
     const double now = FrameClock::now();
-    // The pictures come and go on their curve under Reduce Motion too; only still pictures jump.
+    // The pictures fade in and out on their curve under Reduce Motion too, and only still pictures
+    // jump; the add square's slide along the row is movement, which Reduce Motion takes away.
     atOnce = atOnce || Kit::drawsStill();
+    const bool slidesAtOnce = atOnce || IllustrationView::reduceMotion();
     std::weak_ptr<FeedbackState> weak = state_;
     std::map<const FeedbackPicture*, QImage> kept;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -267,7 +269,7 @@ void FeedbackWrite::showPictures(bool atOnce) {
     chipped_ = pictures;
     const double end = kRowStart + double(pictures.size()) * kChipStep;
     if (rowEnd_.target() != end) {
-        if (atOnce)
+        if (slidesAtOnce)
             rowEnd_.set(end);
         else
             rowEnd_.tweenTo(end, kPictureSeconds, Fade::curve(), now);
@@ -415,8 +417,8 @@ void FeedbackCard::refresh() {
         writing_ = writing;
         // The writing screen comes in with the keyboard in its text area, each time.
         if (writing) write_->textView()->takeFocusSoon();
-        // The pick's and back's spring: response 0.2 s, damping 0.88, Reduce Motion or not; at once
-        // only in still pictures.
+        // The pick's and back's spring: response 0.2 s, damping 0.88, Reduce Motion or not (it is
+        // then a fade alone); at once only in still pictures.
         if (Kit::drawsStill()) {
             writingShown_.set(writing ? 1 : 0);
         } else {
@@ -430,13 +432,14 @@ void FeedbackCard::refresh() {
 
 void FeedbackCard::placeScreens() {
     // Each screen comes and goes with a fade and a move of 16 points: the kinds to and from the left,
-    // the writing screen to and from the right.
+    // the writing screen to and from the right. Under Reduce Motion the fade stays and the move goes.
+    const double travel = IllustrationView::reduceMotion() ? 0 : 16;
     const double shown = writingShown_.value(FrameClock::now());
     const bool moving = writingShown_.isMoving(FrameClock::now());
     const auto place = [&](QWidget* screen, double hidden, double side) {
         const bool visible = moving ? hidden < 1 : hidden < 0.5;
         screen->setVisible(visible);
-        screen->setGeometry(QRect(int(std::lround(side * 16 * hidden)), 0, int(kWidth), int(kHeight)));
+        screen->setGeometry(QRect(int(std::lround(side * travel * hidden)), 0, int(kWidth), int(kHeight)));
         const double opacity = std::clamp(1 - hidden, 0.0, 1.0);
         if (!moving || opacity >= 1) {
             screen->setGraphicsEffect(nullptr);

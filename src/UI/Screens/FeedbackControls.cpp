@@ -6,6 +6,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FieldInk.h"
 #include "platform/Picture.h"
 
 #include <QApplication>
@@ -154,10 +155,10 @@ PictureTextView::PictureTextView(QWidget* parent) : QTextEdit(parent) {
     document()->setDocumentMargin(0);
     setFont(writingStyle().font());
     QPalette colours = palette();
-    colours.setColor(QPalette::Text, Colours::gray12.color());
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Highlight, Colours::primary.color());
     setPalette(colours);
+    FieldInk::apply(*this, Colours::gray12); // and again at each paint
     holdLineHeight();
     // Qt's caret inverts what is under it; the primary colour marks it instead (paintEvent).
     setCursorWidth(0);
@@ -263,6 +264,8 @@ void PictureTextView::keyPressEvent(QKeyEvent* event) {
 }
 
 void PictureTextView::paintEvent(QPaintEvent* event) {
+    // The words' grey as it resolves now: it follows a change of light and dark while the sheet shows.
+    FieldInk::apply(*this, Colours::gray12);
     QTextEdit::paintEvent(event);
     QPainter painter(viewport());
     if (document()->isEmpty() && !prompt_.isEmpty()) {

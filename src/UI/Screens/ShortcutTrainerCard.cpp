@@ -394,10 +394,11 @@ ShortcutTrainerCard::ShortcutTrainerCard(std::shared_ptr<TrainerState> state, st
       done_(state_->done() ? 1 : 0) {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
-    // A screen reader reads the lesson's texts and presses its buttons; the stage is only a picture
-    // of what the texts say.
-    PaintedParts::expose(this, QAccessible::Dialog, QStringLiteral("Keyboard shortcut trainer"),
-                         [this] { return accessibleParts(); });
+    // A screen reader reads the lesson's texts and presses its buttons, in a modal card; the stage is
+    // only a picture of what the texts say.
+    PaintedParts::expose(
+        this, QAccessible::Dialog, QStringLiteral("Keyboard shortcut trainer"), [this] { return accessibleParts(); },
+        true);
     // The trainer holds the keyboard while it is up, as one element a screen reader names: its keys
     // come through the trainer's own monitor, and nothing behind the sheet keeps the focus.
     setFocusPolicy(Qt::StrongFocus);
@@ -568,8 +569,11 @@ double ShortcutTrainerCard::hoverFraction(Spot spot) const {
 void ShortcutTrainerCard::setHover(Spot spot) {
     if (spot == hover_) return;
     hover_ = spot;
-    // The buttons' hover looks ease in and out over 0.08 s; the close button's switches.
-    for (const Spot button : {Spot::all, Spot::back, Spot::next}) hoverLook_[button].to(spot == button ? 1 : 0);
+    // The buttons' hover looks ease in and out over 0.08 s, Reduce Motion or not (they move nothing);
+    // the close button's switches.
+    const double now = FrameClock::now();
+    for (const Spot button : {Spot::all, Spot::back, Spot::next})
+        hoverLook_[button].to(spot == button ? 1 : 0, now, Kit::drawsStill());
     animate();
 }
 

@@ -311,7 +311,7 @@ void ShortcutsList::paintEvent(QPaintEvent*) {
 ShortcutsCard::ShortcutsCard(std::vector<ShortcutGroup> groups, std::function<void()> close, QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
-    AccessibleRole::set(this, QAccessible::Dialog);
+    AccessibleRole::modal(this); // a sheet's card
     setAccessibleName(kHeading);
     setFocusPolicy(Qt::StrongFocus);
     scroll_ = new ThumbScroll(std::nullopt, this);

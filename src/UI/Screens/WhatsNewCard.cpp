@@ -54,6 +54,7 @@ public:
         setAccessibleName(title);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
+        hover_.easesUnderReduceMotion = true; // a fill that fades, no movement
     }
     double hoverFraction() const { return hover_.value(); }
     QSize sizeHint() const override {
@@ -75,7 +76,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF pill = QRectF(rect());
-        // The hover fill fades in and out over 0.08 s; a press shows at once.
+        // The hover fill fades in and out over 0.08 s, Reduce Motion or not; a press shows at once.
         if (isDown()) {
             painter.fillPath(capsule(), Colours::fillPressed.color());
         } else if (const double lit = hover_.value(); lit > 0) {
@@ -165,7 +166,7 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
       line_(new ScreenText({}, TextStyle::bodyLarge, Colours::textTertiary, this)),
       later_(new OutlinePillButton(QStringLiteral("Maybe later"), this)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    AccessibleRole::set(this, QAccessible::Dialog);
+    AccessibleRole::modal(this); // a sheet's card
     setAccessibleName(QStringLiteral("What's New"));
     AccessibleRole::set(title_, QAccessible::Heading);
     ScreenButtonStyle primary;
@@ -197,6 +198,8 @@ WhatsNewCard::WhatsNewCard(std::optional<ReleaseNote> note, std::string appVersi
 const WhatsNewPage& WhatsNewCard::currentPage() const {
     return pages_[std::size_t(std::min(int(pages_.size()) - 1, pager_->index()))];
 }
+
+double WhatsNewCard::laterHover() const { return static_cast<const OutlinePillButton*>(later_)->hoverFraction(); }
 
 QString WhatsNewCard::counterText() const {
     if (pager_->count() < 2) return {};

@@ -55,6 +55,8 @@ public:
     ScreenText* titleText() const { return title_; }
     ScreenText* lineText() const { return line_; }
     QAbstractButton* laterButton() const { return later_; }
+    // How far "Maybe later" has come into its hover fill, 0 to 1.
+    double laterHover() const;
     ScreenButton* primaryButton() const { return primary_; }
     QString counterText() const;
     // What the picture area shows: the page's picture, the release's, or null for the app's icon.

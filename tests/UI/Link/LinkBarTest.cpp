@@ -93,7 +93,6 @@ TEST_F(LinkBarFade, aDisabledButtonNeverLightsAndDisablingPutsTheFillOut) {
 // A round button lights only over its circle and the wide one only over its capsule: the pointer in
 // a corner outside the shape, where a click misses, leaves the fill at rest.
 TEST_F(LinkBarFade, aButtonLightsOnlyOverItsShape) {
-    IllustrationView::setReduceMotion(true);
     LinkBar::BarButton round(IconDrawing::close(), false, QStringLiteral("Close"));
     LinkBar::OpenButton wide;
     struct Case {
@@ -115,25 +114,44 @@ TEST_F(LinkBarFade, aButtonLightsOnlyOverItsShape) {
     for (const Case& at : cases) {
         SCOPED_TRACE(testing::Message() << at.at.x() << "," << at.at.y());
         pointAt(*at.button, at.at);
+        FrameClock::advance(0.1);
         EXPECT_EQ(at.button->pointer(), at.over);
         EXPECT_EQ(at.button->litFraction(), at.over ? 1 : 0);
         leave(*at.button);
+        FrameClock::advance(0.1);
     }
     // The pointer that moves on from a corner onto the circle lights it, and off it again puts it out.
     pointAt(round, {3, 3});
     moveTo(round, {16, 16});
+    FrameClock::advance(0.1);
     EXPECT_EQ(round.litFraction(), 1);
     moveTo(round, {2, 30});
+    FrameClock::advance(0.1);
     EXPECT_EQ(round.litFraction(), 0);
 }
 
-TEST_F(LinkBarFade, reduceMotionLightsAtOnce) {
+// Under Reduce Motion the fills still fade, a button's and the address capsule's: a change of colour
+// moves nothing.
+TEST_F(LinkBarFade, reduceMotionKeepsTheFade) {
     IllustrationView::setReduceMotion(true);
     LinkBar::BarButton button(IconDrawing::close(), false, QStringLiteral("Close"));
     pointAt(button);
+    EXPECT_EQ(button.litFraction(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_NEAR(button.litFraction(), kGlide.at(0.5), 1e-9);
+    FrameClock::advance(0.04);
     EXPECT_EQ(button.litFraction(), 1);
     leave(button);
+    FrameClock::advance(0.08);
     EXPECT_EQ(button.litFraction(), 0);
+    LinkFullView page(link("https://example.com/a"));
+    AddressBar* bar = page.header()->addressBar();
+    ASSERT_NE(bar, nullptr);
+    bar->resize(208, 40);
+    pointAt(*bar, QPointF(104, 20));
+    FrameClock::advance(0.04);
+    EXPECT_NEAR(bar->litFraction(), kGlide.at(0.5), 1e-9);
+    IllustrationView::setReduceMotion(false);
 }
 
 // The address capsule fades the same way while live; the player page's saved link never lights.
@@ -165,7 +183,6 @@ TEST_F(LinkBarFade, theAddressCapsuleFadesOnlyWhileLive) {
 // Only the capsule lights: the pointer in the focus ring's room round it, or beyond its round ends,
 // leaves the fill at rest until it comes onto the capsule.
 TEST_F(LinkBarFade, theAddressBarLightsOnlyOverItsCapsule) {
-    IllustrationView::setReduceMotion(true);
     LinkFullView page(link("https://example.com/a"));
     AddressBar* bar = page.header()->addressBar();
     ASSERT_NE(bar, nullptr);
@@ -185,13 +202,17 @@ TEST_F(LinkBarFade, theAddressBarLightsOnlyOverItsCapsule) {
     for (const Case& at : cases) {
         SCOPED_TRACE(testing::Message() << at.at.x() << "," << at.at.y());
         pointAt(*bar, at.at);
+        FrameClock::advance(0.1);
         EXPECT_EQ(bar->litFraction(), at.lit ? 1 : 0);
         leave(*bar);
+        FrameClock::advance(0.1);
     }
     pointAt(*bar, {2, 20});
     moveTo(*bar, {104, 20});
+    FrameClock::advance(0.1);
     EXPECT_EQ(bar->litFraction(), 1);
     moveTo(*bar, {104, 2});
+    FrameClock::advance(0.1);
     EXPECT_EQ(bar->litFraction(), 0);
 }
 

@@ -1,6 +1,8 @@
 #include "UI/Link/LinkFullView.h"
 
 #include "desktop/OpenInBrowser.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
 #include "kit/MainWindowSlot.h"
 #include "UI/Link/LinkBar.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 
@@ -133,6 +136,30 @@ TEST(LinkFullView, aStuckPageGivesWayToItsMessage) {
     EXPECT_EQ(buttons[1]->text(), "Open in your browser");
     EXPECT_EQ(view.body()->holder()->shown(), nullptr);
     EXPECT_EQ(view.body()->loadingBar()->target(), (std::pair<double, double>{1, 0})); // no line while stuck
+}
+
+// The stuck page's line and the address field take their colours again when light and dark change
+// while the link shows: at their next paint.
+TEST(LinkFullView, itsWordsFollowAChangeOfLightAndDark) {
+    qtApp();
+    const std::optional<Appearance> kept = Appearances::applicationOwn();
+    Appearances::setApplicationOwn(Appearance::light);
+    LinkFullView view(link("https://example.com/a"));
+    view.resize(900, 700);
+    view.model().page().load(" ");
+    ASSERT_NE(view.body()->stuck(), nullptr);
+    QLabel* line = view.body()->stuck()->findChild<QLabel*>();
+    ASSERT_NE(line, nullptr);
+    AddressField* address = view.findChild<AddressField*>();
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), Colours::textTertiary.color(Appearance::light));
+    EXPECT_EQ(address->palette().color(QPalette::Text), Colours::textPrimary.color(Appearance::light));
+    Appearances::setApplicationOwn(Appearance::dark);
+    line->grab();
+    address->grab();
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), Colours::textTertiary.color(Appearance::dark));
+    EXPECT_EQ(address->palette().color(QPalette::Text), Colours::textPrimary.color(Appearance::dark));
+    Appearances::setApplicationOwn(kept);
 }
 
 TEST(LinkFullView, keysFollowWhereTheKeyboardIs) {

@@ -1,5 +1,9 @@
 #include "UI/Link/VideoTalkView.h"
 
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
+#include "kit/design/Spring.h"
 #include "kit/ScreenKit.h"
 #include "support/QtApp.h"
 #include "UI/Link/SummaryBox.h"
@@ -86,15 +90,30 @@ TEST_F(VideoTalkViewTest, theCardSaysWhereTheWordsSentStop) {
     EXPECT_EQ(view.summaryBox()->coversLine(), "");
 }
 
-TEST_F(VideoTalkViewTest, underReduceMotionTheSkeletonIsStill) {
-    talk.show(TalkCaptions::looking(), TalkSummary::idle(), std::nullopt);
+// While the captions are looked for, the bars pulse between 0.7 and full opacity, 1.4 s each way;
+// under Reduce Motion they stand still at 0.7.
+TEST_F(VideoTalkViewTest, theSkeletonPulsesAndStandsStillUnderReduceMotion) {
+    FrameClock::useVirtual(100);
+    IllustrationView::setReduceMotion(false);
+    talk.show(TalkCaptions::none(), TalkSummary::idle(), std::nullopt);
+    talk.show(TalkCaptions::looking(), TalkSummary::idle(), std::nullopt); // a skeleton begun now
     Looking* looking = view.captionsPart()->findChild<Looking*>();
     ASSERT_NE(looking, nullptr);
-    if (!Looking::moves()) {
-        EXPECT_DOUBLE_EQ(looking->opacity(), 0.7);
+    EXPECT_DOUBLE_EQ(looking->opacity(), 0.7);
+    FrameClock::advance(0.7);
+    EXPECT_GT(looking->opacity(), 0.7);
+    EXPECT_LT(looking->opacity(), 1.0);
+    FrameClock::advance(0.7);
+    EXPECT_NEAR(looking->opacity(), 1.0, 1e-9);
+    FrameClock::advance(1.4);
+    EXPECT_NEAR(looking->opacity(), 0.7, 1e-9) << "and back";
+    IllustrationView::setReduceMotion(true);
+    for (const double step : {0.3, 0.7, 1.1}) {
+        FrameClock::advance(step);
+        EXPECT_DOUBLE_EQ(looking->opacity(), 0.7) << step;
     }
-    EXPECT_GE(looking->opacity(), 0.7);
-    EXPECT_LE(looking->opacity(), 1.0);
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useReal();
 }
 
 // The bars are a drawing: the note above them is what a screen reader reads.
@@ -135,6 +154,31 @@ TEST_F(VideoTalkViewTest, aRowsTimeStandsOnTheBaselineOfItsWords) {
     EXPECT_NEAR(timeBaseline, wordsBaseline, 0.01);
     // The sizes differ, so standing both at the top would leave the time too high.
     EXPECT_GT(QFontMetricsF(words->font()).ascent() - QFontMetricsF(row->time()->font()).ascent(), 0.5);
+}
+
+// The words of a row, and the summary's, take their grey again when light and dark change while the
+// panel shows: at their next paint.
+TEST_F(VideoTalkViewTest, theWordsFollowAChangeOfLightAndDark) {
+    const std::optional<Appearance> kept = Appearances::applicationOwn();
+    Appearances::setApplicationOwn(Appearance::light);
+    talk.show(kLines, TalkSummary::done("It says one thing."), std::nullopt);
+    view.show();
+    QLabel* words = view.captionsPart()->findChild<LineRow*>()->findChild<QLabel*>();
+    ASSERT_NE(words, nullptr);
+    QLabel* summary = nullptr;
+    for (QLabel* label : view.summaryBox()->findChildren<QLabel*>())
+        if (label->text() == "It says one thing.") summary = label;
+    ASSERT_NE(summary, nullptr);
+    const auto ink = [](QLabel* label) { return label->palette().color(QPalette::WindowText).rgba(); };
+    const QRgb lightWords = Colours::gray11.color().rgba();
+    EXPECT_EQ(ink(words), lightWords);
+    Appearances::setApplicationOwn(Appearance::dark);
+    words->grab();
+    summary->grab();
+    EXPECT_EQ(ink(words), Colours::gray11.color().rgba());
+    EXPECT_NE(ink(words), lightWords);
+    EXPECT_EQ(ink(summary), Colours::gray12.color().rgba());
+    Appearances::setApplicationOwn(kept);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "UI/Screens/FeedbackCard.h"
 #include "base/Digest.h"
+#include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KeyMonitors.h"
 #include "kit/ScreenKit.h"
@@ -12,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -243,15 +246,17 @@ TEST(FeedbackCardTest, TheWritingScreenTakesTheKeyboardEachTimeItComesIn) {
 
 // The pictures' open panel: the desktop's file panel for pictures, several files at a time, "Add" on
 // its choosing button, modal until answered; what it chose that reads as a picture comes back, in
-// order; a cancel brings nothing.
+// the panel's order; a cancel brings nothing.
 TEST(FeedbackCardTest, ThePicturesPanelAddsSeveralPictureFiles) {
     qtApp();
     const fs::path folder = fs::temp_directory_path() / ("roza-feedback-panel-" + uuidString());
     fs::create_directories(folder);
     writePicture(folder, "a.png");
-    writePicture(folder, "b.png");
+    std::ofstream(folder / "b.png", std::ios::binary) << test::greyPNG(8, 4);
     std::ofstream(folder / "c.png") << "not a picture";
-    const auto answerWith = [&](std::function<void(QFileDialog&)> answer) {
+    // Answers the panel once it shows. An answer the panel does not take (or one cut short by a
+    // failed check) still closes it, so that the test fails rather than waits on it for ever.
+    const auto answerWith = [](std::function<void(QFileDialog&)> answer) {
         auto* look = new QTimer;
         look->setInterval(10);
         QObject::connect(look, &QTimer::timeout, look, [look, answer] {
@@ -260,6 +265,10 @@ TEST(FeedbackCardTest, ThePicturesPanelAddsSeveralPictureFiles) {
                     look->stop();
                     look->deleteLater();
                     answer(*panel);
+                    if (panel->isVisible()) {
+                        ADD_FAILURE() << "the panel did not take the answer";
+                        panel->reject();
+                    }
                     return;
                 }
         });
@@ -275,12 +284,19 @@ TEST(FeedbackCardTest, ThePicturesPanelAddsSeveralPictureFiles) {
         ASSERT_EQ(panel.nameFilters().size(), 1);
         EXPECT_TRUE(panel.nameFilters().front().contains("*.png")) << panel.nameFilters().front().toStdString();
         panel.setDirectory(QString::fromStdString(folder.string()));
-        panel.selectFile(QStringLiteral("\"b.png\" \"c.png\" \"a.png\""));
-        static_cast<QDialog&>(panel).accept(); // as the Add button does
+        // The names typed into the panel's name field, as a person types them: selectFile leaves a
+        // field that has the keyboard as it is, and the panel has it once the desktop has made it
+        // the active window, which may come before or after this answer.
+        auto* names = panel.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(names, nullptr);
+        names->setText(QStringLiteral("\"b.png\" \"c.png\" \"a.png\""));
+        static_cast<QDialog&>(panel).accept(); // QFileDialog::accept, as the Add button runs it
     });
     const FeedbackState::Pictures chosen = Screens::choosePictures();
     EXPECT_TRUE(looked);
-    EXPECT_EQ(chosen.size(), 2u) << "the file that is no picture is passed over";
+    ASSERT_EQ(chosen.size(), 2u) << "the file that is no picture is passed over";
+    EXPECT_EQ(chosen[0]->bytes, test::greyPNG(8, 4)) << "b first, as chosen";
+    EXPECT_EQ(chosen[1]->bytes, test::greyPNG(6, 4));
     answerWith([](QFileDialog& panel) { panel.reject(); });
     EXPECT_TRUE(Screens::choosePictures().empty());
     fs::remove_all(folder);
@@ -320,6 +336,21 @@ TEST(PictureTextViewTest, LinesAreTwentyTwoPointsAndTheCaretIsPrimary) {
     view.document()->undo();
     const QRect second = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(1)));
     EXPECT_EQ(second.top() - first.top(), 22) << "Undo takes the typing back, not the lines' height";
+}
+
+// The words' grey follows a change of light and dark while the sheet shows: at the next paint.
+TEST(PictureTextViewTest, TheWordsFollowAChangeOfLightAndDark) {
+    qtApp();
+    const std::optional<Appearance> kept = Appearances::applicationOwn();
+    Appearances::setApplicationOwn(Appearance::light);
+    PictureTextView view;
+    view.resize(300, 200);
+    view.showText(QStringLiteral("Words"));
+    EXPECT_EQ(view.palette().color(QPalette::Text), Colours::gray12.color(Appearance::light));
+    Appearances::setApplicationOwn(Appearance::dark);
+    view.grab();
+    EXPECT_EQ(view.palette().color(QPalette::Text), Colours::gray12.color(Appearance::dark));
+    Appearances::setApplicationOwn(kept);
 }
 
 // A kind tile eases into its hover look over 0.08 s and back out on leaving; the pick's heading is
@@ -382,32 +413,52 @@ TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
 }
 
 // A pick springs the writing screen in from the right while the kinds fade out to the left; back
-// does the reverse. Both show while they move, only one at rest.
+// does the reverse. Both show while they move, only one at rest. Under Reduce Motion the spring is a
+// fade alone: both screens stand in place while one fades in over the other.
 TEST(FeedbackCardTest, TheScreensSpringAcrossEachOther) {
     qtApp();
     FrameClock::useVirtual(100);
-    auto state = refusingState();
-    FeedbackCard card(state);
-    card.resize(card.sizeHint());
-    card.show();
-    state->pick(FeedbackKind::idea);
-    FrameClock::advance(0.03);
-    EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); }, 5000));
-    EXPECT_TRUE(card.pickScreen()->isVisible());
-    EXPECT_LT(card.pickScreen()->x(), 0);
-    EXPECT_GT(card.writeScreen()->x(), 0);
-    FrameClock::advance(1);
-    EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); }, 5000));
-    EXPECT_TRUE(card.writeScreen()->isVisible());
-    EXPECT_EQ(card.writeScreen()->x(), 0);
-    state->back();
-    FrameClock::advance(0.03);
-    EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000));
-    EXPECT_LT(card.pickScreen()->x(), 0);
-    EXPECT_GT(card.writeScreen()->x(), 0);
-    FrameClock::advance(1);
-    EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000));
-    EXPECT_TRUE(card.pickScreen()->isVisible());
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        auto state = refusingState();
+        FeedbackCard card(state);
+        card.resize(card.sizeHint());
+        card.show();
+        const auto fading = [](QWidget* screen) {
+            const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(screen->graphicsEffect());
+            return fade && fade->opacity() > 0 && fade->opacity() < 1;
+        };
+        // Mid-switch: the kinds to the left of their place and the words to the right, or, under
+        // Reduce Motion, both in place.
+        const auto placedWhileMoving = [&] {
+            if (reduce) {
+                EXPECT_EQ(card.pickScreen()->x(), 0);
+                EXPECT_EQ(card.writeScreen()->x(), 0);
+            } else {
+                EXPECT_LT(card.pickScreen()->x(), 0);
+                EXPECT_GT(card.writeScreen()->x(), 0);
+            }
+        };
+        state->pick(FeedbackKind::idea);
+        FrameClock::advance(0.03);
+        EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(card.pickScreen()->isVisible()) << reduce;
+        EXPECT_TRUE(fading(card.writeScreen())) << reduce;
+        placedWhileMoving();
+        FrameClock::advance(1);
+        EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(card.writeScreen()->isVisible());
+        EXPECT_EQ(card.writeScreen()->x(), 0);
+        state->back();
+        FrameClock::advance(0.03);
+        EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(fading(card.pickScreen())) << reduce;
+        placedWhileMoving();
+        FrameClock::advance(1);
+        EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(card.pickScreen()->isVisible());
+    }
+    IllustrationView::setReduceMotion(false);
     FrameClock::useReal();
 }
 
@@ -446,6 +497,16 @@ TEST(FeedbackWriteTest, PicturesComeAndGoOnTheGlide) {
     FrameClock::advance(0.08);
     EXPECT_TRUE(spinUntil([&] { return write.pictureChipLook(0) == 0 && !square->isVisibleTo(&write); }, 5000));
     EXPECT_TRUE(write.addPictureButton()->isVisibleTo(&write));
+
+    // Under Reduce Motion the chip still fades in, and the square stands at its new place at once.
+    IllustrationView::setReduceMotion(true);
+    state->addPictures({one});
+    FrameClock::advance(0.07);
+    EXPECT_GT(write.pictureChipLook(0), 0) << "the chip fades in under Reduce Motion too";
+    EXPECT_LT(write.pictureChipLook(0), 1);
+    EXPECT_TRUE(spinUntil([&] { return square->isVisibleTo(&write); }, 5000));
+    EXPECT_EQ(square->x(), 20 + 72) << "the square does not slide";
+    IllustrationView::setReduceMotion(false);
     FrameClock::useReal();
 }
 

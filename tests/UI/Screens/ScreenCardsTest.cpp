@@ -140,6 +140,32 @@ TEST_F(ScreenCardsTest, WhatsNewClosesOnlyForAClickOnItsCloseDisc) {
     EXPECT_EQ(closes, 2);
 }
 
+// "Maybe later" fades its hover fill in over 0.08 s, under Reduce Motion too: the fill moves nothing.
+TEST_F(ScreenCardsTest, WhatsNewsMaybeLaterEasesItsHoverFill) {
+    ReleaseNote note;
+    note.version = "1.5.0";
+    note.changes = {"**A:** one", "**B:** two"};
+    WhatsNewCard card(note, "1.5.0", QImage(), std::make_shared<WhatsNewPager>(2, 0), [] {});
+    QAbstractButton* later = card.laterButton();
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        const QPointF middle = QRectF(later->rect()).center();
+        QEnterEvent enter(middle, middle, later->mapToGlobal(middle));
+        QCoreApplication::sendEvent(later, &enter);
+        EXPECT_EQ(card.laterHover(), 0) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_GT(card.laterHover(), 0) << reduce;
+        EXPECT_LT(card.laterHover(), 1) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_EQ(card.laterHover(), 1) << reduce;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(later, &leave);
+        FrameClock::advance(0.1);
+        EXPECT_EQ(card.laterHover(), 0) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
+}
+
 // Next brings the page in on its spring while the page before fades out, picture and words, until the
 // new one has come; a change at once (Reduce Motion) simply replaces the page. The card is a dialog
 // and its title a heading for a screen reader.
@@ -260,16 +286,21 @@ TEST_F(ScreenCardsTest, TheToursNextEasesItsHoverInsideItsCapsule) {
         QMouseEvent moved(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
         QCoreApplication::sendEvent(&card, &moved);
     };
-    moveTo(next.topLeft() + QPointF(1, 1));
-    FrameClock::advance(0.1);
-    EXPECT_EQ(card.nextHoverFraction(), 0) << "a corner of its frame is the card's";
-    moveTo(next.center());
-    EXPECT_EQ(card.nextHoverFraction(), 0);
-    FrameClock::advance(0.04);
-    EXPECT_GT(card.nextHoverFraction(), 0.5);
-    EXPECT_LT(card.nextHoverFraction(), 1);
-    FrameClock::advance(0.04);
-    EXPECT_EQ(card.nextHoverFraction(), 1);
+    // Under Reduce Motion too: the look is a change of opacity, no movement.
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        moveTo(next.topLeft() + QPointF(1, 1));
+        FrameClock::advance(0.1);
+        EXPECT_EQ(card.nextHoverFraction(), 0) << "a corner of its frame is the card's";
+        moveTo(next.center());
+        EXPECT_EQ(card.nextHoverFraction(), 0);
+        FrameClock::advance(0.04);
+        EXPECT_GT(card.nextHoverFraction(), 0.5) << reduce;
+        EXPECT_LT(card.nextHoverFraction(), 1) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_EQ(card.nextHoverFraction(), 1) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
@@ -397,6 +428,37 @@ TEST_F(ScreenCardsTest, EveryClickablePlaceOfTheSheetsIsNamedForScreenReaders) {
     ShortcutsCard list(ShortcutGroup::all(), [] {});
     walk(list, "shortcuts");
     EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// Each sheet's card is one modal container to a screen reader, named, with its parts as children:
+// What's New, the tour, the trainer's lesson and the full list of shortcuts.
+TEST_F(ScreenCardsTest, EachSheetsCardIsAModalContainer) {
+    ReleaseNote note;
+    note.version = "0.1.0";
+    note.changes = {"**A:** a", "**B:** b"};
+    WhatsNewCard whatsNew(note, "0.1.0", QImage(), std::make_shared<WhatsNewPager>(2, 0), [] {});
+    auto tourState = std::make_shared<TourState>(TourPage::all(), 0);
+    tourState->still = true;
+    FeatureTourCard tour(tourState, [] {});
+    auto lesson = std::make_shared<TrainerState>(TrainerShortcut::all(), 0, [](double, std::function<void()>) {});
+    lesson->still = true;
+    ShortcutTrainerCard trainer(lesson, ShortcutGroup::all(), [] {});
+    ShortcutsCard list(ShortcutGroup::all(), [] {});
+    const std::pair<QWidget*, QString> cards[] = {{&whatsNew, "What's New"},
+                                                  {&tour, "Feature tour"},
+                                                  {&trainer, "Keyboard shortcut trainer"},
+                                                  {&list, "Keyboard shortcuts"}};
+    for (const auto& [card, name] : cards) {
+        card->resize(1000, 760);
+        card->show();
+        QCoreApplication::processEvents();
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card);
+        ASSERT_NE(element, nullptr) << name.toStdString();
+        EXPECT_EQ(element->text(QAccessible::Name), name);
+        EXPECT_EQ(element->role(), QAccessible::Dialog) << name.toStdString();
+        EXPECT_TRUE(element->state().modal) << name.toStdString();
+        EXPECT_GT(element->childCount(), 0) << name.toStdString();
+    }
 }
 
 // The tour's painted controls are its element's children, in reading order, each where it is drawn;

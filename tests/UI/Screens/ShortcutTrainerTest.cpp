@@ -1,6 +1,7 @@
 #include "support/QtApp.h"
 
 #include "kit/design/Appearance.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KeyMonitors.h"
 #include "kit/KitTimers.h"
@@ -204,17 +205,21 @@ TEST_F(TrainerCardTest, TheButtonsLightInsideTheirCapsulesAndEaseIn) {
         QMouseEvent moved(QEvent::MouseMove, at, card.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
         QCoreApplication::sendEvent(&card, &moved);
     };
-    moveTo(next.topLeft() + QPointF(1, 1));
-    EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 0);
-    FrameClock::advance(0.1);
-    EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 0) << "a corner of its frame is the card's";
-    moveTo(next.center());
-    FrameClock::advance(0.04);
-    const double partway = card.hoverFraction(ShortcutTrainerCard::Spot::next);
-    EXPECT_GT(partway, 0.5);
-    EXPECT_LT(partway, 1);
-    FrameClock::advance(0.04);
-    EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 1);
+    // Under Reduce Motion too: the look is a change of colour.
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        moveTo(next.topLeft() + QPointF(1, 1));
+        FrameClock::advance(0.1);
+        EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 0) << "a corner of its frame is the card's";
+        moveTo(next.center());
+        FrameClock::advance(0.04);
+        const double partway = card.hoverFraction(ShortcutTrainerCard::Spot::next);
+        EXPECT_GT(partway, 0.5) << reduce;
+        EXPECT_LT(partway, 1) << reduce;
+        FrameClock::advance(0.04);
+        EXPECT_EQ(card.hoverFraction(ShortcutTrainerCard::Spot::next), 1) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 TEST_F(TrainerCardTest, TheCardDrawsEveryStateOfTheStage) {
