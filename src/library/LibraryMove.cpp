@@ -18,8 +18,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include <dirent.h>
@@ -162,11 +164,51 @@ void walkFrom(const Path& root, const Path& folder, WalkKind kind, FileMap& file
 
 // --- folder paths and walks ----------------------------------------------------------------------
 
+namespace {
+
+// realpath(3) of the path, when it answers.
+std::optional<std::string> realPathOf(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+} // namespace
+
 Path resolvedURL(std::string_view path) {
-    std::error_code error;
-    Path absolute(path);
-    if (!absolute.is_absolute()) absolute = fs::current_path(error) / absolute;
-    return resolvedPath(absolute);
+    std::string text(path);
+    if (auto real = realPathOf(text)) return Path(*real);
+    if (text.empty() || text.front() != '/') {
+        std::error_code error;
+        text = fs::current_path(error).string() + "/" + text;
+    }
+    // ".." is folded as text before any link is looked at: "link/../new" is the link's own folder's
+    // "new", not its target's neighbour.
+    std::vector<std::string_view> kept;
+    for (const std::string_view piece : splitNonEmpty(text, '/')) {
+        if (piece == ".") continue;
+        if (piece == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(piece);
+    }
+    // The nearest part that exists takes its real path; the rest follows it as written.
+    for (std::size_t existing = kept.size();; --existing) {
+        std::string head;
+        for (std::size_t i = 0; i < existing; ++i) head += "/" + std::string(kept[i]);
+        if (head.empty()) head = "/";
+        std::error_code error;
+        if (fs::exists(head, error)) {
+            std::string out = realPathOf(head).value_or(head);
+            for (std::size_t i = existing; i < kept.size(); ++i) {
+                if (out.empty() || out.back() != '/') out += '/';
+                out += kept[i];
+            }
+            return Path(out);
+        }
+        if (existing == 0) return Path(head);
+    }
 }
 
 bool isSameFolder(const Path& first, const Path& second) {

@@ -44,7 +44,8 @@ inline constexpr std::string_view kCheckFileName = ".roza-move-check";
 // --- folder paths and walks ----------------------------------------------------------------------
 
 // The folder's real path: links, "..", "." and a trailing "/" resolved; a folder that does not exist
-// yet lies under the real path of its nearest existing ancestor. Relative paths start at the current
+// yet lies under the real path of its nearest existing ancestor, its ".." folded as text first (so
+// "link/../New" is New beside the link, not beside its target). Relative paths start at the current
 // directory. Never fails.
 Path resolvedURL(std::string_view path);
 bool isSameFolder(const Path& first, const Path& second);

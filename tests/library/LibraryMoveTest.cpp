@@ -105,6 +105,8 @@ TEST_F(LibraryMoveTest, aFolderResolvesToOneRealPathHoweverItIsWritten) {
         EXPECT_EQ(resolvedURL(spelling).string(), expected) << spelling;
     // A missing tail lies under the real path of its nearest existing ancestor.
     EXPECT_EQ(resolvedURL((home / "link" / "New" / "Inner").string()).string(), expected + "/New/Inner");
+    // Where the path does not exist, its ".." goes up from the link itself, not from its target.
+    EXPECT_EQ(resolvedURL((home / "link" / ".." / "New").string()).string(), fs::canonical(home).string() + "/New");
     // A relative path starts at the current directory.
     const fs::path before = fs::current_path();
     fs::current_path(real);
