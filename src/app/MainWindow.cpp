@@ -302,7 +302,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    // With no icon to bring the window back the run ends with it.
+    // With no icon to bring the window back the run ends with it: no dock here keeps a program that
+    // has no window, for a click to bring it back.
     QCoreApplication::quit();
 }
 
