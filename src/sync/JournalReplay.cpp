@@ -39,7 +39,8 @@ std::vector<fs::path> journalFiles(const fs::path& library) {
 }
 
 // Calls `line` with every non-empty line of every journal file that reads; an unreadable file is
-// passed over.
+// passed over. Every line feed breaks a line, one after a carriage return too: reading CR LF as one
+// character would join two journal lines into one that decodes as neither, and hide both changes.
 void eachLine(const fs::path& library, const std::function<void(std::string_view)>& line) {
     for (const auto& file : journalFiles(library)) {
         auto bytes = readFile(file);
