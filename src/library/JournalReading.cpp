@@ -227,6 +227,8 @@ void resetBases() {
     journal.lasts.clear();
     journal.preparedLibraries.clear();
     journal.heldLibraries.clear();
+    // A save's base waits a second of quiet on the queue where it could have been cloned at the save:
+    // it counts as taken already, so only the kept bases' writes are dropped.
     std::erase_if(journal.pendingBases, [](const auto& pending) { return !pending.second.saved; });
     journal.basesFolderMade = false;
 }
