@@ -148,7 +148,9 @@ bool isUntouched(const fs::path& folder) {
     if (!reading.manifest().items.empty() || reading.manifest().fileUnreadable) return false;
     LibraryStore store(folder);
     if (store.isListDownloading()) return false;
-    // Only the program's own entries may be there; the sync folder goes with them.
+    // Only the program's own entries may be there; the sync folder goes with them. Any other entry,
+    // a hidden one too (a ".git", a sync client's own folder), keeps the library: the folder would be
+    // removed whole, and what someone else put there with it.
     static const std::set<std::string> own = {"library.json", "files", "thumbs", ".roza-sync"};
     for (const auto& name : allNames(folder))
         if (!own.count(name)) return false;
