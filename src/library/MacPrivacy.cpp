@@ -75,15 +75,19 @@ std::string MacPrivacy::keptOutText(const Need& need) {
     return "The desktop is keeping Roza out of " + place(need) + ".";
 }
 
-std::string MacPrivacy::turnOnText(const Need& need) {
-    if (need.pane == Pane::fullDisk) return "Turn on Full Disk Access for Roza in Privacy & Security.";
-    return "Turn on " + need.toggle.value_or(need.name) + " for Roza in Privacy & Security.";
+std::string MacPrivacy::accessTitle(const Need& need, bool refused) {
+    return (refused ? "Roza can't use " : "Allow Roza to use ") + need.name;
+}
+
+// This desktop has no privacy settings that give a program a folder: what keeps Roza out is the
+// folder's own permissions, whatever the place, so one remedy serves every need.
+std::string MacPrivacy::turnOnText(const Need&) {
+    return "Give your user read and write access to it in its Properties in the file manager.";
 }
 
 std::string MacPrivacy::notAllowedText(std::string_view name, Pane pane) {
-    std::string text = "Roza isn't allowed to use " + std::string(name);
-    if (pane == Pane::fullDisk) return text + ". Turn on Full Disk Access for Roza in Privacy & Security.";
-    return text + ". Turn it on in Privacy & Security \u203A Files & Folders.";
+    return "Roza isn't allowed to use " + std::string(name) + ". " +
+           turnOnText({std::string(name), pane, std::nullopt});
 }
 
 void MacPrivacy::openSettings(Pane) {}

@@ -1,7 +1,7 @@
 #pragma once
 
-// Telling the user which permission keeps the program out of a folder, in words that name the place
-// the way the system's privacy settings do.
+// Telling the user that the program is kept out of a folder, in words that name the place, and how
+// to let it in on this desktop.
 
 #include <filesystem>
 #include <optional>
@@ -39,6 +39,8 @@ struct MacPrivacy {
 
     static std::string asksText(const Need& need);
     static std::string keptOutText(const Need& need);
+    // The title over a folder Roza is kept out of (refused) or still waits to hear about.
+    static std::string accessTitle(const Need& need, bool refused);
     static std::string turnOnText(const Need& need);
     static std::string notAllowedText(std::string_view name, Pane pane);
 

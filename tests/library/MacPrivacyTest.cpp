@@ -44,15 +44,18 @@ TEST(MacPrivacy, Texts) {
     Need anywhere{"that folder", Pane::fullDisk, {}};
     EXPECT_EQ(MacPrivacy::asksText(google), "The desktop asks before Roza can use your Google Drive folder.");
     EXPECT_EQ(MacPrivacy::keptOutText(google), "The desktop is keeping Roza out of your Google Drive folder.");
-    EXPECT_EQ(MacPrivacy::turnOnText(google), "Turn on Google Drive for Roza in Privacy & Security.");
-    EXPECT_EQ(MacPrivacy::notAllowedText(google.name, google.pane),
-              "Roza isn't allowed to use Google Drive. Turn it on in Privacy & Security \u203A Files & Folders.");
+    const std::string fix = "Give your user read and write access to it in its Properties in the file manager.";
+    EXPECT_EQ(MacPrivacy::turnOnText(google), fix);
+    EXPECT_EQ(MacPrivacy::notAllowedText(google.name, google.pane), "Roza isn't allowed to use Google Drive. " + fix);
+    EXPECT_EQ(MacPrivacy::accessTitle(google, true), "Roza can't use Google Drive");
+    EXPECT_EQ(MacPrivacy::accessTitle(google, false), "Allow Roza to use Google Drive");
     EXPECT_EQ(MacPrivacy::asksText(desktop), "The desktop asks before Roza can use your Desktop folder.");
-    EXPECT_EQ(MacPrivacy::turnOnText(desktop), "Turn on Desktop Folder for Roza in Privacy & Security.");
+    EXPECT_EQ(MacPrivacy::turnOnText(desktop), fix);
     EXPECT_EQ(MacPrivacy::keptOutText(anywhere), "The desktop is keeping Roza out of that folder.");
-    EXPECT_EQ(MacPrivacy::turnOnText(anywhere), "Turn on Full Disk Access for Roza in Privacy & Security.");
+    EXPECT_EQ(MacPrivacy::turnOnText(anywhere), fix);
+    EXPECT_EQ(MacPrivacy::accessTitle(anywhere, true), "Roza can't use that folder");
     EXPECT_EQ(MacPrivacy::notAllowedText("that folder", Pane::fullDisk),
-              "Roza isn't allowed to use that folder. Turn on Full Disk Access for Roza in Privacy & Security.");
+              "Roza isn't allowed to use that folder. " + fix);
 }
 
 TEST(MacPrivacy, PlainFoldersAndFilesAreNotRefused) {

@@ -459,10 +459,9 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
     ASSERT_TRUE(spinUntil([this] { return state.placeAccess() == GoogleDrive::Access::refused; }, 60000));
     GoogleDrive::listingProbe() = probe;
     const MacPrivacy::Need need = MacPrivacy::needFor(place, Places::homeFollowingOverride());
-    EXPECT_EQ(state.buttonWords().first, need.pane == MacPrivacy::Pane::fullDisk
-                                             ? std::string("Roza needs Full Disk Access")
-                                             : "Allow Roza to use " + need.name);
-    EXPECT_EQ(state.buttonWords().second, "Turn it on in Privacy & Security.");
+    EXPECT_EQ(state.buttonWords().first, "Roza can't use " + need.name);
+    EXPECT_EQ(state.buttonWords().second,
+              "Give your user read and write access to it in its Properties in the file manager.");
     EXPECT_FALSE(state.currentFix()) << "this desktop has no privacy settings to open";
     EXPECT_FALSE(state.googleTrouble());
 }

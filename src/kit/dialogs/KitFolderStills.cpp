@@ -58,8 +58,7 @@ const std::vector<MacPrivacy::Ask>& accessSamples() {
 
 RozaDialog* accessDialog(const MacPrivacy::Ask& sample, bool refused) {
     const MacPrivacy::Need& need = sample.need;
-    const std::string title = need.pane == MacPrivacy::Pane::fullDisk ? std::string("Roza needs Full Disk Access")
-                                                                      : "Allow Roza to use " + need.name;
+    const std::string title = MacPrivacy::accessTitle(need, refused);
     if (refused)
         return dialog(title, MacPrivacy::keptOutText(need), sample.refusedButton, DialogButton::Style::primary,
                       detail(MacPrivacy::turnOnText(need)));
@@ -144,7 +143,7 @@ KitDriveStill::KitDriveStill(QWidget* parent) : QWidget(parent) {
                                {accessDialog(samples[1], true), accessDialog(samples[2], true)}},
                               QSize(900, 560));
     auto* frame =
-        new StillFrame("A folder the desktop hasn't let Roza into: asking, refused, another disk, Full Disk Access",
+        new StillFrame("A folder the desktop hasn't let Roza into: asking, refused, another disk, any other folder",
                        {900, 560}, rows_, this);
     setFixedSize(frame->size());
 }

@@ -3,7 +3,7 @@
 // The kit's stills of the questions a library folder raises, drawn with the program's own dialogs
 // over the page wash: a folder already shared with another computer, a folder that is not a library
 // yet, a library one folder down ("kit-cloud"); and a folder the desktop has not let the program
-// into, asking and refused, on another disk, needing Full Disk Access ("kit-drive"). No dialog is
+// into, asking and refused, on another disk, anywhere else ("kit-drive"). No dialog is
 // presented and no button acts.
 
 #include "library/MacPrivacy.h"

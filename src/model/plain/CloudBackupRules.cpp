@@ -361,11 +361,9 @@ std::optional<Words> driveWords(const std::optional<GoogleDrive::Trouble>& troub
 
 std::optional<Words> accessWords(const std::optional<GoogleDrive::Access>& access, const MacPrivacy::Need& need) {
     if (!access || *access == GoogleDrive::Access::allowed) return std::nullopt;
-    std::string title = need.pane == MacPrivacy::Pane::fullDisk ? std::string("Roza needs Full Disk Access")
-                                                                : "Allow Roza to use " + need.name;
     if (*access == GoogleDrive::Access::asking)
-        return Words{std::move(title), "The desktop asks first. Backup waits until then."};
-    return Words{std::move(title), "Turn it on in Privacy & Security."};
+        return Words{MacPrivacy::accessTitle(need, false), "The desktop asks first. Backup waits until then."};
+    return Words{MacPrivacy::accessTitle(need, true), MacPrivacy::turnOnText(need)};
 }
 
 namespace {
@@ -484,7 +482,8 @@ std::optional<FixRule> fixRule(bool placeSet, const std::optional<GoogleDrive::A
     using Kind = FixRule::Kind;
     if (placeSet && access == GoogleDrive::Access::refused) return FixRule{Kind::privacySettings, need.pane};
     if (placeSet && last && !last->ok && last->message.starts_with("Roza isn't allowed to use "))
-        return FixRule{Kind::privacySettings, last->message.find("Full Disk Access") != std::string::npos
+        // The place only a whole-disk grant opens is the one named "that folder".
+        return FixRule{Kind::privacySettings, last->message.starts_with("Roza isn't allowed to use that folder.")
                                                   ? MacPrivacy::Pane::fullDisk
                                                   : MacPrivacy::Pane::filesAndFolders};
     if (trouble == GoogleDrive::Trouble::signedOut || trouble == GoogleDrive::Trouble::closed)

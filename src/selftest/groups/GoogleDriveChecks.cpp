@@ -178,7 +178,8 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
     const Need driveNeed = MacPrivacy::needFor(myDrive, userHome);
     check("drive: a refusal names the place and where to allow it",
           MacPrivacy::notAllowedText(driveNeed.name, driveNeed.pane) ==
-              "Roza isn't allowed to use Google Drive. Turn it on in Privacy & Security › Files & Folders.");
+              "Roza isn't allowed to use Google Drive. Give your user read and write access to it in its Properties in "
+              "the file manager.");
 
     const std::vector<std::pair<std::string, Need>> needs = {
         {"Library/CloudStorage/GoogleDrive-" + kAccount + "/My Drive/Roza Backup",
@@ -197,17 +198,18 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
     check("drive: Google Drive, Dropbox, iCloud Drive, Documents, Desktop, another disk and Full Disk Access each "
           "name their own permission",
           everyNeed && disk.name == "the disk “Photos”" && disk.pane == Pane::filesAndFolders &&
-              MacPrivacy::turnOnText(ask.need) == "Turn on Documents Folder for Roza in Privacy & Security.");
+              MacPrivacy::turnOnText(ask.need) ==
+                  "Give your user read and write access to it in its Properties in the file manager.");
 
     const Need& fullDisk = needs[5].second;
     const std::string refused = MacPrivacy::notAllowedText(fullDisk.name, fullDisk.pane);
     check(
         "drive: a refused message says which pane opens it, and is told apart from any other failure",
-        refused.starts_with("Roza isn't allowed to use ") && refused.find("Full Disk Access") != std::string::npos &&
-            MacPrivacy::notAllowedText(driveNeed.name, driveNeed.pane).find("Full Disk Access") == std::string::npos &&
+        refused.starts_with("Roza isn't allowed to use ") &&
+            refused != MacPrivacy::notAllowedText(driveNeed.name, driveNeed.pane) &&
             !std::string("Couldn't read this library. The backup is safe.").starts_with("Roza isn't allowed to use ") &&
-            refused ==
-                "Roza isn't allowed to use that folder. Turn on Full Disk Access for Roza in Privacy & Security.");
+            refused == "Roza isn't allowed to use that folder. Give your user read and write access to it in its "
+                       "Properties in the file manager.");
 
     check("drive: only macOS's privacy no (EPERM) is a missing permission; a folder's own mode is not",
           isPrivacyRefusal(EPERM) && !isPrivacyRefusal(EACCES) && !isPrivacyRefusal(ENOSPC));
@@ -225,8 +227,9 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
     const auto asking = CloudBackupRules::accessWords(Access::asking, asked);
     const auto kept = CloudBackupRules::accessWords(Access::refused, asked);
     check("drive: while macOS asks or refuses, the card says Allow Roza to use Google Drive",
-          asking && asking->first == "Allow Roza to use Google Drive" && kept && !kept->first.empty() &&
-              kept->second == "Turn it on in Privacy & Security." &&
+          asking && asking->first == "Allow Roza to use Google Drive" && kept &&
+              kept->first == "Roza can't use Google Drive" &&
+              kept->second == "Give your user read and write access to it in its Properties in the file manager." &&
               !CloudBackupRules::accessWords(Access::allowed, asked));
 }
 

@@ -41,21 +41,20 @@ TEST(KitFolderStills, TheAccessDialogsNameTheFolderAndWhatToTurnOn) {
          "Allow"},
         {0,
          true,
-         {"Allow Roza to use Google Drive", "The desktop is keeping Roza out of your Google Drive folder.",
-          "Turn on Google Drive for Roza in Privacy & Security."},
+         {"Roza can't use Google Drive", "The desktop is keeping Roza out of your Google Drive folder.",
+          "Give your user read and write access to it in its Properties in the file manager."},
          "Open Privacy Settings"},
-        // A toggle is named in the turn-on line; the title and the message name the folder.
+        // The title and the message name the folder; the line under them is the same for every place.
         {1,
          true,
-         {"Allow Roza to use the disk \u201cPhotos\u201d",
+         {"Roza can't use the disk \u201cPhotos\u201d",
           "The desktop is keeping Roza out of the disk \u201cPhotos\u201d.",
-          "Turn on Removable Volumes for Roza in Privacy & Security."},
+          "Give your user read and write access to it in its Properties in the file manager."},
          "Open Privacy Settings"},
-        // Full Disk Access gets its fixed title and line, whatever the name.
         {2,
          true,
-         {"Roza needs Full Disk Access", "The desktop is keeping Roza out of that folder.",
-          "Turn on Full Disk Access for Roza in Privacy & Security."},
+         {"Roza can't use that folder", "The desktop is keeping Roza out of that folder.",
+          "Give your user read and write access to it in its Properties in the file manager."},
          "Open Privacy Settings"},
     };
     for (const auto& c : cases) {

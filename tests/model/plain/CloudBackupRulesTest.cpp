@@ -199,7 +199,9 @@ TEST(CloudBackupRulesTest, GoogleDriveTroubleSpeaksBeforeTheLastRunAndTheAccessA
     kept.last = goodRun();
     kept.access = GoogleDrive::Access::refused;
     kept.need = {"Nextcloud", MacPrivacy::Pane::filesAndFolders, std::nullopt};
-    EXPECT_EQ(cardWords(kept, kNow), (Words{"Allow Roza to use Nextcloud", "Turn it on in Privacy & Security."}));
+    EXPECT_EQ(cardWords(kept, kNow),
+              (Words{"Roza can't use Nextcloud",
+                     "Give your user read and write access to it in its Properties in the file manager."}));
     kept.access = GoogleDrive::Access::allowed;
     EXPECT_EQ(cardWords(kept, kNow).first, "Backed up 1 hour ago");
     // While a run is under way its progress is said.
@@ -221,9 +223,8 @@ TEST(CloudBackupRulesTest, TheFixIsTheFirstRuleThatHolds) {
     using Kind = FixRule::Kind;
     using Pane = MacPrivacy::Pane;
     const MacPrivacy::Need disk{"that folder", Pane::fullDisk, std::nullopt};
-    const Last notAllowedDisk = failedRun(kNow, "Roza isn't allowed to use that folder. Turn on Full Disk Access "
-                                                "for Roza in Privacy & Security.");
-    const Last notAllowedFolder = failedRun(kNow, "Roza isn't allowed to use Google Drive. Turn it on.");
+    const Last notAllowedDisk = failedRun(kNow, MacPrivacy::notAllowedText("that folder", Pane::fullDisk));
+    const Last notAllowedFolder = failedRun(kNow, MacPrivacy::notAllowedText("Google Drive", Pane::filesAndFolders));
     struct Case {
         bool placeSet;
         std::optional<Access> access;
@@ -455,10 +456,12 @@ TEST(CloudBackupRulesTest, TheCardSaysWhereBackupsGoAndTheLastOneWithItsProblem)
         {"kept out",
          with([&](Status& s) {
              s.access = GoogleDrive::Access::refused;
-             s.need.pane = MacPrivacy::Pane::fullDisk;
+             s.need = {"that folder", MacPrivacy::Pane::fullDisk, std::nullopt};
              s.last = one;
          }),
-         {"Roza needs Full Disk Access. Turn it on in Privacy & Security.", true}},
+         {"Roza can't use that folder. Give your user read and write access to it in its Properties in the file "
+          "manager.",
+          true}},
     };
     for (const Case& c : cases) {
         const Detail detail = cardDetail(c.status, kNow);
