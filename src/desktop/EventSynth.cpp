@@ -52,14 +52,14 @@ void LeftButton::post(QEvent::Type type, const QPointF& at, Qt::MouseButton butt
     QCoreApplication::postEvent(target, event);
 }
 
-void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at) {
+void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at, std::optional<unsigned long> stamp) {
     QWindow* handle = window ? window->windowHandle() : nullptr;
     if (!handle) return;
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const auto stamp = ulong(QDeadlineTimer::current().deadline());
     QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-        handle, stamp, at, QPointF(window->mapToGlobal(QPoint(0, 0))) + at, held, button, type);
+        handle, stamp.value_or(ulong(QDeadlineTimer::current().deadline())), at,
+        QPointF(window->mapToGlobal(QPoint(0, 0))) + at, held, button, type);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // window's focus as the keyboard would deliver them.
 
 #include <functional>
+#include <optional>
 #include <QEvent>
 #include <QPoint>
 #include <QPointer>
@@ -40,8 +41,10 @@ private:
 // One left-button event (a move with the button up, the press or the release) at `at` (the window's
 // coordinates) put at the end of the window system's queue for the top-level `window`, so that Qt
 // delivers it as it delivers the pointer: to the widget under the point, with its enter and leave,
-// hover and grab. Time stamped with the machine's uptime in milliseconds.
-void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at);
+// hover and grab. Time stamped with the machine's uptime in milliseconds, or with `stamp` when given
+// (a run of clicks whose spacing must not depend on how busy the machine is).
+void postToWindowSystem(QWidget* window, QEvent::Type type, const QPointF& at,
+                        std::optional<unsigned long> stamp = std::nullopt);
 
 // A key press and release posted at the end of the event queue, for the window's focus widget, with
 // time stamps later than any synthetic key event before.

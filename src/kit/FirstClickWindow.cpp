@@ -32,7 +32,7 @@ bool FirstClickWindow::eventFilter(QObject* watched, QEvent* event) {
         // Only the press's first receiver, the widget under it: a press handed on to a parent is the
         // same press.
         if (widget->window() == this && !widget->childAt(mouse->position().toPoint()))
-            for (WindowDragArea* catcher : doubleClickCatchers()) catcher->pressLanding();
+            for (WindowDragArea* catcher : doubleClickCatchers()) catcher->pressLanding(*mouse);
     }
     return QMainWindow::eventFilter(watched, event);
 }

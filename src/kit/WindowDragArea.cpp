@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -19,6 +20,17 @@ WindowDragArea::Act WindowDragArea::onPress(int clickCount, bool& firstPressHere
     }
     firstPressHere = clickCount == 1;
     return act;
+}
+
+int WindowDragArea::ClickRun::add(Qt::MouseButton pressed, quint64 at, QPointF where, int interval, int distance) {
+    const QPointF moved = where - lastWhere;
+    const bool goesOn = count > 0 && pressed == button && at >= lastAt && at - lastAt < quint64(interval) &&
+                        qAbs(moved.x()) < distance && qAbs(moved.y()) < distance;
+    count = goesOn ? count + 1 : 1;
+    button = pressed;
+    lastAt = at;
+    lastWhere = where;
+    return count;
 }
 
 WindowDragArea::WindowDragArea(QWidget* parent) : QWidget(parent) {}
@@ -37,7 +49,14 @@ WindowDragArea::DoubleClick WindowDragArea::doubleClickFor(const std::optional<s
     return DoubleClick::zoom;
 }
 
-void WindowDragArea::pressLanding() {
+int WindowDragArea::countClick(const QMouseEvent& press) {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    return run_.add(press.button(), press.timestamp(), press.globalPosition(), hints->mouseDoubleClickInterval(),
+                    hints->mouseDoubleClickDistance());
+}
+
+void WindowDragArea::pressLanding(const QMouseEvent& press) {
+    countClick(press);
     pressReached_ = false;
     // Run once the press has been delivered, wherever it went.
     QTimer::singleShot(0, this, [this] {
@@ -46,10 +65,12 @@ void WindowDragArea::pressLanding() {
     });
 }
 
-void WindowDragArea::press(QMouseEvent* event, int clickCount) {
+void WindowDragArea::press(QMouseEvent* event) {
+    // Counted as it landed when the window tells of its presses; here otherwise.
+    const int clicks = pressReached_ ? countClick(*event) : run_.count;
     pressReached_ = true;
     if (event->button() != Qt::LeftButton) return event->ignore();
-    const Act act = onPress(clickCount, firstPressHere_);
+    const Act act = onPress(clicks, firstPressHere_);
     mayDrag_ = act == Act::drag;
     pressAt_ = event->position().toPoint();
     pressOnScreen_ = event->globalPosition().toPoint();
@@ -69,9 +90,10 @@ void WindowDragArea::press(QMouseEvent* event, int clickCount) {
     }
 }
 
-// Qt reports a run's second click as a double-click and every other one as a press.
-void WindowDragArea::mousePressEvent(QMouseEvent* event) { press(event, 1); }
-void WindowDragArea::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
+// Qt reports a run's second and fourth clicks as double-clicks and the others as presses: the run
+// counts them alike.
+void WindowDragArea::mousePressEvent(QMouseEvent* event) { press(event); }
+void WindowDragArea::mouseDoubleClickEvent(QMouseEvent* event) { press(event); }
 
 void WindowDragArea::mouseMoveEvent(QMouseEvent* event) {
     if (!mayDrag_ || !(event->buttons() & Qt::LeftButton)) return;

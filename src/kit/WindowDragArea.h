@@ -6,6 +6,7 @@
 // band's own controls do not take reach it, since it is their parent.
 
 #include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 #include <optional>
@@ -22,6 +23,19 @@ public:
     // any other click starts a window drag. `firstPressHere` is updated for the next click.
     static Act onPress(int clickCount, bool& firstPressHere);
 
+    // A run of clicks counted as the desktop counts a double-click: a press of the same button within
+    // the double-click interval (ms) and distance of the run's last press adds to the run; any other
+    // starts a new one. Qt says only whether a press makes a double-click, and calls the fourth click
+    // of a run one again.
+    struct ClickRun {
+        int count = 0;
+        Qt::MouseButton button = Qt::NoButton;
+        quint64 lastAt = 0;
+        QPointF lastWhere;
+        // The press's place in its run, 1 for a run's first.
+        int add(Qt::MouseButton pressed, quint64 at, QPointF where, int interval, int distance);
+    };
+
     explicit WindowDragArea(QWidget* parent = nullptr);
 
     // Maximises the window, or restores a maximised one (nothing in full screen).
@@ -31,10 +45,10 @@ public:
     enum class DoubleClick { zoom, minimize, nothing };
     static DoubleClick doubleClickFor(const std::optional<std::string>& setting);
 
-    // A press in the window is being delivered (its window tells, see FirstClickWindow): unless it
-    // reaches this area, itself or handed on by a child that did not take it, the double-click zoom
-    // is off once it has been handled.
-    void pressLanding();
+    // A press in the window is being delivered (its window tells, see FirstClickWindow): it is
+    // counted in the window's run of clicks and, unless it reaches this area, itself or handed on by a
+    // child that did not take it, the double-click zoom is off once it has been handled.
+    void pressLanding(const QMouseEvent& press);
     // Whether a double click here would zoom: the window's last press was a first press on this area.
     bool zoomsOnDoubleClick() const { return firstPressHere_; }
 
@@ -45,10 +59,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void press(QMouseEvent* event, int clickCount);
+    void press(QMouseEvent* event);
+    int countClick(const QMouseEvent& press);
 
     bool firstPressHere_ = false;
     bool pressReached_ = true;
+    ClickRun run_;
     bool mayDrag_ = false;
     QPoint pressAt_;
     QPoint pressOnScreen_;

@@ -5,6 +5,7 @@
 #include "support/QtApp.h"
 
 #include <QBoxLayout>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,29 @@ TEST(FirstClickWindowTest, ADoubleClickOnTheEmptyStripStillZooms) {
     spinFor(20);
     EXPECT_FALSE(strip.area->zoomsOnDoubleClick());
     EXPECT_TRUE(strip.window.isMaximized() || strip.window.windowState() & Qt::WindowMaximized);
+}
+
+TEST(FirstClickWindowTest, AQuadrupleClickOnTheStripZoomsOnceAndThenDrags) {
+    qtApp();
+    Strip strip;
+    const QPointF at(150, 20);
+    // Clicks 20 ms apart, well inside any double-click interval, as the window system delivers them:
+    // Qt calls the second and the fourth a double-click.
+    const unsigned long start = ulong(QDeadlineTimer::current().deadline()) + 100000;
+    const auto click = [&](int n) {
+        EventSynth::postToWindowSystem(&strip.window, QEvent::MouseButtonPress, at, start + 40 * n);
+        EventSynth::postToWindowSystem(&strip.window, QEvent::MouseButtonRelease, at, start + 40 * n + 20);
+    };
+    click(0);
+    click(1);
+    ASSERT_TRUE(spinUntil([&] { return bool(strip.window.windowState() & Qt::WindowMaximized); }));
+    click(2);
+    click(3);
+    // A press on the button behind them: once it has landed, so have the clicks before it.
+    EventSynth::postToWindowSystem(&strip.window, QEvent::MouseButtonPress, QPointF(20, 20), start + 1000);
+    EventSynth::postToWindowSystem(&strip.window, QEvent::MouseButtonRelease, QPointF(20, 20), start + 1020);
+    ASSERT_TRUE(spinUntil([&] { return strip.taker->presses == 1; }));
+    EXPECT_TRUE(strip.window.windowState() & Qt::WindowMaximized) << "the third and fourth clicks drag, never zoom";
 }
 
 // The desktop's setting of a title bar's double-click decides what the strip's double-click does.

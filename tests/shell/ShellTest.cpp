@@ -88,6 +88,7 @@ TEST(WindowDragAreaRules, ClicksOfARun) {
         {"double-click on the band", false, {1, 2}, {Act::drag, Act::zoom}},
         {"first click elsewhere", false, {2}, {Act::nothing}},
         {"triple click drags again", false, {1, 2, 3}, {Act::drag, Act::zoom, Act::drag}},
+        {"and so does every click after it", false, {1, 2, 3, 4}, {Act::drag, Act::zoom, Act::drag, Act::drag}},
         {"a stale first press counts only once", true, {2, 2}, {Act::zoom, Act::nothing}},
     };
     for (const Case& c : cases) {
@@ -96,6 +97,40 @@ TEST(WindowDragAreaRules, ClicksOfARun) {
         std::vector<Act> acts;
         for (int n : c.clicks) acts.push_back(WindowDragArea::onPress(n, here));
         EXPECT_EQ(acts, c.acts);
+    }
+}
+
+// A press goes on with the run when it is of the same button, soon enough and near enough (500 ms
+// and 5 points here); the count runs past two, however Qt names the press.
+TEST(WindowDragAreaRules, ARunOfClicksIsCountedAsTheDesktopCountsADoubleClick) {
+    struct Press {
+        Qt::MouseButton button;
+        quint64 at;
+        QPointF where;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        std::vector<int> counts;
+    };
+    const auto left = Qt::LeftButton;
+    const Case cases[] = {
+        {"four quick clicks",
+         {{left, 0, {10, 10}}, {left, 100, {10, 10}}, {left, 200, {12, 8}}, {left, 300, {10, 10}}},
+         {1, 2, 3, 4}},
+        {"too slow starts again", {{left, 0, {10, 10}}, {left, 500, {10, 10}}, {left, 600, {10, 10}}}, {1, 1, 2}},
+        {"too far starts again", {{left, 0, {10, 10}}, {left, 100, {15, 10}}, {left, 200, {15, 14}}}, {1, 1, 2}},
+        {"another button starts again",
+         {{left, 0, {10, 10}}, {Qt::RightButton, 100, {10, 10}}, {left, 200, {10, 10}}},
+         {1, 1, 1}},
+        {"an earlier time starts again", {{left, 1000, {10, 10}}, {left, 0, {10, 10}}}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowDragArea::ClickRun run;
+        std::vector<int> counts;
+        for (const Press& p : c.presses) counts.push_back(run.add(p.button, p.at, p.where, 500, 5));
+        EXPECT_EQ(counts, c.counts);
     }
 }
 
