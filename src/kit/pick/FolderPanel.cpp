@@ -63,6 +63,7 @@ void chooseFolder(const Request& request, QWidget* window, Chosen chosen) {
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    // The desktop's folder panel has a title and no line of message: the title says both.
     dialog->setWindowTitle(QString::fromStdString(panelTitle(request)));
     if (!request.accept.empty()) dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.accept));
     if (request.startIn) dialog->setDirectory(QString::fromStdString(request.startIn->string()));
