@@ -91,6 +91,8 @@ public:
     static constexpr std::size_t kMostReadBytes = 1'048'576;
     static constexpr std::int64_t kMostMediaBytes = 104'857'600;
     static constexpr std::int64_t kMostCaptureBody = kMostMediaBytes + 1;
+    // A batch of a board the extension offers carries up to 500 entries, far past 64 KiB: cut there, its
+    // JSON would break and the whole batch be lost.
     static constexpr std::int64_t kMostBoardOfferBody = 4 * 1024 * 1024;
     static constexpr std::int64_t kMostOtherBody = 65'536;
     static constexpr double kHeadSeconds = 10;

@@ -253,6 +253,8 @@ bool Bridge::Listener::read(Connection& connection) {
             }
             const auto length = Bridge::contentLength(Bridge::header("Content-Length", connection.request));
             const std::string_view path = connection.request.path();
+            // Cut to its path's limit, a longer body's JSON would only break: it is refused from its head,
+            // before any of it is read.
             if (*length > Bridge::bodyLimit(path)) {
                 answer(connection, {}, false, failure(413, "too large"));
                 return true;
@@ -272,7 +274,8 @@ bool Bridge::Listener::read(Connection& connection) {
         }
     }
     if (!ended && errno == EAGAIN) return false;
-    // The peer stopped sending, or the socket failed, before the request was whole.
+    // The peer stopped sending, or the socket failed, before the request was whole: half a request is
+    // never acted on.
     if (connection.headDone) {
         answer(connection, {}, false, refusal(400, "bad length"));
     } else {

@@ -185,7 +185,9 @@ private:
     LibraryProvider library_;
     BoardProvider board_;
     PrefsChanged onPrefsChanged_;
-    std::mutex settingsLock_; // held through the migration, each save's writing step and each snapshot
+    // Held through the migration, each save's writing step and each snapshot. A lock of its own, not the
+    // ask's: a keyring call can wait for the person to unlock the keyring, and Stop must not wait with it.
+    std::mutex settingsLock_;
 
     std::mutex lock_; // guards active_ and running_
     std::condition_variable ended_;

@@ -92,7 +92,8 @@ std::string ChatPoster::failureText(int status, std::string_view body) {
     switch (status) {
     case 401:
     case 403:
-        return "The server refused the key. Check it in Settings → Integrations.";
+        // The keys live in the settings window's AI pane, so the text names it as its tab does.
+        return "The server refused the key. Check it in Settings › AI.";
     case 404:
         return "Nothing answers at that address. Check the server URL.";
     case 429:

@@ -16,7 +16,8 @@ namespace roza {
 
 class SSELines {
 public:
-    // A line longer than this fails the reader.
+    // A server's stream is outside input, so no line is held in memory past this: a longer one fails the
+    // reader.
     static constexpr std::size_t kMostLineBytes = 1024 * 1024;
 
     struct Step {

@@ -186,7 +186,7 @@ TEST_F(ChatAskTest, everyOutcomeIsAResult) {
          "http://chat.example/v1",
          "m",
          {401, {}, "no"},
-         R"({"ok":false,"reason":"error","detail":"The server refused the key. Check it in Settings → Integrations."})"},
+         R"({"ok":false,"reason":"error","detail":"The server refused the key. Check it in Settings › AI."})"},
         {"failure status with the server's words",
          "http://chat.example/v1",
          "m",

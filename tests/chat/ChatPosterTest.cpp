@@ -205,14 +205,14 @@ TEST(ChatPoster, failureText) {
         const char* body;
         const char* text;
     } cases[] = {
-        {401, "denied", "The server refused the key. Check it in Settings → Integrations."},
-        {403, "", "The server refused the key. Check it in Settings → Integrations."},
+        {401, "denied", "The server refused the key. Check it in Settings › AI."},
+        {403, "", "The server refused the key. Check it in Settings › AI."},
         {404, "<html>", "Nothing answers at that address. Check the server URL."},
         {429, "{}", "The server is rate limiting. Try again in a moment."},
         {500, R"({"error":"overloaded"})", "The server rejected the request (HTTP 500)"},
         {302, "", "The server rejected the request (HTTP 302)"},
         {400, R"({"error":{"message":"Unknown model","type":"invalid"}})", "Unknown model"},
-        {401, R"({"error":{"message":7}})", "The server refused the key. Check it in Settings → Integrations."},
+        {401, R"({"error":{"message":7}})", "The server refused the key. Check it in Settings › AI."},
     };
     for (const auto& one : cases) EXPECT_EQ(ChatPoster::failureText(one.status, one.body), one.text) << one.body;
 }

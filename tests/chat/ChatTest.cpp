@@ -279,7 +279,7 @@ TEST(ChatCheck, outcomes) {
         if (body.find("\"moved\"") != std::string::npos) return test::HttpReply{302, {{"Location", "/v2"}}, ""};
         return test::HttpReply{200, {}, R"({"choices":[{"message":{"content":"ready"}}]})"};
     });
-    const std::string keyText = "The server refused the key. Check it in Settings → Integrations.";
+    const std::string keyText = "The server refused the key. Check it in Settings › AI.";
     const std::string unreadable = "The server answered, but not in a shape Roza understands";
     EXPECT_EQ(fixture.check(""), json(R"({"ok":false,"detail":"Enter the server address and a model name first"})"));
     EXPECT_TRUE(fixture.server.received().empty());

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -259,9 +260,10 @@ void NoteView::paintParts(QPainter& painter) const {
         painter.setBrush(paperToken(look_.color).color(appearance));
         painter.drawRoundedRect(bounds, r, r);
     } else if (look_.kind == Kind::section) {
+        // The border of 1 lies inside the paper, its outer corners rounding by r.
         painter.setPen(QPen(Colours::border.color(appearance), 1));
         painter.setBrush(Colours::paperWhite.color(appearance));
-        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+        painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, r - 0.5), std::max(0.0, r - 0.5));
     } else if (look_.kind == Kind::shape) {
         const double w = 2 * s;
         const QRectF inside = bounds.adjusted(w / 2, w / 2, -w / 2, -w / 2);
@@ -281,9 +283,13 @@ void NoteView::paintParts(QPainter& painter) const {
         painter.restore();
     }
     if (look_.selected) {
+        // A border of 1.5 inside the ring's frame, 3.5 outside the note, whose outer corners round by
+        // the note's radius plus 3.5.
+        constexpr double kBorder = 1.5, kOut = 3.5, kInset = kBorder / 2;
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Colours::selectionBlue.color(appearance), 1.5));
-        painter.drawRoundedRect(bounds.adjusted(-3.5, -3.5, 3.5, 3.5), r + 3.5, r + 3.5);
+        painter.setPen(QPen(Colours::selectionBlue.color(appearance), kBorder));
+        const double ring = kOut - kInset;
+        painter.drawRoundedRect(bounds.adjusted(-ring, -ring, ring, ring), r + ring, r + ring);
     }
     painter.restore();
 }

@@ -31,6 +31,8 @@ void setAIAccessLevel(SettingsModel& settings, AIAccessLevel level) {
 }
 
 void copyForApps(SettingsModel& settings, const std::string& text, const std::string& message, CopiedText kind) {
+    // A non-boolean "aiAccess" already reads Off (aiAccessLevel), so a copy never writes it over: that
+    // would let AI apps in without the person choosing Look.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     if (text.empty()) {

@@ -259,6 +259,7 @@ void AIAppRow::connectApp() {
             }
             return;
         }
+        // The stored switch is not rewritten here, for the reason copyForApps gives.
         AIAccess::shared();
         AIAccess::mcpKey(true);
         writeEntry(EntryWrite{true, AIAppSetup::executablePath(), Places::home(), AIAppSetup::claudeCLIPaths(), app},

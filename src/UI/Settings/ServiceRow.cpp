@@ -213,7 +213,7 @@ void ServiceRow::rebuildControls(const ChatSettingsState::Service& service) {
             line->addWidget(use);
         }
         more_ = new SettingsButton(QString(), SettingsButton::Kind::ghost, true, controls_);
-        more_->setIcon(&IconDrawing::more());
+        more_->setGlyph(&IconDrawing::more());
         more_->setAccessibleName(qText("More for " + ChatSettingsState::displayName(id_)));
         more_->setActive(menuOpen_);
         connect(more_, &QAbstractButton::clicked, this, &ServiceRow::openMenu);

@@ -306,6 +306,7 @@ const ColourToken* SettingsButton::fill(Kind kind, bool pressed, bool hovered, b
 
 QSize SettingsButton::sizeHint() const {
     double label = text().isEmpty() ? 0 : TextStyle::bodyEmphasis.width(text());
+    if (glyph_) label = 16;
     if (icon_) label += (label > 0 ? 6 : 0) + 16 - 4;
     const double width = square_ ? std::max(28.0, label) : label + 20;
     return {int(std::ceil(width)), 28};
@@ -320,6 +321,11 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     const double lit = isEnabled() ? hoverFade_.value() : 0;
     paintEasedFill(painter, outline, fill(kind_, false, false, active_), fill(kind_, false, true, active_),
                    isDown() ? fill(kind_, true, true, active_) : nullptr, lit);
+    if (glyph_) {
+        Icon{*glyph_, 16, true}.paint(painter, QRectF(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16),
+                                      Colours::secondaryInk.color());
+        return;
+    }
     const QColor ink = (kind_ == Kind::primary ? Colours::onFill : Colours::gray12).color();
     const double textWidth = text().isEmpty() ? 0 : TextStyle::bodyEmphasis.width(text());
     // The glyph is pulled 4 points towards the leading side: it stands 12 wide in the row, 6 before

@@ -141,6 +141,9 @@ public:
     enum class Kind { primary, secondary, ghost };
     SettingsButton(QString title, Kind kind, bool square = false, QWidget* parent = nullptr);
     void setIcon(const IconDrawing* icon) { icon_ = icon; }
+    // A label that is a glyph alone (a row's "more" button): 16 points, centred, in the secondary
+    // ink, with no title and no pull towards the leading side.
+    void setGlyph(const IconDrawing* glyph) { glyph_ = glyph; }
     void setActive(bool active);
     void setKind(Kind kind);
     // The fill by state, pressed before hovered; none for a ghost at rest.
@@ -166,6 +169,7 @@ private:
     bool hover_ = false;
     WidgetFade hoverFade_;
     const IconDrawing* icon_ = nullptr;
+    const IconDrawing* glyph_ = nullptr;
 };
 
 // The panes' one-line field, plain or secure: a placeholder while it is empty, inset 8 (12 from a

@@ -252,7 +252,7 @@ void serviceCheckChecks(const fs::path& folder) {
     const JSONValue* status = key.valueForKey("status");
     check("chat: the service check tells a refused key with its status",
           !isOk(key) && status && status->integerValue() == 401 &&
-              member(key, "detail") == "The server refused the key. Check it in Settings \u2192 Integrations.");
+              member(key, "detail") == "The server refused the key. Check it in Settings \u203a AI.");
     Reply odd;
     odd.chunks = {"<html>not a reply</html>"};
     const JSONValue unreadable = checked(odd);

@@ -480,6 +480,25 @@ TEST(MarkViewTest, APickedPenLinesRingIsABorderInsideItsFrame) {
     EXPECT_GT(qAlpha(image.pixel(17, 30)), 200) << "the border starts at the frame's edge";
 }
 
+TEST(NoteViewTest, APickedThingsRingIsABorderInsideItsFrame) {
+    NoteView text;
+    text.setFrame(QRectF(0, 0, 100, 100));
+    NoteView::Look look;
+    look.kind = Kind::text; // no shadow and, without words, nothing but the ring
+    look.selected = true;
+    text.apply(look);
+    QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.translate(20.5, 20); // the ring's frame, 3.5 outside the thing, starts at x = 17
+        text.paintParts(painter);
+    }
+    EXPECT_EQ(qAlpha(image.pixel(16, 70)), 0) << "nothing of the ring lies outside its frame";
+    EXPECT_GT(qAlpha(image.pixel(17, 70)), 200) << "the border starts at the frame's edge";
+    EXPECT_EQ(qAlpha(image.pixel(19, 70)), 0) << "a border of 1.5, inside";
+}
+
 TEST(NoteViewTest, ShadowAndWordsFollowTheScale) {
     NoteView note;
     note.setFrame(QRectF(0, 0, 200, 200));

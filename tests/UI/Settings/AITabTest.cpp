@@ -7,6 +7,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "bridge/AIAccess.h"
+#include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Toasts.h"
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -298,6 +300,39 @@ TEST_F(AITabTest, anotherAppSeenShowsInTheCardWithoutAWindowOfItsOwn) {
     ShownWindows shown;
     AIAppsCard card(*model, model->chat());
     EXPECT_EQ(shown.count, 0);
+}
+
+// A saved row's more button shows the "more" glyph alone: 16 points in the middle of its 28-point
+// square, in the secondary ink, not pulled towards the leading side as a titled label's glyph is.
+TEST_F(AITabTest, theMoreButtonsGlyphStandsInTheMiddleInTheSecondaryInk) {
+    ASSERT_TRUE(std::holds_alternative<JSONValue>(model->chat().engine().saveService(
+        "claude", ChatSettingsState::defaultBase("claude"), "claude-sonnet-5", std::nullopt, false)));
+    model->chat().refresh();
+    AITab tab(*model);
+    SettingsButton* more = nullptr;
+    for (auto* button : tab.serviceRows()[1]->findChildren<SettingsButton*>())
+        if (button->accessibleName() == "More for Claude") more = button;
+    ASSERT_TRUE(more);
+    more->resize(more->sizeHint());
+    ASSERT_EQ(more->size(), QSize(28, 28));
+    QImage drawn(more->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    more->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    QImage expected(more->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Icon{IconDrawing::more(), 16, true}.paint(painter, QRectF(6, 6, 16, 16), Colours::secondaryInk.color());
+    }
+    int apart = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb a = drawn.pixel(x, y), b = expected.pixel(x, y);
+            apart = std::max({apart, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    EXPECT_LE(apart, 2);
 }
 
 // The tile behind a service's logo has continuous corners: beside its corners, away from the logo,

@@ -27,6 +27,8 @@ std::string_view AIAccessLevels::explanation(AIAccessLevel level) {
 }
 
 AIAccessLevel aiAccessLevel(const Prefs& prefs) {
+    // Only the boolean true is on, as the MCP server counts it: a hand-edited value that the server
+    // refuses reads Off here rather than claiming a Look that no app gets.
     if (prefs.value(PrefKeys::aiAccess).boolValue() != true) return AIAccessLevel::off;
     return prefs.value(PrefKeys::aiAccessSave).boolValue() == true ? AIAccessLevel::lookAndSave : AIAccessLevel::look;
 }
