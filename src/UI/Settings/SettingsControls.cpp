@@ -328,7 +328,8 @@ void SettingsButton::paintEvent(QPaintEvent*) {
     const double gap = icon_ && textWidth > 0 ? 6 : 0;
     double x = (width() - (iconWidth + gap + textWidth)) / 2;
     if (icon_) {
-        Icon{*icon_, 16, true}.paint(painter, QRectF(x - 4, (height() - 16) / 2.0, 16, 16), ink);
+        Icon{*icon_, 16, true}.paint(painter, QRectF(x - 4, (height() - 16) / 2.0, 16, 16),
+                                     iconInk_ ? iconInk_->color() : ink);
         x += iconWidth + gap;
     }
     if (textWidth > 0)

@@ -141,6 +141,9 @@ public:
     enum class Kind { primary, secondary, ghost };
     SettingsButton(QString title, Kind kind, bool square = false, QWidget* parent = nullptr);
     void setIcon(const IconDrawing* icon) { icon_ = icon; }
+    // The glyph's own ink, where it differs from the title's.
+    void setIconInk(const ColourToken* ink) { iconInk_ = ink; }
+    const ColourToken* iconInk() const { return iconInk_; }
     void setActive(bool active);
     void setKind(Kind kind);
     // The fill by state, pressed before hovered; none for a ghost at rest.
@@ -166,6 +169,7 @@ private:
     bool hover_ = false;
     WidgetFade hoverFade_;
     const IconDrawing* icon_ = nullptr;
+    const ColourToken* iconInk_ = nullptr;
 };
 
 // The panes' one-line field, plain or secure: a placeholder while it is empty, inset 8 (12 from a

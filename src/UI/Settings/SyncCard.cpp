@@ -53,6 +53,7 @@ SyncMacRow::SyncMacRow(QString name, QString line, bool thisMac, Menu menu, Sett
     if (menu_) {
         button_ = new SettingsButton(QString(), SettingsButton::Kind::ghost, true, this);
         button_->setIcon(&IconDrawing::more());
+        button_->setIconInk(&Colours::secondaryInk);
         button_->setAccessibleName(QStringLiteral("Actions for ") + name_);
         connect(button_, &QAbstractButton::clicked, this, [this] { openMenu(); });
         row->addWidget(button_, 0, Qt::AlignVCenter);

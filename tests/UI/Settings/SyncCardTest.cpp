@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/design/Colours.h"
 #include "kit/menu/MenuController.h"
 #include "platform/Places.h"
 #include "prefs/Channel.h"
@@ -108,6 +109,8 @@ TEST_F(SyncCardTest, LinesOfTheComputersAndTheOffRow) {
     EXPECT_EQ(macs[2]->line(), QStringLiteral("Last here 5 days ago"));
     ASSERT_NE(macs[2]->menuButton(), nullptr);
     EXPECT_EQ(macs[2]->menuButton()->accessibleName(), QStringLiteral("Actions for ") + kPro);
+    // The "more" glyph is in the quieter ink of secondary marks, not the title's.
+    EXPECT_EQ(macs[2]->menuButton()->iconInk(), &Colours::secondaryInk);
 
     SyncCard& closed = cardFor("closed");
     EXPECT_EQ(closed.macRows()[0]->line(), QStringLiteral("Syncs with Syncthing \u00B7 Studio"));
