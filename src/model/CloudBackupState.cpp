@@ -98,6 +98,7 @@ void CloudBackupState::attach(AppModel& model) {
     readings_ = connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::reading || field == AppModel::Field::library) bump();
     });
+    // No move to iCloud-only backups here: a folder a sync client carries is this desktop's only place.
     if (timer_) return;
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(kTickMilliseconds);
