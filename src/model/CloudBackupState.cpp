@@ -415,6 +415,8 @@ void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> 
         if (access == GoogleDrive::Access::asking) return answer(true);
         self->bump();
         if (access == GoogleDrive::Access::allowed) return answer(true);
+        // A refusal is told in a toast, not a dialog offering to open the privacy settings: this
+        // desktop has no such settings to open.
         if (!quiet)
             Toasts::shared().show(MacPrivacy::notAllowedText(need.name, need.pane), Tone::error, std::string("Got it"),
                                   10);
