@@ -39,7 +39,8 @@ inline constexpr std::int64_t kTimeTolerance = 2;
 Listing filesIn(const std::filesystem::path& folder);
 // The library's files without those only items in the Trash name.
 Listing wantedFiles(Listing library, const Manifest& manifest);
-// The wanted files the backup lacks or holds with another size or modification time.
+// The wanted files the backup lacks or holds with another size or modification time. Size alone
+// would keep an edit that leaves a file's size as it was out of the backup for good.
 Listing filesToCopy(const Listing& wanted, const Listing& backup);
 // Copies the link covers that are missing or changed; the names now in the backup's "covers".
 std::set<std::string> copyCovers(const Manifest& manifest, const std::filesystem::path& library,

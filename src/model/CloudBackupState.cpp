@@ -98,6 +98,7 @@ void CloudBackupState::attach(AppModel& model) {
     readings_ = connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::reading || field == AppModel::Field::library) bump();
     });
+    // No move to iCloud-only backups here: a folder a sync client carries is this desktop's only place.
     if (timer_) return;
     timer_ = std::make_unique<QTimer>();
     timer_->setInterval(kTickMilliseconds);
@@ -414,6 +415,8 @@ void CloudBackupState::allowPlace(const Path& folder, std::function<void(bool)> 
         if (access == GoogleDrive::Access::asking) return answer(true);
         self->bump();
         if (access == GoogleDrive::Access::allowed) return answer(true);
+        // A refusal is told in a toast, not a dialog offering to open the privacy settings: this
+        // desktop has no such settings to open.
         if (!quiet)
             Toasts::shared().show(MacPrivacy::notAllowedText(need.name, need.pane), Tone::error, std::string("Got it"),
                                   10);

@@ -4,6 +4,8 @@
 // layer keeps the queue of records to save and delete, sends and fetches when told, and reports
 // what happened to its delegate (the engine) as events, always while the engine awaits one of its
 // calls. Failures of the cloud come as CloudFailure, thrown by a whole call or listed per record.
+// Its layers here keep the records in a folder or on a WebDAV server: there is none over iCloud's
+// own record database, which has no client on this desktop.
 
 #include "sync/CloudRecord.h"
 

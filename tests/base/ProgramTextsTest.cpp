@@ -44,8 +44,6 @@ const std::set<std::pair<std::string, std::string>>& allowedLiterals() {
         {"model/AppModel.cpp", "iCloud Drive"},
         {"model/CloudBackupState.cpp", "iCloud Drive"},
         {"model/CloudBackupState.cpp", "your iCloud"},
-        {"model/plain/CloudBackupRules.cpp", "iCloud is full"},
-        {"model/plain/CloudBackupRules.cpp", "Waiting for iCloud"},
         {"model/plain/SyncStatusWords.cpp", "Open iCloud Settings"},
         {"UI/Settings/plain/SettingsTexts.cpp", "iCloud Drive"},
         {"UI/Settings/plain/SyncSettingsRules.cpp", "iCloud"},

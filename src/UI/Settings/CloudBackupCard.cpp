@@ -160,6 +160,8 @@ void CloudBackupCard::refresh() {
     restoreButton_->updateGeometry();
 }
 
+// No "iCloud is off" row and no disabled switch: with no place of its own, turning on asks for a
+// folder. No fix button and no "Manage iCloud": this desktop has no settings pane or drive app to open.
 void CloudBackupCard::rebuildState() {
     QString key;
     auto& cloud = const_cast<CloudBackupState&>(cloud_);

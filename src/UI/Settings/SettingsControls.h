@@ -144,6 +144,7 @@ public:
     // A label that is a glyph alone (a row's "more" button): 16 points, centred, in the secondary
     // ink, with no title and no pull towards the leading side.
     void setGlyph(const IconDrawing* glyph) { glyph_ = glyph; }
+    const IconDrawing* glyph() const { return glyph_; }
     void setActive(bool active);
     void setKind(Kind kind);
     // The fill by state, pressed before hovered; none for a ghost at rest.

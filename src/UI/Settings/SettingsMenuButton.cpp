@@ -1,5 +1,6 @@
 #include "UI/Settings/SettingsMenuButton.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Spring.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
@@ -19,6 +20,9 @@ SettingsMenuButton::SettingsMenuButton(SettingsModel* settings, QString title, c
     : SettingsButton(title, kind, false, parent), settings_(settings), leadingIcon_(icon), kind_(kind),
       entries_(std::move(entries)) {
     setAccessibleName(label);
+    // The shown title is the button's value; AT-SPI carries no value of a button, so a reader there
+    // hears it from the description.
+    AccessibleRole::setValue(this, [this] { return text(); });
     setAccessibleDescription(title);
     connect(this, &QAbstractButton::clicked, this, &SettingsMenuButton::openMenu);
 }

@@ -19,6 +19,8 @@ namespace roza {
 class SettingsModel;
 
 class SettingsMenuButton : public SettingsButton {
+    Q_OBJECT
+
 public:
     using Entries = std::function<std::vector<MenuEntry>()>;
     SettingsMenuButton(SettingsModel* settings, QString title, const IconDrawing* icon, QString label, Kind kind,

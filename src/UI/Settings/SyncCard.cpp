@@ -52,7 +52,7 @@ SyncMacRow::SyncMacRow(QString name, QString line, bool thisMac, Menu menu, Sett
     row->addLayout(column, 1);
     if (menu_) {
         button_ = new SettingsButton(QString(), SettingsButton::Kind::ghost, true, this);
-        button_->setIcon(&IconDrawing::more());
+        button_->setGlyph(&IconDrawing::more());
         button_->setAccessibleName(QStringLiteral("Actions for ") + name_);
         connect(button_, &QAbstractButton::clicked, this, [this] { openMenu(); });
         row->addWidget(button_, 0, Qt::AlignVCenter);

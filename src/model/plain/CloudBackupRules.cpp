@@ -208,11 +208,9 @@ std::string stuckLine(const std::string& stuck, const Upload& upload) {
 }
 
 Words uploadWords(const Upload& upload, double now) {
-    std::string title;
-    if (!stuckWords(upload, now))
-        title = "Uploading to " + upload.service + "…";
-    else
-        title = upload.full || upload.room ? "iCloud is full" : "Waiting for iCloud";
+    // Held up, it names the service as the card and the menu row do, never an iCloud this computer lacks.
+    const std::string title =
+        stuckWords(upload, now) ? uploadTitle(upload, now) : "Uploading to " + upload.service + "…";
     return {title, uploadDetail(upload, now)};
 }
 

@@ -101,15 +101,15 @@ void cloudBackupUpload() {
     u6.error = std::string(CloudBackup::kServerAwayText);
     u6.movedAt = now - 31;
     const auto stuck6 = stuckWords(u6, now);
-    check("upload: stuck with room left never says Uploading, nor iCloud is full",
-          stuck6 && uploadWords(u6, now).first == "Waiting for iCloud" &&
+    check("upload: stuck with room left never says Uploading, nor that the service is full",
+          stuck6 && uploadWords(u6, now).first == "Waiting for iCloud Drive" &&
               stuckLine(*stuck6, u6) == "0 of 9,456 items sent · iCloud isn't taking files right now");
     Upload u7 = u6;
     u7.room = std::pair<std::int64_t, std::int64_t>(4'800'000'000, 10'686);
     const auto stuck7 = stuckWords(u7, now);
     const std::string line7 = stuck7 ? stuckLine(*stuck7, u7) : std::string();
     check("upload: stuck with no room says how much waits and how little is free: " + line7,
-          stuck7 && uploadWords(u7, now).first == "iCloud is full" &&
+          stuck7 && uploadWords(u7, now).first == "iCloud Drive is full" &&
               line7 == "0 of 9,456 items sent · " + byteCountText(4'800'000'000) + " waiting, " +
                            byteCountText(10'686) + " free");
     Upload u8 = upload("iCloud Drive", 0, 0, now);

@@ -2,17 +2,21 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/design/Colours.h"
+#include "kit/design/IconDrawing.h"
 #include "kit/menu/MenuController.h"
 #include "platform/Places.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/SettingsControls.h"
+#include "UI/Settings/SettingsMenuButton.h"
 #include "UI/Settings/SettingsModel.h"
 #include "UI/Settings/SyncCard.h"
 #include "UI/Settings/SyncSettingsState.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -106,6 +110,8 @@ TEST_F(SyncCardTest, LinesOfTheComputersAndTheOffRow) {
     EXPECT_EQ(macs[2]->line(), QStringLiteral("Last here 5 days ago"));
     ASSERT_NE(macs[2]->menuButton(), nullptr);
     EXPECT_EQ(macs[2]->menuButton()->accessibleName(), QStringLiteral("Actions for ") + kPro);
+    // The "more" glyph stands alone, centred, in the quieter ink of secondary marks.
+    EXPECT_EQ(macs[2]->menuButton()->glyph(), &IconDrawing::more());
 
     SyncCard& closed = cardFor("closed");
     EXPECT_EQ(closed.macRows()[0]->line(), QStringLiteral("Syncs with Syncthing \u00B7 Studio"));
@@ -122,6 +128,18 @@ TEST_F(SyncCardTest, AProblemOffersItsActionInPlaceOfPause) {
 
 TEST_F(SyncCardTest, PickingAPlaceOffersTurningSyncOn) {
     SyncCard& shown = cardFor("nonsense");
+    // A screen reader hears the place button by its label and the place it shows as its value.
+    const auto placeButton = [&]() -> SettingsMenuButton* {
+        for (SettingsMenuButton* button : shown.findChildren<SettingsMenuButton*>())
+            if (button->isVisibleTo(&shown) && button->accessibleName() == "Sync this library with") return button;
+        return nullptr;
+    };
+    const auto heard = [&](QAccessible::Text kind) {
+        return QAccessible::queryAccessibleInterface(placeButton())->text(kind);
+    };
+    ASSERT_NE(placeButton(), nullptr);
+    EXPECT_EQ(heard(QAccessible::Name), "Sync this library with");
+    EXPECT_EQ(heard(QAccessible::Value), "Off");
     std::vector<MenuEntry> places = SyncSettingsState::shared().placesMenu();
     // Off, the Nextcloud folder, Syncthing's and the picked one, then Choose a folder….
     ASSERT_EQ(places.size(), 6u);
@@ -134,6 +152,7 @@ TEST_F(SyncCardTest, PickingAPlaceOffersTurningSyncOn) {
     picked.action();
     EXPECT_EQ(shown.buttonTitles(), (std::vector<QString>{picked.title, QStringLiteral("Turn on sync"), "Join"}));
     EXPECT_TRUE(shown.shown()[0].line.endsWith(QStringLiteral(", to Shared refs.")));
+    EXPECT_EQ(heard(QAccessible::Value), "Shared refs");
     std::get<MenuItem>(SyncSettingsState::shared().placesMenu()[0].value).action();
     EXPECT_EQ(SyncSettingsState::shared().cloud(), std::nullopt);
 }

@@ -487,6 +487,13 @@ TEST(CloudBackupRulesTest, TheCardsUploadRowNamesTheServiceAndWhatHoldsItUp) {
     full.full = true;
     EXPECT_EQ(uploadTitle(full, kNow), "iCloud Drive is full");
     EXPECT_EQ(uploadLine(full, kNow), "3 of 120 items sent · No room left in iCloud Drive");
+    // The sidebar button's words say the same of a held-up upload, for any service.
+    Upload drive = waiting;
+    drive.service = "Google Drive";
+    EXPECT_EQ(uploadWords(drive, kNow).first, "Waiting for Google Drive");
+    drive.full = true;
+    EXPECT_EQ(uploadWords(drive, kNow).first, "Google Drive is full");
+    EXPECT_EQ(uploadWords(sending, kNow).first, "Uploading to iCloud Drive…");
 
     // The bar: done of total, not the percentage rounded down; the item list alone is full unless held up.
     const Upload third{"iCloud Drive", 3, 1, std::nullopt, kNow - 10, 0, kNow, false, std::nullopt};

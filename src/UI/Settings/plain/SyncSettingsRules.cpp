@@ -172,6 +172,7 @@ std::string picturesText(std::int64_t pictures, const std::string& locale) {
 
 std::string offLine(const std::optional<SyncCloud>& cloud, const SyncUploadSize& size, const std::string& sizeText,
                     const std::string& locale) {
+    // No system version gates sync here, so no line asks for a newer one and no menu is greyed for it.
     if (!cloud) return "Off. This library is only on this computer.";
     return "Uploads " + picturesText(size.pictures, locale) + ", " + sizeText + ", to " + cloud->serviceName() + ".";
 }
