@@ -528,9 +528,12 @@ public:
 class WelcomeDropStyle : public CardStep {
 public:
     WelcomeDropStyle(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
-        column()->addWidget(new CardHead({&IconDrawing::box(), 4}, "Drop to save",
-                                         "Drag anything onto Roza's window to save it. Pick how the drop spot looks.",
-                                         false, false, content()));
+        // The tray icon takes no drops here: the style is that of the spot a drag brings up at the top of
+        // the screen, worded as Settings › General words it.
+        column()->addWidget(
+            new CardHead({&IconDrawing::box(), 4}, "Drop to save",
+                         "Drag anything to the spot that opens at the top of the screen. Pick how the drop spot looks.",
+                         false, false, content()));
         choice_ = new PictureChoice(
             {{"tab", "Tab"}, {"box", "Box"}}, state.dropStyle(),
             [this](const std::string& id) { state_.pickDropStyle(id); }, QSizeF(272, 175),
