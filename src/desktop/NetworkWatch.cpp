@@ -1,6 +1,5 @@
 #include "desktop/NetworkWatch.h"
 
-#include <QNetworkInformation>
 #include <QObject>
 
 namespace roza::NetworkWatch {
@@ -18,6 +17,13 @@ bool started = false;
 
 void report(bool satisfied) { lastOnline() = satisfied; }
 
+bool satisfied(QNetworkInformation::Reachability reachability) {
+    // A network with a route out counts, as a satisfied path does, even where the internet beyond it
+    // is not confirmed: Send then tries and says what came of it.
+    return reachability == QNetworkInformation::Reachability::Site ||
+           reachability == QNetworkInformation::Reachability::Online;
+}
+
 bool online() {
     start();
     return lastOnline();
@@ -32,7 +38,7 @@ void start() {
     const auto store = [](QNetworkInformation::Reachability reachability) {
         // An unknown state is no report: the backend has not said yet.
         if (reachability == QNetworkInformation::Reachability::Unknown) return;
-        report(reachability == QNetworkInformation::Reachability::Online);
+        report(satisfied(reachability));
     };
     store(information->reachability());
     QObject::connect(information, &QNetworkInformation::reachabilityChanged, information, store);

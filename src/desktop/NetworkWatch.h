@@ -5,14 +5,19 @@
 // sheet's Send; nothing redraws when it changes. It starts true and stays true where no backend
 // answers. Main thread only.
 
+#include <QNetworkInformation>
+
 namespace roza::NetworkWatch {
 
 // Starts watching (the first call; later calls do nothing), so that the first Send already sees the
 // real state.
 void start();
-// The last report: true when it said online, false after any other; true before the first report.
+// The last report: true when it said there is a path out, false after any other; true before the first report.
 bool online();
 // Stores a report as the watch does (for checks of the rule).
 void report(bool satisfied);
+// Whether a reachability the desktop tells is a usable path: one with a route out, to the site or
+// beyond. Only a link-local connection or none is not; an unknown state is no report at all.
+bool satisfied(QNetworkInformation::Reachability reachability);
 
 } // namespace roza::NetworkWatch

@@ -56,6 +56,7 @@ void FlowRowsLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const auto all = sizes();
     const auto places = rows_.places(all, rect.width());
+    // The rows are found unrounded; only the places are rounded, as a widget's geometry is whole points.
     for (std::size_t i = 0; i < items_.size(); ++i)
         items_[i]->setGeometry(QRect(rect.left() + int(std::lround(places[i].x)),
                                      rect.top() + int(std::lround(places[i].y)), int(std::lround(all[i].width)),

@@ -584,6 +584,8 @@ FillField::FillField(const QString& placeholder, double height, const TextStyle&
     : QWidget(parent), fills_(fills), corner_(corner), focusOnAppear_(focusOnAppear), hoverFade_(this) {
     setFixedHeight(int(height));
     setAttribute(Qt::WA_Hover);
+    // The hover fill is a change of colour, no movement: it eases under Reduce Motion too.
+    hoverFade_.easesUnderReduceMotion = true;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(icon ? 8 : 12, 0, icon ? 8 : 12, 0);
     row->setSpacing(6);

@@ -16,3 +16,13 @@ TEST(NetworkWatchTest, FollowsTheLastReport) {
     NetworkWatch::report(true);
     EXPECT_TRUE(NetworkWatch::online());
 }
+
+// A path out counts, whether or not the desktop has confirmed the internet beyond it; a link-local
+// connection or none does not.
+TEST(NetworkWatchTest, ANetworkWithARouteOutIsAPath) {
+    using R = QNetworkInformation::Reachability;
+    const std::pair<R, bool> cases[] = {
+        {R::Online, true}, {R::Site, true}, {R::Local, false}, {R::Disconnected, false}, {R::Unknown, false}};
+    for (const auto& [reachability, path] : cases)
+        EXPECT_EQ(NetworkWatch::satisfied(reachability), path) << int(reachability);
+}

@@ -207,7 +207,7 @@ protected:
 
 // A button's hover look and a field's hover fill ease in and out over 0.08 s on the glide curve, from
 // where they had got to; the pointer in a capsule's corner, outside its shape, lights nothing. The
-// button's look is a change of colour and eases under Reduce Motion too.
+// button's look and the field's fill are changes of colour and ease under Reduce Motion too.
 TEST_F(ScreenHoverTest, TheHoverLookEasesInAndOutOverAnEighthOfASecond) {
     const TimingCurve glide{0.22, 1, 0.36, 1};
     ScreenButton button("Continue", ScreenButtonStyle::primaryCapsule());
@@ -217,27 +217,24 @@ TEST_F(ScreenHoverTest, TheHoverLookEasesInAndOutOverAnEighthOfASecond) {
     enter(button, QPointF(1, 1));
     EXPECT_FALSE(button.hovered()) << "the capsule's corner";
     const QPointF middle = QRectF(button.rect()).center();
-    for (QWidget* widget : {static_cast<QWidget*>(&button), static_cast<QWidget*>(&field)}) {
-        const auto lit = [&] { return widget == &button ? button.hoverFraction() : field.hoverFraction(); };
-        enter(*widget, middle);
-        EXPECT_EQ(lit(), 0);
-        FrameClock::advance(0.04);
-        EXPECT_NEAR(lit(), glide.at(0.5), 1e-9);
-        FrameClock::advance(0.04);
-        EXPECT_EQ(lit(), 1);
-        leave(*widget);
-        FrameClock::advance(0.02);
-        EXPECT_NEAR(lit(), 1 - glide.at(0.25), 1e-9);
-        FrameClock::advance(0.1);
-        EXPECT_EQ(lit(), 0);
+    // A change of fill moves nothing: under Reduce Motion it eases the same.
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        for (QWidget* widget : {static_cast<QWidget*>(&button), static_cast<QWidget*>(&field)}) {
+            const auto lit = [&] { return widget == &button ? button.hoverFraction() : field.hoverFraction(); };
+            enter(*widget, middle);
+            EXPECT_EQ(lit(), 0);
+            FrameClock::advance(0.04);
+            EXPECT_NEAR(lit(), glide.at(0.5), 1e-9) << reduce;
+            FrameClock::advance(0.04);
+            EXPECT_EQ(lit(), 1);
+            leave(*widget);
+            FrameClock::advance(0.02);
+            EXPECT_NEAR(lit(), 1 - glide.at(0.25), 1e-9) << reduce;
+            FrameClock::advance(0.1);
+            EXPECT_EQ(lit(), 0);
+        }
     }
-    IllustrationView::setReduceMotion(true);
-    enter(button, middle);
-    EXPECT_EQ(button.hoverFraction(), 0);
-    FrameClock::advance(0.04);
-    EXPECT_NEAR(button.hoverFraction(), glide.at(0.5), 1e-9);
-    FrameClock::advance(0.04);
-    EXPECT_EQ(button.hoverFraction(), 1);
 }
 
 // The arrow moves by its shift alone: the title stays and the button keeps its size.

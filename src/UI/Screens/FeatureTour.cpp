@@ -84,9 +84,7 @@ const QImage& chrome(double pixelScale, Appearance appearance) {
         painter.translate(kChromeRoom, kChromeRoom);
         const QRectF card(0, 0, FeatureTourCard::kCardWidth, FeatureTourCard::kCardHeight);
         DesignSystem::surface(painter, card, Colours::background, &ShadowStyle::modal(), 24);
-        QPainterPath clip;
-        clip.addRoundedRect(card, 24, 24);
-        painter.setClipPath(clip);
+        painter.setClipPath(Shapes::continuousRect(card, 24));
         DesignSystem::surface(painter, mediaRect().adjusted(0, 0, 0, 16), Colours::popover, &ShadowStyle::menu(), 16);
     }
     return made.emplace(key, std::move(image)).first->second;
@@ -461,9 +459,7 @@ void FeatureTourCard::paintEvent(QPaintEvent*) {
     const QImage& surfaces = chrome(DesignSystem::pixelScale(painter), Appearances::current());
     painter.drawImage(QRectF(-kChromeRoom, -kChromeRoom, kCardWidth + 2 * kChromeRoom, kCardHeight + 2 * kChromeRoom),
                       surfaces);
-    QPainterPath clip;
-    clip.addRoundedRect(p.card, 24, 24);
-    painter.setClipPath(clip);
+    painter.setClipPath(Shapes::continuousRect(p.card, 24));
 
     const double now = FrameClock::now();
     const double t = std::clamp(change_.value(now), 0.0, 1.0);

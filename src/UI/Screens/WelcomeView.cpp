@@ -494,7 +494,17 @@ public:
             textColumn->addWidget(new ScreenText(
                 q(shortcut.title), TextStyle::body.withWeight(TextStyle::Weight::semibold), Colours::fieldText, texts));
             textColumn->addWidget(new ScreenText(q(shortcut.sub), TextStyle::body, Colours::textTertiary, texts));
-            textColumn->addWidget(new ShortcutNoteLine(shortcut.id, keys, TextStyle::body, texts));
+            // The note takes room only while it has something to say, 2 points under the line above.
+            auto* noteRoom = new QWidget(texts);
+            auto* noteColumn = vstack(noteRoom, 0);
+            noteColumn->setContentsMargins(0, 2, 0, 0);
+            auto* note = new ShortcutNoteLine(shortcut.id, keys, TextStyle::body, noteRoom);
+            noteColumn->addWidget(note);
+            const auto follow = [noteRoom, note] { noteRoom->setVisible(note->line().has_value()); };
+            connect(&keys, &ShortcutsState::revisionChanged, noteRoom, follow);
+            connect(&keys, &ShortcutsState::recordingChanged, noteRoom, follow);
+            follow();
+            textColumn->addWidget(noteRoom);
             lineRow->addWidget(texts, 1);
             auto* recorder = new ShortcutRecorder(shortcut.id, "Capture " + shortcut.title, keys, line);
             ScreenSpots::mark(recorder, "shortcut-" + shortcut.id);
@@ -528,9 +538,12 @@ public:
 class WelcomeDropStyle : public CardStep {
 public:
     WelcomeDropStyle(WelcomeState& state, QWidget* parent) : CardStep(state, false, 40, parent) {
-        column()->addWidget(new CardHead({&IconDrawing::box(), 4}, "Drop to save",
-                                         "Drag anything onto Roza's window to save it. Pick how the drop spot looks.",
-                                         false, false, content()));
+        // The tray icon takes no drops here: the style is that of the spot a drag brings up at the top of
+        // the screen, worded as Settings › General words it.
+        column()->addWidget(
+            new CardHead({&IconDrawing::box(), 4}, "Drop to save",
+                         "Drag anything to the spot that opens at the top of the screen. Pick how the drop spot looks.",
+                         false, false, content()));
         choice_ = new PictureChoice(
             {{"tab", "Tab"}, {"box", "Box"}}, state.dropStyle(),
             [this](const std::string& id) { state_.pickDropStyle(id); }, QSizeF(272, 175),

@@ -240,7 +240,8 @@ void empty() {
               fixed2(largest * 100) + " % of pixels)",
           largest < 0.01);
 
-    // Both forms at full size draw their picture at 64 points.
+    // Both forms at full size draw their picture at 64 points: measured, where a fixed passing line
+    // would say so whatever they drew.
     EmptyStateView state(EmptyScreen::home());
     MissingFileNote note;
     check("every picture is 64, the missing file's too (D259)",

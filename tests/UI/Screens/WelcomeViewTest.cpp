@@ -5,6 +5,7 @@
 #include "kit/design/Spring.h"
 #include "kit/KitOverlay.h"
 #include "kit/ScreenKit.h"
+#include "kit/ShortcutRecorder.h"
 #include "kit/ShortcutsState.h"
 #include "kit/TooltipAnchor.h"
 #include "support/QtApp.h"
@@ -151,6 +152,39 @@ TEST(WelcomeViewTest, TheShortcutsStepRereadsTheKeysWhenRozaIsActiveAgain) {
         EXPECT_EQ(keys.revision(), still ? before : before + 1) << still;
         EXPECT_EQ(registered, 0) << "nothing is registered anew";
         ShortcutsState::installSystemHooks({});
+    }
+    fs::remove_all(folder);
+}
+
+// A shortcut's note takes room under its row only while it says something: with no note a row is its
+// title and its line, and a refused combination shows its note there.
+TEST(WelcomeViewTest, AShortcutsNoteTakesRoomOnlyWhileItSaysSomething) {
+    qtApp();
+    const fs::path folder = fs::temp_directory_path() / ("roza-welcome-notes-" + uuidString());
+    fs::create_directories(folder);
+    {
+        auto prefs = Prefs::open(folder / "prefs.json");
+        ShortcutsState keys(prefs, ShortcutRules::Checks{}, false);
+        WelcomeState state(prefs, (folder / "Roza Library").string(), {}, [](const std::string&, const JSONObject&) {});
+        state.still = true;
+        WelcomeView view(state, keys);
+        state.changed = [&](bool animated) { view.stateChanged(animated); };
+        view.resize(1280, 800);
+        view.show();
+        state.setStep(WelcomeState::Step::shortcuts);
+        std::vector<const ShortcutNoteLine*> notes;
+        for (const QWidget* child : view.findChildren<QWidget*>())
+            if (const auto* note = dynamic_cast<const ShortcutNoteLine*>(child)) notes.push_back(note);
+        ASSERT_EQ(notes.size(), 4);
+        for (const auto* note : notes) EXPECT_FALSE(note->isVisibleTo(&view)) << "no note, no room";
+        ASSERT_TRUE(keys.set("captureArea", "Control+Alt+A"));
+        EXPECT_FALSE(keys.set("captureScreen", "Control+Alt+A"));
+        int shown = 0;
+        for (const auto* note : notes) {
+            EXPECT_EQ(note->isVisibleTo(&view), note->line().has_value());
+            if (note->isVisibleTo(&view)) ++shown;
+        }
+        EXPECT_EQ(shown, 1) << "the refused shortcut's note alone";
     }
     fs::remove_all(folder);
 }

@@ -82,7 +82,7 @@ public:
     void addPictures(const Pictures& pictures);
     // Takes off the picture at `index`; an index past the end does nothing.
     void removePicture(std::size_t index);
-    // "Try again" with a failure line, "Send in Mail" with pictures, else "Send".
+    // "Try again" with a failure line, "Send by e-mail" with pictures, else "Send".
     std::string sendTitle() const;
     void submit();
 
