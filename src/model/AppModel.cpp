@@ -406,6 +406,8 @@ std::shared_ptr<const LibraryQuery> AppModel::searchIndex(bool words) {
     // Over the index before: its runs of entries that the change left alone come as they are. An
     // index of orders is enough until words are asked for; then the last index of words lends its
     // entries, the one on its way once it is there.
+    // The look labels come with the lender: an index built fresh without them would miss the words
+    // of the looks after every edit until the next reading from disk brought them back.
     std::shared_ptr<const LibraryQuery> prior = std::move(priorIndex_);
     std::shared_ptr<const LibraryQuery> lender = prior && prior->findsWords() ? prior : nullptr;
     if (!lender && wordsIndex_.valid() && wordsIndex_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)

@@ -68,6 +68,7 @@ std::string KeepOnMacCard::progressLine(int done, int total, const std::string& 
     return groupedWhole(done, locale) + " of " + groupedWhole(total, locale) + " files";
 }
 
+// The card names this computer and the desktop's file manager, in the words this desktop uses.
 std::string KeepOnMacCard::finishedTitle(const std::string& name, int failed, const std::string& locale) {
     if (failed == 0) return name + " is on this computer";
     if (failed == 1) return "1 file didn't download";
@@ -211,6 +212,7 @@ void KeepOnMacCard::rebuild() {
             button(QStringLiteral("Try again"), false, keep);
         } else {
             line_->setText(QString::fromStdString(keepDownloadedHint(state->cloud)));
+            // The desktop's file manager has no one name here, so the button says where it goes.
             button(QStringLiteral("Show in Folder"), true, [](KeepOnMacState& s) {
                 if (s.root) KeepOnMacState::revealFolder(*s.root);
             });

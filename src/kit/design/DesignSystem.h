@@ -4,6 +4,8 @@
 // surface (a fill with a shadow token's rings, drops and insets), the light card surface, the glass
 // surface of floating menus and pickers, and the raised face of raised controls. Layers that grow
 // beyond the shape (rings, shadows) draw outside the frame without changing its layout size.
+// They draw into the painter they are given (a widget's, on the main thread, or a picture's) and keep
+// no state, so they check no thread of their own.
 
 #include "kit/design/Colours.h"
 #include "kit/design/ShadowStyle.h"

@@ -2,7 +2,9 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "platform/FileHere.h"
 #include "platform/Picture.h"
+#include "UI/Grid/GridNotices.h"
 #include "UI/Grid/Thumbnails.h"
 
 #include <gtest/gtest.h>
@@ -215,4 +217,32 @@ TEST_F(ThumbnailsTest, TheBudgetEvictsAndSharpeningEmpties) {
     t.sharpened({"x.jpg"});
     EXPECT_EQ(t.entryCount(), 0u);
     EXPECT_EQ(t.totalCost(), 0u);
+}
+
+TEST_F(ThumbnailsTest, AThumbnailHeldInTheCloudIsSkippedAndItsArrivalIsTold) {
+    // The grid thumbnail of a.jpg is held back; a smaller picture on disk stands in, so a decode of
+    // the held one would come out larger.
+    const std::string held = picture("a.jpg.grid.v1.jpg", 400, 300);
+    const std::string here = picture("b.jpg.thumb.v2.jpg", 200, 150);
+    auto pretending = std::make_shared<FileHere::Pretending>(true, std::set<std::string>{"a.jpg"}, -1);
+    struct Restore {
+        std::shared_ptr<FileHere::Pretending> before;
+        ~Restore() { FileHere::Pretending::replaceShared(before); }
+    } restore{FileHere::Pretending::replaceShared(pretending)};
+    std::vector<std::set<std::string>> told;
+    QObject listener;
+    QObject::connect(&GridNotices::shared(), &GridNotices::thumbnailsArrived, &listener,
+                     [&](const std::set<std::string>& names) { told.push_back(names); });
+
+    auto decoded = Thumbnails::decode({{held, here}, 400, 300, Thumbnails::Crop::none()});
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 200);
+    EXPECT_GE(ThumbnailArrivals::shared().waitingCount(), 1u);
+    spinFor(1500); // a poll or more while it is still held: nothing has arrived
+    EXPECT_TRUE(told.empty());
+
+    pretending->land("a.jpg");
+    ASSERT_TRUE(spinUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told.front(), std::set<std::string>{"a.jpg"});
+    EXPECT_TRUE(spinUntil([] { return ThumbnailArrivals::shared().waitingCount() == 0; }));
 }
