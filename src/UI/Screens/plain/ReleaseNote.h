@@ -48,7 +48,7 @@ struct ReleaseNote {
     static Launch launchDecision(const JSONValue& seen, const JSONValue& onboarded, std::string_view appVersion);
     // The version What's New leaves as seen when it closes: the note's when it is newer than this
     // build (a development build), else the build's own. Both are compared by their leading digits
-    // and dots, as launchDecision reads the mark back, so a beta build never meets it again.
+    // and dots, as launchDecision reads the mark back: a beta's tail does not count.
     static std::string seenMark(std::string_view appVersion, const std::optional<ReleaseNote>& note);
     // The leading run of numeric characters and full stops: "1.5.0-beta.2" gives "1.5.0".
     static std::string numericPrefix(std::string_view text);
