@@ -1,7 +1,10 @@
 #include "selftest/probes/Ticks.h"
 #include "selftest/probes/MainWatch.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace roza;
 using namespace std::chrono_literals;
@@ -143,4 +146,18 @@ TEST(MainWatch, aBlockedMainThreadIsSeenByTheWatcher) {
     watch->reset();
     EXPECT_LT(watch->longestPause(), 0.001);
     EXPECT_EQ(watch->longestPauseMs(), 0);
+}
+
+// A pause still open when the watch stops ends with the stop's own beat: a window that froze just
+// before its check looked is judged by that freeze, not by the beats before it.
+TEST(MainWatch, aPauseThatEndsAsTheWatchStopsCounts) {
+    qtApp();
+    auto watch = std::make_shared<MainWatch>("restore-flow");
+    watch->start();
+    watch->reset();
+    std::this_thread::sleep_for(300ms); // the main thread beats no more meanwhile
+    watch->stop();
+    EXPECT_GE(watch->longestPause(), 0.29);
+    watch->stop(); // a second stop takes no beat of its own
+    EXPECT_GE(watch->longestPause(), 0.29);
 }

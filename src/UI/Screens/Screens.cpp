@@ -327,11 +327,8 @@ std::optional<ReleaseNote> runningNote() {
     return ReleaseNote::forVersion(Screens::appVersion(), ReleaseNote::load(WhatsNewCard::releasesFolder()));
 }
 
-// The newer of the note's version and the running one (the running one when neither is).
 std::string seenVersion(const std::optional<ReleaseNote>& note) {
-    const std::string app = Screens::appVersion();
-    if (note && ReleaseNote::isNewer(note->version, app)) return note->version;
-    return app;
+    return ReleaseNote::seenMark(Screens::appVersion(), note);
 }
 
 } // namespace

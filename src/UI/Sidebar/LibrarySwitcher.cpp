@@ -197,9 +197,7 @@ void openMenuFromKeys(SidebarState& state, const QRectF& pill) {
 }
 
 void showWhatsNew(AppModel& model) {
-    const std::optional<ReleaseNote> note = runningNote();
-    const std::string app = Screens::appVersion();
-    const std::string seen = note && ReleaseNote::isNewer(note->version, app) ? note->version : app;
+    const std::string seen = ReleaseNote::seenMark(Screens::appVersion(), runningNote());
     model.prefs()->set(PrefKeys::changelogSeenVersion, JSONValue::string(seen));
     Screens::shared().showWhatsNew(false, 0);
 }

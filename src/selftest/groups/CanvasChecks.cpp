@@ -407,9 +407,12 @@ void canvasBackup() {
     check("canvas: moving a picture counts as a change to back up", CloudBackup::librarySignature(source) != before);
 
     fs::remove(BoardCanvas::fileURL(source, "Moodboard"), ignored);
-    backUp();
+    const std::optional<CloudBackup::Outcome> second = backUp();
+    // The canvas is gone from a backup that is still there: a run that took the whole folder away
+    // would leave no canvas either.
     check("canvas: a canvas gone from the library goes from the backup",
-          first && !isThere(first->folder / "canvas" / canvasName));
+          first && second && second->folder == first->folder && isThere(first->folder / "library.json") &&
+              !isThere(first->folder / "canvas" / canvasName));
 
     removeCanvasFolder(source);
     removeCanvasFolder(target);

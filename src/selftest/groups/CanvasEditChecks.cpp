@@ -121,8 +121,9 @@ void canvasNotes(BoardCanvasModel& model) {
     std::set<std::string> pictureIDs;
     for (std::size_t i = 0; i < pictures && i < state.placed().size(); ++i)
         if (state.placed()[i].kind == Kind::picture) pictureIDs.insert(state.placed()[i].thing);
+    // With no picture to pass, nothing would come back whatever Duplicate does with pictures.
     check("canvas: Duplicate leaves pictures alone (one place each)",
-          state.insertCopies(state.thingsForCopy(pictureIDs), "Duplicate", 24, 24).empty());
+          !pictureIDs.empty() && state.insertCopies(state.thingsForCopy(pictureIDs), "Duplicate", 24, 24).empty());
 
     if (note) model.setNoteColor({*note}, BoardCanvasState::NoteColor::magenta);
     check("canvas: a picked note changes colour", fieldText(thingOf(state, note), "color") == "magenta" &&

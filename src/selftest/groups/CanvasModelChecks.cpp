@@ -399,9 +399,12 @@ void canvasViews() {
         o3->setMode(Mode::canvas);
         flushViews();
         CanvasViews::Table back = viewsOnDisk(v);
-        bool someCanvas = false;
-        for (const auto& [id, remembered] : back) someCanvas = someCanvas || remembered.mode == Mode::canvas;
-        siblingKept = back.count("bSIBLING") && someCanvas;
+        // The canvas view written after the sibling's must be this board's own, not the sibling's, which
+        // is a canvas view too: otherwise a write that never came would leave the file as the check wants.
+        const auto ids = NameIds::read(v);
+        const auto other = ids ? ids->boards.find("Other") : TextMap::const_iterator();
+        const auto own = ids && other != ids->boards.end() ? back.find(other->second) : back.end();
+        siblingKept = back.count("bSIBLING") && own != back.end() && own->second.mode == Mode::canvas;
     }
     check("canvas: another Roza app's view of another board, written meanwhile, is kept", siblingKept);
     o3.reset();

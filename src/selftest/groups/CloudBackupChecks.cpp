@@ -172,7 +172,9 @@ void backupRuns(const fs::path& root) {
     writeBackupFixture({"c", "d"}, library);
     run(library, google, Keep::week, day(21));
     run(library, google, Keep::latest, day(22));
-    check("cloud: switching to latest only deletes the kept days", !fs::exists(gb / "history", ignored));
+    // The kept days gone from a backup that is still there, not with the whole backup.
+    check("cloud: switching to latest only deletes the kept days",
+          !fs::exists(gb / "history", ignored) && fs::exists(gb / "library.json", ignored));
 
     const std::optional<std::string> before = readFile(bk / "library.json");
     const std::optional<std::string> list = readFile(library / "library.json");

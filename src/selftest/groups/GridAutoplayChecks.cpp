@@ -24,12 +24,10 @@
 #include "UI/FullView/MovingPicture.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/plain/GridAutoplay.h"
+#include "UI/Inspector/PictureWell.h"
 #include "UI/Inspector/plain/PictureSources.h"
 
 #include <QWidget>
-
-#include <atomic>
-#include <thread>
 
 #include <chrono>
 #include <cmath>
@@ -279,36 +277,43 @@ void panelChecks(const fs::path& folder, const Items& items) {
     check("item panel: a video or a still stays still",
           !playsInPanel(items.video, true) && !playsInPanel(items.still, true));
 
-    // The well's moving picture on the GIF's own file, 248 × 161 points.
-    std::unique_ptr<MovingPicture> gif;
+    // The item panel's own well, 248 points wide, showing the GIF while autoplay is allowed and the
+    // panel shows: a well that never starts its frames, or never gives up on a file that is gone,
+    // fails here.
+    const LibraryReading reading(folder, Manifest{}, {});
+    std::unique_ptr<PictureWell> well;
     MainActor::run([&] {
-        gif = std::make_unique<MovingPicture>();
-        gif->load(items.gif.filePath(folder), QSize(248, 161));
+        well = std::make_unique<PictureWell>(nullptr);
+        well->show(items.gif, reading, 248, 1);
+        well->setMoving(true);
     });
     int frames = 0;
     bool animates = false;
     // The file opens off the main thread; the well has its frames once it answers.
     waitOnMain(
         [&] {
-            frames = gif->frameCount();
-            animates = gif->moving();
-            return frames != 0;
+            const MovingPicture* moving = well->moving();
+            frames = moving ? moving->frameCount() : 0;
+            animates = moving && moving->moving();
+            return frames != 0 || well->failed();
         },
         kPatience);
     check("item panel: the GIF's own frames run in the well (" + std::to_string(frames) + " frames)",
           frames == 3 && animates);
 
-    auto failed = std::make_shared<std::atomic<bool>>(false);
-    std::unique_ptr<MovingPicture> gone;
+    LibraryItem goneItem = items.gif;
+    goneItem.id = "gone";
+    goneItem.file = "gone.gif";
+    std::unique_ptr<PictureWell> gone;
     MainActor::run([&] {
-        gone = std::make_unique<MovingPicture>();
-        gone->onFailed = [failed] { failed->store(true); };
-        gone->load((folder / "files" / "gone.gif").string(), QSize(248, 161));
+        gone = std::make_unique<PictureWell>(nullptr);
+        gone->show(goneItem, reading, 248, 1);
+        gone->setMoving(true);
     });
     check("item panel: a GIF whose file is gone falls back to its still",
-          waitFor([failed] { return failed->load(); }, kPatience));
+          waitOnMain([&] { return gone->failed() && !gone->playing(); }, kPatience));
     MainActor::run([&] {
-        gif.reset();
+        well.reset();
         gone.reset();
     });
 }

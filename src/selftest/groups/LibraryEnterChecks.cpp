@@ -84,10 +84,7 @@ double longestOwnPause(const std::function<void()>& body) {
         watch->reset();
     });
     body();
-    MainActor::run([&] {
-        watch->beat(MainWatch::Clock::now(), MainWatch::mainThreadWaitedForCpu());
-        watch->stop();
-    });
+    MainActor::run([&] { watch->stop(); });
     return watch->longestPause();
 }
 

@@ -35,6 +35,8 @@ std::string listOf(int count) {
 struct Shown {
     std::optional<std::size_t> count;
     std::optional<bool> unreadable;
+    bool cut = false;     // the last list the model read was cut
+    bool looking = false; // a look at the disk is under way
 };
 
 class Watch {
@@ -55,6 +57,8 @@ public:
     Shown shown() {
         Shown seen;
         MainActor::run([&] {
+            seen.cut = model_->listWasCut();
+            seen.looking = model_->lookingAtDisk();
             if (!model_->reading()) return;
             seen.count = model_->reading()->manifest().items.size();
             seen.unreadable = model_->reading()->manifest().fileUnreadable;
@@ -67,6 +71,15 @@ public:
         while (Clock::now() < deadline) {
             look();
             if (holds(shown())) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Waits, without a new look, for the look under way to end, for at most a minute.
+    bool settled() {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(kPatience);
+        while (Clock::now() < deadline) {
+            if (!shown().looking) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -101,9 +114,12 @@ void libraryWatch() {
         writeInPlace(list, listOf(4).substr(0, 60));
         watch.look();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // On a loaded machine the look can still be under way after the pause, and the 4 pictures
+        // would show only because nothing was read yet: the check waits until the cut list was read.
+        const bool cutRead = watch.waitFor([](const Shown& s) { return s.cut; });
         const Shown afterCut = watch.shown();
         check("watch: a list cut off leaves the pictures showing",
-              afterCut.count == 4u && afterCut.unreadable == false);
+              cutRead && afterCut.count == 4u && afterCut.unreadable == false);
 
         const std::string five = listOf(5);
         const std::string cutAfterItems = five.substr(0, five.find(R"(],"tags")") + 8);
@@ -123,7 +139,9 @@ void libraryWatch() {
 
         watch.look();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        check("watch: no change, still 5", watch.shown().count == 5u);
+        // The same: what is shown is judged once the look has ended.
+        const bool lookEnded = watch.settled();
+        check("watch: no change, still 5", lookEnded && watch.shown().count == 5u);
     }
 
     const std::string before = store.changeStamp();

@@ -307,7 +307,9 @@ void moveToBoard() {
     bool pointed = false;
     MainActor::run([&] { pointed = openUnderThePointer(run); });
     if (pointed) {
-        pauseFor(250);
+        // The flyout opens 0.1 s after the pointer rests on its row, on the main thread's timer: wait
+        // for it, not for a fixed 250 ms that a loaded machine can outlast.
+        waitOnMain([&run] { return run.cards() == 2; }, kPatience);
         bool typed = false, two = false;
         MainActor::run([&] {
             two = run.cards() == 2;

@@ -576,6 +576,7 @@ void restoreTiming() {
     double loads[3] = {0, 0, 0};
     if (getloadavg(loads, 3) < 1) loads[0] = 0;
     char facts[256];
+    // "release" in every build a person is given; a developer's debug build says so (buildKind).
     std::snprintf(facts, sizeof facts,
                   "%s build, %lld pictures (%s, %lld exact copies) and %lld links, %ld cores, load %.1f",
                   std::string(buildKind()).c_str(), static_cast<long long>(counts.pictures),

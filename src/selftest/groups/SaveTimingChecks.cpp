@@ -85,6 +85,7 @@ void timeChanges(const fs::path& library, std::int64_t rounds) {
         check("save-timing: the library has items and a board", false);
         return;
     }
+    // "release" in every build a person is given; a developer's debug build says so (buildKind).
     printLine("  " + std::to_string(live.size()) + " live items, " + std::string(buildKind()) + " build, " +
               std::to_string(rounds) + " of each");
 

@@ -328,8 +328,9 @@ void whatsNewChecks(const fs::path& scratch) {
     check("an old beta string seen: the next release shows",
           decide(JSONValue::string("1.0.4-beta.100"), yes, "1.5.0") == Launch::show);
     const auto mark = [](const std::string& build, const std::string& notes) {
-        return ReleaseNote::isNewer(ReleaseNote::numericPrefix(notes), ReleaseNote::numericPrefix(build)) ? notes
-                                                                                                          : build;
+        ReleaseNote note;
+        note.version = notes;
+        return ReleaseNote::seenMark(build, note);
     };
     check("closing marks the build, or the release when it is newer (a dev build)",
           mark("1.5.1", "1.5.0") == "1.5.1" && mark("0.1", "1.5.0") == "1.5.0");

@@ -9,6 +9,7 @@
 #include "selftest/SelfTest.h"
 #include "UI/FullView/plain/ViewerRules.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -303,14 +304,22 @@ void pathAndSearchChecks() {
     check("opening an item is its own sound; leaving it plays",
           !pathChangePlays("/", "/item/a1") && pathChangePlays("/item/a1", "/"));
 
+    // When the sound came is judged by the time it came, not by a look at 200 ms, which a loaded
+    // machine can run late, after the sound.
+    using Clock = std::chrono::steady_clock;
     int fired = 0;
-    SearchSettledCue cue([&fired] { ++fired; });
+    std::optional<Clock::time_point> firstSound;
+    SearchSettledCue cue([&] {
+        ++fired;
+        if (!firstSound) firstSound = Clock::now();
+    });
     cue.queryChanged("po");
     cue.queryChanged("pos");
-    sleepFor(200);
-    const int whileTyping = fired;
-    sleepFor(250);
-    check("search: nothing while typing, one sound 350 ms after", whileTyping == 0 && fired == 1);
+    const Clock::time_point typed = Clock::now();
+    waitRunningEvents([&fired] { return fired > 0; }, kPatience);
+    sleepFor(450); // a second sound would have come by now
+    check("search: nothing while typing, one sound 350 ms after",
+          fired == 1 && firstSound && *firstSound - typed >= std::chrono::milliseconds(340));
     cue.queryChanged("pos ");
     cue.queryChanged("pos");
     sleepFor(450);

@@ -62,6 +62,7 @@ void MainWatch::start() {
 }
 
 void MainWatch::stop() {
+    if (running_) beat(Clock::now(), mainThreadWaitedForCpu());
     running_ = false;
     if (timer_) timer_->stop();
 }

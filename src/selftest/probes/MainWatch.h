@@ -35,7 +35,8 @@ public:
 
     // Main thread, once: starts the heartbeat and the watcher thread (which holds the watch weakly).
     void start();
-    // The watcher ends at its next pass; the heartbeat stops.
+    // Main thread: a last beat, so a pause that ends in the turn that stops the watch still counts;
+    // then the watcher ends at its next pass and the heartbeat stops.
     void stop();
     // Main thread, right before the action whose smoothness is judged.
     void reset();

@@ -205,6 +205,11 @@ ReleaseNote::Launch ReleaseNote::launchDecision(const JSONValue& seen, const JSO
     return onboarded.boolValue() == std::optional<bool>(true) ? Launch::show : Launch::recordQuietly;
 }
 
+std::string ReleaseNote::seenMark(std::string_view appVersion, const std::optional<ReleaseNote>& note) {
+    if (note && isNewer(numericPrefix(note->version), numericPrefix(appVersion))) return note->version;
+    return std::string(appVersion);
+}
+
 std::string ReleaseNote::numericPrefix(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {

@@ -46,6 +46,10 @@ struct ReleaseNote {
     static std::optional<ReleaseNote> forVersion(std::string_view appVersion, const std::vector<ReleaseNote>& notes);
     // Whether What's New is due, from the stored seen version and onboarding values (null when absent).
     static Launch launchDecision(const JSONValue& seen, const JSONValue& onboarded, std::string_view appVersion);
+    // The version What's New leaves as seen when it closes: the note's when it is newer than this
+    // build (a development build), else the build's own. Both are compared by their leading digits
+    // and dots, as launchDecision reads the mark back: a beta's tail does not count.
+    static std::string seenMark(std::string_view appVersion, const std::optional<ReleaseNote>& note);
     // The leading run of numeric characters and full stops: "1.5.0-beta.2" gives "1.5.0".
     static std::string numericPrefix(std::string_view text);
     // Whether a is a newer version than b, by its first three numbers.

@@ -145,6 +145,27 @@ TEST(ReleaseNote, LaunchDecision) {
             << c.seen.encoded() << " " << c.app;
 }
 
+// What's New leaves the build's version as seen, or the note's when it is newer (a development
+// build); a build's pre-release tail does not count, so 1.5.10-beta.1 is newer than the note 1.5.2.
+TEST(ReleaseNote, TheSeenMarkIsTheNewerByLeadingNumbers) {
+    const auto noteOf = [](const char* version) {
+        ReleaseNote note;
+        note.version = version;
+        return std::optional<ReleaseNote>(note);
+    };
+    struct Case {
+        const char* build;
+        std::optional<ReleaseNote> note;
+        const char* mark;
+    };
+    const Case cases[] = {
+        {"1.5.1", noteOf("1.5.0"), "1.5.1"},        {"0.1", noteOf("1.5.0"), "1.5.0"},
+        {"1.5.0", std::nullopt, "1.5.0"},           {"1.5.10-beta.1", noteOf("1.5.2"), "1.5.10-beta.1"},
+        {"1.5.1-beta.4", noteOf("1.5.2"), "1.5.2"}, {"1.5.2 (7)", noteOf("1.5.2"), "1.5.2 (7)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReleaseNote::seenMark(c.build, c.note), c.mark) << c.build;
+}
+
 TEST(ReleaseNote, VersionsAndTheirText) {
     EXPECT_TRUE(ReleaseNote::isNewer("1.0.10", "1.0.9"));
     EXPECT_FALSE(ReleaseNote::isNewer("1.0.9", "1.0.10"));
