@@ -131,8 +131,6 @@ ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* pare
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAccessibleName(text());
-    // The hover look is a change of colour, no movement: it eases under Reduce Motion too.
-    hoverFade_.easesUnderReduceMotion = true;
     liftTick_.setInterval(16);
     connect(&liftTick_, &QTimer::timeout, this, [this] {
         update();
