@@ -18,8 +18,6 @@ ChoiceChip::ChoiceChip(QString title, double sides, std::function<void()> toggle
     setAccessibleName(text());
     // A chip that is on is selected to assistive technologies; it is no check box.
     AccessibleRole::selectable(this, [this] { return on_; });
-    // The on and off colours ease into each other under Reduce Motion too.
-    onLook_.easesUnderReduceMotion = true;
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] {
         if (toggle) toggle();

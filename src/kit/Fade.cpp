@@ -18,7 +18,9 @@ QEasingCurve easingCurve(const TimingCurve& curve) {
     return easing;
 }
 
-bool Fade::goesAtOnce() { return Kit::drawsStill() || IllustrationView::reduceMotion(); }
+bool Fade::goesAtOnce(bool jumpsUnderReduceMotion) {
+    return Kit::drawsStill() || (jumpsUnderReduceMotion && IllustrationView::reduceMotion());
+}
 
 bool Fade::to(double target, double now, bool atOnce, double seconds) {
     if (value_.target() == target) return false;
@@ -85,8 +87,7 @@ WidgetFade::WidgetFade(QWidget* owner, double start, double seconds)
 }
 
 void WidgetFade::setTarget(double target) {
-    const bool atOnce = easesUnderReduceMotion ? Kit::drawsStill() : Fade::goesAtOnce();
-    if (!fade_.to(target, FrameClock::now(), atOnce, seconds_)) return;
+    if (!fade_.to(target, FrameClock::now(), Fade::goesAtOnce(jumpsUnderReduceMotion), seconds_)) return;
     owner_->update();
     if (fade_.isMoving(FrameClock::now()))
         tick_.start();

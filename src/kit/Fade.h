@@ -1,8 +1,9 @@
 #pragma once
 
 // The kit's one quick fade: a value from 0 (at rest) to 1 (lit) that eases over 0.08 s (or the time
-// asked) on the glide curve, from wherever it had got to when its target changed, and goes at once
-// under Reduce Motion and in still pictures. `Fade` is the plain value a painter asks at paint time; `WidgetFade`
+// asked) on the glide curve, from wherever it had got to when its target changed. It goes at once in
+// still pictures; under Reduce Motion a fade still eases (it moves nothing), but a fade whose value
+// drives a movement or a scale goes at once. `Fade` is the plain value a painter asks at paint time; `WidgetFade`
 // repaints its widget while it moves. `mixed` is the colour part of the way between two.
 
 #include "kit/design/Colours.h"
@@ -27,8 +28,9 @@ class Fade {
 public:
     static constexpr double kSeconds = 0.08;
     static constexpr TimingCurve curve() { return TimingCurve::settle(); }
-    // Whether fades go at once now: in still pictures and under Reduce Motion.
-    static bool goesAtOnce();
+    // Whether a fade goes at once now: in still pictures; with `jumpsUnderReduceMotion` (a value that
+    // moves or scales something, or a look that is to change at once) under Reduce Motion too.
+    static bool goesAtOnce(bool jumpsUnderReduceMotion = false);
 
     explicit Fade(double start = 0) : value_(start) {}
 
@@ -75,9 +77,9 @@ public:
     bool isMoving() const { return fade_.isMoving(FrameClock::now()); }
     // Runs each time the fade comes to rest at its target.
     std::function<void()> rested;
-    // A fade whose look asks for its ease under Reduce Motion too (it moves nothing), so that only
-    // still pictures take it at once.
-    bool easesUnderReduceMotion = false;
+    // A fade whose value moves or scales something (or whose look is to change at once under Reduce
+    // Motion), so that Reduce Motion takes it at once as still pictures do.
+    bool jumpsUnderReduceMotion = false;
 
 private:
     void cameToRest();

@@ -131,8 +131,6 @@ ScreenButton::ScreenButton(QString title, ScreenButtonStyle style, QWidget* pare
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAccessibleName(text());
-    // The hover look is a change of colour, no movement: it eases under Reduce Motion too.
-    hoverFade_.easesUnderReduceMotion = true;
     liftTick_.setInterval(16);
     connect(&liftTick_, &QTimer::timeout, this, [this] {
         update();
@@ -584,8 +582,6 @@ FillField::FillField(const QString& placeholder, double height, const TextStyle&
     : QWidget(parent), fills_(fills), corner_(corner), focusOnAppear_(focusOnAppear), hoverFade_(this) {
     setFixedHeight(int(height));
     setAttribute(Qt::WA_Hover);
-    // The hover fill is a change of colour, no movement: it eases under Reduce Motion too.
-    hoverFade_.easesUnderReduceMotion = true;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(icon ? 8 : 12, 0, icon ? 8 : 12, 0);
     row->setSpacing(6);

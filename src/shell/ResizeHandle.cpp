@@ -103,7 +103,8 @@ void ResizeHandle::decrement() {
 void ResizeHandle::setHovering(bool hovering) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
-    if (Kit::drawsStill() || IllustrationView::reduceMotion()) {
+    // The line only fades, so it eases under Reduce Motion too.
+    if (Kit::drawsStill()) {
         line_.set(hovering ? 1 : 0);
     } else {
         line_.tweenTo(hovering ? 1 : 0, kLineSeconds, kLineCurve, FrameClock::now());

@@ -71,6 +71,8 @@ NoteSwatch::NoteSwatch(NoteColor color, NoteColourStyle style, QWidget* parent)
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QString::fromStdString(BoardCanvasState::title(color)) + QStringLiteral(" note"));
+    // The press shrinks the swatch, so under Reduce Motion it shows at once; the ring only fades.
+    press_->jumpsUnderReduceMotion = true;
 }
 
 void NoteSwatch::setOn(bool on) {

@@ -461,7 +461,8 @@ void CardView::showNotHere() {
 void CardView::restyle(bool animated, bool pop) {
     if (!item) return;
     ++counts.restyles;
-    const bool eases = animated && !Fade::goesAtOnce();
+    // The grid's few animations are all skipped under Reduce Motion, its fades too.
+    const bool eases = animated && !Fade::goesAtOnce(true);
     if (eases) ++counts.animatedRestyles;
     const double now = FrameClock::now();
     const Appearance a = appearance();

@@ -114,7 +114,7 @@ void GridCanvas::reload(std::optional<double> scrollTarget, bool animated) {
     GridController* c = controller_.data();
     if (!c) return;
     std::unordered_map<std::string, QPointF> before;
-    if (animated && !Fade::goesAtOnce())
+    if (animated && !Fade::goesAtOnce(true))
         for (const auto& [id, card] : built_)
             if (!card->isHidden()) before.emplace(id, card->frame().topLeft() + slideOffset(id));
     // A reading that lands while the grid scrolls starts nothing: the rest timer decides once it stops.

@@ -101,7 +101,7 @@ void ThinScroller::wake() {
     animation_.stop();
     // It comes up over the platform's usual quarter of a second, at once in still pictures and under
     // Reduce Motion.
-    if (alpha_ < 1 && !Fade::goesAtOnce()) {
+    if (alpha_ < 1 && !Fade::goesAtOnce(true)) {
         animation_.setDuration(kShowMs);
         animation_.setStartValue(alpha_);
         animation_.setEndValue(1.0);

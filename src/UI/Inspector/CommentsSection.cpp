@@ -180,7 +180,8 @@ constexpr double kSendPopSeconds = 0.14;
 constexpr double kSendPressScale = 0.92;
 
 void moveTo(MotionValue& value, double target, double seconds, TimingCurve curve) {
-    if (Fade::goesAtOnce())
+    // Each of these scales or moves something, so it goes at once under Reduce Motion.
+    if (Fade::goesAtOnce(true))
         value.set(target);
     else
         value.tweenTo(target, seconds, curve, FrameClock::now());
@@ -375,6 +376,7 @@ CommentsSection::CommentsSection(AppModel& model, QWidget* parent)
     setAccessibleName("Comments");
     setMouseTracking(true);
     deletePress_ = new WidgetFade(this, 0);
+    deletePress_->jumpsUnderReduceMotion = true; // the press shrinks the button
     field_->send = [this] { sendDraft(); };
     field_->heightChanged = [this] {
         relayout();

@@ -64,6 +64,8 @@ PanelButton::PanelButton(Painter painter, std::function<void()> action, QWidget*
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     AccessibleRole::set(this, QAccessible::Button, {[this] { press(); }});
+    // The press scales its button, so under Reduce Motion it shows at once.
+    press_.jumpsUnderReduceMotion = true;
 }
 
 PanelButton::~PanelButton() = default;

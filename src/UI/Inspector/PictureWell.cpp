@@ -146,7 +146,8 @@ void PictureWell::startFrames() {
 void PictureWell::stopFrames() { gif_.reset(); }
 
 void PictureWell::setDiscHover(bool hover) {
-    if (!disc_.to(hover ? 1 : 0)) return;
+    // The disc grows, so under Reduce Motion it changes at once.
+    if (!disc_.to(hover ? 1 : 0, FrameClock::now(), Fade::goesAtOnce(true))) return;
     if (changed_) changed_();
 }
 

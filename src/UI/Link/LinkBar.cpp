@@ -49,7 +49,6 @@ BarFillButton::BarFillButton(Shape shape, bool clear, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    lit_.easesUnderReduceMotion = true; // the fill's fade moves nothing; the press's scale does
     connect(this, &QAbstractButton::pressed, this, [this] { pressScale_.setPressed(true); });
     connect(this, &QAbstractButton::released, this, [this] { pressScale_.setPressed(false); });
 }
@@ -266,7 +265,6 @@ AddressBar::AddressBar(WebPage& page, std::string saved, bool live, std::functio
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Address"));
-    litFade_.easesUnderReduceMotion = true; // a change of fill, no movement
     field_ = new AddressField(this);
     field_->setEditable(live_);
     field_->submit = [this](const std::string& typed) { submit(typed); };

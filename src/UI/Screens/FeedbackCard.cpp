@@ -66,8 +66,6 @@ ScreenButtonStyle sendButtonStyle() {
 // --- a kind's tile -------------------------------------------------------------------------------
 
 KindTile::KindTile(FeedbackKind kind, std::function<void()> pick, QWidget* parent) : HoverButton(parent), kind_(kind) {
-    // The hover colours ease under Reduce Motion too: they move nothing.
-    hoverLook_.easesUnderReduceMotion = true;
     setText(qtext(FeedbackKinds::title(kind)));
     setAccessibleName(text());
     connect(this, &QAbstractButton::clicked, this, [pick = std::move(pick)] {
@@ -195,8 +193,7 @@ FeedbackWrite::FeedbackWrite(std::shared_ptr<FeedbackState> state, QWidget* pare
     ScreenSpots::mark(addPicture_, "feedback-add-picture");
     ScreenSpots::mark(addAnother_, "feedback-add-another");
     ScreenSpots::mark(send_, "feedback-send");
-    // The red line fades in and out under Reduce Motion too. It keeps its room until it has faded out.
-    failureLook_.easesUnderReduceMotion = true;
+    // The red line keeps its room until it has faded out.
     failureLook_.rested = [this] {
         if (failureLook_.target() > 0 || !shownFailure_) return;
         shownFailure_.reset();

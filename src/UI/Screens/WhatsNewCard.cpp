@@ -54,7 +54,6 @@ public:
         setAccessibleName(title);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_Hover);
-        hover_.easesUnderReduceMotion = true; // a fill that fades, no movement
     }
     double hoverFraction() const { return hover_.value(); }
     QSize sizeHint() const override {

@@ -29,7 +29,8 @@ SearchChipView::Fit SearchChipView::fitFor(double width, double titleWidth) {
 bool SearchChipView::setPointer(bool over) {
     if (pointer == over) return false;
     pointer = over;
-    glide.to(over ? 1 : 0);
+    // A chip's look changes at once under Reduce Motion, as everything in the search field.
+    glide.to(over ? 1 : 0, FrameClock::now(), Fade::goesAtOnce(true));
     return true;
 }
 

@@ -122,8 +122,6 @@ SettingsRow::SettingsRow(SettingsModel* settings, QString title, Options options
     : QWidget(parent), settings_(settings), title_(std::move(title)), options_(std::move(options)), control_(control),
       lit_(highlighted()), highlight_(this, lit_ ? 1 : 0, 0.2) {
     setObjectName(QString::fromStdString(identity()));
-    // A found setting's flash moves nothing: it fades in and out under Reduce Motion too.
-    highlight_.easesUnderReduceMotion = true;
     auto* body = new QWidget(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 12);

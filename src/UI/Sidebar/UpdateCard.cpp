@@ -130,18 +130,21 @@ void UpdateCardView::stateChanged() {
     showChanged();
 }
 
-void UpdateCardView::setHovering(bool hovering) { glow_.to(hovering ? 1 : 0); }
+// The card's glow, its coming and going and its bar change at once under Reduce Motion.
+void UpdateCardView::setHovering(bool hovering) {
+    glow_.to(hovering ? 1 : 0, FrameClock::now(), Fade::goesAtOnce(true));
+}
 
 void UpdateCardView::showChanged() {
     const auto now = shown();
     if (now) {
         gone_.cancel();
         leaving_.reset();
-        presence_.to(1);
+        presence_.to(1, FrameClock::now(), Fade::goesAtOnce(true));
     } else if (presence_.target() > 0) {
         // The card fades where it stands, then gives its room back.
         leaving_ = last_;
-        presence_.to(0);
+        presence_.to(0, FrameClock::now(), Fade::goesAtOnce(true));
         std::weak_ptr<bool> alive = alive_;
         const auto goes = [this, alive] {
             const auto live = alive.lock();
@@ -161,7 +164,7 @@ void UpdateCardView::showChanged() {
         if (share == 0)
             bar_.set(0);
         else
-            bar_.to(share);
+            bar_.to(share, FrameClock::now(), Fade::goesAtOnce(true));
     }
     if (changed_) changed_();
 }

@@ -14,7 +14,8 @@ ToolbarIconButton::ToolbarIconButton(const IconDrawing& icon, std::function<Tool
     connect(&frame_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setPainter([this](QPainter& painter, const QRectF& rect, const PanelButton&) {
         const double now = FrameClock::now();
-        shown_ = fade_.follow(style_().look(pressed(), hovering()), now, Fade::goesAtOnce());
+        // At once under Reduce Motion, as every look of the toolbar.
+        shown_ = fade_.follow(style_().look(pressed(), hovering()), now, Fade::goesAtOnce(true));
         if (fade_.isMoving(now)) frame_.start();
         paintRoundIconButton(painter, rect, shown_, icon_, QRectF(rect.center() - QPointF(9, 9), QSizeF(18, 18)));
     });

@@ -382,7 +382,8 @@ ToolButtonStyle ToolbarView::toolStyle(Control control) const {
 const ButtonLook& ToolbarView::faded(Control control, const ButtonLook& target) {
     const double now = FrameClock::now();
     LookFade& fade = fades_[std::size_t(control)];
-    const ButtonLook& shown = fade.follow(target, now, Fade::goesAtOnce());
+    // The toolbar's looks change at once under Reduce Motion.
+    const ButtonLook& shown = fade.follow(target, now, Fade::goesAtOnce(true));
     if (fade.isMoving(now)) fadeFrame_.start();
     return shown;
 }

@@ -63,8 +63,6 @@ void MenuLevel::relayout() {
     slots_ = MenuGeometry::rowSlots(kinds_, layout_.frames);
 }
 
-bool MenuLevel::animationsOff() { return Kit::drawsStill() || IllustrationView::reduceMotion(); }
-
 const MenuItem* MenuLevel::item(int index) const {
     if (index < 0 || index >= int(entries_.size())) return nullptr;
     return entries_[std::size_t(index)].item();
@@ -116,9 +114,10 @@ void MenuLevel::light(std::optional<int> index, bool scroll, bool animated) {
     lit_ = index;
     const QRectF frame = layout_.frames[std::size_t(*index)];
     const double now = FrameClock::now();
-    const bool off = animationsOff();
+    const bool still = Kit::drawsStill();
     const MenuItem::Role role = item(*index)->role;
-    if (!pillVisible_ || IllustrationView::reduceMotion() || !animated || off) {
+    // Under Reduce Motion the pill jumps from row to row, but it still fades in and out.
+    if (!pillVisible_ || IllustrationView::reduceMotion() || !animated || still) {
         pillFrom_ = pillTo_ = frame;
         pillTintFrom_ = tintOf(role);
         pillGlide_.set(1);
@@ -133,7 +132,7 @@ void MenuLevel::light(std::optional<int> index, bool scroll, bool animated) {
     pillRole_ = role;
     if (!pillVisible_) {
         pillVisible_ = true;
-        if (off)
+        if (still)
             pillOpacity_.set(1);
         else
             pillOpacity_.tweenTo(1, pillSeconds, glide, now);
@@ -146,7 +145,7 @@ void MenuLevel::unlight() {
     lit_.reset();
     if (pillVisible_) {
         pillVisible_ = false;
-        if (animationsOff())
+        if (Kit::drawsStill())
             pillOpacity_.set(0);
         else
             pillOpacity_.tweenTo(0, pillSeconds, glide, FrameClock::now());

@@ -134,7 +134,6 @@ signals:
 
 private:
     void relayout();
-    static bool animationsOff();
 
     std::vector<MenuEntry> base_;
     std::vector<MenuEntry> entries_;

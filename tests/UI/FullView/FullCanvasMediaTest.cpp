@@ -3,6 +3,7 @@
 #include "UI/FullView/plain/ArrivalWatch.h"
 #include "UI/FullView/VideoBar.h"
 
+#include "kit/design/Illustration.h"
 #include "kit/dialogs/FillButton.h"
 #include "kit/KeyFocus.h"
 #include "library/TempLibrary.h"
@@ -273,6 +274,27 @@ TEST(VideoBarTest, TheFillIsHeldAndZeroWithoutALength) {
     EXPECT_EQ(VideoBar::filled(15, 10), 1);
     EXPECT_EQ(VideoBar::filled(-1, 10), 0);
     EXPECT_EQ(VideoBar::filled(NAN, 10), 0);
+}
+
+// The bar fades out over 0.08 s and sinks 6 points as it goes; under Reduce Motion it still fades,
+// but where it stands.
+TEST(VideoBarTest, UnderReduceMotionTheBarFadesWithoutSinking) {
+    qtApp();
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        VideoState state{QUrl()};
+        VideoBar bar(state, [] {});
+        const QRectF media(0, 0, 400, 300);
+        const int rest = bar.frameOver(media).y();
+        int lowest = rest;
+        QObject::connect(&bar, &VideoBar::shownMoved, [&] { lowest = std::max(lowest, bar.frameOver(media).y()); });
+        emit state.barShownChanged(false);
+        EXPECT_EQ(bar.shown(), 1) << "the bar eases out rather than going at once; reduce " << reduce;
+        EXPECT_TRUE(spinUntil([&] { return bar.shown() == 0; }, 60000));
+        EXPECT_FALSE(bar.isVisible());
+        EXPECT_EQ(lowest - rest, reduce ? 0 : int(VideoBar::sink)) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
 }
 
 TEST_F(MediaTest, AVideoPlaysUnderItsBarAtTheBoxsWidth) {

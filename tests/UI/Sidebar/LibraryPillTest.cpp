@@ -53,7 +53,8 @@ protected:
     SidebarState state;
 };
 
-// The hover look fades in over 0.08 s on the glide curve and out again; under Reduce Motion it comes at once.
+// The hover look fades in over 0.08 s on the glide curve and out again; under Reduce Motion too, as it
+// moves nothing.
 TEST_F(LibraryPillTest, TheHoverLookFadesInAndOut) {
     LibraryPill pill(state, nullptr);
     const double half = Fade::curve().at(0.5);
@@ -74,7 +75,9 @@ TEST_F(LibraryPillTest, TheHoverLookFadesInAndOut) {
 
     IllustrationView::setReduceMotion(true);
     pointAt(pill);
-    EXPECT_EQ(pill.hoverShown(), 1);
+    EXPECT_EQ(pill.hoverShown(), 0);
+    FrameClock::advance(0.04);
+    EXPECT_NEAR(pill.hoverShown(), half, 1e-9);
 }
 
 // Opening the menu fades the open look in (the surface back to rest under the pointer); closing fades it out.

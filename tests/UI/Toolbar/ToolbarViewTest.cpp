@@ -234,6 +234,30 @@ TEST(ToolbarStylesTest, ToolButtonsEaseIntoATabTheirWeightAndTheirGlyphInk) {
     EXPECT_EQ(fade.follow(open.look(attached, false, false), 103, true).semibold, 0);
 }
 
+// A chip's hover look eases over 0.08 s, but like every look of the toolbar and the search field it
+// changes at once under Reduce Motion, though it is only a change of colour.
+TEST(SearchChipViewTest, TheHoverLookEasesAndChangesAtOnceUnderReduceMotion) {
+    FrameClock::useVirtual(100);
+    for (const bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        SearchChipView chip;
+        ASSERT_TRUE(chip.setPointer(true));
+        EXPECT_EQ(chip.lit(), reduce ? 1 : 0) << reduce;
+        FrameClock::advance(Fade::kSeconds / 2);
+        const double halfway = chip.lit();
+        if (reduce) {
+            EXPECT_EQ(halfway, 1);
+        } else {
+            EXPECT_GT(halfway, 0);
+            EXPECT_LT(halfway, 1);
+        }
+        FrameClock::advance(Fade::kSeconds);
+        EXPECT_EQ(chip.lit(), 1) << reduce;
+    }
+    IllustrationView::setReduceMotion(false);
+    FrameClock::useReal();
+}
+
 TEST(SearchChipViewTest, WidthsFitsAndWords) {
     qtApp(); // text is measured with the application's fonts
     SearchChipView chip;

@@ -85,6 +85,26 @@ TEST_F(MenuLevelTest, PillAppearsInPlaceThenGlides) {
     EXPECT_FALSE(level.pillVisible());
 }
 
+// Under Reduce Motion the pill jumps from row to row but still fades in and out over 0.08 s.
+TEST_F(MenuLevelTest, UnderReduceMotionThePillJumpsAndStillFades) {
+    MenuLevel level({row("A"), row("B")}, 0, nullptr, 216, 300);
+    IllustrationView::setReduceMotion(true);
+    level.light(0, false, true);
+    const double now = FrameClock::now();
+    EXPECT_GT(level.pillOpacityAt(now + 0.04), 0);
+    EXPECT_LT(level.pillOpacityAt(now + 0.04), 1);
+    EXPECT_EQ(level.pillOpacityAt(now + 0.09), 1);
+    FrameClock::advance(0.1);
+    level.light(1, false, true);
+    EXPECT_EQ(level.pillFrameAt(FrameClock::now()), level.layout().frames[1]);
+    level.unlight();
+    const double left = FrameClock::now();
+    EXPECT_GT(level.pillOpacityAt(left + 0.04), 0);
+    EXPECT_LT(level.pillOpacityAt(left + 0.04), 1);
+    EXPECT_EQ(level.pillOpacityAt(left + 0.09), 0);
+    IllustrationView::setReduceMotion(false);
+}
+
 // The pill's tint glides with its frame: from a plain row to a destructive one it blends from the row
 // hover fill to red 3 over the 0.08 s, and back; a pill that appears, or any move under Reduce Motion,
 // takes the lit row's tint at once.
