@@ -688,10 +688,11 @@ void QuickLookLayer::reported(QSize size, bool full) {
     }
     if (full && !fullReady_) {
         fullReady_ = true;
-        // The full picture fades in over the thumbnail (under Reduce Motion too: nothing moves), whose
-        // layer then goes; one that is at hand before the item's first frame (a step to a picture
-        // already in memory) has nothing to fade over and shows at once.
-        fullAt_ = Kit::drawsStill() || !over_ || !itemPainted_ ? -1 : FrameClock::now();
+        const bool still = Kit::drawsStill() || IllustrationView::reduceMotion();
+        // The full picture fades in over the thumbnail, whose layer then goes; one that is at hand
+        // before the item's first frame (a step to a picture already in memory) has nothing to fade
+        // over and shows at once.
+        fullAt_ = still || !over_ || !itemPainted_ ? -1 : FrameClock::now();
         if (fullAt_ >= 0) tick_.start();
         placeAgain = true;
     }

@@ -160,8 +160,7 @@ void VideoState::tick() {
 
 QRect VideoBar::frameOver(const QRectF& media) const {
     const double barWidth = std::max(0.0, std::min(media.width() - 24, 520.0));
-    // Under Reduce Motion the bar fades where it stands, without sinking.
-    const double sunk = IllustrationView::reduceMotion() ? 0 : (1 - shown_) * sink;
+    const double sunk = (1 - shown_) * sink;
     return QRectF(media.x() + (media.width() - barWidth) / 2, media.bottom() - 16 - barHeight + sunk, barWidth,
                   barHeight)
         .toRect();
@@ -345,7 +344,7 @@ void VideoBar::animateShown(bool shown) {
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     const double target = shown ? 1 : 0;
     motion_.stop();
-    if (Kit::drawsStill()) {
+    if (IllustrationView::reduceMotion() || Kit::drawsStill()) {
         shown_ = target;
         applyShown();
         return;

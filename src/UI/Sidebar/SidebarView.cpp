@@ -832,9 +832,8 @@ void SidebarView::paintEvent(QPaintEvent*) {
 void SidebarView::setButtonHover(bool hovering) {
     if (hovering == hoveringButton_) return;
     hoveringButton_ = hovering;
-    // Hovering fades the button's circle and ink in and out over 0.08 s, under Reduce Motion too: a
-    // change of colour moves nothing. Still frames draw it at once.
-    if (!Kit::drawsStill())
+    // Hovering fades the button's circle and ink in and out over 0.08 s, at once under Reduce Motion.
+    if (animates())
         buttonHover_.tweenTo(hovering ? 1 : 0, GlideList::kSeconds, GlideList::curve(), FrameClock::now());
     else
         buttonHover_.set(hovering ? 1 : 0);

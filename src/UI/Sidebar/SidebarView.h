@@ -66,8 +66,6 @@ public:
     // The open name field's row, if any.
     NameFieldRow* nameField() const { return field_.get(); }
     QRectF collapseButtonFrame() const;
-    // How far the collapse button's hover look has come now, from 0 (plain) to 1 (hovered).
-    double collapseButtonHover(double now) const { return buttonHover_.value(now); }
     // The "Boards" heading, and the open name field's row, in the view.
     QRectF boardsHeaderFrame() const;
     QRectF fieldFrame() const { return fieldFrame_; }

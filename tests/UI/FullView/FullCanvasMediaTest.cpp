@@ -276,9 +276,9 @@ TEST(VideoBarTest, TheFillIsHeldAndZeroWithoutALength) {
     EXPECT_EQ(VideoBar::filled(NAN, 10), 0);
 }
 
-// The bar fades out over 0.08 s and sinks 6 points as it goes; under Reduce Motion it still fades,
-// but where it stands.
-TEST(VideoBarTest, UnderReduceMotionTheBarFadesWithoutSinking) {
+// The bar fades out over 0.08 s and sinks 6 points as it goes; under Reduce Motion, as every small
+// change of the full view, it goes at once.
+TEST(VideoBarTest, TheBarEasesOutAndSinksAndUnderReduceMotionGoesAtOnce) {
     qtApp();
     for (const bool reduce : {false, true}) {
         IllustrationView::setReduceMotion(reduce);
@@ -289,10 +289,12 @@ TEST(VideoBarTest, UnderReduceMotionTheBarFadesWithoutSinking) {
         int lowest = rest;
         QObject::connect(&bar, &VideoBar::shownMoved, [&] { lowest = std::max(lowest, bar.frameOver(media).y()); });
         emit state.barShownChanged(false);
-        EXPECT_EQ(bar.shown(), 1) << "the bar eases out rather than going at once; reduce " << reduce;
+        EXPECT_EQ(bar.shown(), reduce ? 0 : 1) << "reduce " << reduce;
         EXPECT_TRUE(spinUntil([&] { return bar.shown() == 0; }, 60000));
         EXPECT_FALSE(bar.isVisible());
-        EXPECT_EQ(lowest - rest, reduce ? 0 : int(VideoBar::sink)) << reduce;
+        if (!reduce) {
+            EXPECT_EQ(lowest - rest, int(VideoBar::sink));
+        }
     }
     IllustrationView::setReduceMotion(false);
 }

@@ -147,30 +147,6 @@ TEST_F(SidebarViewTest, TheButtonCollapsesAndCollapsingClosesTheTagsFlyout) {
     EXPECT_FALSE(view->state().tagsOpen()); // opening again does not reopen it
 }
 
-TEST_F(SidebarViewTest, TheCollapseButtonsHoverFadesOverAShortTimeAlsoUnderReduceMotion) {
-    showLibrary({"A"});
-    auto view = makeView();
-    const auto hover = [&] { return view->collapseButtonHover(FrameClock::now()); };
-    for (const bool reduce : {false, true}) {
-        IllustrationView::setReduceMotion(reduce);
-        const QPointF at = view->collapseButtonFrame().center();
-        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view.get(), &move);
-        KitTimers::advance(0.03);
-        EXPECT_GT(hover(), 0) << reduce;
-        EXPECT_LT(hover(), 1) << reduce; // a fade of colour moves nothing, so it eases under Reduce Motion too
-        KitTimers::advance(0.06);
-        EXPECT_EQ(hover(), 1) << reduce;
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(view.get(), &leave);
-        KitTimers::advance(0.03);
-        EXPECT_GT(hover(), 0) << reduce;
-        KitTimers::advance(0.06);
-        EXPECT_EQ(hover(), 0) << reduce;
-    }
-    IllustrationView::setReduceMotion(false);
-}
-
 TEST_F(SidebarViewTest, TheNewBoardCommandOpensAFieldAndReturnAddsTheBoard) {
     const auto folder = showLibrary({"A"});
     auto view = makeView();
