@@ -1269,6 +1269,30 @@ TEST_F(ViewerTest, TheGridLayerIsHiddenFromAssistiveTechnologiesWhileAnItemIsOpe
     EXPECT_FALSE(layer->state().invisible);
 }
 
+// On a board in canvas mode the canvas screen is the layer under the full view: it too is out of
+// what assistive technologies reach while an item is open.
+TEST_F(ViewerTest, TheCanvasScreenIsHiddenFromAssistiveTechnologiesWhileAnItemIsOpen) {
+    showWallAsCanvas({made("a", "image")});
+    LibraryMiddle middle(*model_, new GridView(model_.get()), *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    ASSERT_NE(middle.canvasScreen(), nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&middle);
+    ASSERT_TRUE(element);
+    auto reaches = [&](QObject* object) {
+        for (int i = 0; i < element->childCount(); ++i)
+            if (element->child(i)->object() == object) return true;
+        return false;
+    };
+    EXPECT_TRUE(reaches(middle.canvasScreen()));
+    viewer_->openFull("a");
+    ASSERT_TRUE(middle.fullView());
+    EXPECT_FALSE(reaches(middle.canvasScreen()));
+    EXPECT_TRUE(reaches(middle.fullView()));
+    viewer_->closeFull(false);
+    EXPECT_TRUE(reaches(middle.canvasScreen()));
+}
+
 // The open picture takes the keyboard as a picture named by its item's title ("Picture" without
 // one), and the walk of every place that takes a click reaches it.
 TEST_F(ViewerTest, TheOpenPictureIsANamedPictureAScreenReaderReaches) {
