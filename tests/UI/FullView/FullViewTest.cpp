@@ -297,6 +297,16 @@ TEST_F(ViewerTest, QuickLookKeysInBothModes) {
     viewer_->showQuickLook("p", false);
     EXPECT_FALSE(viewer_->quickLookKey(keyDown(Qt::Key_Right))); // no step: it closes
     EXPECT_FALSE(viewer_->look());
+
+    // A modifier pressed alone is no key to either look: Shift before a Shift-click on the card
+    // under a hover look leaves it open, and passes on.
+    for (const bool pinned : {false, true})
+        for (const int modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_Super_L}) {
+            viewer_->showQuickLook("p", pinned);
+            EXPECT_FALSE(viewer_->quickLookKey(keyDown(modifier))) << modifier;
+            EXPECT_EQ(viewer_->look(), (Viewer::Look{"p", pinned})) << modifier;
+            viewer_->endQuickLook();
+        }
 }
 
 TEST_F(ViewerTest, EndingAQuickLookOfEitherMode) {
