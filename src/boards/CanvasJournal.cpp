@@ -439,6 +439,7 @@ void CanvasJournal::journalWrite(const fs::path& library, std::string_view board
 bool CanvasJournal::isNotHere(const fs::path& file) {
     if (isThere(file.parent_path() / ("." + file.filename().string() + ".icloud"))) return true;
     if (!isThere(file)) return false;
+    // This desktop's file systems keep no dataless files; only the pretend mode holds a present file back.
     return FileHere::Pretending::shared()->isPretended(file.string());
 }
 

@@ -23,6 +23,11 @@ std::size_t count();
 // Offers a key press to the chain as the application's event filter does; whether it was swallowed.
 bool offer(const QKeyEvent& event);
 
+// A key that only changes the modifiers: Ctrl held before a Ctrl-click, Shift before a Shift-click,
+// Alt or Super on the way to switching windows. Qt reports each as a key press of its own, where the
+// Mac's key-down monitors see no key at all; a handler that acts on "any key" leaves these alone.
+bool modifierAlone(int key);
+
 // Shortcut claims: asked before a key press may fire a menu's shortcut (Qt's shortcut override); a
 // claim keeps the shortcut from firing, so the press reaches the key-down chain as a plain key.
 using ShortcutClaim = std::function<bool(const QKeyEvent&)>;

@@ -51,6 +51,7 @@ public:
         }
         if (row == lit_) return;
         if (const auto shown = highlight(now)) from_ = *shown;
+        fromRow_ = lit_;
         const bool glides = lit_ && row && !reduceMotion && frames_.contains(*lit_);
         lit_ = row;
         if (glides) {
@@ -82,9 +83,13 @@ public:
                       mix(from_.height(), to.height()));
     }
     // Its opacity now; 0 over `undrawn` (a row with a look of its own, such as the selected one).
+    // Gliding onto or off that row, the plate fades out or in with the glide rather than popping.
     double opacity(double now, const std::optional<Id>& undrawn) const {
-        if (!lit_ || (undrawn && *lit_ == *undrawn)) return 0;
-        return std::clamp(fade_.value(now), 0.0, 1.0);
+        if (!lit_) return 0;
+        const auto drawn = [&undrawn](const std::optional<Id>& row) { return undrawn && row == undrawn ? 0.0 : 1.0; };
+        const double t = std::clamp(glide_.value(now), 0.0, 1.0);
+        const double share = t >= 1 ? drawn(lit_) : drawn(fromRow_) + (drawn(lit_) - drawn(fromRow_)) * t;
+        return share * std::clamp(fade_.value(now), 0.0, 1.0);
     }
     bool isMoving(double now) const { return fade_.isMoving(now) || glide_.isMoving(now); }
 
@@ -95,6 +100,7 @@ private:
     MotionValue fade_{0};
     MotionValue glide_{1}; // 0 at the frame the glide left from, 1 at the lit row
     QRectF from_;
+    std::optional<Id> fromRow_; // the row the glide left from
 };
 
 } // namespace roza

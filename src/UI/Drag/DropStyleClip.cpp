@@ -81,6 +81,7 @@ void DropStyleSamples::paint(QPainter& painter, const QRectF& rect, const std::s
     if (LoopingVideo* movie = video(style)) movie->paint(painter, rect);
 }
 
+// The desktop tells no program that its window is covered, so a sample pauses only when hidden or minimised.
 bool DropStyleSamples::seen() const {
     return picker_ && picker_->isVisible() && window_ && window_->isVisible() && !window_->isMinimized();
 }

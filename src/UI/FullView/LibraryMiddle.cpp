@@ -25,9 +25,10 @@ namespace roza {
 
 namespace {
 
-// What assistive technologies reach of the middle: while an item is open the grid layer under the
-// full view is left out of the middle's children and says it is invisible, so only the full view is
-// heard; once the item closes the grid is there again, as it was.
+// What assistive technologies reach of the middle: while an item is open the library layer under the
+// full view (the grid, or a board's canvas screen over it) is left out of the middle's children and
+// the grid says it is invisible, so only the full view is heard; once the item closes they are there
+// again, as they were.
 class MiddleElement : public QAccessibleWidget {
 public:
     explicit MiddleElement(LibraryMiddle* middle) : QAccessibleWidget(middle, QAccessible::Grouping) {}
@@ -50,7 +51,8 @@ private:
         std::vector<QAccessibleInterface*> shown;
         for (QObject* object : middle->children()) {
             auto* each = qobject_cast<QWidget*>(object);
-            if (!each || each->isWindow() || (each == middle->grid() && !middle->gridLive())) continue;
+            const bool underFullView = each == middle->grid() || each == middle->canvasScreen();
+            if (!each || each->isWindow() || (underFullView && !middle->gridLive())) continue;
             if (QAccessibleInterface* element = QAccessible::queryAccessibleInterface(each)) shown.push_back(element);
         }
         return shown;

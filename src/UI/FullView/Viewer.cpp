@@ -252,6 +252,9 @@ void Viewer::endQuickLook() {
 }
 
 bool Viewer::quickLookKey(const QKeyEvent& event) {
+    // A modifier pressed alone (Shift before a Shift-click on the card under a hover look) is no key
+    // the look answers: it neither closes nor is taken.
+    if (KeyMonitors::modifierAlone(event.key())) return false;
     using QuickLookRules::Key;
     using QuickLookRules::KeyAction;
     const auto mac = MacKeyCodes::fromEvent(event);

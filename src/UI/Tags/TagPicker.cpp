@@ -276,7 +276,8 @@ void TagPicker::addTag(const std::string& raw) {
         model.setLastError(std::string(kReadOnly));
         return;
     }
-    // Marked at once so it is no longer offered; a failed write gives it back below.
+    // Marked at once so it is no longer offered; a failed write gives it back below, so a tag that was
+    // never saved is offered again rather than read as "Already added".
     std::optional<int> someBefore;
     bool wasOnAll = false;
     if (context_) {

@@ -98,7 +98,8 @@ public:
     void setCurrentValue(const QVariant& value) override {
         const int wanted = value.toInt();
         const int now = index();
-        if (wanted != now) bar_->adjust(now < 0 ? (wanted > 0 ? 1 : -1) : (wanted > now ? 1 : -1));
+        // From no family (-1) a step up to 0 is an increment, which picks red.
+        if (wanted != now) bar_->adjust(wanted > now ? 1 : -1);
     }
     QVariant maximumValue() const override { return int(ColourBar::hueFamilies().size()) - 1; }
     QVariant minimumValue() const override { return 0; }

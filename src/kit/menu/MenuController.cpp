@@ -38,27 +38,6 @@ bool narrowable(const QString& characters) {
     });
 }
 
-// A key that only changes the modifiers: Ctrl held before a Ctrl-click, Alt or Super on the way to
-// switching windows. Qt reports each as a key press of its own, where the Mac sends the menu no key at all.
-bool modifierAlone(int key) {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_CapsLock:
-    case Qt::Key_Mode_switch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // The event filter standing in for the menu's pointer monitors and window observers while a menu is
@@ -429,7 +408,7 @@ MenuLevel* MenuController::keyCard() const {
 bool MenuController::handleKey(const QKeyEvent& event) {
     if (levels_.empty()) return false;
     // It neither closes the menu nor reaches a custom panel; the window has it as if no menu were open.
-    if (modifierAlone(event.key())) return false;
+    if (KeyMonitors::modifierAlone(event.key())) return false;
     if (keyDepth_ == 0 && panel_ && panel_->keys && panel_->keys(event)) return true;
     if (levels_.back()->narrowing() && narrowingKeys(event, *levels_.back())) return true;
     // Keep the card alive through whatever the key does to the list.

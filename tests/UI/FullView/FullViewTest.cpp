@@ -297,6 +297,16 @@ TEST_F(ViewerTest, QuickLookKeysInBothModes) {
     viewer_->showQuickLook("p", false);
     EXPECT_FALSE(viewer_->quickLookKey(keyDown(Qt::Key_Right))); // no step: it closes
     EXPECT_FALSE(viewer_->look());
+
+    // A modifier pressed alone is no key to either look: Shift before a Shift-click on the card
+    // under a hover look leaves it open, and passes on.
+    for (const bool pinned : {false, true})
+        for (const int modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_Meta, Qt::Key_Super_L}) {
+            viewer_->showQuickLook("p", pinned);
+            EXPECT_FALSE(viewer_->quickLookKey(keyDown(modifier))) << modifier;
+            EXPECT_EQ(viewer_->look(), (Viewer::Look{"p", pinned})) << modifier;
+            viewer_->endQuickLook();
+        }
 }
 
 TEST_F(ViewerTest, EndingAQuickLookOfEitherMode) {
@@ -1267,6 +1277,30 @@ TEST_F(ViewerTest, TheGridLayerIsHiddenFromAssistiveTechnologiesWhileAnItemIsOpe
     EXPECT_TRUE(reaches(grid));
     EXPECT_GE(element->indexOfChild(layer), 0);
     EXPECT_FALSE(layer->state().invisible);
+}
+
+// On a board in canvas mode the canvas screen is the layer under the full view: it too is out of
+// what assistive technologies reach while an item is open.
+TEST_F(ViewerTest, TheCanvasScreenIsHiddenFromAssistiveTechnologiesWhileAnItemIsOpen) {
+    showWallAsCanvas({made("a", "image")});
+    LibraryMiddle middle(*model_, new GridView(model_.get()), *viewer_);
+    middle.resize(1000, 700);
+    middle.show();
+    ASSERT_NE(middle.canvasScreen(), nullptr);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&middle);
+    ASSERT_TRUE(element);
+    auto reaches = [&](QObject* object) {
+        for (int i = 0; i < element->childCount(); ++i)
+            if (element->child(i)->object() == object) return true;
+        return false;
+    };
+    EXPECT_TRUE(reaches(middle.canvasScreen()));
+    viewer_->openFull("a");
+    ASSERT_TRUE(middle.fullView());
+    EXPECT_FALSE(reaches(middle.canvasScreen()));
+    EXPECT_TRUE(reaches(middle.fullView()));
+    viewer_->closeFull(false);
+    EXPECT_TRUE(reaches(middle.canvasScreen()));
 }
 
 // The open picture takes the keyboard as a picture named by its item's title ("Picture" without

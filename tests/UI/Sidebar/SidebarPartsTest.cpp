@@ -60,6 +60,35 @@ TEST_F(SidebarPartsTest, TheGlideListLightsTheRowUnderThePointerAndGlidesBetween
     EXPECT_EQ(list.highlight(FrameClock::now()), QRectF(0, 0, 196, 32));
 }
 
+TEST_F(SidebarPartsTest, GlidingOntoOrOffTheSelectedRowFadesThePlateWithTheGlide) {
+    const Row selected = Row::of(RC::recent);
+    for (const bool reduce : {false, true}) {
+        GlideList list = threeRows();
+        list.hover(10, FrameClock::now(), reduce);
+        KitTimers::advance(0.1);
+        list.hover(50, FrameClock::now(), reduce); // onto the selected row
+        KitTimers::advance(0.04);
+        const double leaving = list.opacity(FrameClock::now(), selected);
+        KitTimers::advance(0.05);
+        EXPECT_EQ(list.opacity(FrameClock::now(), selected), 0);
+        list.hover(80, FrameClock::now(), reduce); // off it again
+        KitTimers::advance(0.04);
+        const double coming = list.opacity(FrameClock::now(), selected);
+        KitTimers::advance(0.05);
+        EXPECT_EQ(list.opacity(FrameClock::now(), selected), 1);
+        if (reduce) {
+            // No glide under Reduce Motion, so the plate goes and comes with the row at once.
+            EXPECT_EQ(leaving, 0);
+            EXPECT_EQ(coming, 1);
+        } else {
+            EXPECT_GT(leaving, 0);
+            EXPECT_LT(leaving, 1);
+            EXPECT_GT(coming, 0);
+            EXPECT_LT(coming, 1);
+        }
+    }
+}
+
 TEST_F(SidebarPartsTest, UnderReduceMotionTheHighlightJumpsButStillFades) {
     GlideList list = threeRows();
     list.hover(10, FrameClock::now(), true);

@@ -352,6 +352,9 @@ TEST_F(FilterPanelTest, TheBarIsAnAdjustableElementForAssistiveTechnologies) {
     EXPECT_EQ(model->view().color, "pink");
     bar->adjust(-1);
     EXPECT_EQ(model->view().color, "purple");
+    button(*panel, "Any colour")->click();
+    value->setCurrentValue(value->currentValue().toInt() + 1); // an increment from nothing picks red
+    EXPECT_EQ(model->view().color, "red");
 }
 
 // ---- the view-mode pill -----------------------------------------------------------------------------
