@@ -4,10 +4,10 @@
 #include "kit/design/Colours.h"
 #include "kit/design/FrostBackdrop.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
-#include "kit/Kit.h"
 #include "kit/KitTimers.h"
 #include "model/AppModel.h"
 #include "UI/Drag/DragOut.h"
@@ -122,9 +122,9 @@ void DropOverlayView::showAnimated(bool shown) {
         show();
         raise();
     }
-    // Only a still frame shows it at once: the overlay neither moves nor scales, so with Reduce
-    // Motion it still fades.
-    if (Kit::drawsStill()) {
+    // Under Reduce Motion the overlay shows and goes at once, as every small change of the drops and
+    // the sidebar does (hover highlights, title colours, drop overlays).
+    if (IllustrationView::reduceMotion()) {
         opacity_ = target;
         if (!shown) hide();
         update();

@@ -387,9 +387,11 @@ TEST_F(WindowDropTest, TheOverlayFrostsTheContentUnderIt) {
     dark->setPalette(palette);
     model->setSidebarCollapsed(true);
     WindowDropTarget* target = WindowDropTarget::install(&window, *model);
+    const bool reduced = IllustrationView::reduceMotion();
+    IllustrationView::setReduceMotion(true); // shown at once, not fading in
     WindowDropState::shared().enter();
+    IllustrationView::setReduceMotion(reduced);
     ASSERT_FALSE(target->overlay()->isHidden());
-    ASSERT_TRUE(spinUntil([&] { return target->overlay()->opacity() >= 1; })); // faded in
 
     SurfaceRecord record;
     QImage picture(target->overlay()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -410,22 +412,6 @@ TEST_F(WindowDropTest, TheOverlayFrostsTheContentUnderIt) {
     EXPECT_GT(atEdge, overDark + 5);
     EXPECT_LT(atEdge + 5, pastIt);
     WindowDropState::shared().dropped();
-}
-
-// The overlay only fades, so Reduce Motion keeps its fade: it neither pops in nor vanishes at once.
-TEST_F(WindowDropTest, WithReduceMotionTheOverlayStillFades) {
-    QWidget window;
-    window.resize(400, 300);
-    WindowDropTarget* target = WindowDropTarget::install(&window, *model);
-    const bool reduced = IllustrationView::reduceMotion();
-    IllustrationView::setReduceMotion(true);
-    WindowDropState::shared().enter();
-    EXPECT_LT(target->overlay()->opacity(), 1) << "it comes in with its fade";
-    EXPECT_TRUE(spinUntil([&] { return target->overlay()->opacity() >= 1; }));
-    WindowDropState::shared().dropped();
-    EXPECT_FALSE(target->overlay()->isHidden()) << "it goes with its fade";
-    EXPECT_TRUE(spinUntil([&] { return target->overlay()->isHidden(); }));
-    IllustrationView::setReduceMotion(reduced);
 }
 
 TEST_F(WindowDropTest, TheProgramsOwnItemsAreRefused) {
