@@ -19,16 +19,17 @@ namespace {
 
 constexpr double dialogWidth = 360;
 
-std::shared_ptr<DialogSession> stillSession(const std::string& second, DialogButton::Style style) {
-    return DialogSession::still(
-        {DialogButton::make("Cancel", DialogButton::Style::secondary, [] {}), DialogButton::make(second, style, [] {})},
-        0);
+std::shared_ptr<DialogSession> stillSession(const std::string& second, DialogButton::Style style, bool cancel) {
+    std::vector<DialogButton> buttons;
+    if (cancel) buttons.push_back(DialogButton::make("Cancel", DialogButton::Style::secondary, [] {}));
+    buttons.push_back(DialogButton::make(second, style, [] {}));
+    return DialogSession::still(std::move(buttons), 0);
 }
 
 RozaDialog* dialog(const std::string& title, const std::string& message, const std::string& second,
-                   DialogButton::Style style, QWidget* content = nullptr) {
+                   DialogButton::Style style, QWidget* content = nullptr, bool cancel = true) {
     return new RozaDialog(QString::fromStdString(title), QString::fromStdString(message), WindowFit::Rule{dialogWidth},
-                          false, stillSession(second, style), content);
+                          false, stillSession(second, style, cancel), content);
 }
 
 // The line under the message: the caption style in gray 10, whole, drawn close under the message and
@@ -46,12 +47,9 @@ const std::vector<MacPrivacy::Ask>& accessSamples() {
     using Pane = MacPrivacy::Pane;
     static const std::string askDetail = "Click Allow, then choose Allow when the desktop asks.";
     static const std::vector<MacPrivacy::Ask> samples = {
-        {{"Google Drive", Pane::filesAndFolders, std::nullopt}, askDetail, "Allow", "Open Privacy Settings"},
-        {{"the disk \u201cPhotos\u201d", Pane::filesAndFolders, "Removable Volumes"},
-         askDetail,
-         "Allow",
-         "Open Privacy Settings"},
-        {{"that folder", Pane::fullDisk, std::nullopt}, askDetail, "Allow", "Open Privacy Settings"},
+        {{"Google Drive", Pane::filesAndFolders, std::nullopt}, askDetail, "Allow", "Got it"},
+        {{"the disk \u201cPhotos\u201d", Pane::filesAndFolders, "Removable Volumes"}, askDetail, "Allow", "Got it"},
+        {{"that folder", Pane::fullDisk, std::nullopt}, askDetail, "Allow", "Got it"},
     };
     return samples;
 }
@@ -59,9 +57,11 @@ const std::vector<MacPrivacy::Ask>& accessSamples() {
 RozaDialog* accessDialog(const MacPrivacy::Ask& sample, bool refused) {
     const MacPrivacy::Need& need = sample.need;
     const std::string title = MacPrivacy::accessTitle(need, refused);
+    // Refused, the dialog only tells: this desktop has no privacy settings to open, so its one button
+    // dismisses it, as the refused-folder notice's "Got it" does.
     if (refused)
         return dialog(title, MacPrivacy::keptOutText(need), sample.refusedButton, DialogButton::Style::primary,
-                      detail(MacPrivacy::turnOnText(need)));
+                      detail(MacPrivacy::turnOnText(need)), false);
     return dialog(title, MacPrivacy::asksText(need), sample.askButton, DialogButton::Style::primary,
                   detail(sample.askDetail));
 }

@@ -194,7 +194,7 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
     for (const auto& [path, need] : needs) everyNeed = everyNeed && MacPrivacy::needFor(home / path, home) == need;
     const Need disk = MacPrivacy::needFor("/mnt/Photos/Roza", home);
     const MacPrivacy::Ask ask{needs[3].second, "Click Allow, then choose Allow when the desktop asks.", "Allow",
-                              "Open Privacy Settings"};
+                              "Got it"};
     check("drive: Google Drive, Dropbox, iCloud Drive, Documents, Desktop, another disk and Full Disk Access each "
           "name their own permission",
           everyNeed && disk.name == "the disk “Photos”" && disk.pane == Pane::filesAndFolders &&

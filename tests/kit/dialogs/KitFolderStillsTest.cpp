@@ -31,37 +31,37 @@ TEST(KitFolderStills, TheAccessDialogsNameTheFolderAndWhatToTurnOn) {
     struct Case {
         std::size_t sample;
         bool refused;
-        std::vector<QString> texts; // title, message, the line under it
-        QString button;
+        std::vector<QString> texts;   // title, message, the line under it
+        std::vector<QString> buttons; // a refused folder only tells: one button dismisses it
     } cases[] = {
         {0,
          false,
          {"Allow Roza to use Google Drive", "The desktop asks before Roza can use your Google Drive folder.",
           "Click Allow, then choose Allow when the desktop asks."},
-         "Allow"},
+         {"Cancel", "Allow"}},
         {0,
          true,
          {"Roza can't use Google Drive", "The desktop is keeping Roza out of your Google Drive folder.",
           "Give your user read and write access to it in its Properties in the file manager."},
-         "Open Privacy Settings"},
+         {"Got it"}},
         // The title and the message name the folder; the line under them is the same for every place.
         {1,
          true,
          {"Roza can't use the disk \u201cPhotos\u201d",
           "The desktop is keeping Roza out of the disk \u201cPhotos\u201d.",
           "Give your user read and write access to it in its Properties in the file manager."},
-         "Open Privacy Settings"},
+         {"Got it"}},
         {2,
          true,
          {"Roza can't use that folder", "The desktop is keeping Roza out of that folder.",
           "Give your user read and write access to it in its Properties in the file manager."},
-         "Open Privacy Settings"},
+         {"Got it"}},
     };
     for (const auto& c : cases) {
         std::unique_ptr<RozaDialog> dialog(KitFolderDialogs::accessDialog(samples[c.sample], c.refused));
         EXPECT_EQ(dialog->title(), c.texts[0]);
         EXPECT_EQ(textsOf(*dialog), c.texts) << c.texts[0].toStdString();
-        EXPECT_EQ(buttonsOf(*dialog), (std::vector<QString>{"Cancel", c.button}));
+        EXPECT_EQ(buttonsOf(*dialog), c.buttons) << c.texts[0].toStdString();
         EXPECT_EQ(dialog->closeMark(), nullptr);
     }
 }
