@@ -342,6 +342,7 @@ std::optional<std::string> SyncIdentity::otherMacName(const fs::path& library) {
         if (hw && *hw == mine) return std::nullopt;
         if (!chosen) {
             const std::string* other = stringMember(*record, "name");
+            // "computer", as everything a person reads here names this desktop's machines.
             chosen = other ? *other : std::string("another computer");
         }
     }
