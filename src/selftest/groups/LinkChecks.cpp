@@ -159,6 +159,9 @@ fs::path LinkChecks::run(const std::function<fs::path()>& makeIntakeLibrary) {
         {at(kExampleHost, "/c.png"),
          {200, {{"content-type", "image/png"}, {"content-length", std::to_string(picture.size())}}, picture}},
         {at(kExampleHost, "/hop"), {302, {{"location", "http://10.0.0.1/"}}, ""}},
+        // The hop's target answers too, so that a fetch that followed the redirect unguarded would
+        // bring a page back and fail the redirect check, rather than pass it on a missing page.
+        {"http://10.0.0.1/", {200, {{"content-type", "text/html"}}, "<title>Inside</title>"}},
     }));
     state_->swapped = true;
     const fs::path library = makeIntakeLibrary();
