@@ -172,32 +172,27 @@ void captureLive() {
     BoardImports::shared()->setCurrentRoot([root = library.string()] { return std::optional<std::string>(root); });
     // The port the browser extension's test build speaks to: fixed on purpose. Another run of this
     // group (a second copy of the suite on this computer) may hold it for a while, so a port taken
-    // is tried again for a minute, and said so once.
+    // is tried again, quietly, for as long as a person would wait; only the group's own lines print.
     constexpr std::uint16_t kPort = 43119;
     std::unique_ptr<Bridge> listening;
     const auto patience = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    bool toldTaken = false;
     while (!listening) {
         auto bridge = std::make_unique<Bridge>(kPort, std::make_shared<QuietBridgeHost>("9.9.9", true),
                                                [library] { return library; });
-        std::string refusal = "another bridge answers there";
         try {
             bridge->start();
             if (bridge->listening()) {
                 listening = std::move(bridge);
                 break;
             }
-        } catch (const BridgeListenError& error) {
-            refusal = error.description;
+        } catch (const BridgeListenError&) {
+            // taken: tried again below until the patience runs out
         }
         if (std::chrono::steady_clock::now() >= patience) {
             check("capture-live: the bridge listens on 43119", false);
-            printLine("[capture-live] port 43119 is still taken after a minute: " + refusal);
             removeUnlessKept(library);
             return;
         }
-        if (!toldTaken) printLine("[capture-live] port 43119 is taken (" + refusal + "): trying again for a minute");
-        toldTaken = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     printLine("[capture-live] listening on 43119, library " + library.string());

@@ -362,12 +362,15 @@ void mcp() {
             if (saved.item && (saved.item->kind == "image" || saved.item->kind == "video") && !saved.item->converting)
                 importer.thumbnailURLForSave(saved.item->file);
         } catch (...) {
+            // A failed save fails a line of its own, so that checks run over a library missing a
+            // picture never pass quietly.
             checkThrown("mcp: saving a test picture");
         }
     };
     save(makeGreyPNG(40, 30, 0.3), "Blue poster for the launch", kPosterSource);
-    // The invoice is the newer save, also on a coarse clock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    // The invoice is the newer save: it is made once the clock of the saves has moved on.
+    const std::int64_t posterSaved = wallMillis();
+    while (wallMillis() <= posterSaved) std::this_thread::sleep_for(std::chrono::microseconds(200));
     save(makeGreyPNG(20, 20, 0.8), "Invoice screenshot", "Pasted");
     std::string posterId;
     const LibraryReading saved(library); // kept: the loop reads the items it holds
@@ -394,9 +397,8 @@ void mcp() {
     bridge.mcp = [&server](const Bridge::Request& request) { return server.handleRequest(request); };
     try {
         bridge.start();
-    } catch (const BridgeListenError& error) {
+    } catch (const BridgeListenError&) {
         check("the AI door listens on 127.0.0.1", false);
-        printLine("   the listener was refused: " + error.description);
         removeQuietly(library);
         return;
     }
