@@ -268,11 +268,15 @@ void captureBatches() {
         const Manifest manifest = readLibrary(library);
         check("capture: the next batch joins it; a pin sent twice counts once",
               manifest.boardImports.size() == 1 && manifest.boardImports[0].seen.size() == 6);
+        const bool noted =
+            !manifest.boardImports.empty() && noteCount(manifest.boardImports[0], "pin without a picture") == 1;
+        // The downloads run on after the batch: the log is read for the far picture once they ended.
+        const bool ended = waitFor([&] { return importDone(library, *runner); }, kPatience);
         const auto log = web->requestLog();
-        check(
-            "capture: a picture anywhere but Pinterest's servers is refused",
-            !manifest.boardImports.empty() && noteCount(manifest.boardImports[0], "pin without a picture") == 1 &&
-                std::none_of(log.begin(), log.end(), [&](const std::string& r) { return r.starts_with(farAddress); }));
+        check("capture: a picture anywhere but Pinterest's servers is refused",
+              noted && ended && std::none_of(log.begin(), log.end(), [&](const std::string& r) {
+                  return r.starts_with(farAddress);
+              }));
     }
     const bool pinterestDone = waitFor([&] { return importDone(library, *runner); }, kPatience);
     {
@@ -313,10 +317,12 @@ void captureBatches() {
         const auto job = cosmosJob();
         check("capture: a Cosmos cluster comes in as its own import",
               memberText(cluster, "board") == "Private refs" && job && job->url == clusterURL);
+        // As above, the log is read for the far picture once the cluster's downloads ended.
+        const bool ended = waitFor([&] { return cosmosImportDone(library, *runner); }, kPatience);
         const auto log = web->requestLog();
         const std::string farPrefix = https(kPublicHost, "");
         check("capture: a Cosmos picture anywhere but Cosmos's servers is refused",
-              job && noteCount(*job, "unsupported media") == 1 && noteCount(*job, "text or link post") == 1 &&
+              job && noteCount(*job, "unsupported media") == 1 && noteCount(*job, "text or link post") == 1 && ended &&
                   std::none_of(log.begin(), log.end(), [&](const std::string& r) { return r.starts_with(farPrefix); }));
         check("capture: what Cosmos never listed is named",
               job && noteCount(*job, "element Cosmos didn't show") == 1 &&
