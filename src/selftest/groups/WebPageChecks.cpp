@@ -369,8 +369,10 @@ void webPageCaptions() {
         VideoTalk talk("selfcheck-2", "A video", std::shared_ptr<Chat>(unset.model, &unset.model->chat()));
         talk.show(captions, TalkSummary::idle(), std::nullopt);
         talk.summarise();
+        // The sentence a person reads, pinned as written: a change of the product's text shows here.
         check("Summarise with no AI set up says what to do", waitRunningEvents([&] {
-                  return talk.summary() == TalkSummary::failed(std::string(VideoSummary::kNeedsAI));
+                  return talk.summary() == TalkSummary::failed("Summarise needs an AI first. Add your ChatGPT, "
+                                                               "Claude or Gemini key in Settings \u203a AI.");
               }));
     }
     ChatStandIn::removeKit(connected);

@@ -144,7 +144,8 @@ void escape(const std::shared_ptr<Run>& run) {
         run->escape();
         run->m = run->y();
         after(run, 300, [](const std::shared_ptr<Run>& run) {
-            run->check("Escape stops the scroll", run->y() == run->m);
+            // A scroll that never started would also stand still: it must have moved before Escape.
+            run->check("Escape stops the scroll", run->m > 0 && run->y() == run->m);
             run->check("Escape puts the old picks back", run->picks() == 0);
             lostRelease(run);
         });
@@ -212,12 +213,17 @@ void speedRun(const std::shared_ptr<Run>& run, std::size_t index) {
 
 void letGo(const std::shared_ptr<Run>& run) {
     run->scrollTo(run->most() * 0.5);
+    run->a = run->y();
+    // The end of the content stopped the edge clock, and a scroll moves no band: the band, still held
+    // below the edge, is dragged there again so that the release has a running scroll to stop.
+    run->drag(run->w() - 30, run->y() + run->h() + 40);
     after(run, 50, [](const std::shared_ptr<Run>& run) {
         run->p2 = run->picks();
+        const bool scrolling = run->y() > run->a;
         run->release(run->w() - 30, run->y() + run->h() + 40);
         run->m = run->y();
-        after(run, 400, [](const std::shared_ptr<Run>& run) {
-            run->check("letting go stops the scroll at once", run->y() == run->m);
+        after(run, 400, [scrolling](const std::shared_ptr<Run>& run) {
+            run->check("letting go stops the scroll at once", scrolling && run->y() == run->m);
             run->check("letting go keeps the picks", run->p2 != 0 && run->picks() == run->p2);
             speedRun(run, 0);
         });

@@ -282,14 +282,12 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                                             "a private address is refused: \"Can't reach that link\"",
                                                             run->phaseIs(P::refused));
                                                         QTimer::singleShot(500, [run] {
-                                                            if (run->window) {
-                                                                const QString picture = refusedPath(run->path);
-                                                                if (writePicture(
-                                                                        Snapshot::windowPicture(*run->window,
-                                                                                                Snapshot::Scale::own),
-                                                                        picture))
-                                                                    say("→ " + picture.toStdString());
-                                                            }
+                                                            // Written without a line: a failed write is
+                                                            // ignored, and the picture is the run's output.
+                                                            if (run->window)
+                                                                writePicture(Snapshot::windowPicture(
+                                                                                 *run->window, Snapshot::Scale::own),
+                                                                             refusedPath(run->path));
                                                             pressCommandKey(run->window, Qt::Key_W,
                                                                             QStringLiteral("w"));
                                                             SelfTest::whenHolds(
