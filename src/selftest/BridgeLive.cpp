@@ -132,6 +132,8 @@ std::string trimmed(std::string_view text) {
 
 void BridgeLive::log(std::string_view text) const { liveLog("bridge", role, text); }
 
+// Written beside its name and renamed into place, not in one plain write: the other side takes a
+// mark as there once its file is, and a plain write caught half done would hand it an empty path.
 void BridgeLive::writeMark(std::string_view name, std::string_view text) const {
     const fs::path marks = work / "marks";
     const std::string markName = role + "-" + std::string(name);
