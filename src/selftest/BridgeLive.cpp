@@ -132,6 +132,8 @@ std::string trimmed(std::string_view text) {
 
 void BridgeLive::log(std::string_view text) const { liveLog("bridge", role, text); }
 
+// Written beside its name and renamed into place, not in one plain write: the other side takes a
+// mark as there once its file is, and a plain write caught half done would hand it an empty path.
 void BridgeLive::writeMark(std::string_view name, std::string_view text) const {
     const fs::path marks = work / "marks";
     const std::string markName = role + "-" + std::string(name);
@@ -594,13 +596,14 @@ void BridgeLive::checklistA() const {
         liveFormat("both libraries end the same: %zu items, none twice, every picture there", liveList(a).items.size()),
         same);
 
-    // A journal that can't be read holds no changes, and none of them is the other side's.
+    // Both sides have made changes of their own by now, so an empty journal is one that could not be
+    // read: it would pass the test below without proving anything, and fails it instead.
     const auto journalA = JournalReplay::readJournal(a);
     const auto journalB = JournalReplay::readJournal(b);
     const std::string& mac = bridge->identity().mac;
     SelfTest::check(liveFormat("bridgelive: neither library records the other's changes again (%zu and %zu records)",
                                journalA.size(), journalB.size()),
-                    allByMac(journalA, mac) && noneByMac(journalB, mac));
+                    !journalA.empty() && !journalB.empty() && allByMac(journalA, mac) && noneByMac(journalB, mac));
 
     check("A lists B, which saw A's last change", waitUntil([&] {
               const SyncFacts facts = bridge->facts();

@@ -332,7 +332,7 @@ void SharedLive::runA() const {
     sortByTitle(items);
     std::string list;
     for (const std::string& title : titles(items)) list += (list.empty() ? "" : "\n") + title;
-    quietly([&] { writeReplacing(work / "titles-a", list); });
+    quietly([&] { writeFresh(work / "titles-a", list); });
     bridge->stop();
 }
 

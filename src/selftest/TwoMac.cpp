@@ -238,6 +238,8 @@ void TwoMacAsker::run(const std::vector<std::string>& scenarios) {
     quietly([&] { engine->setUp(); });
     log(wake->start() ? "looking when the mailbox changes, and every 30 s"
                       : "the system refused file alerts: looking every 30 s");
+    // A line more than the run's own: no sync app here reports a file uploaded (see README), and
+    // without it a run through the cloud would wait out every limit without a word of why.
     if (FolderSyncEngine::readsThroughCloud)
         log("reading the other Mac only once the cloud reports its files uploaded, which nothing on this computer "
             "ever reports: no reply will come");
@@ -447,6 +449,7 @@ void TwoMacAnswerer::log(std::string_view text) const { liveLog("twomac", "answe
 
 void TwoMacAnswerer::answerAll() {
     log("answering every Two-Mac run in " + cloud.string() + " for " + durationText(seconds) + "; leave this Mac on");
+    // As on the asking side: one line more, saying why no run will be answered here.
     if (FolderSyncEngine::readsThroughCloud)
         log("opening a run only once the cloud reports its files uploaded, which nothing on this computer ever "
             "reports: no run will be answered");

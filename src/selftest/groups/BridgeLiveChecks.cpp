@@ -28,6 +28,8 @@ void bridgeLive() {
     // Both transports read what the other side wrote only through the cloud, unless told "0".
     FolderSyncEngine::readsThroughCloud = Environment::value("ROZA_BRIDGE_THROUGH_CLOUD") != "0";
     FolderCloudKit::waitsForUpload = FolderSyncEngine::readsThroughCloud.load();
+    // One line more than the run's own: no sync app here reports a file uploaded (see README), and
+    // without it a run through the cloud would wait out every limit without a word of why.
     if (FolderSyncEngine::readsThroughCloud)
         liveLog("bridge", *role,
                 "reading the other side only once the cloud reports its files uploaded, which nothing on this "

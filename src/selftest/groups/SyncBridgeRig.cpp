@@ -12,6 +12,7 @@
 #include "intake/Importer.h"
 #include "library/JournalReading.h"
 #include "library/LibraryLine.h"
+#include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/Manifest.h"
 #include "library/NameIds.h"
@@ -71,9 +72,8 @@ fs::path makeEmptyLibrary(const fs::path& parent, const std::string& name) {
     return folder;
 }
 
-Manifest readManifest(const fs::path& library) {
-    return Manifest::parse(readFile(library / LibraryStore::kListName).value_or(""));
-}
+// As the window reads it, repairs and salvage included.
+Manifest readManifest(const fs::path& library) { return LibraryReading(library).manifest(); }
 
 const LibraryItem* itemWithID(const Manifest& manifest, const std::string& id) {
     for (const LibraryItem& item : manifest.items)

@@ -184,7 +184,8 @@ void folderNoteChecks(const fs::path& root) {
     a.edit(Kind::item, "i3", titled("Lamp"), 3000);
     posts(a);
     if (auto note = noteWithOnlyLast(visible(notesA), a)) {
-        if (auto bytes = readFile(notesA / *note)) writePlain(notesA / *note, bytes->substr(0, bytes->size() / 2));
+        // Cut in place, the same file keeping its first half, as a copy broken off on the way leaves it.
+        if (auto bytes = readFile(notesA / *note)) quietly([&] { fs::resize_file(notesA / *note, bytes->size() / 2); });
     }
     const std::size_t cutAgain = posts(a);
     reads(b);

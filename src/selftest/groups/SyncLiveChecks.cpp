@@ -139,6 +139,8 @@ void syncLive() {
     const long long pad = liveCount("ROZA_SYNC_PAD", 0);
     pieceWritePause = pieceWritePauseFromEnvironment();
     FolderSyncEngine::readsThroughCloud = !liveSwitch("ROZA_SYNC_LOCAL");
+    // One line more than the run's own: no sync app here reports a file uploaded (see README), so a
+    // run through the cloud would wait out its deadline without a word of why.
     if (FolderSyncEngine::readsThroughCloud)
         liveLog("synclive", *role,
                 "reading the other side only once the cloud reports its files uploaded, which nothing on this "
