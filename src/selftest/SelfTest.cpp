@@ -171,8 +171,11 @@ bool waitOnMain(const std::function<bool()>& done, double seconds) {
         bool held = false;
         MainActor::run([&] { held = done(); });
         if (held) return true;
-        // Past the deadline the condition is asked once more: what it says then decides.
-        if (std::chrono::steady_clock::now() > until) return done();
+        // Past the deadline the condition is asked once more, on the main thread: what it says then decides.
+        if (std::chrono::steady_clock::now() > until) {
+            MainActor::run([&] { held = done(); });
+            return held;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
