@@ -433,9 +433,9 @@ void AppModel::removeChip(const SearchChip& chip) {
 bool AppModel::takeColourWord() {
     auto word = typedColourWord(query_);
     if (!word) return false;
+    // The colour and its cleared code in one change of the view: the grid reads and the view saves once.
     LibraryViewState coloured = view_;
     coloured.color = *word;
-    setView(coloured);
     coloured.colorHex.reset();
     setView(coloured);
     setQuery("");

@@ -90,7 +90,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 bool waitFor(const std::function<bool()>& done, double seconds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
+        // Past the deadline the condition is asked once more: what it says then decides.
+        if (std::chrono::steady_clock::now() > until) return done();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -170,7 +171,11 @@ bool waitOnMain(const std::function<bool()>& done, double seconds) {
         bool held = false;
         MainActor::run([&] { held = done(); });
         if (held) return true;
-        if (std::chrono::steady_clock::now() > until) return false;
+        // Past the deadline the condition is asked once more, on the main thread: what it says then decides.
+        if (std::chrono::steady_clock::now() > until) {
+            MainActor::run([&] { held = done(); });
+            return held;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

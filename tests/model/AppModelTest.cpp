@@ -308,6 +308,24 @@ TEST_F(AppModelTest, anOlderReadThatEndsLastDoesNotReplaceANewerOne) {
     EXPECT_EQ(model.items().size(), 4u);
 }
 
+TEST_F(AppModelTest, aColourWordChangesTheViewOnceAndDropsTheOldCode) {
+    AppModel model(prefsWith("{}"));
+    LibraryViewState view = model.view();
+    view.color = "red";
+    view.colorHex = "#D40924";
+    model.setView(view);
+    model.setQuery(" Blue ");
+    int viewChanges = 0;
+    QObject::connect(&model, &AppModel::changed, [&](AppModel::Field field) {
+        if (field == AppModel::Field::view) ++viewChanges;
+    });
+    EXPECT_TRUE(model.takeColourWord());
+    EXPECT_EQ(viewChanges, 1);
+    EXPECT_EQ(model.view().color, std::optional<std::string>("blue"));
+    EXPECT_FALSE(model.view().colorHex);
+    EXPECT_EQ(model.query(), "");
+}
+
 TEST_F(AppModelTest, chipsAndClearing) {
     AppModel model(prefsWith("{}"));
     model.setRoute(Route::board("Posters"));

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 namespace roza {
 
@@ -174,6 +175,15 @@ ToolbarView::ToolbarView(AppModel& model, QWidget* parent) : QWidget(parent), mo
         case F::sidebarCollapsed:
         case F::reading:
             refresh();
+            break;
+        case F::fullScreen:
+        case F::hiddenTop:
+        case F::menuBarDrop:
+            // The shell moves the toolbar's column without resizing it; the frames are read again
+            // once it stands in its new place.
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible()) reportFrames();
+            });
             break;
         default:
             break;

@@ -58,13 +58,14 @@ double brightness(const QImage& image, const QRectF& bounds, double scale, doubl
     return (colour.redF() + colour.greenF() + colour.blueF()) / 3;
 }
 
+// The size of the document's one page; none when it does not read or holds another number of pages.
 QSizeF pdfPage(const QByteArray& data) {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1) return {};
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() != 1) return {};
     return document.pagePointSize(0);
 }
 

@@ -432,10 +432,23 @@ void canvasViews() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         writeViews(v, table);
         BoardCanvasModel q("Sib", v, true);
+        // Opening Sib may write nothing; this Mac's own write of another board's view must come after it,
+        // or "kept" would hold of a file no one wrote.
+        const auto board = ids->boards.find("Other");
+        bool ownWritten = false;
+        if (board != ids->boards.end()) {
+            BoardCanvasModel own("Other", v, true);
+            const Mode flipped = own.mode() == Mode::canvas ? Mode::grid : Mode::canvas;
+            own.setMode(flipped);
+            flushViews();
+            const CanvasViews::Table written = viewsOnDisk(v);
+            const auto entry = written.find(board->second);
+            ownWritten = entry != written.end() && entry->second.mode == flipped;
+        }
         flushViews();
         CanvasViews::Table back = viewsOnDisk(v);
         auto found = back.find(sib->second);
-        sibRead = found != back.end() && found->second.mode == Mode::canvas && q.mode() == Mode::canvas &&
+        sibRead = ownWritten && found != back.end() && found->second.mode == Mode::canvas && q.mode() == Mode::canvas &&
                   q.camera() == std::optional(BoardCanvas::Camera{1, 2, 0.5});
     }
     check("canvas: a view another Roza app chose while this one ran is read, and kept", sibRead);

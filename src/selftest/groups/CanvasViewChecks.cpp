@@ -119,8 +119,8 @@ void canvasFarShadow() {
         check("canvas: far cards", false);
         return;
     }
-    const std::filesystem::path folder = makeTempLibrary("canvas-far");
-    const LibraryReading reading(folder);
+    // A reading made of its parts: the card needs no library folder to stand for.
+    const LibraryReading reading(std::filesystem::temp_directory_path(), Manifest{}, {});
     QWidget host;
     host.resize(400, 400);
     CardView card(&host);
@@ -148,7 +148,6 @@ void canvasFarShadow() {
     }
     check("canvas: a picture keeps its shadow close up and drops it far out, as a note does", ok);
     card.reset();
-    removeCanvasFolder(folder);
 }
 
 } // namespace roza::SelfTest

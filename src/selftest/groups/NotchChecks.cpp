@@ -397,8 +397,9 @@ void noticeChecks() {
     center.undo();
     check("notch: Undo says Undone", message() && message()->undone);
     const auto lacksItem = [&] { return !itemWithId(libraryItems(library), item.id).has_value(); };
-    // The removal is a write on the pool, which a loaded machine may hold up.
-    check("notch: Undo removes the save from the library", waitFor(lacksItem, kPatience));
+    // The removal is a write on the pool, which a loaded machine may hold up; the main thread's own work
+    // goes on while the check waits.
+    check("notch: Undo removes the save from the library", waitRunningEvents(lacksItem, kPatience));
     removeQuietly(library);
 }
 

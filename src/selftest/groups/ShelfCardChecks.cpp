@@ -225,12 +225,10 @@ void sendingChecks(Staging& s) {
         waitRunningEvents([&] { return m.phase() != Phase::done; });
     }
 
-    std::vector<bool> carries;
-    for (const ShelfDrop& drop :
-         {fileDrop({s.a}), fileDrop({s.b}), uriDrop("https://second.example.com/1"), fileDrop({s.a})})
-        carries.push_back(!drop.paths.empty());
     std::vector<std::size_t> sizes;
-    for (const ShelfSend::Range& batch : ShelfSend::batches(carries)) sizes.push_back(batch.count);
+    for (const ShelfSend::Range& batch : ShelfModel::groups(
+             {fileDrop({s.a}), fileDrop({s.b}), uriDrop("https://second.example.com/1"), fileDrop({s.a})}))
+        sizes.push_back(batch.count);
     check("shelf: files that follow one another go together, a web drag on its own",
           sizes == std::vector<std::size_t>{2, 1, 1});
 

@@ -62,6 +62,8 @@ void judgeDoorAndClick(const RunPointer& run) {
     QWidget* content = MainWindowSlot::content();
     if (content && content->window() == run->window) {
         const QPoint inContent(int(std::lround(content->width() * 0.35)), int(std::lround(content->height() * 0.6)));
+        // An item focused before the click would pass the check below without the click doing anything.
+        model.setFocusedItem(std::nullopt);
         // Sent straight to the widget under the point: the focus check reads the click's result at once.
         EventSynth::click(run->window, content->mapTo(run->window, inContent));
         const auto& focused = model.focusedItem();

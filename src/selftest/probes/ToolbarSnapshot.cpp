@@ -235,15 +235,22 @@ QString besidePath(const QString& path, const QString& suffix) {
 
 std::string describeHit(QWidget* content, QPointF point) {
     if (!content) return {};
-    QWidget* hit = content->childAt(point.toPoint());
-    if (!hit)
-        return content->rect().contains(point.toPoint()) ? std::string(content->metaObject()->className()) : "nothing";
+    // Hit-tested in the whole window, so that a control under the window's own rows above the content
+    // is seen to be out of a click's reach.
+    QWidget* window = content->window();
+    const QPoint inWindow = content->mapTo(window, point.toPoint());
+    QWidget* hit = window->childAt(inWindow);
+    if (!hit && window->rect().contains(inWindow)) hit = window;
+    if (!hit) return "nothing";
+    const std::string outside =
+        hit == content || content->isAncestorOf(hit) ? "" : " (NOT the content: the title bar takes it)";
+    if (hit == content) return content->metaObject()->className() + outside;
     // The hit control's name where it has one ("toolbar.sort", "fit-pill") in place of its type: the
     // toolbar's controls stand in hosts with no class of their own for Qt to name, so each would read
     // "QWidget" and not tell which one a click reaches. A widget without a name gives its class.
     std::string name = hit->objectName().isEmpty() ? hit->metaObject()->className() : hit->objectName().toStdString();
     if (name.size() > 40) name = name.substr(0, 40) + "…";
-    return name;
+    return name + outside;
 }
 
 std::vector<std::string> layoutReport(QWidget* content) {

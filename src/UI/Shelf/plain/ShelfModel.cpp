@@ -85,6 +85,21 @@ std::string ShelfModel::headline() const {
     return countText(staged_.size(), pictures);
 }
 
+namespace {
+
+std::vector<bool> carriesFiles(const std::vector<ShelfDrop>& drops) {
+    std::vector<bool> carries;
+    carries.reserve(drops.size());
+    for (const ShelfDrop& drop : drops) carries.push_back(!drop.paths.empty());
+    return carries;
+}
+
+} // namespace
+
+std::vector<ShelfSend::Range> ShelfModel::groups(const std::vector<ShelfDrop>& drops) {
+    return ShelfSend::batches(carriesFiles(drops));
+}
+
 std::string ShelfModel::countText(std::size_t count, bool pictures) {
     return std::to_string(count) + (pictures ? " image" : " item") + (count == 1 ? "" : "s");
 }
@@ -301,16 +316,15 @@ void ShelfModel::send(const std::optional<std::string>& board) {
             publish();
         });
     std::vector<ShelfDrop> drops;
-    std::vector<bool> carriesFiles;
     sentKeys_.clear();
     for (const ShelfItem& item : staged_) {
         drops.push_back(item.drop);
-        carriesFiles.push_back(!item.drop.paths.empty());
         sentKeys_.push_back(item.key);
     }
     if (!services_.importRun) return;
+    std::vector<ShelfSend::Range> chunks = ShelfSend::plan(carriesFiles(drops));
     services_.importRun(
-        std::move(drops), ShelfSend::plan(carriesFiles), *root, board,
+        std::move(drops), std::move(chunks), *root, board,
         [this, current](std::size_t k, std::size_t total, bool savedSomething) {
             if (!current()) return;
             progress_ = std::max(progress_, double(k + 1) / double(total));

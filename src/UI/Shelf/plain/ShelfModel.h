@@ -124,6 +124,8 @@ public:
     std::string headline() const;
     // "1 image", "3 images", "1 item", "3 items".
     static std::string countText(std::size_t count, bool pictures);
+    // How drops travel when sent: those that carry files and follow one another together, any other alone.
+    static std::vector<ShelfSend::Range> groups(const std::vector<ShelfDrop>& drops);
     // The key of a dropped file: its name, size and modification time.
     static std::string fileKey(const std::string& path, const FileFacts& facts);
     struct Pill {
