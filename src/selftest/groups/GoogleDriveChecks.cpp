@@ -114,7 +114,8 @@ bool sameFolder(const fs::path& a, const fs::path& b) { return standardized(a) =
 // Steps 9 to 24, with the backup folder that the closed-Drive run made.
 void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::path& library, const fs::path& myDrive,
                          const fs::path& backup, std::atomic<bool>& running) {
-    // Still closed: what the backup card says while the copy waits for Google Drive to send it.
+    // Still closed: what the backup card says while the copy waits for Google Drive to send it. Read
+    // as a check, not printed as a passed line, so that wrong words fail the run.
     const auto closedWords = CloudBackupRules::driveWords(GoogleDrive::trouble(myDrive), std::nullopt);
     check("drive: closed says so, and that nothing is uploading",
           closedWords && closedWords->first == "Google Drive is closed" &&
