@@ -114,11 +114,8 @@ void writeLineCanvas() {
     {
         // As an import holds the library's line while it saves.
         const LineHeldElsewhere holding(library);
-        try {
-            BoardCanvas::save(library, "Posters", {}, JSONObject{}, {}, std::nullopt);
-        } catch (const std::exception&) {
-            checkThrown("writeline: saving a canvas while an import holds the turn");
-        }
+        // A save that failed leaves no canvas file, which fails the check below.
+        quietly([&] { BoardCanvas::save(library, "Posters", {}, JSONObject{}, {}, std::nullopt); });
         cameBackWhileHeld = holding.stillHeld();
     }
     std::error_code ignored;
