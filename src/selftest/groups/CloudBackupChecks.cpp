@@ -178,21 +178,14 @@ void backupRuns(const fs::path& root) {
 
     const std::optional<std::string> before = readFile(bk / "library.json");
     const std::optional<std::string> list = readFile(library / "library.json");
-    try {
-        writeFresh(library / "library.json", "{ not json");
-    } catch (const std::exception&) {
-        checkThrown("cloud: writing a damaged list");
-    }
+    // Fixture writes that fail show in the checks that read what they left.
+    quietly([&] { writeFresh(library / "library.json", "{ not json"); });
     std::string message;
     const auto run14 = run(library, icloud, Keep::latest, wallSeconds(), true, &message);
     check("cloud: a damaged list is never copied over a good backup",
           !run14 && message == "Couldn't read this library. The backup is safe." &&
               readFile(bk / "library.json") == before && pictureNames(bk) == Names{"a.png", "c.png"});
-    if (list) try {
-            writeFresh(library / "library.json", *list);
-        } catch (const std::exception&) {
-            checkThrown("cloud: putting the good list back");
-        }
+    if (list) quietly([&] { writeFresh(library / "library.json", *list); });
 
     fs::rename(library / "files", root / "files-away", ignored);
     message.clear();

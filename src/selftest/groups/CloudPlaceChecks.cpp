@@ -474,7 +474,8 @@ void placeWords(const fs::path& home) {
     const std::string h = home.string();
     const std::string account = "someone@example.com";
     // What a move's progress line says while it brings the pictures down from a Drive account's
-    // folder, and from the storage folder of a cloud the program does not know.
+    // folder, and from the storage folder of a cloud the program does not know. Read as a check, not
+    // printed as a passed line, so that words that name the account or no cloud fail the run.
     const auto drive =
         CloudPlace::classifyByPath(home / "Library/CloudStorage" / ("GoogleDrive-" + account) / "Lib", home);
     const auto unknown = CloudPlace::classifyByPath(home / "Library/CloudStorage/Sharebox-Studio/Lib", home);

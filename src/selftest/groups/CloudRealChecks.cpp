@@ -96,7 +96,8 @@ std::string statusLine(const std::string& head, const UploadTally& tally, std::s
 }
 
 // The place as the lines name it: "Google Drive" under a Drive account's folder, "iCloud" in iCloud
-// Drive, the service of a sync client's folder ("Dropbox"), else the folder's own name.
+// Drive, the service of a sync client's folder ("Dropbox"), else the folder's own name: on this
+// computer a place is mostly another sync client's folder or a plain one, which "iCloud" would misname.
 std::string providerWord(const fs::path& place) {
     if (place.string().find("/Library/CloudStorage/GoogleDrive-") != std::string::npos) return "Google Drive";
     const std::optional<CloudPlace> cloud = CloudPlace::classifyByPath(place, Places::home());

@@ -97,6 +97,8 @@ void cloudBackupUpload() {
     check("upload: stuck for 30 s, the cloud's own error says why it stopped",
           uploadWords(u5, now).second == "iCloud is full");
 
+    // A held-up upload's words name its service ("Waiting for iCloud Drive", "Nextcloud is full"): this
+    // computer has no iCloud of its own to name, so the labels say "the service" too.
     Upload u6 = upload("iCloud Drive", 9'456, 0, now);
     u6.error = std::string(CloudBackup::kServerAwayText);
     u6.movedAt = now - 31;

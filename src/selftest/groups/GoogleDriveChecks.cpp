@@ -68,12 +68,11 @@ void writeFixture(const fs::path& library) {
         R"({"version":1,"items":[{"id":"a","kind":"image","title":"a","file":"a.png","size":"1 KB","bytes":0,)"
         R"("format":"PNG","source":"Paste","date":"Oct 7, 2026","addedAt":0,"tags":[],"folder":null,"notes":[],)"
         R"("starred":false,"deleted":false}],"tags":[],"folders":[]})";
-    try {
+    // A fixture that did not land fails the checks that read it.
+    quietly([&] {
         writeReplacing(library / "library.json", list);
         writeReplacing(library / "files" / "a.png", makeGreyPNG(3, 3, 0.4));
-    } catch (const std::exception&) {
-        checkThrown("google drive: writing the test library");
-    }
+    });
 }
 
 // The error number a read of the file gives; 0 when it reads.
@@ -114,7 +113,8 @@ bool sameFolder(const fs::path& a, const fs::path& b) { return standardized(a) =
 // Steps 9 to 24, with the backup folder that the closed-Drive run made.
 void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::path& library, const fs::path& myDrive,
                          const fs::path& backup, std::atomic<bool>& running) {
-    // Still closed: what the backup card says while the copy waits for Google Drive to send it.
+    // Still closed: what the backup card says while the copy waits for Google Drive to send it. Read
+    // as a check, not printed as a passed line, so that wrong words fail the run.
     const auto closedWords = CloudBackupRules::driveWords(GoogleDrive::trouble(myDrive), std::nullopt);
     check("drive: closed says so, and that nothing is uploading",
           closedWords && closedWords->first == "Google Drive is closed" &&
@@ -157,16 +157,12 @@ void afterTheFirstBackup(const fs::path& root, const fs::path& home, const fs::p
     const fs::path someoneElse = backup.parent_path() / "Someone else";
     std::error_code ignored;
     fs::create_directories(someoneElse, ignored);
-    try {
-        writeReplacing(someoneElse / ".roza-backup", R"({"library":"/elsewhere","mac":"Other"})");
-    } catch (const std::exception&) {
-        checkThrown("google drive: writing another library's mark");
-    }
+    quietly([&] { writeReplacing(someoneElse / ".roza-backup", R"({"library":"/elsewhere","mac":"Other"})"); });
     bool passedOver = false;
     try {
         passedOver = sameFolder(chooseFolder(myDrive, library, kTestMac, someoneElse), backup);
     } catch (const std::exception&) {
-        checkThrown("google drive: choosing the backup folder");
+        // a choice that threw fails the check below, once
     }
     check("drive: a remembered folder holding another library's mark is passed over", passedOver);
 

@@ -181,7 +181,8 @@ void itemIds(const fs::path& library) {
         check("identity: item ids", false);
         return;
     }
-    const std::string macPart = identity->mac.substr(1, 6);
+    // The six characters after the first, fewer for a shorter id (an empty one has none).
+    const std::string macPart = identity->mac.empty() ? std::string() : identity->mac.substr(1, 6);
     std::mutex lock;
     std::vector<std::string> made;
     ThreadPool::userInitiated().parallelFor(8, [&](std::size_t k) {

@@ -30,14 +30,14 @@ struct Ran {
     int total = 0;
     int failed = 0;
     bool stopped = false;
+    bool finished = false; // its finish came within the wait: a run cut short by the wait passes nothing
 };
 
-// One run over the folder, started on the main thread; the caller waits for its end.
-Ran runDownload(const fs::path& folder, std::optional<int> stopAfter) {
+// One run over the folder, started on the main thread; the caller waits for its end, at most `seconds`.
+Ran runDownload(const fs::path& folder, std::optional<int> stopAfter, double seconds = 120) {
     struct Shared {
         std::mutex lock;
         Ran ran;
-        bool finished = false;
     };
     auto shared = std::make_shared<Shared>();
     MainActor::post([folder, stopAfter, shared] {
@@ -59,15 +59,15 @@ Ran runDownload(const fs::path& folder, std::optional<int> stopAfter) {
                 std::lock_guard guard(shared->lock);
                 shared->ran.failed = failed;
                 shared->ran.stopped = stopped;
-                shared->finished = true;
+                shared->ran.finished = true;
             });
     });
     waitOnMain(
         [shared] {
             std::lock_guard guard(shared->lock);
-            return shared->finished;
+            return shared->ran.finished;
         },
-        120);
+        seconds);
     std::lock_guard guard(shared->lock);
     return shared->ran;
 }
@@ -106,7 +106,7 @@ void keepOnMac() {
           count.all == 21 && count.inCloud == 12 && count.bytes == 12'000);
     const Ran whole = runDownload(root, std::nullopt);
     check("keep on Mac: every file comes down, with progress to the end",
-          whole.done == 12 && whole.total == 12 && whole.failed == 0 && !whole.stopped);
+          whole.finished && whole.done == 12 && whole.total == 12 && whole.failed == 0 && !whole.stopped);
     check("keep on Mac: afterwards nothing is left in the cloud", nothingInCloud(root));
 
     FileHere::Pretending::replaceShared(std::make_shared<FileHere::Pretending>(true, pictures(20), 0.05));
@@ -149,11 +149,13 @@ void keepOnMacReal() {
     printLine("· keep on Mac (real): " + std::to_string(count.inCloud) + " of " + std::to_string(count.all) +
               " files in the cloud, " + KeepOnMacCard::fileSizeText(count.bytes, ""));
     const auto start = std::chrono::steady_clock::now();
-    const Ran ran = runDownload(folder, std::nullopt);
+    // A real folder may hold a great deal in the cloud: its run is waited for as long as a day.
+    const Ran ran = runDownload(folder, std::nullopt, 86'400);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     printLine("· keep on Mac (real): brought " + std::to_string(ran.done) + " down in " +
               std::to_string(seconds.count()) + " s, " + std::to_string(ran.failed) + " failed");
-    check("keep on Mac (real): nothing is left in the cloud", nothingInCloud(folder) && ran.failed == 0);
+    check("keep on Mac (real): nothing is left in the cloud",
+          ran.finished && nothingInCloud(folder) && ran.failed == 0);
 }
 
 } // namespace roza::SelfTest

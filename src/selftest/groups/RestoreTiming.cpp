@@ -424,18 +424,25 @@ Counts countsOf(const Manifest& manifest, const fs::path& library) {
 void makeEmptyLibrary(const fs::path& library) {
     std::error_code ignored;
     fs::create_directories(library / "files", ignored);
-    try {
-        LibraryStore(library).save(Manifest(), true);
-    } catch (const std::exception&) {
-        checkThrown("restore-timing: making an empty library");
-    }
+    // A list that did not land shows in the check of the step that uses the library.
+    quietly([&] { LibraryStore(library).save(Manifest(), true); });
 }
 
-std::optional<LibraryArchive::ImportSummary> restoreInto(const fs::path& backup, const fs::path& library) {
+// A step's failure, kept while the clock runs and said after the step's check.
+struct Failure {
+    std::string words;
+    void keep(const std::exception& error) { words = LibraryActionError::messageFor(error); }
+    void sayAfterCheck(std::string_view what) const {
+        if (!words.empty()) printLine("  restore-timing: " + std::string(what) + " failed: " + words);
+    }
+};
+
+std::optional<LibraryArchive::ImportSummary> restoreInto(const fs::path& backup, const fs::path& library,
+                                                         Failure& failure) {
     try {
         return CloudBackup::restore(backup, std::nullopt, library, {});
     } catch (const std::exception& error) {
-        printLine("  restore-timing: the restore failed: " + LibraryActionError::messageFor(error));
+        failure.keep(error);
         return std::nullopt;
     }
 }
@@ -589,17 +596,19 @@ void restoreTiming() {
     std::optional<fs::path> backup;
     const double now = wallSeconds();
     const CancelFlag never;
+    Failure backupFailure;
     timingLine("back up to a stand-in cloud folder", timed([&] {
                    try {
                        backup = CloudBackup::backUp(source, cloud, CloudBackup::Keep::latest, "Timing Mac", now,
                                                     std::nullopt, never)
                                     .folder;
                    } catch (const std::exception& error) {
-                       printLine("  restore-timing: the backup failed: " + LibraryActionError::messageFor(error));
+                       backupFailure.keep(error);
                    }
                }));
     if (!backup) {
         check("restore-timing: the backup was made", false);
+        backupFailure.sayAfterCheck("the backup");
         removeFolder(root);
         return;
     }
@@ -608,9 +617,11 @@ void restoreTiming() {
     makeEmptyLibrary(restored);
     ReadMemory::shared().clear();
     std::optional<LibraryArchive::ImportSummary> first;
-    timingLine("restore into an empty library", timed([&] { first = restoreInto(*backup, restored); }));
+    Failure firstFailure;
+    timingLine("restore into an empty library", timed([&] { first = restoreInto(*backup, restored, firstFailure); }));
     check("restore-timing: everything came in (" + summaryNumbers(first) + ")",
           first && first->added == counts.restored() && first->duplicates == counts.copies && first->failed == 0);
+    firstFailure.sayAfterCheck("the restore");
 
     if (const auto dump = value("ROZA_RESTORE_DUMP")) {
         const fs::path file = fs::absolute(fs::path(*dump), ignored);
@@ -619,33 +630,39 @@ void restoreTiming() {
     }
 
     std::optional<LibraryArchive::ImportSummary> again;
+    Failure againFailure;
     timingLine("the same restore again, everything already here",
-               timed([&] { again = restoreInto(*backup, restored); }));
+               timed([&] { again = restoreInto(*backup, restored, againFailure); }));
     check("restore-timing: again, nothing new", again && again->added == 0 && again->duplicates == counts.items);
+    againFailure.sayAfterCheck("the restore");
     removeFolder(restored);
 
     const fs::path merged = root / "Merged";
     makeEmptyLibrary(merged);
     ReadMemory::shared().clear();
     std::optional<LibraryArchive::MergePlan> plan;
+    Failure questionFailure;
     timingLine("the merge question", timed([&] {
                    try {
                        plan = LibraryArchive::planMerge(source.string(), merged);
-                   } catch (const std::exception&) {
-                       checkThrown("restore-timing: asking the merge question");
+                   } catch (const std::exception& error) {
+                       questionFailure.keep(error);
                    }
                }));
     check("restore-timing: the merge question counts the copies", plan && plan->duplicates == counts.copies);
+    questionFailure.sayAfterCheck("the merge question");
     std::optional<LibraryArchive::ImportSummary> merge;
+    Failure mergeFailure;
     timingLine("merge into an empty library", timed([&] {
                    try {
                        merge = LibraryArchive::merge(source.string(), merged, {});
-                   } catch (const std::exception&) {
-                       checkThrown("restore-timing: merging");
+                   } catch (const std::exception& error) {
+                       mergeFailure.keep(error);
                    }
                }));
     check("restore-timing: the merge brought everything",
           merge && merge->failed == 0 && merge->added == counts.restored());
+    mergeFailure.sayAfterCheck("the merge");
     removeFolder(merged);
 
     if (const auto saves = wholeNumber(environment, "ROZA_RESTORE_BIG"); saves && *saves > 0) {
@@ -660,9 +677,11 @@ void restoreTiming() {
         }
         ReadMemory::shared().clear();
         std::optional<LibraryArchive::ImportSummary> into;
+        Failure bigFailure;
         timingLine("restore into a library of " + groupedWhole(*saves) + " saves",
-                   timed([&] { into = restoreInto(*backup, big); }));
+                   timed([&] { into = restoreInto(*backup, big, bigFailure); }));
         check("restore-timing: into the big library too", into && into->added == counts.restored());
+        bigFailure.sayAfterCheck("the restore");
         removeFolder(big);
     }
 

@@ -114,11 +114,8 @@ void writeLineCanvas() {
     {
         // As an import holds the library's line while it saves.
         const LineHeldElsewhere holding(library);
-        try {
-            BoardCanvas::save(library, "Posters", {}, JSONObject{}, {}, std::nullopt);
-        } catch (const std::exception&) {
-            checkThrown("writeline: saving a canvas while an import holds the turn");
-        }
+        // A save that failed leaves no canvas file, which fails the check below.
+        quietly([&] { BoardCanvas::save(library, "Posters", {}, JSONObject{}, {}, std::nullopt); });
         cameBackWhileHeld = holding.stillHeld();
     }
     std::error_code ignored;
@@ -133,9 +130,9 @@ void overtakenRead(const fs::path& library) {
     auto older = std::make_shared<const Manifest>(listWithBoard("Older"));
     writeList(library, *older);
     ReadMemory::shared().clear();
-    // A stamp taken sooner after a write is not trusted, and a read would carry none.
-    std::this_thread::sleep_for(ReadMemory::Stamp::settleTime());
-    const std::optional<ReadMemory::Stamp> seen = ReadMemory::Stamp::read(list);
+    // A stamp taken sooner after a write is not trusted: the read waits until it is, since a read that
+    // carried none would be kept by nothing and the check below would pass without testing the order.
+    const std::optional<ReadMemory::Stamp> seen = ReadMemory::Stamp::readSettled(list);
     writeList(library, listWithBoard("Newer"));
     ReadMemory::shared().clear();
     ReadMemory::shared().rememberManifest(older, list, seen);
@@ -147,7 +144,7 @@ void overtakenRead(const fs::path& library) {
     } catch (...) {
         // a read that fails is no list with the board "Newer": the check fails on it
     }
-    check("writeline: a read a save overtook is never kept for the next change", !recalled && newer);
+    check("writeline: a read a save overtook is never kept for the next change", seen && !recalled && newer);
 }
 
 void nestedChangeCheck(const fs::path& library) {
