@@ -267,6 +267,9 @@ namespace roza {
 void sweepClick(QWidget* window, QPointF at) {
     if (!window) return;
     SweepHarness::pretendedPointer = window->mapToGlobal(at.toPoint());
+    // The pointer arrives first, as the window system delivers it, so what lights under it is lit
+    // before the press.
+    EventSynth::postToWindowSystem(window, QEvent::MouseMove, at);
     auto button = std::make_shared<EventSynth::LeftButton>(window);
     QPointer<QWidget> held(window);
     QTimer::singleShot(150, [held, button, at] {
