@@ -186,7 +186,9 @@ struct TrackRun {
     std::optional<QRectF> switchAt;
     int switchStill = 0;
     int looks = 0;
-    bool clicked = false;
+    // Whether the click was tried (made, or logged as not on screen): stillness before that is the
+    // pane settling, not the end.
+    bool clickTried = false;
 };
 
 std::string stateLine(const TrackRun& run) {
@@ -233,7 +235,8 @@ void tick(const std::shared_ptr<TrackRun>& run) {
             EventSynth::pressKey(run->window, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)));
         }
     }
-    if ((run->clicked && run->still > 7) || run->clock.elapsed() > 45000) {
+    // 45 s in all rather than 30: the click itself may wait up to 40 s for the pane to settle.
+    if ((run->clickTried && run->still > 7) || run->clock.elapsed() > 45000) {
         say("[track] end: " + line + ", saved choice " + savedChoice(*run));
         QCoreApplication::exit(0);
         return;
@@ -254,8 +257,8 @@ void clickWhenSettled(const std::shared_ptr<TrackRun>& run, double fraction) {
     run->switchStill = seen && seen == run->switchAt ? run->switchStill + 1 : 0;
     run->switchAt = seen;
     if (run->switchStill >= 10 || ++run->looks >= 400) {
-        run->clicked = clickSpot(run->window, "settings-track", fraction);
-        if (!run->clicked) say("[track] the switch is not on screen");
+        run->clickTried = true;
+        if (!clickSpot(run->window, "settings-track", fraction)) say("[track] the switch is not on screen");
         return;
     }
     after(100, [run, fraction] { clickWhenSettled(run, fraction); });
