@@ -4,6 +4,7 @@
 #include "base/SerialQueue.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
+#include "kit/design/Shapes.h"
 #include "kit/OverlaySnapshot.h"
 #include "UI/Notch/NotchPanel.h"
 #include "UI/Notch/NotchSheet.h"
@@ -53,6 +54,15 @@ int nextStep(int step, double seconds) {
     static constexpr double kAt[] = {0.85, 1.4, 1.9, 3.9};
     if (step >= 0 && step < 4 && seconds >= kAt[step]) return step + 1;
     return step;
+}
+
+std::vector<int> stepsDue(int step, double seconds) {
+    std::vector<int> due;
+    for (int reached = nextStep(step, seconds); reached != step; reached = nextStep(step, seconds)) {
+        step = reached;
+        due.push_back(step);
+    }
+    return due;
 }
 
 int frameAt(double seconds) {
@@ -165,9 +175,7 @@ protected:
             const double scale = 0.4 + 0.6 * pointer_.carried;
             painter.scale(scale, scale);
             const QRectF card(-38, -28.5, 76, 57);
-            QPainterPath rounded;
-            rounded.addRoundedRect(card, 6, 6);
-            painter.setClipPath(rounded);
+            painter.setClipPath(Shapes::continuousRect(card, 6));
             const double fill = std::max(card.width() / picture_.deviceIndependentSize().width(),
                                          card.height() / picture_.deviceIndependentSize().height());
             const QSizeF size = picture_.deviceIndependentSize() * fill;
@@ -226,8 +234,7 @@ struct ClipRun {
         const double c = monotonicSeconds() - began;
         if (c < 0) return false;
         if (pointer) pointer->set(pointerAt(c, box, bar));
-        const int reached = nextStep(step, c);
-        if (reached != step) {
+        for (const int reached : stepsDue(step, c)) {
             step = reached;
             const NotchShape offerShape = box ? NotchShape::box : NotchShape::notch;
             NotchCenter& center = NotchCenter::shared();

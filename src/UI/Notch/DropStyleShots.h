@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -45,6 +46,9 @@ QPointF targetFor(bool box, double bar);
 // The film's notch steps, in order: 0 nothing shown, 1 the offer, 2 the offer with the drag over it,
 // 3 the saved notice, 4 nothing again. The step reached at `seconds` from `step`, one at most.
 int nextStep(int step, double seconds);
+// Every step one tick at `seconds` takes from `step`, in order: a late tick takes each whose time has
+// come, so none of the notices is skipped.
+std::vector<int> stepsDue(int step, double seconds);
 
 // The frame the film's clock is on: 30 a second, the last one 143.
 int frameAt(double seconds);

@@ -59,6 +59,14 @@ TEST(DropStyleShotsTest, TheNotchStepsGoOneAtATimeInOrder) {
     for (const Case& c : cases) EXPECT_EQ(nextStep(c.step, c.seconds), c.next) << c.step << " at " << c.seconds;
 }
 
+TEST(DropStyleShotsTest, ALateTickTakesEveryStepDueInOrder) {
+    EXPECT_EQ(stepsDue(0, 0.5), std::vector<int>{});
+    EXPECT_EQ(stepsDue(0, 1.0), std::vector<int>{1});
+    EXPECT_EQ(stepsDue(0, 2.0), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(stepsDue(1, 4.5), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(stepsDue(4, 9), std::vector<int>{});
+}
+
 TEST(DropStyleShotsTest, FramesAreNumberedByTheFilmsClock) {
     EXPECT_EQ(frameAt(-0.01), -1);
     EXPECT_EQ(frameAt(0), 0);
