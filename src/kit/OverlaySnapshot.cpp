@@ -45,6 +45,11 @@ QImage renderImage(QWidget& view, double width, std::optional<Appearance> appear
 
 void renderView(QWidget& view, const QString& path, double width, std::optional<Appearance> appearance) {
     const QImage image = renderImage(view, width, appearance);
+    if (image.isNull()) {
+        // No picture to write (a zero width): no line either, and the run still ends.
+        QCoreApplication::quit();
+        return;
+    }
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         image.save(&file, "PNG"); // a write that fails leaves no picture; the line is still printed
