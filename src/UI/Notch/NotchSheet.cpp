@@ -89,6 +89,7 @@ private:
                 const std::function<void(const Pill&)>& pill) const {
         const double contentWidth = 2 * columnWidth + margin;
         const double left = std::max(margin, (width() - contentWidth) / 2);
+        // The tab is named as the settings name it on this desktop, which has no menu bar icon.
         layOutColumn(left, "Tab — at the top of the screen", NotchShape::notch, text, strip, pill);
         layOutColumn(left + columnWidth + margin, "Floating glass — when chosen", NotchShape::glass, text, strip, pill);
     }

@@ -198,6 +198,7 @@ void render(const QString& path) {
     // Every state has a model of its own, and so has the menu's cell.
     const std::size_t phases = std::count_if(all.begin(), all.end(), [](const State& state) { return !state.menu; });
     sheet.picture().save(path, "PNG"); // a picture that cannot be written is missing; the line still says where
+    // "desktop" names whose look it follows: this computer's, not a Mac's.
     std::printf("[snapshot] shelf sheet, desktop %s, %zu phases, %zu cards → %s\n", dark ? "dark" : "light", phases,
                 all.size(), path.toUtf8().constData());
     std::fflush(stdout);
