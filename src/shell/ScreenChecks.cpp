@@ -317,8 +317,8 @@ void clickSpot(const std::string& name, QWidget* window) {
         say("[screens] " + name + " is not on screen");
         return;
     }
-    const QPointF middle = found->second.center();
-    const QPoint at = content->mapTo(window, middle.toPoint());
+    const QPointF exact = QPointF(content->mapTo(window, QPoint(0, 0))) + found->second.center();
+    const QPoint at = exact.toPoint();
     QWidget* under = window->childAt(at);
     std::string names;
     int count = 0;
@@ -327,8 +327,8 @@ void clickSpot(const std::string& name, QWidget* window) {
         names += std::string(w->metaObject()->className()).substr(0, 60);
     }
     if (!names.empty())
-        say("[screens] " + name + " at " + std::to_string(at.x()) + "," + std::to_string(at.y()) +
-            " lands on: " + names);
+        say("[screens] " + name + " at " + std::to_string(int(std::trunc(exact.x()))) + "," +
+            std::to_string(int(std::trunc(exact.y()))) + " lands on: " + names);
     EventSynth::click(window, at);
 }
 
