@@ -97,6 +97,7 @@ struct Run {
 void runStep(const std::shared_ptr<Run>& run, std::size_t index) {
     if (index >= run->steps.size()) {
         say("[update] " + std::to_string(run->passes) + " of " + std::to_string(run->steps.size()) + " steps work");
+        // Through the event loop rather than at once, so the saves under way finish before the status.
         QCoreApplication::exit(run->passes == int(run->steps.size()) ? 0 : 1);
         return;
     }
@@ -238,7 +239,7 @@ void tick(const std::shared_ptr<TrackRun>& run) {
     // 45 s in all rather than 30: the click itself may wait up to 40 s for the pane to settle.
     if ((run->clickTried && run->still > 7) || run->clock.elapsed() > 45000) {
         say("[track] end: " + line + ", saved choice " + savedChoice(*run));
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(0); // through the event loop, so the track choice's save finishes
         return;
     }
     after(50, [run] { tick(run); });
