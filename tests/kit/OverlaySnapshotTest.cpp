@@ -2,8 +2,11 @@
 
 #include "support/QtApp.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,25 @@ TEST(OverlaySnapshot, CaptureDrawsTheTopmostWindowsLastInTheirOrder) {
     EXPECT_EQ(QColor(OverlaySnapshot::captureScreen(area, {blue.get(), red.get()}).pixel(30, 20)), QColor(Qt::red));
     // Nothing of the program's there: no picture.
     EXPECT_TRUE(OverlaySnapshot::captureScreen(QRect(-9000, -9000, 10, 10)).isNull());
+}
+
+TEST(OverlaySnapshot, ARenderWithNoPictureWritesAndSaysNothing) {
+    qtApp();
+    QTemporaryDir folder;
+    const QString path = folder.filePath("sheet.png");
+    QWidget view;
+    testing::internal::CaptureStdout();
+    OverlaySnapshot::renderView(view, path, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    // A picture that is made is written and named in points.
+    view.setFixedHeight(10);
+    testing::internal::CaptureStdout();
+    OverlaySnapshot::renderView(view, path, 30);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[snapshot] rendered 30x10 → " + path.toStdString() + "\n");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    // The render asks the application to end; the tests after this one go on.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
 }
 
 } // namespace
