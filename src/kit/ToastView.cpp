@@ -270,7 +270,7 @@ void ToastView::rebuild(const std::optional<Toasts::Motion>& motion) {
     // a glide under way.
     const double now = FrameClock::now();
     std::map<std::string, QPointF> stood;
-    for (const auto& [id, frame] : placed_) stood[id] = QPointF(0, drawnTop(id, frame, now));
+    for (const auto& [id, frame] : placed_) stood[id] = QPointF(0, drawnFrame(id, frame, now).top());
     std::map<std::string, QWidget*> kept;
     for (const auto& toast : toasts_.stack()) {
         auto it = cards_.find(toast.id);
@@ -325,28 +325,21 @@ std::vector<std::pair<std::string, QRect>> ToastView::restingFrames() const {
     return frames;
 }
 
-int ToastView::drawnTop(const std::string& id, const QRect& resting, double now) const {
-    return static_cast<int>(std::lround(places_.drawnAt(id, QPointF(0, resting.top()), now).y()));
-}
-
-std::vector<QRect> ToastView::framesAt(double now) const {
-    std::vector<QRect> frames;
-    for (const auto& [id, frame] : restingFrames())
-        frames.push_back(frame.translated(0, drawnTop(id, frame, now) - frame.top()));
-    return frames;
+QRect ToastView::drawnFrame(const std::string& id, const QRect& resting, double now) const {
+    const int top = static_cast<int>(std::lround(places_.drawnAt(id, QPointF(0, resting.top()), now).y()));
+    return resting.translated(0, top - resting.top());
 }
 
 void ToastView::place() {
     const double now = FrameClock::now();
-    const auto resting = restingFrames();
-    const std::vector<QRect> drawn = framesAt(now);
     // Only the cards take clicks; the rest of the surface lets them through.
     QRegion cards;
     placed_.clear();
-    for (std::size_t i = 0; i < resting.size(); ++i) {
-        placed_.insert(resting[i]);
-        cards_.at(resting[i].first)->setGeometry(drawn[i]);
-        cards |= drawn[i];
+    for (const auto& [id, frame] : restingFrames()) {
+        placed_.emplace(id, frame);
+        const QRect drawn = drawnFrame(id, frame, now);
+        cards_.at(id)->setGeometry(drawn);
+        cards |= drawn;
     }
     for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) cards |= child->geometry();
     setMask(cards.isEmpty() ? QRegion(0, 0, 1, 1) : cards);
@@ -354,6 +347,11 @@ void ToastView::place() {
     if (!places_.settle(now)) glideTick_.stop();
 }
 
-std::vector<QRect> ToastView::cardFrames() const { return framesAt(FrameClock::now()); }
+std::vector<QRect> ToastView::cardFrames() const {
+    const double now = FrameClock::now();
+    std::vector<QRect> frames;
+    for (const auto& [id, frame] : restingFrames()) frames.push_back(drawnFrame(id, frame, now));
+    return frames;
+}
 
 } // namespace roza

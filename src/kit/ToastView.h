@@ -91,9 +91,8 @@ private:
     void rebuild(const std::optional<Toasts::Motion>& motion);
     // Each card's place in the column, newest last.
     std::vector<std::pair<std::string, QRect>> restingFrames() const;
-    std::vector<QRect> framesAt(double now) const;
-    // The top of a card resting at `resting` as drawn at `now`.
-    int drawnTop(const std::string& id, const QRect& resting, double now) const;
+    // Where a card resting at `resting` is drawn at `now`.
+    QRect drawnFrame(const std::string& id, const QRect& resting, double now) const;
     void place();
     Toasts& toasts_;
     std::map<std::string, QWidget*> cards_;
