@@ -31,17 +31,11 @@ double ToastCardLayout::width(double offered, double ideal) {
 
 namespace {
 
-TextStyle semiboldStyle(const TextStyle& style) {
-    TextStyle s = style;
-    s.weight = TextStyle::Weight::semibold;
-    return s;
-}
-
-QFont semibold(const TextStyle& style) { return semiboldStyle(style).font(); }
+QFont semibold(const TextStyle& style) { return style.withWeight(TextStyle::Weight::semibold).font(); }
 
 // A card's text: body emphasis made semibold, on its 18-point line.
 const TextStyle& cardTextStyle() {
-    static const TextStyle style = semiboldStyle(TextStyle::bodyEmphasis);
+    static const TextStyle style = TextStyle::bodyEmphasis.withWeight(TextStyle::Weight::semibold);
     return style;
 }
 
