@@ -59,6 +59,15 @@ struct TmpfsFolder {
 
 SyncOp titled(const std::string& title) { return {SyncOp::Create{SyncFields{{"title", SyncValue::text(title)}}}}; }
 
+// Machine A of `mailbox`, set up, with the one item it made posted: what a hostile folder meets.
+std::unique_ptr<FolderSyncEngine> oneItemPosted(const TmpfsFolder& folder, const SyncMailbox& mailbox) {
+    auto a = folder.engine(mailbox, "A");
+    a->setUp();
+    a->addChanges({a->author.make(SyncTarget{Kind::item, "i1"}, titled("Item"), 1000, 0)}, false);
+    a->postChanges();
+    return a;
+}
+
 double commandMillis(const std::string& command) {
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) return -1;
@@ -207,10 +216,7 @@ void hostileFolder(benchmark::State& state) {
     for (auto _ : state) {
         TmpfsFolder folder("folder-hostile");
         const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
-        auto a = folder.engine(mailbox, "A");
-        a->setUp();
-        a->addChanges({a->author.make(SyncTarget{Kind::item, "i1"}, titled("Item"), 1000, 0)}, false);
-        a->postChanges();
+        auto a = oneItemPosted(folder, mailbox);
         for (const std::string hostile : {"X", "Y", "Z"}) {
             const std::string body = R"({"entities":[],"mac":")" + hostile + R"(","seen":[{"incarnation":1,"mac":")" +
                                      hostile + R"(","ranges":[[1,9999999]]}],"version":1})";
@@ -264,10 +270,7 @@ void millionComputers(benchmark::State& state) {
     for (auto _ : state) {
         TmpfsFolder folder("folder-million");
         const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
-        auto a = folder.engine(mailbox, "A");
-        a->setUp();
-        a->addChanges({a->author.make(SyncTarget{Kind::item, "i1"}, titled("Item"), 1000, 0)}, false);
-        a->postChanges();
+        auto a = oneItemPosted(folder, mailbox);
         fs::create_directories(mailbox.snapshotsFolder("X"));
         writeFresh(mailbox.snapshotsFolder("X") / "9999999-1-ab.snap", sealed);
         measureStep("million readOthers", [&] { a->readOthers(); });

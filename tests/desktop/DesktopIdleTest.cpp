@@ -59,8 +59,7 @@ protected:
     // Asks on a thread of its own, as a blocking call must while the main loop serves the monitor.
     DesktopIdle::IdleMonitorAnswer ask() {
         auto answer = std::async(std::launch::async, [this] { return DesktopIdle::askIdleMonitor(*asker_); });
-        EXPECT_TRUE(
-            spinUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+        EXPECT_TRUE(spinUntilReady(answer));
         return answer.get();
     }
 

@@ -113,8 +113,7 @@ protected:
     Capture::Shot take(Capture::Mode mode) {
         auto shot =
             std::async(std::launch::async, [this, mode] { return ScreenshotPortal::take(mode, bus_.address()); });
-        EXPECT_TRUE(
-            spinUntil([&] { return shot.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+        EXPECT_TRUE(spinUntilReady(shot));
         return shot.get();
     }
 

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
 namespace roza {
 
@@ -18,6 +20,11 @@ QApplication& qtApp();
 // Runs the event loop until `done` holds or `ms` milliseconds pass; answers whether it held. A wait
 // for work of other threads, processes or the desktop gives a minute: a loaded machine takes its time.
 bool spinUntil(const std::function<bool()>& done, int ms = 60000);
+// Runs the event loop until `pending`, work of another thread, is ready or `ms` milliseconds pass;
+// answers whether it was.
+template <class T> bool spinUntilReady(const std::future<T>& pending, int ms = 60000) {
+    return spinUntil([&] { return pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, ms);
+}
 // Runs the event loop for `ms` milliseconds.
 void spinFor(int ms);
 // Sends `widget` a left-button press and release at `at`, in its own points.

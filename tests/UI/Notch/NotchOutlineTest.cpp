@@ -1,6 +1,6 @@
 #include "base/Environment.h"
 #include "desktop/OverlayPanel.h"
-#include "kit/KitTimers.h"
+#include "support/NotchShown.h"
 #include "support/QtApp.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Notch/NotchPanel.h"
@@ -27,17 +27,7 @@ namespace {
 // The notch window on a real X server, its notices shown whatever the preferences say.
 class NotchOnXTest : public ::testing::Test {
 protected:
-    static void startNotch() {
-        KitTimers::clear();
-        NotchWindow::install();
-        NotchCenter::shared().alertsOverride = true;
-        NotchCenter::shared().endDropOffer();
-    }
-    void TearDown() override {
-        NotchCenter::shared().endDropOffer();
-        NotchCenter::shared().alertsOverride.reset();
-        KitTimers::clear();
-    }
+    void TearDown() override { test::endNotch(); }
 };
 
 // On an X server with no compositor (the private Xvfb of the row "snapshot.no-compositor"): the
@@ -59,7 +49,7 @@ protected:
         xcb_change_window_attributes(connection, root, XCB_CW_BACK_PIXEL, &pixel);
         xcb_clear_area(connection, 0, root, 0, 0, 0, 0);
         xcb_flush(connection);
-        startNotch();
+        test::showNotch();
     }
 
     static NotchPanel* panel() {
@@ -159,7 +149,7 @@ protected:
         qtApp();
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
         ASSERT_TRUE(spinUntil([] { return OverlayPanel::desktopComposites(); })) << "no compositor runs here";
-        startNotch();
+        test::showNotch();
     }
 };
 

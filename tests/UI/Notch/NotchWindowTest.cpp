@@ -7,6 +7,7 @@
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
 #include "kit/Toasts.h"
+#include "support/NotchShown.h"
 #include "support/QtApp.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Notch/DropBoxView.h"
@@ -38,15 +39,10 @@ struct NotchWindowTest : ::testing::Test {
     void SetUp() override {
         qtApp();
         FrameClock::useVirtual(100);
-        KitTimers::clear();
-        NotchWindow::install();
-        NotchCenter::shared().alertsOverride = true;
-        NotchCenter::shared().endDropOffer();
+        test::showNotch();
     }
     void TearDown() override {
-        NotchCenter::shared().endDropOffer();
-        NotchCenter::shared().alertsOverride.reset();
-        KitTimers::clear();
+        test::endNotch();
         FrameClock::useReal();
     }
     static LibraryItem item() {

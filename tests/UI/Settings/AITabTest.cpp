@@ -1,6 +1,7 @@
 #include "support/KitClock.h"
 
 #include "support/AccessibleWalk.h"
+#include "support/ScaledPicture.h"
 
 #include "base/Clock.h"
 #include "base/Digest.h"
@@ -340,13 +341,7 @@ TEST_F(AITabTest, theMoreButtonsGlyphStandsInTheMiddleInTheSecondaryInk) {
 TEST_F(AITabTest, theProviderTileHasContinuousCorners) {
     constexpr int scale = 8;
     const auto picture = [](const std::function<void(QPainter&)>& paint) {
-        QImage image(28 * scale, 28 * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint(painter);
-        return image;
+        return test::scaledPicture(QSize(28, 28), scale, paint);
     };
     ProviderTile tile("openrouter", false);
     const QImage shown =

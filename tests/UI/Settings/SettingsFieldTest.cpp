@@ -1,4 +1,5 @@
 #include "support/KitClock.h"
+#include "support/ScaledPicture.h"
 #include "UI/Settings/SettingsPaneFixture.h"
 
 #include "kit/design/IconDrawing.h"
@@ -63,21 +64,13 @@ TEST_F(SettingsFieldTest, InsetsFillsAndTheTwoWaysOut) {
     EXPECT_TRUE(field.placeholderShown());
 }
 
-// What a screen reader meets in a section's head: the heading, never a nameless element for the
-// glyph beside it.
 // How far a widget's painted corner is from a fill of `shape`: the sum of the alpha differences over
 // the square of 1.5 times the radius at its top-left corner, at eight pixels a point. The widget's fill
 // may be see-through: the shape's coverage is scaled by the alpha of the widget's plain middle.
 double cornerApart(QWidget& widget, const QPainterPath& shape, double radius) {
     constexpr int scale = 8;
     const auto picture = [&](const std::function<void(QPainter&)>& paint) {
-        QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(scale);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint(painter);
-        return image;
+        return test::scaledPicture(widget.size(), scale, paint);
     };
     const QImage shown = picture([&](QPainter& painter) { widget.render(&painter, QPoint(), QRegion(), {}); });
     const QImage fill = picture([&](QPainter& painter) { painter.fillPath(shape, Qt::black); });
@@ -109,6 +102,8 @@ TEST_F(SettingsFieldTest, FieldsAndCardsHaveContinuousCorners) {
     }
 }
 
+// What a screen reader meets in a section's head: the heading, never a nameless element for the
+// glyph beside it.
 TEST_F(SettingsFieldTest, ASectionsGlyphIsNotReadOut) {
     qtApp();
     auto* content = new QWidget;
