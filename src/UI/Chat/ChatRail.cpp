@@ -93,8 +93,7 @@ protected:
             break;
         }
         case ChatRailParts::Leading::history: {
-            TextStyle style = TextStyle::bodyEmphasis;
-            style.weight = TextStyle::Weight::semibold;
+            const TextStyle style = TextStyle::bodyEmphasis.withWeight(TextStyle::Weight::semibold);
             style.draw(painter, QRectF(kSide + kButton + 8, middle - style.lineHeight / 2, 120, style.lineHeight),
                        QStringLiteral("History"), Colours::gray12.color());
             break;

@@ -208,8 +208,7 @@ QImage FoundTile::drawFace(double scale) const {
         painter.drawImage(QRectF(face.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), *picture_);
         painter.restore();
     } else {
-        TextStyle style = TextStyle::callout;
-        style.weight = TextStyle::Weight::medium;
+        const TextStyle style = TextStyle::callout.withWeight(TextStyle::Weight::medium);
         const QString glyph = QString::fromStdString(glyph_);
         const double width = style.width(glyph);
         style.draw(painter,

@@ -94,8 +94,7 @@ void EmptyStateView::rebuildButton() {
 }
 
 double EmptyStateView::lineWidth(int characters) {
-    TextStyle style = TextStyle::body;
-    style.weight = TextStyle::Weight::regular;
+    const TextStyle style = TextStyle::body.withWeight(TextStyle::Weight::regular);
     return QFontMetricsF(style.font()).horizontalAdvance(QStringLiteral("0")) * characters;
 }
 

@@ -27,11 +27,7 @@ namespace {
 
 QEasingCurve barCurve() { return easingCurve(TimingCurve::settle()); }
 
-TextStyle stuckButtonStyle() {
-    TextStyle style = TextStyle::caption;
-    style.weight = TextStyle::Weight::medium;
-    return style;
-}
+TextStyle stuckButtonStyle() { return TextStyle::caption.withWeight(TextStyle::Weight::medium); }
 
 QLabel* styledLabel(const QString& text, const TextStyle& style, const ColourToken& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);

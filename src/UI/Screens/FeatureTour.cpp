@@ -38,11 +38,7 @@ const TextStyle& tourLine() {
     return style;
 }
 
-TextStyle headlineSemibold() {
-    TextStyle style = TextStyle::headline;
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
+TextStyle headlineSemibold() { return TextStyle::headline.withWeight(TextStyle::Weight::semibold); }
 
 ScreenButtonStyle skipStyle() {
     ScreenButtonStyle style;

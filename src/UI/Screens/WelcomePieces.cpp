@@ -134,11 +134,7 @@ CardHead::CardHead(Mark mark, const QString& title, const QString& subtitle, boo
 // --- the answer pill ---------------------------------------------------------------------------------
 
 namespace {
-TextStyle chipText() {
-    TextStyle style = TextStyle::body;
-    style.weight = TextStyle::Weight::semibold;
-    return style;
-}
+TextStyle chipText() { return TextStyle::body.withWeight(TextStyle::Weight::semibold); }
 } // namespace
 
 AnswerChip::AnswerChip(const QString& title, std::function<void()> pick, QWidget* parent) : QAbstractButton(parent) {
