@@ -625,9 +625,7 @@ void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
                                         ? std::string_view(record.id.name).substr(kSnapshotPrefix.size())
                                         : std::string_view();
     // Its claims believed as far as the cards say.
-    SyncSnapshot::ClaimBound believed{std::string(writer)};
-    for (const auto& [other, card] : cards) believed.written(other, card.incarnation, card.last);
-    believed.written(mac, author.incarnation(), author.counter());
+    const SyncSnapshot::ClaimBound believed = claimBoundOf(writer, cards, mac, author);
     auto decoded = SyncSnapshot::decode(*bytes, replica.rules, nullptr, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
     if (!decoded) return;
     // Stamped more than a day ahead of this computer's clock, it waits whole. A stamp naming this

@@ -103,13 +103,6 @@ std::size_t FolderSyncEngine::takeRead(std::vector<SyncChange>& changes) {
     return applyRun(changes);
 }
 
-SyncSnapshot::ClaimBound FolderSyncEngine::claimBound(std::string_view writer) const {
-    SyncSnapshot::ClaimBound bound{std::string(writer)};
-    for (const auto& [other, card] : cards) bound.written(other, card.incarnation, card.last);
-    bound.written(mac, author.incarnation(), author.counter());
-    return bound;
-}
-
 void FolderSyncEngine::noteTaken(const SyncChange& change) {
     applied.push_back(change);
     stateChanged_ = true;
@@ -772,7 +765,7 @@ void FolderSyncEngine::mergeSnapshots() {
                 auto bytes = readCloudFile(file, kLargestSnapshot);
                 if (!bytes) continue;
                 SyncSnapshot::Refusal refusal = SyncSnapshot::Refusal::unsealed;
-                const SyncSnapshot::ClaimBound believed = claimBound(folder);
+                const SyncSnapshot::ClaimBound believed = claimBoundOf(folder, cards, mac, author);
                 snapshot = SyncSnapshot::decode(*bytes, replica.rules, nullptr, &refusal, SyncSnapshot::kMostSeenIDs,
                                                 &believed);
                 // One cut or changed on its way may yet arrive whole; a sealed one reads as it is.

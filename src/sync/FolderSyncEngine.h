@@ -267,8 +267,6 @@ private:
     // Takes the changes read from a note: those whose ids came in only with a claim again, the rest
     // as new. The number of ids gained.
     std::size_t takeRead(std::vector<SyncChange>& changes);
-    // What this computer believes of a snapshot of `writer`'s claims: the cards say how far.
-    SyncSnapshot::ClaimBound claimBound(std::string_view writer) const;
     std::filesystem::path journalPath() const;
     std::string stateText(std::string_view wholeId) const;
     // Saves changes just taken in (`queued` the indexes of those that joined the outbox): appended to

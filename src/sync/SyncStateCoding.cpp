@@ -138,6 +138,14 @@ MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, Counter
     return map;
 }
 
+SyncSnapshot::ClaimBound claimBoundOf(std::string_view writer, const std::map<std::string, MacCard>& cards,
+                                      std::string_view mac, const SyncAuthor& author) {
+    SyncSnapshot::ClaimBound bound{std::string(writer)};
+    for (const auto& [other, card] : cards) bound.written(other, card.incarnation, card.last);
+    bound.written(std::string(mac), author.incarnation(), author.counter());
+    return bound;
+}
+
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac) {
     if (author.counter() > 0) return true;
     bool made = false;

@@ -8,6 +8,7 @@
 #include "records/SyncChange.h"
 #include "sync/FolderSyncEngine.h"
 #include "sync/SyncReplica.h"
+#include "sync/SyncSnapshot.h"
 
 #include <filesystem>
 #include <map>
@@ -55,6 +56,11 @@ std::string lowerExtension(const std::filesystem::path& path);
 // counter 1 gets no entry.
 MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac,
                            const ClaimedOnly& claimed);
+
+// What this machine believes of the claims in a snapshot written by `writer`: as far as the cards say
+// each machine wrote, and its own author for this machine `mac`.
+SyncSnapshot::ClaimBound claimBoundOf(std::string_view writer, const std::map<std::string, MacCard>& cards,
+                                      std::string_view mac, const SyncAuthor& author);
 
 // Whether this machine has made changes of its own: its author counted one, or the replica holds one.
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac);
