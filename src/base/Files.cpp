@@ -554,10 +554,12 @@ void syncFolder(const fs::path& folder) {
     if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-int openForAppend(const fs::path& path, mode_t mode) {
+int openForAppend(const fs::path& path, mode_t mode, bool alsoRead) {
     for (int attempt = 0;; ++attempt) {
         // Not following a link at the name, and not waiting on a FIFO for a reader (it refuses at once).
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        const int fd =
+            ::open(path.c_str(),
+                   (alsoRead ? O_RDWR : O_WRONLY) | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
         int code = errno;
         if (fd >= 0) {
             struct stat facts {};
@@ -582,6 +584,24 @@ void appendToFile(const fs::path& path, std::string_view data) {
     Descriptor fd(openForAppend(path, 0666));
     if (fd.get() < 0) fail("cannot open", path, errno);
     writeAll(fd.get(), data, path);
+}
+
+bool appendWholeOrCutBack(int fd, std::string_view data, off_t before) {
+    for (std::size_t at = 0; at < data.size();) {
+        const ssize_t written = ::write(fd, data.data() + at, data.size() - at);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (before >= 0) {
+                int cut;
+                do {
+                    cut = ::ftruncate(fd, before);
+                } while (cut < 0 && errno == EINTR);
+            }
+            return false;
+        }
+        at += static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 std::string fileURLText(const fs::path& path, bool folder) {

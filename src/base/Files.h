@@ -161,9 +161,13 @@ std::string fileURLText(const std::filesystem::path& path, bool folder);
 // Opens a file for appending, creating it when missing, never through what stands at its name if that
 // is not a regular file: a symbolic link (planted by whoever shares the folder), a FIFO or a device is
 // removed and a new file made, so an append never writes another file nor waits for a reader. The
-// descriptor (the caller closes it), or -1 with errno set.
-int openForAppend(const std::filesystem::path& path, mode_t mode = 0644);
+// descriptor (the caller closes it), or -1 with errno set. With `alsoRead` the descriptor reads too.
+int openForAppend(const std::filesystem::path& path, mode_t mode = 0644, bool alsoRead = false);
 // Appends bytes to a file opened so; throws FileError.
 void appendToFile(const std::filesystem::path& path, std::string_view data);
+// Appends every byte of `data` to `fd`, a file open for appending whose size before the write is
+// `before`: true when all of it went in; otherwise (a full disk, a file size limit) the file is cut
+// back to `before`, so that no part of the write stays, and false. A negative `before` cuts nothing.
+bool appendWholeOrCutBack(int fd, std::string_view data, off_t before);
 
 } // namespace roza

@@ -14,11 +14,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <numeric>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -74,6 +78,62 @@ void addToFile(const fs::path& file, std::string_view bytes, bool exists) {
     }
 }
 
+// Where the whole records of a looks file end as this process last left it, and where the last of
+// them begins: an append walks only the records others added since, not the whole file again.
+struct WholeRecords {
+    off_t lastStart = 0;
+    off_t end = 0;
+};
+std::mutex wholeRecordsLock;
+std::map<std::pair<dev_t, ino_t>, WholeRecords>& knownWholeRecords() {
+    static auto* ends = new std::map<std::pair<dev_t, ino_t>, WholeRecords>;
+    return *ends;
+}
+
+// The end of the record of the open looks file that begins at `at`, or none when it is cut short
+// before `size` (the reader's own rule); `failed` is set when the file could not be read there.
+std::optional<off_t> recordEnd(int fd, off_t at, off_t size, bool& failed) {
+    const auto field = [fd, &failed](off_t where, std::size_t& value) {
+        unsigned char two[2];
+        ssize_t got;
+        do {
+            got = ::pread(fd, two, 2, where);
+        } while (got < 0 && errno == EINTR);
+        if (got != 2) failed = true;
+        value = two[0] | (std::size_t(two[1]) << 8);
+        return !failed;
+    };
+    std::size_t nameLength = 0, count = 0;
+    if (at + 2 > size || !field(at, nameLength)) return std::nullopt;
+    const off_t countAt = at + 2 + static_cast<off_t>(nameLength);
+    if (countAt + 2 > size || !field(countAt, count)) return std::nullopt;
+    const off_t end = countAt + 2 + 4 * static_cast<off_t>(count);
+    if (end > size) return std::nullopt;
+    return end;
+}
+
+// The end of the last whole record of the open looks file and where that record begins, its records
+// walked from the end remembered for it when the record remembered there still ends at it (a file
+// made anew may reuse the inode), else from the start; none when the file could not be read.
+std::optional<WholeRecords> wholeRecords(int fd, const struct stat& facts) {
+    WholeRecords whole;
+    {
+        std::lock_guard guard(wholeRecordsLock);
+        const auto known = knownWholeRecords().find({facts.st_dev, facts.st_ino});
+        if (known != knownWholeRecords().end()) whole = known->second;
+    }
+    bool failed = false;
+    if (whole.end > 0 && recordEnd(fd, whole.lastStart, facts.st_size, failed) != whole.end) whole = {};
+    while (const std::optional<off_t> end = recordEnd(fd, whole.end, facts.st_size, failed)) whole = {whole.end, *end};
+    if (failed) return std::nullopt;
+    return whole;
+}
+
+void rememberWholeRecords(const struct stat& facts, WholeRecords whole) {
+    std::lock_guard guard(wholeRecordsLock);
+    knownWholeRecords()[{facts.st_dev, facts.st_ino}] = whole;
+}
+
 bool isRegularFile(const fs::path& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -123,12 +183,15 @@ fs::path LooksReader::labelsURL(const fs::path& folder) {
 
 void LooksReader::writePrintFile(const std::vector<std::pair<std::string, Print>>& records, const fs::path& file) {
     std::string bytes;
+    std::size_t lastRecordSize = 0;
     for (const auto& [name, print] : records) {
         if (name.size() > kMaxField || print.size() > kMaxField) continue;
+        const std::size_t start = bytes.size();
         putUInt16(bytes, name.size());
         bytes += name;
         putUInt16(bytes, print.size());
         for (float value : print) putFloat(bytes, value);
+        lastRecordSize = bytes.size() - start;
     }
     if (bytes.empty()) return;
     std::error_code error;
@@ -136,7 +199,27 @@ void LooksReader::writePrintFile(const std::vector<std::pair<std::string, Print>
     // Always an append, which makes the file when there is none: the library's pass and a look worked
     // out on the spot write at the same time, and a writer that found no file and wrote a whole new
     // one in its place dropped what the other appended meanwhile.
-    addToFile(file, bytes, true);
+    const int fd = openForAppend(file, 0666, true);
+    if (fd < 0) return; // the looks cache is only ever a cache: a lost record is read again from the picture
+    // One writer at a time, in this process or another, so that each finds the end the last one left.
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat facts {};
+    // A record cut short at the end (a run ended mid-append) is cut off first: a record after it
+    // would be read as the rest of it, and every record after that wrongly. A file that cannot be
+    // read to find its end takes nothing.
+    std::optional<WholeRecords> whole;
+    if (::fstat(fd, &facts) == 0) whole = wholeRecords(fd, facts);
+    if (whole && (whole->end == facts.st_size || ::ftruncate(fd, whole->end) == 0)) {
+        if (appendWholeOrCutBack(fd, bytes, whole->end)) {
+            const off_t end = whole->end + static_cast<off_t>(bytes.size());
+            whole = WholeRecords{end - static_cast<off_t>(lastRecordSize), end};
+        }
+        rememberWholeRecords(facts, *whole);
+    }
+    ::close(fd);
 }
 
 LooksReader::PrintTable LooksReader::readPrintFile(const fs::path& file) {

@@ -49,6 +49,8 @@ public:
     // Each record: a 2-byte little-endian name length, the name's UTF-8 bytes, a 2-byte count, then
     // that many little-endian 32-bit floats. Appends, making the file when there is none; an empty
     // list writes nothing; failures are ignored. A name or print too long for its 2-byte length is left out.
+    // A record cut short at the file's end is cut off before the append, and an append the disk cannot
+    // take whole is cut back to where it began, so that every record stays readable.
     static void writePrintFile(const std::vector<std::pair<std::string, Print>>& records,
                                const std::filesystem::path& file);
     static void appendPrints(const std::vector<std::pair<std::string, Print>>& records,

@@ -106,24 +106,31 @@ bool appendLines(const std::vector<std::string>& lines, const fs::path& file) {
     int fd = openForAppend(file);
     if (fd < 0) return false;
     struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0;
-    ssize_t written;
-    do {
-        written = ::write(fd, bytes.data(), bytes.size());
-    } while (written < 0 && errno == EINTR);
-    if (written == static_cast<ssize_t>(bytes.size())) {
+    bool sized = ::fstat(fd, &before) == 0;
+    if (sized && before.st_nlink != 1) {
+        // A second name of this file (a hard link planted at the segment's name, or a copy of the
+        // library made with links) would take these lines too: the segment is written fresh, holding
+        // what it held, under this name alone.
         ::close(fd);
-        return true;
+        if (const std::optional<std::string> held = readFile(file)) {
+            try {
+                writeReplacing(file, *held);
+            } catch (const FileError&) {
+                // Still shared: refused below, and the lines go to the next segment.
+            }
+        }
+        fd = openForAppend(file);
+        if (fd < 0) return false;
+        sized = ::fstat(fd, &before) == 0;
+        if (!sized || before.st_nlink != 1) {
+            ::close(fd);
+            return false;
+        }
     }
-    // No part of a line may stay: cut the file back to where this write began.
-    if (sized) {
-        int cut;
-        do {
-            cut = ::ftruncate(fd, before.st_size);
-        } while (cut < 0 && errno == EINTR);
-    }
+    // No part of a line may stay: a write the disk cannot take whole is cut back to where it began.
+    const bool whole = appendWholeOrCutBack(fd, bytes, sized ? before.st_size : -1);
     ::close(fd);
-    return false;
+    return whole;
 }
 
 void reloadKnownAdds(const fs::path& library, const std::string& mac, const std::string& incarnation) {

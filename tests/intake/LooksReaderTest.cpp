@@ -1,12 +1,21 @@
 #include "intake/LooksReader.h"
 
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "library/LibraryReading.h"
 #include "library/TempLibrary.h"
+#include "platform/Picture.h"
+#include "support/RerunThisTest.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -18,7 +27,204 @@ void appendBytes(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
+// A library of pictures each of a colour of its own, with its looks file in a support folder of its
+// own (a folder the caller may mount something on first).
+struct ColourLibrary {
+    Environment::Override data;
+    TempLibrary library;
+    std::vector<std::string> ids;
+
+    ColourLibrary(const fs::path& supportFolder, int count) : data("XDG_DATA_HOME", supportFolder.string()) {
+        std::string items;
+        for (int i = 0; i < count; ++i) {
+            Picture::Pixels pixels;
+            pixels.width = pixels.height = 16;
+            for (int p = 0; p < 16 * 16; ++p)
+                pixels.data.insert(pixels.data.end(), {std::uint8_t(i * 7 % 256), std::uint8_t(20 + i / 256 * 128),
+                                                       std::uint8_t(p < 128 ? i * 3 % 256 : 255 - i % 256)});
+            const std::string id = "picture-" + std::to_string(1000 + i);
+            library.write("files/" + id + ".png", *Picture::encodePNG(pixels));
+            items +=
+                std::string(items.empty() ? "" : ",") + R"({"id":")" + id + R"(","kind":"image","title":"t","file":")" +
+                id +
+                R"(.png","size":"","bytes":1,"format":"PNG","source":"","date":"","addedAt":1,"tags":[],"notes":[],"starred":false,"deleted":false})";
+            ids.push_back(id);
+        }
+        library.write("library.json", R"({"items":[)" + items + "]}");
+    }
+
+    fs::path looks() const { return LooksReader::cacheURL(library.root); }
+};
+
+// Whether a looks file holds whole records and nothing else.
+::testing::AssertionResult holdsWholeRecords(const fs::path& file) {
+    const std::optional<std::string> bytes = readFile(file);
+    if (!bytes) return ::testing::AssertionFailure() << "no looks file";
+    const LooksReader::PrintTable table = LooksReader::readPrintFile(file);
+    std::size_t recordBytes = 0;
+    for (const auto& [name, print] : table) recordBytes += 2 + name.size() + 2 + 4 * print.size();
+    if (recordBytes != bytes->size())
+        return ::testing::AssertionFailure() << "the file holds " << bytes->size() << " bytes, its " << table.size()
+                                             << " records read " << recordBytes;
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the looks file holds whole records only, and each item the print of its own picture.
+::testing::AssertionResult holdsOwnPrints(const ColourLibrary& colours) {
+    if (auto whole = holdsWholeRecords(colours.looks()); !whole) return whole;
+    const LooksReader::PrintTable table = LooksReader::readPrintFile(colours.looks());
+    std::size_t foreign = 0;
+    for (const std::string& id : colours.ids) {
+        const auto found = table.find(id);
+        if (found == table.end()) return ::testing::AssertionFailure() << id << " has no print";
+        const auto own = LooksReader::analyse(colours.library.root / "files" / (id + ".png"), true, false).print;
+        if (!own || found->second != *own) ++foreign;
+    }
+    if (foreign) return ::testing::AssertionFailure() << foreign << " items have a print not their own";
+    return ::testing::AssertionSuccess();
+}
+
+// Three more passes over the library after a fault: the prints each worked out, and the file's size after each.
+struct LaterPasses {
+    std::vector<std::size_t> added;
+    std::vector<std::uintmax_t> sizes;
+};
+
+LaterPasses threeMorePasses(const ColourLibrary& colours) {
+    const LibraryReading reading(colours.library.root);
+    LaterPasses passes;
+    for (int pass = 0; pass < 3; ++pass) {
+        passes.added.push_back(LooksReader::readLooksNow(reading));
+        passes.sizes.push_back(fs::file_size(colours.looks()));
+    }
+    return passes;
+}
+
+// After a pass that the disk cut short: the looks file holds whole records only, and once there is
+// room again (`makeRoom`), of three more passes the first works out what was lost and the others
+// nothing, and each item has the print of its own picture.
+void expectTheCutMended(const ColourLibrary& colours, const std::function<void()>& makeRoom) {
+    const std::size_t kept = LooksReader::readPrintFile(colours.looks()).size();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, colours.ids.size());
+    EXPECT_TRUE(holdsWholeRecords(colours.looks()));
+    makeRoom();
+    const LaterPasses passes = threeMorePasses(colours);
+    EXPECT_EQ(passes.added, (std::vector<std::size_t>{colours.ids.size() - kept, 0, 0}))
+        << "file sizes " << ::testing::PrintToString(passes.sizes);
+    EXPECT_EQ(passes.sizes[0], passes.sizes[2]);
+    EXPECT_TRUE(holdsOwnPrints(colours));
+}
+
+// The bytes of a looks record of `name` whose count says `count` floats and that holds `held` of
+// them, each zero.
+std::string looksRecord(const std::string& name, std::size_t count, std::size_t held) {
+    std::string bytes{char(name.size()), '\0'};
+    bytes += name;
+    bytes += {char(count), '\0'};
+    return bytes + std::string(4 * held, '\0');
+}
+
+// Writes past `bytes` into any file fail, as on a disk that is full (EFBIG rather than ENOSPC).
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit capped{bytes, before_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit before_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+constexpr const char* kInsideMountNamespace = "ROZA_LOOKS_MOUNT_NAMESPACE";
+// The inner run's status when this machine refuses it the tmpfs.
+constexpr int kMountRefused = 77;
+
 } // namespace
+
+TEST(LooksReader, anAppendTheDiskCannotTakeWholeIsCutBack) {
+    TempLibrary home;
+    ColourLibrary colours(home.root / "data", 300);
+    {
+        // Room for the first batch of prints and part of the second.
+        FileSizeCap full(200'000);
+        LooksReader::readLooksNow(LibraryReading(colours.library.root));
+    }
+    expectTheCutMended(colours, [] {});
+}
+
+TEST(LooksReader, aLooksFileCutShortIsMendedAtTheNextAppend) {
+    TempLibrary home;
+    ColourLibrary colours(home.root / "data", 300);
+    ASSERT_EQ(LooksReader::readLooksNow(LibraryReading(colours.library.root)), colours.ids.size());
+    // A run ended mid-append: the last record lacks its last 1,500 bytes.
+    const std::uintmax_t whole = fs::file_size(colours.looks());
+    fs::resize_file(colours.looks(), whole - 1500);
+
+    const LaterPasses passes = threeMorePasses(colours);
+    EXPECT_EQ(passes.added, (std::vector<std::size_t>{1, 0, 0}));
+    EXPECT_EQ(passes.sizes, (std::vector<std::uintmax_t>{whole, whole, whole}));
+    EXPECT_TRUE(holdsOwnPrints(colours));
+}
+
+TEST(LooksReader, aCutLeftByAnotherWriterOrAFileMadeAnewIsFoundToo) {
+    TempLibrary folder;
+    const fs::path file = folder.root / "looks.v1";
+    LooksReader::writePrintFile({{"a", {1}}}, file);
+    // Another writer added a whole record and half of one after this process's last append.
+    appendBytes(file, looksRecord("b", 1, 1) + looksRecord("c", 2, 1));
+    LooksReader::writePrintFile({{"d", {4}}}, file);
+    EXPECT_EQ(LooksReader::readPrintFile(file), (LooksReader::PrintTable{{"a", {1}}, {"b", {0}}, {"d", {4}}}));
+
+    // The file made anew in its place (perhaps under the same inode), its records of other lengths,
+    // the end this process remembered inside one of them, and the last record cut short.
+    fs::remove(file);
+    writeReplacing(file, looksRecord("xyz", 1, 1) + looksRecord("longname", 3, 3) + looksRecord("e", 3, 1));
+    LooksReader::writePrintFile({{"f", {6}}}, file);
+    EXPECT_EQ(LooksReader::readPrintFile(file),
+              (LooksReader::PrintTable{{"xyz", {0}}, {"longname", {0, 0, 0}}, {"f", {6}}}));
+}
+
+// As on a real disk: a 4 MB tmpfs holds the looks cache and fills during an append.
+TEST(LooksReader, aLooksCacheOnADiskThatFillsKeepsWholeRecords) {
+    if (!test::rerunInside(kInsideMountNamespace)) {
+        // In a mount namespace of its own, so that no mount outlives the run (inside a user namespace
+        // when this process may not make one alone).
+        const int status = test::rerunThisTest(
+            {{"unshare", "--mount"}, {"unshare", "--user", "--map-root-user", "--mount"}}, kInsideMountNamespace);
+        if (status == -1) GTEST_SKIP() << "this machine gives no mount namespace (unshare refused)";
+        if (status == kMountRefused) GTEST_SKIP() << "this machine refuses to mount a tmpfs";
+        EXPECT_EQ(status, 0) << "the run on a full tmpfs failed";
+        return;
+    }
+    TempLibrary home;
+    const fs::path disk = home.root / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m") != 0) std::_Exit(kMountRefused);
+    {
+        ColourLibrary colours(disk / "data", 300);
+        fs::create_directories(colours.looks().parent_path());
+        // The disk filled but for room for about 60 prints (of some 3 KB each).
+        struct statvfs room {};
+        ASSERT_EQ(::statvfs(disk.c_str(), &room), 0);
+        const std::uintmax_t free = std::uintmax_t(room.f_bavail) * room.f_frsize;
+        ASSERT_GT(free, 300'000u);
+        writeReplacing(disk / "filler", std::string(free - 190'000, 'f'));
+        LooksReader::readLooksNow(LibraryReading(colours.library.root));
+        expectTheCutMended(colours, [&] { fs::remove(disk / "filler"); });
+    }
+    ::umount2(disk.c_str(), MNT_DETACH);
+}
 
 TEST(LooksReader, printsAreWrittenInTwoGoesAndReadBackWhole) {
     TempLibrary folder;

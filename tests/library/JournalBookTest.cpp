@@ -145,6 +145,21 @@ TEST_F(JournalBookTest, appendingWritesWholeLinesAndFailsWithoutLeavingAnyPart) 
     EXPECT_FALSE(Journal::appendLines({"{}"}, dir() / "folder.jsonl"));
 }
 
+TEST_F(JournalBookTest, aSegmentThatSharesItsFileWithAnotherNameIsWrittenFresh) {
+    fs::create_directories(dir());
+    // A hard link planted at the segment's name, or a copy of the library made with links.
+    const fs::path other = lib.root / "other.jsonl";
+    writeFile(other, "{\"held\":1}\n");
+    const fs::path segment = dir() / "1f.jsonl";
+    fs::create_hard_link(other, segment);
+    EXPECT_TRUE(Journal::appendLines({"{\"a\":1}"}, segment));
+    EXPECT_TRUE(Journal::appendLines({"{\"b\":2}"}, segment));
+    EXPECT_EQ(readFile(other), "{\"held\":1}\n");
+    EXPECT_EQ(readFile(segment), "{\"held\":1}\n{\"a\":1}\n{\"b\":2}\n");
+    EXPECT_EQ(fs::hard_link_count(segment), 1u);
+    EXPECT_EQ(fs::hard_link_count(other), 1u);
+}
+
 // ---- reading back ------------------------------------------------------------------------------
 
 TEST_F(JournalBookTest, newestStampOfAnEmptyOrMissingFolderIsNone) {

@@ -18,6 +18,7 @@
 #include "prefs/Channel.h"
 #include "prefs/LaunchClock.h"
 #include "prefs/Prefs.h"
+#include "support/RerunThisTest.h"
 
 #include <QImage>
 
@@ -417,6 +418,39 @@ TEST_F(AppModelTest, aRenameShowsThroughReadingsBeforeItLandsAndTheRouteFollows)
     ASSERT_TRUE(
         loop.runUntil([&] { return model.ahead().empty() && model.folders() == std::vector<std::string>{"Layout"}; },
                       std::chrono::seconds(60)));
+}
+
+// A list the person may not read shows no item, and a change is refused without writing over it. As
+// root the test runs again without root's right to read any file, as a person's run would.
+TEST_F(AppModelTest, aListThatMayNotBeReadIsNeverWrittenOver) {
+    constexpr const char* kWithoutReadRight = "ROZA_MODEL_WITHOUT_READ_RIGHT";
+    if (::geteuid() == 0 && !test::rerunInside(kWithoutReadRight)) {
+        const int status = test::rerunThisTest(
+            {{"setpriv", "--inh-caps=-all", "--bounding-set=-dac_override,-dac_read_search"}}, kWithoutReadRight);
+        if (status == -1) GTEST_SKIP() << "this machine lets root give up no right (setpriv refused)";
+        EXPECT_EQ(status, 0) << "the run without the right to read every file failed";
+        return;
+    }
+    const fs::path folder = libraryWith("locked", 2);
+    const fs::path list = folder / "library.json";
+    const std::string before = readFile(list).value_or("");
+    fs::permissions(list, fs::perms::owner_write, fs::perm_options::replace);
+    ASSERT_FALSE(readFile(list)) << "the list can still be read";
+
+    AppModel model(prefsWith("{}"));
+    model.setLibrary(KnownLibrary{"locked", folder, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(loop.runUntil([&] { return model.reading().has_value(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(model.reading()->manifest().fileUnreadable);
+    EXPECT_TRUE(model.items().empty());
+    EXPECT_TRUE(model.listWasCut());
+
+    model.changeLibrary(boardAddition("Prints", std::nullopt));
+    ASSERT_TRUE(loop.runUntil([&] { return model.lastError().has_value(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(*model.lastError(), LibraryWriteError::unreadable().what());
+    ASSERT_TRUE(AppModel::waitForWindowEdits(std::chrono::seconds(60)));
+    fs::permissions(list, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    EXPECT_EQ(readFile(list).value_or(""), before);
 }
 
 TEST_F(AppModelTest, aReadOnlyLibraryIsNotWrittenUnlessTheEnvironmentNamedIt) {

@@ -30,6 +30,11 @@ double textWidth(const ScreenText* text, double room) {
 } // namespace
 
 const EmptyScreen& emptyScreenFor(const AppModel& model) {
+    // A list that could not be read shows no item, yet the library is not empty: inviting additions
+    // to it would only meet a refusal.
+    if (const auto& reading = model.reading();
+        reading && reading->manifest().fileUnreadable && reading->manifest().items.empty())
+        return EmptyScreen::unreadableList();
     return EmptyScreen::forPlace(model.route(), model.query(), model.view());
 }
 

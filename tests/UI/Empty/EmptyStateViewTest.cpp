@@ -47,6 +47,36 @@ TEST_F(EmptyGridTest, TheGridSaysWhatToDoAndItsButtonDoesIt) {
     ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
 }
 
+TEST_F(EmptyGridTest, AListThatCannotBeReadIsNotShownAsAnEmptyLibrary) {
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    view.setLaunchShown(true);
+    Manifest unreadable;
+    unreadable.fileUnreadable = true;
+    model->setReading(LibraryReading(home / "lib", unreadable, {}));
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::emptyState; }));
+    EmptyStateView* state = view.emptyState();
+    EXPECT_EQ(state->titleText()->text(), "Couldn't read this library's list");
+    EXPECT_EQ(state->screen(), EmptyScreen::unreadableList());
+    EXPECT_FALSE(state->button()); // nothing offered to add to a list that is not written
+    // Nor on a board, in the trash or under typed words.
+    for (const Route& route : {Route::board("Posters"), Route::of(Route::Case::trash)}) {
+        model->setRoute(route);
+        ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::emptyState; }));
+        EXPECT_EQ(state->screen(), EmptyScreen::unreadableList()) << route.text();
+    }
+    model->setQuery("zebra");
+    spinFor(50);
+    EXPECT_EQ(state->screen(), EmptyScreen::unreadableList());
+
+    // Read whole again, the library is what its list holds.
+    model->setQuery("");
+    model->setRoute(Route::of(Route::Case::all));
+    show({});
+    ASSERT_TRUE(spinUntil([&] { return state->screen() == EmptyScreen::home(); }));
+}
+
 TEST(EmptyStateView, CallersRowReplacesTheScreensButton) {
     qtApp();
     int pressed = 0;

@@ -42,6 +42,12 @@ const EmptyScreen& EmptyScreen::missingFile() {
     return screen;
 }
 
+const EmptyScreen& EmptyScreen::unreadableList() {
+    static const EmptyScreen screen{"missing", "Couldn't read this library's list",
+                                    "Check you can open library.json. Roza won't change it.", std::nullopt};
+    return screen;
+}
+
 const EmptyScreen& EmptyScreen::pick(const Route& route, bool narrowed, bool viewNarrowed) {
     using Case = Route::Case;
     const Case kind = route.kind();

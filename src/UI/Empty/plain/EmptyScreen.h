@@ -27,6 +27,9 @@ struct EmptyScreen {
     static const EmptyScreen& saved();
     static const EmptyScreen& trash();
     static const EmptyScreen& missingFile();
+    // A library whose list could not be read and gave no item: not an empty library, and never
+    // written over.
+    static const EmptyScreen& unreadableList();
 
     // `narrowed`: anything narrows the place (its tag or board too); `viewNarrowed`: the typed words
     // or the view's own narrowing do.
