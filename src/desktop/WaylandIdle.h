@@ -3,9 +3,9 @@
 // What a Wayland compositor tells of the session's input through an idle protocol: ext-idle-notify-v1
 // (KDE, newer wlroots compositors), else KDE's older org_kde_kwin_idle (KDE, sway 1.7). The program
 // asks to hear of each second without input on the seat: the session is idle from the compositor's
-// word that a second passed without input until its word of the first input after. A compositor
-// counts no input while a program holds the session awake (a video playing full screen), and tells
-// nothing then. Main thread: Qt dispatches the compositor's events there.
+// word that a second passed without input until its word of the first input after. While a program
+// holds the session awake (a video playing), a compositor tells of no quiet second, and the session
+// reads as in use. Main thread: Qt dispatches the compositor's events there.
 
 #include <optional>
 
