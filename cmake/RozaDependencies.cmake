@@ -51,6 +51,8 @@ pkg_get_variable(WAYLAND_SCANNER wayland-scanner wayland_scanner)
 if(NOT WAYLAND_PROTOCOLS_DIR OR NOT WAYLAND_SCANNER)
   message(FATAL_ERROR "wayland-protocols and wayland-scanner are needed (scripts/deps)")
 endif()
+# KDE's idle protocol, which KDE and the older wlroots compositors (sway 1.7) tell the session's idle time by
+find_package(PlasmaWaylandProtocols REQUIRED)
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus Svg Multimedia Network Pdf WebEngineWidgets)
 find_package(GIF REQUIRED)
 find_package(GTest REQUIRED)

@@ -24,8 +24,9 @@ int runApplication(int& argc, char** argv) {
     bindMainActorToQt();
     ScreenReaderWatch::start();
     Fonts::load();
-    // Qt has no colour-scheme query here: the desktop's portal tells, and light stands when none answers.
-    // Its later switches are followed while the program runs.
+    // Qt has no colour-scheme query here: the desktop's portal tells, within half a second, and light
+    // stands when none answers. Its later switches are followed while the program runs, and so is what
+    // a portal silent now says once it answers.
     Appearances::setDesktop(DesktopAppearance::prefersDark().value_or(false) ? Appearance::dark : Appearance::light);
     AppearanceFollow::followDesktop();
 

@@ -1,10 +1,7 @@
 #include "desktop/DesktopAppearance.h"
 
-#include "desktop/DesktopSettings.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QVariant>
 
 #include <cstdlib>
@@ -14,6 +11,9 @@ namespace roza {
 namespace DesktopAppearance {
 
 namespace {
+
+const QString kSpace = QStringLiteral("org.freedesktop.appearance");
+const QString kKey = QStringLiteral("color-scheme");
 
 // The portal's colour scheme: 1 prefers dark, 2 prefers light, 0 no preference.
 std::optional<bool> darkOfScheme(const QVariant& value) {
@@ -27,8 +27,10 @@ std::optional<bool> darkOfScheme(const QVariant& value) {
 
 } // namespace
 
-std::optional<bool> prefersDark() {
-    const std::optional<QVariant> value = DesktopSettings::read("org.freedesktop.appearance", "color-scheme");
+std::optional<bool> prefersDark() { return prefersDark(DesktopSettings::session()); }
+
+std::optional<bool> prefersDark(DesktopSettings::Portal& portal) {
+    const std::optional<QVariant> value = portal.read(kSpace, kKey);
     if (!value) return std::nullopt;
     return darkOfScheme(*value);
 }
@@ -49,22 +51,33 @@ bool macAppearanceIsDark() {
 }
 
 AppearanceObserver::AppearanceObserver(std::function<void()> handler, QObject* parent)
-    : AppearanceObserver(std::move(handler), QDBusConnection::sessionBus(), parent) {}
+    : AppearanceObserver(std::move(handler), DesktopSettings::session(), parent) {}
 
-AppearanceObserver::AppearanceObserver(std::function<void()> handler, QDBusConnection bus, QObject* parent)
+AppearanceObserver::AppearanceObserver(std::function<void()> handler, DesktopSettings::Portal& portal, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {
+    QDBusConnection bus = portal.bus();
     if (!bus.isConnected()) return;
     bus.connect("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
                 "SettingChanged", this, SLOT(settingChanged(QDBusMessage)));
+    // A portal that was silent when the program asked (at the start, say) tells its scheme once it answers.
+    connect(&portal.silence(), &DesktopBus::Silence::answering, this, [this, &portal] {
+        portal.readAside(DesktopAppearance::kSpace, DesktopAppearance::kKey, this,
+                         [this](std::optional<QVariant> value) {
+                             if (value) stated(DesktopAppearance::darkOfScheme(*value));
+                         });
+    });
 }
 
 void AppearanceObserver::settingChanged(const QDBusMessage& message) {
     const QList<QVariant> arguments = message.arguments();
     if (arguments.size() < 2) return;
-    if (arguments[0].toString() != "org.freedesktop.appearance" || arguments[1].toString() != "color-scheme") return;
-    QVariant value = arguments.size() > 2 ? arguments[2] : QVariant();
-    while (value.userType() == qMetaTypeId<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
-    statedDark_ = DesktopAppearance::darkOfScheme(value);
+    if (arguments[0].toString() != DesktopAppearance::kSpace || arguments[1].toString() != DesktopAppearance::kKey)
+        return;
+    stated(DesktopAppearance::darkOfScheme(DesktopBus::unwrapped(arguments.size() > 2 ? arguments[2] : QVariant())));
+}
+
+void AppearanceObserver::stated(std::optional<bool> dark) {
+    statedDark_ = dark;
     if (handler_) handler_();
 }
 

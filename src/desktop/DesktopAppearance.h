@@ -3,21 +3,24 @@
 // What the desktop asks for, light or dark: the freedesktop settings portal's colour scheme. Qt 6.4
 // has no colour-scheme query of its own.
 
+#include "desktop/DesktopSettings.h"
+
 #include <QObject>
 
 #include <functional>
 #include <optional>
 #include <string>
 
-class QDBusConnection;
 class QDBusMessage;
 
 namespace roza {
 
 namespace DesktopAppearance {
 
-// True for dark, false for light; nothing when no portal answers or it states no preference.
+// True for dark, false for light; nothing when no portal answers or it states no preference. The
+// session's portal unless another is given; waits as Portal::read does.
 std::optional<bool> prefersDark();
+std::optional<bool> prefersDark(DesktopSettings::Portal& portal);
 
 } // namespace DesktopAppearance
 
@@ -28,23 +31,26 @@ bool macAppearanceIsDark();
 // The same rule with the variable's value and the desktop's preference given.
 bool appearanceIsDark(const std::optional<std::string>& variable, std::optional<bool> desktop);
 
-// Hears the desktop's light or dark changes (the settings portal's colour scheme, on the session bus
-// or the bus given) and calls its handler on the main thread. The caller keeps it; deleting it stops
-// the calls.
+// Hears the desktop's light or dark changes (the settings portal's colour scheme, the session's
+// portal or the one given) and calls its handler on the main thread: each change the portal
+// announces, and what it says once a silent portal is heard again (it was read as no preference
+// meanwhile). The caller keeps it, and the portal outlives it; deleting it stops the calls.
 class AppearanceObserver : public QObject {
     Q_OBJECT
 public:
     explicit AppearanceObserver(std::function<void()> handler, QObject* parent = nullptr);
-    AppearanceObserver(std::function<void()> handler, QDBusConnection bus, QObject* parent = nullptr);
+    AppearanceObserver(std::function<void()> handler, DesktopSettings::Portal& portal, QObject* parent = nullptr);
 
     // What the last change told, as prefersDark answers: dark, light, or nothing for no preference
-    // (nothing before the first change).
+    // (nothing before the first change, or the first answer of a portal that was silent).
     std::optional<bool> statedDark() const { return statedDark_; }
 
 private slots:
     void settingChanged(const QDBusMessage& message);
 
 private:
+    void stated(std::optional<bool> dark);
+
     std::function<void()> handler_;
     std::optional<bool> statedDark_;
 };

@@ -1,8 +1,8 @@
 #include "desktop/DesktopIdle.h"
 
+#include "desktop/WaylandIdle.h"
 #include "desktop/XcbReply.h"
 
-#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -12,6 +12,11 @@
 namespace roza::DesktopIdle {
 
 namespace {
+
+// A monitor that is up answers at once; the window waits no longer on one that is not.
+constexpr int kWaitMs = 200;
+// A silent monitor is asked nothing for a minute, then asked aside once a minute.
+constexpr DesktopBus::Silence::Timing kAskAgain{60, 60, 25000};
 
 std::optional<double> fromX11(xcb_connection_t* connection) {
     if (!connection || xcb_connection_has_error(connection)) return std::nullopt;
@@ -25,30 +30,40 @@ std::optional<double> fromX11(xcb_connection_t* connection) {
     return info->ms_since_user_input / 1000.0;
 }
 
+QDBusMessage idletimeCall() {
+    return DesktopBus::methodCall("org.gnome.Mutter.IdleMonitor", "/org/gnome/Mutter/IdleMonitor/Core",
+                                  "org.gnome.Mutter.IdleMonitor", "GetIdletime");
+}
+
 } // namespace
 
-IdleMonitorAnswer askIdleMonitor(const QDBusConnection& bus) {
-    if (!bus.isConnected()) return {std::nullopt, false};
-    // A plain call, with no look at the object's interface first: asked once a second at most while
-    // a quiet reload waits, on the main thread, and never waiting on the desktop for long.
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
-        QStringLiteral("org.gnome.Mutter.IdleMonitor"), QStringLiteral("GetIdletime"));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 200);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        // A session with no such monitor says so at once; one slow to answer may answer next time.
-        const QString error = reply.errorName();
-        const bool absent = error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-                            error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
-                            error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
-                            error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
-        return {std::nullopt, !absent};
+IdleMonitor::IdleMonitor(QDBusConnection bus, DesktopBus::After after)
+    : bus_(std::move(bus)),
+      silence_(std::make_unique<DesktopBus::Silence>(bus_, idletimeCall(), kAskAgain, std::move(after))) {}
+
+std::optional<double> IdleMonitor::seconds() {
+    if (absent_ || silence_->silent()) return std::nullopt;
+    if (!bus_.isConnected()) {
+        absent_ = true;
+        return std::nullopt;
     }
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {std::nullopt, true};
+    // Asked once a second at most while a quiet reload waits, and at each deferred step of the launch.
+    const QDBusMessage reply = DesktopBus::callWithin(bus_, idletimeCall(), kWaitMs);
+    switch (silence_->note(reply)) {
+    case DesktopBus::Heard::reply:
+        break;
+    case DesktopBus::Heard::absent:
+        absent_ = true;
+        return std::nullopt;
+    case DesktopBus::Heard::refused:
+    case DesktopBus::Heard::nothing:
+        return std::nullopt;
+    }
+    if (reply.arguments().isEmpty()) return std::nullopt;
     bool ok = false;
     const qulonglong milliseconds = reply.arguments().first().toULongLong(&ok);
-    if (!ok) return {std::nullopt, true};
-    return {milliseconds / 1000.0, true};
+    if (!ok) return std::nullopt;
+    return milliseconds / 1000.0;
 }
 
 std::optional<double> seconds() {
@@ -56,12 +71,10 @@ std::optional<double> seconds() {
     if (!gui) return std::nullopt;
     if (auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>()) return fromX11(x11->connection());
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
-    // A session without GNOME's monitor is not asked again.
-    static bool asking = true;
-    if (!asking) return std::nullopt;
-    const IdleMonitorAnswer answer = askIdleMonitor(QDBusConnection::sessionBus());
-    asking = answer.askAgain;
-    return answer.seconds;
+    // The compositor's own word needs no question; GNOME's compositor offers none, but its monitor.
+    if (WaylandIdle::protocol() != WaylandIdle::Protocol::none) return WaylandIdle::seconds();
+    static IdleMonitor* const gnome = new IdleMonitor(QDBusConnection::sessionBus());
+    return gnome->seconds();
 }
 
 } // namespace roza::DesktopIdle

@@ -3,15 +3,46 @@
 // The desktop's own settings as the freedesktop settings portal hands them out (Qt 6.4 reads none of
 // them itself).
 
+#include "desktop/DesktopBus.h"
+
+#include <QDBusConnection>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace roza::DesktopSettings {
 
-// One setting, unwrapped from the variants the portal puts it in; nothing when no portal answers
-// within half a second or it has no such setting.
+// The settings portal on one bus. A read waits at most half a second for the portal; one that lets
+// a read go unanswered (it hangs, or the bus cannot start it) is silent, and reads ask it nothing
+// until it answers the question asked aside at once, then once a minute (DesktopBus::Silence).
+class Portal {
+public:
+    explicit Portal(QDBusConnection bus, DesktopBus::After after = DesktopBus::mainTimer());
+
+    // One setting, unwrapped; nothing when the portal has no such setting, is silent or does not
+    // answer within half a second. Any thread.
+    std::optional<QVariant> read(const QString& space, const QString& key);
+    // The same without waiting: `answered` hears it on the thread of `context`, unless it is gone.
+    void readAside(const QString& space, const QString& key, QObject* context,
+                   std::function<void(std::optional<QVariant>)> answered);
+
+    const QDBusConnection& bus() const { return bus_; }
+    // Emits `answering` when a silent portal is heard again: what was read from it meanwhile was
+    // nothing, and may be read again now.
+    DesktopBus::Silence& silence() { return *silence_; }
+
+private:
+    QDBusConnection bus_;
+    std::unique_ptr<DesktopBus::Silence> silence_;
+};
+
+// The session bus's portal, made on first use; it lives as long as the program.
+Portal& session();
+
+// One setting of the session's portal (Portal::read).
 std::optional<QVariant> read(const QString& space, const QString& key);
 
 // What a double-click on a window's title bar does here: GNOME's "action-double-click-titlebar"

@@ -3,12 +3,12 @@
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
 #include "base/ThreadPool.h"
+#include "desktop/DesktopBus.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QPointer>
 
 #include <array>
@@ -39,12 +39,12 @@ bool FrameHeadroomSystem::readLowPower() {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return false;
     for (const ProfileService& profiles : kProfileServices) {
-        QDBusMessage get =
-            QDBusMessage::createMethodCall(profiles.service, profiles.path, "org.freedesktop.DBus.Properties", "Get");
-        get << QString(profiles.interface) << QString("ActiveProfile");
-        QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) continue;
-        const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+        const QDBusMessage get =
+            DesktopBus::methodCall(profiles.service, profiles.path, "org.freedesktop.DBus.Properties", "Get",
+                                   {QString(profiles.interface), QString("ActiveProfile")});
+        const QDBusMessage reply = DesktopBus::callWithin(bus, get, 2000);
+        if (DesktopBus::heard(reply) != DesktopBus::Heard::reply || reply.arguments().isEmpty()) continue;
+        const QVariant value = DesktopBus::unwrapped(reply.arguments().first());
         return Headroom::lowPowerProfile(value.toString().toStdString());
     }
     return false;

@@ -2,12 +2,11 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "desktop/DesktopSettings.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDBusMessage>
-#include <QDBusVariant>
 #include <QPointer>
 #include <QVariant>
 
@@ -28,17 +27,9 @@ constexpr std::string_view kKdeKey = "AnimationDurationFactor";
 
 ReduceMotionWatch* watcher = nullptr;
 
-// The portal wraps each value in one or two variants.
-QVariant unwrapped(QVariant value) {
-    while (value.userType() == qMetaTypeId<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
-std::optional<QVariant> readSetting(QDBusInterface& settings, std::string_view nameSpace, std::string_view key) {
-    const QDBusMessage reply = settings.call("Read", QString::fromUtf8(nameSpace.data(), qsizetype(nameSpace.size())),
-                                             QString::fromUtf8(key.data(), qsizetype(key.size())));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    return unwrapped(reply.arguments().first());
+std::optional<QVariant> readSetting(std::string_view nameSpace, std::string_view key) {
+    return DesktopSettings::read(QString::fromUtf8(nameSpace.data(), qsizetype(nameSpace.size())),
+                                 QString::fromUtf8(key.data(), qsizetype(key.size())));
 }
 
 // Whether a portal setting is one of the two read here.
@@ -49,14 +40,9 @@ bool concerns(std::string_view nameSpace, std::string_view key) {
 } // namespace
 
 std::optional<bool> ReduceMotionWatch::read() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return std::nullopt;
-    QDBusInterface settings(kPortal, kPortalPath, kSettings, bus);
-    if (!settings.isValid()) return std::nullopt;
-    settings.setTimeout(500);
-    if (std::optional<QVariant> animations = readSetting(settings, kGnomeSpace, kGnomeKey))
+    if (std::optional<QVariant> animations = readSetting(kGnomeSpace, kGnomeKey))
         if (animations->typeId() == QMetaType::Bool) return !animations->toBool();
-    if (std::optional<QVariant> factor = readSetting(settings, kKdeSpace, kKdeKey)) {
+    if (std::optional<QVariant> factor = readSetting(kKdeSpace, kKdeKey)) {
         bool ok = false;
         const double value = factor->toDouble(&ok);
         if (ok) return value <= 0;
@@ -68,9 +54,12 @@ void ReduceMotionWatch::start(std::function<void(std::optional<bool> reduce)> an
     if (watcher) return;
     watcher = new ReduceMotionWatch(std::move(answered));
     if (QCoreApplication* app = QCoreApplication::instance()) watcher->setParent(app);
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    DesktopSettings::Portal& portal = DesktopSettings::session();
+    QDBusConnection bus = portal.bus();
     if (!bus.isConnected()) return;
     bus.connect(kPortal, kPortalPath, kSettings, "SettingChanged", watcher, SLOT(settingChanged(QDBusMessage)));
+    // A portal silent when first read tells once it answers.
+    connect(&portal.silence(), &DesktopBus::Silence::answering, watcher, &ReduceMotionWatch::readNow);
     watcher->readNow();
 }
 

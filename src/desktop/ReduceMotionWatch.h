@@ -17,11 +17,13 @@ namespace roza {
 class ReduceMotionWatch : public QObject {
     Q_OBJECT
 public:
-    // Reads the setting off the main thread and follows its changes (once per process): `answered`
-    // hears each answer on the main thread, nothing when no portal answers.
+    // Reads the setting off the main thread and follows its changes, and a silent portal once it
+    // answers (once per process): `answered` hears each answer on the main thread, nothing when no
+    // portal answers.
     static void start(std::function<void(std::optional<bool> reduce)> answered);
 
-    // Whether the desktop asks for less motion; nothing when no portal answers (blocks up to 0.5 s).
+    // Whether the desktop asks for less motion; nothing when no portal answers (waits up to 0.5 s;
+    // at once while the portal is silent).
     static std::optional<bool> read();
 
 private slots:

@@ -1,6 +1,7 @@
 #include "desktop/WaylandWindow.h"
 
 #include "base/Environment.h"
+#include "desktop/WaylandGlobals.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -23,38 +24,14 @@ namespace roza::WaylandWindow {
 
 namespace {
 
-wl_display* display() {
-    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
-    return native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
-}
+using WaylandGlobals::display;
 
-// The compositor's decoration manager, bound once on a queue of our own and then handed to Qt's
-// default queue, which Qt dispatches on the main thread: the decorations' answers arrive there.
+// The compositor's decoration manager, bound once; the decorations' answers arrive on the main thread.
 zxdg_decoration_manager_v1* decorationManager() {
-    static zxdg_decoration_manager_v1* const manager = []() -> zxdg_decoration_manager_v1* {
-        wl_display* shown = display();
-        if (!shown) return nullptr;
-        wl_event_queue* queue = wl_display_create_queue(shown);
-        auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(shown));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
-        wl_registry* registry = wl_display_get_registry(wrapped);
-        zxdg_decoration_manager_v1* found = nullptr;
-        static const wl_registry_listener listener = {
-            [](void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
-                auto*& bound = *static_cast<zxdg_decoration_manager_v1**>(data);
-                if (!bound && std::strcmp(interface, zxdg_decoration_manager_v1_interface.name) == 0)
-                    bound = static_cast<zxdg_decoration_manager_v1*>(
-                        wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
-            },
-            [](void*, wl_registry*, std::uint32_t) {},
-        };
-        wl_registry_add_listener(registry, &listener, &found);
-        wl_display_roundtrip_queue(shown, queue);
-        if (found) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(found), nullptr);
-        wl_registry_destroy(registry);
-        wl_proxy_wrapper_destroy(wrapped);
-        wl_event_queue_destroy(queue);
-        return found;
+    static zxdg_decoration_manager_v1* const manager = [] {
+        void* found = nullptr;
+        WaylandGlobals::bind(display(), {{&zxdg_decoration_manager_v1_interface, 1, &found}});
+        return static_cast<zxdg_decoration_manager_v1*>(found);
     }();
     return manager;
 }

@@ -20,7 +20,9 @@ void restyleAll() {
     }
 }
 
-AppearanceObserver* followDesktop(QDBusConnection bus) {
+AppearanceObserver* followDesktop() { return followDesktop(DesktopSettings::session()); }
+
+AppearanceObserver* followDesktop(DesktopSettings::Portal& portal) {
     // The handler runs only from its observer, which tells what the change said.
     auto heard = std::make_shared<AppearanceObserver*>(nullptr);
     auto* observer = new AppearanceObserver(
@@ -31,7 +33,7 @@ AppearanceObserver* followDesktop(QDBusConnection bus) {
             Appearances::setDesktop(desktop);
             if (!Appearances::applicationOwn()) restyleAll();
         },
-        std::move(bus), qApp);
+        portal, qApp);
     *heard = observer;
     return observer;
 }

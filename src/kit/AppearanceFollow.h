@@ -5,11 +5,13 @@
 // they are drawn, so a redraw is all a view needs; views that keep colours or pictures made for one
 // appearance make them again on the style change. Main thread only.
 
-#include <QDBusConnection>
-
 namespace roza {
 
 class AppearanceObserver;
+
+namespace DesktopSettings {
+class Portal;
+}
 
 namespace AppearanceFollow {
 
@@ -18,9 +20,11 @@ void restyleAll();
 
 // From now on, each light or dark switch the desktop announces becomes the desktop's appearance
 // (`Appearances::setDesktop`), and, while the program follows the desktop (no appearance of its
-// own), every window and dialog takes it at once. On the session bus unless another is given; the
-// observer lives as long as the application.
-AppearanceObserver* followDesktop(QDBusConnection bus = QDBusConnection::sessionBus());
+// own), every window and dialog takes it at once; so does what a portal silent at the start says once
+// it answers. The session's portal unless another is given; the observer lives as long as the
+// application.
+AppearanceObserver* followDesktop();
+AppearanceObserver* followDesktop(DesktopSettings::Portal& portal);
 
 } // namespace AppearanceFollow
 

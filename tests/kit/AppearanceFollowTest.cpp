@@ -4,6 +4,7 @@
 #include "kit/design/Appearance.h"
 #include "support/PrivateSessionBus.h"
 #include "support/QtApp.h"
+#include "support/StandInService.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -42,10 +43,12 @@ protected:
         ASSERT_TRUE(portal_->registerService("org.freedesktop.portal.Desktop"));
         Appearances::setApplicationOwn(std::nullopt);
         Appearances::setDesktop(Appearance::light);
-        observer_ = AppearanceFollow::followDesktop(QDBusConnection::connectToBus(bus_.address(), kFollower));
+        settings_ = std::make_unique<DesktopSettings::Portal>(QDBusConnection::connectToBus(bus_.address(), kFollower));
+        observer_ = AppearanceFollow::followDesktop(*settings_);
     }
     void TearDown() override {
         delete observer_;
+        settings_.reset();
         if (portal_) {
             portal_.reset();
             QDBusConnection::disconnectFromBus(kPortal);
@@ -68,6 +71,7 @@ protected:
     static constexpr const char* kFollower = "roza-test-appearance-follower";
     PrivateSessionBus bus_;
     std::unique_ptr<QDBusConnection> portal_;
+    std::unique_ptr<DesktopSettings::Portal> settings_;
     AppearanceObserver* observer_ = nullptr;
 };
 
@@ -97,6 +101,50 @@ TEST_F(AppearanceFollowTest, TheWindowsFollowTheDesktopsSwitchesAtOnce) {
     announce(2);
     ASSERT_TRUE(spinUntil([&] { return Appearances::desktop() == Appearance::light; }));
     EXPECT_EQ(window.restyled, 3);
+}
+
+// The portal's answer to a Read of the colour scheme: 1 dark.
+std::optional<QDBusMessage> schemeDark(const QDBusMessage& call) {
+    if (call.member() != "Read") return std::nullopt;
+    return call.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(uint(1))))));
+}
+
+// A portal the bus starts but that answers nothing at first (it hangs, or is still starting): the
+// start's read waits its half second and counts as no preference, light; the portal is then asked
+// aside, and once it answers, the windows take its dark without a switch being announced. No read of
+// the window waits on it meanwhile.
+TEST(AppearanceFollowLatePortal, TheWindowsTakeWhatAPortalSilentAtTheStartSaysOnceItAnswers) {
+    qtApp();
+    PrivateSessionBus bus;
+    if (bus.address().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    StandInService portal(bus.address(), "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop");
+    ASSERT_TRUE(portal.ready());
+    PrivateBusConnection follower(bus, "roza-test-appearance-late-follower");
+    {
+        DesktopSettings::Portal settings(*follower);
+        Appearances::setApplicationOwn(std::nullopt);
+        Appearances::setDesktop(Appearance::light);
+        Probe window;
+        window.show();
+
+        EXPECT_EQ(DesktopAppearance::prefersDark(settings), std::nullopt);
+        EXPECT_TRUE(settings.silence().silent());
+        std::unique_ptr<AppearanceObserver> observer(AppearanceFollow::followDesktop(settings));
+        // Asked aside at once; the window's own reads meanwhile ask nothing.
+        ASSERT_TRUE(spinUntil([&] { return portal.calls() == 2; }));
+        EXPECT_EQ(DesktopAppearance::prefersDark(settings), std::nullopt);
+        ASSERT_TRUE(portal.settled(settings.bus()));
+        EXPECT_EQ(portal.calls(), 2);
+        EXPECT_EQ(Appearances::desktop(), Appearance::light);
+
+        portal.answerWith(schemeDark);
+        portal.answerHeld(schemeDark);
+        ASSERT_TRUE(spinUntil([&] { return Appearances::desktop() == Appearance::dark; }));
+        EXPECT_EQ(window.restyled, 1);
+        EXPECT_FALSE(settings.silence().silent());
+        EXPECT_EQ(DesktopAppearance::prefersDark(settings), true);
+    }
+    Appearances::setDesktop(Appearance::light);
 }
 
 } // namespace

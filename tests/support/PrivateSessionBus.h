@@ -3,6 +3,7 @@
 // A session bus of the test's own (dbus-daemon --session), so nothing reaches the user's; it ends
 // with the object. Its address is empty when there is no dbus-daemon to start.
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -30,6 +31,25 @@ public:
 private:
     QProcess process_;
     QString address_;
+};
+
+// A connection of the test's own to such a bus, under a name of its own; gone with the object.
+class PrivateBusConnection {
+public:
+    PrivateBusConnection(const PrivateSessionBus& bus, QString name)
+        : name_(std::move(name)), connection_(QDBusConnection::connectToBus(bus.address(), name_)) {}
+    ~PrivateBusConnection() {
+        connection_ = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name_);
+    }
+    PrivateBusConnection(const PrivateBusConnection&) = delete;
+    PrivateBusConnection& operator=(const PrivateBusConnection&) = delete;
+
+    QDBusConnection& operator*() { return connection_; }
+
+private:
+    QString name_;
+    QDBusConnection connection_;
 };
 
 } // namespace roza

@@ -1,8 +1,11 @@
 #include "selftest/probes/WaylandCheck.h"
 
 #include "app/MainWindow.h"
+#include "base/Clock.h"
 #include "base/Environment.h"
 #include "bridge/CaptureCommands.h"
+#include "desktop/DesktopIdle.h"
+#include "desktop/WaylandIdle.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/ScreenKit.h"
 #include "kit/TitleBarButton.h"
@@ -194,6 +197,15 @@ CheckTask<> run(QPointer<MainWindow> window) {
         log.note(capture.label, right);
     }
 
+    // The compositor tells how long the whole session has had no input: a quiet second before the
+    // keys come, which it then tells of too.
+    auto quiet = waitUntil(kPolls, kPoll, [] {
+        const std::optional<double> idle = DesktopIdle::seconds();
+        return idle && *idle >= 1;
+    });
+    const bool isQuiet = co_await std::move(quiet);
+    const double beforeKeys = bootSeconds();
+
     // Settings from the keyboard, as a person opens it: the row types Ctrl+, through the compositor.
     log.line("waiting for Settings");
     auto opened = waitUntil(kPolls, kPoll, [] {
@@ -202,6 +214,14 @@ CheckTask<> run(QPointer<MainWindow> window) {
     });
     const bool isOpen = co_await std::move(opened);
     log.note("Ctrl+, typed into the window opens Settings", isOpen);
+    auto keysHeard = waitUntil(kPolls, kPoll, [beforeKeys] {
+        const std::optional<double> input = WaylandIdle::resumedAt();
+        return input && *input > beforeKeys;
+    });
+    const bool isHeard = co_await std::move(keysHeard);
+    log.note(std::string("the compositor tells the session's idle time (") +
+                 WaylandIdle::nameOf(WaylandIdle::protocol()) + "): a quiet second, then the keys",
+             isQuiet && isHeard);
     // Settings draws its own title bar too: no frame of the toolkit's, its own frame asked of the
     // compositor, and under sway its close button alone in the rail's strip.
     auto settingsAnswered = waitUntil(kPolls, kPoll, [] {

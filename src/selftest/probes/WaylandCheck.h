@@ -7,7 +7,8 @@
 // its picture is saved ("[wayland] saved: <file in the library's files>"); File › Capture Area and
 // Capture Window (the command its hot key gives) tell the person that the desktop's picker did not
 // open, where the session has none; the save notice hangs inside the main window, no window of its
-// own; once it has said "[wayland] waiting for Settings", Ctrl+, typed into the window from outside
+// own; the compositor tells the session's idle time (a quiet second, then the keys typed); once it
+// has said "[wayland] waiting for Settings", Ctrl+, typed into the window from outside
 // opens Settings, whose General pane says that the shelf and the drop spot follow other apps' drags
 // on X11 only and that notifications hang from the top of Roza's window. It hears what the person
 // is told through the capture notice, which it passes on. One "[wayland] ✓" or "✗" line a step,
