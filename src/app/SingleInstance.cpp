@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "prefs/Channel.h"
 
 #include <QCoreApplication>
@@ -15,11 +16,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace roza {
@@ -45,8 +50,8 @@ const char* lineOf(SingleInstance::Request request) {
     return helloLine;
 }
 
-// The peer of an accepted connection must be this user: the socket's file rights already keep
-// others out; this holds even where the folder's rights do not.
+// The peer of a connection must be this user: the socket's folder and file rights already keep
+// others out; this holds even where they do not.
 bool peerIsThisUser(const QLocalSocket& socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -55,16 +60,42 @@ bool peerIsThisUser(const QLocalSocket& socket) {
     return credentials.uid == getuid();
 }
 
+// The folder of the socket and its lock, this user's alone: the runtime folder when it is one, else
+// one made in the shared temporary folder. Anywhere another user can write, they could hold the lock
+// (every start would wait for it), put a link at its name (a start would make a file where it points)
+// or listen on the socket's name (a start would hand its request to them and quit).
+std::optional<std::filesystem::path> ownFolder() {
+    const auto runtime = Environment::value("XDG_RUNTIME_DIR");
+    if (runtime && !runtime->empty() && (*runtime)[0] == '/' && isPrivateFolder(*runtime))
+        return std::filesystem::path(*runtime);
+    // One name for every start of this user, so that each finds the others; made 0700 by this user.
+    // One that is there already and is not this user's alone was planted, or opened: it is refused,
+    // never repaired, as its contents may be anyone's.
+    const std::filesystem::path folder = std::filesystem::path(QFile::encodeName(QDir::tempPath()).toStdString()) /
+                                         ("roza-" + std::to_string(::geteuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "[launch] cannot make %s (%s): this copy runs alone, without the single-instance socket\n",
+                     folder.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!isPrivateFolder(folder)) {
+        std::fprintf(stderr,
+                     "[launch] %s is not a folder of this user's alone (a link, another user's, or open to others): "
+                     "this copy runs alone, without the single-instance socket\n",
+                     folder.c_str());
+        return std::nullopt;
+    }
+    return folder;
+}
+
 } // namespace
 
 QString SingleInstance::socketName(const std::string& bundleId, const std::filesystem::path& supportFolder) {
     // The support folder's digest keeps the name short enough for a socket path.
     const std::string name = bundleId + "-" + sha256Hex(supportFolder.lexically_normal().string()).substr(0, 16);
-    const auto runtime = Environment::value("XDG_RUNTIME_DIR");
-    std::error_code error;
-    if (runtime && !runtime->empty() && (*runtime)[0] == '/' && std::filesystem::is_directory(*runtime, error))
-        return QString::fromStdString((std::filesystem::path(*runtime) / name).string());
-    return QString::fromStdString(name);
+    const auto folder = ownFolder();
+    if (!folder) return {};
+    return QString::fromStdString((*folder / name).string());
 }
 
 QString SingleInstance::currentSocketName() {
@@ -113,6 +144,8 @@ bool SingleInstance::handOver(Request request) {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(1000)) return false;
+    // Whoever listens here must be this user.
+    if (!peerIsThisUser(socket)) return false;
     socket.write(lineOf(request));
     socket.waitForBytesWritten(1000);
     // Handed over once the copy answers. A copy that lets the connection go unanswered took nothing:
@@ -150,7 +183,7 @@ bool SingleInstance::refuseSecondCopy(bool activate) {
 }
 
 SingleInstance::Claim SingleInstance::claim(Request request) {
-    const int file = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int file = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) return Claim::noLockFile;
     const auto deadline = std::chrono::steady_clock::now() + waitForQuitting_;
     for (;;) {
@@ -175,7 +208,7 @@ SingleInstance::Claim SingleInstance::claim(Request request) {
 }
 
 bool SingleInstance::refuseSecondCopy(Request request) {
-    if (isListening()) return false;
+    if (name_.isEmpty() || isListening()) return false; // no folder for the socket (socketName said so): alone
     if (handOver(request)) return true;
     switch (claim(request)) {
     case Claim::handedOver:

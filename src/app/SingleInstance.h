@@ -4,7 +4,8 @@
 // a local socket named by the bundle id and the support folder, and listens on that socket; a second
 // start finds it there, hands it "activate" and quits. A copy that has decided to quit stops
 // listening at once but keeps the lock until the process is gone, so that a start in between waits
-// for the last of its writes and then opens a window of its own. A check or snapshot run in a
+// for the last of its writes and then opens a window of its own. The socket and the lock lie in a
+// folder of this user's alone, so no other user can plant either. A check or snapshot run in a
 // throw-away home has a support folder of its own, so it never hands off to the user's copy.
 
 #include <QObject>
@@ -21,8 +22,10 @@ namespace roza {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The socket of a flavour's copy: in the user's runtime folder ($XDG_RUNTIME_DIR) when there is
-    // one, else Qt's temporary folder.
+    // The socket of a flavour's copy, in a folder of this user's alone (isPrivateFolder): the user's
+    // runtime folder ($XDG_RUNTIME_DIR) when it is one, else "roza-<user id>" in the temporary folder,
+    // made so. Empty when that one is not (another user's, a link, or open to others): this copy then
+    // runs alone, said once on standard error.
     static QString socketName(const std::string& bundleId, const std::filesystem::path& supportFolder);
     // The running flavour's.
     static QString currentSocketName();
@@ -30,6 +33,7 @@ public:
     // How long a start waits for a copy that is quitting to end, before it runs beside it.
     static constexpr std::chrono::milliseconds quittingWait{30000};
 
+    // An empty `name` (no folder for the socket): this copy runs alone.
     explicit SingleInstance(QString name, QObject* parent = nullptr,
                             std::chrono::milliseconds waitForQuitting = quittingWait);
     ~SingleInstance() override;
