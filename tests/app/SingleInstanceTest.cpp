@@ -95,6 +95,7 @@ TEST(SingleInstance, aSecondStartHandsTheFirstActivateAndQuits) {
         SingleInstance later(name);
         answer = later.refuseSecondCopy() ? 1 : 0;
         pid = later.otherProcessId();
+        EXPECT_FALSE(later.otherIsNotAnswering());
         EXPECT_FALSE(later.isListening());
     });
     EXPECT_TRUE(spinUntil([&] { return answer != -1 && activations == 1; }));
@@ -121,8 +122,11 @@ TEST(SingleInstance, aStartWithTheTokenSheetFlagHandsTheRequestOnWithoutBringing
     QObject::connect(&first, &SingleInstance::tokenSheetRequested, [&] { ++sheets; });
     ASSERT_FALSE(first.refuseSecondCopy());
     std::atomic<int> answer{-1};
-    std::thread second(
-        [&] { answer = SingleInstance(name).refuseSecondCopy(SingleInstance::Request::showTokenSheet) ? 1 : 0; });
+    std::thread second([&] {
+        SingleInstance later(name);
+        answer =
+            later.refuseSecondCopy(SingleInstance::Request::showTokenSheet) && !later.otherIsNotAnswering() ? 1 : 0;
+    });
     EXPECT_TRUE(spinUntil([&] { return answer != -1 && sheets == 1; }));
     second.join();
     EXPECT_EQ(answer, 1);
@@ -406,4 +410,36 @@ TEST(SingleInstance, aFolderForTheSocketThatIsNotThisUsersAloneIsRefusedAndTheSt
     EXPECT_TRUE(
         name.startsWith(QString::fromStdString((shared.path / ("roza-" + std::to_string(::geteuid()))).string() + "/")))
         << name.toStdString();
+}
+
+// A copy that keeps its socket but does not answer: stopped (SIGSTOP, a debugger), it is given up on
+// at once, though every wait here is far longer; running but silent (stuck), after the answer wait.
+// Either is named by its process, and the start neither listens nor takes the lock.
+TEST(SingleInstance, aCopyThatHoldsTheSocketButDoesNotAnswerIsGivenUpOnAndNamed) {
+    qtApp();
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "silent");
+        const TempName name;
+        const std::string socketPath = (QDir::tempPath() + u'/' + name.value).toStdString();
+        const std::string lockPath = socketPath + ".lock";
+        const sockaddr_un address = socketAddress(socketPath);
+        PlantedProcess copy(-1, [&] {
+            const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            return lock >= 0 && ::flock(lock, LOCK_EX) == 0 && listenAt(address) >= 0;
+        });
+        ASSERT_TRUE(copy.planted());
+        if (stopped) {
+            ASSERT_TRUE(copy.stop());
+        }
+        const std::chrono::milliseconds longWait = std::chrono::minutes(10);
+        SingleInstance start(name, nullptr, longWait, stopped ? longWait : std::chrono::milliseconds(300));
+        EXPECT_TRUE(start.refuseSecondCopy());
+        EXPECT_TRUE(start.otherIsNotAnswering());
+        EXPECT_EQ(start.otherIsStopped(), stopped);
+        EXPECT_EQ(start.otherProcessId(), copy.pid());
+        EXPECT_FALSE(start.isListening());
+        EXPECT_FALSE(start.holdsClaim());
+        copy.end();
+        ::unlink(socketPath.c_str());
+    }
 }
