@@ -2,6 +2,7 @@
 
 #include "app/CaptureDesk.h"
 #include "app/CommandTarget.h"
+#include "app/CopyNotAnswering.h"
 #include "app/DesktopHotKeys.h"
 #include "app/LaunchReport.h"
 #include "app/LaunchReveal.h"
@@ -16,6 +17,7 @@
 #include "desktop/FrameHeadroomSystem.h"
 #include "desktop/NetworkWatch.h"
 #include "kit/design/Appearance.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/KeyFocus.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
@@ -137,11 +139,23 @@ void AppDelegate::buildLaunch() {
         const auto request = background           ? SingleInstance::Request::hello
                              : asksForTokenSheet_ ? SingleInstance::Request::showTokenSheet
                                                   : SingleInstance::Request::activate;
-        if (!instance_->refuseSecondCopy(request)) return LaunchSequence::Next::goOn;
-        if (background) {
-            std::printf("[snapshot] another %s is running (%lld): quitting\n", Channel::current().id.c_str(),
-                        static_cast<long long>(instance_->otherProcessId()));
-            std::fflush(stdout);
+        for (;;) {
+            if (!instance_->refuseSecondCopy(request)) return LaunchSequence::Next::goOn;
+            const auto other = static_cast<long long>(instance_->otherProcessId());
+            if (background) {
+                std::printf("[snapshot] another %s is %s (%lld): quitting\n", Channel::current().id.c_str(),
+                            instance_->otherIsNotAnswering() ? "not answering" : "running", other);
+                std::fflush(stdout);
+            }
+            if (background || !instance_->otherIsNotAnswering()) break;
+            // A copy that holds the socket but does not answer. This one neither ends without a word nor
+            // opens the library beside it: both copies rewrite the library's files, and the stuck one
+            // would write what it holds over what was done here once it goes on. Quit leaves it as it
+            // is; Try Again asks once more: once that copy has gone on or ended, this start hands over
+            // or opens its own window.
+            const bool tryAgain = Dialogs::alertFallback(CopyNotAnswering::alert(
+                Channel::current().name, other, instance_->otherIsStopped(), instance_->waitForAnswer()));
+            if (!tryAgain) break;
         }
         options_.terminate();
         return LaunchSequence::Next::stop;
