@@ -750,6 +750,26 @@ void FolderSyncEngine::writeBase(const std::string& data) {
 void FolderSyncEngine::mergeSnapshots() {
     std::vector<std::string> merged;
     const fs::path snapshotsRoot = mailbox.root / "snapshots";
+    // How far each machine's notes in the folder reach, listed the first time a snapshot's claims ask.
+    const fs::path notesRoot = mailbox.root / "notes";
+    std::optional<std::set<std::string, std::less<>>> noteFolders;
+    std::map<std::string, std::map<std::uint64_t, std::uint64_t>, std::less<>> reached;
+    const auto notesReach = [&](std::string_view other, std::uint64_t incarnation) -> std::uint64_t {
+        auto known = reached.find(other);
+        if (known == reached.end()) {
+            if (!noteFolders) {
+                const std::vector<std::string> folders = listed(notesRoot);
+                noteFolders.emplace(folders.begin(), folders.end());
+            }
+            const bool there = noteFolders->contains(other) && SyncIdentity::isPathSafe(other);
+            known = reached
+                        .emplace(std::string(other), there ? reachOfNotes(endingIn(listed(notesRoot / other), ".note"))
+                                                           : std::map<std::uint64_t, std::uint64_t>{})
+                        .first;
+        }
+        const auto reach = known->second.find(incarnation);
+        return reach == known->second.end() ? 0 : reach->second;
+    };
     for (const std::string& folder : listed(snapshotsRoot)) {
         if (!SyncIdentity::isPathSafe(folder)) continue;
         std::vector<std::string> names = endingIn(listed(snapshotsRoot / folder), ".snap");
@@ -765,7 +785,7 @@ void FolderSyncEngine::mergeSnapshots() {
                 auto bytes = readCloudFile(file, kLargestSnapshot);
                 if (!bytes) continue;
                 SyncSnapshot::Refusal refusal = SyncSnapshot::Refusal::unsealed;
-                const SyncSnapshot::ClaimBound believed = claimBoundOf(folder, cards, mac, author);
+                const SyncSnapshot::ClaimBound believed = claimBoundOf(folder, cards, notesReach, mac, author);
                 snapshot = SyncSnapshot::decode(*bytes, replica.rules, nullptr, &refusal, SyncSnapshot::kMostSeenIDs,
                                                 &believed);
                 // One cut or changed on its way may yet arrive whole; a sealed one reads as it is.
