@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace roza;
@@ -1574,6 +1578,61 @@ TEST(FolderSyncEngineTest, plantedCardsLiftNoClaimPastTheirComputersNotes) {
         EXPECT_EQ(engine->replica.view().items.size(), 5u);
         EXPECT_EQ(engine->readMap()["H"]["5"], 4u);
         EXPECT_FALSE(engine->replica.seen.contains(ChangeID{"m0", 1, 1}));
+    }
+}
+
+// A card is read again only once its file is another: one left as it was (its bytes changed in place,
+// its size and time put back, as no sync app writes) is not read again, and one written again within
+// a time stamp's grain of the write before, its look the same, still is.
+TEST(FolderSyncEngineTest, aCardIsReadAgainOnlyOnceItsFileIsAnother) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto h = box.engine("H", 5);
+    a->setUp();
+    h->setUp();
+    const fs::path card = box.mailbox.cardURL("H");
+    // H's card named anew in place, its length, inode and time stamps as they were.
+    const auto renameInPlace = [&](const std::string& name) {
+        struct stat before {};
+        ASSERT_EQ(::stat(card.c_str(), &before), 0);
+        std::optional<MacCard> renamed = MacCard::unseal(readFile(card).value_or(""));
+        ASSERT_TRUE(renamed);
+        renamed->name = name;
+        const std::string bytes = renamed->sealed();
+        ASSERT_EQ(bytes.size(), std::size_t(before.st_size));
+        const int fd = ::open(card.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    };
+    const struct {
+        const char* what;
+        bool settled, readAgain;
+    } cases[] = {{"written an hour before", true, false}, {"written just now", false, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        h->writeCard(std::nullopt);
+        if (each.settled) {
+            const timespec anHourAgo{std::time(nullptr) - 3600, 0};
+            const timespec times[2] = {anHourAgo, anHourAgo};
+            ASSERT_EQ(::utimensat(AT_FDCWD, card.c_str(), times, 0), 0);
+        }
+        a->readOthers();
+        ASSERT_EQ(a->cards.at("H").name, "Mac H");
+        renameInPlace("Mac h");
+        a->readOthers();
+        EXPECT_EQ(a->cards.at("H").name, each.readAgain ? "Mac h" : "Mac H");
+        // Written again as a sync app writes a file, it is another, and read.
+        renameInPlace("Mac H");
+        std::optional<MacCard> changed = MacCard::unseal(readFile(card).value_or(""));
+        ASSERT_TRUE(changed);
+        changed->name = "Mac HH";
+        writeReplacing(card, changed->sealed());
+        a->readOthers();
+        EXPECT_EQ(a->cards.at("H").name, "Mac HH");
+        h = box.engine("H", 5);
     }
 }
 
