@@ -42,6 +42,7 @@ public:
     // for a plain test's loop and delayed past its end must not run on the next test's, where what it
     // captured is gone.
     static void postIn(const Era& era, Work work);
+
     // Runs `work` on the main thread and waits for it; on the main thread itself it runs at once.
     // Rethrows what the work threw.
     static void run(const Work& work);
