@@ -2,8 +2,10 @@
 
 #include "base/MainActor.h"
 #include "desktop/GlobalKeyGrab.h"
+#include "desktop/OverlayPanel.h"
 
 #include <QGuiApplication>
+#include <QSystemTrayIcon>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,16 @@ bool waylandSession() {
     if (type && std::strcmp(type, "wayland") == 0) return true;
     const char* display = std::getenv("WAYLAND_DISPLAY");
     return display && *display;
+}
+
+std::optional<Session>& sessionForChecks() {
+    static std::optional<Session> pretended;
+    return pretended;
+}
+
+Session session() {
+    if (const auto& pretended = sessionForChecks()) return *pretended;
+    return {!waylandSession(), OverlayPanel::desktopPlacesWindows(), QSystemTrayIcon::isSystemTrayAvailable()};
 }
 
 Sources desktopSources() {
