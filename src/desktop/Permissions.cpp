@@ -26,7 +26,9 @@ std::optional<Session>& sessionForChecks() {
 
 Session session() {
     if (const auto& pretended = sessionForChecks()) return *pretended;
-    return {!waylandSession(), OverlayPanel::desktopPlacesWindows(), QSystemTrayIcon::isSystemTrayAvailable()};
+    // Asked of the session bus once a run: whether a tray is there does not change under a window.
+    static const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    return {!waylandSession(), OverlayPanel::desktopPlacesWindows(), tray};
 }
 
 Sources desktopSources() {
