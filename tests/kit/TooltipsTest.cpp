@@ -362,6 +362,23 @@ TEST_F(TooltipAnchors, RestingOnAControlShowsItsTooltipAndLeavingTakesItDown) {
     EXPECT_FALSE(tips_->owner());
 }
 
+// Maximised (or minimised, or made full screen) under a resting pointer, the window moves the control
+// from under it; a Wayland compositor tells of no leave until the pointer moves, so the tooltip goes
+// with the change itself, and shows again only on the next rest.
+TEST_F(TooltipAnchors, AChangeOfTheWindowsStateTakesTheTooltipDown) {
+    auto* button = make({200, 300, 36, 36});
+    new TooltipAnchor(button, QString("Maximize"), std::nullopt, tips_.get());
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowNoState}) {
+        enter(button);
+        KitTimers::advance(0.5);
+        ASSERT_NE(tips_->panel(), nullptr);
+        window_->setWindowState(state);
+        EXPECT_EQ(tips_->panel(), nullptr);
+        EXPECT_FALSE(tips_->owner());
+        exit(button);
+    }
+}
+
 TEST_F(TooltipAnchors, ClicksPassThroughToTheControl) {
     auto* button = make({200, 300, 36, 36});
     new TooltipAnchor(button, QString("Inspector"), std::nullopt, tips_.get());

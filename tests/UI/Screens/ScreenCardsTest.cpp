@@ -305,7 +305,7 @@ TEST_F(ScreenCardsTest, TheToursNextEasesItsHoverInsideItsCapsule) {
 
 TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     window.show();
-    const Tip tip = Tip::all().front();
+    const Tip tip = Tip::all(true).front();
     int later = 0;
     // Asked for no window (the main window is gone), it shows in none, not in another window.
     TipHost::shared().show(
@@ -353,7 +353,7 @@ TEST_F(ScreenCardsTest, TheTipsButtonsEaseTheirHoverInsideTheirCapsules) {
     window.show();
     int shows = 0, laters = 0;
     TipHost::shared().show(
-        Tip::all().front(), &window, [&] { ++shows; }, [&] { ++laters; });
+        Tip::all(true).front(), &window, [&] { ++shows; }, [&] { ++laters; });
     ASSERT_TRUE(TipHost::shared().host());
     auto* overlay = TipHost::shared().host()->findChild<TipOverlay*>();
     ASSERT_TRUE(overlay);
@@ -504,7 +504,7 @@ TEST_F(ScreenCardsTest, AScreenReaderReadsTheToursControlsAndPressesThem) {
 
 TEST_F(ScreenCardsTest, AScreenReaderReadsTheTipsTitleAsAHeadingAndPressesItsButtons) {
     window.show();
-    const Tip tip = Tip::all().front();
+    const Tip tip = Tip::all(true).front();
     int shown = 0;
     TipHost::shared().show(
         tip, &window, [&] { ++shown; }, [] {});
