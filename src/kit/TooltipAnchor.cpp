@@ -61,6 +61,9 @@ std::optional<QRectF> TooltipAnchor::anchorRect() const {
 QRectF TooltipAnchor::room() const { return MenuController::anchorFrame(control_ ? control_->window() : nullptr); }
 
 void TooltipAnchor::hoverBegan() {
+    // The pointer is followed only while Roza is the active program.
+    const Tooltips& tips = service();
+    if (tips.applicationActive && !tips.applicationActive()) return;
     if (!text_ || text_->isEmpty() || !control_ || blockedByMenu()) return;
     // A window maximised, minimised or made full screen under a resting pointer moves the control
     // from under it, and a Wayland compositor tells of no leave until the pointer moves: the

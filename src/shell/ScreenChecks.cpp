@@ -358,7 +358,9 @@ void takePicture(QWidget* window, const QString& picturePath) {
         QCoreApplication::exit(1);
         return;
     }
-    // An open menu of the program's own is a card inside the window, drawn with it.
+    // An open menu of the program's own is a card inside the window, drawn with it, and so is an open
+    // sheet. Only a menu's card gives the "menu card" line; a sheet's card reports its frame as the
+    // "card" spot above, as every screen's parts do.
     window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     const MenuController::LevelList& levels = MenuController::shared().levels();
     if (!levels.empty() && levels.front() && levels.front()->panel) {
