@@ -37,11 +37,6 @@ namespace {
 
 [[noreturn]] void refuse(std::string_view text) { throw LibraryActionError(std::string(text)); }
 
-bool isThere(const Path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
-
 bool isDirectory(const Path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
@@ -255,7 +250,7 @@ void removeMadeFolder(const Path& folder) {
 
 std::optional<std::uint64_t> freeSpace(const Path& folder) {
     std::string path = folder.string();
-    while (!isThere(path)) {
+    while (!somethingAt(path)) {
         if (path.empty() || path == "/") return std::nullopt;
         path = Path(path).parent_path().string();
     }
@@ -354,10 +349,10 @@ Plan plan(const Path& library, const Path& chosenFolder) {
     if (isRegularFile(chosen / LibraryStore::kListName)) refuse("That folder already has a library");
     const Path target = targetFolder(chosen, source);
     if (isRegularFile(target / LibraryStore::kListName)) refuse("That folder already has a library");
-    if (isThere(target) && !isEmptyFolder(target)) refuse("That folder isn't empty. Choose an empty one.");
+    if (somethingAt(target) && !isEmptyFolder(target)) refuse("That folder isn't empty. Choose an empty one.");
     if (isInside(target, source)) refuse("Choose a folder outside the library");
 
-    const bool existed = isThere(target);
+    const bool existed = somethingAt(target);
     checkWritable(target);
     Plan made;
     made.source = source;
@@ -449,9 +444,9 @@ std::vector<Waiting> waitingFiles(const Plan& plan, bool icloud) {
 }
 
 bool isGone(const Waiting& waiting) {
-    if (isThere(waiting.file)) return false;
+    if (somethingAt(waiting.file)) return false;
     if (!waiting.standIn) return true;
-    return !isThere(*waiting.standIn);
+    return !somethingAt(*waiting.standIn);
 }
 
 void nudge(const Path& file) {
@@ -496,7 +491,7 @@ void fetch(const std::vector<Waiting>& waiting, const Plan& plan, const CancelFl
         for (const std::size_t index : std::vector<std::size_t>(pending)) {
             if (asked.count(index) || asked.size() >= kMostAskedAtOnce) continue;
             const Waiting& item = waiting[index];
-            if (isThere(item.file) || (item.standIn && isThere(*item.standIn))) {
+            if (somethingAt(item.file) || (item.standIn && somethingAt(*item.standIn))) {
                 try {
                     startDownload(item.file);
                     asked[index] = Clock::now();
@@ -515,7 +510,7 @@ void fetch(const std::vector<Waiting>& waiting, const Plan& plan, const CancelFl
         bool changed = false;
         for (const auto& [index, when] : std::map<std::size_t, Clock::time_point>(asked)) {
             const Waiting& item = waiting[index];
-            const bool here = isThere(item.file) && !isDataless(item.file) && !(item.standIn && isThere(*item.standIn));
+            const bool here = somethingAt(item.file) && !isDataless(item.file) && !(item.standIn && somethingAt(*item.standIn));
             if (here || isGone(item)) {
                 drop(index);
                 changed = true;
@@ -526,7 +521,7 @@ void fetch(const std::vector<Waiting>& waiting, const Plan& plan, const CancelFl
             if (auto last = lastBytes.find(index); last != lastBytes.end() && last->second < usage.bytes)
                 changed = true;
             lastBytes[index] = usage.bytes;
-            if (usage.downloading || (item.standIn && isThere(*item.standIn))) moving = true;
+            if (usage.downloading || (item.standIn && somethingAt(*item.standIn))) moving = true;
             const double waited = std::chrono::duration<double>(Clock::now() - when).count();
             if (waited > kNudgeAfterSeconds && !nudged.count(index)) {
                 {
@@ -750,7 +745,7 @@ void recopyLive(Plan& plan) {
         if (isLiveFile(entry.first)) live.push_back(entry.first);
     for (const std::string& relative : inPathOrder(std::move(live))) {
         const Path from = plan.source / relative;
-        if (isThere(from)) {
+        if (somethingAt(from)) {
             plan.tried.insert(relative);
             if (auto bytes = copyOne(relative, plan, true, nullptr)) {
                 plan.files[relative] = *bytes;
@@ -760,7 +755,7 @@ void recopyLive(Plan& plan) {
             }
         } else if (relative != LibraryStore::kListName) {
             const Path folder = from.parent_path();
-            if (plan.icloud && isThere(folder / ("." + from.filename().string() + ".icloud"))) refuse(kChangedText);
+            if (plan.icloud && somethingAt(folder / ("." + from.filename().string() + ".icloud"))) refuse(kChangedText);
             removeBelow(plan.dest, relative);
             plan.files.erase(relative);
         }

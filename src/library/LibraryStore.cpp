@@ -53,11 +53,6 @@ bool fileExists(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool entryExists(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -121,7 +116,7 @@ Manifest LibraryStore::readManifest(bool beginTurn) const {
 }
 
 bool LibraryStore::isListDownloading() const {
-    if (entryExists(root / kPlaceholderName)) {
+    if (somethingAt(root / kPlaceholderName)) {
         startDownloading(root / kListName);
         return true;
     }
@@ -139,9 +134,9 @@ bool LibraryStore::isListDownloading() const {
         if (!name.starts_with(".")) anyVisible = true;
     if (anyVisible) {
         for (const fs::path& candidate : SyncIdentity::identityFileCandidates(root)) {
-            if (entryExists(candidate)) return true;
+            if (somethingAt(candidate)) return true;
             fs::path placeholder = candidate.parent_path() / ("." + candidate.filename().string() + ".icloud");
-            if (entryExists(placeholder)) {
+            if (somethingAt(placeholder)) {
                 startDownloading(candidate);
                 return true;
             }
@@ -297,8 +292,8 @@ std::optional<fs::path> LibraryStore::quarantineList(const Manifest& manifest) c
     const auto name = damageName(list, manifest);
     if (!name) return std::nullopt;
     const fs::path copy = root / (std::string(kQuarantinePrefix) + *name);
-    if (entryExists(copy)) return copy;
-    if (!setAside(root, copy)) return entryExists(copy) ? std::optional(copy) : std::nullopt;
+    if (somethingAt(copy)) return copy;
+    if (!setAside(root, copy)) return somethingAt(copy) ? std::optional(copy) : std::nullopt;
     if (manifest.fileUnreadable)
         std::fprintf(stderr, "library: %s cannot be read, so nothing in it will be changed; a copy is at %s\n",
                      list.c_str(), copy.c_str());
