@@ -42,8 +42,7 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
     if (!betaPrefs) return std::nullopt;
 
     const fs::path releaseFile = release / "prefs.json";
-    std::error_code error;
-    const bool releaseIsNew = !fs::exists(fs::symlink_status(releaseFile, error));
+    const bool releaseIsNew = !somethingAt(releaseFile);
     JSONObject merged;
     if (!releaseIsNew) {
         auto existing = objectIn(releaseFile);
