@@ -194,8 +194,8 @@ std::optional<std::string> damageName(const fs::path& list, const Manifest& mani
 
 // Sets the list aside as `copy`, made only when nothing has that name yet: a list that is a link
 // leading out of the library as a link of its own to the same place (what it leads to is never
-// read), any other as a copy of as much of it as the disk holds, up to the bound. False when no copy
-// could be made.
+// read), any other as a copy of as much of it as the disk holds, however long. A copy the disk has
+// no room for leaves nothing behind. False when no copy could be made.
 bool setAside(const fs::path& root, const fs::path& copy) {
     const fs::path list = root / LibraryStore::kListName;
     if (LibraryReading::listLeadsOutside(root)) {
@@ -209,15 +209,6 @@ bool setAside(const fs::path& root, const fs::path& copy) {
     struct stat facts {};
     if (in.fd < 0 || ::fstat(in.fd, &facts) != 0) return false;
     const std::uint64_t held = bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size)));
-    if (held > LibraryStore::kQuarantineMostBytes) {
-        static std::mutex saidLock;
-        static std::set<std::string> said;
-        std::lock_guard guard(saidLock);
-        if (said.insert(copy.string()).second)
-            std::fprintf(stderr, "library: %s cannot be read and is too long (%llu bytes) to copy aside\n",
-                         list.c_str(), static_cast<unsigned long long>(held));
-        return false;
-    }
     try {
         copyOpenedExclusive(in.fd, held, copy);
     } catch (const FileError& error) {
@@ -301,17 +292,8 @@ std::optional<fs::path> LibraryStore::quarantineList(const Manifest& manifest) c
         std::fprintf(stderr, "library: %s has %zu %s that cannot be read, left as written; a copy is at %s\n",
                      list.c_str(), damagedEntries(manifest), damagedEntries(manifest) == 1 ? "entry" : "entries",
                      copy.c_str());
-    // Only the newest few copies are kept: each is a whole list.
-    std::vector<std::pair<fs::file_time_type, fs::path>> copies;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(root, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(kQuarantinePrefix) || entry.path() == copy) continue;
-        const auto written = fs::last_write_time(entry.path(), error);
-        if (!error) copies.emplace_back(written, entry.path());
-    }
-    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t at = kQuarantineCopiesKept - 1; at < copies.size(); ++at) fs::remove(copies[at].second, error);
+    // Every copy stays: it may be the only record of a version someone else has since written over,
+    // and its name already makes one copy per distinct damage.
     return copy;
 }
 
