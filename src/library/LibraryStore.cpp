@@ -519,10 +519,11 @@ int LibraryStore::patchPlaces(Manifest& manifest, const std::vector<std::size_t>
 int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMaker& maker) const {
     LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
-    // What a damaged list shows is only what could be rescued from it: a change of it would be
-    // announced and never saved.
-    if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
-    Journal::noteListsBefore(manifest, root);
+    // What a damaged list shows is only what could be rescued from it, and it is never saved: a
+    // change of it is refused before the journal hears of it, and an edit that changes nothing
+    // gives 0 as on any list.
+    const bool damaged = manifest.fileUnreadable;
+    if (!damaged) Journal::noteListsBefore(manifest, root);
     std::vector<std::size_t> places;
     if (ids) {
         places = placesOf(manifest.items, *ids);
@@ -536,8 +537,9 @@ int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMake
         patchPlaces(manifest, places, maker, [&](const ItemList::Node& before, const ItemList::Node& after) {
             pairs.emplace_back(before, after);
         });
-    Journal::notePairs(std::move(pairs), root);
     if (count == 0) return 0;
+    if (damaged) throw LibraryWriteError::unreadable();
+    Journal::notePairs(std::move(pairs), root);
     save(std::move(manifest), true);
     return count;
 }
