@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QToolTip>
 #include <QWidget>
 
 #include <memory>
@@ -52,6 +53,8 @@ void applyPalette() {
     QPalette colours = palette(Appearances::effective());
     if (Kit::readFrontLookFlag()) colours = frontLook(colours);
     if (colours != QApplication::palette()) QApplication::setPalette(colours);
+    // A native tooltip takes a palette of its own, kept from its first showing.
+    if (colours != QToolTip::palette()) QToolTip::setPalette(colours);
 }
 
 void restyleAll() {

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -167,7 +168,8 @@ TEST(AppearancePaletteTest, TheFrontLookGivesEveryWindowTheActiveColours) {
 
 // What Qt's style draws takes the tokens' palette in the look in force: the menu row and an open menu
 // are the card and popover colours of the dark look once the program turns dark, of the light one
-// once it turns back; a field's text, its placeholder and the selection take their tokens too.
+// once it turns back; a field's text, its placeholder, the selection and a native tooltip take their
+// tokens too.
 TEST(AppearancePaletteTest, TheMenuRowAndItsMenusTakeTheLookInForce) {
     qtApp();
     const QPalette before = QApplication::palette();
@@ -192,6 +194,8 @@ TEST(AppearancePaletteTest, TheMenuRowAndItsMenusTakeTheLookInForce) {
         EXPECT_EQ(colours.color(QPalette::PlaceholderText), Colours::textTertiary.color(look));
         EXPECT_EQ(colours.color(QPalette::Highlight), Colours::primary.color(look));
         EXPECT_EQ(colours.color(QPalette::Disabled, QPalette::Text), Colours::textTertiary.color(look));
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), Colours::popover.color(look));
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), Colours::popoverForeground.color(look));
         const int rowFace = grey(row, QPoint(290, 12));
 
         const int menuFace = grey(menu, QPoint(menu.width() - 6, menu.height() / 2));
@@ -205,6 +209,7 @@ TEST(AppearancePaletteTest, TheMenuRowAndItsMenusTakeTheLookInForce) {
     }
     Appearances::setApplicationOwn(own);
     QApplication::setPalette(before);
+    QToolTip::setPalette(before);
 }
 
 } // namespace
