@@ -162,10 +162,9 @@ protected:
 };
 
 // The zoom bar is dark in either look, and so is the keyboard's ring on its buttons: in the light
-// look too it is the dark look's ring, lighter than the bar around it.
-TEST_F(MainWindowKeysTest, TheZoomBarsRingIsLightOnTheDarkBarInTheLightLook) {
+// look as in the dark one it is the dark look's ring, lighter than the bar around it.
+TEST_F(MainWindowKeysTest, TheZoomBarsRingIsLightOnTheDarkBarInEitherLook) {
     const std::optional<Appearance> own = Appearances::applicationOwn();
-    Appearances::setApplicationOwn(Appearance::light);
     openFull("a");
     for (int step = 0; step < 10 && current() != "fullview.zoom-in"; ++step) tab();
     ASSERT_EQ(current(), "fullview.zoom-in");
@@ -174,13 +173,17 @@ TEST_F(MainWindowKeysTest, TheZoomBarsRingIsLightOnTheDarkBarInTheLightLook) {
     for (QWidget* each : shownRings())
         if (each->parentWidget() == bar) ring = each;
     ASSERT_NE(ring, nullptr);
-    const QImage drawn = bar->grab().toImage();
-    const int x = ring->geometry().center().x();
-    // The stroke lies in the ring's outer two points; the bar shows through the gap inside it.
-    const QColor stroke = drawn.pixelColor(x, ring->geometry().top() + 1);
-    const QColor face = drawn.pixelColor(x, ring->geometry().top() + 3);
-    EXPECT_GE(stroke.lightness() - face.lightness(), 30)
-        << "ring " << stroke.name().toStdString() << " on " << face.name().toStdString();
+    for (Appearance look : {Appearance::light, Appearance::dark}) {
+        Appearances::setApplicationOwn(look);
+        const QImage drawn = bar->grab().toImage();
+        const int x = ring->geometry().center().x();
+        // The stroke lies in the ring's outer two points; the bar shows through the gap inside it.
+        const QColor stroke = drawn.pixelColor(x, ring->geometry().top() + 1);
+        const QColor face = drawn.pixelColor(x, ring->geometry().top() + 3);
+        EXPECT_GE(stroke.lightness() - face.lightness(), 30)
+            << (look == Appearance::dark ? "dark: " : "light: ") << "ring " << stroke.name().toStdString() << " on "
+            << face.name().toStdString();
+    }
     Appearances::setApplicationOwn(own);
 }
 
