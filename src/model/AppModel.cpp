@@ -356,7 +356,7 @@ void AppModel::startEnrichmentOf(const LibraryReading& read, bool writable) {
     if (!writable) return;
     std::vector<std::string> links = LinkCovers::shared().cover(read.manifest().items, read.root());
     LinkCovers::shared().fill(
-        links, read.root(),
+        std::move(links), read.root(),
         [](std::size_t done, std::size_t total) {
             MainActor::post([done, total] { LinkCoverProgress::shared().report(done, total); });
         },
