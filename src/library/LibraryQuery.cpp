@@ -346,10 +346,9 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
     }
 
     std::vector<std::size_t> fresh;
-    buildRuns(*data, previous, fresh);
-    data->fresh = fresh.size();
+    data->fresh = buildRuns(*data, previous, fresh);
 
-    if (previous && fresh.size() <= kMostFreshForExtending) {
+    if (previous && data->fresh <= kMostFreshForExtending) {
         if (fresh.empty()) {
             data->spelling = previous->data_->spelling;
         } else {
@@ -371,7 +370,7 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
     }
 }
 
-void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const {
+std::size_t LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const {
     const ItemList& all = data.items;
     const std::size_t count = all.size();
     const ItemLabels& labels = *data.labels;
@@ -411,9 +410,12 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         for (std::size_t i = 0; i < beforeCount; ++i) reuse[before->items[i].id] = i;
     }
 
+    // A run's entries made anew are counted; their places are kept only over an earlier index, whose
+    // dictionary a few of them may extend: a first build of a million items made them all anew.
     struct Built {
         std::shared_ptr<const EntryRun> run;
-        std::vector<std::size_t> fresh;
+        std::size_t freshCount = 0;
+        std::vector<std::uint32_t> fresh;
     };
     const auto build = [&](std::size_t start, std::size_t end) {
         Built out;
@@ -443,7 +445,8 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
             if (lent != kNone) {
                 run->addFrom(lenderAt(lent), lent & (ItemList::kChunk - 1));
             } else {
-                out.fresh.push_back(i);
+                ++out.freshCount;
+                if (before) out.fresh.push_back(static_cast<std::uint32_t>(i));
                 addEntry(*run, item, labelText, hash);
             }
         }
@@ -465,22 +468,26 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
                 data.runs.push_back(std::move(one.run));
             fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
         }
-        return;
+        return fresh.size();
     }
     std::vector<std::uint8_t> shared(runs, before && sameLabels ? 1 : 0);
     for (const std::size_t run : touched) shared[run] = 0;
     const auto buildOrShare = [&](std::size_t start, std::size_t end) {
         const std::size_t runAt = start / ItemList::kChunk;
-        if (shared[runAt]) return Built{before->runs.shared(runAt), {}};
+        if (shared[runAt]) return Built{before->runs.shared(runAt), 0, {}};
         return build(start, end);
     };
     std::vector<Built> built = touched.size() <= kFewRunsHere ? SliceResults<Built>::collectHere(count, buildOrShare)
                                                               : SliceResults<Built>::collect(count, buildOrShare);
     data.runs.reserve(built.size());
+    std::size_t freshCount = 0;
     for (Built& one : built) {
         data.runs.push_back(std::move(one.run));
-        fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
+        freshCount += one.freshCount;
+        if (freshCount <= kMostFreshForExtending) fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
     }
+    if (freshCount > kMostFreshForExtending) fresh.clear();
+    return freshCount;
 }
 
 const LibraryQuery::Data& LibraryQuery::whole() const {

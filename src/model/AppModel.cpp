@@ -300,8 +300,10 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
     ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
         std::shared_ptr<const LibraryQuery> words;
         try {
+            // Over the index before, or else the reading's own index of orders, whose traits, times
+            // and orders the words index then shares rather than holds again.
             words = std::make_shared<const LibraryQuery>(
-                PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
+                PreparedReading::indexWords(reading, readMilliseconds, prior ? prior.get() : orders.get()));
             // The grid finds ids through it: made here rather than at the grid's first look.
             words->firstById();
             // The window's plain search over the same items, with its table of places, holds for it.
