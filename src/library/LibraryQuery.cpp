@@ -146,7 +146,17 @@ void EntryRun::add(std::int64_t made, const LibraryQuery::Palette& palette, Libr
         word = LibraryQuery::Palette::kMany | (std::uint64_t(longPalettes.size()) << 4);
         longPalettes.push_back(palette);
     }
-    kept.push_back({made, word, families});
+    madeHashes.push_back(made);
+    paletteWords.push_back(word);
+    colourSets.push_back(families);
+}
+
+void EntryRun::reserveEntries(std::size_t count) {
+    madeHashes.reserve(count);
+    paletteWords.reserve(count);
+    colourSets.reserve(count);
+    starts.reserve(4 * count + 1);
+    tagStarts.reserve(count + 1);
 }
 
 void EntryRun::addFrom(const EntryRun& other, std::size_t i) {
@@ -161,7 +171,9 @@ void EntryRun::finish() {
     // Grown as it was filled, the text would keep up to as much room again as it holds.
     text.shrink_to_fit();
     tags.shrink_to_fit();
-    kept.shrink_to_fit();
+    madeHashes.shrink_to_fit();
+    paletteWords.shrink_to_fit();
+    colourSets.shrink_to_fit();
 }
 
 // --- folded tags ---------------------------------------------------------------------------------
@@ -403,7 +415,7 @@ std::size_t LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, st
         }
     // The earlier index's entry at a place: its run, and its place in the run.
     const auto lenderAt = [&](std::size_t i) -> const EntryRun& { return *before->runs[i >> ItemList::kChunkBits]; };
-    const auto madeAt = [&](std::size_t i) { return lenderAt(i).kept[i & (ItemList::kChunk - 1)].made; };
+    const auto madeAt = [&](std::size_t i) { return lenderAt(i).madeHashes[i & (ItemList::kChunk - 1)]; };
     std::unordered_map<std::string_view, std::size_t> reuse;
     if (moved) {
         reuse.reserve(beforeCount);
@@ -420,9 +432,7 @@ std::size_t LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, st
     const auto build = [&](std::size_t start, std::size_t end) {
         Built out;
         auto run = std::make_shared<EntryRun>();
-        run->kept.reserve(end - start);
-        run->starts.reserve(4 * (end - start) + 1);
-        run->tagStarts.reserve(end - start + 1);
+        run->reserveEntries(end - start);
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
         for (std::size_t i = start; i < end; ++i) {
             const LibraryItem& item = all[i];
@@ -501,9 +511,7 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             std::vector<std::shared_ptr<const EntryRun>> made = SliceResults<std::shared_ptr<const EntryRun>>::collect(
                 all.size(), [&](std::size_t start, std::size_t end) {
                     auto run = std::make_shared<EntryRun>();
-                    run->kept.reserve(end - start);
-                    run->starts.reserve(4 * (end - start) + 1);
-                    run->tagStarts.reserve(end - start + 1);
+                    run->reserveEntries(end - start);
                     for (std::size_t i = start; i < end; ++i) addColoursEntry(*run, all[i]);
                     run->finish();
                     return std::shared_ptr<const EntryRun>(std::move(run));

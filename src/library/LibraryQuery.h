@@ -617,22 +617,21 @@ private:
 // it. Its entries' tags are packed one entry after the other in the same way, out of the words' way.
 // A million entries are kept in a few hundred bytes each: the texts themselves, then 24 bytes.
 struct EntryRun {
-    // What an entry holds beside its texts.
-    struct Kept {
-        std::int64_t made = 0;
-        // The palette's packed word; one of fifteen colours or more is kept in `longPalettes`, its
-        // place there above the word's count.
-        std::uint64_t palette = 0;
-        LibraryQuery::ColourSet families;
-    };
-    std::vector<Kept> kept;
+    // What an entry holds beside its texts, each in a list of its own (18 bytes an entry, where a
+    // record of the three took 24): its reuse hash, its palette's packed word (one of fifteen colours
+    // or more is kept in `longPalettes`, its place there above the word's count), its colour words.
+    std::vector<std::int64_t> madeHashes;
+    std::vector<std::uint64_t> paletteWords;
+    std::vector<LibraryQuery::ColourSet> colourSets;
     std::string text;
     std::vector<std::uint32_t> starts;
     std::string tags;
     std::vector<std::uint32_t> tagStarts; // one per entry, then the end
     std::vector<LibraryQuery::Palette> longPalettes;
 
-    std::size_t size() const { return kept.size(); }
+    std::size_t size() const { return madeHashes.size(); }
+    // Room for this many entries' fixed parts.
+    void reserveEntries(std::size_t count);
     LibraryQuery::Entry at(std::size_t i) const;
     LibraryQuery::Palette paletteAt(std::size_t i) const;
     // Adds an entry: its four texts, its tags, and the rest.
@@ -651,7 +650,7 @@ inline LibraryQuery::FoldedTags LibraryQuery::FoldedTags::over(std::string_view 
 }
 
 inline LibraryQuery::Palette EntryRun::paletteAt(std::size_t i) const {
-    const std::uint64_t packed = kept[i].palette;
+    const std::uint64_t packed = paletteWords[i];
     if ((packed & 15) == LibraryQuery::Palette::kMany) return longPalettes[packed >> 4];
     LibraryQuery::Palette palette;
     palette.packed_ = packed;
@@ -659,12 +658,11 @@ inline LibraryQuery::Palette EntryRun::paletteAt(std::size_t i) const {
 }
 
 inline LibraryQuery::Entry EntryRun::at(std::size_t i) const {
-    const Kept& one = kept[i];
     const std::string_view all = text;
     const std::uint32_t* from = starts.data() + 4 * i;
     const auto field = [&](std::size_t f) { return all.substr(from[f], from[f + 1] - from[f] - 1); };
     LibraryQuery::Entry entry;
-    entry.made = one.made;
+    entry.made = madeHashes[i];
     entry.title = field(0);
     entry.rest = field(1);
     entry.ocr = field(2);
@@ -672,7 +670,7 @@ inline LibraryQuery::Entry EntryRun::at(std::size_t i) const {
     entry.tags =
         LibraryQuery::FoldedTags::over(std::string_view(tags).substr(tagStarts[i], tagStarts[i + 1] - tagStarts[i]));
     entry.palette = paletteAt(i);
-    entry.families = one.families;
+    entry.families = colourSets[i];
     return entry;
 }
 
@@ -681,7 +679,7 @@ inline LibraryQuery::Entry LibraryQuery::Entries::operator[](std::size_t at) con
 }
 
 inline LibraryQuery::ColourSet LibraryQuery::Entries::families(std::size_t at) const {
-    return (*runs_)[at >> ItemList::kChunkBits]->kept[at & (ItemList::kChunk - 1)].families;
+    return (*runs_)[at >> ItemList::kChunkBits]->colourSets[at & (ItemList::kChunk - 1)];
 }
 
 inline LibraryQuery::Palette LibraryQuery::Entries::palette(std::size_t at) const {

@@ -320,6 +320,9 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
                 // The same items in the same order, now with their words: a search shown meanwhile answers.
                 emit model->changed(Field::query);
             }
+            // No search waits for these words any more: the index of orders they were for goes, with
+            // what it held of its own (a million items' places by id, when it made them).
+            if (model && model->wordsFor_ == orders) keepIndex(model->wordsFor_, nullptr);
             letGoOnPool(orders);
             letGoOnPool(words);
         });
