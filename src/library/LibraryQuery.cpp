@@ -312,9 +312,27 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
         data->traitsShared = std::move(ownTraits);
         data->addedShared = std::move(ownAdded);
     }
+    // A long list of its own (a first reading, or a list of another length), each run on the pool:
+    // a million items took some 50 ms on one thread while the first cards waited for them.
+    const bool spread = !sameSize && count >= kParallelFrom;
+    if (spread)
+        ThreadPool::userInitiated().parallelFor(all.chunkCount(), [&](std::size_t run) {
+            const std::size_t start = run * ItemList::kChunk, end = std::min(count, start + ItemList::kChunk);
+            if (before && all.sharesChunk(before->items, run)) {
+                std::copy(before->traits().begin() + std::ptrdiff_t(start),
+                          before->traits().begin() + std::ptrdiff_t(end), traits->begin() + std::ptrdiff_t(start));
+                std::copy(before->added().begin() + std::ptrdiff_t(start),
+                          before->added().begin() + std::ptrdiff_t(end), added->begin() + std::ptrdiff_t(start));
+                return;
+            }
+            for (std::size_t i = start; i < end; ++i) {
+                (*traits)[i] = traitsOf(all[i]);
+                (*added)[i] = static_cast<double>(all[i].addedAt);
+            }
+        });
     // Over as many items, only the runs the change touched are read.
     const auto nextRun = [&](std::size_t run) { return sameSize ? all.nextUnsharedChunk(before->items, run) : run; };
-    for (std::size_t run = nextRun(0); run < all.chunkCount(); run = nextRun(run + 1)) {
+    for (std::size_t run = spread ? all.chunkCount() : nextRun(0); run < all.chunkCount(); run = nextRun(run + 1)) {
         const std::size_t start = run * ItemList::kChunk, end = std::min(count, start + ItemList::kChunk);
         const bool shared = before && all.sharesChunk(before->items, run);
         if (shared && sameSize) continue;

@@ -193,7 +193,8 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         // that it has unchanged.
         const auto remembered = [&](Manifest read) {
             if (const auto earlier = memory.heldManifest(file))
-                read.items.takeIdenticalItems(earlier->items, spreadOverListThreads);
+                read.items.takeIdenticalItems(
+                    earlier->items, [](std::size_t count, const auto& body) { spreadOverListThreads(count, body); });
             return memory.rememberManifest(std::make_shared<const Manifest>(std::move(read)), file, before);
         };
         // A long list is read in slices without holding its text; any other, or one the slices
