@@ -94,6 +94,7 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
         return std::nullopt;
     }
 
+    std::error_code error;
     if (!fs::exists(release / "chats.json", error)) fs::copy_file(beta / "chats.json", release / "chats.json", error);
 
     std::sort(brought.begin(), brought.end());
