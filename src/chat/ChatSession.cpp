@@ -442,7 +442,6 @@ std::vector<ChatSession> ChatSessionStore::load() const {
 
 std::string ChatSessionStore::encoded(const std::vector<ChatSession>& chats) {
     JSONWriter writer(true);
-    writer.reserve(JSONWriter::kReserved);
     writer.writeArray([&](ArrayWriter& array) {
         for (std::size_t k = 0; k < chats.size() && k < kMostChats; ++k) chats[k].write(array.element());
     });

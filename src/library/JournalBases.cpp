@@ -443,7 +443,7 @@ void holdLibrary(const std::string& key, const fs::path& library, const std::str
     fs::path folder = SyncIdentity::syncFolder(library) / "held";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    JSONWriter writer(false, JSONWriter::Reserve{128 + reason.size()});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& hold) {
         hold.key("at").writeInteger(wallMillis());
         hold.key("reason").writeString(reason);

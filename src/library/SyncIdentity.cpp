@@ -437,7 +437,7 @@ bool SyncIdentity::isPathSafe(std::string_view id) {
 }
 
 std::string SyncIdentity::identityText(std::string_view libraryId, std::uint64_t madeMillis) {
-    JSONWriter writer(false, JSONWriter::Reserve{128});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& identity) {
         identity.key("library").writeString(libraryId);
         identity.key("made").writeUnsigned(madeMillis);
@@ -448,7 +448,7 @@ std::string SyncIdentity::identityText(std::string_view libraryId, std::uint64_t
 
 std::string SyncIdentity::macRecordText(std::string_view folderKey, std::string_view macKey, std::string_view mac,
                                         std::uint64_t madeMillis, std::string_view name) {
-    JSONWriter writer(false, JSONWriter::Reserve{256 + name.size()});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& record) {
         record.key("folder").writeString(folderKey);
         record.key("hw").writeString(macKey);
