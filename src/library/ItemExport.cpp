@@ -49,7 +49,9 @@ public:
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             names_.insert(lowered(it->path().filename().string()));
     }
-    bool taken(const std::string& name) const { return names_.count(lowered(name)) != 0 || somethingAt(folder_ / name); }
+    bool taken(const std::string& name) const {
+        return names_.count(lowered(name)) != 0 || somethingAt(folder_ / name);
+    }
     void add(const std::string& name) { names_.insert(lowered(name)); }
 
 private:

@@ -510,7 +510,8 @@ void fetch(const std::vector<Waiting>& waiting, const Plan& plan, const CancelFl
         bool changed = false;
         for (const auto& [index, when] : std::map<std::size_t, Clock::time_point>(asked)) {
             const Waiting& item = waiting[index];
-            const bool here = somethingAt(item.file) && !isDataless(item.file) && !(item.standIn && somethingAt(*item.standIn));
+            const bool here =
+                somethingAt(item.file) && !isDataless(item.file) && !(item.standIn && somethingAt(*item.standIn));
             if (here || isGone(item)) {
                 drop(index);
                 changed = true;

@@ -359,8 +359,8 @@ TEST(LibraryArchive, ARunThatBringsNothingLeavesTheLibraryAsItWas) {
     };
     const Case cases[] = {
         {"no items", [](SourceFolder& source, const OpenLibrary&) { source.write("library.json", "{}"); }, 0},
-        {"an empty list", [](SourceFolder& source, const OpenLibrary&) { source.write("library.json", R"({"items": []})"); },
-         0},
+        {"an empty list",
+         [](SourceFolder& source, const OpenLibrary&) { source.write("library.json", R"({"items": []})"); }, 0},
         {"the picture here",
          [](SourceFolder& source, const OpenLibrary& library) {
              JSONObject item;

@@ -1,8 +1,8 @@
 #include "library/SyncIdentity.h"
 
-#include "platform/CrashLog.h"
 #include "library/LibraryLine.h"
 #include "library/StoreFixture.h"
+#include "platform/CrashLog.h"
 
 #include <gtest/gtest.h>
 

@@ -835,7 +835,8 @@ void moves(const fs::path& home) {
                 if (done >= total && somethingAt(canvas / "b.json"))
                     ::rename((canvas / "b.json").c_str(), (canvas / ".b.json.icloud").c_str());
             });
-        const bool takenBack = !somethingAt(dest / "library.json") && !somethingAt(dest / "files") && hasAsideIdentity(dest);
+        const bool takenBack =
+            !somethingAt(dest / "library.json") && !somethingAt(dest / "files") && hasAsideIdentity(dest);
         ::rename((canvas / ".b.json.icloud").c_str(), (canvas / "b.json").c_str());
         const std::string again = directMove(v.folder, dest, reopen, prefs, {});
         check("cloud place: a canvas gone back to the cloud mid-move takes back what the try copied, keeps what was "

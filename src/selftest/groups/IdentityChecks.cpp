@@ -118,8 +118,8 @@ void libraryAndComputer(const fs::path& temp, const fs::path& library) {
     const auto catalogue = NameIds::read(library).value_or(Catalogue{});
     const fs::path sync = library / ".roza-sync";
     check("identity: the first save gives the library an id and this Mac one",
-          first && first->library.starts_with("l") && first->mac.starts_with("m") && somethingAt(sync / "identity.json") &&
-              somethingAt(sync / "macs" / (first->mac + ".json")));
+          first && first->library.starts_with("l") && first->mac.starts_with("m") &&
+              somethingAt(sync / "identity.json") && somethingAt(sync / "macs" / (first->mac + ".json")));
 
     check("identity: every board, tag and group has an id, a tag found only on a picture too",
           names(catalogue.boards) == std::set<std::string>{"Posters", "Type"} &&
@@ -456,8 +456,8 @@ void syncFolder(const fs::path& temp) {
     const auto moved = open(hidden);
     check("identity: an older build's sync folder moves to .roza-sync once, with the same ids and every file as it "
           "was",
-          first && moved && moved->library == first->library && moved->mac == first->mac && !somethingAt(hidden / "sync") &&
-              !snapshot.empty() && fileSnapshot(hidden / ".roza-sync") == snapshot &&
+          first && moved && moved->library == first->library && moved->mac == first->mac &&
+              !somethingAt(hidden / "sync") && !snapshot.empty() && fileSnapshot(hidden / ".roza-sync") == snapshot &&
               NameIds::read(hidden) == catalogueBefore);
 
     const fs::path own = temp / "Own";

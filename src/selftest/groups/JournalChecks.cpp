@@ -583,7 +583,7 @@ void journalDeleteForever() {
     const Manifest afterFailure = LibraryReading(library).manifest();
     check("journal: a Delete forever whose save failed deletes nothing",
           somethingAt(files / "shared.png") && std::any_of(afterFailure.items.begin(), afterFailure.items.end(),
-                                                       [](const LibraryItem& item) { return item.id == "b"; }));
+                                                           [](const LibraryItem& item) { return item.id == "b"; }));
     removeFolder(library);
 }
 
