@@ -84,8 +84,15 @@ void SkeletonGrid::showEvent(QShowEvent* event) {
     if (!sweep_ && !IllustrationView::reduceMotion()) {
         sweep_ = true;
         started_ = QDateTime::currentMSecsSinceEpoch();
-        timer_ = startTimer(16);
     }
+    if (sweep_ && !timer_) timer_ = startTimer(16);
+}
+
+// Hidden (the grid has come), nothing sweeps: the frame tick waits for the next showing.
+void SkeletonGrid::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
 }
 
 void SkeletonGrid::timerEvent(QTimerEvent*) {
