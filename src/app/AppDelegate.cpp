@@ -339,15 +339,6 @@ void AppDelegate::applicationDidBecomeActive() {
     }
 }
 
-bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
-    if (!hasVisibleWindows && window_) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
-    return true;
-}
-
 void AppDelegate::showTokenSheet() { TokenSheetWindow::show(); }
 
 void AppDelegate::activateFromSecondStart() {
