@@ -16,6 +16,7 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/FrameHeadroomSystem.h"
 #include "desktop/NetworkWatch.h"
+#include "kit/AppearanceFollow.h"
 #include "kit/design/Appearance.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/KeyFocus.h"
@@ -109,14 +110,6 @@ QWidget* AppDelegate::window() const { return window_.get(); }
 
 QWidget* AppDelegate::currentWindow() { return MainWindow::current(); }
 
-QPalette AppDelegate::frontLook(QPalette palette) {
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        const auto which = QPalette::ColorRole(role);
-        palette.setBrush(QPalette::Inactive, which, palette.brush(QPalette::Active, which));
-    }
-    return palette;
-}
-
 bool AppDelegate::backgroundSnapshot() const { return Kit::readSnapshotBackgroundFlag(); }
 
 const std::vector<std::string>& AppDelegate::deferredStepNames() {
@@ -179,6 +172,9 @@ void AppDelegate::buildLaunch() {
     });
     launch_.add("theme", [&clock] {
         Appearances::setApplicationOwn(themeOfTheRun());
+        // Qt's own drawing (the menu row and its menus) in the same appearance, in front look when
+        // a background rendering check asks for it.
+        AppearanceFollow::applyPalette();
         clock.mark("theme");
     });
     launch_.add("diagnostics", [&clock] {
@@ -192,10 +188,6 @@ void AppDelegate::buildLaunch() {
         if (!sounds.quiet() && !sounds.isLoaded()) sounds.preload();
     });
     launch_.add("environment", [this] { environment_ = Environment::snapshot(); });
-    // A background rendering check draws the main and settings windows as the window in front.
-    launch_.add("front-look", [this] {
-        if (Kit::readFrontLookFlag()) QApplication::setPalette(frontLook(QApplication::palette()));
-    });
     launch_.add("window", [this, &clock] {
         // A save the window's paste announces before the deferred steps run shows its toast too.
         installCaptureNotice();

@@ -81,13 +81,12 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     AppDelegate delegate({socket, [&] { ++terminated; }});
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(
-        delegate.launch().ran(),
-        (std::vector<std::string>{"launching",   "single-instance", "prefs",          "name",        "menu",
-                                  "theme",       "diagnostics",     "sounds",         "environment", "front-look",
-                                  "window",      "key-focus",       "reveal",         "show",        "window-shown",
-                                  "deferred",    "commands",        "webpage-memory", "snapshots",   "speed-probe",
-                                  "memory-trim", "scroll-probe",    "launched"}));
+    EXPECT_EQ(delegate.launch().ran(),
+              (std::vector<std::string>{"launching",    "single-instance", "prefs",     "name",         "menu",
+                                        "theme",        "diagnostics",     "sounds",    "environment",  "window",
+                                        "key-focus",    "reveal",          "show",      "window-shown", "deferred",
+                                        "commands",     "webpage-memory",  "snapshots", "speed-probe",  "memory-trim",
+                                        "scroll-probe", "launched"}));
     LaunchClock& clock = LaunchClock::shared();
     double previous = -1;
     for (const char* mark : {"launching", "menu", "theme", "diagnostics", "window-made", "window-shown", "launched"}) {

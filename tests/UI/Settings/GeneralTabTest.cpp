@@ -1,6 +1,7 @@
 #include "UI/Settings/SettingsPaneFixture.h"
 
 #include "base/Digest.h"
+#include "kit/design/Colours.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
 #include "support/DrawnWhole.h"
@@ -15,9 +16,12 @@
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QAccessible>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -28,6 +32,30 @@ class GeneralTabTest : public SettingsPaneFixture {
 protected:
     std::unique_ptr<GeneralTab> pane() { return std::make_unique<GeneralTab>(*model); }
 };
+
+// Each notification shape's tile shows the program's own notice in its shape and look, from the
+// pictures beside the program: the notice's near-black body hanging over the screen's background of
+// that look, never the flat grey of a missing picture.
+TEST(NoticePreview, EachShapeShowsItsNoticeInEachLook) {
+    qtApp();
+    for (const char* shape : {"notch", "glass"}) {
+        for (const Appearance look : {Appearance::light, Appearance::dark}) {
+            const std::string name = std::string(shape) + (look == Appearance::dark ? " dark" : " light");
+            QImage tile(96, 64, QImage::Format_ARGB32_Premultiplied);
+            tile.fill(Qt::transparent);
+            {
+                QPainter painter(&tile);
+                paintNoticePreview(painter, QRectF(0, 0, 96, 64), shape, look == Appearance::dark);
+            }
+            int darkest = 255;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 96; ++x) darkest = std::min(darkest, qGray(tile.pixel(x, y)));
+            EXPECT_LT(darkest, 40) << name << ": no notice at the top";
+            const int ground = qGray(tile.pixel(48, 60));
+            EXPECT_NEAR(ground, qGray(Colours::background.color(look).rgb()), 4) << name;
+        }
+    }
+}
 
 TEST_F(GeneralTabTest, ValuesOfTheWrongKindShowTheirFallbacksAndWriteNothing) {
     prefs->set(PrefKeys::theme, JSONValue::string("Dark"));
