@@ -147,7 +147,7 @@ GridView::GridView(AppModel* model, QWidget* parent)
     openingNote_ = new OpeningNote(this);
     openingNote_->hide();
     openingNote_->cancel = [this] {
-        if (model_) model_->goBackFromOpening();
+        if (model_) model_->cancelOpening();
     };
     openingNote_->tryAgain = [this] {
         if (model_) model_->retryOpening();
