@@ -327,6 +327,8 @@ void AppDelegate::applicationDidBecomeActive() {
     if (backgroundSnapshot()) {
         std::printf("[snapshot] ✗ came forward in background mode (D128): stepping back\n");
         std::fflush(stdout);
+        // Behind the others rather than hidden: a hidden or minimised window stops drawing the
+        // picture being taken.
         if (window_) window_->lower();
     }
 }
