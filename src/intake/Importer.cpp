@@ -1014,6 +1014,9 @@ ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optio
     options.kindOverride = kind;
     options.board = folder;
     options.setId = setId;
+    // A repeat of an item here that has no recorded fingerprint is held back too: the missing prints
+    // are worked out first and saved with the batch.
+    options.fillMissingPrints = true;
     options.announceDuplicates = false;
     options.thumbnailsAside = thumbnails;
     return Importer(store.root).importFilesAndFinish(paths, std::move(options));

@@ -33,11 +33,6 @@ bool usableAddress(const std::optional<std::string>& url) {
     return parsed && !parsed->scheme.empty();
 }
 
-bool entryThere(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 [[noreturn]] void failWith(const std::string& action, const fs::path& path, int code) {
     throw FileError(action + " " + path.string() + ": " + std::strerror(code), path, code);
 }
@@ -54,7 +49,9 @@ public:
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             names_.insert(lowered(it->path().filename().string()));
     }
-    bool taken(const std::string& name) const { return names_.count(lowered(name)) != 0 || entryThere(folder_ / name); }
+    bool taken(const std::string& name) const {
+        return names_.count(lowered(name)) != 0 || somethingAt(folder_ / name);
+    }
     void add(const std::string& name) { names_.insert(lowered(name)); }
 
 private:
@@ -204,7 +201,7 @@ void write(const Entry& entry, const fs::path& destination, bool replace) {
             copyExclusive(entry.source.value, staging);
         }
         staged = true;
-        if (replace && entryThere(destination)) {
+        if (replace && somethingAt(destination)) {
             // Only a file is replaced; a folder of that name stays, as a plain rename would leave it.
             struct stat there {};
             if (::lstat(destination.c_str(), &there) == 0 && S_ISDIR(there.st_mode))

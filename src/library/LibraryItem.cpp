@@ -445,8 +445,7 @@ bool LibraryItem::isIdentical(const LibraryItem& other) const { return sameMembe
 bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {
     if (file.empty()) return false;
     const std::string path = filePath(root);
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
+    if (!somethingAt(path)) return false;
     return !fileInsideLibrary(path, root);
 }
 

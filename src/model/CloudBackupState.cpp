@@ -738,8 +738,8 @@ std::optional<CloudBackupState::Fix> CloudBackupState::currentFix() {
     const auto rule = fixRule(place.has_value(), placeAccess(), need, lastRunOfLibrary(lastRun()), googleTrouble());
     if (!rule) return std::nullopt;
     // Each remedy opens another program: the system's privacy settings at a pane, or Google Drive for
-    // desktop. This desktop has neither (MacPrivacy::openSettings and GoogleDrive::open do nothing), so
-    // no button is offered, and a failure's notice offers "Try again" instead.
+    // desktop. This desktop has neither (no privacy pane; GoogleDrive::open does nothing), so no
+    // button is offered, and a failure's notice offers "Try again" instead.
     return std::nullopt;
 }
 

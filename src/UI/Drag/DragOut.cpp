@@ -41,7 +41,7 @@ double screenScale() {
 }
 
 std::string idsJSON(const std::vector<std::string>& ids) {
-    JSONWriter writer(false, JSONWriter::Reserve{40 * ids.size() + 2});
+    JSONWriter writer(false);
     writer.writeStringArray(ids);
     return writer.takeBytes();
 }

@@ -337,7 +337,9 @@ void GridContainer::tryStartupSwitches() {
 
 void GridContainer::startAutoscroll() {
     if (autoscroll_ || Environment::value("ROZA_AUTOSCROLL") != std::optional<std::string>("1")) return;
-    const double seconds = numberIn(Environment::value("ROZA_AUTOSCROLL_SECONDS")).value_or(30);
+    double seconds = numberIn(Environment::value("ROZA_AUTOSCROLL_SECONDS")).value_or(30);
+    // A pass of no length would end at every tick (or run backwards): such a time reads as none.
+    if (!(seconds > 0)) seconds = 30;
     autoscroll_ = std::make_unique<QTimer>();
     autoscroll_->setInterval(1000 / 60);
     struct Pass {

@@ -154,6 +154,28 @@ TEST_F(GridViewTest, FoldingTheSidebarLaysTheGridOutAtItsNewWidthOnly) {
     EXPECT_EQ(canvas->laidOutTiles(), GridLayout::responsiveTileCount(canvas->laidOutWidth(), true));
 }
 
+// The check's auto-scroll takes a pass of so many seconds; a time that is no length (0 or less) is
+// no time at all, and a pass then takes the usual 30 s rather than ending at every tick.
+TEST_F(GridViewTest, AnAutoScrollOfNoLengthTakesTheUsualPass) {
+    for (const char* seconds : {"0", "-5"}) {
+        SCOPED_TRACE(seconds);
+        Environment::Override on{"ROZA_AUTOSCROLL", std::string("1")};
+        Environment::Override length{"ROZA_AUTOSCROLL_SECONDS", std::string(seconds)};
+        GridView view(model.get());
+        view.resize(900, 600);
+        view.show();
+        view.setLaunchShown(true);
+        showPictures(200);
+        ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+        GridCanvas* canvas = view.controller()->canvas.data();
+        ASSERT_TRUE(canvas);
+        ASSERT_TRUE(spinUntil([&] { return canvas->scrollOffset() > 0; }));
+        const double room = canvas->height() - view.host()->height();
+        ASSERT_GT(room, 0);
+        EXPECT_LT(canvas->scrollOffset(), room / 2);
+    }
+}
+
 TEST(SkeletonGrid, ColumnsFollowTheWidthAndThePanels) {
     EXPECT_EQ(SkeletonGrid::columnsFor(1240, false), 5);
     EXPECT_EQ(SkeletonGrid::columnsFor(1240, true), 6);
