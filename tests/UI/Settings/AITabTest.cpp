@@ -63,6 +63,8 @@ protected:
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override {
+        // The keyring's answers come before its files go.
+        EXPECT_TRUE(spinUntil([this] { return !model->chat().readingKeys(); }));
         model.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -179,7 +181,8 @@ TEST_F(AITabTest, theAccessMenuShowsTheLevelAndWritesBothKeys) {
     EXPECT_TRUE(entries[0].item()->isOn) << "no key stored reads as Off";
     EXPECT_EQ(entries[2].item()->title, "Look and save");
     entries[2].item()->action();
-    EXPECT_EQ(prefs->value(PrefKeys::aiAccess), JSONValue::boolean(true));
+    ASSERT_TRUE(spinUntil([this] { return prefs->value(PrefKeys::aiAccess) == JSONValue::boolean(true); }))
+        << "written once the keyring has answered";
     EXPECT_EQ(prefs->value(PrefKeys::aiAccessSave), JSONValue::boolean(true));
     EXPECT_TRUE(AIAccess::mcpKey(false)) << "a key exists before any app is let in";
     const auto key = AIAccess::mcpKey(false);
@@ -402,11 +405,12 @@ TEST_F(AITabTest, anotherClientsLineIsReadAsOneElement) {
 TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
     AIAppsCard card(*model, model->chat());
     card.makeNewKey();
+    ASSERT_TRUE(spinUntil([&card] { return card.revision() == 1; })) << "made aside, told when the keyring answers";
     const auto first = AIAccess::mcpKey(false);
     EXPECT_EQ(lastToast(), "New key made");
     card.makeNewKey();
+    ASSERT_TRUE(spinUntil([&card] { return card.revision() == 2; }));
     EXPECT_NE(AIAccess::mcpKey(false), first);
-    EXPECT_EQ(card.revision(), 2);
 }
 
 TEST_F(AITabTest, whileAKeyIsTestedThePastingRowSaysSoAndEveryRowWaits) {
