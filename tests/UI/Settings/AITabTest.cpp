@@ -7,12 +7,14 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/MainActor.h"
 #include "bridge/AIAccess.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"
+#include "platform/SecretStore.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/AIAccessCard.h"
@@ -41,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -63,8 +66,11 @@ protected:
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override {
-        // The keyring's answers come before its files go.
-        EXPECT_TRUE(spinUntil([this] { return !model->chat().readingKeys(); }));
+        // The keyring's worker has done what the pane gave it (the queue runs in order) before its
+        // files go.
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        SecretStore::runAside([drained] { MainActor::post([drained] { *drained = true; }); });
+        EXPECT_TRUE(spinUntil([&drained] { return drained->load(); }));
         model.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);

@@ -29,14 +29,17 @@ class ChatSettingsStateTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(folder); }
     void TearDown() override {
-        // The keyring's answer to the state's last refresh comes before its files go.
-        if (state) EXPECT_TRUE(loop.runUntil([this] { return !state->readingKeys(); }, std::chrono::seconds(60)));
+        drainKeyring();
         state.reset();
         engine.reset();
         fs::remove_all(folder);
     }
 
     State& make(std::string_view prefsText = "{}", const std::function<void(State::Hooks&)>& adjust = {}) {
+        // A state made before has its keyring work done, and its engine gone, before the file is written.
+        drainKeyring();
+        state.reset();
+        engine.reset();
         writeReplacing(folder / "prefs.json", prefsText);
         engine = Chat::live(Prefs::open(folder / "prefs.json"));
         State::Hooks hooks;
@@ -51,6 +54,13 @@ protected:
         if (adjust) adjust(hooks);
         state = std::make_unique<State>(engine, std::move(hooks));
         return *state;
+    }
+    // The keyring's worker has done what the states gave it (its queue runs in order), even when a
+    // state went first.
+    void drainKeyring() {
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        SecretStore::runAside([drained] { MainActor::post([drained] { *drained = true; }); });
+        EXPECT_TRUE(loop.runUntil([&drained] { return drained->load(); }, std::chrono::seconds(60)));
     }
     // Runs the main thread's work until no job is under way.
     void settle() {
