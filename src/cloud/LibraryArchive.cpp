@@ -143,7 +143,7 @@ KnownSets knownSetsOf(const Manifest& list, const fs::path& folder) {
     for (const LibraryItem& item : list.items)
         // The digest reads as a fresh text: kept here for the call, which views it.
         if (!item.deleted)
-            noteKnown(known, folder, viewOf(item.rare().url), viewOf(std::optional<std::string>(item.hash)), item.file);
+            noteKnown(known, folder, viewOf(item.url), viewOf(std::optional<std::string>(item.hash)), item.file);
     return known;
 }
 
@@ -608,7 +608,7 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         std::unordered_map<std::string, std::string> byHash, byLink;
         for (const LibraryItem* item : reading.liveItems()) {
             if (item->hash) byHash.emplace(*item->hash, item->id);
-            if (item->rare().url) byLink.emplace(normalisedLinkKey(*item->rare().url), item->id);
+            if (item->url) byLink.emplace(normalisedLinkKey(*item->url), item->id);
         }
         auto pointAt = [&](const std::optional<std::string>& id, const std::optional<std::string>& hash,
                            const std::optional<std::string>& url) {

@@ -160,7 +160,7 @@ DuplicateHit hitFor(const std::string& token, const std::string& title, const Li
     const fs::path thumb = SaveThumbnails::bigThumbPath(root, existing->file);
     std::error_code error;
     if (!existing->file.empty() && fs::exists(thumb, error)) hit.existingThumbPath = thumb.string();
-    hit.existingUrl = existing->rare().url.value_or("");
+    hit.existingUrl = existing->url.value_or("");
     return hit;
 }
 
@@ -766,7 +766,7 @@ Importer::AddLinkResult Importer::addLink(std::string_view title, std::string_vi
     item.id = newItemIdInLibrary(root);
     item.kind = "link";
     item.title = std::string(title);
-    item.makeRare().url = url;
+    item.url = url;
     item.source = std::string(source);
     item.folder = board;
     item.tags = tags;

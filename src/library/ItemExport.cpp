@@ -146,11 +146,11 @@ Plan entries(const std::vector<LibraryItem>& items, const fs::path& root, const 
     for (const LibraryItem& item : items) {
         Source source;
         if (item.kind == "link") {
-            if (!usableAddress(item.rare().url)) {
+            if (!usableAddress(item.url)) {
                 ++plan.missing;
                 continue;
             }
-            source = Source::link(*item.rare().url);
+            source = Source::link(*item.url);
         } else {
             // A name with a NUL in it would be tested, and copied, as a shorter one.
             const std::string path = item.filePath(root);

@@ -436,7 +436,7 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
     if (const JSONValue* title = members->find("title"))
         if (const std::string* text = title->stringValue()) item.title = *text;
     if (const JSONValue* url = members->find("url"))
-        if (const std::string* text = url->stringValue()) item.makeRare().url = *text;
+        if (const std::string* text = url->stringValue()) item.url = *text;
     if (const JSONValue* folder = members->find("folder")) {
         if (const std::string* text = folder->stringValue())
             item.folder = *text;

@@ -101,7 +101,7 @@ void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item
         if (item.rare().styles) o.key(keys.styles).writeUnsigned(*item.rare().styles);
         text(keys.family, item.rare().family);
         text(keys.foundry, item.rare().foundry);
-        text(keys.url, item.rare().url);
+        text(keys.url, item.url);
         text(keys.setId, item.rare().setId);
         text(keys.previewTitle, item.rare().previewTitle);
         text(keys.previewDescription, item.rare().previewDescription);

@@ -293,15 +293,15 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
     add(record("d", "image", "missing.png"));                      // nothing
     add(record("e", "image", "gone.png")).deleted = true;          // in the Trash: nothing
     add(record("f", "font", (folder.root / "font.ttf").string())); // fingerprinted where it lies
-    add(record("g", "link", "")).makeRare().url = "https://A.example/x/#top";
+    add(record("g", "link", "")).url = "https://A.example/x/#top";
     {
         LibraryItem& link = add(record("h", "link", ""));
-        link.makeRare().url = "https://gone.example";
+        link.url = "https://gone.example";
         link.deleted = true;
     }
     {
         LibraryItem& both = add(record("i", "image", "i.png"));
-        both.makeRare().url = "https://i.example/page";
+        both.url = "https://i.example/page";
         both.hash = "h\"2\u00e9";
     }
     add(record("j", "image", "")).hash = "h3";

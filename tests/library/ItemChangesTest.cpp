@@ -57,7 +57,7 @@ TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
          [](LibraryItem& i) {
              i.starred = true;
              i.title = "T";
-             i.makeRare().url = "https://a.example/";
+             i.url = "https://a.example/";
          }},
         {R"({"starred": 1, "title": 2, "id": "x", "file": "y"})", [](LibraryItem&) {}},
         // A fingerprint is the intake's, worked out from the file: a caller's patch never sets it.

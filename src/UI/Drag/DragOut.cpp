@@ -180,7 +180,7 @@ std::optional<Entry> entry(const std::string& id, const std::unordered_map<std::
 
     Entry out{item.id, item.title, std::nullopt, std::nullopt, std::move(pictures)};
     if (item.kind == "link") {
-        const std::string address = trimmed(item.rare().url.value_or(""));
+        const std::string address = trimmed(item.url.value_or(""));
         if (address.empty()) return std::nullopt;
         const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;

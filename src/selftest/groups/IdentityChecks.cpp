@@ -436,7 +436,7 @@ fs::path sampleLibrary(const fs::path& temp, const std::string& name) {
     makeFolders(folder / "thumbs");
     Manifest manifest = boardsManifest({"Posters"}, {});
     LibraryItem item = fixtureLink("h1", "One", "Posters");
-    item.makeRare().url = "https://example.com/h1";
+    item.url = "https://example.com/h1";
     manifest.items = ItemList(std::vector<LibraryItem>{item});
     saveManifest(folder, manifest);
     return folder;

@@ -216,7 +216,7 @@ LibraryItem sampleLink(std::string id, std::string title, std::uint64_t addedAt,
                        std::optional<std::string> url = std::nullopt, std::optional<std::string> board = std::nullopt) {
     LibraryItem item = fixtureLink(std::move(id), std::move(title), std::move(board));
     item.addedAt = addedAt;
-    item.makeRare().url = std::move(url);
+    item.url = std::move(url);
     return item;
 }
 

@@ -70,7 +70,7 @@ protected:
     }
     static LibraryItem link(const std::string& id, std::optional<std::string> url, const std::string& title) {
         LibraryItem out = item(id, "link", "");
-        out.makeRare().url = std::move(url);
+        out.url = std::move(url);
         out.title = title;
         return out;
     }

@@ -127,7 +127,7 @@ protected:
 
 TEST_F(ViewerTest, ALinkShowsItsOwnViewAndAPictureItsCanvas) {
     LibraryItem link = made("l", "link");
-    link.makeRare().url = "https://example.com/a";
+    link.url = "https://example.com/a";
     read({made("p", "image"), link});
     FullView linkScreen("l", *model_, *viewer_);
     EXPECT_EQ(linkScreen.showing(), FullView::Showing::link);
