@@ -46,7 +46,7 @@ TEST_F(TelemetryTest, TheBodyIsOneCompactLineInKeyOrder) {
 
 // The seed's digits read back as a moment between the clock's readings before and after it was made.
 std::optional<double> seedMoment(const std::string& seed) {
-    if (!seed.starts_with("roza-") || seed.size() <= 5 || seed[5] == '0') return std::nullopt;
+    if (!seed.starts_with("roza-") || seed.size() <= 5 || seed.size() > 5 + 16 || seed[5] == '0') return std::nullopt;
     const std::string digits = seed.substr(5);
     if (digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) return std::nullopt;
     return double(std::stoull(digits, nullptr, 16)) / 1e9;
