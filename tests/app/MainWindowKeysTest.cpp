@@ -224,9 +224,20 @@ TEST_F(MainWindowKeysTest, TabInTheFullViewReachesThePictureTheWayBackTheZoomBar
     const QString before = full()->zoomBar()->percentText();
     key(Qt::Key_Return);
     EXPECT_NE(full()->zoomBar()->percentText(), before) << "Return presses the ringed zoom in";
-    for (int step = 0; step < 4; ++step) backTab();
+    for (int step = 0; step < 3; ++step) backTab();
+    EXPECT_EQ(current(), "fullview.back");
+    // Escape puts a ring away first, on the way back as on the picture's mark; the view stays.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(KeyFocus::shared().visible());
+    EXPECT_TRUE(full());
+    backTab();
     EXPECT_EQ(current(), "fullview.picture");
-    // The picture keeps its own keys: Escape closes the full view and gives the keyboard to the grid.
+    EXPECT_TRUE(picture->showsFocusMark());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(picture->showsFocusMark());
+    ASSERT_TRUE(full()) << "the first Escape only puts the keyboard's mark away";
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture));
+    // The picture keeps its own keys: then Escape closes the full view and gives the keyboard to the grid.
     key(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
 }
