@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "selftest/probes/BoardClicksCheck.h"
 #include "selftest/probes/CanvasLiveProbe.h"
+#include "selftest/probes/DesktopCheck.h"
 #include "selftest/probes/FullScreenCheck.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridDragCheck.h"
@@ -36,6 +37,8 @@ void installFromEnvironment() {
         AppDelegate::launchedProbe = [](MainWindow* window) { ScrollProbe::start(window, *ScrollProbe::reportPath()); };
     else if (WaylandCheck::asked())
         AppDelegate::launchedProbe = [](MainWindow* window) { WaylandCheck::start(window); };
+    else if (DesktopCheck::asked())
+        AppDelegate::launchedProbe = [](MainWindow* window) { DesktopCheck::start(window); };
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     AppDelegate::speedReportRun = SpeedProbe::runReport;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;
