@@ -2,11 +2,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Where `make install` puts Roza: the user's own folders unless told otherwise.
+PREFIX ?= $(HOME)/.local
 ifneq ($(CI),)
 CMAKE_FLAGS += -DROZA_WERROR=ON
 endif
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test bench format clean install uninstall
 
 all: build
 
@@ -24,6 +26,13 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The program, its desktop entry and icon, and what it reads beside itself, under $(PREFIX).
+install: build
+	@cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@bash scripts/uninstall-roza "$(PREFIX)"
 
 bench: build
 	@bash scripts/bench $(BUILD)

@@ -9,7 +9,9 @@
 // the list through the store, the floor of each save written. The burst starts once the library has
 // finished opening. With ROZA_BENCH_MILLION the same burst runs again beside a load of every
 // processor (a spinning process on each, at a lower priority, as a person's other work would be),
-// with the same aim: the reference save is timed beside the load too.
+// with the same aim: the reference save is timed beside the load too. Between its steps the main
+// loop sleeps until its next event, as a window's does, and its thread takes the short turns the
+// program's start asks for it.
 //
 // Beside the burst of saves in the plain view, three more bursts, each judged the same way: five
 // pictures moved to the Trash and then the same five restored (which change what the view holds),
@@ -34,6 +36,7 @@
 #include "library/LibraryStore.h"
 #include "library/ManifestText.h"
 #include "model/AppModel.h"
+#include "platform/ThreadPriority.h"
 #include "prefs/Prefs.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
@@ -46,6 +49,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -60,6 +64,26 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The main loop run as a window runs it, asleep until an event comes, while the burst waits for
+// what it watches: spinUntil and spinFor turn the loop without ever sleeping, and a main thread that
+// never sleeps is, to the scheduler, one more busy thread beside the load, given a processor only
+// in its turn. A tick every millisecond wakes the loop to look again at what is awaited.
+bool idleUntil(const std::function<bool()>& done, int ms) {
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(1);
+    const auto start = Clock::now();
+    while (!done()) {
+        if (msSince(start) > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void idleFor(int ms) {
+    idleUntil([] { return false; }, ms);
 }
 
 // Counts the lists written into place: each save renames a new file over the list.
@@ -157,6 +181,8 @@ const char* burstName(BurstKind kind) {
 void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKind::saves) {
     const long count = state.range(0);
     qtApp();
+    // The window's thread takes the short turns the program's start asks for it.
+    ThreadPriority::takeShortTurnsOnThisThread();
     bench::ScratchFolder home("edit-burst", bench::ScratchFolder::Kind::plain);
     Environment::Override data("XDG_DATA_HOME", (home.root / "support").string());
     Environment::Override places("XDG_STATE_HOME", (home.root / "state").string());
@@ -185,14 +211,14 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
     AppModel model(Prefs::open(home.root / "prefs.json"));
     model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
     model.reloadLibrary();
-    spinUntil([&] { return model.reading().has_value(); }, 600000);
+    idleUntil([&] { return model.reading().has_value(); }, 600000);
     auto host = std::make_unique<QWidget>();
     auto* grid = new GridView(&model, host.get());
     grid->resize(1200, 800);
     // The library finished opening: its index of words made (and shown) and the search pool idle.
-    spinUntil([&] { return model.searchIndex()->findsWords(); }, 600000);
-    spinUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
-    spinFor(1000);
+    idleUntil([&] { return model.searchIndex()->findsWords(); }, 600000);
+    idleUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
+    idleFor(1000);
     GridController* controller = GridController::current();
     if (kind == BurstKind::filtered || kind == BurstKind::words) {
         if (kind == BurstKind::filtered) {
@@ -202,8 +228,8 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
         } else {
             model.setQuery("generated picture");
         }
-        spinFor(1000);
-        spinUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
+        idleFor(1000);
+        idleUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
     }
 
     int round = 0;
@@ -234,21 +260,21 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
                     writeReplacing(folder / "library.json", rewrite.text);
                     done = true;
                 });
-                spinUntil([&] { return done.load(); }, 600000);
+                idleUntil([&] { return done.load(); }, 600000);
                 writer.join();
                 const auto written = Clock::now();
                 model.lookAtDisk();
-                spinUntil(
+                idleUntil(
                     [&] {
                         const std::optional<LibraryItem> shown = controller->item(rewrite.id);
                         return shown && shown->title == rewrite.title;
                     },
                     600000);
                 slowestShow = std::max(slowestShow, msSince(written));
-                spinFor(100);
+                idleFor(100);
             }
-            spinUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
-            spinFor(500);
+            idleUntil([] { return ThreadPool::userInitiated().waitUntilIdle(std::chrono::milliseconds(0)); }, 600000);
+            idleFor(500);
             ++round;
             if (meter.longest() > longestStall) {
                 longestStall = meter.longest();
@@ -289,7 +315,7 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
             else
                 controller->restore({id});
             // Shown once the grid's queued reading has run: the loop's next turns.
-            spinUntil(
+            idleUntil(
                 [&] {
                     const std::optional<LibraryItem> shown = controller->item(id);
                     if (trash) return k < 5 ? !shown : shown.has_value();
@@ -297,16 +323,16 @@ void runBurst(benchmark::State& state, bool besideLoad, BurstKind kind = BurstKi
                 },
                 600000);
             showRound = std::max(showRound, msSince(edited));
-            spinFor(100);
+            idleFor(100);
         }
         // Every edit shown ahead of its save has landed, as the window hears of it: the main
         // thread never waits for the queue of edits here, which beside a load would hand its
         // processor to other work.
-        spinUntil([&] { return model.ahead().empty(); }, 600000);
+        idleUntil([&] { return model.ahead().empty(); }, 600000);
         const double landed = msSince(start);
         // The reading of the last save shown, and what follows it (its index of words).
-        spinUntil([&] { return model.seenOnDisk() == store.changeStamp(); }, 600000);
-        spinFor(500);
+        idleUntil([&] { return model.seenOnDisk() == store.changeStamp(); }, 600000);
+        idleFor(500);
         saves = counter.saves();
         if (meter.longest() > longestStall) {
             longestStall = meter.longest();

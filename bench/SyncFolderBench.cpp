@@ -8,7 +8,10 @@
 // at the top of the time range, and the next start, each growing peak memory by 100 MiB or less; and
 // one readOthers over one snapshot of 1.6 MB naming a million other computers, each claiming
 // 9,999,999 ids, then an idle pass, each growing peak memory by 100 MiB or less, with the card this
-// computer writes afterwards.
+// computer writes afterwards; and, with 10,000 and 100,000 cards of made-up computers planted a while
+// ago, each saying it wrote 9,999,999 changes, and a snapshot claiming them all, the pass that meets
+// them, an idle pass after it in 20 ms and 200 ms or less (beside `du -s` of the cards), and the
+// snapshot this computer posts then (beside one of its own item alone).
 
 #include "base/Digest.h"
 #include "base/Files.h"
@@ -23,10 +26,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
@@ -251,22 +257,30 @@ std::uintmax_t& millionCardBytes() {
     return bytes;
 }
 
+// The id of made-up computer `i`.
+std::string madeUpComputer(long i) {
+    char mac[24];
+    std::snprintf(mac, sizeof mac, "m%016lx", i);
+    return mac;
+}
+
+// A sealed snapshot of hostile machine X claiming 9,999,999 ids of each of `count` made-up computers.
+std::string claimsOnMadeUpComputers(long count) {
+    std::string body = R"({"entities":[],"mac":"X","seen":[)";
+    for (long i = 0; i < count; ++i) {
+        if (i > 0) body += ',';
+        body += R"({"incarnation":1,"mac":")" + madeUpComputer(i) + R"(","ranges":[[1,9999999]]})";
+    }
+    body += R"(],"version":1})";
+    const std::string stream = Lzfse::encode(body);
+    return stream + "\n" + sha256Hex(stream);
+}
+
 // One sealed snapshot of a hostile machine naming a million other computers, each claiming 9,999,999
 // ids: the pass that meets it, then an idle pass (reading and posting with
 // nothing new), and the card this machine writes after them.
 void millionComputers(benchmark::State& state) {
-    std::string body = R"({"entities":[],"mac":"X","seen":[)";
-    for (int i = 0; i < 1'000'000; ++i) {
-        if (i > 0) body += ',';
-        char mac[24];
-        std::snprintf(mac, sizeof mac, "m%016x", i);
-        body += R"({"incarnation":1,"mac":")";
-        body += mac;
-        body += R"(","ranges":[[1,9999999]]})";
-    }
-    body += R"(],"version":1})";
-    const std::string stream = Lzfse::encode(body);
-    const std::string sealed = stream + "\n" + sha256Hex(stream);
+    const std::string sealed = claimsOnMadeUpComputers(1'000'000);
     for (auto _ : state) {
         TmpfsFolder folder("folder-million");
         const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
@@ -285,6 +299,54 @@ void millionComputers(benchmark::State& state) {
     std::printf("[folder] the million-computer snapshot: %zu bytes\n", sealed.size());
 }
 BENCHMARK(millionComputers)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The bytes of the snapshot this machine posts after the planted cards, and of one of its own item
+// alone, by the number of cards.
+std::map<long, std::pair<std::uintmax_t, std::uintmax_t>>& plantedSnapshotBytes() {
+    static std::map<long, std::pair<std::uintmax_t, std::uintmax_t>> bytes;
+    return bytes;
+}
+
+// Cards of made-up computers, planted an hour ago, each saying it wrote 9,999,999 changes of its
+// incarnation 1, and one sealed snapshot of another claiming all of them: the pass that meets them,
+// an idle pass after it (reading and posting with nothing new), and the snapshot this machine posts.
+void plantedCards(benchmark::State& state) {
+    const long count = state.range(0);
+    const std::string sealed = claimsOnMadeUpComputers(count);
+    for (auto _ : state) {
+        TmpfsFolder folder("folder-planted");
+        const SyncMailbox mailbox = SyncMailbox::init(folder.root / "cloud", "Bench", "b1");
+        auto a = oneItemPosted(folder, mailbox);
+        const std::uintmax_t ownBytes = SyncSnapshot::encode(a->replica.entities, a->replica.seen, "A").size();
+        const timespec anHourAgo{std::time(nullptr) - 3600, 0};
+        const timespec times[2] = {anHourAgo, anHourAgo};
+        for (long i = 0; i < count; ++i) {
+            const std::string mac = madeUpComputer(i);
+            const MacCard card{mac, "Planted", 1, 9'999'999, {}, 1000, std::nullopt, std::nullopt};
+            writeFresh(mailbox.cardURL(mac), card.sealed());
+            ::utimensat(AT_FDCWD, mailbox.cardURL(mac).c_str(), times, 0);
+        }
+        fs::create_directories(mailbox.snapshotsFolder("X"));
+        writeFresh(mailbox.snapshotsFolder("X") / "9999999-1-ab.snap", sealed);
+        timeRound("planted readOthers", count, [&] { a->readOthers(); });
+        for (int round = 0; round < 3; ++round)
+            timeRound("planted idle pass", count, [&] {
+                a->readOthers();
+                a->postChanges();
+            });
+        recordMillis("du -s of the cards", count,
+                     commandMillis("du -s '" + mailbox.cardsFolder().string() + "' > /dev/null"));
+        a->postSnapshot(double(std::time(nullptr)));
+        std::uintmax_t posted = 0;
+        for (const auto& entry : fs::directory_iterator(mailbox.snapshotsFolder("A")))
+            if (entry.path().extension() == ".snap") posted = std::max(posted, entry.file_size());
+        plantedSnapshotBytes()[count] = {posted, ownBytes};
+        // A card speaks for what its computer's own notes brought here, and none did: the one change
+        // made here is all there is.
+        if (a->replica.seen.size() != 1) state.SkipWithError("claims on made-up computers' ids were taken");
+    }
+}
+BENCHMARK(plantedCards)->Apply(itemCounts)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void printHostile(const char* what, const std::string& step) {
     const double ms = figure(step, 1);
@@ -325,6 +387,18 @@ int main(int argc, char** argv) {
     printHostile("readOthers over one snapshot naming a million computers", "million readOthers");
     printHostile("an idle pass after it", "million idle pass");
     std::printf("[folder] this computer's card after it: %ju bytes\n", millionCardBytes());
+    for (const auto& [count, aim] : {std::pair<long, double>{10000, 20}, {100000, 200}}) {
+        const std::string cards = count == 10000 ? "10,000" : "100,000";
+        const std::string what = "an idle pass over " + cards + " planted cards";
+        if (figure("planted idle pass", count) < 0) continue;
+        std::printf("[folder] the pass that meets %s planted cards: %.1f ms\n", cards.c_str(),
+                    figure("planted readOthers", count));
+        printWithin(what.c_str(), "planted idle pass", count, aim, "du -s of the cards");
+        const auto [posted, own] = plantedSnapshotBytes()[count];
+        std::printf("[folder] the snapshot this computer posts after them: %ju bytes (one of its own item alone: "
+                    "%ju bytes)\n",
+                    posted, own);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -3,8 +3,10 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
-# the memory allocator of every program (base/Allocator.h)
-pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+# the memory allocator of every program (base/Allocator.h), but for a build under a sanitizer
+if(NOT ROZA_SANITIZE)
+  pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+endif()
 pkg_check_modules(SIMDJSON REQUIRED IMPORTED_TARGET simdjson)
 # zstd and xz: the references beside which a benchmark times the snapshot body's compression
 pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)

@@ -18,6 +18,7 @@
 #include "model/plain/PreparedReading.h"
 #include "platform/FileHere.h"
 #include "platform/Places.h"
+#include "platform/ThreadPriority.h"
 #include "prefs/LaunchClock.h"
 #include "prefs/Prefs.h"
 #include "selftest/ChatScreens.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     using namespace roza;
     FatalTrace::install();
     LaunchClock::shared().mark("main");
+    // The window's thread, woken, runs before busy threads end their turns: it answers beside a load.
+    ThreadPriority::takeShortTurnsOnThisThread();
     // The areas that keep files beside a library's hear of the store's changes in every mode.
     BoardCanvas::installStoreHooks();
     MotionPreviews::installStoreHooks();

@@ -2,6 +2,7 @@
 
 #include "app/CaptureDesk.h"
 #include "app/CommandTarget.h"
+#include "app/CopyNotAnswering.h"
 #include "app/DesktopHotKeys.h"
 #include "app/LaunchReport.h"
 #include "app/LaunchReveal.h"
@@ -15,7 +16,9 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/FrameHeadroomSystem.h"
 #include "desktop/NetworkWatch.h"
+#include "kit/AppearanceFollow.h"
 #include "kit/design/Appearance.h"
+#include "kit/dialogs/Dialogs.h"
 #include "kit/KeyFocus.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
@@ -107,14 +110,6 @@ QWidget* AppDelegate::window() const { return window_.get(); }
 
 QWidget* AppDelegate::currentWindow() { return MainWindow::current(); }
 
-QPalette AppDelegate::frontLook(QPalette palette) {
-    for (int role = 0; role < QPalette::NColorRoles; ++role) {
-        const auto which = QPalette::ColorRole(role);
-        palette.setBrush(QPalette::Inactive, which, palette.brush(QPalette::Active, which));
-    }
-    return palette;
-}
-
 bool AppDelegate::backgroundSnapshot() const { return Kit::readSnapshotBackgroundFlag(); }
 
 const std::vector<std::string>& AppDelegate::deferredStepNames() {
@@ -137,11 +132,23 @@ void AppDelegate::buildLaunch() {
         const auto request = background           ? SingleInstance::Request::hello
                              : asksForTokenSheet_ ? SingleInstance::Request::showTokenSheet
                                                   : SingleInstance::Request::activate;
-        if (!instance_->refuseSecondCopy(request)) return LaunchSequence::Next::goOn;
-        if (background) {
-            std::printf("[snapshot] another %s is running (%lld): quitting\n", Channel::current().id.c_str(),
-                        static_cast<long long>(instance_->otherProcessId()));
-            std::fflush(stdout);
+        for (;;) {
+            if (!instance_->refuseSecondCopy(request)) return LaunchSequence::Next::goOn;
+            const auto other = static_cast<long long>(instance_->otherProcessId());
+            if (background) {
+                std::printf("[snapshot] another %s is %s (%lld): quitting\n", Channel::current().id.c_str(),
+                            instance_->otherIsNotAnswering() ? "not answering" : "running", other);
+                std::fflush(stdout);
+            }
+            if (background || !instance_->otherIsNotAnswering()) break;
+            // A copy that holds the socket but does not answer. This one neither ends without a word nor
+            // opens the library beside it: both copies rewrite the library's files, and the stuck one
+            // would write what it holds over what was done here once it goes on. Quit leaves it as it
+            // is; Try Again asks once more: once that copy has gone on or ended, this start hands over
+            // or opens its own window.
+            const bool tryAgain = Dialogs::alertFallback(CopyNotAnswering::alert(
+                Channel::current().name, other, instance_->otherIsStopped(), instance_->waitForAnswer()));
+            if (!tryAgain) break;
         }
         options_.terminate();
         return LaunchSequence::Next::stop;
@@ -165,6 +172,9 @@ void AppDelegate::buildLaunch() {
     });
     launch_.add("theme", [&clock] {
         Appearances::setApplicationOwn(themeOfTheRun());
+        // Qt's own drawing (the menu row and its menus) in the same appearance, in front look when
+        // a background rendering check asks for it.
+        AppearanceFollow::applyPalette();
         clock.mark("theme");
     });
     launch_.add("diagnostics", [&clock] {
@@ -178,10 +188,6 @@ void AppDelegate::buildLaunch() {
         if (!sounds.quiet() && !sounds.isLoaded()) sounds.preload();
     });
     launch_.add("environment", [this] { environment_ = Environment::snapshot(); });
-    // A background rendering check draws the main and settings windows as the window in front.
-    launch_.add("front-look", [this] {
-        if (Kit::readFrontLookFlag()) QApplication::setPalette(frontLook(QApplication::palette()));
-    });
     launch_.add("window", [this, &clock] {
         // A save the window's paste announces before the deferred steps run shows its toast too.
         installCaptureNotice();

@@ -12,7 +12,6 @@
 #include "prefs/LaunchSequence.h"
 
 #include <QObject>
-#include <QPalette>
 #include <QPointer>
 #include <QString>
 
@@ -74,9 +73,6 @@ public:
 
     // The names of the deferred steps, in queue order.
     static const std::vector<std::string>& deferredStepNames();
-    // The colours of a window that is in front, for every window: its inactive colours are the
-    // active ones. A background rendering check asks for it with ROZA_SNAPSHOT_LOOK=front.
-    static QPalette frontLook(QPalette palette);
 
     // The main window of the process, while there is one.
     static QWidget* currentWindow();

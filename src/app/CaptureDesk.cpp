@@ -4,6 +4,7 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/CaptureClipboard.h"
 #include "desktop/Permissions.h"
+#include "desktop/PortalParent.h"
 #include "desktop/ScreenshotPortal.h"
 #include "kit/Toasts.h"
 #include "model/AppModel.h"
@@ -15,9 +16,10 @@ void installCaptureDesk() {
     CaptureCommands::install({
         [] { return Capture::readPasteboard(); },
         [] { return Capture::whyNoCapture(); },
-        // A Wayland session lets no program read the screen: its desktop's portal takes the picture.
+        // A Wayland session lets no program read the screen: its desktop's portal takes the picture,
+        // its dialogs over the main window.
         [](Capture::Mode mode) {
-            return Permissions::waylandSession() ? ScreenshotPortal::take(mode)
+            return Permissions::waylandSession() ? ScreenshotPortal::take(mode, PortalParent::handle())
                                                  : Capture::Shot{Capture::takeScreenshot(mode), std::nullopt};
         },
         [] { MainActor::post([] { AppModel::scheduleQuietReload(); }); },

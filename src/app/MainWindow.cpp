@@ -5,6 +5,7 @@
 #include "app/StatusItem.h"
 #include "app/SyncFlows.h"
 #include "base/SerialQueue.h"
+#include "desktop/PortalParent.h"
 #include "kit/TitleBarButton.h"
 #include "kit/Toasts.h"
 #include "kit/WindowDragArea.h"
@@ -334,6 +335,12 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     FirstClickWindow::keyPressEvent(event);
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (!visible) PortalParent::forget(windowHandle());
+    FirstClickWindow::setVisible(visible);
+    if (visible) PortalParent::follow(windowHandle());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

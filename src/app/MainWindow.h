@@ -90,6 +90,9 @@ public slots:
     // The Paste menu row when no text field has the keys: files on the clipboard are saved as a drop.
     void paste();
 
+    // Shown, the window is the one the desktop portals' dialogs stand over (PortalParent).
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

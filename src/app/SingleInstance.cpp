@@ -2,24 +2,28 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Files.h"
 #include "prefs/Channel.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace roza {
@@ -45,14 +49,61 @@ const char* lineOf(SingleInstance::Request request) {
     return helloLine;
 }
 
-// The peer of an accepted connection must be this user: the socket's file rights already keep
-// others out; this holds even where the folder's rights do not.
-bool peerIsThisUser(const QLocalSocket& socket) {
+// The process at the other end of a connection: for an accepted one the start that connected, for
+// one made the copy that listens (as it was when it began to listen).
+std::optional<ucred> peerOf(const QLocalSocket& socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     const auto descriptor = static_cast<int>(socket.socketDescriptor());
-    if (descriptor < 0 || getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    return credentials.uid == getuid();
+    if (descriptor < 0 || getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials;
+}
+
+// The start at the other end of an accepted connection must be this user: the socket's folder and
+// file rights already keep others out; this holds even where they do not.
+bool peerIsThisUser(const QLocalSocket& socket) {
+    const auto peer = peerOf(socket);
+    return peer && peer->uid == getuid();
+}
+
+// Whether the process is stopped (SIGSTOP, or held by a debugger): the state that follows the command
+// name, which may hold blanks and parentheses, in /proc/<pid>/stat.
+bool processIsStopped(pid_t pid) {
+    const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat) return false;
+    const auto close = stat->rfind(')');
+    if (close == std::string::npos || close + 2 >= stat->size()) return false;
+    const char state = (*stat)[close + 2];
+    return state == 'T' || state == 't';
+}
+
+// The folder of the socket and its lock, this user's alone: the runtime folder when it is one, else
+// one made in the shared temporary folder. Anywhere another user can write, they could hold the lock
+// (every start would wait for it), put a link at its name (a start would make a file where it points)
+// or listen on the socket's name (a start would hand its request to them and quit).
+std::optional<std::filesystem::path> ownFolder() {
+    const auto runtime = Environment::value("XDG_RUNTIME_DIR");
+    if (runtime && !runtime->empty() && (*runtime)[0] == '/' && isPrivateFolder(*runtime))
+        return std::filesystem::path(*runtime);
+    // One name for every start of this user, so that each finds the others; made 0700 by this user.
+    // One that is there already and is not this user's alone was planted, or opened: it is refused,
+    // never repaired, as its contents may be anyone's.
+    const std::filesystem::path folder = std::filesystem::path(QFile::encodeName(QDir::tempPath()).toStdString()) /
+                                         ("roza-" + std::to_string(::geteuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "[launch] cannot make %s (%s): this copy runs alone, without the single-instance socket\n",
+                     folder.c_str(), std::strerror(errno));
+        return std::nullopt;
+    }
+    if (!isPrivateFolder(folder)) {
+        std::fprintf(stderr,
+                     "[launch] %s is not a folder of this user's alone (a link, another user's, or open to others): "
+                     "this copy runs alone, without the single-instance socket\n",
+                     folder.c_str());
+        return std::nullopt;
+    }
+    return folder;
 }
 
 } // namespace
@@ -60,11 +111,9 @@ bool peerIsThisUser(const QLocalSocket& socket) {
 QString SingleInstance::socketName(const std::string& bundleId, const std::filesystem::path& supportFolder) {
     // The support folder's digest keeps the name short enough for a socket path.
     const std::string name = bundleId + "-" + sha256Hex(supportFolder.lexically_normal().string()).substr(0, 16);
-    const auto runtime = Environment::value("XDG_RUNTIME_DIR");
-    std::error_code error;
-    if (runtime && !runtime->empty() && (*runtime)[0] == '/' && std::filesystem::is_directory(*runtime, error))
-        return QString::fromStdString((std::filesystem::path(*runtime) / name).string());
-    return QString::fromStdString(name);
+    const auto folder = ownFolder();
+    if (!folder) return {};
+    return QString::fromStdString((*folder / name).string());
 }
 
 QString SingleInstance::currentSocketName() {
@@ -72,8 +121,9 @@ QString SingleInstance::currentSocketName() {
     return socketName(channel.id, channel.supportFolder());
 }
 
-SingleInstance::SingleInstance(QString name, QObject* parent, std::chrono::milliseconds waitForQuitting)
-    : QObject(parent), name_(std::move(name)), waitForQuitting_(waitForQuitting) {
+SingleInstance::SingleInstance(QString name, QObject* parent, std::chrono::milliseconds waitForQuitting,
+                               std::chrono::milliseconds waitForAnswer)
+    : QObject(parent), name_(std::move(name)), waitForQuitting_(waitForQuitting), waitForAnswer_(waitForAnswer) {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || application->thread() != thread()) return; // a start being tried on a thread
     // Asked to quit: a start from then on finds no one to hand over to, before the windows go.
@@ -109,28 +159,51 @@ QString SingleInstance::lockPath() const {
 
 bool SingleInstance::isListening() const { return server_ && server_->isListening(); }
 
-bool SingleInstance::handOver(Request request) {
+SingleInstance::HandOver SingleInstance::handOver(Request request) {
+    // Made first: on a thread of no event loop yet, it makes the thread's dispatcher, which the
+    // socket's notifiers need.
+    QEventLoop wait;
     QLocalSocket socket;
     socket.connectToServer(name_);
-    if (!socket.waitForConnected(1000)) return false;
+    if (!socket.waitForConnected(1000)) return HandOver::none;
+    // Whoever listens here must be this user; the kernel names its process even while it cannot answer.
+    const auto peer = peerOf(socket);
+    if (!peer || peer->uid != getuid()) return HandOver::none;
+    otherPid_ = peer->pid;
     socket.write(lineOf(request));
     socket.waitForBytesWritten(1000);
-    // Handed over once the copy answers. A copy that lets the connection go unanswered took nothing:
-    // it stopped listening as it began to quit, after the connection was queued for it. One that
-    // holds it unanswered is busy and still runs; it is waited for as long as a quitting copy is.
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::max(waitForQuitting_, std::chrono::milliseconds(1000));
-    while (!socket.canReadLine()) {
-        if (socket.state() != QLocalSocket::ConnectedState) return false;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return true;
-        socket.waitForReadyRead(int(std::min<std::int64_t>(left.count(), 1000)));
+    // A copy that runs answers at once: its main thread serves the socket. A copy that is quitting
+    // closed the socket first thing, dropping a connection already queued for it unanswered (so this
+    // took nothing), and then holds only the lock until its process ends, which claim() waits for.
+    // A copy that keeps the socket and leaves the request unanswered is stopped, which its state
+    // tells at once, or stuck on its main thread: either is given up on after the answer wait at most,
+    // rather than waited for as for a copy that quits or taken as having come forward. The request
+    // stays in its socket: a copy that goes on later still comes forward.
+    // The wait runs this thread's events, so a copy served on the same thread answers too.
+    QTimer deadline, stopped;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
+    connect(&stopped, &QTimer::timeout, &wait, [&] {
+        if (processIsStopped(peer->pid)) wait.quit();
+    });
+    connect(&socket, &QLocalSocket::readyRead, &wait, [&] {
+        if (socket.canReadLine()) wait.quit();
+    });
+    connect(&socket, &QLocalSocket::disconnected, &wait, &QEventLoop::quit);
+    if (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !processIsStopped(peer->pid)) {
+        deadline.start(waitForAnswer_);
+        stopped.start(100);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    otherPid_ = socket.readLine(32).trimmed().toLongLong(); // only for the log
+    if (!socket.canReadLine()) {
+        if (socket.state() != QLocalSocket::ConnectedState) return HandOver::none;
+        otherStopped_ = processIsStopped(peer->pid);
+        return HandOver::notAnswering;
+    }
+    otherPid_ = socket.readLine(32).trimmed().toLongLong();
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
-    return true;
+    return HandOver::answered;
 }
 
 bool SingleInstance::listen() {
@@ -150,7 +223,7 @@ bool SingleInstance::refuseSecondCopy(bool activate) {
 }
 
 SingleInstance::Claim SingleInstance::claim(Request request) {
-    const int file = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int file = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) return Claim::noLockFile;
     const auto deadline = std::chrono::steady_clock::now() + waitForQuitting_;
     for (;;) {
@@ -160,9 +233,9 @@ SingleInstance::Claim SingleInstance::claim(Request request) {
         }
         if (errno != EWOULDBLOCK && errno != EINTR) break;
         // Held by a copy that is quitting, or by one that has just started and listens any moment.
-        if (handOver(request)) {
+        if (const HandOver handed = handOver(request); handed != HandOver::none) {
             ::close(file);
-            return Claim::handedOver;
+            return handed == HandOver::answered ? Claim::handedOver : Claim::notAnswering;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(file);
@@ -175,11 +248,29 @@ SingleInstance::Claim SingleInstance::claim(Request request) {
 }
 
 bool SingleInstance::refuseSecondCopy(Request request) {
-    if (isListening()) return false;
-    if (handOver(request)) return true;
+    notAnswering_ = otherStopped_ = false;
+    otherPid_ = 0;
+    if (name_.isEmpty() || isListening()) return false; // no folder for the socket (socketName said so): alone
+    const auto given = [this](HandOver handed) {
+        if (handed != HandOver::notAnswering) return handed == HandOver::answered;
+        notAnswering_ = true;
+        if (otherStopped_)
+            std::fprintf(stderr,
+                         "[launch] the copy running as process %lld holds %s and is not answering: it is stopped\n",
+                         static_cast<long long>(otherPid_), name_.toLocal8Bit().constData());
+        else
+            std::fprintf(stderr,
+                         "[launch] the copy running as process %lld holds %s and is not answering after %.1f s\n",
+                         static_cast<long long>(otherPid_), name_.toLocal8Bit().constData(),
+                         double(waitForAnswer_.count()) / 1000);
+        return true;
+    };
+    if (given(handOver(request))) return true;
     switch (claim(request)) {
     case Claim::handedOver:
         return true;
+    case Claim::notAnswering:
+        return given(HandOver::notAnswering);
     case Claim::held:
         break;
     case Claim::stillQuitting:
@@ -190,7 +281,7 @@ bool SingleInstance::refuseSecondCopy(Request request) {
     case Claim::noLockFile:
         // Without the lock, two starts at once settle it on the socket: the one that listens first runs.
         if (listen()) return false;
-        if (handOver(request)) return true;
+        if (given(handOver(request))) return true;
         break;
     }
     // Whoever held the lock before has stopped listening: a socket still there is left from a copy

@@ -1,8 +1,11 @@
 #include "app/SnapshotWindows.h"
 
+#include "app/CopyNotAnswering.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "kit/KitStills.h"
 #include "kit/OverlaySnapshot.h"
+#include "prefs/Channel.h"
 #include "shell/KitMenuChecks.h"
 #include "shell/ScreenChecks.h"
 #include "shell/Snapshot.h"
@@ -18,6 +21,7 @@
 #include "UI/Shelf/ShelfSheet.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -56,6 +60,7 @@ std::function<void(QWidget*, AppModel&, const QString&, const EnvironmentTable&)
 
 Row rowFor(const std::string& window, bool toolbarVariables) {
     // The overlays' renders.
+    if (window == "not-answering") return Row::notAnswering;
     if (window == "notch-sheet") return Row::notchSheet;
     if (window == "shelf-sheet") return Row::shelfSheet;
     if (window == "drop-overlay") return Row::dropOverlay;
@@ -155,6 +160,16 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     case Row::noticeShot:
         NoticeShot::start(held.data(), path, environment);
         return;
+    case Row::notAnswering: {
+        // The window as a start shows it, for the process id of an example; the main window owns it.
+        QPointer<QMessageBox> box =
+            Dialogs::alertBox(CopyNotAnswering::alert(Channel::current().name, 4242, true, SingleInstance::answerWait))
+                .release();
+        box->setParent(window, box->windowFlags());
+        box->show();
+        QTimer::singleShot(500, [path, box] { Snapshot::writeWindowSnapshot(box.data(), path); });
+        return;
+    }
     case Row::notchSheet:
         QTimer::singleShot(300, [path] { NotchSheet::render(path); });
         return;

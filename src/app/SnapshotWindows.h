@@ -28,6 +28,8 @@ namespace roza::SnapshotWindows {
 // `sidebar`: the sidebar live probe (names beginning "sidebar-"): one of the program's menus open,
 // its lit row walked and its flyout opened, each card written.
 // `webPage`: the web page's picture and key runs over a saved link (names beginning "webpage").
+// `notAnswering`: the window a start shows beside a copy that holds the socket and is stopped
+// ("not-answering"), for an example process.
 // `notchSheet`: every kind of notch notice in both shapes ("notch-sheet"); `noticeShot`: one save
 // notice in the notch window over a backdrop ("notice-shot"); `dropClip`: the drop target's film in one
 // drop style ("drop-clip").
@@ -37,6 +39,7 @@ enum class Row {
     kitLive,
     kit,
     tokens,
+    notAnswering,
     notchSheet,
     noticeShot,
     dropBoxSheet,

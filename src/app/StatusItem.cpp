@@ -173,10 +173,7 @@ void openMenu() {
         const QRect visible = screen ? screen->availableGeometry() : QRect();
         const int x = visible.isValid() ? menuX(icon.center().x(), size.width(), visible.left(), visible.right() + 1)
                                         : icon.center().x() - size.width() / 2;
-        // Under an icon at the top of the screen, else above one at the bottom.
-        const int y = (visible.isValid() && icon.center().y() > visible.center().y()) ? icon.top() - size.height()
-                                                                                      : icon.bottom() + 1;
-        at = QPoint(x, y);
+        at = QPoint(x, menuY(icon, size.height(), visible));
     }
     prepareToOpen(*statusMenu);
     statusMenu->popup(at);
@@ -338,6 +335,12 @@ void update(const Prefs& prefs, const std::string& name, const std::string& vers
 bool isShown() { return item && item->isVisible(); }
 const std::string& rememberedName() { return lastName; }
 const std::string& rememberedVersion() { return lastVersion; }
+
+int menuY(const QRect& icon, int menuHeight, const QRect& visible) {
+    constexpr int gap = 13;
+    if (visible.isValid() && icon.center().y() > visible.center().y()) return icon.y() - gap - menuHeight;
+    return icon.y() + icon.height() + gap;
+}
 
 int menuX(int iconMiddle, int menuWidth, int screenLeft, int screenRight) {
     int x = iconMiddle - menuWidth / 2;

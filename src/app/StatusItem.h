@@ -68,6 +68,10 @@ const std::string& rememberedVersion();
 // Where a menu of `menuWidth` opens under an icon whose middle is at `iconMiddle`: centred, then
 // kept 8 points inside the screen's right edge and, winning, its left edge.
 int menuX(int iconMiddle, int menuWidth, int screenLeft, int screenRight);
+// Where the top of a menu `menuHeight` tall opens beside an icon the tray tells the place of: 13
+// points below the icon's bottom edge, or, for an icon in the lower half of the screen's `visible`
+// area (a bottom panel), with its bottom 13 points above the icon's top edge.
+int menuY(const QRect& icon, int menuHeight, const QRect& visible);
 
 // The icon's rectangle on the screen while it shows, when the tray tells it (most trays tell no
 // program where its icon stands: then none) and a screen holds it whole. Reading it remembers how

@@ -1,5 +1,23 @@
 #include "base/Allocator.h"
 
+#include "base/Sanitizer.h"
+
+#if ROZA_UNDER_SANITIZER
+
+// The sanitizer's allocator serves the program: it counts what is held, and keeps what is freed
+// aside for a while on purpose, to catch a later use of it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+namespace roza::Allocator {
+
+void releaseFreeMemory() {}
+
+std::size_t allocatedBytes() { return __sanitizer_get_current_allocated_bytes(); }
+
+} // namespace roza::Allocator
+
+#else
+
 #include <jemalloc/jemalloc.h>
 
 #include <cstdint>
@@ -36,3 +54,5 @@ std::size_t allocatedBytes() {
 }
 
 } // namespace roza::Allocator
+
+#endif

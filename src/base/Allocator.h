@@ -6,13 +6,14 @@
 // allocations; the glibc allocator made it wait on its heap's lock beside such work, and made it
 // sort through what the pool had freed into its heap, for longer the larger the library. Pages
 // freed are given back to the system by jemalloc's own background threads, not by the threads
-// that free them.
+// that free them. A build under a sanitizer (base/Sanitizer.h) runs on the sanitizer's allocator.
 
 #include <cstddef>
 
 namespace roza::Allocator {
 
-// Returns every arena's free pages to the system now, on the calling thread.
+// Returns every arena's free pages to the system now, on the calling thread (under a sanitizer,
+// nothing: its allocator keeps what is freed aside).
 void releaseFreeMemory();
 // The bytes the program holds allocated now.
 std::size_t allocatedBytes();

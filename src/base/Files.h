@@ -151,6 +151,10 @@ void makeFoldersBelow(const std::filesystem::path& folder, std::string_view rela
 // Makes the folder (and its missing parents) and holds it to its owner alone (mode 0700); false when
 // it cannot, or when a symbolic link or a file stands where the folder goes.
 bool makePrivateFolder(const std::filesystem::path& folder);
+// Whether `folder` is this user's alone: a real folder (not a symbolic link), owned by this user and
+// open to no one else (no rights for the group or others), so nobody else can plant a file, a link
+// or a socket in it.
+bool isPrivateFolder(const std::filesystem::path& folder);
 
 // Flushes a folder's entries to the disk; ignores a folder that cannot be opened.
 void syncFolder(const std::filesystem::path& folder);

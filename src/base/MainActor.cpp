@@ -15,11 +15,40 @@ struct Binding {
     // Posts handed to the poster that have not returned from it yet; unbind waits for them.
     std::size_t posting = 0;
     std::condition_variable posted;
+    // Whether the era of the binding in force (or, while none is, of the next one) has ended.
+    std::shared_ptr<bool> eraEnded = std::make_shared<bool>(false);
 };
 
 Binding& binding() {
     static Binding* b = new Binding; // lives as long as the process, past static destruction
     return *b;
+}
+
+// Hands `work` to the poster, or keeps it for the next bind while nothing is bound; drops it unrun
+// when the era it was given for has ended (`ended`; null for work of no era).
+void deliver(MainActor::Work work, const bool* ended) {
+    MainActor::Poster poster;
+    {
+        std::lock_guard lock(binding().mutex);
+        if (ended && *ended) return; // `work` goes as this returns, outside the lock
+        if (!binding().poster) {
+            binding().waiting.push_back(std::move(work));
+            return;
+        }
+        poster = binding().poster;
+        ++binding().posting;
+    }
+    // Counted out however the poster returns. It runs outside the lock: the work it drops when it
+    // cannot deliver may post in turn.
+    struct Done {
+        MainActor::Poster& poster;
+        ~Done() {
+            poster = nullptr;
+            std::lock_guard lock(binding().mutex);
+            if (--binding().posting == 0) binding().posted.notify_all();
+        }
+    } done{poster};
+    poster(std::move(work));
 }
 
 } // namespace
@@ -28,6 +57,9 @@ void MainActor::bind(Poster poster, std::thread::id mainThread) {
     std::vector<Work> waiting;
     {
         std::lock_guard lock(binding().mutex);
+        // A binding that replaces another has an era of its own, and the other's goes on; one made
+        // while none is takes up the era that the work given meanwhile is for.
+        if (binding().poster) binding().eraEnded = std::make_shared<bool>(false);
         binding().poster = std::move(poster);
         binding().mainThread = mainThread;
         waiting.swap(binding().waiting);
@@ -37,6 +69,10 @@ void MainActor::bind(Poster poster, std::thread::id mainThread) {
 
 void MainActor::unbind() {
     std::unique_lock lock(binding().mutex);
+    if (binding().poster) {
+        *binding().eraEnded = true;
+        binding().eraEnded = std::make_shared<bool>(false);
+    }
     binding().poster = nullptr;
     binding().mainThread = std::thread::id();
     // A thread may still be inside the poster it took before: what the poster reaches (the loop, the
@@ -49,29 +85,14 @@ bool MainActor::isBound() {
     return static_cast<bool>(binding().poster);
 }
 
-void MainActor::post(Work work) {
-    Poster poster;
-    {
-        std::lock_guard lock(binding().mutex);
-        if (!binding().poster) {
-            binding().waiting.push_back(std::move(work));
-            return;
-        }
-        poster = binding().poster;
-        ++binding().posting;
-    }
-    // Counted out however the poster returns. It runs outside the lock: the work it drops when it
-    // cannot deliver may post in turn.
-    struct Done {
-        Poster& poster;
-        ~Done() {
-            poster = nullptr;
-            std::lock_guard lock(binding().mutex);
-            if (--binding().posting == 0) binding().posted.notify_all();
-        }
-    } done{poster};
-    poster(std::move(work));
+void MainActor::post(Work work) { deliver(std::move(work), nullptr); }
+
+MainActor::Era MainActor::era() {
+    std::lock_guard lock(binding().mutex);
+    return Era(binding().eraEnded);
 }
+
+void MainActor::postIn(const Era& era, Work work) { deliver(std::move(work), era.ended_.get()); }
 
 void MainActor::run(const Work& work) {
     if (isMainThread()) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,22 @@ public:
     // Queues `work` to run on the main thread; never runs it inline. Work posted while nothing is
     // bound waits and is handed over when something binds.
     static void post(Work work);
+
+    // The binding that work given now is for: the one in force, or the next one while none is. It
+    // ends when it is unbound; a binding that another replaces goes on (the Qt loop's, under a test's
+    // own MainLoop).
+    class Era {
+    private:
+        friend class MainActor;
+        explicit Era(std::shared_ptr<bool> ended) : ended_(std::move(ended)) {}
+        std::shared_ptr<bool> ended_; // read and written under the binding's lock
+    };
+    static Era era();
+    // Posts `work` as post() does while `era` lasts, and drops it unrun once it has ended: work given
+    // for a plain test's loop and delayed past its end must not run on the next test's, where what it
+    // captured is gone.
+    static void postIn(const Era& era, Work work);
+
     // Runs `work` on the main thread and waits for it; on the main thread itself it runs at once.
     // Rethrows what the work threw.
     static void run(const Work& work);
@@ -38,6 +55,8 @@ public:
 class MainLoop {
 public:
     MainLoop();
+    // Unbinds the main actor, ending its era: the work posted to the loop and not run yet goes unrun,
+    // and so does the work given for it that waits on the main timer.
     ~MainLoop();
     MainLoop(const MainLoop&) = delete;
     MainLoop& operator=(const MainLoop&) = delete;

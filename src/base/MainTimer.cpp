@@ -20,9 +20,10 @@ public:
     Timers() : thread_([this] { loop(); }) { thread_.detach(); }
 
     void add(Clock::time_point when, Clock::duration tolerance, MainActor::Work work) {
+        MainActor::Era era = MainActor::era();
         {
             std::lock_guard lock(mutex_);
-            due_.emplace(when + tolerance, Due{when, std::move(work)});
+            due_.emplace(when + tolerance, Due{when, std::move(era), std::move(work)});
         }
         wake_.notify_one();
     }
@@ -30,6 +31,7 @@ public:
 private:
     struct Due {
         Clock::time_point earliest;
+        MainActor::Era era; // the binding it was given for
         MainActor::Work work;
     };
 
@@ -47,17 +49,17 @@ private:
             }
             // In the order the windows close, which for works without a tolerance is the order
             // they are due (and given, for the same moment).
-            std::vector<MainActor::Work> open;
+            std::vector<Due> open;
             for (auto it = due_.begin(); it != due_.end();) {
                 if (it->second.earliest > now) {
                     ++it;
                     continue;
                 }
-                open.push_back(std::move(it->second.work));
+                open.push_back(std::move(it->second));
                 it = due_.erase(it);
             }
             lock.unlock();
-            for (MainActor::Work& work : open) MainActor::post(std::move(work));
+            for (Due& due : open) MainActor::postIn(due.era, std::move(due.work));
             lock.lock();
         }
     }

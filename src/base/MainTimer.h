@@ -12,7 +12,8 @@ namespace roza::MainTimer {
 
 // Posts `work` to the main actor when `delay` has passed; returns at once. With a `tolerance`, the
 // work may be posted that much later, together with other work due by then, so that a repeating
-// look wakes the process no more often than the other timers do.
+// look wakes the process no more often than the other timers do. Work whose binding has ended by
+// then (MainActor::Era: a plain test's loop gone) is dropped unrun.
 void after(std::chrono::milliseconds delay, MainActor::Work work,
            std::chrono::milliseconds tolerance = std::chrono::milliseconds(0));
 

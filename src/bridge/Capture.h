@@ -43,6 +43,9 @@ inline constexpr std::string_view kDesktopRefused = "The desktop didn't allow th
 inline constexpr std::string_view kNoAreaPicker = "The area picker didn't open";
 inline constexpr std::string_view kNoWindowPicker = "The window picker didn't open";
 inline constexpr std::string_view kPictureUnreadable = "The desktop's picture couldn't be read";
+// The portal's answer "cancelled": a person's Escape in the desktop's picker, but also what a desktop
+// answers when its own screenshot failed (KWin's), so it is said rather than passed over in silence.
+inline constexpr std::string_view kDesktopCancelled = "The desktop cancelled the screenshot";
 
 // The capture tool and the shutter sound and its player.
 inline constexpr std::string_view kCaptureTool = "/usr/bin/scrot";

@@ -2,8 +2,10 @@
 
 #include "base/MainActor.h"
 #include "desktop/GlobalKeyGrab.h"
+#include "desktop/OverlayPanel.h"
 
 #include <QGuiApplication>
+#include <QSystemTrayIcon>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,18 @@ bool waylandSession() {
     if (type && std::strcmp(type, "wayland") == 0) return true;
     const char* display = std::getenv("WAYLAND_DISPLAY");
     return display && *display;
+}
+
+std::optional<Session>& sessionForChecks() {
+    static std::optional<Session> pretended;
+    return pretended;
+}
+
+Session session() {
+    if (const auto& pretended = sessionForChecks()) return *pretended;
+    // Asked of the session bus once a run: whether a tray is there does not change under a window.
+    static const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    return {!waylandSession(), OverlayPanel::desktopPlacesWindows(), tray};
 }
 
 Sources desktopSources() {

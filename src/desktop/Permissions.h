@@ -12,6 +12,7 @@
 #include "platform/MacPermission.h"
 
 #include <functional>
+#include <optional>
 
 namespace roza::Permissions {
 
@@ -27,6 +28,22 @@ Sources desktopSources();
 // Whether this run belongs to a Wayland session, whatever display platform Qt uses (XWayland
 // included): $XDG_SESSION_TYPE is "wayland", or $WAYLAND_DISPLAY names a display.
 bool waylandSession();
+
+// What this session does of the program's reach beyond its window, which its words and the welcome's
+// steps follow: an X11 session lets a program watch other apps (take capture keys in them, see their
+// drags for the shelf and the drop spot at the top of the screen) and a Wayland one does not; where
+// the desktop places windows itself (Wayland), the save notices hang from the main window and
+// Settings stands over it; a tray shows the program's icon only on a desktop that has one.
+struct Session {
+    bool watchesOtherApps = true;
+    bool desktopPlacesWindows = false;
+    bool tray = true;
+    bool operator==(const Session&) const = default;
+};
+// This run's, or the one a check put in its place. Main thread.
+Session session();
+// A check's session in place of this run's (none: this run's). Main thread.
+std::optional<Session>& sessionForChecks();
 
 MacPermissions::States statesFrom(const Sources& sources);
 // statesFrom(desktopSources()). Main thread.

@@ -86,7 +86,7 @@ void ResponseWait::answered(uint code, const QVariantMap& answer) {
 
 void ResponseWait::portalGone() { loop_.quit(); }
 
-Capture::Shot take(Capture::Mode mode, const std::optional<QString>& busAddress) {
+Capture::Shot take(Capture::Mode mode, const QString& parentWindow, const std::optional<QString>& busAddress) {
     // A connection of this call's own, so it can be used from this thread and leaves nothing behind.
     const QString name = "roza-screenshot-" + QString::fromStdString(uuidString());
     Capture::Shot shot;
@@ -109,7 +109,7 @@ Capture::Shot take(Capture::Mode mode, const std::optional<QString>& busAddress)
 
             const bool choose = mode != Capture::Mode::screen;
             QDBusMessage call = QDBusMessage::createMethodCall(kService, kObject, kInterface, "Screenshot");
-            call << QString() << QVariantMap{{"handle_token", token}, {"interactive", choose}, {"modal", true}};
+            call << parentWindow << QVariantMap{{"handle_token", token}, {"interactive", choose}, {"modal", true}};
             const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                 shot = refused(Capture::kNoScreenshotService);
@@ -127,7 +127,9 @@ Capture::Shot take(Capture::Mode mode, const std::optional<QString>& busAddress)
                     shot = refused(Capture::kNoScreenshotService);
                 else if (*wait.response == kTaken)
                     shot = pictureAt(wait.results);
-                else if (*wait.response != kCancelled)
+                else if (*wait.response == kCancelled)
+                    shot = refused(Capture::kDesktopCancelled);
+                else
                     shot = refused(refusalOf(mode));
             }
         }

@@ -27,10 +27,12 @@ QString requestPath(const QString& uniqueName, const QString& token);
 
 // Asks the portal for a picture and waits for its answer (the person takes the time they need to
 // pick); area and window let the person choose, the screen is taken whole. The picture comes as PNG
-// bytes, and the file the portal wrote for it is removed. A cancel is silent; a refusal (for an area
-// or a window, the desktop's picker failing), a missing portal or a picture that cannot be read is
-// said. Off the main thread; blocks. `busAddress` is the bus to ask, the user's session bus when none.
-Capture::Shot take(Capture::Mode mode, const std::optional<QString>& busAddress = std::nullopt);
+// bytes, and the file the portal wrote for it is removed. A cancel, a refusal (for an area or a
+// window, the desktop's picker failing), a missing portal or a picture that cannot be read is said.
+// The desktop's dialogs stand over `parentWindow`, a handle as PortalParent gives it (empty: none).
+// Off the main thread; blocks. `busAddress` is the bus to ask, the user's session bus when none.
+Capture::Shot take(Capture::Mode mode, const QString& parentWindow,
+                   const std::optional<QString>& busAddress = std::nullopt);
 
 // Waits, in the thread it was made in, for one request's Response or for the portal to leave the bus.
 class ResponseWait : public QObject {

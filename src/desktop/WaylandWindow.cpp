@@ -12,13 +12,18 @@
 #include <wayland-client.h>
 
 #include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-foreign-unstable-v1-client.h"
+#include "xdg-foreign-unstable-v2-client.h"
 #include "xdg-shell-client.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <type_traits>
 
 namespace roza::WaylandWindow {
 
@@ -26,15 +31,32 @@ namespace {
 
 using WaylandGlobals::display;
 
-// The compositor's decoration manager, bound once; the decorations' answers arrive on the main thread.
-zxdg_decoration_manager_v1* decorationManager() {
-    static zxdg_decoration_manager_v1* const manager = [] {
-        void* found = nullptr;
-        WaylandGlobals::bind(display(), {{&zxdg_decoration_manager_v1_interface, 1, &found}});
-        return static_cast<zxdg_decoration_manager_v1*>(found);
+// The compositor's globals this layer speaks to (the decoration manager, the exporters of
+// xdg-foreign), bound once; their objects' answers arrive on the main thread.
+struct Globals {
+    zxdg_decoration_manager_v1* decorations = nullptr;
+    zxdg_exporter_v2* exporter = nullptr;
+    zxdg_exporter_v1* oldExporter = nullptr; // a compositor that offers only the first version
+};
+
+const Globals& globals() {
+    static const Globals bound = [] {
+        Globals found;
+        void* decorations = nullptr;
+        void* exporter = nullptr;
+        void* oldExporter = nullptr;
+        WaylandGlobals::bind(display(), {{&zxdg_decoration_manager_v1_interface, 1, &decorations},
+                                         {&zxdg_exporter_v2_interface, 1, &exporter},
+                                         {&zxdg_exporter_v1_interface, 1, &oldExporter}});
+        found.decorations = static_cast<zxdg_decoration_manager_v1*>(decorations);
+        found.exporter = static_cast<zxdg_exporter_v2*>(exporter);
+        found.oldExporter = static_cast<zxdg_exporter_v1*>(oldExporter);
+        return found;
     }();
-    return manager;
+    return bound;
 }
+
+zxdg_decoration_manager_v1* decorationManager() { return globals().decorations; }
 
 struct Asked {
     void* toplevel = nullptr; // Qt's xdg_toplevel the decoration belongs to
@@ -56,6 +78,41 @@ void answered(void*, zxdg_toplevel_decoration_v1* decoration, std::uint32_t mode
 
 const zxdg_toplevel_decoration_v1_listener decorationListener = {answered};
 
+// A window's toplevel as exported to other programs, and who is told its handle.
+struct Exported {
+    zxdg_exported_v2* exported = nullptr;
+    zxdg_exported_v1* oldExported = nullptr;
+    std::function<void(const QString&)> handed;
+};
+
+std::map<const QWindow*, Exported>& exports() {
+    static std::map<const QWindow*, Exported> windows;
+    return windows;
+}
+
+void handleGiven(void* object, const char* handle) {
+    for (auto& [window, entry] : exports())
+        if (static_cast<void*>(entry.exported) == object || static_cast<void*>(entry.oldExported) == object) {
+            if (entry.handed) entry.handed(QString::fromUtf8(handle));
+            return;
+        }
+}
+
+const zxdg_exported_v2_listener exportedListener = {
+    [](void*, zxdg_exported_v2* exported, const char* handle) { handleGiven(exported, handle); }};
+const zxdg_exported_v1_listener oldExportedListener = {
+    [](void*, zxdg_exported_v1* exported, const char* handle) { handleGiven(exported, handle); }};
+
+// Revokes a window's export, before its surface goes.
+void forgetExport(const QWindow* window) {
+    const auto found = exports().find(window);
+    if (found == exports().end()) return;
+    if (found->second.exported) zxdg_exported_v2_destroy(found->second.exported);
+    if (found->second.oldExported) zxdg_exported_v1_destroy(found->second.oldExported);
+    exports().erase(found);
+    if (wl_display* shown = display()) wl_display_flush(shown);
+}
+
 // Drops a window's decoration before its platform window, and with it its toplevel, goes.
 class SurfaceWatch : public QObject {
 public:
@@ -65,11 +122,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::PlatformSurface &&
             static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
+                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
             forgetDecoration(static_cast<QWindow*>(watched));
+            forgetExport(static_cast<QWindow*>(watched));
+        }
         return false;
     }
 };
+
+// Watches the window's surface for its end (once per window), and forgets the window when it goes.
+void watchSurface(QWindow* window) {
+    static SurfaceWatch* const watch = new SurfaceWatch(qApp);
+    static std::set<const QWindow*> watched;
+    if (!watched.insert(window).second) return;
+    window->installEventFilter(watch);
+    QObject::connect(window, &QObject::destroyed, watch, [window] {
+        asked().erase(window);
+        exports().erase(window);
+        watched.erase(window);
+    });
+}
 
 bool namesSway(std::string desktops) {
     std::transform(desktops.begin(), desktops.end(), desktops.begin(),
@@ -106,11 +178,7 @@ void askOwnDecoration(QWindow* window) {
     auto [found, fresh] = asked().try_emplace(window);
     Asked& entry = found->second;
     if (entry.toplevel == toplevel) return;
-    if (fresh) {
-        static SurfaceWatch* const watch = new SurfaceWatch(qApp);
-        window->installEventFilter(watch);
-        QObject::connect(window, &QObject::destroyed, watch, [window] { asked().erase(window); });
-    }
+    if (fresh) watchSurface(window);
     if (entry.decoration) zxdg_toplevel_decoration_v1_destroy(entry.decoration);
     entry = Asked{toplevel, nullptr, Decoration::noChoice};
     zxdg_decoration_manager_v1* manager = decorationManager();
@@ -132,6 +200,29 @@ void forgetDecoration(QWindow* window) {
         if (wl_display* shown = display()) wl_display_flush(shown);
     }
     entry = Asked{};
+}
+
+void exportToplevel(QWindow* window, std::function<void(const QString& handle)> handed) {
+    if (!window || !onWayland() || !window->handle()) return;
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    auto* surface = static_cast<wl_surface*>(native ? native->nativeResourceForWindow("surface", window) : nullptr);
+    if (!surface) return;
+    forgetExport(window);
+    watchSurface(window);
+    const Globals& bound = globals();
+    Exported entry;
+    entry.handed = std::move(handed);
+    if (bound.exporter) {
+        entry.exported = zxdg_exporter_v2_export_toplevel(bound.exporter, surface);
+        zxdg_exported_v2_add_listener(entry.exported, &exportedListener, nullptr);
+    } else if (bound.oldExporter) {
+        entry.oldExported = zxdg_exporter_v1_export(bound.oldExporter, surface);
+        zxdg_exported_v1_add_listener(entry.oldExported, &oldExportedListener, nullptr);
+    } else {
+        return; // the compositor exports nothing
+    }
+    exports()[window] = std::move(entry);
+    wl_display_flush(display());
 }
 
 Decoration decorationOf(const QWindow* window) {

@@ -7,6 +7,9 @@
 // bar over it. Here the window asks for its own decoration through xdg-decoration, where the
 // compositor offers that choice, and follows the compositor's answer. Main thread.
 
+#include <QString>
+
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,5 +49,12 @@ void askOwnDecoration(QWindow* window);
 // wants. A window's destruction does this itself.
 void forgetDecoration(QWindow* window);
 Decoration decorationOf(const QWindow* window);
+
+// Exports the window's toplevel to other programs (xdg-foreign), so that a desktop portal's dialog
+// can stand over it: `handed` gets, on the main thread, the handle the compositor gives the export.
+// Call right after the window has been shown; a toplevel made anew (shown again after a hide) is
+// exported anew, and a hide revokes the export. Nothing off Wayland or where the compositor exports
+// nothing.
+void exportToplevel(QWindow* window, std::function<void(const QString& handle)> handed);
 
 } // namespace roza::WaylandWindow

@@ -4,10 +4,14 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+#include <map>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace roza::AccessibleRole {
 
@@ -16,12 +20,20 @@ namespace {
 // What a view was given, kept as a child object so it goes with the view.
 class Given : public QObject {
 public:
-    Given(QWidget* view, QAccessible::Role role, Press press, bool hidden, bool modal)
-        : QObject(view), role(role), press(std::move(press)), hidden(hidden), modal(modal) {}
+    Given(QWidget* view, QAccessible::Role role, Press press, bool hidden, bool modal, bool merged)
+        : QObject(view), role(role), press(std::move(press)), hidden(hidden), modal(modal), merged(merged) {}
     QAccessible::Role role;
     Press press;
     bool hidden;
     bool modal;
+    bool merged;
+};
+
+// A control kept out of what a reader reads, and what does its work in ways a reader reaches.
+class HiddenControl : public QObject {
+public:
+    HiddenControl(QWidget* control, QStringList otherWays) : QObject(control), otherWays(std::move(otherWays)) {}
+    QStringList otherWays;
 };
 
 // A view's value, kept apart from its role so that a role given again keeps it.
@@ -43,6 +55,11 @@ GivenValue* valueOf(const QObject* view) { return keptBy<GivenValue>(view); }
 
 Given* givenTo(const QObject* view) { return keptBy<Given>(view); }
 
+bool isHiddenControl(const QObject* view) { return view && keptBy<HiddenControl>(view); }
+
+// A view inside `outer` that reads as taking part in it: shown within it.
+bool shownInside(const QWidget* inner, const QWidget* outer) { return inner->isVisibleTo(outer); }
+
 class RoleElement : public QAccessibleWidget {
 public:
     RoleElement(QWidget* view, QAccessible::Role role) : QAccessibleWidget(view, role) {}
@@ -60,6 +77,10 @@ public:
             state.focusable = false;
         }
         if (Given* made = givenTo(widget()); made && made->modal) state.modal = true;
+        if (merged() && holdsFocus()) {
+            state.focusable = true;
+            state.focused = true;
+        }
         return state;
     }
     QString text(QAccessible::Text kind) const override {
@@ -70,6 +91,7 @@ public:
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
         if (pressable() && enabled()) names.prepend(pressAction());
+        for (const Inside& inside : pressesInside()) names.append(inside.name);
         return names;
     }
     void doAction(const QString& name) override {
@@ -77,10 +99,80 @@ public:
             if (pressable() && enabled()) press().action();
             return;
         }
+        for (const Inside& inside : pressesInside())
+            if (inside.name == name) return inside.element->actionInterface()->doAction(pressAction());
         QAccessibleWidget::doAction(name);
     }
 
+    // A control hidden from readers is no child; a merged view has none.
+    int childCount() const override { return int(readChildren().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QAccessibleInterface*> children = readChildren();
+        return index >= 0 && index < int(children.size()) ? children[std::size_t(index)] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QAccessibleInterface*> children = readChildren();
+        const auto found = std::ranges::find(children, child);
+        return found == children.end() ? -1 : int(found - children.begin());
+    }
+    QAccessibleInterface* focusChild() const override {
+        if (!merged()) return QAccessibleWidget::focusChild();
+        return holdsFocus() ? QAccessible::queryAccessibleInterface(widget()) : nullptr;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface && merged())
+            if (QAccessibleInterface* source = textSource()) return source->textInterface();
+        return QAccessibleWidget::interface_cast(type);
+    }
+
 private:
+    // What a view inside a merged one is pressed for, under the name the merged element offers it by.
+    struct Inside {
+        QString name;
+        QAccessibleInterface* element;
+    };
+
+    bool merged() const {
+        Given* made = givenTo(widget());
+        return made && made->merged;
+    }
+    bool holdsFocus() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == widget() || widget()->isAncestorOf(focus));
+    }
+    std::vector<QAccessibleInterface*> readChildren() const {
+        std::vector<QAccessibleInterface*> children;
+        if (merged()) return children;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
+            if (QAccessibleInterface* child = QAccessibleWidget::child(i); child && !isHiddenControl(child->object()))
+                children.push_back(child);
+        return children;
+    }
+    QAccessibleInterface* textSource() const {
+        for (QWidget* inner : widget()->findChildren<QWidget*>()) {
+            if (!shownInside(inner, widget())) continue;
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(inner);
+            if (element && element->textInterface()) return element;
+        }
+        return nullptr;
+    }
+    std::vector<Inside> pressesInside() const {
+        std::vector<Inside> presses;
+        if (!merged()) return presses;
+        std::map<QString, int> named;
+        for (QWidget* inner : widget()->findChildren<QWidget*>()) {
+            if (!shownInside(inner, widget()) || !inner->isEnabled()) continue;
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(inner);
+            QAccessibleActionInterface* actions = element ? element->actionInterface() : nullptr;
+            if (!actions || !actions->actionNames().contains(pressAction())) continue;
+            QString name = element->text(QAccessible::Name);
+            if (name.isEmpty()) continue;
+            // Two of one name are told apart by their order.
+            if (const int seen = ++named[name]; seen > 1) name += QStringLiteral(" (%1)").arg(seen);
+            presses.push_back({name, element});
+        }
+        return presses;
+    }
     Press press() const {
         Given* made = givenTo(widget());
         return made ? made->press : Press{};
@@ -105,10 +197,10 @@ QAccessibleInterface* make(const QString& className, QObject* object) {
 
 namespace {
 
-void give(QWidget* view, QAccessible::Role role, Press press, bool hidden, bool modal = false) {
+void give(QWidget* view, QAccessible::Role role, Press press, bool hidden, bool modal = false, bool merged = false) {
     installAccessibleFactory(&make);
     if (Given* old = givenTo(view)) delete old;
-    new Given(view, role, std::move(press), hidden, modal);
+    new Given(view, role, std::move(press), hidden, modal, merged);
     // Setting a view's name makes its element, whether a screen reader runs or not: a plain one made
     // before the view was given its role gives way to the one that says what the view is.
     QAccessibleInterface* now = QAccessible::queryAccessibleInterface(view);
@@ -230,5 +322,62 @@ void selectionChanged(QAbstractButton* button) {
 void hide(QWidget* view) { give(view, QAccessible::Client, {}, true); }
 
 void modal(QWidget* view) { give(view, QAccessible::Dialog, {}, false, true); }
+
+namespace {
+
+// A hidden control's element: it says nothing, offers nothing and is not shown to a reader.
+class HiddenElement : public QAccessibleWidget {
+public:
+    explicit HiddenElement(QWidget* control) : QAccessibleWidget(control, QAccessible::Client) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        state.focusable = false;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+    QStringList actionNames() const override { return {}; }
+    void doAction(const QString&) override {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+};
+
+// Whatever the control's class: a button's own element would name it.
+QAccessibleInterface* makeHidden(const QString&, QObject* object) {
+    auto* control = qobject_cast<QWidget*>(object);
+    return control && isHiddenControl(control) ? new HiddenElement(control) : nullptr;
+}
+
+} // namespace
+
+void hideControl(QWidget* control, QStringList otherWays) {
+    installAccessibleFactory(&makeHidden);
+    delete keptBy<HiddenControl>(control);
+    new HiddenControl(control, std::move(otherWays));
+    // An element made before (setting a name makes one) gives way to the one that says nothing.
+    if (QAccessibleInterface* now = QAccessible::queryAccessibleInterface(control);
+        now && !dynamic_cast<HiddenElement*>(now))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+}
+
+QStringList otherWaysOf(const QWidget* view) {
+    const HiddenControl* hidden = view ? keptBy<HiddenControl>(view) : nullptr;
+    return hidden ? hidden->otherWays : QStringList{};
+}
+
+void merge(QWidget* view, QAccessible::Role role) {
+    give(view, role, {}, false, false, true);
+    // The keyboard arriving inside reaches a reader as arriving at the one element.
+    QObject::connect(qApp, &QApplication::focusChanged, view, [view](QWidget*, QWidget* now) {
+        if (!now || now == view || !view->isAncestorOf(now) || !QAccessible::isActive()) return;
+        QAccessibleEvent event(view, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    });
+}
+
+bool merges(const QWidget* view) {
+    const Given* made = view ? givenTo(view) : nullptr;
+    return made && made->merged;
+}
 
 } // namespace roza::AccessibleRole

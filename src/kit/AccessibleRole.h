@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +34,21 @@ void hide(QWidget* view);
 // Makes `view` one modal container, as a sheet's card is: a dialog whose children stay reachable
 // and which says that it holds the window's attention.
 void modal(QWidget* view);
+// Keeps a control that takes clicks out of what assistive technologies read, where the window does
+// what it does in other ways a reader reaches (the close mark on a card's picture, whose card Escape
+// and its buttons close): its element says nothing, and a parent given a role here lists it not.
+// `otherWays` names the elements that do the same, so a walk of the window's clickable places can
+// see that one of them is there.
+void hideControl(QWidget* control, QStringList otherWays);
+// The other ways a control hidden so was given; empty for any other view.
+QStringList otherWaysOf(const QWidget* view);
+// Makes `view` one element that merges what it holds, as a chat bubble is: in `role`, named by its
+// accessible name, with no element of its own inside. It reads the text of the first view inside
+// that has one (a reader reads and selects in it as in that view), offers what each view inside is
+// pressed for as an action of its own, named by that view, and has the keyboard when a view inside has it.
+void merge(QWidget* view, QAccessible::Role role);
+// Whether `view` was made one element so.
+bool merges(const QWidget* view);
 // Makes `button` a selectable button to assistive technologies: named by its text, pressed as a click,
 // and selected while `selected` answers true (a tab of a rail, the chosen chip of a pick). Call
 // `selectionChanged` when the answer changes, so a reader hears of it.

@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QObject>
 #include <QPalette>
@@ -14,19 +15,22 @@ namespace roza::FieldInk {
 
 namespace {
 
-// Sits on its widget and applies the ink as each paint begins.
+// Sits on its widget and applies the ink as each paint of the widget, or of its viewport, begins.
 class Follower : public QObject {
 public:
-    Follower(QWidget& widget, std::function<void(QWidget&)> ink) : QObject(&widget), ink_(std::move(ink)) {
+    Follower(QWidget& widget, std::function<void(QWidget&)> ink)
+        : QObject(&widget), widget_(widget), ink_(std::move(ink)) {
         widget.installEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(&widget)) area->viewport()->installEventFilter(this);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ink_(*static_cast<QWidget*>(watched));
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ink_(widget_);
         return false;
     }
 
 private:
+    QWidget& widget_;
     std::function<void(QWidget&)> ink_;
 };
 
@@ -53,6 +57,15 @@ void applyWords(QWidget& label, const ColourToken& words) {
 void followWords(QWidget& label, const ColourToken& words) {
     applyWords(label, words);
     new Follower(label, [&words](QWidget& widget) { applyWords(widget, words); });
+}
+
+void followSheet(QWidget& widget, std::function<QString()> made) {
+    auto apply = [made = std::move(made)](QWidget& styled) {
+        const QString sheet = made();
+        if (sheet != styled.styleSheet()) styled.setStyleSheet(sheet);
+    };
+    apply(widget);
+    new Follower(widget, std::move(apply));
 }
 
 } // namespace roza::FieldInk

@@ -3,6 +3,7 @@
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/Kit.h"
+#include "kit/ViewAppearance.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -41,6 +42,8 @@ void FocusRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF host = QRectF(rect()).adjusted(reach(), reach(), -reach(), -reach());
+    // In the look of the view it stands in: light on a bar kept dark.
+    const DrawingAppearance drawing(ViewAppearance::of(*this));
     painter.setPen(QPen(Colours::focusRing.color(), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(outline(host, shape_, gap_));

@@ -164,9 +164,12 @@ private:
 } // namespace
 
 QString flyoutPicturePath(const QString& path) {
-    static const QString ending = QStringLiteral(".png");
-    if (!path.endsWith(ending)) return path;
-    return path.left(path.size() - ending.size()) + QStringLiteral("-flyout.png");
+    // Only the file's name: a folder named with ".png" is left as it is, so the picture is written
+    // beside the root card's rather than into a folder that is not there.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    QString name = path.mid(slash + 1);
+    name.replace(QStringLiteral(".png"), QStringLiteral("-flyout.png"));
+    return path.left(slash + 1) + name;
 }
 
 QWidget* tokenPage() { return new TokenSnapshot; }

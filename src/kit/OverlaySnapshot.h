@@ -48,9 +48,9 @@ QImage captureScreen(const QRect& rect, const std::vector<QWidget*>& topmost = {
 // read, and a write error is ignored), prints nothing and asks the application to quit.
 void writeScreenRect(const QString& path, const QRect& rect, const std::vector<QWidget*>& topmost = {});
 
-// Where a flyout card's picture goes beside the picture at `path`: the file name's trailing ".png"
-// becomes "-flyout.png" ("out.png" → "out-flyout.png"); a folder whose name holds ".png" is left as
-// it is, and a path without that ending is used as it is.
+// Where a flyout card's picture goes beside the picture at `path`: every ".png" of the file's name
+// becomes "-flyout.png" ("out.png" → "out-flyout.png", "out.png.txt" → "out-flyout.png.txt"); a
+// folder whose name holds ".png" is left as it is, and a file name without ".png" is used as it is.
 QString flyoutPicturePath(const QString& path);
 
 // The design-token page as the "tokens" run renders it: the page on the card colour. Owned by the caller.

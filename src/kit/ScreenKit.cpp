@@ -6,11 +6,14 @@
 #include "kit/FieldInk.h"
 #include "kit/Kit.h"
 
+#include <QAbstractScrollArea>
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -384,17 +387,39 @@ double ScreenText::lineWidth(const QString& line) const {
 
 QStringList ScreenText::wrapped(int width) const {
     QStringList lines;
-    QString line;
-    for (const QString& word : text_.split(' ')) {
-        const QString tried = line.isEmpty() ? word : line + ' ' + word;
-        if (!line.isEmpty() && lineWidth(tried) > width) {
-            lines << line;
-            line = word;
-        } else {
-            line = tried;
+    if (equalDigits_) {
+        // Digits drawn in cells of the widest's width: broken at spaces by that measure.
+        QString line;
+        for (const QString& word : text_.split(' ')) {
+            const QString tried = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && lineWidth(tried) > width) {
+                lines << line;
+                line = word;
+            } else {
+                line = tried;
+            }
         }
+        lines << line;
+        return lines;
     }
-    lines << line;
+    // Broken as the toolkit's word wrap breaks it, the wrap its height is measured by: at word
+    // boundaries (between the letters of scripts without spaces too) and at the text's own breaks; a
+    // word wider than the width stands alone.
+    QString shown = text_;
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = shown.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator)) part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    if (lines.isEmpty()) lines << QString();
     return lines;
 }
 
@@ -446,26 +471,67 @@ int ScreenText::heightForWidth(int width) const {
     return height;
 }
 
-QSize ScreenText::sizeHint() const { return {int(std::ceil(advance())) + 1, int(std::ceil(style_.lineHeight))}; }
+QSize ScreenText::sizeHint() const {
+    const int lines = sized_ ? heightForWidth(width()) : int(std::ceil(style_.lineHeight));
+    return {int(std::ceil(advance())) + 1, lines};
+}
+
+void ScreenText::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (oneLine_) return;
+    const int before = sized_ ? heightForWidth(event->oldSize().width()) : int(std::ceil(style_.lineHeight));
+    sized_ = true;
+    // A width that takes another number of lines asks its layout for their height.
+    if (heightForWidth(event->size().width()) != before) updateGeometry();
+}
 
 QSize ScreenText::minimumSizeHint() const { return {0, int(std::ceil(style_.lineHeight))}; }
+
+QStringList ScreenText::linesAt(int width) const {
+    if (oneLine_) return {QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width)};
+    // Every beginning of the text fits where the whole does: the wrapping would give it whole.
+    if (fitsOneLine(width)) return {text_};
+    // Each line takes the style's line height.
+    return wrapped(width);
+}
 
 const QStringList& ScreenText::shownLines() {
     if (linesWidth_ == width()) return lines_;
     linesWidth_ = width();
-    lines_.clear();
-    const QFontMetricsF metrics(font_);
-    if (oneLine_) {
-        lines_ << metrics.elidedText(text_, Qt::ElideRight, width());
-    } else if (fitsOneLine(width())) {
-        // Every beginning of the text fits where the whole does: the loop below would give it whole.
-        lines_ << text_;
-    } else {
-        // Each line takes the style's line height.
-        lines_ = wrapped(width());
-    }
+    lines_ = linesAt(width());
     laidOut_.resize(std::size_t(lines_.size()));
     return lines_;
+}
+
+QStringList ScreenText::drawnLines() const {
+    const QStringList lines = linesAt(width());
+    // Where the text stands, the part of it that its parents leave in view: up to its window, or to
+    // the content of the scroll view it is in, which shows it whole once scrolled to.
+    QRectF room(rect());
+    for (const QWidget* parent = parentWidget(); parent; parent = parent->parentWidget()) {
+        const auto* scroll = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+        if (scroll && scroll->viewport() == parent) break;
+        room = room.intersected(QRectF(parent->rect()).translated(-QPointF(mapTo(parent, QPoint(0, 0)))));
+        if (parent->isWindow()) break;
+    }
+    QStringList drawn;
+    const double top = oneLine_ ? (height() - style_.lineHeight) / 2 : 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double inked = lineWidth(lines[i]);
+        const QRectF line(centred_ ? (width() - inked) / 2 : 0, top + double(i) * style_.lineHeight, inked,
+                          style_.lineHeight);
+        // Half a pixel spares the rounding of a size to whole pixels.
+        if (room.adjusted(-0.5, -0.5, 0.5, 0.5).contains(line)) drawn << lines[i];
+    }
+    return drawn;
+}
+
+bool ScreenText::drawnWhole() const {
+    const auto letters = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\s")));
+        return text;
+    };
+    return letters(drawnLines().join(QString())) == letters(text_);
 }
 
 void ScreenText::paintEvent(QPaintEvent*) {

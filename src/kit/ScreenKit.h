@@ -138,23 +138,37 @@ public:
     const QString& text() const { return text_; }
     void setCentred(bool centred);
     void setOneLine(bool oneLine);
+    bool oneLine() const { return oneLine_; }
     void setOpacity(double opacity);
     // Sets and measures every digit in a cell of the widest digit's width, so counts that change
     // keep their place.
     void setEqualDigits(bool equal);
     bool equalDigits() const { return equalDigits_; }
 
+    // The lines drawn now, at the widget's width, each only where it stands whole in the widget and in
+    // what its parents leave of it (up to its window, or to the content of a scroll view): what a
+    // person reads. A text laid out whole gives its letters back in order (`drawnWhole`), the spaces
+    // it was broken at aside.
+    QStringList drawnLines() const;
+    bool drawnWhole() const;
+
     bool hasHeightForWidth() const override { return !oneLine_; }
     int heightForWidth(int width) const override;
+    // As wide as the text on one line; as tall as its lines at the width it was last given (one line
+    // before it was given any). A layout holds a widget of fixed height to the height its hint says,
+    // so a hint of one line would cut a wrapping text to its first line.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The lines the text takes at the width, kept until either changes.
     const QStringList& shownLines();
+    // The lines the text takes at `width`: elided to one, whole on one, or wrapped.
+    QStringList linesAt(int width) const;
     void forgetMeasures();
     // A line's width as it is drawn.
     double lineWidth(const QString& line) const;
@@ -168,6 +182,7 @@ private:
     bool centred_ = false;
     bool oneLine_ = false;
     bool equalDigits_ = false;
+    bool sized_ = false; // given a size by its layout at least once
     double opacity_ = 1;
     QStringList lines_;
     int linesWidth_ = -1;

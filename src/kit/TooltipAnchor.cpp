@@ -61,7 +61,14 @@ std::optional<QRectF> TooltipAnchor::anchorRect() const {
 QRectF TooltipAnchor::room() const { return MenuController::anchorFrame(control_ ? control_->window() : nullptr); }
 
 void TooltipAnchor::hoverBegan() {
+    // The pointer is followed only while Roza is the active program.
+    const Tooltips& tips = service();
+    if (tips.applicationActive && !tips.applicationActive()) return;
     if (!text_ || text_->isEmpty() || !control_ || blockedByMenu()) return;
+    // A window maximised, minimised or made full screen under a resting pointer moves the control
+    // from under it, and a Wayland compositor tells of no leave until the pointer moves: the
+    // tooltip goes with the change.
+    watchWindow(control_->window());
     QPointer<TooltipAnchor> self(this);
     service().show(
         owner_, *text_, shortcut_,
@@ -72,7 +79,23 @@ void TooltipAnchor::hoverBegan() {
         [self]() -> QRectF { return self ? self->room() : MenuController::anchorFrame(nullptr); }, control_->window());
 }
 
+void TooltipAnchor::watchWindow(QWidget* window) {
+    if (window == window_) return;
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    if (window_ && window_ != control_) window_->installEventFilter(this);
+}
+
+void TooltipAnchor::leave() {
+    watchWindow(nullptr);
+    service().leave(owner_);
+}
+
 bool TooltipAnchor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && watched != control_) {
+        if (event->type() == QEvent::WindowStateChange) leave();
+        return false;
+    }
     if (watched == control_) {
         switch (event->type()) {
         case QEvent::Enter:
@@ -80,7 +103,7 @@ bool TooltipAnchor::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::Leave:
         case QEvent::Hide:
-            service().leave(owner_);
+            leave();
             break;
         default:
             break;

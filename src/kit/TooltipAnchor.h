@@ -53,10 +53,15 @@ protected:
 
 private:
     void hoverBegan();
+    // Watches the control's window for its state changes while the pointer rests on the control.
+    void watchWindow(QWidget* window);
+    // The pointer left: the tooltip goes and the window is watched no more.
+    void leave();
     bool blockedByMenu() const;
     Tooltips& service() const;
 
     QPointer<QWidget> control_;
+    QPointer<QWidget> window_;
     std::optional<QString> text_;
     std::optional<QString> shortcut_;
     std::string owner_;

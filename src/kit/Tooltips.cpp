@@ -210,9 +210,18 @@ private:
 
 Tooltips::Tooltips()
     : buttonsHeld([] { return QGuiApplication::mouseButtons() != Qt::NoButton; }),
-      closedAt_(-std::numeric_limits<double>::infinity()), alive_(std::make_shared<bool>(true)) {}
+      applicationActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }),
+      closedAt_(-std::numeric_limits<double>::infinity()), alive_(std::make_shared<bool>(true)) {
+    // Another program in front: the tooltip, pending or shown, goes.
+    if (qGuiApp)
+        stateWatch_ = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                                       [this](Qt::ApplicationState state) {
+                                           if (state != Qt::ApplicationActive) hide();
+                                       });
+}
 
 Tooltips::~Tooltips() {
+    QObject::disconnect(stateWatch_);
     *alive_ = false;
     timer_.cancel();
     if (panel_) delete panel_.data();

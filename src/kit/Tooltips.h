@@ -141,6 +141,8 @@ public:
 
     // Whether any mouse button is held now (the application's buttons; checks replace it).
     std::function<bool()> buttonsHeld;
+    // Whether Roza is the active program now (checks replace it): the pointer is followed only then.
+    std::function<bool()> applicationActive;
 
 private:
     class Monitor;
@@ -155,6 +157,7 @@ private:
     std::unique_ptr<Monitor> monitor_;
     std::optional<std::string> suppressed_;
     std::shared_ptr<bool> alive_;
+    QMetaObject::Connection stateWatch_;
 };
 
 } // namespace roza

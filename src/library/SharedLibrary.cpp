@@ -5,6 +5,7 @@
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 #include "library/Descriptor.h"
+#include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
@@ -98,6 +99,25 @@ namespace {
 
 void joinInto(const fs::path& copy, const fs::path& shared, const std::string& id, SharedCopyBridge& bridge);
 
+// What a finished join's mark holds until it goes.
+constexpr std::string_view kJoinedMark = "joined\n";
+
+enum class JoinMark { none, underWay, finished };
+
+// The join mark at `mark`. Anything but a regular file there is none of Roza's, and is refused
+// (LibraryActionError) before the copy beside it is touched.
+JoinMark joinMarkAt(const fs::path& mark) {
+    struct stat facts {};
+    if (::lstat(mark.c_str(), &facts) != 0) return JoinMark::none;
+    const std::optional<std::string> text =
+        S_ISREG(facts.st_mode) ? readRegularBelow(mark.parent_path(), mark.filename().string()) : std::nullopt;
+    if (!text)
+        throw LibraryActionError("Couldn't join this shared library: " + mark.string() +
+                                 " is in the way (Roza keeps a file of its own there while it joins). Move it aside "
+                                 "and try again.");
+    return *text == kJoinedMark ? JoinMark::finished : JoinMark::underWay;
+}
+
 // The shared folder's list as the copy's own, read as a reading reads it: not through a link out of
 // the shared folder, and only as far as the disk holds it (a sparse stretch is not copied).
 void copySharedList(const fs::path& shared, const fs::path& copy) {
@@ -138,24 +158,31 @@ fs::path joinSharedLibrary(const fs::path& sharedFolder, SharedCopyBridge& bridg
     fs::path name = shared.has_filename() ? shared.filename() : shared.parent_path().filename();
     const fs::path copy = sharedCopiesFolder() / *id / name;
     // A copy is joined once its join has finished: until then a mark beside it says the join is
-    // under way, and a join that finds the mark (one that failed, or a process that ended in it)
-    // begins again from nothing.
-    const fs::path unfinished = copy.parent_path() / ("." + name.string() + ".joining");
+    // under way, and a join that finds the mark so (one that failed, or a process that ended in it)
+    // begins again from nothing. A finished join says so in its mark before the mark goes, so a mark
+    // left then (the process ending there) never has a copy made again over changes of its own.
+    const fs::path mark = copy.parent_path() / ("." + name.string() + ".joining");
+    const JoinMark found = joinMarkAt(mark);
+    const bool listed = fs::exists(copy / LibraryStore::kListName);
+    if (found == JoinMark::finished) {
+        fs::remove(mark);
+        syncFolder(copy.parent_path());
+    }
+    if (found != JoinMark::underWay && listed) return copy;
     std::error_code missing;
-    const bool marked = fs::exists(fs::symlink_status(unfinished, missing));
-    if (!marked && fs::exists(copy / LibraryStore::kListName)) return copy;
-    if (marked) fs::remove_all(copy, missing); // links are removed, never followed
+    if (found == JoinMark::underWay) fs::remove_all(copy, missing); // links are removed, never followed
     fs::create_directories(copy.parent_path());
-    writeFresh(unfinished, "");
+    writeFresh(mark, "");
     try {
         joinInto(copy, shared, *id, bridge);
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(copy, ignored);
-        fs::remove(unfinished, ignored);
+        fs::remove(mark, ignored);
         throw;
     }
-    fs::remove(unfinished);
+    writeReplacing(mark, kJoinedMark);
+    fs::remove(mark);
     syncFolder(copy.parent_path());
     return copy;
 }

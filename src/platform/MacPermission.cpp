@@ -46,7 +46,7 @@ bool allRequiredGranted(const States& states) {
     return granted(MacPermission::screenRecording) && granted(MacPermission::accessibility);
 }
 
-OnThisDesktop onThisDesktop(MacPermission permission, State state) {
+OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShown) {
     constexpr std::string_view nothing = "Nothing to allow";
     constexpr std::string_view notHere = "Not in this session";
     switch (permission) {
@@ -59,16 +59,19 @@ OnThisDesktop onThisDesktop(MacPermission permission, State state) {
     case MacPermission::accessibility:
         if (state == State::granted)
             return {"Shortcuts in any app", "The capture keys work in every app on this desktop", nothing, true};
-        return {"Shortcuts in any app", "Other apps keep their keys here: capture from the tray", notHere, false};
+        return {"Shortcuts in any app",
+                trayShown ? "Other apps keep their keys here: capture from the tray or the File menu"
+                          : "Other apps keep their keys here: capture from the File menu",
+                notHere, false};
     case MacPermission::notifications:
         break;
     }
     return {"Notifications", "Roza shows its own notice when a capture saves", nothing, true};
 }
 
-OnThisDesktop onThisDesktop(MacPermission permission, const States& states) {
+OnThisDesktop onThisDesktop(MacPermission permission, const States& states, bool trayShown) {
     const auto found = states.find(permission);
-    return onThisDesktop(permission, found == states.end() ? State::notDetermined : found->second);
+    return onThisDesktop(permission, found == states.end() ? State::notDetermined : found->second, trayShown);
 }
 
 } // namespace roza::MacPermissions

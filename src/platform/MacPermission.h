@@ -36,7 +36,9 @@ bool allRequiredGranted(const States& states);
 
 // What a permission in a state comes to here: a title, a line of what is true, and a short mark. As
 // desktop/Permissions reads them, granted is nothing to allow, not determined is the desktop asking
-// at the first capture, and denied is a session that does not offer it at all.
+// at the first capture, and denied is a session that does not offer it at all. Where the capture keys
+// do not reach other apps, the line says where to capture from: the File menu, and the tray when
+// `trayShown` (the desktop has one and the icon is in it).
 struct OnThisDesktop {
     std::string_view title;
     std::string_view line;
@@ -44,9 +46,9 @@ struct OnThisDesktop {
     bool nothingToAllow = false;
     bool operator==(const OnThisDesktop&) const = default;
 };
-OnThisDesktop onThisDesktop(MacPermission permission, State state);
+OnThisDesktop onThisDesktop(MacPermission permission, State state, bool trayShown);
 // The same for the state `states` holds, not determined when it holds none.
-OnThisDesktop onThisDesktop(MacPermission permission, const States& states);
+OnThisDesktop onThisDesktop(MacPermission permission, const States& states, bool trayShown);
 
 } // namespace MacPermissions
 

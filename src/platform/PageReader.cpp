@@ -1,5 +1,6 @@
 #include "platform/PageReader.h"
 
+#include "base/Sanitizer.h"
 #include "platform/ChildTool.h"
 
 #include <fcntl.h>
@@ -27,20 +28,6 @@ bool& readerFlag() {
     return reader;
 }
 
-constexpr bool underAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
-}
-
 // The child's arguments: the mode ("pixels" or "size"), the file, then the decode options.
 std::vector<std::string> argumentsFor(std::string_view mode, const fs::path& file,
                                       const Picture::DecodeOptions& options) {
@@ -60,8 +47,8 @@ std::vector<std::string> argumentsFor(std::string_view mode, const fs::path& fil
 [[noreturn]] void readAndExit(int argc, char** argv) {
     readerFlag() = true;
     if (argc != 10) std::_Exit(2);
-    if (!underAddressSanitizer()) {
-        // The sanitizer reserves terabytes of address space for itself, so a limit would stop it at once.
+    if (!ROZA_UNDER_SANITIZER) {
+        // A sanitizer reserves terabytes of address space for itself, so a limit would stop it at once.
         const rlimit space{kMostAddressSpace, kMostAddressSpace};
         ::setrlimit(RLIMIT_AS, &space);
     }

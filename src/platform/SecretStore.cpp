@@ -120,10 +120,7 @@ std::optional<std::string> fromHex(std::string_view hex) {
 std::optional<std::string> runtimeFile() {
     const std::string folder = Environment::value("XDG_RUNTIME_DIR").value_or("");
     if (folder.empty() || folder.front() != '/') return std::nullopt;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0)
-        return std::nullopt;
+    if (!isPrivateFolder(folder)) return std::nullopt;
     return folder + "/roza-secrets.json";
 }
 

@@ -619,7 +619,8 @@ void BridgeLive::checklistA() const {
 }
 
 void BridgeLive::checklistB() const {
-    // A give-up after "on" ends B's script with a failed line, so the run never ends quietly at 0.
+    // A give-up after "on" that ends B's script early fails a line, so the run never ends quietly at
+    // 0 with its checklist half done.
     auto waitForA = [&](std::string_view name) {
         auto text = waitForMark("a", name);
         if (!text) SelfTest::check("bridgelive: B gets A's mark " + std::string(name), false);
@@ -695,7 +696,9 @@ void BridgeLive::checklistB() const {
     writeMark("settled", "");
     if (!waitForA("leave")) return;
     bridge->leave();
-    waitForA("done");
+    // B's checklist is over by now: a "done" that never comes is A's to fail, so B logs the give-up
+    // and ends as it would have.
+    waitForMark("a", "done");
     log("done");
 }
 

@@ -1,6 +1,7 @@
 #include "shell/FullScreenTopBar.h"
 
 #include "kit/design/Colours.h"
+#include "kit/FieldInk.h"
 #include "shell/FullScreenWindowButtons.h"
 
 #include <QApplication>
@@ -25,6 +26,14 @@ FullScreenTopBar::FullScreenTopBar(QWidget* parent)
     setAccessibleName("Full screen bar");
     menus_->setNativeMenuBar(false); // drawn in the bar, never handed to a global menu
     menus_->setAutoFillBackground(false);
+    // The menus' words over the bar's own fill, in the appearance the bar is drawn in.
+    FieldInk::followSheet(*menus_, [] {
+        const auto colour = [](const ColourToken& token) { return token.color().name(QColor::HexArgb); };
+        return QString("QMenuBar { background: transparent; color: %1; }"
+                       "QMenuBar::item { padding: 4px 8px; border-radius: 6px; background: transparent; }"
+                       "QMenuBar::item:selected { background: %2; }")
+            .arg(colour(Colours::foreground), colour(Colours::fillHover));
+    });
     leaving_.setSingleShot(true);
     leaving_.setInterval(staysMs);
     connect(&leaving_, &QTimer::timeout, this, [this] { concealUnlessHeld(); });
@@ -36,12 +45,6 @@ void FullScreenTopBar::reveal() {
     if (revealed_) return;
     // The desktop's order, read when the bar first comes down (once per process).
     buttons_->setOrder(FullScreenWindowButtons::desktopOrder());
-    // The menus' words in the appearance of the moment, over the bar's own fill.
-    const auto colour = [](const ColourToken& token) { return token.color().name(QColor::HexArgb); };
-    menus_->setStyleSheet(QString("QMenuBar { background: transparent; color: %1; }"
-                                  "QMenuBar::item { padding: 4px 8px; border-radius: 6px; background: transparent; }"
-                                  "QMenuBar::item:selected { background: %2; }")
-                              .arg(colour(Colours::foreground), colour(Colours::fillHover)));
     arrange();
     mirrorMenus();
     revealed_ = true;

@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "desktop/EventSynth.h"
+#include "desktop/Permissions.h"
 #include "kit/dialogs/BoardDeleteBody.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/KitDialogStill.h"
@@ -290,7 +291,7 @@ void renderNamedScreen(QWidget* window, const QString& picturePath, const std::s
     } else if (name.rfind("screen-tour", 0) == 0) {
         screens.showTour(false, std::max(lastNumber(name).value_or(1), 1) - 1);
     } else if (name == "screen-tip") {
-        screens.showTip(Tip::all().front(), false);
+        screens.showTip(Tip::all(Permissions::session().watchesOtherApps).front(), false);
     } else if (name == "screen-shortcuts" || name == "screen-shortcuts-all") {
         screens.showTrainer(false, 0, name == "screen-shortcuts-all");
     } else if (name.rfind("screen-shortcuts-", 0) == 0) {
@@ -357,7 +358,9 @@ void takePicture(QWidget* window, const QString& picturePath) {
         QCoreApplication::exit(1);
         return;
     }
-    // An open menu of the program's own is a card inside the window, drawn with it.
+    // An open menu of the program's own is a card inside the window, drawn with it, and so is an open
+    // sheet. Only a menu's card gives the "menu card" line; a sheet's card reports its frame as the
+    // "card" spot above, as every screen's parts do.
     window->render(&picture, QPoint(), QRegion(bounds), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     const MenuController::LevelList& levels = MenuController::shared().levels();
     if (!levels.empty() && levels.front() && levels.front()->panel) {

@@ -323,6 +323,10 @@ std::int64_t CloudKitSyncEngine::sync() {
         if (ownNoteLost) {
             ownNoteLost = false;
             postNotes();
+            // What a lost note held may be let go of here already (read by all, merged into a base):
+            // a snapshot of its own keeps it in the library on this computer's word, which alone
+            // vouches for its ids to a computer that joins.
+            ownSnapshotLost = true;
         }
         if (ownSnapshotLost) {
             ownSnapshotLost = false;
@@ -614,7 +618,7 @@ constexpr std::string_view kSnapshotPrefix = "snapshot-";
 
 } // namespace
 
-void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
+void CloudKitSyncEngine::readSnapshot(const CloudRecord& record, const std::vector<std::string>& notesFetched) {
     const std::string key = readKey(record);
     // Each version of the record is looked at as it comes: the one that waits may be followed by one
     // that need not.
@@ -624,8 +628,25 @@ void CloudKitSyncEngine::readSnapshot(const CloudRecord& record) {
     const std::string_view writer = std::string_view(record.id.name).starts_with(kSnapshotPrefix)
                                         ? std::string_view(record.id.name).substr(kSnapshotPrefix.size())
                                         : std::string_view();
-    // Its claims believed as far as the cards say.
-    const SyncSnapshot::ClaimBound believed = claimBoundOf(writer, cards, mac, author);
+    // Its claims believed as far as the cards say, and no further than each machine's notes known here
+    // (read, or fetched with it) reach.
+    std::optional<std::map<std::string, std::vector<std::string>, std::less<>>> notesOf;
+    const auto notesReach = [&](std::string_view other, std::uint64_t incarnation) -> std::uint64_t {
+        if (!notesOf) {
+            notesOf.emplace();
+            const auto take = [&](const std::string& name) {
+                if (auto parts = CloudRecord::noteParts(name)) (*notesOf)[parts->first].push_back(parts->second);
+            };
+            std::for_each(readNotes.begin(), readNotes.end(), take);
+            std::for_each(notesFetched.begin(), notesFetched.end(), take);
+        }
+        const auto names = notesOf->find(other);
+        if (names == notesOf->end()) return 0;
+        const auto reach = reachOfNotes(names->second);
+        const auto found = reach.find(incarnation);
+        return found == reach.end() ? 0 : found->second;
+    };
+    const SyncSnapshot::ClaimBound believed = claimBoundOf(writer, cards, notesReach, mac, author);
     auto decoded = SyncSnapshot::decode(*bytes, replica.rules, nullptr, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
     if (!decoded) return;
     // Stamped more than a day ahead of this computer's clock, it waits whole. A stamp naming this
@@ -798,11 +819,15 @@ void CloudKitSyncEngine::handle(const CloudEvent& event) {
         const auto kindFirst = [](CloudRecord::Kind kind) {
             return kind == CloudRecord::Kind::card ? 0 : kind == CloudRecord::Kind::snapshot ? 1 : 2;
         };
+        std::vector<std::string> notesFetched;
+        for (const auto& record : fetched->modified)
+            if (record.id.zone == zone && record.kind == CloudRecord::Kind::note)
+                notesFetched.push_back(record.id.name);
         for (int turn = 0; turn < 3; ++turn)
             for (const auto& record : fetched->modified) {
                 if (record.id.zone != zone || kindFirst(record.kind) != turn) continue;
                 if (record.kind == CloudRecord::Kind::snapshot)
-                    readSnapshot(record);
+                    readSnapshot(record, notesFetched);
                 else
                     readRecord(record);
             }

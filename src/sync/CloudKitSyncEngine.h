@@ -100,7 +100,8 @@ public:
     void readNote(const CloudRecord& record);
 
     // Snapshots, packs and originals.
-    void readSnapshot(const CloudRecord& record);
+    // `notesFetched`: the names of the note records fetched with it, which may not be read yet.
+    void readSnapshot(const CloudRecord& record, const std::vector<std::string>& notesFetched = {});
     void acknowledgeSnapshot(const CloudRecord& saved);
     void readPack(const CloudRecord& record);
     std::set<std::string> sendOriginals(const std::vector<std::pair<std::filesystem::path, std::string>>& files);

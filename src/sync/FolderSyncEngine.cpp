@@ -6,6 +6,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "base/Text.h"
+#include "library/Descriptor.h"
 #include "library/SyncIdentity.h"
 #include "platform/ExclusiveRename.h"
 #include "records/SyncCoding.h"
@@ -514,8 +515,12 @@ void FolderSyncEngine::uploadAgain() {
 // MARK: - posting
 
 std::optional<FolderSyncEngine::FileLook> FolderSyncEngine::lookAt(const fs::path& file) {
+    return lookAt(AT_FDCWD, file.c_str());
+}
+
+std::optional<FolderSyncEngine::FileLook> FolderSyncEngine::lookAt(int folder, const char* name) {
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    if (::fstatat(folder, name, &status, 0) != 0) return std::nullopt;
     return FileLook{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino), std::uint64_t(status.st_size),
                     std::int64_t(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
@@ -607,18 +612,43 @@ std::size_t FolderSyncEngine::postChanges() {
 
 std::size_t FolderSyncEngine::readOthers() {
     checkRoot();
-    // The cards first: they bound what the snapshots read next may claim for their machines.
+    // The cards first: they bound what the snapshots read next may claim for their machines. A card is
+    // read again only once its file is another (the look is taken before the bytes are read, so a
+    // change in between is read at the next pass), whether it read or not the time before.
     const fs::path cardsFolder = mailbox.cardsFolder();
-    for (const std::string& file : endingIn(listed(cardsFolder), ".card")) {
-        const std::string other = file.substr(0, file.size() - 5);
+    const std::int64_t settledBefore = (roza::wallMillis() - kLookSettles) * 1'000'000;
+    const Descriptor cardsOpen(::open(cardsFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The names come in the order of the pass before, but for a few: each look is found where the
+    // last one left off.
+    std::size_t cursor = 0;
+    const auto lookBefore = [&](const std::string& file) -> const FileLook* {
+        if (cursor < cardLooks.size() && cardLooks[cursor].first == file) return &cardLooks[cursor++].second;
+        const auto at =
+            std::lower_bound(cardLooks.begin(), cardLooks.end(), file,
+                             [](const auto& entry, const auto& name) { return canonicalOrder(entry.first, name) < 0; });
+        if (at == cardLooks.end() || at->first != file) return nullptr;
+        cursor = std::size_t(at - cardLooks.begin()) + 1;
+        return &at->second;
+    };
+    std::vector<std::pair<std::string, FileLook>> looks;
+    looks.reserve(cardLooks.size());
+    for (std::string& file : endingIn(listed(cardsFolder), ".card")) {
+        const std::string_view other = std::string_view(file).substr(0, file.size() - 5);
         if (other == mac || !SyncIdentity::isPathSafe(other)) continue;
+        const std::optional<FileLook> look = cardsOpen.fd >= 0 ? lookAt(cardsOpen.fd, file.c_str()) : std::nullopt;
+        if (!look) continue;
+        if (const FileLook* before = lookBefore(file); before && *before == *look) {
+            looks.emplace_back(std::move(file), *look);
+            continue;
+        }
         auto bytes = readCloudFile(cardsFolder / file, kLargestNote);
         if (!bytes) continue;
         auto card = MacCard::unseal(*bytes);
         // A card speaks only for the machine whose file it is.
-        if (!card || card->mac != other) continue;
-        cards[other] = std::move(*card);
+        if (card && card->mac == other) cards[std::string(other)] = std::move(*card);
+        if (look->modifiedNanos < settledBefore) looks.emplace_back(std::move(file), *look);
     }
+    cardLooks = std::move(looks);
     const std::size_t before = replica.seen.size();
     mergeSnapshots();
     std::size_t count = replica.seen.size() - before;
@@ -750,6 +780,26 @@ void FolderSyncEngine::writeBase(const std::string& data) {
 void FolderSyncEngine::mergeSnapshots() {
     std::vector<std::string> merged;
     const fs::path snapshotsRoot = mailbox.root / "snapshots";
+    // How far each machine's notes in the folder reach, listed the first time a snapshot's claims ask.
+    const fs::path notesRoot = mailbox.root / "notes";
+    std::optional<std::set<std::string, std::less<>>> noteFolders;
+    std::map<std::string, std::map<std::uint64_t, std::uint64_t>, std::less<>> reached;
+    const auto notesReach = [&](std::string_view other, std::uint64_t incarnation) -> std::uint64_t {
+        auto known = reached.find(other);
+        if (known == reached.end()) {
+            if (!noteFolders) {
+                const std::vector<std::string> folders = listed(notesRoot);
+                noteFolders.emplace(folders.begin(), folders.end());
+            }
+            const bool there = noteFolders->contains(other) && SyncIdentity::isPathSafe(other);
+            known = reached
+                        .emplace(std::string(other), there ? reachOfNotes(endingIn(listed(notesRoot / other), ".note"))
+                                                           : std::map<std::uint64_t, std::uint64_t>{})
+                        .first;
+        }
+        const auto reach = known->second.find(incarnation);
+        return reach == known->second.end() ? 0 : reach->second;
+    };
     for (const std::string& folder : listed(snapshotsRoot)) {
         if (!SyncIdentity::isPathSafe(folder)) continue;
         std::vector<std::string> names = endingIn(listed(snapshotsRoot / folder), ".snap");
@@ -765,7 +815,7 @@ void FolderSyncEngine::mergeSnapshots() {
                 auto bytes = readCloudFile(file, kLargestSnapshot);
                 if (!bytes) continue;
                 SyncSnapshot::Refusal refusal = SyncSnapshot::Refusal::unsealed;
-                const SyncSnapshot::ClaimBound believed = claimBoundOf(folder, cards, mac, author);
+                const SyncSnapshot::ClaimBound believed = claimBoundOf(folder, cards, notesReach, mac, author);
                 snapshot = SyncSnapshot::decode(*bytes, replica.rules, nullptr, &refusal, SyncSnapshot::kMostSeenIDs,
                                                 &believed);
                 // One cut or changed on its way may yet arrive whole; a sealed one reads as it is.

@@ -77,6 +77,8 @@ public:
     };
     // The file's look, or nothing when nothing can be looked at there.
     static std::optional<FileLook> lookAt(const std::filesystem::path& file);
+    // The same of the file `name` in the folder open as `folder`.
+    static std::optional<FileLook> lookAt(int folder, const char* name);
     // The clocks the engine reads: the wall time in milliseconds since 1970, and the raw monotonic
     // clock in milliseconds (by default the boot clock, which keeps counting while the machine sleeps).
     struct Clocks {
@@ -110,6 +112,9 @@ public:
     // Notes and cards larger than this are not read, nor snapshots larger than kLargestSnapshot.
     static constexpr std::uint64_t kLargestNote = 64ull << 20;
     static constexpr std::uint64_t kLargestSnapshot = 1ull << 30;
+    // A file changed less than this long ago (in milliseconds, the coarsest grain of a file system's
+    // time stamps) may change again leaving its look as it was: its look is not kept.
+    static constexpr std::int64_t kLookSettles = 2000;
 
     // While on (the live runs through a real cloud folder), another machine's note or snapshot is read
     // only once the drive reports it uploaded, and its copy here is freed first, so every read goes
@@ -219,6 +224,9 @@ public:
     // This machine's notes found whole, each with its look then: one the folder holds otherwise now
     // is read again.
     std::map<std::string, FileLook> wholeOwnNotes;
+    // The other machines' card files, each with its look when it was last read, by file name in the
+    // order the folder is listed: one the folder still holds the same is not read again.
+    std::vector<std::pair<std::string, FileLook>> cardLooks;
     std::set<std::string> readSnapshots;
     std::optional<LastSnapshot> lastSnapshot;
     std::size_t notesOpened = 0;

@@ -147,19 +147,26 @@ void cloneFileIntoPlace(const fs::path& source, const fs::path& target) {
 
 std::optional<std::vector<std::string>> namesInFolder(const fs::path& folder) {
     std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) {
+    // Read entry by entry, no path made of each: a folder of a hundred thousand cards is listed at
+    // every pass.
+    DIR* const listing = ::opendir(folder.c_str());
+    if (!listing) {
         std::error_code existence;
         if (fs::symlink_status(folder, existence).type() != fs::file_type::not_found && !existence) return std::nullopt;
         return names;
     }
-    for (const fs::directory_iterator end; it != end; it.increment(error)) {
-        if (error) return std::nullopt;
-        std::string name = it->path().filename().string();
-        if (!name.starts_with('.')) names.push_back(std::move(name));
+    int failure = 0;
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) {
+            failure = errno;
+            break;
+        }
+        if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
     }
-    if (error) return std::nullopt;
+    ::closedir(listing);
+    if (failure != 0) return std::nullopt;
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return canonicalOrder(a, b) < 0; });
     return names;

@@ -371,15 +371,8 @@ bool mergeFits(const SyncSeen& held, const SyncSeen& incoming) {
     return held.eachMachineWithin(incoming, kMostSeenIDs);
 }
 
-void ClaimBound::written(std::string mac, std::uint64_t incarnation, std::uint64_t last) {
-    written_.insert_or_assign(std::move(mac), Written{incarnation, last});
-}
-
 std::uint64_t ClaimBound::mostOf(std::string_view mac, std::uint64_t incarnation) const {
-    if (mac == writer_) return UINT64_MAX;
-    auto found = written_.find(mac);
-    if (found == written_.end()) return 0;
-    return found->second.incarnation == incarnation ? found->second.last : UINT64_MAX;
+    return mac == writer_ ? UINT64_MAX : believed_(mac, incarnation);
 }
 
 void keepBelieved(std::vector<std::vector<std::uint64_t>>& ranges, std::uint64_t most) {

@@ -12,6 +12,7 @@
 #include "sync/SyncReplica.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,27 +93,24 @@ private:
 };
 
 // How far a reading believes a snapshot's claims on change ids: a claim speaks for a machine only as
-// far as that machine's own word goes. The writer's claims on its own ids stand as written; of another
-// machine with a card, those of the incarnation its card names go up to the last counter the card says
-// it wrote, and those of any other incarnation (a run that ended, which grows no more) stand as
-// written; of a machine with no card, none. A claim on ids not yet written would have a reader pass
-// over that machine's notes to come, and one naming a million machines would have every card name
-// them all. Claims believed still pass no note over unread on their own (ClaimedOnly).
+// far as that machine's own word goes. The writer's claims on its own ids stand as written; those on
+// another machine's as far as `believed` gives for each of its incarnations (claimBoundOf: no further
+// than its card says it wrote, nor than its own notes in the library reach; none without a card). A
+// claim on ids not yet written would have a reader pass over that machine's notes to come, and claims
+// on made-up machines, taken in, would travel in every snapshot after. Claims believed still pass no
+// note over unread on their own (ClaimedOnly).
 class ClaimBound {
 public:
-    explicit ClaimBound(std::string writer) : writer_(std::move(writer)) {}
-    // What machine `mac` says it wrote: the incarnation it runs and the last counter of it.
-    void written(std::string mac, std::uint64_t incarnation, std::uint64_t last);
-    // The highest counter of `mac`'s incarnation a claim is believed up to: 0 for none.
+    // The highest counter of `mac`'s incarnation a claim on it is believed up to: 0 for none.
+    using Believed = std::function<std::uint64_t(std::string_view mac, std::uint64_t incarnation)>;
+    ClaimBound(std::string writer, Believed believed) : writer_(std::move(writer)), believed_(std::move(believed)) {}
+    // The same, the writer's own ids whole.
     std::uint64_t mostOf(std::string_view mac, std::uint64_t incarnation) const;
     const std::string& writer() const { return writer_; }
 
 private:
-    struct Written {
-        std::uint64_t incarnation = 0, last = 0;
-    };
     std::string writer_;
-    std::map<std::string, Written, std::less<>> written_;
+    Believed believed_;
 };
 
 // Why a snapshot was refused. Only `unsealed` may yet read: the bytes may still be on their way. The

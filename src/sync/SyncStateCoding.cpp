@@ -3,6 +3,7 @@
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
 #include "records/SyncCoding.h"
+#include "sync/SyncMailbox.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -138,12 +139,27 @@ MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, Counter
     return map;
 }
 
+std::map<std::uint64_t, std::uint64_t> reachOfNotes(const std::vector<std::string>& noteNames) {
+    std::map<std::uint64_t, std::uint64_t> reach;
+    for (const auto& [incarnation, ranges] : SyncMailbox::noteRanges(noteNames))
+        for (const auto& [first, last] : ranges) reach[incarnation] = std::max(reach[incarnation], last);
+    return reach;
+}
+
 SyncSnapshot::ClaimBound claimBoundOf(std::string_view writer, const std::map<std::string, MacCard>& cards,
-                                      std::string_view mac, const SyncAuthor& author) {
-    SyncSnapshot::ClaimBound bound{std::string(writer)};
-    for (const auto& [other, card] : cards) bound.written(other, card.incarnation, card.last);
-    bound.written(std::string(mac), author.incarnation(), author.counter());
-    return bound;
+                                      NotesReach notesReach, std::string_view mac, const SyncAuthor& author) {
+    return SyncSnapshot::ClaimBound{
+        std::string(writer),
+        [&cards, reach = std::move(notesReach), self = std::string(mac), running = author.incarnation(),
+         counted = author.counter()](std::string_view other, std::uint64_t incarnation) -> std::uint64_t {
+            // An incarnation other than the one running (a run that ended, which grows no more) is
+            // believed as written, but for the bound of its notes.
+            if (other == self) return incarnation == running ? counted : UINT64_MAX;
+            const auto card = cards.find(std::string(other));
+            if (card == cards.end()) return 0;
+            const std::uint64_t said = incarnation == card->second.incarnation ? card->second.last : UINT64_MAX;
+            return std::min(said, reach(other, incarnation));
+        }};
 }
 
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac) {

@@ -10,7 +10,9 @@
 #include "sync/SyncReplica.h"
 #include "sync/SyncSnapshot.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -57,10 +59,19 @@ std::string lowerExtension(const std::filesystem::path& path);
 MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac,
                            const ClaimedOnly& claimed);
 
-// What this machine believes of the claims in a snapshot written by `writer`: as far as the cards say
-// each machine wrote, and its own author for this machine `mac`.
+// How far the notes of machine `mac` in the library reach in an incarnation: the highest counter their
+// names give, 0 for none.
+using NotesReach = std::function<std::uint64_t(std::string_view mac, std::uint64_t incarnation)>;
+// That of each incarnation among the names of one machine's notes (SyncMailbox::noteRanges).
+std::map<std::uint64_t, std::uint64_t> reachOfNotes(const std::vector<std::string>& noteNames);
+
+// What this machine `mac` believes of the claims in a snapshot written by `writer` (`cards` is read
+// while the bound lives): of another machine, as far as its card says it wrote (its incarnation's last
+// counter, any other incarnation whole) and no further than its own notes in the library reach, so a
+// card with no notes behind it lifts nothing; none of a machine without a card; of this machine, as far
+// as its author has counted.
 SyncSnapshot::ClaimBound claimBoundOf(std::string_view writer, const std::map<std::string, MacCard>& cards,
-                                      std::string_view mac, const SyncAuthor& author);
+                                      NotesReach notesReach, std::string_view mac, const SyncAuthor& author);
 
 // Whether this machine has made changes of its own: its author counted one, or the replica holds one.
 bool madeOwnChanges(const SyncAuthor& author, const SyncSeen& seen, std::string_view mac);

@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "kit/design/Appearance.h"
 #include "kit/dialogs/FillButton.h"
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
@@ -159,6 +160,32 @@ protected:
         spinFor(200); // the arrival's motion
     }
 };
+
+// The zoom bar is dark in either look, and so is the keyboard's ring on its buttons: in the light
+// look as in the dark one it is the dark look's ring, lighter than the bar around it.
+TEST_F(MainWindowKeysTest, TheZoomBarsRingIsLightOnTheDarkBarInEitherLook) {
+    const std::optional<Appearance> own = Appearances::applicationOwn();
+    openFull("a");
+    for (int step = 0; step < 10 && current() != "fullview.zoom-in"; ++step) tab();
+    ASSERT_EQ(current(), "fullview.zoom-in");
+    ZoomBar* bar = full()->zoomBar();
+    QWidget* ring = nullptr;
+    for (QWidget* each : shownRings())
+        if (each->parentWidget() == bar) ring = each;
+    ASSERT_NE(ring, nullptr);
+    for (Appearance look : {Appearance::light, Appearance::dark}) {
+        Appearances::setApplicationOwn(look);
+        const QImage drawn = bar->grab().toImage();
+        const int x = ring->geometry().center().x();
+        // The stroke lies in the ring's outer two points; the bar shows through the gap inside it.
+        const QColor stroke = drawn.pixelColor(x, ring->geometry().top() + 1);
+        const QColor face = drawn.pixelColor(x, ring->geometry().top() + 3);
+        EXPECT_GE(stroke.lightness() - face.lightness(), 30)
+            << (look == Appearance::dark ? "dark: " : "light: ") << "ring " << stroke.name().toStdString() << " on "
+            << face.name().toStdString();
+    }
+    Appearances::setApplicationOwn(own);
+}
 
 // In the full view Tab goes from the open picture to the way back, each button of the zoom bar and
 // on through the item panel's name, board, tags, comment and footer, out to the sidebar and back round

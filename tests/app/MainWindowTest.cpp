@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/AppDelegate.h"
 #include "app/LaunchReveal.h"
 #include "base/Digest.h"
 #include "base/Environment.h"
@@ -99,18 +98,6 @@ TEST(MainWindowRules, ChromeOfTheWindow) {
               (MainWindow::Chrome{0, true, 24}));
     EXPECT_EQ(MainWindow::chromeFor(true, QRect(0, 0, 1440, 900), std::nullopt, std::nullopt, 24),
               (MainWindow::Chrome{0, true, 24}));
-}
-
-TEST(AppDelegateLook, TheFrontLookGivesEveryWindowTheActiveColours) {
-    QPalette palette;
-    palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
-    palette.setColor(QPalette::Inactive, QPalette::Text, Qt::gray);
-    palette.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
-    const QPalette front = AppDelegate::frontLook(palette);
-    EXPECT_EQ(front.color(QPalette::Inactive, QPalette::Text), QColor(Qt::black));
-    EXPECT_EQ(front.color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::blue));
-    EXPECT_EQ(front.color(QPalette::Active, QPalette::Highlight), QColor(Qt::blue));
 }
 
 TEST_F(MainWindowTest, AWindowShownByTheFallbackRunsItsDeferredStepsSoonAfter) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PlantedProcess.h"
 #include "support/QtApp.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -41,6 +43,38 @@ struct TempName {
     ~TempName() { QFile::remove(QDir::tempPath() + u'/' + value + QStringLiteral(".lock")); }
     operator const QString&() const { return value; }
 };
+
+// A temporary folder shared as /tmp is (anyone may write in it, sticky), made the run's TMPDIR, in a
+// session that gives no runtime folder.
+struct SharedTemporaryFolder {
+    fs::path path = fs::temp_directory_path() / ("roza-shared-" + uuidString().substr(0, 8));
+    bool made = fs::create_directory(path) && ::chmod(path.c_str(), 01777) == 0;
+    Environment::Override temporary{"TMPDIR", path.string()};
+    Environment::Override runtime{"XDG_RUNTIME_DIR", std::nullopt};
+    ~SharedTemporaryFolder() {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+};
+
+// The other user of the computer whose plants the tests make: nobody.
+constexpr int otherUser = 65534;
+
+sockaddr_un socketAddress(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+    return address;
+}
+
+// In a planting child: a socket listening at `address`; -1 when it cannot.
+int listenAt(const sockaddr_un& address) {
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listening < 0 || ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening, 8) != 0)
+        return -1;
+    return listening;
+}
 
 } // namespace
 
@@ -61,6 +95,7 @@ TEST(SingleInstance, aSecondStartHandsTheFirstActivateAndQuits) {
         SingleInstance later(name);
         answer = later.refuseSecondCopy() ? 1 : 0;
         pid = later.otherProcessId();
+        EXPECT_FALSE(later.otherIsNotAnswering());
         EXPECT_FALSE(later.isListening());
     });
     EXPECT_TRUE(spinUntil([&] { return answer != -1 && activations == 1; }));
@@ -87,8 +122,11 @@ TEST(SingleInstance, aStartWithTheTokenSheetFlagHandsTheRequestOnWithoutBringing
     QObject::connect(&first, &SingleInstance::tokenSheetRequested, [&] { ++sheets; });
     ASSERT_FALSE(first.refuseSecondCopy());
     std::atomic<int> answer{-1};
-    std::thread second(
-        [&] { answer = SingleInstance(name).refuseSecondCopy(SingleInstance::Request::showTokenSheet) ? 1 : 0; });
+    std::thread second([&] {
+        SingleInstance later(name);
+        answer =
+            later.refuseSecondCopy(SingleInstance::Request::showTokenSheet) && !later.otherIsNotAnswering() ? 1 : 0;
+    });
     EXPECT_TRUE(spinUntil([&] { return answer != -1 && sheets == 1; }));
     second.join();
     EXPECT_EQ(answer, 1);
@@ -106,6 +144,7 @@ TEST(SingleInstance, aThrowAwayHomeHasASocketOfItsOwnAndALeftoverSocketIsTakenOv
     {
         const fs::path runtime = fs::temp_directory_path() / ("roza-run-" + uuidString());
         fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all); // this user's alone, as a session makes it
         Environment::Override variable{"XDG_RUNTIME_DIR", runtime.string()};
         const QString inRuntime = SingleInstance::socketName("com.gantrelle.roza", "/x");
         EXPECT_TRUE(inRuntime.startsWith(QString::fromStdString(runtime.string() + "/com.gantrelle.roza-")));
@@ -260,4 +299,147 @@ TEST(SingleInstance, aQuitOfTheRunStopsAnsweringBeforeTheFirstWindowCloses) {
             std::_Exit(!window.answeredAtClose ? 2 : *window.answeredAtClose ? 3 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Without a runtime folder the socket and its lock lie in the shared temporary folder, where another
+// user can plant a lock of their own, held (every start waited for it), a link at the lock's name (a
+// start made a file where it points) or a socket at the socket's name (a start handed it its request
+// and quit, or waited for it and quit). A folder of this user's alone there takes none of them.
+TEST(SingleInstance, anotherUsersPlantsInTheSharedTemporaryFolderHoldNoStartBackAndTakeNoRequest) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting files as another user needs root (setresuid)";
+    qtApp();
+    enum class Plant { heldLock, linkAtLock, answeringSocket, silentSocket };
+    const std::pair<const char*, Plant> cases[] = {{"a lock file open to all, held", Plant::heldLock},
+                                                   {"a link at the lock's name", Plant::linkAtLock},
+                                                   {"a socket that answers", Plant::answeringSocket},
+                                                   {"a socket that never answers", Plant::silentSocket}};
+    for (const auto& [what, plant] : cases) {
+        SCOPED_TRACE(what);
+        const SharedTemporaryFolder shared;
+        ASSERT_TRUE(shared.made);
+        const QString name = SingleInstance::socketName("com.gantrelle.roza", "/home/someone/.local/share/roza");
+        ASSERT_FALSE(name.isEmpty());
+        // The names every start of this user uses, right in the temporary folder, where a start put them.
+        const std::string socketPath = (shared.path / fs::path(name.toStdString()).filename()).string();
+        const std::string lockPath = socketPath + ".lock";
+        const std::string target = (shared.path / "made-through-the-link").string();
+        const sockaddr_un address = socketAddress(socketPath);
+        int listening = -1; // the child's own
+        const PlantedProcess other(
+            otherUser,
+            [&] {
+                switch (plant) {
+                case Plant::heldLock: {
+                    ::umask(0);
+                    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0666);
+                    return lock >= 0 && ::flock(lock, LOCK_EX) == 0;
+                }
+                case Plant::linkAtLock:
+                    return ::symlink(target.c_str(), lockPath.c_str()) == 0;
+                case Plant::answeringSocket:
+                case Plant::silentSocket:
+                    listening = listenAt(address);
+                    return listening >= 0;
+                }
+                return false;
+            },
+            [&] {
+                if (plant != Plant::answeringSocket) return;
+                for (;;) {
+                    const int peer = ::accept(listening, nullptr, nullptr);
+                    if (peer < 0) continue;
+                    char line[64];
+                    if (::read(peer, line, sizeof line) > 0 && ::write(peer, "1\n", 2) != 2) ::_exit(3);
+                    ::close(peer);
+                }
+            });
+        ASSERT_TRUE(other.planted());
+
+        SingleInstance start(name, nullptr, std::chrono::milliseconds(2000));
+        EXPECT_FALSE(start.refuseSecondCopy()) << "the start handed its request to another user's socket";
+        EXPECT_TRUE(start.isListening());
+        EXPECT_TRUE(start.holdsClaim()) << "the start runs without a lock of its own";
+        EXPECT_FALSE(fs::exists(target)) << "the start made a file where another user's link points";
+    }
+}
+
+// The folder of this user's in the temporary folder is refused when it is not this user's alone; the
+// start then runs alone, without a socket or a lock. A runtime folder that is not is passed over.
+TEST(SingleInstance, aFolderForTheSocketThatIsNotThisUsersAloneIsRefusedAndTheStartRunsAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting folders as another user needs root (setresuid)";
+    qtApp();
+    enum class Plant { othersFolder, linkToOthersFolder, openFolder };
+    const std::pair<const char*, Plant> cases[] = {{"another user's folder", Plant::othersFolder},
+                                                   {"a link to another user's folder", Plant::linkToOthersFolder},
+                                                   {"this user's folder, open to all", Plant::openFolder}};
+    for (const auto& [what, plant] : cases) {
+        SCOPED_TRACE(what);
+        const SharedTemporaryFolder shared;
+        ASSERT_TRUE(shared.made);
+        const std::string own = (shared.path / ("roza-" + std::to_string(::geteuid()))).string();
+        const std::string theirs = (shared.path / "theirs").string();
+        if (plant == Plant::openFolder) {
+            ASSERT_TRUE(fs::create_directory(own));
+            ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+        } else {
+            const PlantedProcess other(otherUser, [&] {
+                if (plant == Plant::othersFolder) return ::mkdir(own.c_str(), 0700) == 0;
+                return ::mkdir(theirs.c_str(), 0777) == 0 && ::chmod(theirs.c_str(), 0777) == 0 &&
+                       ::symlink(theirs.c_str(), own.c_str()) == 0;
+            });
+            ASSERT_TRUE(other.planted());
+        }
+        const QString name = SingleInstance::socketName("com.gantrelle.roza", "/home/someone/.local/share/roza");
+        EXPECT_TRUE(name.isEmpty()) << name.toStdString();
+        SingleInstance start(name);
+        EXPECT_FALSE(start.refuseSecondCopy());
+        EXPECT_FALSE(start.isListening());
+        EXPECT_FALSE(start.holdsClaim());
+        std::error_code error;
+        EXPECT_TRUE(!fs::exists(theirs) || fs::is_empty(theirs, error))
+            << "the start put its files in another user's folder";
+    }
+
+    const SharedTemporaryFolder shared;
+    ASSERT_TRUE(shared.made);
+    const std::string othersRuntime = (shared.path / "their-runtime").string();
+    const PlantedProcess other(otherUser, [&] { return ::mkdir(othersRuntime.c_str(), 0700) == 0; });
+    ASSERT_TRUE(other.planted());
+    const Environment::Override runtime{"XDG_RUNTIME_DIR", othersRuntime};
+    const QString name = SingleInstance::socketName("com.gantrelle.roza", "/home/someone/.local/share/roza");
+    EXPECT_TRUE(
+        name.startsWith(QString::fromStdString((shared.path / ("roza-" + std::to_string(::geteuid()))).string() + "/")))
+        << name.toStdString();
+}
+
+// A copy that keeps its socket but does not answer: stopped (SIGSTOP, a debugger), it is given up on
+// at once, though every wait here is far longer; running but silent (stuck), after the answer wait.
+// Either is named by its process, and the start neither listens nor takes the lock.
+TEST(SingleInstance, aCopyThatHoldsTheSocketButDoesNotAnswerIsGivenUpOnAndNamed) {
+    qtApp();
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped" : "silent");
+        const TempName name;
+        const std::string socketPath = (QDir::tempPath() + u'/' + name.value).toStdString();
+        const std::string lockPath = socketPath + ".lock";
+        const sockaddr_un address = socketAddress(socketPath);
+        PlantedProcess copy(-1, [&] {
+            const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            return lock >= 0 && ::flock(lock, LOCK_EX) == 0 && listenAt(address) >= 0;
+        });
+        ASSERT_TRUE(copy.planted());
+        if (stopped) {
+            ASSERT_TRUE(copy.stop());
+        }
+        const std::chrono::milliseconds longWait = std::chrono::minutes(10);
+        SingleInstance start(name, nullptr, longWait, stopped ? longWait : std::chrono::milliseconds(300));
+        EXPECT_TRUE(start.refuseSecondCopy());
+        EXPECT_TRUE(start.otherIsNotAnswering());
+        EXPECT_EQ(start.otherIsStopped(), stopped);
+        EXPECT_EQ(start.otherProcessId(), copy.pid());
+        EXPECT_FALSE(start.isListening());
+        EXPECT_FALSE(start.holdsClaim());
+        copy.end();
+        ::unlink(socketPath.c_str());
+    }
 }

@@ -20,6 +20,7 @@ TEST(SnapshotWindowsTest, RowsByName) {
     EXPECT_EQ(SnapshotWindows::rowFor("fullscreen-buttons"), Row::fullScreenButtons);
     EXPECT_EQ(SnapshotWindows::rowFor("motion-check"), Row::motionCheck);
     EXPECT_EQ(SnapshotWindows::rowFor("restore-flow"), Row::restoreFlow);
+    EXPECT_EQ(SnapshotWindows::rowFor("not-answering"), Row::notAnswering);
     for (const char* dialog : {"boardimport-url", "boardimport-name-error", "boardimport-progress"})
         EXPECT_EQ(SnapshotWindows::rowFor(dialog), Row::boardImport) << dialog;
     for (const char* settings : {"settings", "settings-capture-states", "settings-", "settingsx"})

@@ -71,6 +71,16 @@ TEST(StatusItem, theMenuStaysEightPointsInsideTheScreen) {
     EXPECT_EQ(StatusItem::menuX(100, 400, 0, 300), 8); // the left bound wins
 }
 
+// The menu's top stands 13 points below the icon's bottom edge in a top panel; in a bottom panel its
+// bottom stands 13 points above the icon's top edge. Where the tray tells no screen, it opens below.
+TEST(StatusItem, theMenuOpensThirteenPointsFromTheIcon) {
+    const QRect screen(0, 0, 1920, 1080);
+    EXPECT_EQ(StatusItem::menuY(QRect(1800, 0, 24, 24), 300, QRect(0, 24, 1920, 1056)), 24 + 13);
+    EXPECT_EQ(StatusItem::menuY(QRect(1800, 4, 24, 20), 300, screen), 24 + 13);
+    EXPECT_EQ(StatusItem::menuY(QRect(1800, 1056, 24, 24), 300, QRect(0, 0, 1920, 1056)), 1056 - 13 - 300);
+    EXPECT_EQ(StatusItem::menuY(QRect(1800, 1056, 24, 24), 300, QRect()), 1080 + 13);
+}
+
 // Every row but the separators has its picture, stands 26 points high and has its title on the line's
 // baseline raised 4.5 points.
 TEST(StatusItem, theRowsHaveTheirPicturesAndTheirLine) {

@@ -1,9 +1,14 @@
 #include "base/Allocator.h"
+#include "base/Sanitizer.h"
+
+// A build under a sanitizer runs on the sanitizer's allocator, without jemalloc.
+#if !ROZA_UNDER_SANITIZER
 
 #include <gtest/gtest.h>
 
 #include <jemalloc/jemalloc.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -12,14 +17,30 @@
 
 using namespace roza;
 
+namespace {
+
+// The bytes jemalloc has handed this thread ("thread.allocated") or taken back from it
+// ("thread.deallocated") since it began: the program's other threads leave these be.
+std::uint64_t thisThreads(const char* count) {
+    std::uint64_t bytes = 0;
+    std::size_t size = sizeof(bytes);
+    return mallctl(count, &bytes, &size, nullptr, 0) == 0 ? bytes : 0;
+}
+
+} // namespace
+
 TEST(Allocator, theProgramsAllocationsComeFromJemalloc) {
-    // The C library's allocator would leave jemalloc's count where it was.
-    const std::size_t before = Allocator::allocatedBytes();
+    // A block from operator new, and its release, are jemalloc's: the C library's allocator would
+    // leave its counts of this thread where they were.
+    const std::uint64_t allocated = thisThreads("thread.allocated");
+    const std::uint64_t deallocated = thisThreads("thread.deallocated");
     auto held = std::make_unique<char[]>(64 << 20);
     held[0] = 1;
-    EXPECT_GE(Allocator::allocatedBytes(), before + (64 << 20));
+    EXPECT_GE(thisThreads("thread.allocated"), allocated + (64 << 20));
+    // The count of what the program holds takes it in, whatever other threads do meanwhile.
+    EXPECT_GE(Allocator::allocatedBytes(), std::size_t(64) << 20);
     held.reset();
-    EXPECT_LT(Allocator::allocatedBytes(), before + (64 << 20));
+    EXPECT_GE(thisThreads("thread.deallocated"), deallocated + (64 << 20));
 }
 
 TEST(Allocator, freePagesGoBackInBackgroundThreadsOfItsOwn) {
@@ -92,3 +113,5 @@ TEST(Allocator, thePagesOfFreedSmallBlocksServeTheNextOnes) {
     EXPECT_GT(first, 10000);
     EXPECT_LT(again, first / 4) << "first " << first << ", again " << again;
 }
+
+#endif

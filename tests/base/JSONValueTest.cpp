@@ -57,7 +57,8 @@ TEST(JSONValue, valueForKeyOnlyFindsMembersOfObjects) {
     EXPECT_EQ(decoded("\"a\"").valueForKey("a"), nullptr);
     EXPECT_EQ(decoded("{}").valueForKey("a"), nullptr);
     EXPECT_EQ(decoded("{\"b\": 1}").valueForKey("a"), nullptr);
-    const JSONValue* found = decoded("{\"a\": 2}").valueForKey("a");
+    const JSONValue object = decoded("{\"a\": 2}");
+    const JSONValue* found = object.valueForKey("a");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->integerValue(), 2);
 }

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -35,16 +37,19 @@ TEST(SerialQueue, runsItemsOneAtATimeInOrder) {
     for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
 }
 
+// Given after the late item, the others are due before it, and the early one, given last, is due
+// after the one given at once however late it comes: only a stall of the test's thread for most of
+// half a second, far beyond a busy machine's pauses, could make the late one due first.
 TEST(SerialQueue, delayedItemsRunByDueTime) {
     SerialQueue queue("roza.test.delay");
     std::vector<std::string> order;
     std::promise<void> finished;
-    queue.asyncAfter(60ms, [&] {
+    queue.asyncAfter(500ms, [&] {
         order.push_back("late");
         finished.set_value();
     });
-    queue.asyncAfter(10ms, [&] { order.push_back("early"); });
     queue.async([&] { order.push_back("now"); });
+    queue.asyncAfter(10ms, [&] { order.push_back("early"); });
     finished.get_future().wait();
     EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
 }
@@ -171,19 +176,44 @@ TEST(ThreadPool, waitUntilIdleWaitsForQueuedAndRunningWork) {
     EXPECT_EQ(ran.load(), 6);
 }
 
-// A work with a tolerance is posted with the next work due within it, not on a wake of its own: the
-// one due first but allowed to wait runs after the one whose window closes first.
+// A work with a tolerance is posted with the next work due within it, not on a wake of its own: due
+// first but let wait an hour, it is posted on the wake of the work whose window closes first, right
+// after that one. The loop runs until both ran, so a wake that comes late on a busy machine changes
+// nothing: which wake took it shows in the order, and in its running long before its hour.
 TEST(MainTimer, aWorkWithAToleranceRidesOnTheWakeOfTheNext) {
     MainLoop loop;
     std::vector<std::string> order;
     MainTimer::after(
-        50ms, [&] { order.push_back("tolerant"); }, 60s);
-    MainTimer::after(200ms, [&] {
-        order.push_back("exact");
-        MainActor::post([&] { loop.quit(); });
-    });
-    loop.run();
+        50ms, [&] { order.push_back("tolerant"); }, std::chrono::hours(1));
+    MainTimer::after(200ms, [&] { order.push_back("exact"); });
+    ASSERT_TRUE(loop.runUntil([&] { return order.size() == 2; }, 60s)) << "ran only: " << order.size();
     EXPECT_EQ(order, (std::vector<std::string>{"exact", "tolerant"}));
+}
+
+// Work given for a test's own loop and still waiting on the timer when that loop ends is dropped: the
+// next loop never runs it, so nothing it captured is used after its test.
+TEST(MainTimer, workStillWaitingWhenItsLoopEndsIsDroppedUnrun) {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    {
+        MainLoop gone;
+        MainTimer::after(50ms, [ran] { *ran = true; });
+    }
+    MainLoop next;
+    bool later = false;
+    // Due after the first, so posted after it: handed to this loop, the first would run before this.
+    MainTimer::after(100ms, [&] { later = true; });
+    ASSERT_TRUE(next.runUntil([&] { return later; }, 60s));
+    EXPECT_FALSE(*ran);
+}
+
+// Work given while nothing is bound, as before the window system's loop binds at the start, is for
+// the next binding and runs there.
+TEST(MainTimer, workGivenWhileNothingIsBoundRunsOnTheNextLoop) {
+    ASSERT_FALSE(MainActor::isBound());
+    bool ran = false;
+    MainTimer::after(10ms, [&] { ran = true; });
+    MainLoop loop;
+    EXPECT_TRUE(loop.runUntil([&] { return ran; }, 60s));
 }
 
 TEST(MainActor, postedWorkRunsOnTheLoopsThread) {
@@ -217,6 +247,24 @@ TEST(MainActor, drainRunsWhatPostedWorkPosts) {
     MainActor::post([&] { order.push_back(2); });
     loop.drain();
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+// A loop made over another binding (a test's own over the Qt loop's) has an era of its own: its end
+// drops its work, and the work of the binding it replaced still runs where the main actor is bound next.
+TEST(MainActor, theWorkOfAReplacedBindingOutlivesTheLoopThatReplacedIt) {
+    MainLoop outer;
+    const MainActor::Era outerEra = MainActor::era();
+    std::optional<MainActor::Era> innerEra;
+    {
+        MainLoop inner;
+        innerEra = MainActor::era();
+    }
+    MainLoop next;
+    std::vector<std::string> ran;
+    MainActor::postIn(*innerEra, [&] { ran.push_back("inner"); });
+    MainActor::postIn(outerEra, [&] { ran.push_back("outer"); });
+    next.drain();
+    EXPECT_EQ(ran, (std::vector<std::string>{"outer"}));
 }
 
 TEST(MainActor, unbindWaitsForAPostStillInsideThePoster) {

@@ -1,5 +1,7 @@
 #include "desktop/ScreenshotPortal.h"
 
+#include "desktop/PortalParent.h"
+
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "bridge/CaptureCommands.h"
@@ -45,6 +47,10 @@ public:
         std::lock_guard guard(lock_);
         return options_;
     }
+    QString lastParent() const {
+        std::lock_guard guard(lock_);
+        return parent_;
+    }
     fs::path written() const {
         std::lock_guard guard(lock_);
         return written_;
@@ -61,6 +67,7 @@ public:
 
         std::lock_guard guard(lock_);
         options_ = options;
+        parent_ = message.arguments().at(0).toString();
         uint code = 2;
         QVariantMap results;
         if (answer_ == Answer::picture) {
@@ -84,6 +91,7 @@ private:
     fs::path folder_;
     Answer answer_ = Answer::picture;
     QVariantMap options_;
+    QString parent_;
     fs::path written_;
     int shots_ = 0;
 };
@@ -111,8 +119,8 @@ protected:
     // Takes a shot on a thread of its own, as the capture commands do, with the main loop running for
     // the portal.
     Capture::Shot take(Capture::Mode mode) {
-        auto shot =
-            std::async(std::launch::async, [this, mode] { return ScreenshotPortal::take(mode, bus_.address()); });
+        auto shot = std::async(std::launch::async,
+                               [this, mode] { return ScreenshotPortal::take(mode, parent_, bus_.address()); });
         EXPECT_TRUE(spinUntilReady(shot));
         return shot.get();
     }
@@ -120,6 +128,7 @@ protected:
     bool portalFolderEmpty() const { return fs::is_empty(pictures_.root); }
 
     static constexpr const char* kConnection = "roza-test-portal";
+    QString parent_ = PortalParent::x11Handle(0x3a00007);
     PrivateSessionBus bus_;
     TempLibrary pictures_;
     std::unique_ptr<StandInPortal> portal_;
@@ -140,6 +149,8 @@ TEST_F(ScreenshotPortalTest, ThePortalsPictureComesBackAsPNGAndItsFileGoes) {
         EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(*shot.png)).size(), QSize(32, 20));
         EXPECT_EQ(portal_->lastOptions().value("interactive").toBool(), c.interactive);
         EXPECT_TRUE(portal_->lastOptions().value("modal").toBool());
+        // Its dialogs stand over the window the person captures from.
+        EXPECT_EQ(portal_->lastParent(), "x11:3a00007");
         EXPECT_FALSE(fs::exists(portal_->written()));
     }
     EXPECT_TRUE(portalFolderEmpty());
@@ -147,7 +158,7 @@ TEST_F(ScreenshotPortalTest, ThePortalsPictureComesBackAsPNGAndItsFileGoes) {
 
 // A failure of the whole screen is the desktop's refusal; of an area or a window, its picker's failure
 // to open (a session with no pointer, or no picker installed, answers so).
-TEST_F(ScreenshotPortalTest, ARefusalIsSaidACancelIsSilentAndNoPortalIsSaid) {
+TEST_F(ScreenshotPortalTest, ARefusalACancelAndNoPortalAreEachSaid) {
     portal_->answerWith(StandInPortal::Answer::refusal);
     struct Refusal {
         Capture::Mode mode;
@@ -162,10 +173,14 @@ TEST_F(ScreenshotPortalTest, ARefusalIsSaidACancelIsSilentAndNoPortalIsSaid) {
     }
     Capture::Shot shot;
 
+    // A desktop answers "cancelled" for its own failures too (KWin for the whole screen): said, as for
+    // every mode.
     portal_->answerWith(StandInPortal::Answer::cancel);
-    shot = take(Capture::Mode::window);
-    EXPECT_FALSE(shot.png);
-    EXPECT_FALSE(shot.refusal);
+    for (const Capture::Mode mode : {Capture::Mode::screen, Capture::Mode::area, Capture::Mode::window}) {
+        shot = take(mode);
+        EXPECT_FALSE(shot.png);
+        EXPECT_EQ(shot.refusal, std::string(Capture::kDesktopCancelled));
+    }
 
     service_->unregisterService("org.freedesktop.portal.Desktop");
     shot = take(Capture::Mode::screen);
@@ -175,7 +190,7 @@ TEST_F(ScreenshotPortalTest, ARefusalIsSaidACancelIsSilentAndNoPortalIsSaid) {
 }
 
 // The whole command on a Wayland session: Capture Area goes to the portal, and its picture is saved as
-// a screenshot of the capture tool is; a refusal says it could not capture and saves nothing.
+// a screenshot of the capture tool is; a refusal or a cancel says it could not capture and saves nothing.
 TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) {
     TempLibrary library;
     const Environment::Override current("ROZA_LIBRARY", library.root.string());
@@ -185,9 +200,9 @@ TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) 
             said.push_back(title + (detail ? " · " + *detail : ""));
         });
     const QString address = bus_.address();
-    CaptureCommands::install({nullptr, [] { return std::optional<std::string>(); },
-                              [address](Capture::Mode mode) { return ScreenshotPortal::take(mode, address); }, nullptr,
-                              nullptr});
+    CaptureCommands::install(
+        {nullptr, [] { return std::optional<std::string>(); },
+         [address](Capture::Mode mode) { return ScreenshotPortal::take(mode, QString(), address); }, nullptr, nullptr});
     const auto savedFiles = [&] {
         std::vector<std::string> names;
         std::error_code error;
@@ -211,6 +226,13 @@ TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) 
     EXPECT_EQ(said[1], "Couldn't capture · " + std::string(Capture::kNoWindowPicker));
     EXPECT_EQ(savedFiles(), saved);
     EXPECT_TRUE(portalFolderEmpty());
+
+    // A cancelled screen, as KWin's portal answers one it could not take, is said in the window.
+    portal_->answerWith(StandInPortal::Answer::cancel);
+    CaptureCommands::capture(Capture::Mode::screen);
+    ASSERT_TRUE(spinUntil([&] { return said.size() == 3; }, 60000));
+    EXPECT_EQ(said[2], "Couldn't capture · " + std::string(Capture::kDesktopCancelled));
+    EXPECT_EQ(savedFiles(), saved);
 
     CaptureCommands::install({});
     setCaptureNotice(previous);

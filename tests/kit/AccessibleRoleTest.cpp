@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -137,6 +138,68 @@ TEST_F(AccessibleRoleTest, TheKitsTextsReadAsTexts) {
     ScreenText text("Drop in images, links and more", TextStyle::body, Colours::gray12);
     EXPECT_EQ(element(text)->role(), QAccessible::StaticText);
     EXPECT_EQ(element(text)->text(QAccessible::Name), "Drop in images, links and more");
+}
+
+// A control kept from readers is no child of its parent's element and says nothing itself, yet takes
+// its clicks; it keeps the other ways it was given, for the walk of clickable places.
+TEST_F(AccessibleRoleTest, AHiddenControlIsOutOfTheTreeAndStillClicks) {
+    QWidget card;
+    AccessibleRole::modal(&card);
+    card.setAccessibleName("Card");
+    auto* mark = new QPushButton("Close", &card);
+    auto* done = new QPushButton("Done", &card);
+    int clicks = 0;
+    QObject::connect(mark, &QPushButton::clicked, [&] { ++clicks; });
+    EXPECT_EQ(element(card)->childCount(), 2) << "both children, before";
+    AccessibleRole::hideControl(mark, {"Done"});
+    ASSERT_EQ(element(card)->childCount(), 1);
+    EXPECT_EQ(element(card)->child(0)->object(), done);
+    EXPECT_EQ(element(card)->indexOfChild(element(*done)), 0);
+    EXPECT_EQ(element(card)->indexOfChild(element(*mark)), -1);
+    EXPECT_EQ(element(*mark)->text(QAccessible::Name), "");
+    EXPECT_TRUE(element(*mark)->state().invisible);
+    EXPECT_TRUE(actions(*mark).isEmpty());
+    mark->click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(AccessibleRole::otherWaysOf(mark), QStringList{"Done"});
+    EXPECT_TRUE(AccessibleRole::otherWaysOf(done).isEmpty());
+}
+
+// A merged view is one element: its name, no children, the text of the first view inside that has one,
+// and what the views inside are pressed for as its own actions, two of one name told apart.
+TEST_F(AccessibleRoleTest, AMergedViewIsOneElementThatDoesWhatItHoldsDoes) {
+    QWidget view;
+    AccessibleRole::merge(&view, QAccessible::StaticText);
+    view.setAccessibleName("You: a question");
+    auto* text = new QLineEdit("a question", &view);
+    text->setReadOnly(true);
+    int first = 0, second = 0;
+    for (int* presses : {&first, &second}) {
+        auto* tile = new QWidget(&view);
+        AccessibleRole::set(tile, QAccessible::Button, {[presses] { ++*presses; }});
+        tile->setAccessibleName("Poster");
+    }
+    auto* gone = new QWidget(&view);
+    AccessibleRole::set(gone, QAccessible::Button, {[] {}});
+    gone->setAccessibleName("Hidden tile");
+    gone->hide();
+    view.show();
+    EXPECT_TRUE(AccessibleRole::merges(&view));
+    EXPECT_FALSE(AccessibleRole::merges(text));
+    EXPECT_EQ(element(view)->role(), QAccessible::StaticText);
+    EXPECT_EQ(element(view)->text(QAccessible::Name), "You: a question");
+    EXPECT_EQ(element(view)->childCount(), 0);
+    ASSERT_NE(element(view)->textInterface(), nullptr);
+    EXPECT_EQ(element(view)->textInterface()->text(0, 10), "a question");
+    const QStringList names = actions(view);
+    EXPECT_TRUE(names.contains("Poster"));
+    EXPECT_TRUE(names.contains("Poster (2)"));
+    EXPECT_FALSE(names.contains("Hidden tile")) << "what is not shown is not pressed";
+    element(view)->actionInterface()->doAction("Poster (2)");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    text->setFocus();
+    EXPECT_EQ(QApplication::focusWidget() == text, element(view)->state().focused);
 }
 
 } // namespace

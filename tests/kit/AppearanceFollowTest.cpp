@@ -2,14 +2,20 @@
 
 #include "desktop/DesktopAppearance.h"
 #include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
 #include "support/PrivateSessionBus.h"
 #include "support/QtApp.h"
 #include "support/StandInService.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolTip>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -82,6 +88,7 @@ TEST_F(AppearanceFollowTest, TheWindowsFollowTheDesktopsSwitchesAtOnce) {
     ASSERT_TRUE(spinUntil([&] { return Appearances::desktop() == Appearance::dark; }));
     EXPECT_EQ(Appearances::effective(), Appearance::dark);
     EXPECT_EQ(window.restyled, 1);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Colours::card.color(Appearance::dark));
     announce(0); // no preference reads as light
     ASSERT_TRUE(spinUntil([&] { return Appearances::desktop() == Appearance::light; }));
     EXPECT_EQ(window.restyled, 2);
@@ -145,6 +152,64 @@ TEST(AppearanceFollowLatePortal, TheWindowsTakeWhatAPortalSilentAtTheStartSaysOn
         EXPECT_EQ(DesktopAppearance::prefersDark(settings), true);
     }
     Appearances::setDesktop(Appearance::light);
+}
+
+TEST(AppearancePaletteTest, TheFrontLookGivesEveryWindowTheActiveColours) {
+    QPalette palette;
+    palette.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::Text, Qt::gray);
+    palette.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
+    const QPalette front = AppearanceFollow::frontLook(palette);
+    EXPECT_EQ(front.color(QPalette::Inactive, QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(front.color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::blue));
+    EXPECT_EQ(front.color(QPalette::Active, QPalette::Highlight), QColor(Qt::blue));
+}
+
+// What Qt's style draws takes the tokens' palette in the look in force: the menu row and an open menu
+// are the card and popover colours of the dark look once the program turns dark, of the light one
+// once it turns back; a field's text, its placeholder, the selection and a native tooltip take their
+// tokens too.
+TEST(AppearancePaletteTest, TheMenuRowAndItsMenusTakeTheLookInForce) {
+    qtApp();
+    const QPalette before = QApplication::palette();
+    const std::optional<Appearance> own = Appearances::applicationOwn();
+    const auto grey = [](QWidget& widget, QPoint at) { return qGray(widget.grab().toImage().pixel(at)); };
+    for (Appearance look : {Appearance::dark, Appearance::light}) {
+        Appearances::setApplicationOwn(look);
+        AppearanceFollow::restyleAll();
+        // Made after the switch: a running program's widgets are told of a new palette, a test's are not.
+        QMenuBar row;
+        row.addMenu(QStringLiteral("Edit"));
+        row.resize(300, 24);
+        QMenu menu;
+        menu.addAction(QStringLiteral("Undo"));
+        menu.addAction(QStringLiteral("Redo"));
+        menu.resize(menu.sizeHint());
+        const QPalette colours = QApplication::palette();
+        EXPECT_EQ(colours.color(QPalette::Window), Colours::card.color(look));
+        EXPECT_EQ(colours.color(QPalette::WindowText), Colours::foreground.color(look));
+        EXPECT_EQ(colours.color(QPalette::Base), Colours::popover.color(look));
+        EXPECT_EQ(colours.color(QPalette::Text), Colours::textPrimary.color(look));
+        EXPECT_EQ(colours.color(QPalette::PlaceholderText), Colours::textTertiary.color(look));
+        EXPECT_EQ(colours.color(QPalette::Highlight), Colours::primary.color(look));
+        EXPECT_EQ(colours.color(QPalette::Disabled, QPalette::Text), Colours::textTertiary.color(look));
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), Colours::popover.color(look));
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipText), Colours::popoverForeground.color(look));
+        const int rowFace = grey(row, QPoint(290, 12));
+
+        const int menuFace = grey(menu, QPoint(menu.width() - 6, menu.height() / 2));
+        if (look == Appearance::dark) {
+            EXPECT_EQ(rowFace, qGray(Colours::card.color(look).rgb()));
+            EXPECT_LE(menuFace, 64);
+        } else {
+            EXPECT_EQ(rowFace, 255);
+            EXPECT_GE(menuFace, 230);
+        }
+    }
+    Appearances::setApplicationOwn(own);
+    QApplication::setPalette(before);
+    QToolTip::setPalette(before);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,51 @@ TEST(FieldInkTest, ALabelsWordsFollowTheAppearanceTheyAreDrawnIn) {
     Appearances::setApplicationOwn(Appearance::dark);
     label.grab();
     EXPECT_EQ(label.palette().color(QPalette::WindowText), Colours::gray11.color(Appearance::dark));
+    Appearances::setApplicationOwn(std::nullopt);
+}
+
+// A field that scrolls is painted through its viewport: its ink follows all the same when only the
+// viewport is drawn.
+TEST(FieldInkTest, AScrollingFieldsInkFollowsWhenOnlyItsViewportIsDrawn) {
+    qtApp();
+    Appearances::setApplicationOwn(Appearance::light);
+    QPlainTextEdit field;
+    field.resize(200, 60);
+    FieldInk::follow(field, Colours::gray12);
+    Appearances::setApplicationOwn(Appearance::dark);
+    field.viewport()->grab();
+    EXPECT_EQ(field.palette().color(QPalette::Text), Colours::gray12.color(Appearance::dark));
+    Appearances::setApplicationOwn(std::nullopt);
+}
+
+// A style sheet of tokens is made again as the widget is next drawn after a switch, and set only when
+// its text changed.
+TEST(FieldInkTest, ASheetOfTokensFollowsTheAppearanceItIsDrawnIn) {
+    qtApp();
+    Appearances::setApplicationOwn(Appearance::light);
+    QLabel label(QStringLiteral("Words"));
+    label.resize(200, 24);
+    const auto sheetIn = [](Appearance look) {
+        return QString("QLabel { color: %1; }").arg(Colours::gray12.color(look).name(QColor::HexArgb));
+    };
+    FieldInk::followSheet(
+        label, [] { return QString("QLabel { color: %1; }").arg(Colours::gray12.color().name(QColor::HexArgb)); });
+    EXPECT_EQ(label.styleSheet(), sheetIn(Appearance::light));
+    int restyled = 0;
+    struct Count : QObject {
+        int& count;
+        explicit Count(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::StyleChange) ++count;
+            return false;
+        }
+    } counter(restyled);
+    label.installEventFilter(&counter);
+    label.grab();
+    EXPECT_EQ(restyled, 0) << "the same sheet is not set again";
+    Appearances::setApplicationOwn(Appearance::dark);
+    label.grab();
+    EXPECT_EQ(label.styleSheet(), sheetIn(Appearance::dark));
     Appearances::setApplicationOwn(std::nullopt);
 }
 

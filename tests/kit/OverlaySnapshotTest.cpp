@@ -16,19 +16,24 @@
 namespace roza {
 namespace {
 
-TEST(OverlaySnapshot, OnlyTheFileNamesEndingNamesTheFlyoutsPicture) {
+// Every ".png" of the file's name becomes "-flyout.png", so a name that holds ".png" anywhere gives
+// the flyout a picture of its own; a folder's name is left as it is, where the picture stays beside
+// the root card's.
+TEST(OverlaySnapshot, EveryPngOfTheFileNameNamesTheFlyoutsPicture) {
     struct Case {
         const char* path;
         const char* flyout;
     } cases[] = {
         {"/tmp/out.png", "/tmp/out-flyout.png"},
-        // A folder with ".png" in its name keeps it: the picture stays beside the root card's.
         {"/tmp/shots.png/out.png", "/tmp/shots.png/out-flyout.png"},
-        {"/tmp/a.png.png", "/tmp/a.png-flyout.png"},
-        // Without the ending the path is used as it is (the flyout's picture is written last).
+        {"/tmp/a.png.png", "/tmp/a-flyout.png-flyout.png"},
+        {"/tmp/out.png.txt", "/tmp/out-flyout.png.txt"},
+        {"/tmp/shots.png/out.png.txt", "/tmp/shots.png/out-flyout.png.txt"},
+        {"out.png", "out-flyout.png"},
+        // Without ".png" in the file's name the path is used as it is (the flyout's picture is written last).
         {"/tmp/out", "/tmp/out"},
+        {"/tmp/shots.png/out", "/tmp/shots.png/out"},
         {"/tmp/out.PNG", "/tmp/out.PNG"},
-        {"/tmp/out.png.txt", "/tmp/out.png.txt"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(OverlaySnapshot::flyoutPicturePath(c.path), c.flyout) << c.path;

@@ -8,7 +8,9 @@
 #include <QImage>
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,70 @@ TEST(ScreenTextTest, HeightIsWhatWrappingGivesAtWidthsAboutTheText) {
                 EXPECT_EQ(screen.heightForWidth(width), wrappedHeight(*style, text, std::max(1, width)))
                     << text.toStdString() << " at " << width;
             }
+        }
+    }
+}
+
+// What is drawn is what is measured: at the height it asks for at a width, a text draws as many lines
+// as that height holds, and they hold all its letters, its own breaks and scripts without spaces too;
+// given a height of one line less, its last line is not drawn.
+TEST(ScreenTextTest, TheLinesDrawnAreTheLinesMeasured) {
+    qtApp();
+    const QStringList texts{
+        QStringLiteral("MacBook Air saw your last change 2 minutes ago."), QStringLiteral("A first line\nand a second"),
+        QStringLiteral("Caf\u00e9 \u2014 \u201cquoted\u201d \u2026 and more words after it"),
+        QStringLiteral("\u540c\u671f\u3057\u3066\u3044\u307e\u3059\u540c\u671f\u3057\u3066 \U0001F600"),
+        QStringLiteral("The shelf and the drop spot follow drags from other apps on X11 only: a Wayland "
+                       "session lets no app watch the pointer.")};
+    QWidget holder;
+    for (const TextStyle* style : {&TextStyle::body, &TextStyle::caption}) {
+        for (const QString& text : texts) {
+            const int advance = int(std::ceil(QFontMetricsF(style->font()).horizontalAdvance(text)));
+            for (const int width : {std::max(120, advance / 3), std::max(120, advance / 2), advance - 1, advance + 1}) {
+                ScreenText screen(text, *style, Colours::gray12, &holder);
+                const int height = screen.heightForWidth(width);
+                holder.resize(width, height);
+                screen.setGeometry(0, 0, width, height);
+                EXPECT_EQ(int(std::ceil(double(screen.drawnLines().size()) * style->lineHeight)), height)
+                    << text.toStdString() << " at " << width;
+                EXPECT_TRUE(screen.drawnWhole())
+                    << text.toStdString() << " at " << width << ": " << screen.drawnLines().join(" | ").toStdString();
+                if (height > int(std::ceil(style->lineHeight))) {
+                    screen.setGeometry(0, 0, width, height - int(std::ceil(style->lineHeight)));
+                    EXPECT_FALSE(screen.drawnWhole()) << text.toStdString() << " at " << width;
+                }
+            }
+        }
+    }
+}
+
+// In a layout, a wrapping text is given the height of its lines at the width it is given, though its
+// row holds it to its height (a fixed one): a note under a heading once kept one line of two.
+TEST(ScreenTextTest, ALayoutGivesAWrappingTextTheHeightOfItsLines) {
+    qtApp();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* row = new QHBoxLayout;
+    row->addSpacing(24);
+    auto* note = new ScreenText(QStringLiteral("A Wayland session lets no app place its windows: notifications hang "
+                                               "from the top of Roza's window."),
+                                TextStyle::caption, Colours::gray10);
+    row->addWidget(note, 1);
+    column->addLayout(row);
+    auto* head = new ScreenText(QStringLiteral("Drag anything to the spot that opens at the top of the screen. Pick "
+                                               "how the drop spot looks."),
+                                TextStyle::bodyLarge, Colours::gray10);
+    column->addWidget(head);
+    column->addStretch(1);
+    for (const int width : {260, 420, 700}) {
+        window.resize(width, 600);
+        window.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (const ScreenText* text : {note, head}) {
+            EXPECT_EQ(text->height(), text->heightForWidth(text->width()))
+                << text->text().toStdString() << " at " << width;
+            EXPECT_TRUE(text->drawnWhole()) << text->drawnLines().join(" | ").toStdString() << " at " << width;
         }
     }
 }

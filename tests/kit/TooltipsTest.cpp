@@ -109,6 +109,7 @@ protected:
         window_->show();
         tips_ = std::make_unique<Tooltips>();
         tips_->buttonsHeld = [this] { return held_; };
+        tips_->applicationActive = [this] { return active_; };
     }
     void TearDown() override {
         tips_.reset();
@@ -131,6 +132,7 @@ protected:
     std::unique_ptr<QWidget> window_;
     std::unique_ptr<Tooltips> tips_;
     bool held_ = false;
+    bool active_ = true;
 };
 
 TEST_F(TooltipService, ShowsAfterHalfASecondAboveTheControlAndGrowsIn) {
@@ -362,6 +364,23 @@ TEST_F(TooltipAnchors, RestingOnAControlShowsItsTooltipAndLeavingTakesItDown) {
     EXPECT_FALSE(tips_->owner());
 }
 
+// Maximised (or minimised, or made full screen) under a resting pointer, the window moves the control
+// from under it; a Wayland compositor tells of no leave until the pointer moves, so the tooltip goes
+// with the change itself, and shows again only on the next rest.
+TEST_F(TooltipAnchors, AChangeOfTheWindowsStateTakesTheTooltipDown) {
+    auto* button = make({200, 300, 36, 36});
+    new TooltipAnchor(button, QString("Maximize"), std::nullopt, tips_.get());
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowNoState}) {
+        enter(button);
+        KitTimers::advance(0.5);
+        ASSERT_NE(tips_->panel(), nullptr);
+        window_->setWindowState(state);
+        EXPECT_EQ(tips_->panel(), nullptr);
+        EXPECT_FALSE(tips_->owner());
+        exit(button);
+    }
+}
+
 TEST_F(TooltipAnchors, ClicksPassThroughToTheControl) {
     auto* button = make({200, 300, 36, 36});
     new TooltipAnchor(button, QString("Inspector"), std::nullopt, tips_.get());
@@ -424,6 +443,39 @@ TEST_F(TooltipAnchors, WhileAMenuIsOpenOnlyAnchorsInMenuCardsShow) {
     KitTimers::advance(0.5);
     EXPECT_NE(tips_->panel(), nullptr);
     gate = saved;
+}
+
+// The pointer is followed only while Roza is the active program: resting on a control while another
+// program is in front brings up nothing, and a tooltip pending or shown goes when Roza stops being
+// the active program.
+TEST_F(TooltipAnchors, OnlyWhileRozaIsTheActiveProgram) {
+    auto* button = make({200, 300, 36, 36});
+    new TooltipAnchor(button, QString("Reload"), std::nullopt, tips_.get());
+    active_ = false;
+    enter(button);
+    EXPECT_FALSE(tips_->owner());
+    KitTimers::advance(0.5);
+    EXPECT_EQ(tips_->panel(), nullptr);
+    exit(button);
+    active_ = true;
+    enter(button);
+    KitTimers::advance(0.5);
+    ASSERT_NE(tips_->panel(), nullptr);
+    active_ = false;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(tips_->panel(), nullptr);
+    EXPECT_FALSE(tips_->owner());
+    // A pending one goes too, and does not come up later.
+    active_ = true;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    exit(button);
+    enter(button);
+    EXPECT_TRUE(tips_->pending());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(tips_->pending());
+    KitTimers::advance(0.5);
+    EXPECT_EQ(tips_->panel(), nullptr);
+    emit qGuiApp->applicationStateChanged(QGuiApplication::applicationState());
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "desktop/QtMainActor.h"
+#include "kit/dialogs/Dialogs.h"
 #include "prefs/LaunchClock.h"
+#include "support/PlantedProcess.h"
 #include "support/QtApp.h"
 
 #include <QApplication>
@@ -16,7 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -37,12 +46,10 @@ bool runLoopUntil(const std::function<bool()>& done, int ms = 60000) {
     return done();
 }
 
-} // namespace
-
-TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASecondStartOver) {
-    const fs::path home = fs::temp_directory_path() / ("roza-launch-" + uuidString());
-    fs::create_directories(home / "runtime");
-    fs::permissions(home / "runtime", fs::perms::owner_all);
+// A home of the test's own for a whole launch, with a runtime folder for the hand-over socket.
+struct LaunchHome {
+    fs::path home = fs::temp_directory_path() / ("roza-launch-" + uuidString());
+    bool made = fs::create_directories(home / "runtime");
     Environment::Override homeVar{"HOME", home.string()};
     Environment::Override data{"XDG_DATA_HOME", (home / "data").string()};
     Environment::Override state{"XDG_STATE_HOME", (home / "state").string()};
@@ -52,21 +59,34 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     Environment::Override report{"ROZA_LAUNCH_REPORT", std::nullopt};
     Environment::Override snapshot{"ROZA_SNAPSHOT", std::nullopt};
     Environment::Override background{"ROZA_SNAPSHOT_BACKGROUND", std::nullopt};
-    qtApp();
-    bindMainActorToQt();
-    const QString socket = QString::fromStdString((home / "runtime" / "roza-test").string());
+    LaunchHome() {
+        fs::permissions(home / "runtime", fs::perms::owner_all);
+        qtApp();
+        bindMainActorToQt();
+    }
+    ~LaunchHome() {
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+    QString socket(const std::string& name) const { return QString::fromStdString((home / "runtime" / name).string()); }
+};
+
+} // namespace
+
+TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASecondStartOver) {
+    const LaunchHome home;
+    const QString socket = home.socket("roza-test");
 
     int terminated = 0;
     AppDelegate delegate({socket, [&] { ++terminated; }});
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(terminated, 0);
-    EXPECT_EQ(
-        delegate.launch().ran(),
-        (std::vector<std::string>{"launching",   "single-instance", "prefs",          "name",        "menu",
-                                  "theme",       "diagnostics",     "sounds",         "environment", "front-look",
-                                  "window",      "key-focus",       "reveal",         "show",        "window-shown",
-                                  "deferred",    "commands",        "webpage-memory", "snapshots",   "speed-probe",
-                                  "memory-trim", "scroll-probe",    "launched"}));
+    EXPECT_EQ(delegate.launch().ran(),
+              (std::vector<std::string>{"launching",    "single-instance", "prefs",     "name",         "menu",
+                                        "theme",        "diagnostics",     "sounds",    "environment",  "window",
+                                        "key-focus",    "reveal",          "show",      "window-shown", "deferred",
+                                        "commands",     "webpage-memory",  "snapshots", "speed-probe",  "memory-trim",
+                                        "scroll-probe", "launched"}));
     LaunchClock& clock = LaunchClock::shared();
     double previous = -1;
     for (const char* mark : {"launching", "menu", "theme", "diagnostics", "window-made", "window-shown", "launched"}) {
@@ -115,5 +135,60 @@ TEST(AppDelegate, launchesInOrderRunsTheDeferredStepsAfterTheRevealAndHandsASeco
     elsewhere.applicationDidFinishLaunching();
     EXPECT_EQ(secondTerminated, 1);
     EXPECT_NE(elsewhere.window(), nullptr);
-    fs::remove_all(home);
+}
+
+// A start beside a copy that holds the socket but is stopped: it shows a window that names that copy's
+// process, in place of ending with none. Quit ends the start and leaves the copy as it is; Try Again,
+// once the copy has ended, goes on and opens the start's own window.
+TEST(AppDelegate, aStartBesideAStoppedCopySaysSoAndQuitsOrTriesAgain) {
+    const LaunchHome home;
+    const QString socket = home.socket("roza-stopped");
+    const std::string socketPath = socket.toStdString(), lockPath = socketPath + ".lock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    PlantedProcess copy(-1, [&] {
+        const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return lock >= 0 && ::flock(lock, LOCK_EX) == 0 && listening >= 0 &&
+               ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+               ::listen(listening, 8) == 0;
+    });
+    ASSERT_TRUE(copy.planted());
+    ASSERT_TRUE(copy.stop());
+    const std::string pid = std::to_string(copy.pid());
+
+    std::vector<Dialogs::AlertText> asked;
+    bool tryAgain = false;
+    Dialogs::alertInterceptor = [&](const Dialogs::AlertText& alert) {
+        asked.push_back(alert);
+        if (tryAgain) copy.end(); // the person ends the stopped copy, then chooses Try Again
+        return tryAgain;
+    };
+    int terminated = 0;
+    {
+        AppDelegate start({socket, [&] { ++terminated; }});
+        start.applicationDidFinishLaunching();
+        EXPECT_EQ(terminated, 1);
+        EXPECT_EQ(start.launch().ran(), (std::vector<std::string>{"launching", "single-instance"}));
+        EXPECT_EQ(start.window(), nullptr);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].message.toStdString(), "Roza is already open, but it isn't answering");
+        EXPECT_NE(asked[0].informative.toStdString().find("(process " + pid + ") is paused"), std::string::npos)
+            << asked[0].informative.toStdString();
+        EXPECT_NE(asked[0].informative.toStdString().find("kill -CONT " + pid), std::string::npos);
+        EXPECT_EQ(asked[0].first.toStdString(), "Try Again");
+        EXPECT_EQ(asked[0].second.toStdString(), "Quit");
+    }
+    EXPECT_EQ(::kill(copy.pid(), 0), 0) << "Quit ended the copy it said was stopped";
+
+    tryAgain = true;
+    AppDelegate start({socket, [&] { ++terminated; }});
+    start.applicationDidFinishLaunching();
+    Dialogs::alertInterceptor = nullptr;
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(terminated, 1);
+    EXPECT_NE(start.window(), nullptr);
+    EXPECT_EQ(start.launch().ran().back(), "launched");
 }

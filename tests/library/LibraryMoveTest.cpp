@@ -3,6 +3,7 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/ThreadPool.h"
 #include "library/ChildProcess.h"
 #include "library/JournalBases.h"
 #include "library/KnownLibrary.h"
@@ -476,8 +477,14 @@ TEST_F(LibraryMoveTest, theNewPlaceCarriesTheOldPlacesIdHereAndAFailedMoveLeaves
     EXPECT_FALSE(failureOf([&] { run(source, home / "dest", open, blocked); }).empty());
     EXPECT_FALSE(fs::exists(record));
 
+    // The first reading of the new place, on a pool thread, takes its record up: an open library's
+    // copy is read so as the move opens it, even by a move that fails at the last step. This one is
+    // moved while not open, after the failed move's reading has run, so nothing reads the copy
+    // before the test looks.
+    ASSERT_TRUE(ThreadPool::userInitiated().waitUntilIdle(std::chrono::seconds(60)));
     LibraryPrefs current = prefs();
-    run(source, home / "dest", open, current);
+    std::optional<fs::path> notOpen;
+    run(source, home / "dest", notOpen, current);
     EXPECT_EQ(readFile(record), identity->mac);
     EXPECT_FALSE(fs::exists(Journal::carryRecordPath(resolvedURL(source.string()))));
 }

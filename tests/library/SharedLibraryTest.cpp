@@ -1,6 +1,7 @@
 #include "library/SharedLibrary.h"
 
 #include "boards/BoardCanvas.h"
+#include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
 #include "library/StoreFixture.h"
@@ -11,6 +12,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace roza;
@@ -136,6 +138,100 @@ TEST_F(SharedLibrary, AJoinTriedAgainAfterOneThatFailedIsMadeWhole) {
     EXPECT_TRUE(hasSharedRecord(library.root));
     EXPECT_EQ(*readFile(copy / "library.json"), listText());
     // Now it is joined: a third join changes nothing.
+    EXPECT_EQ(joinSharedLibrary(library.root, bridge), copy);
+    EXPECT_EQ(bridge.calls.size(), 1u);
+}
+
+// The mark beside this machine's copy of the shared folder while a join of it is under way.
+fs::path joinMarkOf(const fs::path& shared) {
+    return sharedCopiesFolder() / *SyncIdentity::libraryId(shared) / ("." + shared.filename().string() + ".joining");
+}
+
+// A join that a process ending cut short, as the mark and the copy stood then, is made again from
+// nothing; one that finished and handed its copy out before the process ended with its mark still
+// there (the mark saying the join finished) gives that copy, with the changes made in it since.
+TEST_F(SharedLibrary, AJoinCutShortIsMadeAgainAndAFinishedOneNeverIs) {
+    makeShared();
+    library.write(".roza-sync/shared.json",
+                  "{\"baseAt\":5,\"library\":\"" + *SyncIdentity::libraryId(library.root) + "\",\"v\":1}\n");
+    const fs::path copies = sharedCopiesFolder() / *SyncIdentity::libraryId(library.root);
+    const fs::path held = support.root / "as-the-process-ended";
+    // The copies' folder as the bridge's turn finds it, kept, then put back once the join is over.
+    struct CutShort : FakeBridge {
+        fs::path copies, held;
+        void turnSharedCopy(const fs::path& copy, const fs::path& shared) override {
+            fs::copy(copies, held, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            FakeBridge::turnSharedCopy(copy, shared);
+        }
+    } cut;
+    cut.copies = copies;
+    cut.held = held;
+    const fs::path copy = joinSharedLibrary(library.root, cut);
+    fs::remove_all(copies);
+    fs::rename(held, copies);
+    ASSERT_TRUE(fs::exists(joinMarkOf(library.root)));
+    ASSERT_TRUE(Manifest::parse(*readFile(copy / "library.json")).items.empty()) << "cut before the turn";
+
+    FakeBridge bridge;
+    EXPECT_EQ(joinSharedLibrary(library.root, bridge), copy);
+    EXPECT_EQ(bridge.calls.size(), 1u) << "made again";
+    EXPECT_EQ(Manifest::parse(*readFile(copy / "library.json")).items.size(), 1u);
+    EXPECT_FALSE(fs::exists(joinMarkOf(library.root)));
+
+    // The copy is worked on, and a mark is found beside it saying its join finished.
+    {
+        LibraryLine::Guard line(copy);
+        Manifest edited = LibraryStore(copy).readManifest();
+        edited.items.push_back(item("2"));
+        LibraryStore(copy).save(edited, true);
+    }
+    const std::string worked = *readFile(copy / "library.json");
+    writeFresh(joinMarkOf(library.root), "joined\n");
+    EXPECT_EQ(joinSharedLibrary(library.root, bridge), copy);
+    EXPECT_EQ(bridge.calls.size(), 1u) << "nothing made again";
+    EXPECT_EQ(*readFile(copy / "library.json"), worked);
+    EXPECT_FALSE(fs::exists(joinMarkOf(library.root)));
+    EXPECT_EQ(joinSharedLibrary(library.root, bridge), copy);
+    EXPECT_EQ(*readFile(copy / "library.json"), worked);
+}
+
+// Something other than a file at the mark's name (a folder, a link, a pipe) is none of Roza's: the join
+// is refused, saying what is in the way, and leaves it, the copy beside it and its changes as they are.
+TEST_F(SharedLibrary, AJoinMarkThatIsNoFileIsRefused) {
+    makeShared();
+    FakeBridge bridge;
+    const fs::path copy = joinSharedLibrary(library.root, bridge);
+    LibraryStore(copy).save(Manifest::empty(), true);
+    const std::string worked = *readFile(copy / "library.json");
+    const fs::path mark = joinMarkOf(library.root);
+    const std::vector<std::pair<std::string, std::function<void()>>> inTheWay = {
+        {"a folder", [&] { fs::create_directories(mark / "inside"); }},
+        {"a link to a file", [&] { fs::create_symlink(copy / "library.json", mark); }},
+        {"a link to nothing", [&] { fs::create_symlink(copy / "gone", mark); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0); }},
+    };
+    for (const auto& [what, plant] : inTheWay) {
+        SCOPED_TRACE(what);
+        for (const bool copyThere : {true, false}) {
+            if (!copyThere) fs::rename(copy, support.root / "copy-aside");
+            plant();
+            try {
+                joinSharedLibrary(library.root, bridge);
+                ADD_FAILURE() << "joined";
+            } catch (const LibraryActionError& refused) {
+                EXPECT_EQ(std::string(refused.what()),
+                          "Couldn't join this shared library: " + mark.string() +
+                              " is in the way (Roza keeps a file of its own there while it joins). Move it aside and "
+                              "try again.");
+            }
+            EXPECT_EQ(bridge.calls.size(), 1u);
+            EXPECT_TRUE(fs::exists(fs::symlink_status(mark)));
+            EXPECT_EQ(fs::exists(copy), copyThere);
+            fs::remove_all(mark);
+            if (!copyThere) fs::rename(support.root / "copy-aside", copy);
+            EXPECT_EQ(readFile(copy / "library.json"), std::optional<std::string>(worked));
+        }
+    }
     EXPECT_EQ(joinSharedLibrary(library.root, bridge), copy);
     EXPECT_EQ(bridge.calls.size(), 1u);
 }

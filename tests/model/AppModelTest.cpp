@@ -309,6 +309,47 @@ TEST_F(AppModelTest, anOlderReadThatEndsLastDoesNotReplaceANewerOne) {
     EXPECT_EQ(model.items().size(), 4u);
 }
 
+// A search shown over a reading whose index of words the pool has not made yet (every worker busy)
+// is answered at once, from the index of words before it, instead of the window waiting for them.
+TEST_F(AppModelTest, aSearchDoesNotWaitForTheWorkersToIndexANewReadingsWords) {
+    fs::path folder = libraryWith("lib", 2);
+    AppModel model(prefsWith("{}"));
+    model.setQuery("item");
+    model.setLibrary(KnownLibrary{"lib", folder, "Roza"});
+    model.reloadLibrary();
+    ASSERT_TRUE(waitForReading(model, 2));
+    ASSERT_TRUE(loop.runUntil([&] { return model.searchResults().size() == 2; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(model.searchIndex()->findsWords());
+    // The next reading's read fills the pool's every worker (itself too, once it has read).
+    ThreadPool& pool = ThreadPool::userInitiated();
+    Gate gate;
+    std::atomic<std::size_t> holding{0}, let{0};
+    AppModel::beforeRead = [&](const fs::path&) {
+        for (std::size_t k = 0; k < pool.threadCount(); ++k)
+            pool.async([&] {
+                ++holding;
+                gate.reach();
+                ++let;
+            });
+    };
+    // The workers go on when the test ends, however it ends, before what they count goes.
+    struct Opens {
+        Gate& gate;
+        ThreadPool& pool;
+        ~Opens() {
+            gate.open();
+            pool.waitUntilIdle(std::chrono::seconds(60));
+        }
+    } opens{gate, pool};
+    libraryWith("lib", 3);
+    model.reloadLibrary();
+    ASSERT_TRUE(waitForReading(model, 3));
+    ASSERT_TRUE(loop.runUntil([&] { return holding >= pool.threadCount(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(model.searchResults().size(), 3u);
+    EXPECT_EQ(let, 0u);
+    EXPECT_TRUE(model.searchIndex()->findsWords());
+}
+
 TEST_F(AppModelTest, aColourWordChangesTheViewOnceAndDropsTheOldCode) {
     AppModel model(prefsWith("{}"));
     LibraryViewState view = model.view();

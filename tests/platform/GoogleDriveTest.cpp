@@ -27,12 +27,19 @@ struct HeldListing {
     bool open = false;
     Access answer = Access::allowed;
     std::atomic<int> started{0};
+    int returned = 0;
 
     // Waits on the listings themselves: a listing starting on the pool posts nothing the main loop would
     // wake for, so a loop waiting for it would sleep to its timeout.
     bool awaitStarts(int count) {
         std::unique_lock hold(lock);
         return began.wait_for(hold, std::chrono::seconds(60), [&] { return started >= count; });
+    }
+
+    // Waits until every listing started has returned: each holds this object until then.
+    bool awaitReturns() {
+        std::unique_lock hold(lock);
+        return began.wait_for(hold, std::chrono::seconds(60), [&] { return returned == started; });
     }
 
     void release(Access given) {
@@ -46,6 +53,8 @@ struct HeldListing {
         ++started;
         began.notify_all();
         opened.wait(hold, [this] { return open; });
+        ++returned;
+        began.notify_all();
         return answer;
     }
 };
@@ -58,7 +67,8 @@ protected:
     }
     void TearDown() override {
         listing_.release(Access::allowed);
-        loop_.runUntil([] { return false; }, std::chrono::milliseconds(50));
+        // A listing still on its way out would use the fixture after it went.
+        EXPECT_TRUE(listing_.awaitReturns());
         GoogleDrive::listingProbe() = saved_;
     }
 

@@ -25,20 +25,21 @@ TEST(MacPermissionTest, NamesAndTheRequiredRule) {
 TEST(MacPermissionWordsTest, EveryRowSaysWhatIsTrueAndAsksForNothing) {
     using S = MacPermissions::State;
     for (MacPermission permission : MacPermissions::all)
-        for (S state : {S::granted, S::notDetermined, S::denied}) {
-            const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, state);
-            const std::string all =
-                std::string(words.title) + " " + std::string(words.line) + " " + std::string(words.mark);
-            EXPECT_FALSE(words.title.empty() || words.line.empty() || words.mark.empty()) << all;
-            for (const char* asked : {"Allow ", "Grant", "grant", "Recording", "Accessibility", "Settings"})
-                EXPECT_EQ(all.find(asked), std::string::npos) << all;
-        }
+        for (S state : {S::granted, S::notDetermined, S::denied})
+            for (bool tray : {true, false}) {
+                const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, state, tray);
+                const std::string all =
+                    std::string(words.title) + " " + std::string(words.line) + " " + std::string(words.mark);
+                EXPECT_FALSE(words.title.empty() || words.line.empty() || words.mark.empty()) << all;
+                for (const char* asked : {"Allow ", "Grant", "grant", "Recording", "Accessibility", "Settings"})
+                    EXPECT_EQ(all.find(asked), std::string::npos) << all;
+            }
 }
 
 TEST(MacPermissionWordsTest, TheMarkFollowsTheState) {
     using S = MacPermissions::State;
     const auto words = [](MacPermission permission, S state) {
-        return MacPermissions::onThisDesktop(permission, state);
+        return MacPermissions::onThisDesktop(permission, state, true);
     };
     EXPECT_TRUE(words(MacPermission::screenRecording, S::granted).nothingToAllow);
     EXPECT_EQ(words(MacPermission::screenRecording, S::granted).mark, "Nothing to allow");
@@ -48,8 +49,20 @@ TEST(MacPermissionWordsTest, TheMarkFollowsTheState) {
     EXPECT_FALSE(words(MacPermission::accessibility, S::denied).nothingToAllow);
     EXPECT_TRUE(words(MacPermission::notifications, S::notDetermined).nothingToAllow);
     // A state not read yet is the one that promises nothing.
-    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::screenRecording, MacPermissions::States{}),
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::screenRecording, MacPermissions::States{}, true),
               words(MacPermission::screenRecording, S::notDetermined));
+}
+
+// Without the capture keys in other apps, the line says where to capture from, which has a tray only
+// on a desktop that shows one (GNOME's has none).
+TEST(MacPermissionWordsTest, WithoutTheKeysTheLineSaysWhereToCaptureFrom) {
+    using S = MacPermissions::State;
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::denied, true).line,
+              "Other apps keep their keys here: capture from the tray or the File menu");
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::denied, false).line,
+              "Other apps keep their keys here: capture from the File menu");
+    EXPECT_EQ(MacPermissions::onThisDesktop(MacPermission::accessibility, S::granted, false).line,
+              "The capture keys work in every app on this desktop");
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "base/JSONParser.h"
 #include "base/MainActor.h"
 #include "chat/ChatSession.h"
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KitTimers.h"
@@ -27,6 +29,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWheelEvent>
@@ -406,6 +409,35 @@ TEST_F(ShellTest, InFullScreenTheTopEdgeBringsDownTheBarWithTheWindowButtons) {
     EXPECT_FALSE(bar.revealed());
     EXPECT_FALSE(edge->isVisibleTo(shell.get()));
     EXPECT_EQ(model->menuBarDrop(), 0);
+}
+
+// The bar's menu words and their hover fill follow a change of light and dark while it is down.
+TEST_F(ShellTest, TheFullScreenBarsMenuWordsFollowAChangeOfLightAndDark) {
+    shell->show();
+    FullScreenTopBar& bar = shell->fullScreenBar();
+    model->setFullScreen(true);
+    auto* edge = shell->findChild<QWidget*>("fullScreenTopEdge");
+    ASSERT_NE(edge, nullptr);
+    QEnterEvent enter(QPointF(640, 0), QPointF(640, 0), QPointF(640, 0));
+    QApplication::sendEvent(edge, &enter);
+    ASSERT_TRUE(bar.revealed());
+    auto* menus = bar.findChild<QMenuBar*>();
+    ASSERT_NE(menus, nullptr);
+    // The bar mirrors the window's menus; this shell has none, so one of its own, to draw.
+    menus->addMenu(QStringLiteral("Edit"));
+    menus->resize(menus->sizeHint());
+    const std::optional<Appearance> own = Appearances::applicationOwn();
+    for (Appearance look : {Appearance::light, Appearance::dark, Appearance::light}) {
+        Appearances::setApplicationOwn(look);
+        menus->grab();
+        const QString sheet = menus->styleSheet();
+        EXPECT_TRUE(sheet.contains("color: " + Colours::foreground.color(look).name(QColor::HexArgb)))
+            << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains("background: " + Colours::fillHover.color(look).name(QColor::HexArgb)))
+            << sheet.toStdString();
+    }
+    Appearances::setApplicationOwn(own);
+    model->setFullScreen(false);
 }
 
 TEST_F(ShellTest, DraggingTheSidebarHandleSavesOnRelease) {

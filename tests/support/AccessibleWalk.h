@@ -11,10 +11,16 @@
 // Pressing the strip that moves a window (a WindowDragArea) is the title bar's work, not a control's,
 // and pressing the edges that resize it (WindowEdgeGrips) the frame's.
 //
+// Two kinds of view answer for what lies inside them as their window tells: a control the view keeps
+// out of what a reader reads on purpose (`AccessibleRole::hideControl`, the close mark on a picture)
+// passes where one of the other ways it was given, named, is in the tree; and a view made one element
+// that merges what it holds (`AccessibleRole::merge`, a chat bubble) answers for every click inside it.
+//
 // The tries leave no click done: a press is let go far from where it was made, so a button is never
 // clicked by one; a release alone clicks only what acts on a release without a press (a tile picked),
 // and the menus a try opens are closed before the next.
 
+#include "kit/AccessibleRole.h"
 #include "kit/menu/MenuController.h"
 #include "kit/WindowDragArea.h"
 #include "kit/WindowEdgeGrips.h"
@@ -24,8 +30,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -74,6 +82,28 @@ inline bool holdsNamed(QWidget* view, const QString& name) {
     return false;
 }
 
+// Whether the tree holds an element named `name` that says what it is.
+inline bool treeNames(const std::set<QAccessibleInterface*>& tree, const QString& name) {
+    for (QAccessibleInterface* element : tree)
+        if (element->isValid() && element->text(QAccessible::Name) == name && saysWhatItIs(element->role()))
+            return true;
+    return false;
+}
+
+// The other ways given to `widget`, or to a control it lies in, kept out of the tree; empty for any other.
+inline QStringList hiddenControlWays(QWidget* widget, QWidget* window) {
+    for (QWidget* w = widget; w && w != window; w = w->parentWidget())
+        if (QStringList ways = AccessibleRole::otherWaysOf(w); !ways.isEmpty()) return ways;
+    return {};
+}
+
+// The view made one element that holds `widget`, itself included; none when there is none.
+inline QWidget* mergingView(QWidget* widget, QWidget* window) {
+    for (QWidget* w = widget; w && w != window; w = w->parentWidget())
+        if (AccessibleRole::merges(w)) return w;
+    return nullptr;
+}
+
 // The widget that takes a mouse event of `type` at `point` (the window's coordinates), as the
 // application hands it on: the widget under the point, then its parents.
 inline QWidget* taker(QWidget* window, QWidget* under, QPoint point, QEvent::Type type) {
@@ -118,10 +148,20 @@ inline std::vector<Unreachable> unreachable(QWidget* window, int step = 8) {
             // resize it are the frame's.
             if (!took || took == window || dynamic_cast<WindowDragArea*>(took)) continue;
             if (const auto* grips = window->findChild<WindowEdgeGrips*>(); grips && grips->holds(took)) continue;
+            if (const QStringList ways = hiddenControlWays(took, window); !ways.isEmpty()) {
+                if (std::any_of(ways.begin(), ways.end(), [&](const QString& way) { return treeNames(tree, way); }))
+                    continue;
+                const QString found =
+                    "kept from readers, and none of its other ways (" + ways.join(", ") + ") is there";
+                if (told.insert({took, found}).second) out.push_back({took->metaObject()->className(), point, found});
+                continue;
+            }
 
-            // From the taker's element down to the deepest one at the point.
+            // From the taker's element down to the deepest one at the point; a view made one element
+            // answers for all it holds.
             const QPoint global = window->mapToGlobal(point);
-            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(took);
+            QWidget* answering = mergingView(took, window);
+            QAccessibleInterface* element = QAccessible::queryAccessibleInterface(answering ? answering : took);
             if (!element) continue;
             std::vector<QAccessibleInterface*> path{element};
             if (element->childCount() > 0) {

@@ -4,6 +4,8 @@
 // program holds now (RLIMIT_AS), so that an allocation the code should never make fails there, as it
 // would on a computer short of memory, instead of passing here unnoticed.
 
+#include "base/Sanitizer.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,11 +20,7 @@
 namespace roza::test {
 
 // The sanitizers keep terabytes of address space of their own: a limit on it says nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kMemoryLimitsHold = false;
-#else
-inline constexpr bool kMemoryLimitsHold = true;
-#endif
+inline constexpr bool kMemoryLimitsHold = !ROZA_UNDER_SANITIZER;
 
 // How the child ended.
 enum class LimitedRun {

@@ -13,7 +13,8 @@
 #include "support/QtApp.h"
 #endif
 
-#if !defined(__SANITIZE_ADDRESS__) // the sanitizers report a crash themselves
+#include "base/Sanitizer.h"
+#if !ROZA_UNDER_SANITIZER // the sanitizers report a crash themselves
 #include "base/FatalTrace.h"
 #endif
 
@@ -60,7 +61,7 @@ bool selectFolder(std::string_view folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !ROZA_UNDER_SANITIZER
     roza::FatalTrace::install();
 #endif
     roza::PrivateHome privateHome;

@@ -1005,9 +1005,42 @@ TEST(CloudKitSyncEngineTest, stampsNamingTheReaderFarAheadWaitOnItToo) {
     }
 }
 
+// A note of hh's lost from the cloud once every other machine had read it and hh had let its changes go
+// (merged into a base): hh posts a snapshot of its own, so a machine joining afterwards, which believes
+// another's claim on hh's ids no further than hh's notes reach, holds them on hh's own word.
+TEST(CloudKitSyncEngineTest, aLostNoteOfItsOwnIsFollowedByASnapshotOfItsOwn) {
+    Machine h("hh", std::nullopt, 5), a("aa");
+    h->setUp("L");
+    for (int i = 1; i <= 3; ++i) h.make("h" + std::to_string(i));
+    h->postNotes();
+    h->writeCard(std::nullopt);
+    h->sendNow();
+    a->handle(fetched(h.cloud->saved));
+    a.make("a1");
+    a->postSnapshot(double(a.wall) / 1000);
+    a->writeCard(std::nullopt);
+    a->sendNow();
+    const std::vector<CloudRecord> lost = h.cloud->savedNamed("note-hh-");
+    ASSERT_EQ(lost.size(), 1u);
+    h.cloud->onFetch = {fetched(a.cloud->saved, {lost.front().id})};
+    h->sync();
+    EXPECT_TRUE(h->outbox.empty()) << "read by aa";
+    EXPECT_EQ(h.cloud->savedNamed("note-hh-").size(), 1u) << "nothing left to post again";
+    const std::vector<CloudRecord> own = h.cloud->savedNamed("snapshot-hh");
+    ASSERT_EQ(own.size(), 1u);
+
+    std::vector<CloudRecord> present = a.cloud->saved;
+    for (const auto& record : h.cloud->saved)
+        if (record.id != lost.front().id) present.push_back(record);
+    Machine joining("jj");
+    joining->handle(fetched(present));
+    EXPECT_EQ(joining->replica.view(), h->replica.view());
+    EXPECT_EQ(joining->replica.seen, h->replica.seen);
+}
+
 // A card forged in machine hh's place says it wrote a thousand changes, and a snapshot claims them
-// all: another machine's card still says it read only what hh's own notes brought it, until hh's next
-// note does.
+// all: the claim is believed no further than hh's own notes reach, and another machine's card still
+// says it read only what they brought it, until hh's next note does.
 TEST(CloudKitSyncEngineTest, aCardForgedForAMachineMakesNoOneSayTheyReadItsChanges) {
     Machine h("hh", std::nullopt, 5), a("aa");
     h->setUp("L");
@@ -1025,7 +1058,7 @@ TEST(CloudKitSyncEngineTest, aCardForgedForAMachineMakesNoOneSayTheyReadItsChang
     a->handle(fetched(
         {CloudRecord::card(zone, forged),
          CloudRecord::snapshot(zone, "00", 1000, SyncSnapshot::encode(claiming.entities, claiming.seen, "00"))}));
-    EXPECT_TRUE(a->replica.seen.contains(ChangeID{"hh", 5, 1000})) << "the claim, believed up to the card";
+    EXPECT_EQ(a->replica.seen.size(), 3u) << "the claim, believed as far as hh's notes reach";
     EXPECT_EQ(a->readUpTo()["hh"]["5"], 3u);
     const std::size_t before = h.cloud->saved.size();
     h.make("h4");

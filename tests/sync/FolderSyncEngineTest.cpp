@@ -13,10 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace roza;
@@ -1476,8 +1480,8 @@ TEST(FolderSyncEngineTest, aSnapshotClaimingAnotherComputersIdsCutsItOffFromNoOn
 }
 
 // A claim on computer H's ids that comes in before H's notes do (a cloud drive brings files in any
-// order) passes them over neither before nor after a restart, and what they hold stays through the
-// next restart too.
+// order) is not believed, and passes them over neither before nor after a restart, and what they hold
+// stays through the next restart too.
 TEST(FolderSyncEngineTest, aClaimThatCameBeforeTheNotesLetsThemBeReadAfterRestarts) {
     Mailbox box;
     auto h = box.engine("H", 5);
@@ -1493,7 +1497,8 @@ TEST(FolderSyncEngineTest, aClaimThatCameBeforeTheNotesLetsThemBeReadAfterRestar
     box.engine("J")->readOthers();
     fs::rename(aside, box.notes("H"));
     auto joining = box.engine("J");
-    EXPECT_TRUE(joining->replica.seen.contains(ChangeID{"H", 5, 3})) << "the claim, believed up to H's card";
+    EXPECT_FALSE(joining->replica.seen.contains(ChangeID{"H", 5, 3}))
+        << "none of H's notes is in the folder yet: H's card lifts the claim's bound not at all";
     joining->readOthers();
     EXPECT_EQ(joining->replica.view(), h->replica.view());
     EXPECT_EQ(box.engine("J")->replica.view(), h->replica.view());
@@ -1520,6 +1525,115 @@ TEST(FolderSyncEngineTest, aSnapshotSpeaksOnlyForComputersWithACard) {
     EXPECT_EQ(read.size(), 1u);
     EXPECT_TRUE(read.contains("X"));
     EXPECT_LT(readFile(a->ownCardURL()).value_or("").size(), 1000u);
+}
+
+// Cards of made-up computers, each saying it wrote 9,999,999 changes, and H's card forged to say a
+// thousand, with a snapshot claiming them all: a claim is believed no further than that computer's own
+// notes in the folder reach, so nothing of the made-up computers is taken and of H only its first
+// three; this computer's snapshot names none of them, and every honest change still reaches a
+// computer in the library and one that joins afterwards.
+TEST(FolderSyncEngineTest, plantedCardsLiftNoClaimPastTheirComputersNotes) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto h = box.engine("H", 5);
+    a->setUp();
+    h->setUp();
+    make(*a, "i1");
+    a->postChanges();
+    for (int i = 1; i <= 3; ++i) make(*h, "h" + std::to_string(i));
+    h->postChanges();
+    a->readOthers();
+    std::optional<MacCard> forged = MacCard::unseal(readFile(box.mailbox.cardURL("H")).value_or(""));
+    ASSERT_TRUE(forged);
+    forged->last = 1000;
+    writeReplacing(box.mailbox.cardURL("H"), forged->sealed());
+    std::string seen = R"({"incarnation":1,"mac":"X","ranges":[[1,2]]},)"
+                       R"({"incarnation":5,"mac":"H","ranges":[[1,1000]]})";
+    for (int i = 0; i < 50; ++i) {
+        const std::string made = "m" + std::to_string(i);
+        writeFresh(box.mailbox.cardURL(made),
+                   MacCard{made, "Planted", 1, 9'999'999, {}, 1000, std::nullopt, std::nullopt}.sealed());
+        seen += R"(,{"incarnation":1,"mac":")" + made + R"(","ranges":[[1,9999999]]})";
+    }
+    fs::create_directories(box.mailbox.snapshotsFolder("X"));
+    writeFresh(box.mailbox.snapshotsFolder("X") / "2-1-ab.snap",
+               sealedSnapshot(Lzfse::encode(R"({"entities":[],"mac":"X","seen":[)" + seen + R"(],"version":1})")));
+    a->readOthers();
+    EXPECT_EQ(a->replica.seen.size(), 6u) << "A's one, H's three read and X's own two";
+    EXPECT_TRUE(a->replica.seen.contains(ChangeID{"H", 5, 3}));
+    EXPECT_FALSE(a->replica.seen.contains(ChangeID{"H", 5, 4}));
+    EXPECT_FALSE(a->replica.seen.contains(ChangeID{"m0", 1, 1}));
+    a->postSnapshot(double(*box.wall) / 1000);
+    const auto posted = SyncSnapshot::decode(readFile(a->stateURL.parent_path() / "base.snapshot").value_or(""), {});
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->seen, a->replica.seen);
+
+    make(*h, "h4");
+    h->postChanges();
+    a->readOthers();
+    auto joining = box.engine("J");
+    joining->readOthers();
+    for (FolderSyncEngine* engine : {a.get(), joining.get()}) {
+        SCOPED_TRACE(engine->mac);
+        EXPECT_EQ(engine->replica.view().items.size(), 5u);
+        EXPECT_EQ(engine->readMap()["H"]["5"], 4u);
+        EXPECT_FALSE(engine->replica.seen.contains(ChangeID{"m0", 1, 1}));
+    }
+}
+
+// A card is read again only once its file is another: one left as it was (its bytes changed in place,
+// its size and time put back, as no sync app writes) is not read again, and one written again within
+// a time stamp's grain of the write before, its look the same, still is.
+TEST(FolderSyncEngineTest, aCardIsReadAgainOnlyOnceItsFileIsAnother) {
+    Mailbox box;
+    auto a = box.engine("A");
+    auto h = box.engine("H", 5);
+    a->setUp();
+    h->setUp();
+    const fs::path card = box.mailbox.cardURL("H");
+    // H's card named anew in place, its length, inode and time stamps as they were.
+    const auto renameInPlace = [&](const std::string& name) {
+        struct stat before {};
+        ASSERT_EQ(::stat(card.c_str(), &before), 0);
+        std::optional<MacCard> renamed = MacCard::unseal(readFile(card).value_or(""));
+        ASSERT_TRUE(renamed);
+        renamed->name = name;
+        const std::string bytes = renamed->sealed();
+        ASSERT_EQ(bytes.size(), std::size_t(before.st_size));
+        const int fd = ::open(card.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+    };
+    const struct {
+        const char* what;
+        bool settled, readAgain;
+    } cases[] = {{"written an hour before", true, false}, {"written just now", false, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        h->writeCard(std::nullopt);
+        if (each.settled) {
+            const timespec anHourAgo{std::time(nullptr) - 3600, 0};
+            const timespec times[2] = {anHourAgo, anHourAgo};
+            ASSERT_EQ(::utimensat(AT_FDCWD, card.c_str(), times, 0), 0);
+        }
+        a->readOthers();
+        ASSERT_EQ(a->cards.at("H").name, "Mac H");
+        renameInPlace("Mac h");
+        a->readOthers();
+        EXPECT_EQ(a->cards.at("H").name, each.readAgain ? "Mac h" : "Mac H");
+        // Written again as a sync app writes a file, it is another, and read.
+        renameInPlace("Mac H");
+        std::optional<MacCard> changed = MacCard::unseal(readFile(card).value_or(""));
+        ASSERT_TRUE(changed);
+        changed->name = "Mac HH";
+        writeReplacing(card, changed->sealed());
+        a->readOthers();
+        EXPECT_EQ(a->cards.at("H").name, "Mac HH");
+        h = box.engine("H", 5);
+    }
 }
 
 // Stamps that name the computer reading them, planted far ahead of its clock: in another machine's

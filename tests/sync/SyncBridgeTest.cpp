@@ -651,8 +651,8 @@ TEST_F(SyncBridgeTest, heldDeletesStayInThisTrash) {
 }
 
 // Notes that arrive after another machine's snapshot claimed their ids (a sync app brings files in any
-// order) still reach the library: their changes, taken again, move the replica on though its ids stay
-// as they were, and the next pass writes them into the list.
+// order) still reach the library: the claim, with none of the machine's notes behind it, is not
+// believed, and the next pass writes what they hold into the list.
 TEST_F(SyncBridgeTest, notesThatArriveAfterAClaimOnTheirIdsStillReachTheLibrary) {
     auto a = machine();
     auto h = machine();
@@ -675,7 +675,8 @@ TEST_F(SyncBridgeTest, notesThatArriveAfterAClaimOnTheirIdsStillReachTheLibrary)
     };
     a->bridge->look();
     EXPECT_FALSE(titleOf());
-    ASSERT_TRUE(a->bridge->engine().replica().seen.contains(ChangeID{h->identity.mac, engine.author.incarnation(), 1}));
+    EXPECT_FALSE(
+        a->bridge->engine().replica().seen.contains(ChangeID{h->identity.mac, engine.author.incarnation(), 1}));
     fs::rename(aside, mailbox.notesFolder(h->identity.mac));
     a->bridge->look();
     EXPECT_EQ(titleOf(), std::optional<std::string>("From H"));

@@ -278,18 +278,20 @@ TEST(SyncSnapshot, refusesWhatCannotBeWrittenOrWouldNameTooManyChanges) {
 }
 
 // A snapshot's claims are believed as far as each machine's own word goes, by both readers alike: the
-// writer's own as written; another machine's up to the last counter its card gives under the card's
-// incarnation and as written under any other; none of a machine with no card. The claims believed of
-// none count for nothing against the bound.
+// writer's own as written; another machine's as far as the bound gives, here up to counter 6 of one
+// incarnation and whole of another; none of a machine it gives nothing of. The claims believed of none
+// count for nothing against the bound.
 TEST(SyncSnapshot, aSnapshotsClaimsAreBelievedAsFarAsEachMachinesOwnWordGoes) {
     const std::string body = R"({"entities":[],"mac":"A","seen":[{"incarnation":1,"mac":"A","ranges":[[1,3]]},)"
                              R"({"incarnation":4,"mac":"B","ranges":[[1,5],[8,9]]},)"
                              R"({"incarnation":3,"mac":"B","ranges":[[1,2]]},)"
                              R"({"incarnation":1,"mac":"C","ranges":[[1,20000000]]}],"version":1})";
     EXPECT_FALSE(SyncSnapshot::decode(sealed(body), {})) << "C's claim names too many";
-    SyncSnapshot::ClaimBound believed("A");
-    believed.written("B", 4, 6);
-    believed.written("A", 1, 1); // the writer's own word is its snapshot
+    const SyncSnapshot::ClaimBound believed("A", [](std::string_view mac, std::uint64_t incarnation) -> std::uint64_t {
+        if (mac == "A") return 1; // never asked: the writer's own word is its snapshot
+        if (mac != "B") return 0;
+        return incarnation == 4 ? 6 : UINT64_MAX;
+    });
     const auto read = SyncSnapshot::decode(sealed(body), {}, nullptr, nullptr, SyncSnapshot::kMostSeenIDs, &believed);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->seen, seenOf({{"A", 1, 1},

@@ -5,6 +5,7 @@
 // buttons. The pointer is driven through XTest; where the window stands is read back from the server.
 
 #include "app/MainWindow.h"
+#include "desktop/PortalParent.h"
 #include "kit/TitleBarButton.h"
 #include "prefs/Channel.h"
 #include "prefs/Prefs.h"
@@ -224,6 +225,17 @@ TEST_F(TitleBarTest, TheMinimizeButtonIconifiesAndTheCloseButtonClosesTheWindow)
 
     click(centre(buttons[0]));
     ASSERT_TRUE(repaintPumpUntil([&] { return !window->isVisible(); }));
+}
+
+// The desktop portals' dialogs (the screenshot portal's) stand over the shown main window: they are
+// given its X11 window, and nothing while it is hidden.
+TEST_F(TitleBarTest, ThePortalsDialogsStandOverTheShownWindow) {
+    EXPECT_EQ(PortalParent::handle(), PortalParent::x11Handle(window->winId()));
+    EXPECT_TRUE(PortalParent::handle().startsWith("x11:"));
+    window->hide();
+    EXPECT_EQ(PortalParent::handle(), QString());
+    show();
+    EXPECT_EQ(PortalParent::handle(), PortalParent::x11Handle(window->winId()));
 }
 
 TEST_F(TitleBarTest, TheEdgesResizeTheWindowDownToItsLeastSize) {

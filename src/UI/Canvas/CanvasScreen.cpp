@@ -36,7 +36,9 @@ CanvasScreen::CanvasScreen(BoardCanvasModel& canvas, GridController& grid, AppMo
     });
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::reading) readingArrived();
-        if (field == AppModel::Field::reading || field == AppModel::Field::route || field == AppModel::Field::query)
+        // The empty state's words follow the place, the typed words and the view's filters.
+        if (field == AppModel::Field::reading || field == AppModel::Field::route || field == AppModel::Field::query ||
+            field == AppModel::Field::view)
             relayout();
     });
     connect(view_, &BoardCanvasView::dropsSaved, this, [this] {

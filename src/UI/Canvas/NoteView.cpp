@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/ShadowStyle.h"
+#include "kit/FieldInk.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -57,7 +58,7 @@ QFont::Weight qtWeight(TextStyle::Weight weight) {
 
 // --- the editor --------------------------------------------------------------------------------------
 
-NoteEditor::NoteEditor(QWidget* parent) : QPlainTextEdit(parent) {
+NoteEditor::NoteEditor(const ColourToken& ink, QWidget* parent) : QPlainTextEdit(parent), ink_(ink) {
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -69,18 +70,17 @@ NoteEditor::NoteEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none; }"));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    setPalette(palette);
+    FieldInk::follow(*this, ink_); // the words follow a change of light and dark while they are edited
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (onChange) onChange(toPlainText());
     });
 }
 
-void NoteEditor::setStyle(const QFont& font, double lineHeight, bool centred, const QColor& ink) {
-    ink_ = ink;
+void NoteEditor::setStyle(const QFont& font, double lineHeight, bool centred) {
     setFont(font);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Text, ink);
-    palette.setColor(QPalette::Base, Qt::transparent);
-    setPalette(palette);
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     QTextBlockFormat block;
@@ -106,9 +106,9 @@ void NoteEditor::keyPressEvent(QKeyEvent* event) {
 void NoteEditor::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
     // The caret in the note's ink.
-    if (!hasFocus() || !ink_.isValid()) return;
+    if (!hasFocus()) return;
     QPainter painter(viewport());
-    painter.fillRect(cursorRect().adjusted(0, 0, 1 - cursorRect().width(), 0), ink_);
+    painter.fillRect(cursorRect().adjusted(0, 0, 1 - cursorRect().width(), 0), ink_.color());
 }
 
 // --- the note view -----------------------------------------------------------------------------------
@@ -145,14 +145,14 @@ double NoteView::lineHeightFor(const Look& look) {
     return m * textStyle(look.kind, look.size).lineHeight;
 }
 
-QColor NoteView::textColour(Kind kind, Appearance appearance) {
+const ColourToken& NoteView::textInk(Kind kind) {
     switch (kind) {
     case Kind::note:
-        return Colours::noteInk.color(appearance);
+        return Colours::noteInk;
     case Kind::section:
-        return Colours::textSecondary.color(appearance);
+        return Colours::textSecondary;
     default:
-        return Colours::textPrimary.color(appearance);
+        return Colours::textPrimary;
     }
 }
 
@@ -297,10 +297,9 @@ void NoteView::paintParts(QPainter& painter) const {
 void NoteView::beginEditing(QWidget* host, std::function<void(const QString&)> onChange,
                             std::function<void(const QString&)> onEnd) {
     if (editor_) return;
-    auto* editor = new NoteEditor(host);
+    auto* editor = new NoteEditor(textInk(look_.kind), host);
     editor->setPlainText(look_.text);
-    editor->setStyle(textFont(look_), lineHeightFor(look_), look_.kind == Kind::shape,
-                     textColour(look_.kind, Appearances::current()));
+    editor->setStyle(textFont(look_), lineHeightFor(look_), look_.kind == Kind::shape);
     editor->resize(editorFrame().size().toSize());
     editor->onChange = std::move(onChange);
     editor->onEnd = [alive = std::weak_ptr<NoteView*>(alive_), onEnd = std::move(onEnd)](const QString& words) {

@@ -29,18 +29,19 @@ namespace roza {
 class NoteEditor : public QPlainTextEdit {
     Q_OBJECT
 public:
-    explicit NoteEditor(QWidget* parent = nullptr);
+    // Its words and caret in `ink`, as it resolves at each paint.
+    explicit NoteEditor(const ColourToken& ink, QWidget* parent = nullptr);
     std::function<void(const QString&)> onChange;
     std::function<void(const QString&)> onEnd;
-    // Sets the face, line height, alignment and ink of the text.
-    void setStyle(const QFont& font, double lineHeight, bool centred, const QColor& ink);
+    // Sets the face, line height and alignment of the text.
+    void setStyle(const QFont& font, double lineHeight, bool centred);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor ink_;
+    const ColourToken& ink_;
 };
 
 class NoteView {
@@ -95,7 +96,8 @@ public:
     // The face the words take: the style's size and weight times the scale (a section's at 1).
     static QFont textFont(const Look& look);
     static double lineHeightFor(const Look& look);
-    static QColor textColour(Kind kind, Appearance appearance);
+    static const ColourToken& textInk(Kind kind);
+    static QColor textColour(Kind kind, Appearance appearance) { return textInk(kind).color(appearance); }
     // In the note's own coordinates (its top left at 0, 0).
     QRectF wordsFrame() const;
     QRectF editorFrame() const;

@@ -1,5 +1,6 @@
 #include "UI/Chat/ChatThreadView.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
@@ -152,7 +153,9 @@ void BubbleText::setInk(const QColor& ink) {
 ChatBubble::ChatBubble(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_NoSystemBackground);
     text_ = new BubbleText(this);
-    text_->setAccessibleName(QStringLiteral("Message")); // the bubble's element names whose it is and what it says
+    // One stop for a screen reader, named whose it is and what it says: its text is read and selected
+    // through it, and its found tiles are pressed through it.
+    AccessibleRole::merge(this, QAccessible::StaticText);
     recolour();
 }
 

@@ -8,6 +8,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/dialogs/FillButton.h"
 #include "kit/Fade.h"
+#include "kit/FieldInk.h"
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "kit/Kit.h"
@@ -168,9 +169,7 @@ void FullView::choose() {
         column->addStretch(1);
         auto* text = new QLabel(pageText(), page);
         text->setFont(TextStyle::body.font());
-        QPalette palette = text->palette();
-        palette.setColor(QPalette::WindowText, Colours::textSecondary.color());
-        text->setPalette(palette);
+        FieldInk::followWords(*text, Colours::textSecondary); // its words follow a change of light and dark
         column->addWidget(text, 0, Qt::AlignHCenter);
         if (model_.reading()) {
             auto* back = new FillButton("Back to the library", DialogButton::Style::secondary);

@@ -1,11 +1,19 @@
 #include "UI/FullView/QuickLookPlayer.h"
 
+#include <QCoreApplication>
 #include <QMediaPlayer>
 
 namespace roza {
 
 QuickLookPlayer& QuickLookPlayer::shared() {
-    static QuickLookPlayer* player = new QuickLookPlayer;
+    static QuickLookPlayer* player = [] {
+        auto* made = new QuickLookPlayer;
+        // The player stays, but its film goes as the application quits: its pipeline is down before
+        // the windows and the application it draws for.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application, [made] { made->stop(); });
+        return made;
+    }();
     return *player;
 }
 

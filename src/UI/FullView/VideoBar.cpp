@@ -59,7 +59,13 @@ VideoState::VideoState(const QUrl& url, QObject* parent)
     });
 }
 
-VideoState::~VideoState() { stop(); }
+VideoState::~VideoState() {
+    stop();
+    // The film's pipeline goes down, its streaming threads joined, before the player (whose own
+    // destructor takes its outputs away) and then the sink and the sound output it feeds.
+    player_->setSource(QUrl());
+    player_.reset();
+}
 
 void VideoState::play() {
     if (!stopped_) player_->play();

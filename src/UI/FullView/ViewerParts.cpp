@@ -10,6 +10,7 @@
 #include "kit/Kit.h"
 #include "kit/menu/MenuGeometry.h"
 #include "kit/TooltipAnchor.h"
+#include "kit/ViewAppearance.h"
 #include "UI/FullView/plain/ZoomMath.h"
 #include "UI/FullView/Viewer.h"
 
@@ -160,6 +161,8 @@ void GhostButton::paintEvent(QPaintEvent*) {
 }
 
 ZoomBar::ZoomBar(ZoomBarModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    // The bar is dark in either look, and so is what the kit draws on it (the keyboard's rings).
+    ViewAppearance::force(*this, Appearance::dark);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(2);

@@ -154,14 +154,17 @@ CardView::CardView(QWidget* host) : host_(host), alive_(std::make_shared<CardVie
 }
 
 CardView::~CardView() {
+    alive_.reset(); // what the player says as it stops finds the card gone
     if (ticket) ticket->cancel();
     if (animating) animating->stop();
-    // The player lets go of the layer it draws into before either goes.
-    if (spare) {
-        spare->first->stop();
-        spare->first->setVideoSink(nullptr);
-    }
+    // The player's pipeline goes down, its streaming threads joined, while the layer it draws into
+    // is still in place; only then do the player and the layer go. The player's own destructor
+    // takes its sink away first, and taking the sink from a pipeline that still decodes renegotiates
+    // it while its decoder drains.
+    if (spare) spare->first->setSource(QUrl());
     player.reset();
+    if (spare) spare->first.reset();
+    playerLayer.reset();
     spare.reset();
 }
 

@@ -12,6 +12,7 @@
 #include "model/AppModel.h"
 #include "prefs/WidthMotion.h"
 #include "UI/Grid/CardView.h"
+#include "UI/Grid/GridController.h"
 #include "UI/Grid/plain/EdgeScroll.h"
 #include "UI/Grid/plain/GridAutoplay.h"
 #include "UI/Grid/plain/GridLayout.h"
@@ -33,8 +34,6 @@ class QKeyEvent;
 class QScrollArea;
 
 namespace roza {
-
-class GridController;
 
 class GridCanvas : public QWidget {
     Q_OBJECT

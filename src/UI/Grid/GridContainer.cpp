@@ -164,6 +164,9 @@ GridContainer::GridContainer(GridController* controller, QWidget* parent) : QWid
     scroll_ = new GridScrollView(this);
     canvas_ = new GridCanvas(controller);
     scroll_->setWidget(canvas_);
+    // A scroll area fills its widget with the palette's window colour; the canvas draws only its
+    // cards, over the container's card colour of the appearance in force.
+    canvas_->setAutoFillBackground(false);
     blur_ = std::make_unique<ProgressiveBlur>();
     blur_->install(this, [this](const QRect& rect, double scale) {
         QImage image((QSizeF(rect.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -10,6 +10,7 @@
 #include "kit/design/Spring.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Fade.h"
+#include "kit/FieldInk.h"
 #include "kit/FocusStop.h"
 #include "kit/PaintedParts.h"
 #include "library/PanelEdits.h"
@@ -107,8 +108,8 @@ CommentEditor::CommentEditor(QWidget* parent) : QTextEdit(parent) {
     document()->setDocumentLayout(layout_);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::textPrimary.color());
     setPalette(colours);
+    FieldInk::follow(*this, Colours::textPrimary); // its words follow a change of light and dark
     setAccessibleName("Write a comment");
 }
 

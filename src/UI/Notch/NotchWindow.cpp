@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "bridge/CaptureCommands.h"
+#include "desktop/DesktopNotices.h"
 #include "desktop/Pasteboard.h"
 #include "intake/Importer.h"
 #include "kit/design/Illustration.h"
@@ -66,6 +67,9 @@ void install() {
         KitTimers::after(seconds, std::move(work));
     };
     center.services().reduceMotion = [] { return IllustrationView::reduceMotion(); };
+    center.services().presented = [](const NotchMessage& message) {
+        if (QWidget* host = hostWindow()) tellDesktopWhileUnseen(message, host);
+    };
     center.services().errorToast = errorToast;
     center.services().screenFrameContaining = screenFrameContaining;
     center.services().statusItemFrame = []() -> std::optional<NotchRules::Frame> {
@@ -143,6 +147,19 @@ ShelfWatchHooks& shelfWatchHooks() {
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,
                      const std::optional<LibraryItem>& item) {
     NotchCenter::shared().report(title, detail, item, writableLibraryRoot(), readOnlyToast);
+}
+
+void tellDesktopWhileUnseen(const NotchMessage& message, const QWidget* window,
+                            const std::optional<QString>& busAddress) {
+    if (message.kind == NotchMessage::Kind::catchDrop || !DesktopNotices::unseenIn(window)) return;
+    const auto words = [](const std::string& text) { return QString::fromStdString(text); };
+    if (message.kind == NotchMessage::Kind::saved) {
+        DesktopNotices::show(words(std::string(CaptureCommands::kSavedTitle)), words(message.title), busAddress);
+        return;
+    }
+    DesktopNotices::show(words(message.title),
+                         message.subtitle.empty() ? std::nullopt : std::optional<QString>(words(message.subtitle)),
+                         busAddress);
 }
 
 void catchDrop(const QMimeData& data) {

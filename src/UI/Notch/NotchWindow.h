@@ -10,6 +10,7 @@
 #include "UI/Notch/plain/NotchRules.h"
 
 #include <QRect>
+#include <QString>
 
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 
 class QMimeData;
 class QScreen;
+class QWidget;
 
 namespace roza {
 class NotchPanel;
@@ -59,6 +61,12 @@ ShelfWatchHooks& shelfWatchHooks();
 // its save notice, anything else as a notice of the title and detail.
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,
                      const std::optional<LibraryItem>& item);
+// Where the notices hang inside the main window (a desktop that places windows itself), a saved or
+// plain notice presented while `window` is hidden or minimised goes to the desktop's own
+// notifications as well: "Saved to Roza" with the item's title, or the notice's words. `busAddress`
+// is the bus the desktop's service is on, the session bus when none.
+void tellDesktopWhileUnseen(const NotchMessage& message, const QWidget* window,
+                            const std::optional<QString>& busAddress = std::nullopt);
 // Saves a drop caught on the notch window while a notice shows.
 void catchDrop(const QMimeData& data);
 

@@ -6,6 +6,7 @@
 #include "chat/Chat.h"
 #include "chat/ChatSession.h"
 #include "desktop/NetworkWatch.h"
+#include "desktop/Permissions.h"
 #include "desktop/TextFields.h"
 #include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/RozaDialog.h"
@@ -226,6 +227,7 @@ void Screens::showWelcome(bool still) {
     welcome_ = std::make_unique<WelcomeState>(model_->prefs(), folder, welcomeHooks(*keys), std::move(track));
     WelcomeState& state = *welcome_;
     state.still = still;
+    state.watchesOtherApps = Permissions::session().watchesOtherApps;
     QPointer<QWidget> window(mainWindow());
     QPointer<AppModel> model(model_);
     state.chooser = [window, model](std::function<void(std::optional<std::string>)> done) {
@@ -373,7 +375,7 @@ void Screens::offerTip() {
     if (!model_ || welcome_ || isQuietRun()) return;
     Prefs& stored = *prefs();
     const auto tip = Tip::next(stored.value(PrefKeys::tipsSeen), stored.value(PrefKeys::onboardingComplete),
-                               stored.value(PrefKeys::tourSeen), Tip::all());
+                               stored.value(PrefKeys::tourSeen), Tip::all(Permissions::session().watchesOtherApps));
     if (!tip) return;
     QTimer::singleShot(1200, this, [this, tip = *tip] {
         if (!ScreenSheet::anyOpen(mainWindow())) showTip(tip, true);

@@ -17,6 +17,7 @@
 #include "kit/WindowDragArea.h"
 #include "platform/Places.h"
 #include "prefs/Command.h"
+#include "prefs/PrefKeys.h"
 #include "prefs/ShortcutRules.h"
 #include "UI/Drag/DropStyleClip.h"
 #include "UI/Screens/ScreenSpots.h"
@@ -596,8 +597,11 @@ public:
         auto* rows = new QWidget(body);
         auto* rowsColumn = vstack(rows, 16);
         bool first = true;
+        // Where the capture keys reach no other app, the step says where to capture from: the tray
+        // only where the desktop has one and the icon is in it.
+        const bool trayShown = Permissions::session().tray && state.prefs().flag(PrefKeys::menuBarIcon);
         for (MacPermission permission : MacPermissions::all) {
-            const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, states_);
+            const MacPermissions::OnThisDesktop words = MacPermissions::onThisDesktop(permission, states_, trayShown);
             if (!first) rowsColumn->addWidget(rowSeparator(rows));
             first = false;
             auto* line = new QWidget(rows);

@@ -104,7 +104,9 @@ public:
     CloseOnPicture(std::function<void()> close, QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(24, 24);
         setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(QStringLiteral("Close"));
+        // The picture area is kept from screen readers, its close mark with it: a reader closes the
+        // card with Escape, "Maybe later" or "Got it".
+        AccessibleRole::hideControl(this, {QStringLiteral("Maybe later"), QStringLiteral("Got it")});
         setAttribute(Qt::WA_Hover);
         connect(this, &QAbstractButton::clicked, this, [close = std::move(close)] { close(); });
     }

@@ -2,6 +2,7 @@
 
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
+#include "kit/FieldInk.h"
 #include "kit/MainWindowSlot.h"
 #include "UI/Search/plain/SearchKeys.h"
 
@@ -42,8 +43,8 @@ SearchTextField::SearchTextField(SearchFocus& focus, ToolbarPlace& box, Actions 
     setFont(TextStyle::bodyEmphasis.font());
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::gray12.color());
     setPalette(colours);
+    FieldInk::follow(*this, Colours::gray12); // its words follow a change of light and dark
     setAccessibleName(QStringLiteral("Search the library"));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);

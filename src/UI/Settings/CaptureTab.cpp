@@ -1,6 +1,7 @@
 #include "UI/Settings/CaptureTab.h"
 
 #include "bridge/CaptureCommands.h"
+#include "desktop/Permissions.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/TextStyle.h"
@@ -73,7 +74,7 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
 
 SettingsRow* CaptureTab::permissionRow(MacPermission permission, const char* anchor, bool first) {
     const MacPermissions::OnThisDesktop words =
-        MacPermissions::onThisDesktop(permission, settings_.permissions().states);
+        MacPermissions::onThisDesktop(permission, settings_.permissions().states, trayShown());
     SettingsRow::Options options;
     options.sub = QString::fromUtf8(words.line.data(), qsizetype(words.line.size()));
     options.anchor = anchor;
@@ -86,6 +87,8 @@ SettingsRow* CaptureTab::permissionRow(MacPermission permission, const char* anc
     permissions_[permission] = {row, nullptr, {}};
     return row;
 }
+
+bool CaptureTab::trayShown() const { return Permissions::session().tray && settings_.flag(PrefKeys::menuBarIcon); }
 
 bool CaptureTab::showsAllowed(MacPermission permission) const { return shown(permission).nothingToAllow; }
 
@@ -107,7 +110,7 @@ void CaptureTab::refresh() {
     troubleSection_->setVisible(trouble.has_value());
     for (auto& [permission, row] : permissions_) {
         const MacPermissions::OnThisDesktop words =
-            MacPermissions::onThisDesktop(permission, settings_.permissions().states);
+            MacPermissions::onThisDesktop(permission, settings_.permissions().states, trayShown());
         if (row.control && words == row.words) continue;
         row.words = words;
         const QString mark = QString::fromUtf8(words.mark.data(), qsizetype(words.mark.size()));

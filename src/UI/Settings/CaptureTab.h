@@ -32,6 +32,8 @@ public:
 private:
     void refresh();
     SettingsRow* permissionRow(MacPermission permission, const char* anchor, bool first);
+    // Whether the tray shows the icon here: the desktop has a tray and the icon is turned on.
+    bool trayShown() const;
 
     SettingsModel& settings_;
     struct Row {

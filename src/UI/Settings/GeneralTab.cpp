@@ -1,6 +1,5 @@
 #include "UI/Settings/GeneralTab.h"
 
-#include "desktop/OverlayPanel.h"
 #include "desktop/Permissions.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
@@ -243,10 +242,16 @@ GeneralTab::GeneralTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
             paintNoticePreview(painter, rect, id, dark());
         });
     auto* noticeCard = new SettingsCard;
-    noticeCard->addRow(row(settings, "Save notifications", "A short notification at the top of the screen",
+    // Where the notices hang from the window, the rows say so, as the section's note does.
+    const bool inWindow = Permissions::session().desktopPlacesWindows;
+    noticeCard->addRow(row(settings, "Save notifications",
+                           inWindow ? "A short notification at the top of Roza's window"
+                                    : "A short notification at the top of the screen",
                            "notchAlerts", true, flagSwitch(settings, PrefKeys::notchAlerts, "Save notifications")));
-    noticeCard->addRow(row(settings, "Notification shape", "How a save shows at the top of the screen", "notchShape",
-                           false, notice_, false, true));
+    noticeCard->addRow(
+        row(settings, "Notification shape",
+            inWindow ? "How a save shows at the top of Roza's window" : "How a save shows at the top of the screen",
+            "notchShape", false, notice_, false, true));
     stack->addWidget(section("Notifications", IconDrawing::bell(), noticeCard, noticesSub()));
 
     // GIFs and videos.
@@ -280,13 +285,13 @@ std::string GeneralTab::chosenNoticeShape() const {
 
 std::optional<QString> GeneralTab::shelfSub() {
     // The shelf and the drop spot come up over other apps' drags, which only X11 lets a program watch.
-    if (!Permissions::waylandSession()) return std::nullopt;
+    if (Permissions::session().watchesOtherApps) return std::nullopt;
     return QString::fromUtf8(kShelfOnWayland.data(), qsizetype(kShelfOnWayland.size()));
 }
 
 std::optional<QString> GeneralTab::noticesSub() {
     // Where the desktop places windows itself, the notice lives inside the main window.
-    if (!OverlayPanel::desktopPlacesWindows()) return std::nullopt;
+    if (!Permissions::session().desktopPlacesWindows) return std::nullopt;
     return QString::fromUtf8(kNoticesOnWayland.data(), qsizetype(kNoticesOnWayland.size()));
 }
 
@@ -295,8 +300,11 @@ QWidget* GeneralTab::dropStyleTiles() const { return dropStyle_; }
 QString GeneralTab::dropSub() const {
     // The tray icon takes no drops here: a drag brings up the drop spot at the top of the screen, while the
     // icon is shown.
-    return settings_.flag(PrefKeys::menuBarIcon) ? "Drag anything to the spot that opens at the top of the screen"
-                                                 : "Needs the tray icon, under Tray and startup";
+    if (!settings_.flag(PrefKeys::menuBarIcon)) return "Needs the tray icon, under Tray and startup";
+    // Where other apps' drags are not seen, the spot never comes: the row says where it does.
+    return Permissions::session().watchesOtherApps
+               ? "Drag anything to the spot that opens at the top of the screen"
+               : "On X11, drag anything to the spot that opens at the top of the screen";
 }
 
 void GeneralTab::refresh() {

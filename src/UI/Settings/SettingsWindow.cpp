@@ -1,5 +1,6 @@
 #include "UI/Settings/SettingsWindow.h"
 
+#include "desktop/Permissions.h"
 #include "desktop/TextFields.h"
 #include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
@@ -33,6 +34,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +85,7 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
     // The chat services as they stand now: another window may have changed them.
     window->settings().chat().refresh();
     if (window->isMinimized()) window->showNormal();
+    window->belongToMainWindow();
     if (Kit::readSnapshotBackgroundFlag()) {
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->show();
@@ -107,11 +110,21 @@ SettingsWindow* SettingsWindow::open(SettingsTab tab) {
 SettingsWindow* SettingsWindow::showQuietly(AppModel* app) {
     if (!sharedWindow()) sharedWindow() = new SettingsWindow(app);
     SettingsWindow* window = sharedWindow();
+    window->belongToMainWindow();
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
     window->raise();
     window->placeWindowButtons();
     return window;
+}
+
+void SettingsWindow::belongToMainWindow() {
+    if (isVisible() || !Permissions::session().desktopPlacesWindows) return;
+    QWidget* main = MainWindowSlot::window();
+    // A parent the desktop does not show (the main window hidden to the tray) would place nothing.
+    QWindow* parent = main && main != this && main->isVisible() ? main->windowHandle() : nullptr;
+    if (!windowHandle()) create();
+    if (windowHandle()) windowHandle()->setTransientParent(parent);
 }
 
 SettingsWindow::SettingsWindow(AppModel* app)

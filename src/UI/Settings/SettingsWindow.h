@@ -85,6 +85,9 @@ private:
     void scrollToTarget();
     // The keyboard on the chosen tab's row of the rail, the element a screen reader first reads.
     void focusChosenTab();
+    // Where the desktop places windows itself, it places Settings over the main window it belongs to:
+    // the main window, while shown, is its transient parent. Before each show.
+    void belongToMainWindow();
 
     std::unique_ptr<SettingsModel> settings_;
     SettingsRail* rail_ = nullptr;

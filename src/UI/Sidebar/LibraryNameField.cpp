@@ -6,6 +6,7 @@
 #include "kit/dialogs/Dialogs.h"
 #include "kit/dialogs/RozaDialog.h"
 #include "kit/DialogSession.h"
+#include "kit/FieldInk.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Tooltips.h"
@@ -36,8 +37,8 @@ LibraryNameField::LibraryNameField(std::shared_ptr<NameBox> box, QWidget* parent
     line_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette palette = line_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Colours::primaryInk.color());
     line_->setPalette(palette);
+    FieldInk::follow(*line_, Colours::primaryInk); // its words follow a change of light and dark
     line_->setText(QString::fromStdString(box_->text()));
     layout->addWidget(line_);
     connect(line_, &QLineEdit::textEdited, this, [this](const QString& typed) {

@@ -5,6 +5,7 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/FieldCommands.h"
+#include "kit/FieldInk.h"
 #include "UI/Tags/TagPicker.h"
 #include "UI/Tags/TagPickerCard.h"
 
@@ -28,8 +29,8 @@ TagEntryField::TagEntryField(TagPicker& picker, QWidget* parent) : QLineEdit(par
     setFont(font);
     QPalette colours = palette();
     colours.setColor(QPalette::Base, Qt::transparent);
-    colours.setColor(QPalette::Text, Colours::textPrimary.color());
     setPalette(colours);
+    FieldInk::follow(*this, Colours::textPrimary); // its words follow a change of light and dark
     setAccessibleName("New tag");
     setText(QString::fromStdString(picker_.text()));
     connect(this, &QLineEdit::textEdited, this,

@@ -6,6 +6,8 @@
 #include "UI/WebPage/plain/WebPageGuard.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
@@ -74,22 +76,37 @@ void shareDrawing() {
     qInstallMessageHandler(previous);
 }
 
-webengine::Engine* loadEngine() {
-    const QString name = QStringLiteral("roza-webengine.so");
-    // Beside the program (a build), where an installed program's is, or in the build folder (the tests).
+const QString kModuleName = QStringLiteral("roza-webengine.so");
+
+// Beside the program (a build), where an installed program's is, or in the build folder (the tests).
+QStringList moduleCandidates() {
     const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList files;
     for (const QString& folder :
-         {programFolder, programFolder + QStringLiteral("/../lib/roza"), QStringLiteral(ROZA_MODULE_DIR)}) {
-        QLibrary module(folder + QLatin1Char('/') + name);
+         {programFolder, programFolder + QStringLiteral("/../lib/roza"), QStringLiteral(ROZA_MODULE_DIR)})
+        files << QDir::cleanPath(folder + QLatin1Char('/') + kModuleName);
+    return files;
+}
+
+webengine::Engine* loadEngine() {
+    for (const QString& file : moduleCandidates()) {
+        QLibrary module(file);
         if (!module.load()) continue;
         if (auto open = reinterpret_cast<webengine::OpenEngine>(module.resolve(webengine::kOpenEngineSymbol)))
             return open();
     }
-    std::cerr << "[web] the web engine module " << name.toStdString() << " cannot be loaded: no web page can open\n";
+    std::cerr << "[web] the web engine module " << kModuleName.toStdString()
+              << " cannot be loaded: no web page can open\n";
     return nullptr;
 }
 
 } // namespace
+
+QString moduleFile() {
+    for (const QString& file : moduleCandidates())
+        if (QFileInfo(file).isFile()) return file;
+    return {};
+}
 
 WebGuardProxy& proxy() {
     engine();

@@ -7,6 +7,8 @@
 
 #include "webengine/WebEngineModule.h"
 
+#include <QString>
+
 namespace roza {
 
 class WebGuardProxy;
@@ -19,6 +21,9 @@ webengine::Engine* engine();
 // The engine when it has been loaded, without loading it.
 webengine::Engine* loadedEngine();
 WebGuardProxy& proxy();
+// The engine's module file that a first page loads: beside the program (a build), where an installed
+// program's is, or in the build folder (the tests); empty when none is there.
+QString moduleFile();
 // The options of a page in the stored profile that every in-app page shares.
 webengine::PageOptions storedPage();
 

@@ -100,19 +100,24 @@ AlertText alertText(const ConfirmQuestion& question) {
             QString::fromStdString(question.cancel), question.destructive};
 }
 
+std::unique_ptr<QMessageBox> alertBox(const AlertText& alert) {
+    auto box = std::make_unique<QMessageBox>();
+    box->setIcon(QMessageBox::Warning);
+    box->setText(alert.message);
+    box->setInformativeText(alert.informative);
+    auto* first =
+        box->addButton(alert.first, alert.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    auto* second = box->addButton(alert.second, QMessageBox::RejectRole);
+    box->setDefaultButton(first);
+    box->setEscapeButton(second);
+    return box;
+}
+
 bool alertFallback(const AlertText& alert) {
     if (alertInterceptor) return alertInterceptor(alert);
-    QMessageBox box;
-    box.setIcon(QMessageBox::Warning);
-    box.setText(alert.message);
-    box.setInformativeText(alert.informative);
-    auto* first =
-        box.addButton(alert.first, alert.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    auto* second = box.addButton(alert.second, QMessageBox::RejectRole);
-    box.setDefaultButton(first);
-    box.setEscapeButton(second);
-    box.exec();
-    return box.clickedButton() == first;
+    const auto box = alertBox(alert);
+    box->exec();
+    return box->clickedButton() == box->defaultButton();
 }
 
 QWidget* confirmDetail(const std::optional<std::string>& detail) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 namespace roza::Dialogs {
@@ -54,6 +55,9 @@ struct AlertText {
     bool destructive = false;
 };
 AlertText alertText(const ConfirmQuestion& question);
+// The alert as a window of its own, not yet shown: its first button is the default, its second
+// answers Escape.
+std::unique_ptr<QMessageBox> alertBox(const AlertText& alert);
 // Runs the alert modally; whether its first button was chosen.
 bool alertFallback(const AlertText& alert);
 // While set, answers in place of the alert (a scripted sweep's safety).

@@ -272,7 +272,7 @@ void guideChecks() {
     check("tour: opened part way in, it starts there, kept inside its pages",
           opened(3).page().id == "imports" && opened(-4).index() == 0 && opened(40).index() == 6);
 
-    const std::vector<Tip>& tips = Tip::all();
+    const std::vector<Tip>& tips = Tip::all(true);
     check("tip: none before the Welcome and the tour are done",
           !Tip::next(absent, no, yes, tips) && !Tip::next(absent, yes, absent, tips));
     const std::optional<Tip> first = Tip::next(absent, yes, yes, tips);

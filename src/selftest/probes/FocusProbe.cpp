@@ -36,6 +36,9 @@ void line(const std::string& text) { SelfTest::printLine(text); }
 
 void check(const std::string& label, bool passed) { ToolbarSnapshot::probeLine("[focus] ", passed, label); }
 
+// The search is a text stop to these checks, but this toolbar's is the Search button, a press stop with
+// no field (it shows the quick-open palette): its typing line fails, and the row asks only for the
+// item panel's two.
 bool isTextStop(const std::string& id) { return id == "panel.name" || id == "panel.comment" || id == "toolbar.search"; }
 
 std::string areaOf(const std::string& id) { return id.substr(0, id.find('.')); }

@@ -314,7 +314,10 @@ CheckTask<void> check(WindowPointer run, QString out) {
     co_await std::move(shown);
     co_await pauseFor(2);
     run->sidebar = SidebarState::current();
+    // A window whose sidebar never came ends the check with a failed step too: "0 of 0 steps work"
+    // would read as a run in which every step worked.
     if (!run->sidebar || !run->model) {
+        run->log.note("the window shows its sidebar", false);
         run->log.finish();
         co_return;
     }
@@ -326,8 +329,7 @@ CheckTask<void> check(WindowPointer run, QString out) {
         run->log.finish();
         co_return;
     }
-    // Too few boards ends the check with a failed step, not with "0 of 0 steps work": a run that could
-    // check nothing must not read as one in which every step worked.
+    // Too few boards ends the check with a failed step the same way.
     const std::vector<std::string> boards = run->model->folders();
     if (boards.size() < 4) {
         run->log.note("needs four boards (the library has " + std::to_string(boards.size()) + ")", false);

@@ -7,6 +7,7 @@
 #include "selftest/probes/BoardClicksCheck.h"
 #include "selftest/probes/CanvasLiveProbe.h"
 #include "selftest/probes/DesktopCheck.h"
+#include "selftest/probes/DesktopReport.h"
 #include "selftest/probes/FullScreenCheck.h"
 #include "selftest/probes/GridAutoplayProbe.h"
 #include "selftest/probes/GridDragCheck.h"
@@ -39,6 +40,15 @@ void installFromEnvironment() {
         AppDelegate::launchedProbe = [](MainWindow* window) { WaylandCheck::start(window); };
     else if (DesktopCheck::asked())
         AppDelegate::launchedProbe = [](MainWindow* window) { DesktopCheck::start(window); };
+    // Beside any other probe: what the program gives the desktop and draws, for rows on real desktops,
+    // from the main window's first show.
+    if (const std::string report = DesktopReport::path(); !report.empty()) {
+        auto before = AppDelegate::launchedProbe;
+        AppDelegate::launchedProbe = [before, report](MainWindow* window) {
+            DesktopReport::start(report);
+            if (before) before(window);
+        };
+    }
     SnapshotWindows::toolbarRun = ToolbarSnapshot::run;
     AppDelegate::speedReportRun = SpeedProbe::runReport;
     SnapshotWindows::moveRun = MoveMenuSnapshot::start;

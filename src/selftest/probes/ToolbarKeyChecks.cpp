@@ -287,6 +287,9 @@ void step2(const RunPointer& run) {
               g == int(run->m().searchResults().size()));
     check("…the panel stays open", run->sameCard());
     const auto now = filterWidth();
+    // Fails on this toolbar, and the row allows it: nothing holds the Filter button's look under its
+    // card, as the cards open 6 points below their buttons and are never joined to them, so the button
+    // widens for its cross as soon as a pick narrows.
     check("…and Filter holds its width under its card", run->width && now && *now == *run->width);
     press(run, "Images");
     press(run, "This month");
@@ -340,6 +343,12 @@ void checkSortMenuPick(const RunPointer& run) {
     after(0.3, [run] { checkFilterPanel(run); });
 }
 
+// The search field these steps state the rules of is placed by no screen of this window: its search
+// is the Search button, and the find command (⌘F) shows the quick-open palette, whose field holds none
+// of the query and which Esc closes. So the checks that need the field (⌘F selecting the query,
+// the first Esc keeping the caret, typing and Return reaching the query) fail here, and the row allows
+// exactly those; the caret in the palette's field, the palette gone after Esc and the sort menu's keys
+// are checked as they stand.
 void checkSearchKeys(const RunPointer& run) {
     // 1: ⌘F.
     Command::perform(Command::find);
@@ -350,12 +359,14 @@ void checkSearchKeys(const RunPointer& run) {
         // 2.
         QLineEdit* edit = field();
         check("⌘F puts the caret in the search", edit != nullptr);
+        // Fails here: the palette's field opens without the query.
         check("⌘F selects all of its text", edit && edit->selectionStart() == 0 && edit->selectedText().size() == 6);
         sendKey(edit, Qt::Key_Escape);
         whenReady(
             [run] { return run->m().query().empty(); },
             [run] {
                 // 3.
+                // Fails here: the first Esc closes the palette and leaves the query.
                 check("the first Esc clears the text and stays", run->m().query().empty() && field() != nullptr);
                 sendKey(field(), Qt::Key_Escape);
                 whenReady(
@@ -373,6 +384,7 @@ void checkSearchKeys(const RunPointer& run) {
                                     [run] { return run->m().query() == "Red"; },
                                     [run] {
                                         // 6.
+                                        // Fails here: the palette's typing searches its own rows.
                                         check("typing reaches the search", run->m().query() == "Red");
                                         sendKey(field(), Qt::Key_Return);
                                         whenReady(
@@ -381,6 +393,8 @@ void checkSearchKeys(const RunPointer& run) {
                                                 // 7.
                                                 AppModel& model = run->m();
                                                 const auto chips = run->chips();
+                                                // These two fail here: Return in the palette opens what it
+                                                // lit, and no colour word reached the query to become a chip.
                                                 check("Return on a colour word makes a Red chip and clears the text",
                                                       model.query().empty() &&
                                                           model.view().color == std::optional<std::string>("red") &&

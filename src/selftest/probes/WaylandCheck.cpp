@@ -6,6 +6,7 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/DesktopIdle.h"
 #include "desktop/WaylandIdle.h"
+#include "desktop/DesktopNotices.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/ScreenKit.h"
 #include "kit/TitleBarButton.h"
@@ -17,11 +18,15 @@
 #include "UI/Settings/SettingsWindow.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -62,6 +67,43 @@ std::vector<std::string> settingsTexts() {
             texts.push_back(text->text().toStdString());
     return texts;
 }
+
+// The desktop's notification service, as the check stands it up on the session's bus (a headless
+// session runs none): it answers Notify and keeps each summary and body it was given.
+class NotificationsHeard : public QDBusVirtualObject {
+public:
+    static constexpr const char* kConnection = "roza-wayland-check-notifications";
+    NotificationsHeard() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnection)) {
+        listening_ = bus_.isConnected() && bus_.registerVirtualObject(DesktopNotices::kPath, this) &&
+                     bus_.registerService(DesktopNotices::kService);
+    }
+    ~NotificationsHeard() override {
+        bus_.unregisterService(DesktopNotices::kService);
+        bus_.unregisterObject(DesktopNotices::kPath);
+        QDBusConnection::disconnectFromBus(kConnection);
+    }
+    bool listening() const { return listening_; }
+    std::vector<std::string> heard() const {
+        std::lock_guard guard(lock_);
+        return heard_;
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Notify") || message.arguments().size() != 8) return false;
+        std::lock_guard guard(lock_);
+        heard_.push_back(message.arguments()[3].toString().toStdString() + " · " +
+                         message.arguments()[4].toString().toStdString());
+        connection.send(message.createReply(QVariant::fromValue(uint(heard_.size()))));
+        return true;
+    }
+
+private:
+    QDBusConnection bus_;
+    bool listening_ = false;
+    mutable std::mutex lock_;
+    std::vector<std::string> heard_;
+};
 
 // Waits for the next notice after the `count` heard so far; the notice, or none within the minute.
 CheckTask<std::optional<Notice>> nextNotice(Notices heard, std::size_t count) {
@@ -185,6 +227,34 @@ CheckTask<> run(QPointer<MainWindow> window) {
         log.note(capture.label, right);
     }
 
+    // A save while the window is hidden (closed to the tray) shows in no window: the desktop's
+    // notifications say it.
+    {
+        NotificationsHeard desktop;
+        if (!desktop.listening()) {
+            log.note("the check could not stand up the desktop's notification service on the session bus", false);
+        } else {
+            if (window) window->hide();
+            auto gone = waitUntil(kPolls, kPoll, [window] { return !exposed(window); });
+            co_await std::move(gone);
+            const std::size_t before = heard->size();
+            Command::perform(Command::captureScreen);
+            auto next = nextNotice(heard, before);
+            const std::optional<Notice> notice = co_await std::move(next);
+            auto told = waitUntil(kPolls, kPoll, [&desktop] { return !desktop.heard().empty(); });
+            const bool isTold = co_await std::move(told);
+            const std::vector<std::string> said = desktop.heard();
+            if (!said.empty()) log.line("the desktop was told: " + said.front());
+            log.note("a capture saved while the window is hidden is told by the desktop's notifications",
+                     notice && notice->title == CaptureCommands::kSavedTitle && isTold &&
+                         said.front().starts_with(std::string(CaptureCommands::kSavedTitle) + " · Screenshot "));
+        }
+        if (window) window->show();
+        auto back = waitUntil(kPolls, kPoll, [window] { return exposed(window) && window->isActiveWindow(); });
+        co_await std::move(back);
+    }
+
+
     // The compositor tells how long the whole session has had no input: a quiet second before the
     // keys come, which it then tells of too.
     auto quiet = waitUntil(kPolls, kPoll, [] {
@@ -228,6 +298,10 @@ CheckTask<> run(QPointer<MainWindow> window) {
     log.note("Settings draws its own title bar, asks the compositor for its own frame and shows the close button "
              "alone",
              isOpen && settingsFrame.isNull() && isSettingsAnswered && settingsCloseOnly);
+    // The desktop places it, over the main window it belongs to.
+    log.note("Settings belongs to the main window: the desktop places it over that window",
+             settings && window && settings->windowHandle() &&
+                 settings->windowHandle()->transientParent() == window->windowHandle());
     const auto shows = [](std::string_view line) {
         for (const std::string& text : settingsTexts())
             if (text == line) return true;
@@ -238,6 +312,14 @@ CheckTask<> run(QPointer<MainWindow> window) {
     log.note("Settings › General says the shelf and the drop spot follow other apps' drags on X11 only", isTold);
     log.note("Settings › General says notifications hang from the top of Roza's window",
              shows(GeneralTab::kNoticesOnWayland));
+    // Each of its notes and rows is drawn whole: its drawn lines hold all its words.
+    std::vector<std::string> cut;
+    if (SettingsWindow* shown = SettingsWindow::shared(); shown && shown->pane())
+        for (const ScreenText* text : shown->pane()->findChildren<ScreenText*>())
+            if (text->isVisibleTo(shown) && !text->oneLine() && !text->drawnWhole())
+                cut.push_back(text->drawnLines().join(" | ").toStdString());
+    for (const std::string& line : cut) log.line("cut: " + line);
+    log.note("every note and row of Settings › General is drawn whole", isTold && cut.empty());
     // No window of its own takes the keyboard from the main one: the notice is a part of it.
     const QWidget* notice = window ? window->findChild<QWidget*>("notch-panel") : nullptr;
     log.note("the save notice hung inside the main window", notice && !notice->isWindow());

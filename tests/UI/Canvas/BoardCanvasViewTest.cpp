@@ -7,6 +7,7 @@
 #include "UI/Canvas/NoteView.h"
 
 #include "support/CanvasViewFixture.h"
+#include "support/InkFollows.h"
 #include "support/QtApp.h"
 
 #include <QApplication>
@@ -277,6 +278,19 @@ TEST_F(CanvasViewTest, EscapeKeepsTheWordsAndAnUnchangedEditPushesNothing) {
     QCoreApplication::sendEvent(editor, &escape);
     EXPECT_EQ(BoardCanvas::textOfThing(state().thingOfPlaced(*state().placedIndexOf(note))), "hello");
     EXPECT_EQ(frameOf(note).h, 200); // a note keeps its size while typing
+}
+
+// A note's words being edited follow a change of light and dark: the editor takes the ink of its
+// kind afresh at each paint.
+TEST_F(CanvasViewTest, TheWordsBeingEditedFollowAChangeOfLightAndDark) {
+    open();
+    const std::string text = add(BoardCanvas::textThing("medium", "hi", {100, 100, 200, 40}));
+    doublePress({150, 110});
+    ASSERT_TRUE(view->editing());
+    NoteEditor* editor = view->noteViewOf(text)->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(test::inkFollowsTheLook(*editor, QPalette::Text, Colours::textPrimary));
+    view->endEditing();
 }
 
 TEST_F(CanvasViewTest, HitTests) {

@@ -153,6 +153,48 @@ TEST(ChatThreadView, bubblesFarFromTheViewLetGoOfTheirKeptPainting) {
 
 } // namespace
 
+// A bubble is one stop for a screen reader: one element named "You: " and the question, or the answer's
+// text, that holds no element of its own; what its found tiles are pressed for, it is pressed for, and
+// its text is still the text a person selects and copies.
+TEST(ChatBubble, isOneElementWithItsLabelItsTextAndItsTilesPresses) {
+    qtApp();
+    TempLibrary folder;
+    AppModel app{Prefs::open(folder.root / "prefs.json")};
+    QWidget window;
+    window.resize(400, 600);
+    auto* question = new ChatBubble(app, &window);
+    question->setMessage(said(ChatMessage::Role::user, "Show me gig posters"));
+    auto* answer = new ChatBubble(app, &window);
+    ChatMessage found = said(ChatMessage::Role::assistant, "Two of them.");
+    found.items = std::vector<JSONValue>{*JSONValue::decode(R"({"id":"i1","title":"Gig poster","kind":"image"})"),
+                                         *JSONValue::decode(R"({"id":"i2","title":"","kind":"link"})")};
+    answer->setMessage(found);
+    window.show();
+    ASSERT_NE(answer->strip(), nullptr);
+    const struct {
+        ChatBubble* bubble;
+        QString label;
+    } bubbles[] = {{question, "You: Show me gig posters"}, {answer, "Two of them."}};
+    for (const auto& [bubble, label] : bubbles) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(bubble);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), label);
+        EXPECT_EQ(element->role(), QAccessible::StaticText) << label.toStdString();
+        EXPECT_EQ(element->childCount(), 0) << label.toStdString() << ": its text and tiles are no stops of their own";
+        EXPECT_TRUE(bubble->text()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        ASSERT_NE(element->textInterface(), nullptr) << label.toStdString();
+        EXPECT_EQ(element->textInterface()->text(0, element->textInterface()->characterCount()),
+                  QString::fromStdString(bubble->message().content));
+    }
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(answer);
+    ASSERT_NE(element->actionInterface(), nullptr);
+    const QStringList actions = element->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains("Gig poster")) << actions.join(", ").toStdString();
+    EXPECT_TRUE(actions.contains("Item")) << actions.join(", ").toStdString();
+    element->actionInterface()->doAction("Item");
+    EXPECT_EQ(app.selection(), std::set<std::string>{"i2"});
+}
+
 // A found tile is a button a screen reader presses: the press selects its item, as a click does.
 TEST(FoundStrip, eachTileIsAButtonWhosePressSelectsItsItem) {
     qtApp();

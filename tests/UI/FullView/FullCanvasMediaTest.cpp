@@ -8,6 +8,7 @@
 #include "kit/KeyFocus.h"
 #include "library/TempLibrary.h"
 #include "platform/FileHere.h"
+#include "support/PlayerTeardown.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 
@@ -357,6 +358,21 @@ TEST_F(MediaTest, TheVideoStateOfAShortClip) {
     ticks = 0;
     spinFor(400);
     EXPECT_EQ(ticks, 0);
+}
+
+// A film that goes while it plays takes its pipeline down while its sink is still there, and lets
+// the sink go after the player.
+TEST_F(MediaTest, AVideoStateThatGoesWhilePlayingStopsThePipelineBeforeItsSinkGoes) {
+    const fs::path clip = test::makeClip(library_.root / "files", 160, 120);
+    ASSERT_FALSE(clip.empty());
+    auto state = std::make_unique<VideoState>(QUrl::fromLocalFile(QString::fromStdString(clip.string())));
+    state->play();
+    ASSERT_TRUE(spinUntil([&] { return state->playing() && !state->frame().isNull(); }, 60000));
+    test::PlayerTeardown teardown(state->player());
+    state.reset();
+    EXPECT_TRUE(teardown.stoppedWithSinkInPlace());
+    EXPECT_TRUE(teardown.sinkGone());
+    EXPECT_TRUE(teardown.playerGoneBeforeSink());
 }
 
 // The faint 1-point line round the media box goes round a converting video's note and an icon as

@@ -34,12 +34,14 @@
 #include "support/AccessibleWalk.h"
 #include "support/GifWriter.h"
 #include "support/GridFixture.h"
+#include "support/InkFollows.h"
 #include "support/QtApp.h"
 #include "support/VideoClip.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QMouseEvent>
@@ -1182,6 +1184,10 @@ TEST_F(ViewerTest, TheMiddleReactsToRoutesSearchesAndViews) {
     ASSERT_TRUE(middle.fullView());
     EXPECT_EQ(middle.fullView()->showing(), FullView::Showing::page);
     EXPECT_EQ(middle.fullView()->pageText(), "That item is not in the library any more.");
+    // Its words follow a change of light and dark while it shows.
+    auto* words = middle.fullView()->findChild<QLabel*>();
+    ASSERT_NE(words, nullptr);
+    EXPECT_TRUE(test::inkFollowsTheLook(*words, QPalette::WindowText, Colours::textSecondary));
 }
 
 // The library header goes while an item is open and comes back when it closes.

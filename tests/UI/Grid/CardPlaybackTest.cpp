@@ -6,6 +6,8 @@
 #include "platform/ChildTool.h"
 #include "platform/FileHere.h"
 #include "support/GifWriter.h"
+#include "support/PlayerTeardown.h"
+#include "support/VideoClip.h"
 #include "UI/Grid/CardView.h"
 #include "UI/Grid/FramePlayer.h"
 
@@ -56,6 +58,18 @@ protected:
         item.format = "GIF";
         item.width = 40;
         item.height = 30;
+        return item;
+    }
+    // A 160 x 120 video item of the file `name` in the library's files.
+    static LibraryItem videoItem(const std::string& name, const std::string& format) {
+        LibraryItem item;
+        item.id = name;
+        item.kind = "video";
+        item.title = name;
+        item.file = name;
+        item.format = format;
+        item.width = 160;
+        item.height = 120;
         return item;
     }
     std::unique_ptr<CardView> card(const LibraryItem& item, CardState state = {}) {
@@ -175,15 +189,7 @@ TEST_F(CardPlaybackTest, AVideoPlaysSilentlyOnHoverAndIsLetGoWhenTheHoverEnds) {
                      {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10",
                       "-t", "1", "-c:v", "libx264", "-pix_fmt", "yuv420p", movie.string()},
                      60));
-    LibraryItem item;
-    item.id = "clip";
-    item.kind = "video";
-    item.title = "Clip";
-    item.file = "clip.mov";
-    item.format = "MOV";
-    item.width = 160;
-    item.height = 120;
-    auto c = card(item);
+    auto c = card(videoItem("clip.mov", "MOV"));
     c->applyState(c->look, hovered());
     ASSERT_TRUE(c->player);
     ASSERT_TRUE(c->playerLayer);
@@ -212,4 +218,20 @@ TEST_F(CardPlaybackTest, AVideoPlaysSilentlyOnHoverAndIsLetGoWhenTheHoverEnds) {
     EXPECT_TRUE(c->spare); // the pair waits for the next video
     EXPECT_EQ(c->turn, turn + 1);
     EXPECT_FALSE(c->isPlaying());
+}
+
+// A card that goes while its video plays (the window closing at quit, a reload) takes the video's
+// pipeline down while the layer it draws into is still there, and lets the layer go last.
+TEST_F(CardPlaybackTest, ACardThatGoesWhileItsVideoPlaysStopsThePipelineBeforeItsLayerGoes) {
+    const fs::path clip = test::makeClip(root / "files", 160, 120);
+    ASSERT_FALSE(clip.empty());
+    auto c = card(videoItem(clip.filename().string(), "MP4"));
+    c->applyState(c->look, hovered());
+    ASSERT_TRUE(c->player);
+    ASSERT_TRUE(spinUntil([&] { return c->playerLayer && !c->playerLayer->contents.isNull(); }, 60000));
+    test::PlayerTeardown teardown(*c->player);
+    c.reset();
+    EXPECT_TRUE(teardown.stoppedWithSinkInPlace());
+    EXPECT_TRUE(teardown.sinkGone());
+    EXPECT_TRUE(teardown.playerGoneBeforeSink());
 }

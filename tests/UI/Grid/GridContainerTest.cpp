@@ -1,5 +1,7 @@
 #include "support/GridFixture.h"
 
+#include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "UI/Grid/GridCanvas.h"
 #include "UI/Grid/GridContainer.h"
@@ -102,6 +104,28 @@ TEST_F(GridViewTest, WhatTheGridAreaShows) {
     EXPECT_EQ(view.controller()->count(), 5);
     model->setQuery("p3"); // the view refreshes the grid with the search
     ASSERT_TRUE(spinUntil([&] { return view.controller()->count() == 1; }));
+}
+
+// Outside its cards the grid shows the card colour of the look in force, whatever Qt's own palette
+// holds: the canvas over the container draws nothing of its own there.
+TEST_F(GridViewTest, OutsideItsCardsTheGridIsTheCardColourOfTheLook) {
+    GridView view(model.get());
+    view.resize(900, 600);
+    view.show();
+    view.setLaunchShown(true);
+    showPictures(2);
+    ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+    GridCanvas* canvas = view.controller()->canvas.data();
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(spinUntil([&] { return canvas->laidOutTiles().has_value(); }));
+    const std::optional<Appearance> own = Appearances::applicationOwn();
+    for (Appearance look : {Appearance::dark, Appearance::light}) {
+        Appearances::setApplicationOwn(look);
+        const QImage drawn = view.grab().toImage();
+        EXPECT_EQ(QColor(drawn.pixel(850, 560)), QColor(Colours::card.color(look).rgb()))
+            << (look == Appearance::dark ? "dark" : "light");
+    }
+    Appearances::setApplicationOwn(own);
 }
 
 TEST_F(GridViewTest, FoldingTheSidebarLaysTheGridOutAtItsNewWidthOnly) {

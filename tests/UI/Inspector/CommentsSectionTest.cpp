@@ -4,6 +4,7 @@
 #include "kit/design/Spring.h"
 #include "UI/Inspector/CommentsAccessible.h"
 
+#include "support/InkFollows.h"
 #include "support/PanelLibrary.h"
 #include "support/QtApp.h"
 
@@ -103,6 +104,14 @@ TEST_F(CommentsSectionTest, FieldGrowsScrollsPastAHundredPointsAndShrinksAfterAS
 
 // Lines are 16 points apart whatever the font's own spacing, take the whole width, and only the
 // lines beside the send button's 28 × 22 box at the text's bottom right wrap short of it.
+// The comment field lives as long as the panel: after the program turns dark while it runs, its
+// words are drawn in the dark primary text colour, not the light one it was made with.
+TEST_F(CommentsSectionTest, TheFieldsWordsFollowAChangeOfLightAndDark) {
+    section->setItems(items({"a"}));
+    section->show();
+    EXPECT_TRUE(test::inkFollowsTheLook(*section->field()->editor(), QPalette::Text, Colours::textPrimary));
+}
+
 TEST_F(CommentsSectionTest, OnlyTheLinesBesideTheSendButtonWrapShortInSixteenPointLines) {
     section->setItems(items({"a"}));
     section->show();

@@ -9,6 +9,7 @@
 #include "kit/Toasts.h"
 #include "support/NotchShown.h"
 #include "support/QtApp.h"
+#include "support/StandInNotifications.h"
 #include "UI/Drag/WindowDrop.h"
 #include "UI/Notch/DropBoxView.h"
 #include "UI/Notch/NotchPanel.h"
@@ -221,6 +222,47 @@ TEST(DropBoxBloomTest, TheBoxGrowsFromItsTopEdgeAndSharpensAsItBloomsAndUnderRed
         else
             EXPECT_NEAR(halfway.sharpness, whole.sharpness, whole.sharpness * 0.05);
     }
+}
+
+// Where the notice hangs inside the main window, a saved item or a notice presented while that
+// window is hidden or minimised reaches the desktop's notifications; while it shows, or for the
+// drop offer, nothing goes there.
+TEST(NotchDesktopNotices, ANoticeTheHiddenWindowHoldsGoesToTheDesktop) {
+    qtApp();
+    StandInNotifications desktop;
+    if (desktop.busAddress().isEmpty()) GTEST_SKIP() << "no dbus-daemon";
+    QWidget window;
+    window.resize(400, 300);
+    const auto message = [](NotchMessage::Kind kind, std::string title, std::string subtitle) {
+        NotchMessage made;
+        made.kind = kind;
+        made.title = std::move(title);
+        made.subtitle = std::move(subtitle);
+        return made;
+    };
+    const NotchMessage saved = message(NotchMessage::Kind::saved, "Poster", "Added to Roza");
+    NotchWindow::tellDesktopWhileUnseen(saved, &window, desktop.busAddress());
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    NotchWindow::tellDesktopWhileUnseen(message(NotchMessage::Kind::notice, "Shown", ""), &window,
+                                        desktop.busAddress());
+    window.showMinimized();
+    NotchWindow::tellDesktopWhileUnseen(message(NotchMessage::Kind::catchDrop, "Drop here", ""), &window,
+                                        desktop.busAddress());
+    NotchWindow::tellDesktopWhileUnseen(
+        message(NotchMessage::Kind::notice, "Couldn't capture", "The screenshot was cancelled"), &window,
+        desktop.busAddress());
+    // One connection keeps its calls in order: once the last is heard, any before it would have been.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto heard = desktop.heard();
+        return !heard.empty() && heard.back().summary == "Couldn't capture";
+    }));
+    const auto heard = desktop.heard();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].summary, "Saved to Roza");
+    EXPECT_EQ(heard[0].body, "Poster");
+    EXPECT_EQ(heard[1].summary, "Couldn't capture");
+    EXPECT_EQ(heard[1].body, "The screenshot was cancelled");
 }
 
 } // namespace

@@ -50,6 +50,13 @@ protected:
     QMainWindow window;
 };
 
+// What's New's close mark: the 24-point disc over the picture.
+QAbstractButton* whatsNewCloseMark(WhatsNewCard& card) {
+    for (QAbstractButton* button : card.findChildren<QAbstractButton*>())
+        if (button->size() == QSize(24, 24)) return button;
+    return nullptr;
+}
+
 } // namespace
 
 TEST(BalancedWidth, EvensTheLines) {
@@ -120,11 +127,8 @@ TEST_F(ScreenCardsTest, WhatsNewPagesAndPictures) {
 TEST_F(ScreenCardsTest, WhatsNewClosesOnlyForAClickOnItsCloseDisc) {
     int closes = 0;
     WhatsNewCard card(std::nullopt, "1.5.0", QImage(), std::make_shared<WhatsNewPager>(1, 0), [&] { ++closes; });
-    QAbstractButton* close = nullptr;
-    for (QAbstractButton* button : card.findChildren<QAbstractButton*>())
-        if (button->accessibleName() == "Close") close = button;
+    QAbstractButton* close = whatsNewCloseMark(card);
     ASSERT_NE(close, nullptr);
-    ASSERT_EQ(close->size(), QSize(24, 24));
     const auto clickAt = [&](QPointF at) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, close->mapToGlobal(at), Qt::LeftButton,
@@ -138,6 +142,38 @@ TEST_F(ScreenCardsTest, WhatsNewClosesOnlyForAClickOnItsCloseDisc) {
     clickAt({12, 12});
     clickAt({1, 12});
     EXPECT_EQ(closes, 2);
+}
+
+// The picture area, its close mark included, is out of what a screen reader reads: a reader closes the
+// card with Escape, "Maybe later" or "Got it", which still close it, as the mark still does for a click.
+TEST_F(ScreenCardsTest, WhatsNewsPictureAndItsCloseMarkAreHiddenFromScreenReaders) {
+    ReleaseNote note;
+    note.version = "0.1.0";
+    note.changes = {"**A:** a", "**B:** b"};
+    int closes = 0;
+    auto pager = std::make_shared<WhatsNewPager>(2, 0);
+    WhatsNewCard card(note, "0.1.0", QImage(), pager, [&] { ++closes; });
+    card.resize(1000, 760);
+    card.show();
+    QCoreApplication::processEvents();
+    QAbstractButton* close = whatsNewCloseMark(card);
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(AccessibleWalk::holdsNamed(&card, "Close"));
+    std::set<QAccessibleInterface*> tree;
+    AccessibleWalk::gather(QAccessible::queryAccessibleInterface(&card), tree);
+    for (QAccessibleInterface* element : tree)
+        EXPECT_NE(element->object(), close) << "the close mark is an element of the card";
+    EXPECT_TRUE(AccessibleWalk::holdsNamed(&card, "Maybe later"));
+    card.laterButton()->click();
+    EXPECT_EQ(closes, 1);
+    close->click();
+    EXPECT_EQ(closes, 2);
+    card.primaryAction(); // "Next"
+    ASSERT_EQ(card.primaryButton()->text(), "Got it");
+    EXPECT_TRUE(AccessibleWalk::holdsNamed(&card, "Got it"));
+    EXPECT_FALSE(AccessibleWalk::holdsNamed(&card, "Close"));
+    card.primaryButton()->click();
+    EXPECT_EQ(closes, 3);
 }
 
 // "Maybe later" fades its hover fill in over 0.08 s, under Reduce Motion too: the fill moves nothing.
@@ -305,7 +341,7 @@ TEST_F(ScreenCardsTest, TheToursNextEasesItsHoverInsideItsCapsule) {
 
 TEST_F(ScreenCardsTest, ATipReplacesTheOneShowingAndFadesOutBeforeItsAction) {
     window.show();
-    const Tip tip = Tip::all().front();
+    const Tip tip = Tip::all(true).front();
     int later = 0;
     // Asked for no window (the main window is gone), it shows in none, not in another window.
     TipHost::shared().show(
@@ -353,7 +389,7 @@ TEST_F(ScreenCardsTest, TheTipsButtonsEaseTheirHoverInsideTheirCapsules) {
     window.show();
     int shows = 0, laters = 0;
     TipHost::shared().show(
-        Tip::all().front(), &window, [&] { ++shows; }, [&] { ++laters; });
+        Tip::all(true).front(), &window, [&] { ++shows; }, [&] { ++laters; });
     ASSERT_TRUE(TipHost::shared().host());
     auto* overlay = TipHost::shared().host()->findChild<TipOverlay*>();
     ASSERT_TRUE(overlay);
@@ -504,7 +540,7 @@ TEST_F(ScreenCardsTest, AScreenReaderReadsTheToursControlsAndPressesThem) {
 
 TEST_F(ScreenCardsTest, AScreenReaderReadsTheTipsTitleAsAHeadingAndPressesItsButtons) {
     window.show();
-    const Tip tip = Tip::all().front();
+    const Tip tip = Tip::all(true).front();
     int shown = 0;
     TipHost::shared().show(
         tip, &window, [&] { ++shown; }, [] {});

@@ -8,6 +8,8 @@
 #include "kit/ShortcutRecorder.h"
 #include "kit/ShortcutsState.h"
 #include "kit/TooltipAnchor.h"
+#include "support/DrawnWhole.h"
+#include "support/PretendSession.h"
 #include "support/QtApp.h"
 #include "UI/Screens/WelcomePieces.h"
 #include "UI/Settings/ChoiceControls.h"
@@ -303,6 +305,80 @@ TEST(WelcomeViewTest, AStepGivesWayAsTheNextComesOnTheStepSpring) {
     ASSERT_TRUE(settle());
     FrameClock::useReal();
     fs::remove_all(folder);
+}
+
+// A welcome in a window of its own over a throw-away preferences file, its events kept.
+struct WelcomeRig {
+    explicit WelcomeRig(const char* name, bool watchesOtherApps = true)
+        : folder(fs::temp_directory_path() / (name + uuidString())), prefs(openIn(folder)),
+          keys(ShortcutsState::still()),
+          state(prefs, (folder / "Roza Library").string(), {},
+                [this](const std::string& event, const JSONObject&) { events.push_back(event); }) {
+        state.still = true;
+        state.watchesOtherApps = watchesOtherApps;
+        view = std::make_unique<WelcomeView>(state, *keys);
+        state.changed = [this](bool animated) { view->stateChanged(animated); };
+    }
+    ~WelcomeRig() {
+        view.reset();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    static std::shared_ptr<Prefs> openIn(const fs::path& folder) {
+        fs::create_directories(folder);
+        return Prefs::open(folder / "prefs.json");
+    }
+
+    fs::path folder;
+    std::shared_ptr<Prefs> prefs;
+    std::unique_ptr<ShortcutsState> keys;
+    std::vector<std::string> events;
+    WelcomeState state;
+    std::unique_ptr<WelcomeView> view;
+};
+
+// Every step's words are drawn whole, at a large window and a small one: each text's drawn lines hold
+// all its words (the drop step's head once ended at "Pick how the drop spot").
+TEST(WelcomeViewTest, EveryStepsWordsAreDrawnWhole) {
+    qtApp();
+    WelcomeRig rig("roza-welcome-words-");
+    using Step = WelcomeState::Step;
+    for (const QSize size : {QSize(1280, 800), QSize(900, 640)}) {
+        rig.view->resize(size);
+        rig.view->show();
+        for (const Step step :
+             {Step::hello, Step::questions, Step::folder, Step::shortcuts, Step::dropStyle, Step::permissions}) {
+            SCOPED_TRACE(std::to_string(int(step)) + " at " + std::to_string(size.width()));
+            rig.state.setStep(step);
+            // The layouts' requests, posted as the step came.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(textsNotDrawnWhole(*rig.view), std::vector<std::string>{});
+        }
+    }
+}
+
+// A Wayland session registers no capture keys for other apps and shows no drop spot at the top of the
+// screen: the welcome offers neither step, and its last step says where to capture from, the File menu,
+// where the desktop has no tray.
+TEST(WelcomeViewTest, OnWaylandItOffersNeitherTheShortcutsNorTheDropStyle) {
+    qtApp();
+    PretendSession session(true);
+    WelcomeRig rig("roza-welcome-wayland-", false);
+    rig.view->resize(1280, 800);
+    rig.view->show();
+    rig.state.start();
+    rig.state.skipQuestions();
+    ASSERT_EQ(rig.state.step(), WelcomeState::Step::folder);
+    button(*rig.view, "Continue")->click();
+    EXPECT_EQ(rig.state.step(), WelcomeState::Step::permissions);
+    for (const char* skipped : {"Roza.onboarding.shortcuts_done", "Roza.onboarding.drop_style_done"})
+        EXPECT_EQ(std::count(rig.events.begin(), rig.events.end(), skipped), 0) << skipped;
+    QStringList texts;
+    for (auto* text : rig.view->findChildren<ScreenText*>())
+        if (text->isVisible()) texts << text->text();
+    EXPECT_TRUE(texts.contains("Other apps keep their keys here: capture from the File menu"))
+        << texts.join(" | ").toStdString();
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "UI/Settings/SettingsPaneFixture.h"
 
 #include "base/Digest.h"
+#include "kit/design/Colours.h"
 #include "platform/Places.h"
 #include "prefs/Prefs.h"
+#include "support/DrawnWhole.h"
+#include "support/PretendSession.h"
 #include "support/QtApp.h"
 #include "UI/Drag/DropStyleClip.h"
 #include "UI/Drag/LoopingVideo.h"
@@ -10,11 +13,15 @@
 #include "UI/Settings/GeneralTab.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
+#include "UI/Settings/SettingsWindow.h"
 
 #include <QAccessible>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -25,6 +32,30 @@ class GeneralTabTest : public SettingsPaneFixture {
 protected:
     std::unique_ptr<GeneralTab> pane() { return std::make_unique<GeneralTab>(*model); }
 };
+
+// Each notification shape's tile shows the program's own notice in its shape and look, from the
+// pictures beside the program: the notice's near-black body hanging over the screen's background of
+// that look, never the flat grey of a missing picture.
+TEST(NoticePreview, EachShapeShowsItsNoticeInEachLook) {
+    qtApp();
+    for (const char* shape : {"notch", "glass"}) {
+        for (const Appearance look : {Appearance::light, Appearance::dark}) {
+            const std::string name = std::string(shape) + (look == Appearance::dark ? " dark" : " light");
+            QImage tile(96, 64, QImage::Format_ARGB32_Premultiplied);
+            tile.fill(Qt::transparent);
+            {
+                QPainter painter(&tile);
+                paintNoticePreview(painter, QRectF(0, 0, 96, 64), shape, look == Appearance::dark);
+            }
+            int darkest = 255;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 96; ++x) darkest = std::min(darkest, qGray(tile.pixel(x, y)));
+            EXPECT_LT(darkest, 40) << name << ": no notice at the top";
+            const int ground = qGray(tile.pixel(48, 60));
+            EXPECT_NEAR(ground, qGray(Colours::background.color(look).rgb()), 4) << name;
+        }
+    }
+}
 
 TEST_F(GeneralTabTest, ValuesOfTheWrongKindShowTheirFallbacksAndWriteNothing) {
     prefs->set(PrefKeys::theme, JSONValue::string("Dark"));
@@ -117,6 +148,57 @@ TEST_F(GeneralTabTest, ThePaneSpeaksOfTheTrayAndTheTopOfTheScreen) {
     for (const QString& text : texts)
         for (const char* word : {"menu bar", "Menu bar", "Mac", "iCloud", "Finder"})
             EXPECT_FALSE(text.contains(word)) << text.toStdString();
+}
+
+} // namespace
+} // namespace roza
+
+namespace roza {
+namespace {
+
+// Every note and row of the pane is drawn whole at the window's own size, on Wayland (the shelf's and
+// the notices' notes under their headings) as on X11: each text's drawn lines hold all its words.
+TEST_F(GeneralTabTest, EveryNoteAndRowOfThePaneIsDrawnWhole) {
+    for (const bool wayland : {true, false}) {
+        SCOPED_TRACE(wayland ? "Wayland" : "X11");
+        PretendSession session(wayland);
+        SettingsWindow window(prefs);
+        window.settings().effects = {};
+        window.settings().readPermissions = [](std::function<void(MacPermissions::States)>) {};
+        window.settings().setTab(SettingsTab::general);
+        window.resize(760, 620);
+        window.show();
+        ASSERT_TRUE(
+            spinUntil([&] { return window.pane() && window.pane()->isVisible() && window.pane()->height() > 0; }));
+        // The layouts' requests, posted as the window showed.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const auto shows = [&](std::string_view line) {
+            for (const ScreenText* text : window.pane()->findChildren<ScreenText*>())
+                if (text->isVisibleTo(window.pane()) && text->text().toStdString() == line) return true;
+            return false;
+        };
+        EXPECT_EQ(shows(GeneralTab::kShelfOnWayland), wayland);
+        EXPECT_EQ(shows(GeneralTab::kNoticesOnWayland), wayland);
+        EXPECT_EQ(textsNotDrawnWhole(*window.pane()), std::vector<std::string>{});
+        window.hide();
+    }
+}
+
+// On Wayland the notice rows say what the section's note says, that notices hang from Roza's window,
+// and the drop row that the spot at the top of the screen comes on X11.
+TEST_F(GeneralTabTest, OnWaylandTheRowsSayWhereNoticesAndTheDropSpotAre) {
+    PretendSession session(true);
+    auto tab = pane();
+    const auto shows = [&](std::string_view line) {
+        for (const ScreenText* text : tab->findChildren<ScreenText*>())
+            if (text->text().toStdString() == line) return true;
+        return false;
+    };
+    EXPECT_TRUE(shows("A short notification at the top of Roza's window"));
+    EXPECT_TRUE(shows("How a save shows at the top of Roza's window"));
+    EXPECT_FALSE(shows("A short notification at the top of the screen"));
+    EXPECT_EQ(tab->dropSub(), "On X11, drag anything to the spot that opens at the top of the screen");
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"
 
+#include "support/InkFollows.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -425,6 +427,13 @@ TEST_F(LibrarySwitcherTest, TheRenameDialogAnswersOnceEvenWhenEscapeFollowsRenam
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers.front(), std::string(40, 'x'));
     MainWindowSlot::set(nullptr);
+}
+
+// The name field's words follow a change of light and dark while its dialog is open.
+TEST_F(LibrarySwitcherTest, TheNameFieldsWordsFollowAChangeOfLightAndDark) {
+    LibraryNameField field(std::make_shared<NameBox>("Studio"));
+    field.show();
+    EXPECT_TRUE(test::inkFollowsTheLook(*field.line(), QPalette::Text, Colours::primaryInk));
 }
 
 TEST_F(LibrarySwitcherTest, TheBusyNoticeComesBackAndStopEndsWithNothingMoved) {

@@ -8,6 +8,8 @@
 #include "UI/Tags/TagEntryField.h"
 #include "UI/Tags/TagPickerCard.h"
 
+#include "support/InkFollows.h"
+
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -132,6 +134,16 @@ TEST_F(TagPickerTest, AskingClosesTheAskAIRailAndOpensTheItemPanel) {
     picker.ask({"c"}, model.get());
     EXPECT_FALSE(chat->open());
     Screens::shared().setChat(nullptr);
+}
+
+// The entry field's words follow a change of light and dark while the picker is open.
+TEST_F(TagPickerTest, TheFieldsWordsFollowAChangeOfLightAndDark) {
+    TagPicker picker;
+    picker.open(contextOf({"warm"}), {"a"}, nullptr);
+    QWidget window;
+    TagEntryField field(picker, &window);
+    window.show();
+    EXPECT_TRUE(test::inkFollowsTheLook(field, QPalette::Text, Colours::textPrimary));
 }
 
 TEST_F(TagPickerTest, TheFieldHandsTheListKeysToThePickerAndKeepsItsOwn) {

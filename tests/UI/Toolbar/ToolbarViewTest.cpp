@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include "support/InkFollows.h"
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
@@ -743,6 +744,17 @@ TEST(SearchTextFieldTest, ThePlaceholderShowsAsFittedInTheRegularStyle) {
     // the typing face and cut again, stays empty.
     EXPECT_EQ(field->shownPlaceholder(), SearchTextField::fittedPlaceholder(field->placeholder(), 90 - 4));
     EXPECT_TRUE(field->placeholderText().isEmpty());
+}
+
+// The search field lives as long as the window: its typed words follow a change of light and dark.
+TEST(SearchTextFieldTest, TheTypedWordsFollowAChangeOfLightAndDark) {
+    qtApp();
+    SearchFocus focus;
+    ToolbarPlace box;
+    QWidget window;
+    auto* field = new SearchTextField(focus, box, {}, &window);
+    field->setGeometry(0, 0, 200, 24);
+    EXPECT_TRUE(test::inkFollowsTheLook(*field, QPalette::Text, Colours::gray12));
 }
 
 } // namespace

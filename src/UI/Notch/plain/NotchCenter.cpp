@@ -156,6 +156,7 @@ void NotchCenter::present(NotchMessage message, std::optional<double> seconds) {
     shape_ = shape;
     message_ = std::move(message);
     publish(still ? Motion::none : Motion::arrival);
+    if (services_.presented) services_.presented(*message_);
     if (seconds)
         scheduleHide(*seconds);
     else

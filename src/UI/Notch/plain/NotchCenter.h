@@ -55,6 +55,9 @@ public:
         std::function<void(int)> bumpBadge;
         // Whether the desktop asks for less motion.
         std::function<bool()> reduceMotion;
+        // Told of each message as it is presented, for a desktop on which the window that shows it
+        // may not be seen.
+        std::function<void(const NotchMessage&)> presented;
     };
     static Services defaultServices();
 

@@ -98,12 +98,17 @@ std::vector<std::filesystem::path> releasePictureCandidates(const std::filesyste
 
 // --- tips ---
 
-const std::vector<Tip>& Tip::all() {
+const std::vector<Tip>& Tip::all(bool dropSpot) {
     static const std::vector<Tip> tips{
         {"drop-box", "New: the Drop box", "Drag anything onto Roza's window and it is saved at once.", "drop-box",
          "drop"},
     };
-    return tips;
+    // The same tip, seen once for both, where no drop spot comes: it pictures a drop on the window.
+    static const std::vector<Tip> windowOnly{
+        {"drop-box", "New: drop to save", "Drag anything onto Roza's window and it is saved at once.", "drop-window",
+         "drop"},
+    };
+    return dropSpot ? tips : windowOnly;
 }
 
 std::optional<Tip> Tip::next(const JSONValue& tipsSeen, const JSONValue& onboardingComplete, const JSONValue& tourSeen,

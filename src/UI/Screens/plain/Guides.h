@@ -109,7 +109,9 @@ struct Tip {
 
     bool operator==(const Tip&) const = default;
 
-    static const std::vector<Tip>& all();
+    // The tip table of a session where the drop spot at the top of the screen comes for other apps'
+    // drags, or of one where it never does (Wayland), whose tip pictures a drop on the window.
+    static const std::vector<Tip>& all(bool dropSpot);
     // The first tip of the table not seen yet, once onboarding is complete and the tour was seen
     // (each as the JSON boolean true).
     static std::optional<Tip> next(const JSONValue& tipsSeen, const JSONValue& onboardingComplete,

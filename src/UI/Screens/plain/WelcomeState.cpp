@@ -116,6 +116,10 @@ void WelcomeState::finishFolder() {
 }
 
 void WelcomeState::goToShortcuts() {
+    if (!watchesOtherApps) {
+        goToDropStyle();
+        return;
+    }
     shortcutsBefore_ = SavedKeys{prefs_->value(PrefKeys::hotkeys), prefs_->value(PrefKeys::hotkeysOff)};
     if (shortcuts_.bumpRevision) shortcuts_.bumpRevision();
     play(Cue::step);
@@ -144,7 +148,8 @@ void WelcomeState::skipShortcuts() {
 }
 
 bool WelcomeState::asksDropStyle() const {
-    return !storedFalse(prefs_->value(PrefKeys::menuBarDrop)) && !storedFalse(prefs_->value(PrefKeys::menuBarIcon));
+    return watchesOtherApps && !storedFalse(prefs_->value(PrefKeys::menuBarDrop)) &&
+           !storedFalse(prefs_->value(PrefKeys::menuBarIcon));
 }
 
 void WelcomeState::goToDropStyle() {

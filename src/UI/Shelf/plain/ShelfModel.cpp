@@ -325,11 +325,14 @@ void ShelfModel::send(const std::optional<std::string>& board) {
     std::vector<ShelfSend::Range> chunks = ShelfSend::plan(carriesFiles(drops));
     services_.importRun(
         std::move(drops), std::move(chunks), *root, board,
-        [this, current](std::size_t k, std::size_t total, bool savedSomething) {
-            if (!current()) return;
-            progress_ = std::max(progress_, double(k + 1) / double(total));
-            publish();
-            if (savedSomething && k + 1 < total && services_.reload) services_.reload();
+        [this, current, reload = services_.reload](std::size_t k, std::size_t total, bool savedSomething) {
+            if (current()) {
+                progress_ = std::max(progress_, double(k + 1) / double(total));
+                publish();
+            }
+            // With the shelf closed or emptied meanwhile the saves still land, so the window still
+            // lists them: only the progress step goes.
+            if (savedSomething && k + 1 < total && reload) reload();
         },
         [this, current, root = *root, round](ShelfSend::Tally tally) {
             if (current()) finishSend(tally, root, round);

@@ -127,7 +127,7 @@ TEST(WhatsNew, PictureNames) {
 
 TEST(Tips, TheNextTipAndTheSeenList) {
     const JSONValue yes = JSONValue::boolean(true), no = JSONValue::boolean(false), absent;
-    const auto& table = Tip::all();
+    const auto& table = Tip::all(true);
     EXPECT_FALSE(Tip::next(absent, yes, absent, table));
     EXPECT_FALSE(Tip::next(absent, no, yes, table));
     EXPECT_FALSE(Tip::next(absent, JSONValue::string("true"), yes, table));
@@ -147,6 +147,21 @@ TEST(Tips, TheNextTipAndTheSeenList) {
     // A seen list of the wrong kind reads as empty.
     EXPECT_TRUE(Tip::seenIDs(JSONValue::string("drop-box")).empty());
     EXPECT_EQ(Tip::markingSeen("y", JSONValue::object({})), strings({"y"}));
+}
+
+// Where no drop spot comes at the top of the screen (Wayland), the tip is the same tip, seen once for
+// both, picturing a drop on the window; its picture is among the resources.
+TEST(Tips, WithoutTheDropSpotTheTipPicturesADropOnTheWindow) {
+    ASSERT_EQ(Tip::all(false).size(), Tip::all(true).size());
+    const Tip& windowOnly = Tip::all(false).front();
+    EXPECT_EQ(windowOnly.id, Tip::all(true).front().id);
+    EXPECT_EQ(windowOnly.picture, "drop-window");
+    EXPECT_EQ(windowOnly.line, "Drag anything onto Roza's window and it is saved at once.");
+    EXPECT_EQ(windowOnly.title.find("Drop box"), std::string::npos);
+    for (const bool dark : {false, true})
+        EXPECT_TRUE(fs::is_regular_file(
+            tipPictureCandidates(fs::path(ROZA_TEST_DATA) / ".." / ".." / "Resources", windowOnly.picture, dark)
+                .front()));
 }
 
 TEST(TourMedia, LookupOverAResourceFolder) {

@@ -281,5 +281,32 @@ TEST_F(ShelfFixture, ASendWhoseShelfWasClosedEndsQuietly) {
     EXPECT_DOUBLE_EQ(model->progress(), 0);
 }
 
+// Closing the shelf, or emptying it, during a send of many files stops its progress steps, not its
+// reloads: the window still lists what each chunk saved but the last while the rest is saved, as the
+// saves go on landing in the library.
+TEST_F(ShelfFixture, ASendWhoseShelfWasClosedStillReloadsAfterEachChunkThatSaved) {
+    std::vector<std::string> paths;
+    for (int k = 1; k <= 8; ++k) paths.push_back("/p/" + std::to_string(k) + ".png");
+    stageFiles(paths);
+    model->send(std::nullopt);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->chunks.size(), 4u);
+    run->progress(0, 4, true);
+    EXPECT_EQ(reloads, 1);
+    model->reset();
+    run->progress(1, 4, true);
+    EXPECT_EQ(reloads, 2);
+    EXPECT_DOUBLE_EQ(model->progress(), 0); // its progress steps are gone
+    run->progress(2, 4, false);
+    EXPECT_EQ(reloads, 2); // a chunk that saved nothing lists nothing new
+    // The shelf's model itself gone: the send's reloads still happen.
+    auto progress = run->progress;
+    model.reset();
+    progress(2, 4, true);
+    EXPECT_EQ(reloads, 3);
+    progress(3, 4, true);
+    EXPECT_EQ(reloads, 3); // the last chunk's saves are the end of the send's to list
+}
+
 } // namespace
 } // namespace roza
