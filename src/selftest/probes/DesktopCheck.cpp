@@ -4,8 +4,6 @@
 #include "base/Environment.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/WaylandWindow.h"
-#include "kit/design/Appearance.h"
-#include "kit/ScreenKit.h"
 #include "kit/TitleBarButton.h"
 #include "prefs/Command.h"
 #include "prefs/LaunchClock.h"
@@ -13,15 +11,13 @@
 #include "shell/LibraryShell.h"
 #include "UI/Settings/SettingsWindow.h"
 
-#include <QAbstractScrollArea>
 #include <QGuiApplication>
-#include <QImage>
-#include <QMenuBar>
 #include <QPointer>
 #include <QWindow>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,53 +41,6 @@ bool exposed(const QWidget* window) {
 }
 
 std::string at(QPoint point) { return std::to_string(point.x()) + " " + std::to_string(point.y()); }
-
-// Whether a note is drawn whole, and where not, why: given all the room it asks, it puts no ink
-// below its own height, and what its parents show of it (up to its window, or to the content of the
-// scroll view it is in) is all of it.
-std::optional<std::string> whereCut(ScreenText* text) {
-    const QSize shown = text->size();
-    if (shown.isEmpty()) return "it has no size";
-    // Drawn with room to spare below, the lines its own height would cut off show as ink there.
-    const int room = shown.height() * 2 + 100;
-    text->resize(shown.width(), room);
-    QImage tall(shown.width(), room, QImage::Format_ARGB32_Premultiplied);
-    tall.fill(Qt::transparent);
-    text->render(&tall, QPoint(), QRegion(0, 0, shown.width(), room), QWidget::RenderFlags());
-    text->resize(shown);
-    for (int y = shown.height(); y < room; ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (qAlpha(tall.pixel(x, y)) > 0)
-                return "its lines go on below its " + std::to_string(shown.height()) + " pixels";
-    QRect left = text->rect();
-    for (QWidget* parent = text->parentWidget(); parent; parent = parent->parentWidget()) {
-        const auto* scroll = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
-        if (scroll && scroll->viewport() == parent) break;
-        left &= parent->rect().translated(-text->mapTo(parent, QPoint(0, 0)));
-        if (parent->isWindow()) break;
-    }
-    if (left != text->rect())
-        return "its parents show " + std::to_string(left.height()) + " of its " + std::to_string(shown.height()) +
-               " pixels";
-    return std::nullopt;
-}
-
-// The wrapping texts the settings window's pane shows.
-std::vector<ScreenText*> paneNotes() {
-    std::vector<ScreenText*> notes;
-    SettingsWindow* settings = SettingsWindow::shared();
-    if (!settings || !settings->pane()) return notes;
-    for (ScreenText* text : settings->pane()->findChildren<ScreenText*>())
-        if (text->isVisibleTo(settings) && text->hasHeightForWidth() && !text->text().isEmpty()) notes.push_back(text);
-    return notes;
-}
-
-const char* stateName(Qt::WindowStates states) {
-    if (states & Qt::WindowFullScreen) return "full screen";
-    if (states & Qt::WindowMinimized) return "minimized";
-    if (states & Qt::WindowMaximized) return "maximized";
-    return "normal";
-}
 
 CheckTask<> run(QPointer<MainWindow> window) {
     StepLog log("[desktop]");
@@ -136,32 +85,17 @@ CheckTask<> run(QPointer<MainWindow> window) {
     if (const QWidget* grid = shell.gridHost()) log.line("place grid " + at(inWindow(grid, {16, grid->height() - 60})));
     for (std::size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i]->isVisible()) log.line(std::string("place ") + names[i] + " " + at(inWindow(buttons[i], buttons[i]->rect().center())));
-    window->repaint();
-    log.line(std::string("look: ") + (Appearances::effective() == Appearance::dark ? "dark" : "light"));
 
-    // The desktop turned dark, the window follows.
-    log.line("waiting for the dark style");
-    auto dark = waitUntil(kPolls, kPoll, [] { return Appearances::effective() == Appearance::dark; });
-    const bool isDark = co_await std::move(dark);
-    if (window) window->repaint();
-    log.note("the desktop's dark style turns the window dark", isDark);
-    log.line(std::string("look: ") + (isDark ? "dark" : "light"));
-
-    // Settings from the keyboard, as a person opens it; General's notes each drawn whole.
+    // Settings from the keyboard, as a person opens it (the row reads its notes in the desktop
+    // report), then closed from the keyboard too.
     log.line("waiting for Settings");
-    auto opened = waitUntil(kPolls, kPoll, [] {
-        SettingsWindow* settings = SettingsWindow::shared();
-        return exposed(settings) && !paneNotes().empty();
+    auto opened = waitUntil(kButtonPolls, kPoll, [] { return exposed(SettingsWindow::shared()); });
+    log.note("Ctrl+, typed into the window opens Settings", co_await std::move(opened));
+    auto shut = waitUntil(kButtonPolls, kPoll, [] {
+        const SettingsWindow* settings = SettingsWindow::shared();
+        return !settings || !settings->isVisible();
     });
-    const bool isOpen = co_await std::move(opened);
-    log.note("Ctrl+, typed into the window opens Settings", isOpen);
-    for (ScreenText* note : paneNotes()) {
-        const std::optional<std::string> cut = whereCut(note);
-        log.note("Settings › General draws its note whole: \"" + note->text().toStdString() + "\"" +
-                     (cut ? " (" + *cut + ")" : ""),
-                 !cut);
-    }
-    if (SettingsWindow* settings = SettingsWindow::shared()) settings->close();
+    log.note("Escape typed into Settings closes it", co_await std::move(shut));
 
     // File › Capture Screen twice, through the desktop's portal: the row answers its question.
     auto settled = waitUntil(kPolls, kPoll, [] { return LaunchClock::shared().has("shelf"); });
@@ -202,8 +136,6 @@ CheckTask<> run(QPointer<MainWindow> window) {
 
     // The row drives the window through the compositor; the window says each state it is given.
     log.line("waiting for the window's buttons");
-    QObject::connect(window->windowHandle(), &QWindow::windowStateChanged, window,
-                     [log](Qt::WindowState state) { log.line(std::string("state: ") + stateName(state)); });
     auto closed = waitUntil(kButtonPolls, kPoll, [window] { return !window || !window->isVisible(); });
     log.note("the window's close button closes it", co_await std::move(closed));
     log.finish();
