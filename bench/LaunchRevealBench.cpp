@@ -3,7 +3,11 @@
 // from the launch report of a real run, and the time to the first cards (the reading published,
 // "library-shown") printed beside its aim. The report is written once the launch settles, at the
 // latest 40 s after the window showed, so each run takes that long while nothing in the window
-// settles it earlier. With ROZA_BENCH_MILLION the launch runs again beside a load of every processor
+// settles it earlier. Each run's resident memory is sampled every millisecond too: its peak (VmHWM),
+// and what it held once the library was shown and at the "[startup] library read" line (the words
+// indexed, "search-words"), the median of three runs printed beside the bare list's bytes and what
+// the list parsed holds; at a million items the reveal is judged against 500 ms and the peak against
+// 800 MB. With ROZA_BENCH_MILLION the launch runs again beside a load of every processor
 // (a spinning process on each, at a lower priority, as a person's other work would be), and prints
 // the main thread's longest stall of the launch (aim under 100 ms) with how much of it the main
 // thread worked itself, read from the kernel's count of its processor time, sampled every
@@ -14,20 +18,27 @@
 #include "Figures.h"
 #include "GeneratedLibrary.h"
 
+#include "base/Allocator.h"
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
+#include "library/ReadMemory.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,13 +121,67 @@ private:
     std::thread sampler_;
 };
 
+// A process's resident memory, sampled every millisecond from its status while it runs: the resident
+// set (VmRSS) by the moment, and the peak the kernel keeps (VmHWM), in megabytes.
+class ResidentMemory {
+public:
+    explicit ResidentMemory(pid_t pid) : path_("/proc/" + std::to_string(pid) + "/status") {
+        sampler_ = std::thread([this] {
+            while (!stop_) {
+                const std::string text = statusText();
+                if (!text.empty()) {
+                    const double resident = kilobytes(text, "VmRSS:"), peak = kilobytes(text, "VmHWM:");
+                    if (resident > 0) samples_.push_back({bootSeconds(), resident / 1024});
+                    peak_ = std::max(peak_, peak / 1024);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~ResidentMemory() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (sampler_.joinable()) sampler_.join();
+    }
+    double peak() const { return peak_; }
+    // The resident megabytes of the first sample at or after a moment (seconds of bootSeconds()).
+    double residentAt(double at) const {
+        for (const auto& [when, megabytes] : samples_)
+            if (when >= at) return megabytes;
+        return -1;
+    }
+
+private:
+    // The status file's text, empty once the process is gone (a read then fails rather than ends).
+    std::string statusText() const {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return {};
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(got));
+        ::close(fd);
+        return text;
+    }
+    static double kilobytes(const std::string& status, const char* field) {
+        const std::size_t at = status.find(field);
+        return at == std::string::npos ? -1 : std::strtod(status.c_str() + at + std::strlen(field), nullptr);
+    }
+    std::string path_;
+    std::vector<std::pair<double, double>> samples_;
+    double peak_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread sampler_;
+};
+
 // What one launch told: the milliseconds of "window-revealed" and of "library-shown" (each -1 when
-// missing), and the main thread's longest stall (the report keeps those over 50 ms) with its phase
-// and how much of it the main thread worked.
+// missing), the main thread's longest stall (the report keeps those over 50 ms) with its phase and
+// how much of it the main thread worked, and the resident megabytes: the peak, once the library was
+// shown, and at the startup line ("search-words"; -1 when a mark is missing).
 struct Launch {
     double revealed = -1, shown = -1;
     double longestStall = 0, stallWorked = 0;
     std::string stallPhase;
+    double residentPeak = -1, residentShown = -1, residentStartupLine = -1;
 };
 
 // One run of roza in a throw-away home on `library`.
@@ -156,9 +221,11 @@ Launch launchOnce(const fs::path& home, const fs::path& library) {
     if (spawned != 0) return {};
     const double started = startedAt(pid);
     MainThreadWork work(pid);
+    ResidentMemory memory(pid);
     int status = 0;
     waitpid(pid, &status, 0);
     work.stop();
+    memory.stop();
     const auto text = readFile(report);
     if (!text) return {};
     const auto value = JSONValue::decode(*text);
@@ -172,6 +239,13 @@ Launch launchOnce(const fs::path& home, const fs::path& library) {
     Launch launch;
     launch.revealed = millis("window-revealed");
     launch.shown = millis("library-shown");
+    launch.residentPeak = memory.peak();
+    const auto residentAtMark = [&](const char* mark) {
+        const double at = millis(mark);
+        return at < 0 || started < 0 ? -1 : memory.residentAt(started + at / 1000);
+    };
+    launch.residentShown = residentAtMark("library-shown");
+    launch.residentStartupLine = residentAtMark("search-words");
     const JSONValue* stalls = value ? value->valueForKey("stalls") : nullptr;
     if (stalls && stalls->arrayValue())
         for (const JSONValue& stall : *stalls->arrayValue()) {
@@ -189,10 +263,13 @@ Launch launchOnce(const fs::path& home, const fs::path& library) {
     return launch;
 }
 
-// A throw-away home with a generated library of `count` items; removed when it goes.
+// A throw-away home with a generated library of `count` items; removed when it goes. Its reference:
+// the bytes of the bare list and what the list holds parsed (the bytes allocated for it in this
+// process, read as a launch reads it), in megabytes.
 struct LaunchHome {
     fs::path home = fs::temp_directory_path() / ("roza-bench-launch-" + uuidString());
     fs::path library = home / "Roza Library";
+    double listMegabytes = 0, parsedMegabytes = 0;
 
     explicit LaunchHome(long count) {
         for (const char* folder : {"data", "state", "cache", "config", "runtime"})
@@ -202,6 +279,14 @@ struct LaunchHome {
         LibraryStore store(library);
         store.ensureLibrary();
         store.save(bench::generatedLibrary(static_cast<int>(count)));
+        ReadMemory::shared().clear();
+        listMegabytes = double(fs::file_size(library / LibraryReading::kListName)) / (1024 * 1024);
+        const std::size_t before = Allocator::allocatedBytes();
+        {
+            const auto parsed = LibraryReading::sharedList(library);
+            parsedMegabytes = double(Allocator::allocatedBytes() - before) / (1024 * 1024);
+        }
+        ReadMemory::shared().clear();
     }
     ~LaunchHome() {
         std::error_code ignored;
@@ -210,11 +295,24 @@ struct LaunchHome {
 };
 
 // The rounds of a launch benchmark, each timed by its "window-revealed": the soonest first cards
-// ("library-shown", when the reading is published), and the round with the longest stall.
+// ("library-shown", when the reading is published), the round with the longest stall, and every
+// round, for the medians.
 struct Rounds {
     double shown = -1;
     Launch worst;
+    std::vector<Launch> all;
     bool complete = true;
+
+    // The median of a figure over the rounds that have it (-1 for none).
+    double median(double Launch::*figure) const {
+        std::vector<double> values;
+        for (const Launch& launch : all)
+            if (launch.*figure >= 0) values.push_back(launch.*figure);
+        if (values.empty()) return -1;
+        std::sort(values.begin(), values.end());
+        const std::size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
 };
 
 Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
@@ -228,6 +326,7 @@ Rounds launchRounds(benchmark::State& state, const LaunchHome& home) {
         }
         if (launch.shown >= 0 && (rounds.shown < 0 || launch.shown < rounds.shown)) rounds.shown = launch.shown;
         if (launch.longestStall >= rounds.worst.longestStall) rounds.worst = launch;
+        rounds.all.push_back(launch);
         state.SetIterationTime(launch.revealed / 1000.0);
     }
     state.counters["items"] = static_cast<double>(state.range(0));
@@ -248,8 +347,31 @@ std::string stallText(const Launch& worst) {
 void BM_LaunchToWindowRevealed(benchmark::State& state) {
     const LaunchHome home(state.range(0));
     const Rounds rounds = launchRounds(state, home);
-    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms); %s\n",
-                static_cast<long>(state.range(0)), rounds.shown, stallText(rounds.worst).c_str());
+    const long count = static_cast<long>(state.range(0));
+    std::printf("[launch-reveal] %ld items: start to first cards %.0f ms (aim under 500 ms); %s\n", count, rounds.shown,
+                stallText(rounds.worst).c_str());
+    if (!rounds.complete) return;
+    const double revealed = rounds.median(&Launch::revealed), shown = rounds.median(&Launch::shown);
+    const double peak = rounds.median(&Launch::residentPeak);
+    const double startupLine = rounds.median(&Launch::residentStartupLine);
+    const double onceShown = rounds.median(&Launch::residentShown);
+    state.counters["peak_MB"] = peak;
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "[launch-memory] %ld items, median of %zu launches: revealed after %.0f ms, library shown after "
+                  "%.0f ms; resident peak %.0f MB (%.0f MB at the startup line, %.0f MB once shown); the bare list "
+                  "%.0f MB, %.0f MB parsed",
+                  count, rounds.all.size(), revealed, shown, peak, startupLine, onceShown, home.listMegabytes,
+                  home.parsedMegabytes);
+    // The aims are a million items' on a machine of this kind; the smaller libraries' lines are told.
+    if (count < 1000000) {
+        std::printf("%s\n", line);
+        return;
+    }
+    bench::judgeAtMost("launch-memory 1000000 peak", peak, 800, std::string(line) + "; aim: peak under 800 MB");
+    bench::judgeAtMost("launch-memory 1000000 reveal", revealed, 500,
+                       "[launch-memory] 1000000 items: revealed after " + std::to_string(std::lround(revealed)) +
+                           " ms (median); aim under 500 ms");
 }
 
 // The launch beside a load of every processor: its longest stall over the rounds, the one a person
@@ -270,10 +392,9 @@ void BM_LaunchBesideLoad(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_LaunchToWindowRevealed)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Apply(bench::itemCounts)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // Beside a load only where a run asks for the million, outside CI.

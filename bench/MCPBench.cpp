@@ -72,7 +72,7 @@ void tools(benchmark::State& state) {
         });
         bench::timeRound("search", count,
                          [&] { benchmark::DoNotOptimize(server.callTool("search_library", arguments(query))); });
-        bench::timeRound("live", count, [&] { benchmark::DoNotOptimize(reading.liveItems()); });
+        bench::timeRound("live", count, [&] { benchmark::DoNotOptimize(reading.liveItems().size()); });
         bench::timeRound("recent", count,
                          [&] { benchmark::DoNotOptimize(server.callTool("recent_items", arguments("{}"))); });
     }

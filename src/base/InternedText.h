@@ -162,6 +162,7 @@ private:
     static std::uint32_t intern(const Ahead& ahead);
 
     friend class OptionalInternedText;
+    friend class PackedTags; // keeps the numbers of one or two tags in its word
     std::uint32_t number_ = 0;
 };
 

@@ -91,7 +91,7 @@ bool readValue(const JSONTapeValue& value, PackedTags& out) {
     } else {
         for (JSONTapeValue entry : value.elements()) builder.add(*entry.string());
     }
-    out.adopt(builder.take());
+    out = builder.take();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "base/PackedTags.h"
 
+#include "base/InternedText.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,34 +27,55 @@ const char* textsOf(const char* block, std::size_t count) noexcept { return bloc
 
 } // namespace
 
-PackedTags::Builder::Builder(std::size_t count, std::size_t bytes) {
-    if (count == 0) return;
+static_assert(sizeof(std::uintptr_t) == 8, "two kept numbers and two bits fit the word");
+static_assert(kept::kMostChunks * kept::kChunkSize <= (std::size_t(1) << 30), "a kept number fits 30 bits");
+
+PackedTags::Builder::Builder(std::size_t count, std::size_t bytes) : count_(count) {
+    if (count == 0 || (count <= kMostInWord && bytes <= kLongestInWord)) return;
     block_ = std::make_unique_for_overwrite<char[]>((1 + count) * kWord + bytes);
     putWord(block_.get(), 0, count);
 }
 
-void PackedTags::Builder::add(std::string_view text) noexcept {
+void PackedTags::Builder::add(std::string_view text) {
+    if (!block_) {
+        const std::uintptr_t number = InternedText(text).number_;
+        word_ = added_ == 0 ? (kInWord | number << 2) : (word_ | kTwoInWord | number << 32);
+        ++added_;
+        return;
+    }
     char* block = block_.get();
-    const std::size_t count = wordAt(block, 0);
-    std::memcpy(block + (1 + count) * kWord + written_, text.data(), text.size());
+    std::memcpy(block + (1 + count_) * kWord + written_, text.data(), text.size());
     written_ += text.size();
     putWord(block, 1 + added_, written_);
     ++added_;
+}
+
+PackedTags PackedTags::Builder::take() noexcept {
+    PackedTags tags;
+    tags.word_ = block_ ? reinterpret_cast<std::uintptr_t>(block_.release()) : std::exchange(word_, 0);
+    return tags;
+}
+
+void PackedTags::release() noexcept {
+    if (word_ != 0 && !inWord()) delete[] block();
+    word_ = 0;
 }
 
 PackedTags::PackedTags(const PackedTags& other) { *this = other; }
 
 PackedTags& PackedTags::operator=(const PackedTags& other) {
     if (this == &other) return *this;
-    if (!other.block_) {
-        block_.reset();
+    if (other.word_ == 0 || other.inWord()) {
+        release();
+        word_ = other.word_;
         return *this;
     }
     const std::size_t count = other.size();
-    const std::size_t bytes = (1 + count) * kWord + wordAt(other.block_.get(), count);
+    const std::size_t bytes = (1 + count) * kWord + wordAt(other.block(), count);
     auto copy = std::make_unique_for_overwrite<char[]>(bytes);
-    std::memcpy(copy.get(), other.block_.get(), bytes);
-    block_ = std::move(copy);
+    std::memcpy(copy.get(), other.block(), bytes);
+    release();
+    word_ = reinterpret_cast<std::uintptr_t>(copy.release());
     return *this;
 }
 
@@ -63,10 +86,18 @@ std::vector<std::string> PackedTags::texts() const {
     return out;
 }
 
-std::size_t PackedTags::size() const noexcept { return block_ ? wordAt(block_.get(), 0) : 0; }
+std::size_t PackedTags::size() const noexcept {
+    if (word_ == 0) return 0;
+    if (inWord()) return (word_ & kTwoInWord) ? 2 : 1;
+    return wordAt(block(), 0);
+}
 
 std::string_view PackedTags::operator[](std::size_t at) const noexcept {
-    const char* block = block_.get();
+    if (inWord()) {
+        const std::uintptr_t number = at == 0 ? (word_ & 0xffffffffu) >> 2 : word_ >> 32;
+        return kept::text(static_cast<std::uint32_t>(number));
+    }
+    const char* block = this->block();
     const std::size_t count = wordAt(block, 0);
     const std::size_t begin = at == 0 ? 0 : wordAt(block, at);
     const std::size_t end = wordAt(block, at + 1);
@@ -82,7 +113,7 @@ PackedTags::const_iterator PackedTags::insert(const_iterator at, std::string_vie
     for (std::size_t i = 0; i < index; ++i) builder.add((*this)[i]);
     builder.add(text);
     for (std::size_t i = index; i < count; ++i) builder.add((*this)[i]);
-    block_ = builder.take();
+    *this = builder.take();
     return {this, index};
 }
 
@@ -97,7 +128,7 @@ PackedTags::const_iterator PackedTags::erase(const_iterator first, const_iterato
     Builder builder(count - (to - from), bytes);
     for (std::size_t i = 0; i < count; ++i)
         if (i < from || i >= to) builder.add((*this)[i]);
-    block_ = builder.take();
+    *this = builder.take();
     return {this, from};
 }
 

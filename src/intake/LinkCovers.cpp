@@ -123,22 +123,25 @@ std::vector<std::string> LinkCovers::cover(const ItemList& items, const fs::path
             if (item.kind != "link" || item.deleted || item.rare().previewImage || !item.rare().url ||
                 !item.rare().url->starts_with("http"))
                 return std::nullopt;
-            return Uncovered{item.id, item.addedAt};
+            return Uncovered{&item};
         },
         [&](const Uncovered& link) {
-            if (!entry.tried.count(link.id) && link.addedAt + kDueAfterMillis < now) due.push_back(link.id);
+            if (!entry.tried.count(link.item->id) && link.item->addedAt + kDueAfterMillis < now)
+                due.push_back(link.item->id);
         });
     return due;
 }
 
-void LinkCovers::fill(const std::vector<std::string>& ids, const fs::path& library, Progress progress, Callback changed,
+void LinkCovers::fill(std::vector<std::string> ids, const fs::path& library, Progress progress, Callback changed,
                       Callback finished) {
     if (ids.empty()) return;
     {
         std::lock_guard guard(lock_);
         Library& entry = libraryLocked(library);
-        for (const auto& id : ids)
-            if (entry.inQueue.insert(id).second) entry.queued.push_back(id);
+        for (std::string& id : ids) {
+            if (entry.inQueue.count(id)) continue;
+            entry.inQueue.insert(entry.queued.emplace_back(std::move(id)));
+        }
         if (entry.running) return; // the pass under way takes the new ids too
         entry.running = true;
         entry.done = 0;
@@ -173,9 +176,9 @@ void LinkCovers::pass(fs::path library, Progress progress, Callback changed, Cal
                 entry.running = false;
                 break;
             }
+            entry.inQueue.erase(entry.queued.front());
             id = std::move(entry.queued.front());
             entry.queued.pop_front();
-            entry.inQueue.erase(id);
             running_.insert(id);
             total = entry.done + 1 + entry.queued.size();
         }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -56,13 +57,15 @@ public:
     // the link remembered as tried, the library read again and `changed` called when the link now
     // has a cover, the progress reported (links done, links in the pass), then the pause. `finished`
     // is called when the pass ends. Every callback may come on any thread. An empty list does nothing.
-    void fill(const std::vector<std::string>& ids, const std::filesystem::path& library, Progress progress,
-              Callback changed, Callback finished = {});
+    void fill(std::vector<std::string> ids, const std::filesystem::path& library, Progress progress, Callback changed,
+              Callback finished = {});
 
 private:
     struct Library {
-        std::deque<std::string> queued;          // in the order they came
-        std::unordered_set<std::string> inQueue; // the same ids, for joining once
+        std::deque<std::string> queued; // in the order they came
+        // The same ids, for joining once: views of the queued ones, which keep their places while
+        // others come and go at the deque's ends, so that a queue of 200,000 links holds each id once.
+        std::unordered_set<std::string_view> inQueue;
         std::set<std::string> tried;
         bool triedRead = false;
         bool running = false;
@@ -74,10 +77,10 @@ private:
     void rememberTried(const std::filesystem::path& library, const std::string& id);
 
     std::mutex lock_;
-    // The links without their picture of the list last covered, by runs of places.
+    // The links without their picture of the list last covered, by runs of places: each the item
+    // itself, which the picks' list holds (a copy of every id of 200,000 links took some 15 MB).
     struct Uncovered {
-        std::string id;
-        std::uint64_t addedAt = 0;
+        const LibraryItem* item = nullptr;
     };
     ItemRunPicks<Uncovered> uncovered_;
     std::set<std::string> running_;            // ids being fetched

@@ -66,7 +66,9 @@ namespace roza {
 
 // What a look takes of each item that it takes anything of (`pick`: a few fields, reading the item
 // alone), kept by runs of places: asked again after a change, the runs the list shares with the one
-// asked last give what was taken of them then, without reading their items. Safe from any thread.
+// asked last give what was taken of them then, without reading their items. What is taken may point
+// at the item itself: the list asked last, which holds every item taken, is kept beside it, and is
+// read by `visit` only while it is. Safe from any thread.
 template <class Picked> class ItemRunPicks {
 public:
     template <class Pick, class Visit>

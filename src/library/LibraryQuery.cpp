@@ -146,7 +146,17 @@ void EntryRun::add(std::int64_t made, const LibraryQuery::Palette& palette, Libr
         word = LibraryQuery::Palette::kMany | (std::uint64_t(longPalettes.size()) << 4);
         longPalettes.push_back(palette);
     }
-    kept.push_back({made, word, families});
+    madeHashes.push_back(made);
+    paletteWords.push_back(word);
+    colourSets.push_back(families);
+}
+
+void EntryRun::reserveEntries(std::size_t count) {
+    madeHashes.reserve(count);
+    paletteWords.reserve(count);
+    colourSets.reserve(count);
+    starts.reserve(4 * count + 1);
+    tagStarts.reserve(count + 1);
 }
 
 void EntryRun::addFrom(const EntryRun& other, std::size_t i) {
@@ -161,7 +171,9 @@ void EntryRun::finish() {
     // Grown as it was filled, the text would keep up to as much room again as it holds.
     text.shrink_to_fit();
     tags.shrink_to_fit();
-    kept.shrink_to_fit();
+    madeHashes.shrink_to_fit();
+    paletteWords.shrink_to_fit();
+    colourSets.shrink_to_fit();
 }
 
 // --- folded tags ---------------------------------------------------------------------------------
@@ -300,9 +312,27 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
         data->traitsShared = std::move(ownTraits);
         data->addedShared = std::move(ownAdded);
     }
+    // A long list of its own (a first reading, or a list of another length), each run on the pool:
+    // a million items took some 50 ms on one thread while the first cards waited for them.
+    const bool spread = !sameSize && count >= kParallelFrom;
+    if (spread)
+        ThreadPool::userInitiated().parallelFor(all.chunkCount(), [&](std::size_t run) {
+            const std::size_t start = run * ItemList::kChunk, end = std::min(count, start + ItemList::kChunk);
+            if (before && all.sharesChunk(before->items, run)) {
+                std::copy(before->traits().begin() + std::ptrdiff_t(start),
+                          before->traits().begin() + std::ptrdiff_t(end), traits->begin() + std::ptrdiff_t(start));
+                std::copy(before->added().begin() + std::ptrdiff_t(start),
+                          before->added().begin() + std::ptrdiff_t(end), added->begin() + std::ptrdiff_t(start));
+                return;
+            }
+            for (std::size_t i = start; i < end; ++i) {
+                (*traits)[i] = traitsOf(all[i]);
+                (*added)[i] = static_cast<double>(all[i].addedAt);
+            }
+        });
     // Over as many items, only the runs the change touched are read.
     const auto nextRun = [&](std::size_t run) { return sameSize ? all.nextUnsharedChunk(before->items, run) : run; };
-    for (std::size_t run = nextRun(0); run < all.chunkCount(); run = nextRun(run + 1)) {
+    for (std::size_t run = spread ? all.chunkCount() : nextRun(0); run < all.chunkCount(); run = nextRun(run + 1)) {
         const std::size_t start = run * ItemList::kChunk, end = std::min(count, start + ItemList::kChunk);
         const bool shared = before && all.sharesChunk(before->items, run);
         if (shared && sameSize) continue;
@@ -346,10 +376,9 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
     }
 
     std::vector<std::size_t> fresh;
-    buildRuns(*data, previous, fresh);
-    data->fresh = fresh.size();
+    data->fresh = buildRuns(*data, previous, fresh);
 
-    if (previous && fresh.size() <= kMostFreshForExtending) {
+    if (previous && data->fresh <= kMostFreshForExtending) {
         if (fresh.empty()) {
             data->spelling = previous->data_->spelling;
         } else {
@@ -371,7 +400,7 @@ LibraryQuery::LibraryQuery(ItemList items, std::string locale, SharedLabels shar
     }
 }
 
-void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const {
+std::size_t LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const {
     const ItemList& all = data.items;
     const std::size_t count = all.size();
     const ItemLabels& labels = *data.labels;
@@ -404,23 +433,24 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
         }
     // The earlier index's entry at a place: its run, and its place in the run.
     const auto lenderAt = [&](std::size_t i) -> const EntryRun& { return *before->runs[i >> ItemList::kChunkBits]; };
-    const auto madeAt = [&](std::size_t i) { return lenderAt(i).kept[i & (ItemList::kChunk - 1)].made; };
+    const auto madeAt = [&](std::size_t i) { return lenderAt(i).madeHashes[i & (ItemList::kChunk - 1)]; };
     std::unordered_map<std::string_view, std::size_t> reuse;
     if (moved) {
         reuse.reserve(beforeCount);
         for (std::size_t i = 0; i < beforeCount; ++i) reuse[before->items[i].id] = i;
     }
 
+    // A run's entries made anew are counted; their places are kept only over an earlier index, whose
+    // dictionary a few of them may extend: a first build of a million items made them all anew.
     struct Built {
         std::shared_ptr<const EntryRun> run;
-        std::vector<std::size_t> fresh;
+        std::size_t freshCount = 0;
+        std::vector<std::uint32_t> fresh;
     };
     const auto build = [&](std::size_t start, std::size_t end) {
         Built out;
         auto run = std::make_shared<EntryRun>();
-        run->kept.reserve(end - start);
-        run->starts.reserve(4 * (end - start) + 1);
-        run->tagStarts.reserve(end - start + 1);
+        run->reserveEntries(end - start);
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
         for (std::size_t i = start; i < end; ++i) {
             const LibraryItem& item = all[i];
@@ -443,7 +473,8 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
             if (lent != kNone) {
                 run->addFrom(lenderAt(lent), lent & (ItemList::kChunk - 1));
             } else {
-                out.fresh.push_back(i);
+                ++out.freshCount;
+                if (before) out.fresh.push_back(static_cast<std::uint32_t>(i));
                 addEntry(*run, item, labelText, hash);
             }
         }
@@ -465,22 +496,26 @@ void LibraryQuery::buildRuns(Data& data, const LibraryQuery* previous, std::vect
                 data.runs.push_back(std::move(one.run));
             fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
         }
-        return;
+        return fresh.size();
     }
     std::vector<std::uint8_t> shared(runs, before && sameLabels ? 1 : 0);
     for (const std::size_t run : touched) shared[run] = 0;
     const auto buildOrShare = [&](std::size_t start, std::size_t end) {
         const std::size_t runAt = start / ItemList::kChunk;
-        if (shared[runAt]) return Built{before->runs.shared(runAt), {}};
+        if (shared[runAt]) return Built{before->runs.shared(runAt), 0, {}};
         return build(start, end);
     };
     std::vector<Built> built = touched.size() <= kFewRunsHere ? SliceResults<Built>::collectHere(count, buildOrShare)
                                                               : SliceResults<Built>::collect(count, buildOrShare);
     data.runs.reserve(built.size());
+    std::size_t freshCount = 0;
     for (Built& one : built) {
         data.runs.push_back(std::move(one.run));
-        fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
+        freshCount += one.freshCount;
+        if (freshCount <= kMostFreshForExtending) fresh.insert(fresh.end(), one.fresh.begin(), one.fresh.end());
     }
+    if (freshCount > kMostFreshForExtending) fresh.clear();
+    return freshCount;
 }
 
 const LibraryQuery::Data& LibraryQuery::whole() const {
@@ -494,9 +529,7 @@ const LibraryQuery::Data& LibraryQuery::whole() const {
             std::vector<std::shared_ptr<const EntryRun>> made = SliceResults<std::shared_ptr<const EntryRun>>::collect(
                 all.size(), [&](std::size_t start, std::size_t end) {
                     auto run = std::make_shared<EntryRun>();
-                    run->kept.reserve(end - start);
-                    run->starts.reserve(4 * (end - start) + 1);
-                    run->tagStarts.reserve(end - start + 1);
+                    run->reserveEntries(end - start);
                     for (std::size_t i = start; i < end; ++i) addColoursEntry(*run, all[i]);
                     run->finish();
                     return std::shared_ptr<const EntryRun>(std::move(run));

@@ -14,6 +14,7 @@
 #include "library/LibraryItem.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -477,6 +478,26 @@ private:
         std::vector<std::uint32_t> items;
         std::vector<std::uint32_t> place;
     };
+    // One order of every item, made once by the first search that asks for it. Indices of the very
+    // same times (or titles) hold the one slot: a search of one that asks while another makes it
+    // waits for that order rather than making it beside it (at launch, the reading that follows the
+    // first one made the name order of a million titles a second time, and held its keys, at once).
+    struct OrderSlot {
+        std::mutex lock;
+        std::condition_variable madeOne;
+        bool making = false;
+        std::shared_ptr<const Order> order;
+        // The order when it is made.
+        std::shared_ptr<const Order> made() {
+            std::lock_guard guard(lock);
+            return order;
+        }
+        // Whether it is made or being made.
+        bool asked() {
+            std::lock_guard guard(lock);
+            return making || order;
+        }
+    };
     static Order orderOf(std::vector<std::uint32_t> items);
 
     // The last search of an index that an edit's index may work out again from it (see
@@ -518,9 +539,11 @@ private:
         std::size_t idsChanged = 0;
         // The orders of every item, each made on first use (or lent by an earlier index of the same
         // times or titles), once per index, then read by every search: newest and oldest first by
-        // `added`, and by title as the locale collates titles. Made under the lock.
-        mutable std::mutex ordersLock;
-        mutable std::shared_ptr<const Order> newest, oldest, name;
+        // `added`, and by title as the locale collates titles. The slots are set as the index is
+        // made and never replaced after.
+        std::shared_ptr<OrderSlot> newest = std::make_shared<OrderSlot>();
+        std::shared_ptr<OrderSlot> oldest = std::make_shared<OrderSlot>();
+        std::shared_ptr<OrderSlot> name = std::make_shared<OrderSlot>();
         std::shared_ptr<const Spelling> spelling;
         std::string locale;
         std::size_t fresh = 0;
@@ -534,8 +557,10 @@ private:
 
     // The data with its entries made.
     const Data& whole() const;
-    // Builds the entries of the runs of `data`'s items, sharing or lending what `previous` holds.
-    void buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const;
+    // Builds the entries of the runs of `data`'s items, sharing or lending what `previous` holds, and
+    // gives how many it made anew. `fresh` gets their places when they are few enough for the
+    // dictionary to be extended by their words, and is left empty otherwise.
+    std::size_t buildRuns(Data& data, const LibraryQuery* previous, std::vector<std::size_t>& fresh) const;
     // The first places by id of `previous`, when they hold for `data`'s items as they stand.
     static std::shared_ptr<const FirstPlaces> idsKept(Data& data, const LibraryQuery& previous);
 
@@ -548,7 +573,7 @@ private:
                                      LibrarySort sort, const std::vector<Match>* scored) const;
     std::vector<std::size_t> byName(std::vector<std::size_t> list) const;
     // The order kept in the slot, made by `make` when none is (kept by the first to make it).
-    const Order& keptOrder(std::shared_ptr<const Order>& slot, const std::function<Order()>& make) const;
+    const Order& keptOrder(OrderSlot& slot, const std::function<Order()>& make) const;
     const Order& newestOrder() const;
     const Order& oldestOrder() const;
     const Order& nameOrder() const;
@@ -592,22 +617,21 @@ private:
 // it. Its entries' tags are packed one entry after the other in the same way, out of the words' way.
 // A million entries are kept in a few hundred bytes each: the texts themselves, then 24 bytes.
 struct EntryRun {
-    // What an entry holds beside its texts.
-    struct Kept {
-        std::int64_t made = 0;
-        // The palette's packed word; one of fifteen colours or more is kept in `longPalettes`, its
-        // place there above the word's count.
-        std::uint64_t palette = 0;
-        LibraryQuery::ColourSet families;
-    };
-    std::vector<Kept> kept;
+    // What an entry holds beside its texts, each in a list of its own (18 bytes an entry, where a
+    // record of the three took 24): its reuse hash, its palette's packed word (one of fifteen colours
+    // or more is kept in `longPalettes`, its place there above the word's count), its colour words.
+    std::vector<std::int64_t> madeHashes;
+    std::vector<std::uint64_t> paletteWords;
+    std::vector<LibraryQuery::ColourSet> colourSets;
     std::string text;
     std::vector<std::uint32_t> starts;
     std::string tags;
     std::vector<std::uint32_t> tagStarts; // one per entry, then the end
     std::vector<LibraryQuery::Palette> longPalettes;
 
-    std::size_t size() const { return kept.size(); }
+    std::size_t size() const { return madeHashes.size(); }
+    // Room for this many entries' fixed parts.
+    void reserveEntries(std::size_t count);
     LibraryQuery::Entry at(std::size_t i) const;
     LibraryQuery::Palette paletteAt(std::size_t i) const;
     // Adds an entry: its four texts, its tags, and the rest.
@@ -626,7 +650,7 @@ inline LibraryQuery::FoldedTags LibraryQuery::FoldedTags::over(std::string_view 
 }
 
 inline LibraryQuery::Palette EntryRun::paletteAt(std::size_t i) const {
-    const std::uint64_t packed = kept[i].palette;
+    const std::uint64_t packed = paletteWords[i];
     if ((packed & 15) == LibraryQuery::Palette::kMany) return longPalettes[packed >> 4];
     LibraryQuery::Palette palette;
     palette.packed_ = packed;
@@ -634,12 +658,11 @@ inline LibraryQuery::Palette EntryRun::paletteAt(std::size_t i) const {
 }
 
 inline LibraryQuery::Entry EntryRun::at(std::size_t i) const {
-    const Kept& one = kept[i];
     const std::string_view all = text;
     const std::uint32_t* from = starts.data() + 4 * i;
     const auto field = [&](std::size_t f) { return all.substr(from[f], from[f + 1] - from[f] - 1); };
     LibraryQuery::Entry entry;
-    entry.made = one.made;
+    entry.made = madeHashes[i];
     entry.title = field(0);
     entry.rest = field(1);
     entry.ocr = field(2);
@@ -647,7 +670,7 @@ inline LibraryQuery::Entry EntryRun::at(std::size_t i) const {
     entry.tags =
         LibraryQuery::FoldedTags::over(std::string_view(tags).substr(tagStarts[i], tagStarts[i + 1] - tagStarts[i]));
     entry.palette = paletteAt(i);
-    entry.families = one.families;
+    entry.families = colourSets[i];
     return entry;
 }
 
@@ -656,7 +679,7 @@ inline LibraryQuery::Entry LibraryQuery::Entries::operator[](std::size_t at) con
 }
 
 inline LibraryQuery::ColourSet LibraryQuery::Entries::families(std::size_t at) const {
-    return (*runs_)[at >> ItemList::kChunkBits]->kept[at & (ItemList::kChunk - 1)].families;
+    return (*runs_)[at >> ItemList::kChunkBits]->colourSets[at & (ItemList::kChunk - 1)];
 }
 
 inline LibraryQuery::Palette LibraryQuery::Entries::palette(std::size_t at) const {

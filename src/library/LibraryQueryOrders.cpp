@@ -20,6 +20,9 @@ using namespace LibraryQueryParts;
 
 namespace {
 
+// The name order sorts runs of this many titles by their keys, then merges the runs.
+constexpr std::size_t kNameRun = 4096;
+
 // Items in an order of `added` reversed: each run of equal times turned back to list order.
 void turnTiesBack(std::vector<std::uint32_t>& items, const std::vector<double>& added) {
     const std::size_t n = items.size();
@@ -142,58 +145,103 @@ LibraryQuery::Order LibraryQuery::makeNewest() const {
 LibraryQuery::Order LibraryQuery::makeName() const {
     const ItemList& all = data_->items;
     const std::size_t n = all.size();
-    // Every title keyed once, in parallel slices with a collator each; keys compare as collation does.
-    // A slice's keys are one text, so that 100,000 keys are not as many strings of their own.
-    struct Keys {
+    // Titles compare by their keys as the locale collates them, equal ones in list order. The keys of
+    // a million titles held at once for one sort of the whole list (some 48 MB) were the launch's
+    // largest moment of memory once the words were read: each run of places is sorted by its titles'
+    // keys on the pool and lets go of them, and the sorted runs are merged, the keys of the titles
+    // at their heads made again as they come up (a run's keys, some 190 KB, and a key a run).
+    const std::size_t runs = (n + kNameRun - 1) / kNameRun;
+    std::vector<std::vector<std::uint32_t>> sorted(runs);
+    ThreadPool::userInitiated().parallelFor(runs, [&](std::size_t run) {
+        const Collator collator = Collator::open(data_->locale);
+        const std::size_t start = run * kNameRun, end = std::min(n, start + kNameRun);
         std::string bytes;
-        std::vector<std::size_t> ends;
-    };
-    std::vector<Keys> slices = SliceResults<Keys>::collect(n, [&](std::size_t start, std::size_t end) {
-        Collator collator = Collator::open(data_->locale);
-        Keys keys;
-        keys.ends.reserve(end - start);
+        std::vector<std::uint32_t> ends;
+        ends.reserve(end - start);
         for (std::size_t i = start; i < end; ++i) {
-            keys.bytes += collator.sortKey(all[i].title);
-            keys.ends.push_back(keys.bytes.size());
+            bytes += collator.sortKey(all[i].title);
+            ends.push_back(static_cast<std::uint32_t>(bytes.size()));
         }
-        return keys;
+        const auto key = [&](std::uint32_t i) {
+            const std::size_t k = i - start, from = k == 0 ? 0 : ends[k - 1];
+            return std::string_view(bytes).substr(from, ends[k] - from);
+        };
+        std::vector<std::uint32_t>& places = sorted[run];
+        places.resize(end - start);
+        for (std::size_t i = start; i < end; ++i) places[i - start] = static_cast<std::uint32_t>(i);
+        std::sort(places.begin(), places.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const int order = key(a).compare(key(b));
+            return order != 0 ? order < 0 : a < b;
+        });
     });
-    std::vector<std::string_view> keys;
-    keys.reserve(n);
-    for (const Keys& slice : slices)
-        for (std::size_t k = 0, from = 0; k < slice.ends.size(); from = slice.ends[k++])
-            keys.push_back(std::string_view(slice.bytes).substr(from, slice.ends[k] - from));
-    std::vector<std::uint32_t> items(n);
-    for (std::size_t i = 0; i < n; ++i) items[i] = static_cast<std::uint32_t>(i);
-    std::sort(items.begin(), items.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const int order = keys[a].compare(keys[b]);
-        return order != 0 ? order < 0 : a < b;
-    });
+    if (runs <= 1) return orderOf(runs == 1 ? std::move(sorted.front()) : std::vector<std::uint32_t>());
+    struct Head {
+        std::string key;
+        std::uint32_t item = 0;
+        std::size_t run = 0, at = 0;
+    };
+    // The heap's top is the least head.
+    const auto after = [](const Head& a, const Head& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order > 0 : a.item > b.item;
+    };
+    const Collator collator = Collator::open(data_->locale);
+    std::vector<Head> heads;
+    heads.reserve(runs);
+    for (std::size_t run = 0; run < runs; ++run)
+        heads.push_back({collator.sortKey(all[sorted[run].front()].title), sorted[run].front(), run, 0});
+    std::make_heap(heads.begin(), heads.end(), after);
+    std::vector<std::uint32_t> items;
+    items.reserve(n);
+    while (!heads.empty()) {
+        std::pop_heap(heads.begin(), heads.end(), after);
+        Head& head = heads.back();
+        items.push_back(head.item);
+        std::vector<std::uint32_t>& run = sorted[head.run];
+        if (++head.at < run.size()) {
+            head.item = run[head.at];
+            head.key = collator.sortKey(all[head.item].title);
+            std::push_heap(heads.begin(), heads.end(), after);
+        } else {
+            std::vector<std::uint32_t>().swap(run);
+            heads.pop_back();
+        }
+    }
     return orderOf(std::move(items));
 }
 
-// Each order is made outside the lock and kept under it by whichever search made it first: a search
+// Each order is made outside the lock and kept in its slot by the search that asked first: a search
 // that wants one order never waits while another is made (the name order of a large library takes
-// seconds to make off the main thread, where the window's search wants the newest).
-const LibraryQuery::Order& LibraryQuery::keptOrder(std::shared_ptr<const Order>& slot,
-                                                   const std::function<Order()>& make) const {
-    const Data& data = *data_;
-    {
-        std::lock_guard guard(data.ordersLock);
-        if (slot) return *slot;
+// seconds to make off the main thread, where the window's search wants the newest), only while the
+// same order is.
+const LibraryQuery::Order& LibraryQuery::keptOrder(OrderSlot& slot, const std::function<Order()>& make) const {
+    std::unique_lock hold(slot.lock);
+    slot.madeOne.wait(hold, [&] { return !slot.making; });
+    if (slot.order) return *slot.order;
+    slot.making = true;
+    hold.unlock();
+    std::shared_ptr<const Order> made;
+    try {
+        made = std::make_shared<const Order>(make());
+    } catch (...) {
+        hold.lock();
+        slot.making = false;
+        slot.madeOne.notify_all();
+        throw;
     }
-    auto made = std::make_shared<const Order>(make());
-    std::lock_guard guard(data.ordersLock);
-    if (!slot) slot = std::move(made);
-    return *slot;
+    hold.lock();
+    slot.order = std::move(made);
+    slot.making = false;
+    slot.madeOne.notify_all();
+    return *slot.order;
 }
 
 const LibraryQuery::Order& LibraryQuery::newestOrder() const {
-    return keptOrder(data_->newest, [this] { return makeNewest(); });
+    return keptOrder(*data_->newest, [this] { return makeNewest(); });
 }
 
 const LibraryQuery::Order& LibraryQuery::oldestOrder() const {
-    return keptOrder(data_->oldest, [this] {
+    return keptOrder(*data_->oldest, [this] {
         // The newest order backwards, each run of equal times turned back to list order.
         const Order& newest = newestOrder();
         std::vector<std::uint32_t> items(newest.items.rbegin(), newest.items.rend());
@@ -203,7 +251,7 @@ const LibraryQuery::Order& LibraryQuery::oldestOrder() const {
 }
 
 const LibraryQuery::Order& LibraryQuery::nameOrder() const {
-    return keptOrder(data_->name, [this] { return makeName(); });
+    return keptOrder(*data_->name, [this] { return makeName(); });
 }
 
 void LibraryQuery::makeOrders() const {
@@ -213,39 +261,38 @@ void LibraryQuery::makeOrders() const {
 
 std::shared_ptr<const LibraryQuery::Order> LibraryQuery::madeOrder(LibrarySort sort, bool byScore) const {
     const Data& data = *data_;
-    std::lock_guard guard(data.ordersLock);
-    return byScore || sort == LibrarySort::newest ? data.newest : sort == LibrarySort::oldest ? data.oldest : data.name;
+    return (byScore || sort == LibrarySort::newest ? *data.newest
+            : sort == LibrarySort::oldest          ? *data.oldest
+                                                   : *data.name)
+        .made();
 }
 
 void LibraryQuery::lendOrders(const LibraryQuery& previous) {
     const Data& before = *previous.data_;
-    const Data& data = *data_;
+    Data& data = const_cast<Data&>(*data_);
     if (&before == &data) return;
-    std::shared_ptr<const Order> newest, oldest, name;
-    {
-        std::lock_guard guard(before.ordersLock);
-        newest = before.newest;
-        oldest = before.oldest;
-        name = before.name;
+    // The very same items share every slot, made or not: the two indices' searches then make each
+    // order once between them. Other items share the orders made or being made, the time orders
+    // over the same times, the name order over the same titles in one locale.
+    const bool sameItems = before.items.size() == data.items.size() && data.items.sharesEveryChunk(before.items);
+    const bool timesAsked = before.newest->asked() || before.oldest->asked();
+    if (sameItems || before.addedShared == data.addedShared || (timesAsked && before.added() == data.added())) {
+        data.newest = before.newest;
+        data.oldest = before.oldest;
     }
-    // The time orders hold for the same times, the name order for the same titles in one locale.
-    if ((newest || oldest) && before.addedShared != data.addedShared && before.added() != data.added())
-        newest = oldest = nullptr;
-    if (name) {
-        bool same = before.locale == data.locale && before.items.size() == data.items.size();
-        for (std::size_t run = 0; same && run < data.items.chunkCount(); ++run) {
+    if (before.locale != data.locale) return;
+    bool sameTitles = sameItems;
+    if (!sameTitles && before.name->asked() && before.items.size() == data.items.size()) {
+        sameTitles = true;
+        for (std::size_t run = 0; sameTitles && run < data.items.chunkCount(); ++run) {
             if (data.items.sharesChunk(before.items, run)) continue;
             const std::size_t end = std::min(data.items.size(), (run + 1) * ItemList::kChunk);
-            for (std::size_t i = run * ItemList::kChunk; same && i < end; ++i)
-                same = data.items.nodeAddress(i) == before.items.nodeAddress(i) ||
-                       data.items[i].title == before.items[i].title;
+            for (std::size_t i = run * ItemList::kChunk; sameTitles && i < end; ++i)
+                sameTitles = data.items.nodeAddress(i) == before.items.nodeAddress(i) ||
+                             data.items[i].title == before.items[i].title;
         }
-        if (!same) name = nullptr;
     }
-    std::lock_guard guard(data.ordersLock);
-    data.newest = std::move(newest);
-    data.oldest = std::move(oldest);
-    data.name = std::move(name);
+    if (sameTitles) data.name = before.name;
 }
 
 std::vector<std::size_t> LibraryQuery::inOrder(const std::vector<std::size_t>& ascending, const Order& order) const {

@@ -202,17 +202,16 @@ void LibraryQuery::takePlainRunOf(const LibraryQuery& same) const {
     // times or titles), the two are the same order: the kept run is read through this one's.
     const bool sameOrders = same.data_->locale == data_->locale;
     if (sameOrders) {
-        std::shared_ptr<const Order> newest, oldest, name;
-        {
-            std::lock_guard guard(same.data_->ordersLock);
-            newest = same.data_->newest;
-            oldest = same.data_->oldest;
-            name = same.data_->name;
-        }
-        std::lock_guard guard(data_->ordersLock);
-        if (!data_->newest) data_->newest = std::move(newest);
-        if (!data_->oldest) data_->oldest = std::move(oldest);
-        if (!data_->name) data_->name = std::move(name);
+        const auto take = [](OrderSlot& mine, OrderSlot& theirs) {
+            if (&mine == &theirs) return;
+            std::shared_ptr<const Order> order = theirs.made();
+            if (!order) return;
+            std::lock_guard guard(mine.lock);
+            if (!mine.order && !mine.making) mine.order = std::move(order);
+        };
+        take(*data_->newest, *same.data_->newest);
+        take(*data_->oldest, *same.data_->oldest);
+        take(*data_->name, *same.data_->name);
     }
     // A kept run with words holds only over the index of words it was worked out over.
     if (kept && !kept->asked.empty()) kept.reset();
@@ -242,8 +241,8 @@ void LibraryQuery::lendPlainRun(const LibraryQuery& previous) {
     if (!run || before.traitsShared != data.traitsShared || before.addedShared != data.addedShared) return;
     // The name order follows the titles: it holds when the name order was lent.
     if (run->sort == LibrarySort::name) {
-        std::lock_guard guard(data.ordersLock);
-        if (!data.name || data.name != before.name) return;
+        const std::shared_ptr<const Order> name = data.name->made();
+        if (!name || name != before.name->made()) return;
     }
     std::lock_guard guard(data.plainLock);
     data.plain = std::move(run);

@@ -193,7 +193,8 @@ std::shared_ptr<const Manifest> readList(const fs::path& root, bool repair) {
         // that it has unchanged.
         const auto remembered = [&](Manifest read) {
             if (const auto earlier = memory.heldManifest(file))
-                read.items.takeIdenticalItems(earlier->items, spreadOverListThreads);
+                read.items.takeIdenticalItems(
+                    earlier->items, [](std::size_t count, const auto& body) { spreadOverListThreads(count, body); });
             return memory.rememberManifest(std::make_shared<const Manifest>(std::move(read)), file, before);
         };
         // A long list is read in slices without holding its text; any other, or one the slices
@@ -327,12 +328,12 @@ LibraryReading::LibraryReading(fs::path root, Manifest manifest, ThumbNames thum
     : root_(std::move(root)), manifest_(std::make_shared<const Manifest>(std::move(manifest))),
       thumbs_(std::make_shared<const ThumbNames>(std::move(thumbs))) {}
 
-std::vector<const LibraryItem*> LibraryReading::liveItems() const {
-    std::vector<const LibraryItem*> live;
-    live.reserve(manifest_->items.size());
-    for (const LibraryItem& item : manifest_->items)
-        if (!item.deleted) live.push_back(&item);
-    return live;
+LibraryReading::LiveItems LibraryReading::liveItems() const { return LiveItems(manifest_->items); }
+
+std::size_t LibraryReading::LiveItems::size() const {
+    std::size_t count = 0;
+    for (const LibraryItem& item : *items_) count += item.deleted ? 0 : 1;
+    return count;
 }
 
 std::optional<std::string> LibraryReading::thumbFilePath(std::string_view name) const {

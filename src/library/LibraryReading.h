@@ -8,8 +8,10 @@
 #include "library/Manifest.h"
 #include "library/ReadMemory.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,8 +79,10 @@ public:
     // byte. It reads as the empty manifest all the same.
     bool listBlank() const { return listBlank_; }
 
-    // The items not in the trash, in manifest order; valid while any copy of this reading lives.
-    std::vector<const LibraryItem*> liveItems() const;
+    // The items not in the trash, in manifest order, each as a pointer to the item; valid while any
+    // copy of this reading lives.
+    class LiveItems;
+    LiveItems liveItems() const;
 
     // The path of a name in the root's "thumbs" folder, only when the listing held it; a name that
     // begins with "/" is given as it is.
@@ -97,6 +101,53 @@ private:
     std::shared_ptr<const Manifest> manifest_;
     std::shared_ptr<const ThumbNames> thumbs_;
     bool listBlank_ = false;
+};
+
+// The live items of a reading walked where they lie: the passes over a library of a million items
+// that walk them (the words, colours and looks of its pictures) hold no list of a million pointers.
+class LibraryReading::LiveItems {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = const LibraryItem*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = const LibraryItem*;
+
+        const_iterator() = default;
+        const LibraryItem* operator*() const { return &*at_; }
+        const_iterator& operator++() {
+            ++at_;
+            skipTrash();
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        friend class LiveItems;
+        const_iterator(ItemList::const_iterator at, ItemList::const_iterator end) : at_(at), end_(end) { skipTrash(); }
+        void skipTrash() {
+            while (at_ != end_ && at_->deleted) ++at_;
+        }
+        ItemList::const_iterator at_, end_;
+    };
+    using iterator = const_iterator;
+
+    explicit LiveItems(const ItemList& items) : items_(&items) {}
+    const_iterator begin() const { return {items_->begin(), items_->end()}; }
+    const_iterator end() const { return {items_->end(), items_->end()}; }
+    bool empty() const { return begin() == end(); }
+    // Counted by a walk over the list.
+    std::size_t size() const;
+
+private:
+    const ItemList* items_;
 };
 
 } // namespace roza

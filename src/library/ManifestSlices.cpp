@@ -458,8 +458,8 @@ public:
     // the calling thread: their buffers are then the memory this thread let go of after its last
     // reading, still mapped, rather than a pool thread's, whose pages the allocator may have given
     // back since it last read a list (a reading of 10,000 items took some 40 page faults fewer).
-    explicit SliceReaders(std::size_t room) {
-        for (std::size_t made = 0; made < kListReadingThreads; ++made) {
+    SliceReaders(std::size_t room, std::size_t threads) {
+        for (std::size_t made = 0; made < threads; ++made) {
             auto reader = std::make_unique<SliceReader>();
             reader->parser.makeRoomFor(room);
             reader->text.reserve(ListBytes::bracketedRoom(room));
@@ -544,7 +544,8 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     if (size < slicing.longFrom || size == 0) return std::nullopt;
     // A stretch is a chunk and the rest of the item it ends in.
     const std::uint64_t chunk = std::max<std::uint64_t>(1, slicing.chunkBytes);
-    SliceReaders readers(std::size_t(std::min(size, chunk + chunk / 8)));
+    const std::size_t threads = listReadingThreads(size);
+    SliceReaders readers(std::size_t(std::min(size, chunk + chunk / 8)), threads);
 
     // Chunks of a quarter of a MB (some 28 for a list of 10,000 items, 280 for 100,000) each give a
     // place outside strings; the stretch from one to the next is read and parsed whole, so a pool
@@ -556,12 +557,15 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     const std::size_t chunks = std::size_t((size + chunk - 1) / chunk);
     std::vector<std::uint64_t> starts(chunks, kNowhere);
     starts[0] = 0;
-    spreadOverListThreads(chunks - 1, [&](std::size_t task) {
-        const std::uint64_t from = (task + 1) * chunk;
-        auto reader = readers.take();
-        starts[task + 1] = firstItemLike(bytes, from, std::min(size, from + chunk), reader->text);
-        readers.give(std::move(reader));
-    });
+    spreadOverListThreads(
+        chunks - 1,
+        [&](std::size_t task) {
+            const std::uint64_t from = (task + 1) * chunk;
+            auto reader = readers.take();
+            starts[task + 1] = firstItemLike(bytes, from, std::min(size, from + chunk), reader->text);
+            readers.give(std::move(reader));
+        },
+        threads);
     std::vector<Stretch> stretches;
     for (std::uint64_t start : starts) {
         if (start == kNowhere) continue;
@@ -574,14 +578,17 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
         stretch.limit = stretches.size() == 1 ? 2 : 0;
     }
     const std::size_t sliceItems = std::max<std::size_t>(1, slicing.sliceItems);
-    spreadOverListThreads(stretches.size(), [&](std::size_t task) {
-        auto reader = readers.take();
-        if (task == 0)
-            scanStretch(bytes, stretches[task], reader->text);
-        else
-            scanAndParse(bytes, stretches[task], *reader);
-        readers.give(std::move(reader));
-    });
+    spreadOverListThreads(
+        stretches.size(),
+        [&](std::size_t task) {
+            auto reader = readers.take();
+            if (task == 0)
+                scanStretch(bytes, stretches[task], reader->text);
+            else
+                scanAndParse(bytes, stretches[task], *reader);
+            readers.give(std::move(reader));
+        },
+        threads);
     std::optional<ItemsEdges> edges = itemsEdges(stretches);
     if (!edges) return std::nullopt;
 
@@ -631,15 +638,18 @@ std::optional<Manifest> readInSlices(const ListBytes& bytes, const ManifestSlici
     }
     sliceUpTo(cursor, edges->close);
     std::atomic<bool> failed = false;
-    spreadOverListThreads(slices.size(), [&](std::size_t at) {
-        Slice& slice = slices[at];
-        if (slice.parsed || failed.load(std::memory_order_relaxed)) return;
-        auto reader = readers.take();
-        if (!readSlice(bytes, slice.from, slice.to, at + 1 == slices.size(), slice.from == edges->open + 1, *reader,
-                       slice.entries))
-            failed.store(true, std::memory_order_relaxed);
-        readers.give(std::move(reader));
-    });
+    spreadOverListThreads(
+        slices.size(),
+        [&](std::size_t at) {
+            Slice& slice = slices[at];
+            if (slice.parsed || failed.load(std::memory_order_relaxed)) return;
+            auto reader = readers.take();
+            if (!readSlice(bytes, slice.from, slice.to, at + 1 == slices.size(), slice.from == edges->open + 1, *reader,
+                           slice.entries))
+                failed.store(true, std::memory_order_relaxed);
+            readers.give(std::move(reader));
+        },
+        threads);
     if (failed.load()) return std::nullopt;
     std::vector<SliceEntries> read;
     read.reserve(slices.size());
@@ -688,10 +698,13 @@ std::optional<Manifest> readListTextInSlices(std::string_view text, const Manife
 // took 4.6-5.2 ms of processor time on two threads and 2.4-2.7 ms in all, 4.9-5.7 and 1.9-2.0 on
 // three, against a bare parse of the whole of 1.6-1.7 ms; 100,000 items 49-56 ms and 25-27 on two,
 // 50-56 and 17-19 on three, against 16.4-17.4: on two the reading stays well within twice the bare
-// parse's time and costs the least processor time of any number that does.
-void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body) {
+// parse's time and costs the least processor time of any number that does. A long list, which the
+// launch waits for before the window shows, goes on four: a million items (687 MB) took 357 ms on
+// two and 663 ms of processor time, 256 ms and 701 on four; 100,000 items 30.7 ms and 56.7 on two,
+// 17.7 and 57.7 on four.
+void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t threads) {
     std::atomic<std::size_t> next{0};
-    ThreadPool::userInitiated().parallelFor(std::min(count, kListReadingThreads), [&](std::size_t) {
+    ThreadPool::userInitiated().parallelFor(std::min(count, threads), [&](std::size_t) {
         for (std::size_t at; (at = next.fetch_add(1)) < count;) body(at);
     });
 }

@@ -28,10 +28,18 @@ struct ManifestSlicing {
     std::size_t sliceItems = 1024;
 };
 
-// The threads a long list is read on: the caller's and one of the pool's (see ManifestSlices.cpp).
+// The threads a long list is read on: the caller's and one of the pool's, and three of the pool's
+// for a list of kManyThreadsFrom bytes or more (see ManifestSlices.cpp).
 inline constexpr std::size_t kListReadingThreads = 2;
-// body(i) for every i below count, spread over those threads; returns when every call has ended.
-void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body);
+inline constexpr std::size_t kLongListReadingThreads = 4;
+inline constexpr std::uint64_t kManyThreadsFrom = std::uint64_t(32) << 20;
+inline std::size_t listReadingThreads(std::uint64_t bytes) {
+    return bytes >= kManyThreadsFrom ? kLongListReadingThreads : kListReadingThreads;
+}
+// body(i) for every i below count, spread over that many threads (the caller's among them);
+// returns when every call has ended.
+void spreadOverListThreads(std::size_t count, const std::function<void(std::size_t)>& body,
+                           std::size_t threads = kListReadingThreads);
 
 // The manifest of the list file, read in slices on the pool; nothing when the file is short, cannot
 // be read, or is not plainly a valid list with its items where the writer puts them (an "items" list

@@ -139,15 +139,18 @@ std::set<std::string, CanonicalLess> namesInUse(const Manifest& manifest, Kind k
     return names;
 }
 
+// Gives the name an id when it has none.
+void mintOne(TextMap& ids, Kind kind, std::string_view name, bool fresh, const std::string& libraryId, bool& changed) {
+    if (ids.find(name) != ids.end()) return;
+    ids.emplace(std::string(name), fresh ? derivedId(kind, name, libraryId) : randomId(kind));
+    changed = true;
+}
+
 // Gives ids to the names that have none.
 void mintMissing(Catalogue& catalogue, Kind kind, const std::vector<std::string>& names, bool fresh,
                  const std::string& libraryId, bool& changed) {
     TextMap& ids = catalogue.ids(kind);
-    for (const std::string& name : names) {
-        if (ids.count(name)) continue;
-        ids.emplace(name, fresh ? derivedId(kind, name, libraryId) : randomId(kind));
-        changed = true;
-    }
+    for (const std::string& name : names) mintOne(ids, kind, name, fresh, libraryId, changed);
 }
 
 void applyStaged(Catalogue& catalogue, const Staged& change, const Manifest& manifest, bool& changed) {
@@ -267,12 +270,14 @@ void update(const Manifest& manifest, const Path& library) {
         firstLook = shared.scanned.insert(key).second;
     }
     if (firstLook) {
-        std::vector<std::string> boards, tags;
+        // The items' boards and tags are looked up where they lie: a million items name two million
+        // tags, which copied into lists first held some 100 MB while the launch read the library.
+        TextMap& boardIds = catalogue->ids(Kind::board);
         for (const LibraryItem& item : manifest.items)
-            if (item.folder) boards.push_back(*item.folder);
-        for (const LibraryItem& item : manifest.items) tags.insert(tags.end(), item.tags.begin(), item.tags.end());
-        mintMissing(*catalogue, Kind::board, boards, fresh, *libraryId, changed);
-        mintMissing(*catalogue, Kind::tag, tags, fresh, *libraryId, changed);
+            if (item.folder) mintOne(boardIds, Kind::board, *item.folder, fresh, *libraryId, changed);
+        TextMap& tagIds = catalogue->ids(Kind::tag);
+        for (const LibraryItem& item : manifest.items)
+            for (std::string_view tag : item.tags) mintOne(tagIds, Kind::tag, tag, fresh, *libraryId, changed);
     }
     if (changed) write(*catalogue, library);
 }

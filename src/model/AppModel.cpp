@@ -300,8 +300,10 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
     ThreadPool::userInitiated().async([alive = alive_, reading, readMilliseconds, prior, orders, promise] {
         std::shared_ptr<const LibraryQuery> words;
         try {
+            // Over the index before, or else the reading's own index of orders, whose traits, times
+            // and orders the words index then shares rather than holds again.
             words = std::make_shared<const LibraryQuery>(
-                PreparedReading::indexWords(reading, readMilliseconds, prior.get()));
+                PreparedReading::indexWords(reading, readMilliseconds, prior ? prior.get() : orders.get()));
             // The grid finds ids through it: made here rather than at the grid's first look.
             words->firstById();
             // The window's plain search over the same items, with its table of places, holds for it.
@@ -318,6 +320,9 @@ void AppModel::indexWords(const LibraryReading& reading, std::int64_t readMillis
                 // The same items in the same order, now with their words: a search shown meanwhile answers.
                 emit model->changed(Field::query);
             }
+            // No search waits for these words any more: the index of orders they were for goes, with
+            // what it held of its own (a million items' places by id, when it made them).
+            if (model && model->wordsFor_ == orders) keepIndex(model->wordsFor_, nullptr);
             letGoOnPool(orders);
             letGoOnPool(words);
         });
@@ -356,7 +361,7 @@ void AppModel::startEnrichmentOf(const LibraryReading& read, bool writable) {
     if (!writable) return;
     std::vector<std::string> links = LinkCovers::shared().cover(read.manifest().items, read.root());
     LinkCovers::shared().fill(
-        links, read.root(),
+        std::move(links), read.root(),
         [](std::size_t done, std::size_t total) {
             MainActor::post([done, total] { LinkCoverProgress::shared().report(done, total); });
         },

@@ -31,6 +31,9 @@ const std::vector<std::vector<std::string>>& lists() {
         {"red", "red", "red"},
         {"Caf\u00e9", "Cafe\u0301", "\u65e5\u672c\u8a9e", "\xf0\x9f\x8e\xa8"},
         {std::string(300, 'x'), "a", std::string(70000, 'y')},
+        {"ab", std::string(62, 'z')}, // two texts of 64 bytes in all, kept in the list's own word
+        {"a", std::string(64, 'z')},  // one byte more, in a block
+        {std::string(65, 'w')},
         manyTags(),
     };
     return cases;

@@ -368,8 +368,11 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
     std::pair<std::size_t, std::size_t> last{0, 0};
     int changed = 0;
     bool finished = false;
+    // An id asked for twice joins the queue once.
+    std::vector<std::string> asked = due;
+    asked.push_back("link-a");
     covers.fill(
-        due, library.root,
+        std::move(asked), library.root,
         [&](std::size_t n, std::size_t total) {
             std::lock_guard guard(lock);
             last = {n, total};

@@ -954,6 +954,63 @@ TEST(LibraryQueryOrders, aLaterIndexLendsOnlyOrdersThatStillHold) {
     EXPECT_EQ(ids(retimed, LibrarySort::name), (Ids{"b", "c", "a"}));
 }
 
+// A name order over more titles than one run of its sort (runs sorted apart, then merged) is the
+// stable sort of every title by the collator, ties in list order across the runs' edges.
+TEST(LibraryQueryOrders, theNameOrderOfManyRunsIsTheStableSortOfTheTitles) {
+    const char* titles[] = {"Poster", "poster", "Pöster", "apple", "Apple pie", "", "zebra", "Éclair", "éclair", "b"};
+    std::mt19937 random(11);
+    std::vector<LibraryItem> items;
+    for (int i = 0; i < 9000; ++i) {
+        std::string title = titles[random() % 10];
+        if (i % 4 == 0) title += " " + std::to_string(random() % 50);
+        items.push_back(item("i" + std::to_string(i), title, 1000 + std::uint64_t(i)));
+    }
+    const LibraryQuery query(items, "en-US");
+    const ItemList& all = query.items();
+    const Collator collator = Collator::open("en-US");
+    std::vector<std::size_t> every(all.size());
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = i;
+    const std::vector<std::size_t> expected = LibraryQuery::stableSorted(every, [&](std::size_t a, std::size_t b) {
+        return collator.sortKey(all[a].title).compare(collator.sortKey(all[b].title));
+    });
+    EXPECT_EQ(query.runIndices(LibraryScope::all, LibraryFilter(), LibrarySort::name, {}, {}, {}, 0, utc()), expected);
+}
+
+// Indices of the very same items hold their orders together, made or not: the reading that follows
+// the launch's first one builds its indices over the first's while the first still makes its
+// orders. Asked from both at once, and from either first, every order comes out as a lone index's.
+TEST(LibraryQueryOrders, indicesOfTheSameItemsShareOrdersStillToBeMade) {
+    const ItemList items = tyingLibrary(2);
+    const LibraryQuery alone(items, "en-US");
+    std::map<LibrarySort, Ids> expected;
+    for (LibrarySort sort : kLibrarySorts) expected[sort] = search(alone, "", sort);
+    for (int asker = 0; asker < 3; ++asker) {
+        SCOPED_TRACE(asker == 0 ? "both at once" : asker == 1 ? "the earlier first" : "the later first");
+        const LibraryQuery earlier(items, "en-US", {}, nullptr, LibraryQuery::Depth::orders);
+        const LibraryQuery later(items, "en-US", {}, &earlier);
+        const LibraryQuery afterThat(items, "en-US", {}, &later, LibraryQuery::Depth::orders);
+        if (asker == 1) earlier.makeOrders();
+        if (asker == 2) afterThat.makeOrders();
+        std::vector<std::thread> searches;
+        std::vector<std::map<LibrarySort, Ids>> found(6);
+        for (std::size_t t = 0; t < found.size(); ++t)
+            searches.emplace_back([&, t] {
+                const LibraryQuery& query = t % 3 == 0 ? earlier : t % 3 == 1 ? later : afterThat;
+                if (t < 3) query.makeOrders();
+                for (LibrarySort sort : kLibrarySorts) found[t][sort] = search(query, "", sort);
+            });
+        for (std::thread& search : searches) search.join();
+        for (const auto& answers : found) EXPECT_EQ(answers, expected);
+    }
+    // Another list of the same times and titles still takes the orders made (a change of a board).
+    ItemList moved = items;
+    moved.changing(4).folder = "Elsewhere";
+    const LibraryQuery earlier(items, "en-US");
+    earlier.makeOrders();
+    const LibraryQuery changed(moved, "en-US", {}, &earlier);
+    for (LibrarySort sort : kLibrarySorts) EXPECT_EQ(search(changed, "", sort), expected[sort]);
+}
+
 // An index without words makes its colour entries and its places by id when something first asks
 // for them, from any thread, and answers every search but a worded one as the whole index does.
 TEST(LibraryQueryOrders, anIndexWithoutWordsAnswersAsTheWholeOneDoes) {

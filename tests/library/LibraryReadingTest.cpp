@@ -542,6 +542,32 @@ TEST_F(LibraryReadingTest, liveItemsAndItemsWaitingForWords) {
     EXPECT_EQ(reading.liveItems().size(), 9u);
     LibraryReading done("/lib", Manifest{}, {});
     EXPECT_FALSE(done.anyWaitsForWords());
+    EXPECT_TRUE(done.liveItems().empty());
+
+    // The live items are walked where they lie, the trash skipped at either end and between.
+    const auto liveFiles = [](const LibraryReading& of) {
+        std::vector<std::string> files;
+        for (const LibraryItem* item : of.liveItems()) files.push_back(item->file);
+        return files;
+    };
+    EXPECT_EQ(liveFiles(reading),
+              (std::vector<std::string>{"a.PDF", "sub/b.JPG", "read.png", "v.mp4", "w.mp4", "", "", "i.png", ""}));
+    const auto trashedToo = [&](std::string file) {
+        LibraryItem item = make("image", std::move(file));
+        item.deleted = true;
+        return item;
+    };
+    Manifest edges;
+    edges.items = {trashedToo("first"), make("image", "kept"), trashedToo("middle"),
+                   trashedToo("next"),  make("image", "also"), trashedToo("last")};
+    LibraryReading atEdges("/lib", edges, {});
+    EXPECT_EQ(liveFiles(atEdges), (std::vector<std::string>{"kept", "also"}));
+    EXPECT_EQ(atEdges.liveItems().size(), 2u);
+    Manifest allTrashed;
+    allTrashed.items = {trashedToo("one"), trashedToo("two")};
+    LibraryReading emptied("/lib", allTrashed, {});
+    EXPECT_TRUE(emptied.liveItems().empty());
+    EXPECT_EQ(emptied.liveItems().size(), 0u);
 }
 
 TEST_F(LibraryReadingTest, aThumbsListingIsKeptOnlyUnderTheStampTakenBeforeItWasListed) {

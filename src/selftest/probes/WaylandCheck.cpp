@@ -5,8 +5,8 @@
 #include "base/Environment.h"
 #include "bridge/CaptureCommands.h"
 #include "desktop/DesktopIdle.h"
-#include "desktop/WaylandIdle.h"
 #include "desktop/DesktopNotices.h"
+#include "desktop/WaylandIdle.h"
 #include "desktop/WaylandWindow.h"
 #include "kit/ScreenKit.h"
 #include "kit/TitleBarButton.h"
@@ -253,7 +253,6 @@ CheckTask<> run(QPointer<MainWindow> window) {
         auto back = waitUntil(kPolls, kPoll, [window] { return exposed(window) && window->isActiveWindow(); });
         co_await std::move(back);
     }
-
 
     // The compositor tells how long the whole session has had no input: a quiet second before the
     // keys come, which it then tells of too.
