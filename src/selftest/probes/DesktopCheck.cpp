@@ -134,10 +134,25 @@ CheckTask<> run(QPointer<MainWindow> window) {
         log.note(std::string("File › Capture Screen, the ") + time + " time, tells the person what became of it", true);
     }
 
-    // The row drives the window through the compositor; the window says each state it is given.
+    // The save notice hangs over the middle of the band, where the row presses, until it goes.
+    auto noticeGone = waitUntil(kPolls, kPoll, [window] {
+        const QWidget* notice = window ? window->findChild<QWidget*>("notch-panel") : nullptr;
+        return !notice || !notice->isVisible();
+    });
+    log.note("the save notice goes by itself", co_await std::move(noticeGone));
+
+    // The row drives the window through the compositor. Its close button ends the program when no
+    // tray icon can bring the window back: the verdict is then said as the program ends.
     log.line("waiting for the window's buttons");
+    const QMetaObject::Connection atQuit =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, [log, window]() mutable {
+            log.note("the window's close button closes it", !window->isVisible());
+            log.finish();
+        });
     auto closed = waitUntil(kButtonPolls, kPoll, [window] { return !window || !window->isVisible(); });
-    log.note("the window's close button closes it", co_await std::move(closed));
+    const bool isClosed = co_await std::move(closed);
+    QObject::disconnect(atQuit);
+    log.note("the window's close button closes it", isClosed);
     log.finish();
 }
 

@@ -13,8 +13,10 @@
 //   - "[desktop] waiting for Settings": the row types Ctrl+, and, once it has read Settings, Escape;
 //   - File › Capture Screen twice, each answered by what the person is told ("[desktop] told: ...",
 //     "[desktop] saved: <file>"): the row answers the desktop's question, if it asks;
+//   - the save notice of the captures goes by itself;
 //   - "[desktop] waiting for the window's buttons": the row moves, resizes, maximises, minimises,
-//     puts in full screen and at last closes the window; once it is closed, the closing
+//     puts in full screen and at last closes the window; once it is closed (or as the program ends,
+//     which the close does when no tray icon can bring the window back), the closing
 //     "<passes> of <steps> steps work", then the program quits. Main thread.
 
 namespace roza {
