@@ -57,7 +57,8 @@ int main() {
         double x = 0, y = 0;
         uint32_t code = 0, state = 0;
         if (request == "move" && words >> x >> y) {
-            org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_double(x), wl_fixed_from_double(y));
+            org_kde_kwin_fake_input_pointer_motion_absolute(fakeInput, wl_fixed_from_double(x),
+                                                            wl_fixed_from_double(y));
         } else if (request == "button" && words >> code >> state) {
             org_kde_kwin_fake_input_button(fakeInput, code, state);
         } else if (request == "key" && words >> code >> state) {

@@ -84,7 +84,8 @@ CheckTask<> run(QPointer<MainWindow> window) {
     log.line("place sidebar " + at(inWindow(sidebar, {sidebar->width() / 2, sidebar->height() * 3 / 5})));
     if (const QWidget* grid = shell.gridHost()) log.line("place grid " + at(inWindow(grid, {16, grid->height() - 60})));
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i]->isVisible()) log.line(std::string("place ") + names[i] + " " + at(inWindow(buttons[i], buttons[i]->rect().center())));
+        if (buttons[i]->isVisible())
+            log.line(std::string("place ") + names[i] + " " + at(inWindow(buttons[i], buttons[i]->rect().center())));
 
     // Settings from the keyboard, as a person opens it (the row reads its notes in the desktop
     // report), then closed from the keyboard too.

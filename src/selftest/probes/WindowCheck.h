@@ -11,8 +11,8 @@
 // of judged steps and its lines on standard output.
 
 #include <QCoreApplication>
-#include <QString>
 #include <QPointF>
+#include <QString>
 #include <QTimer>
 
 #include <cmath>
