@@ -86,6 +86,7 @@ class GridViewTest : public GridFixture {};
 } // namespace
 
 TEST_F(GridViewTest, WhatTheGridAreaShows) {
+    IllustrationView::setReduceMotion(false); // the skeleton's sheen sweeps
     GridView view(model.get());
     view.resize(900, 600);
     view.show();
@@ -94,10 +95,13 @@ TEST_F(GridViewTest, WhatTheGridAreaShows) {
     EXPECT_EQ(view.showing(), GridView::Showing::skeleton);
     EXPECT_TRUE(view.skeleton()->isVisible());
     EXPECT_FALSE(view.host()->isVisible());
+    EXPECT_TRUE(view.skeleton()->sweeping());
+    EXPECT_TRUE(view.skeleton()->ticking()); // the sheen's frames
     show({});
     ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::emptyState; }));
     EXPECT_FALSE(view.host()->isVisible());
     EXPECT_FALSE(view.skeleton()->isVisible());
+    EXPECT_FALSE(view.skeleton()->ticking()); // gone from sight, it wakes the main thread no more
     showPictures(5);
     ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
     EXPECT_TRUE(view.host()->isVisible());
