@@ -344,8 +344,8 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
     if (!item.format.empty()) summary.set("format", text(name(item.format)));
     if (!item.tags.empty()) summary.set("tags", names(item.tags.texts()));
     if (item.folder && !item.folder->empty()) summary.set("board", text(name(*item.folder)));
-    if (item.rare().url)
-        summary.set("url", text(cut(*item.rare().url, kMostAddressCharacters)));
+    if (item.url)
+        summary.set("url", text(cut(*item.url, kMostAddressCharacters)));
     else if (item.source.starts_with("http"))
         summary.set("url", text(cut(item.source, kMostAddressCharacters)));
     if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));
