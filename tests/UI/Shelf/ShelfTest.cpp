@@ -379,8 +379,7 @@ TEST_F(ShelfAmongWindowsTest, AClickInAnotherProgramsWindowClosesTheShelfsMenu) 
     desktop.pointerTo(right.center());
     desktop.button(true, 200);
     desktop.button(false, 60);
-    EXPECT_TRUE(spinUntil([&] { return !menus.isOpen(); }, 20000))
-        << "the shelf's menu stayed open over the other program";
+    EXPECT_TRUE(spinUntil([&] { return !menus.isOpen(); })) << "the shelf's menu stayed open over the other program";
     // The program's own clicks are the menu's: a row chosen on the card is chosen, not dropped.
     panel.openActions();
     ASSERT_TRUE(menus.isOpen());
