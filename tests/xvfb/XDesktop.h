@@ -44,7 +44,7 @@ inline void roundTrip(xcb_connection_t* connection) {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-// Runs the events until `done` holds, 20 s at most (a busy machine maps and draws late).
+// Runs the events until `done` holds, a minute at most (a busy machine maps and draws late).
 inline bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 60000); }
 
 inline xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
