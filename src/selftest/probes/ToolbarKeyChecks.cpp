@@ -42,11 +42,11 @@ void after(double seconds, std::function<void()> step) {
 
 QLineEdit* field() { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); }
 
-// Runs `then` once `ready` holds, looking every 10 ms, or after a minute when it never does (the checks
+// Runs `then` once `ready` holds, looking every 10 ms, or after 3 s when it never does (the checks
 // then say what is wrong): on a loaded machine what a key sets off may take more than one turn of the
 // loop, the window's activation among it.
 void whenReady(std::function<bool()> ready, std::function<void()> then) {
-    SelfTest::whenHolds(std::move(ready), SelfTest::kPatience, std::move(then), 0.01);
+    SelfTest::whenHolds(std::move(ready), 3, std::move(then), 0.01);
 }
 
 void sendKey(QWidget* target, int key) {
