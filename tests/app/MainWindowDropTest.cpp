@@ -89,7 +89,7 @@ protected:
 TEST_F(MainWindowDropTest, DroppedFilesAreSavedAndShowInTheGrid) {
     MainWindow window;
     window.show();
-    ASSERT_TRUE(spinUntil([&] { return window.model().reading().has_value(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return window.model().reading().has_value(); }));
     // The grid is inside the window middle, which lays the full view over it.
     auto* grid = window.shell().gridHost()->findChild<GridView*>();
     ASSERT_NE(grid, nullptr);
@@ -105,7 +105,7 @@ TEST_F(MainWindowDropTest, DroppedFilesAreSavedAndShowInTheGrid) {
 
     // Saved into the library's list, then shown by the grid as built cards.
     GridCanvas* canvas = grid->host()->container()->canvas();
-    ASSERT_TRUE(spinUntil([&] { return grid->controller()->items.size() == 2 && canvas->built().size() == 2; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return grid->controller()->items.size() == 2 && canvas->built().size() == 2; }));
     // The grid, hidden while the library was empty, fills the page once it shows.
     EXPECT_EQ(canvas->width(), canvas->scrollView()->viewport()->width());
     EXPECT_GT(canvas->width(), 900);

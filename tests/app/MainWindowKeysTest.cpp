@@ -364,7 +364,10 @@ TEST_F(MainWindowKeysTest, TheItemPanelLetsGoOfAnItemMovedToTheTrashFromTheFullV
     ASSERT_TRUE(spinUntil([&] { return full() && full()->showing() == FullView::Showing::page; }));
     EXPECT_TRUE(spinUntil([&] { return shown().empty(); })) << "the panel shows what is picked and in the library";
     // The keyboard is not left to whatever widget came next when the picture went.
-    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window.get()));
+    QWidget* keyboard = QApplication::focusWidget();
+    EXPECT_EQ(keyboard, static_cast<QWidget*>(window.get()))
+        << "the keyboard went to a " << (keyboard ? keyboard->metaObject()->className() : "nothing") << " named \""
+        << (keyboard ? keyboard->objectName().toStdString() : "") << "\"";
     auto* back = full()->page()->findChild<FillButton*>();
     ASSERT_TRUE(back);
     back->click();

@@ -40,7 +40,7 @@ protected:
         state.attach(*library.model);
         // Opening tidies the list (sizes of the files it finds, the journal's ids) on the utility pool;
         // the runs start once that is done and the list has been left alone for a second.
-        ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
+        ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }));
         std::string seen = CloudBackup::librarySignature(library.folder);
         auto quietSince = std::chrono::steady_clock::now();
         spinUntil(
@@ -61,7 +61,7 @@ protected:
 
     bool runs(bool loud) {
         state.start(loud);
-        return state.isBackingUp() && spinUntil([this] { return !state.isBackingUp(); }, 20000);
+        return state.isBackingUp() && spinUntil([this] { return !state.isBackingUp(); });
     }
     std::vector<std::string> toastTexts(Toasts::Tone tone) const {
         std::vector<std::string> texts;
@@ -118,8 +118,8 @@ TEST_F(CloudBackupStateTest, TurningOnAsksForAFolderAndBacksUpThere) {
     state.turnOn(nullptr, false);
     ASSERT_TRUE(asked);
     // The folder is looked into off the main thread before it is taken.
-    ASSERT_TRUE(spinUntil([this] { return state.storedPlace() == place; }, 20000));
-    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }, 20000));
+    ASSERT_TRUE(spinUntil([this] { return state.storedPlace() == place; }));
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }));
     EXPECT_TRUE(state.lastRunOfLibrary(state.lastRun())->ok);
     // Already on: turning on again asks nothing.
     asked.reset();
@@ -153,7 +153,7 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsNotTakenAndTheOldPlac
     // Let in, the same folder is taken and backed up into at once.
     EXPECT_TRUE(choose());
     EXPECT_EQ(state.storedPlace(), guarded);
-    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }, 20000));
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }));
     EXPECT_TRUE(fs::exists(guarded / "Roza Backup"));
 }
 
@@ -161,10 +161,10 @@ TEST_F(CloudBackupStateTest, AMissingFolderIsTakenAndItsRunSaysWhatItFinds) {
     std::optional<bool> taken;
     state.choose(CloudBackup::placeForFolder(library.home / "unplugged", library.home), nullptr,
                  [&](bool answer) { taken = answer; });
-    ASSERT_TRUE(spinUntil([&] { return taken.has_value(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return taken.has_value(); }));
     EXPECT_TRUE(*taken);
     EXPECT_EQ(state.storedPlace(), library.home / "unplugged");
-    ASSERT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }, 20000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isBackingUp() && state.lastRunOfLibrary(state.lastRun()); }));
     EXPECT_FALSE(state.lastRunOfLibrary(state.lastRun())->ok);
 }
 
@@ -179,9 +179,9 @@ TEST_F(CloudBackupStateTest, TurningOnTakesTheCloudDrivesPlaceTheLookFound) {
     bool asked = false;
     CloudBackupState::folderPanel() = [&](QWidget*, FolderPanel::Chosen) { asked = true; };
     state.turnOn(nullptr, false);
-    ASSERT_TRUE(spinUntil([&] { return state.storedPlace() == drive; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return state.storedPlace() == drive; }));
     EXPECT_FALSE(asked);
-    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }));
     // Gone from the stand-in home, the next look finds none, and turning on asks for a folder.
     state.setPlace(std::nullopt, CloudBackup::Keep::latest);
     fs::remove_all(library.home / "Library");
@@ -199,7 +199,7 @@ TEST_F(CloudBackupStateTest, TurningOffKeepsTheKeepChoiceAndStopsTheRun) {
     state.turnOff();
     EXPECT_FALSE(state.storedPlace());
     EXPECT_EQ(state.storedKeep(), CloudBackup::Keep::week);
-    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }));
 }
 
 TEST_F(CloudBackupStateTest, EveryRunKeepsTheLatestCopyOnlyWhateverTheStoredKeepChoice) {
@@ -453,7 +453,7 @@ TEST_F(CloudBackupStateTest, AFolderTheSystemKeepsUsOutOfIsSaidOnTheButton) {
     ASSERT_TRUE(spinUntil([this] { return state.placeAccess() != GoogleDrive::Access::refused; }, 60000));
     state.tick();
     EXPECT_TRUE(state.isBackingUp());
-    ASSERT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
+    ASSERT_TRUE(spinUntil([this] { return !state.isBackingUp(); }));
     state.clock = wallClock;
     GoogleDrive::listingProbe() = [](const fs::path&) { return GoogleDrive::Access::refused; };
     state.refreshPlaces();

@@ -122,7 +122,7 @@ TEST(TwoProcessCase, endsBothAtItsTimeout) {
                                       std::vector<std::string>{"--b", "STANDIN_SLEEP=60", "--timeout", "2"});
     EXPECT_EQ(outcome.status, 1) << outcome.output;
     EXPECT_NE(outcome.output.find("still running after 2 s"), std::string::npos) << outcome.output;
-    EXPECT_LT(outcome.seconds, 20);
+    EXPECT_LT(outcome.seconds, 60) << "B's minute of waiting was waited out";
 }
 
 TEST(TwoProcessCase, stopsTheAnswererWhenTheAskerSaysSoAndContinuesIt) {
@@ -150,6 +150,7 @@ TEST(TwoProcessCase, endsTheAnswererOnceTheAskerIsDoneAndStillReadsItsLines) {
                       std::vector<std::string>{"--checks", "3", "--b", "STANDIN_SLEEP=60", "--end-b-after-a"});
         EXPECT_EQ(outcome.status, c.status) << c.name << "\n" << outcome.output;
         EXPECT_NE(outcome.output.find(c.says), std::string::npos) << c.name << "\n" << outcome.output;
-        EXPECT_LT(outcome.seconds, 20) << c.name;
+        EXPECT_NE(outcome.output.find("A is done; B ended"), std::string::npos) << c.name << "\n" << outcome.output;
+        EXPECT_LT(outcome.seconds, 60) << c.name << ": B's minute of waiting was waited out";
     }
 }

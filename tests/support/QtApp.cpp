@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace roza {
@@ -23,22 +24,27 @@ QApplication& qtApp() {
     return *application;
 }
 
+// The loop sleeps while nothing comes, so a waiting test takes no core of its own. A condition another
+// thread makes true sends the loop nothing: a short repeating timer wakes it to look again.
 bool spinUntil(const std::function<bool()>& done, int ms) {
     qtApp();
     QElapsedTimer clock;
     clock.start();
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    look.start(5);
     while (!done()) {
         if (clock.elapsed() > ms) return false;
+        // Asleep until something comes (the form with a time limit never sleeps), then all that is
+        // pending with it, as one turn of the loop.
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
 }
 
 void spinFor(int ms) {
-    qtApp();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    spinUntil([] { return false; }, ms);
 }
 
 void clickAt(QWidget& widget, QPointF at) {

@@ -364,21 +364,45 @@ TEST(WebDavAnswerTest, AWriterNamedOverAndOverIsAskedAfterOnce) {
     EXPECT_EQ(store.asked("/dav/log/mc/"), 1);
 }
 
-// A listing longer than a store could mean is not held whole: the transfer stops at the bound, the
+namespace {
+
+// The most a loopback connection holds between a sender and a reader that has stopped reading: the
+// reader's receive buffer and the sender's send buffer, each at the most the kernel grows it to
+// (their sysctls' third figure). What a server got into the connection is what the reader took, and
+// no more than this beyond it.
+std::int64_t loopbackBuffering() {
+    const auto largest = [](const char* path) {
+        std::ifstream in(path);
+        std::int64_t least = 0, usual = 0, most = 0;
+        in >> least >> usual >> most;
+        return most;
+    };
+    return largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem");
+}
+
+} // namespace
+
+// A listing longer than a store could mean is not held whole: the reader stops at the bound (what the
+// server got sent is the bound and what the connection itself holds, far below what it offered), the
 // fetch fails as past a limit, and that is said once.
 TEST(WebDavAnswerTest, AListingPastItsBoundIsNotHeld) {
     auto sent = std::make_shared<std::atomic<std::int64_t>>(0);
     constexpr std::int64_t kOffered = std::int64_t(256) << 20;
+    constexpr std::int64_t kPiece = std::int64_t(1) << 20;
     ListingStore store([sent] {
         test::HttpReply reply = ListingStore::reply(207, "");
         reply.writeBody = [sent](const std::function<bool(std::string_view)>& send) {
             const std::string head = R"(<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:">)";
-            const std::string piece = ListingStore::response("/dav/log/mb/", "\"e\"") + std::string(1 << 20, ' ');
+            const std::string piece = ListingStore::response("/dav/log/mb/", "\"e\"") + std::string(kPiece, ' ');
             if (!send(head)) return;
             while (*sent < kOffered && send(piece)) *sent += std::int64_t(piece.size());
         };
         return reply;
     });
+    // Beyond the connection's buffers: the reader's own buffer and the piece the server was sending as
+    // it stopped, a piece each at most.
+    const std::int64_t mostSent = WebDavCloudKit::kLargestListing + loopbackBuffering() + 2 * kPiece;
+    ASSERT_LT(mostSent, kOffered) << "this computer's connections hold more than the test offers past the bound";
     ::testing::internal::CaptureStderr();
     for (int round = 0; round < 2; ++round) {
         try {
@@ -387,7 +411,7 @@ TEST(WebDavAnswerTest, AListingPastItsBoundIsNotHeld) {
         } catch (const CloudFailure& failure) {
             EXPECT_EQ(failure.kind, Kind::limitExceeded);
         }
-        EXPECT_LT(*sent, WebDavCloudKit::kLargestListing + (std::int64_t(16) << 20));
+        EXPECT_LE(*sent, mostSent);
         *sent = 0;
     }
     const std::string said = ::testing::internal::GetCapturedStderr();

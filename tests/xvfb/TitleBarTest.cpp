@@ -119,7 +119,8 @@ protected:
             << "the window stayed at " << before.x() << "," << before.y();
         EXPECT_TRUE(repaintPumpUntil([&] { return place().topLeft() - before.topLeft() == way; }))
             << "moved " << (place().x() - before.x()) << "," << (place().y() - before.y()) << " for a drag of "
-            << way.x() << "," << way.y();
+            << way.x() << "," << way.y() << ", from " << before.x() << "," << before.y() << " (" << before.width()
+            << "x" << before.height() << ") to " << place().x() << "," << place().y();
         EXPECT_EQ(place().size(), before.size());
     }
     QPoint centre(const TitleBarButton* button) const {

@@ -48,7 +48,7 @@ inline void roundTrip(xcb_connection_t* connection) {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
-// Runs the events until `done` holds, 20 s at most (a busy machine maps and draws late).
+// Runs the events until `done` holds, a minute at most (a busy machine maps and draws late).
 inline bool repaintPumpUntil(const std::function<bool()>& done) { return spinUntil(done, 60000); }
 
 inline xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
@@ -339,41 +339,35 @@ public:
     // Whether the compositor has put the window's latest drawing up: it is mapped, and every pixel it
     // draws opaque reads back from the screen as drawn, but where the windows `over` it stand.
     bool showsDrawing(QWidget& window, const std::vector<QWidget*>& over = {}) const {
-        const QRect place = desktop_.placeOf(xcb_window_t(window.winId()));
-        if (place.isEmpty() || !mapped(window)) return false;
-        QRegion covered;
-        for (QWidget* above : over) covered += desktop_.placeOf(xcb_window_t(above->winId()));
-        const QImage drawing = drawingOf(window);
-        const QImage screen = desktop_.pixels(place);
-        int opaque = 0;
-        for (int y = 0; y < drawing.height() && y < screen.height(); ++y)
-            for (int x = 0; x < drawing.width() && x < screen.width(); ++x) {
-                const QRgb drawn = drawing.pixel(x, y), shown = screen.pixel(x, y);
-                if (qAlpha(drawn) < 255 || covered.contains(place.topLeft() + QPoint(x, y))) continue;
-                ++opaque;
-                if (std::abs(qRed(drawn) - qRed(shown)) > 8 || std::abs(qGreen(drawn) - qGreen(shown)) > 8 ||
-                    std::abs(qBlue(drawn) - qBlue(shown)) > 8)
-                    return false;
-            }
-        return opaque > 0;
+        std::vector<QWidget*> windows{&window};
+        windows.insert(windows.end(), over.begin(), over.end());
+        return readShown(windows, 1, false).shown;
     }
     // The pixels of the area where none of the windows, at their places on the server, draws
     // anything and the screen shows something else than before.
     int changedOutside(const std::vector<QWidget*>& windows) const {
-        std::vector<std::pair<QRect, QImage>> drawings;
-        for (QWidget* window : windows)
-            drawings.emplace_back(desktop_.placeOf(xcb_window_t(window->winId())), drawingOf(*window));
+        return readShown(windows, 0, true).changedOutside;
+    }
+    // The screen read once against the windows' drawings of the same moment: whether it shows the latest
+    // drawing of each (as showsDrawing, each under the windows after it in the list), and the pixels of
+    // the area changed outside what they draw. A compositor a frame behind shows an earlier drawing,
+    // whose pixels say nothing of what it changes: only a reading that shows the drawings measures that.
+    struct Reading {
+        bool shown = false;
+        int changedOutside = 0;
+    };
+    Reading read(const std::vector<QWidget*>& windows) const { return readShown(windows, windows.size(), true); }
+    // The pixels of the area outside every window's place on the server that show something else than
+    // before: none of the windows can have drawn them, whatever frame of theirs the screen shows.
+    int changedBeyond(const std::vector<QWidget*>& windows) const {
+        QRegion places;
+        for (QWidget* window : windows) places += desktop_.placeOf(xcb_window_t(window->winId()));
         const QImage now = desktop_.pixels(area_);
         int changed = 0;
         for (int y = 0; y < now.height(); ++y)
-            for (int x = 0; x < now.width(); ++x) {
-                const QPoint at = area_.topLeft() + QPoint(x, y);
-                const bool drawn = std::any_of(drawings.begin(), drawings.end(), [&](const auto& drawing) {
-                    const QPoint inside = at - drawing.first.topLeft();
-                    return drawing.second.rect().contains(inside) && qAlpha(drawing.second.pixel(inside)) > 0;
-                });
-                if (!drawn && now.pixel(x, y) != before_.pixel(x, y)) ++changed;
-            }
+            for (int x = 0; x < now.width(); ++x)
+                if (!places.contains(area_.topLeft() + QPoint(x, y)) && now.pixel(x, y) != before_.pixel(x, y))
+                    ++changed;
         return changed;
     }
     int changedOutside(QWidget& window) const { return changedOutside(std::vector<QWidget*>{&window}); }
@@ -397,6 +391,59 @@ public:
     bool mapped(QWidget& window) const { return mapped(xcb_window_t(window.winId())); }
 
 private:
+    // One reading of the screen: whether the first `judged` windows show their latest drawings, and
+    // (when `counted`) the pixels of the area changed where none of the windows draws.
+    Reading readShown(const std::vector<QWidget*>& windows, std::size_t judged, bool counted) const {
+        std::vector<std::pair<QRect, QImage>> drawings;
+        QRect span = area_;
+        for (QWidget* window : windows) {
+            drawings.emplace_back(desktop_.placeOf(xcb_window_t(window->winId())), drawingOf(*window));
+            span |= drawings.back().first;
+        }
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(desktop_.connection())).data;
+        span &= QRect(0, 0, root->width_in_pixels, root->height_in_pixels);
+        const QImage screen = desktop_.pixels(span);
+        if (screen.isNull()) return {};
+        const auto shownAt = [&](QPoint at) { return screen.pixel(at - span.topLeft()); };
+        Reading reading;
+        reading.shown = true;
+        for (std::size_t i = 0; i < judged && reading.shown; ++i) {
+            const auto& [place, drawing] = drawings[i];
+            if (place.isEmpty() || !mapped(*windows[i])) {
+                reading.shown = false;
+                break;
+            }
+            QRegion covered;
+            for (std::size_t j = i + 1; j < drawings.size(); ++j) covered += drawings[j].first;
+            int opaque = 0;
+            for (int y = 0; y < drawing.height() && y < place.height() && reading.shown; ++y)
+                for (int x = 0; x < drawing.width() && x < place.width(); ++x) {
+                    const QPoint at = place.topLeft() + QPoint(x, y);
+                    const QRgb drawn = drawing.pixel(x, y);
+                    if (qAlpha(drawn) < 255 || covered.contains(at) || !span.contains(at)) continue;
+                    ++opaque;
+                    const QRgb shown = shownAt(at);
+                    if (std::abs(qRed(drawn) - qRed(shown)) > 8 || std::abs(qGreen(drawn) - qGreen(shown)) > 8 ||
+                        std::abs(qBlue(drawn) - qBlue(shown)) > 8) {
+                        reading.shown = false;
+                        break;
+                    }
+                }
+            if (opaque == 0) reading.shown = false;
+        }
+        if (!counted) return reading;
+        for (int y = 0; y < area_.height(); ++y)
+            for (int x = 0; x < area_.width(); ++x) {
+                const QPoint at = area_.topLeft() + QPoint(x, y);
+                const bool drawn = std::any_of(drawings.begin(), drawings.end(), [&](const auto& drawing) {
+                    const QPoint inside = at - drawing.first.topLeft();
+                    return drawing.second.rect().contains(inside) && qAlpha(drawing.second.pixel(inside)) > 0;
+                });
+                if (!drawn && shownAt(at) != before_.pixel(x, y)) ++reading.changedOutside;
+            }
+        return reading;
+    }
+
     const Desktop& desktop_;
     QRect area_;
     QImage before_;

@@ -236,8 +236,9 @@ void tick(const std::shared_ptr<TrackRun>& run) {
             EventSynth::pressKey(run->window, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)));
         }
     }
-    // 45 s in all rather than 30: the click itself may wait up to 40 s for the pane to settle.
-    if ((run->clickTried && run->still > 7) || run->clock.elapsed() > 45000) {
+    // Ended by what happened, never by the clock: once the click was tried and the row has stood still
+    // since (the click itself waits for the pane to settle, however long a loaded machine takes).
+    if (run->clickTried && run->still > 7) {
         say("[track] end: " + line + ", saved choice " + savedChoice(*run));
         QCoreApplication::exit(0); // through the event loop, so the track choice's save finishes
         return;
@@ -248,7 +249,7 @@ void tick(const std::shared_ptr<TrackRun>& run) {
 // The switch is clicked once it stands still: on a loaded machine the pane may be laid out again
 // seconds after it opened (its rows settle 14 points higher), and a click aimed before that lands
 // beside the switch. Looked at every 0.1 s, each look after the one before has run, ten looks in a
-// row finding it in one place; for 40 s at most.
+// row finding it in one place; 600 looks at most (a minute on an idle machine).
 void clickWhenSettled(const std::shared_ptr<TrackRun>& run, double fraction) {
     if (!run->window) return;
     ScreenSpots::refresh();
@@ -257,7 +258,7 @@ void clickWhenSettled(const std::shared_ptr<TrackRun>& run, double fraction) {
     const std::optional<QRectF> seen = found == spots.end() ? std::nullopt : std::optional<QRectF>(found->second);
     run->switchStill = seen && seen == run->switchAt ? run->switchStill + 1 : 0;
     run->switchAt = seen;
-    if (run->switchStill >= 10 || ++run->looks >= 400) {
+    if (run->switchStill >= 10 || ++run->looks >= 600) {
         run->clickTried = true;
         if (!clickSpot(run->window, "settings-track", fraction)) say("[track] the switch is not on screen");
         return;

@@ -142,7 +142,7 @@ void takePicture(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString
 void pictureRun(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString path, EnvironmentTable environment) {
     auto settle = [window, link, path, environment] {
         SelfTest::whenHolds(
-            [link] { return settled(link); }, 25,
+            [link] { return settled(link); }, SelfTest::kPatience,
             [window, link, path, environment] {
                 if (!link) {
                     say("no link opened (ROZA_FULLVIEW on a link?)");
@@ -172,12 +172,12 @@ void pictureRun(QPointer<QWidget> window, QPointer<LinkViewModel> link, QString 
                     [link] {
                         return !link || !link->talk() || link->talk()->captions().kind != TalkCaptions::Kind::looking;
                     },
-                    35, afterCaptions);
+                    SelfTest::kPatience, afterCaptions);
             });
     };
     const auto go = processEnvironmentValue("ROZA_WEBPAGE_GO", environment);
     if (!go) return settle();
-    SelfTest::whenHolds([link] { return settled(link); }, 25,
+    SelfTest::whenHolds([link] { return settled(link); }, SelfTest::kPatience,
                         [link, go, settle] {
                             if (link) link->page().load(*go);
                             settle();
@@ -234,7 +234,7 @@ void keySteps(std::shared_ptr<KeyRun> run) {
     using P = WebPage::Phase;
     run->first = run->address();
     SelfTest::whenHolds(
-        [run] { return run->phaseIs(P::ready); }, 15,
+        [run] { return run->phaseIs(P::ready); }, SelfTest::kPatience,
         [run] {
             run->check("the page opened (" + run->shortAddress() + ")", run->phaseIs(P::ready));
             run->check("the address shows the page", !run->address().empty());
@@ -243,20 +243,23 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                 run->check("⌘[ with no page behind keeps the link open", Viewer::shared().fullID().has_value());
                 run->script("document.querySelector('a#next').click()");
                 SelfTest::whenHolds(
-                    [run] { return run->page() && run->page()->canBack() && run->address() != run->first; }, 10,
+                    [run] { return run->page() && run->page()->canBack() && run->address() != run->first; },
+                    SelfTest::kPatience,
                     [run] {
                         run->check("a link inside the page moved it on, Back is on (" + run->shortAddress() + ")",
                                    run->page() && run->page()->canBack());
                         run->second = run->address();
                         pressCommandKey(run->window, Qt::Key_BracketLeft, QStringLiteral("["));
                         SelfTest::whenHolds(
-                            [run] { return run->address() == run->first && run->phaseIs(P::ready); }, 10,
+                            [run] { return run->address() == run->first && run->phaseIs(P::ready); },
+                            SelfTest::kPatience,
                             [run] {
                                 run->check("⌘[ went back a page", run->address() == run->first);
                                 run->check("Forward is on after going back", run->page() && run->page()->canForward());
                                 pressCommandKey(run->window, Qt::Key_BracketRight, QStringLiteral("]"));
                                 SelfTest::whenHolds(
-                                    [run] { return run->address() == run->second && run->phaseIs(P::ready); }, 10,
+                                    [run] { return run->address() == run->second && run->phaseIs(P::ready); },
+                                    SelfTest::kPatience,
                                     [run] {
                                         run->check("⌘] went forward again", run->address() == run->second);
                                         // Every phase from now on counts, so a very short loading is not missed.
@@ -269,14 +272,15 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                         }
                                         pressCommandKey(run->window, Qt::Key_R, QStringLiteral("r"));
                                         SelfTest::whenHolds(
-                                            [run] { return run->sawLoading && run->phaseIs(P::ready); }, 10,
+                                            [run] { return run->sawLoading && run->phaseIs(P::ready); },
+                                            SelfTest::kPatience,
                                             [run, watch] {
                                                 QObject::disconnect(*watch);
                                                 run->check("⌘R reloaded the page (loading, then ready)",
                                                            run->sawLoading && run->phaseIs(P::ready));
                                                 run->script("location.href = 'http://10.0.0.1/'");
                                                 SelfTest::whenHolds(
-                                                    [run] { return run->phaseIs(P::refused); }, 10,
+                                                    [run] { return run->phaseIs(P::refused); }, SelfTest::kPatience,
                                                     [run] {
                                                         run->check(
                                                             "a private address is refused: \"Can't reach that link\"",
@@ -291,14 +295,16 @@ void keySteps(std::shared_ptr<KeyRun> run) {
                                                             pressCommandKey(run->window, Qt::Key_W,
                                                                             QStringLiteral("w"));
                                                             SelfTest::whenHolds(
-                                                                [] { return !Viewer::shared().fullID(); }, 5,
+                                                                [] { return !Viewer::shared().fullID(); },
+                                                                SelfTest::kPatience,
                                                                 [run] {
                                                                     run->check("⌘W closed the link, not the window",
                                                                                !Viewer::shared().fullID() &&
                                                                                    run->window &&
                                                                                    run->window->isVisible());
                                                                     SelfTest::whenHolds(
-                                                                        [] { return WebPage::liveViews() == 0; }, 5,
+                                                                        [] { return WebPage::liveViews() == 0; },
+                                                                        SelfTest::kPatience,
                                                                         [run] {
                                                                             const int left = WebPage::liveViews();
                                                                             run->check("the web view was let go (" +

@@ -86,7 +86,7 @@ protected:
         const std::string id = items.front().id;
         grid->items = ShownItems::all(ItemList{items.front()});
         show(items);
-        ASSERT_TRUE(spinUntil([&] { return state().placedAt().count(id) > 0; }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return state().placedAt().count(id) > 0; }));
         const Rect frame = frameOf(state().placed()[state().placedAt().at(id)].thing);
         EXPECT_NEAR(frame.x + frame.w / 2, at.x, 1);
         EXPECT_NEAR(frame.y + frame.h / 2, at.y, 1);
@@ -141,7 +141,7 @@ TEST_F(CanvasDropsTest, ThreeDroppedFilesLandRoundTheDropPoint) {
     canvas->setMode(BoardCanvas::Mode::canvas);
     const Point at{-3000, 2500};
     view->saveDrop(DropSnapshot::ofFiles({file("a.png", 1), file("b.png", 2), file("c.png", 3)}), at);
-    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 3; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 3; }));
     EXPECT_EQ(state().arrivals()->at, at);
     // The library, read again, shows them on the board: they are placed round the point.
     std::vector<LibraryItem> items;
@@ -178,13 +178,11 @@ TEST_F(CanvasDropsTest, AFileThatCannotBeSavedIsToldOnceWithGotItAndTheOthersSti
     std::set<std::string> before = upNow();
     const Point at{400, 300};
     view->saveDrop(DropSnapshot::ofFiles({file("a.png", 1), (home / "in" / "missing.png").string()}), at);
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            for (const auto& toast : newSince(before))
-                if (toast.text == failure) return true;
-            return false;
-        },
-        20000));
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto& toast : newSince(before))
+            if (toast.text == failure) return true;
+        return false;
+    }));
     ASSERT_TRUE(state().arrivals());
     EXPECT_EQ(state().arrivals()->items.size(), 1u) << "what was saved is still placed";
     for (const auto& toast : newSince(before)) {
@@ -197,7 +195,7 @@ TEST_F(CanvasDropsTest, AFileThatCannotBeSavedIsToldOnceWithGotItAndTheOthersSti
     // one handling of the save's result, so the second would be up with the first).
     before = upNow();
     view->saveDrop(DropSnapshot::ofFiles({(home / "in" / "gone.png").string()}), at);
-    ASSERT_TRUE(spinUntil([&] { return !newSince(before).empty(); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return !newSince(before).empty(); }));
     const std::vector<Toasts::Toast> told = newSince(before);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told.front().text, failure);
@@ -275,7 +273,7 @@ TEST_F(CanvasDropsTest, ALinkSaveThatSavesNothingHoldsNoReadingBack) {
     std::vector<LibraryItem> items;
     // Once the save has told how it ended, a reading's new item is placed.
     const auto placesTheNext = [&](const std::string& name) {
-        if (!spinUntil([&] { return !screen->view()->savingDrops(); }, 20000)) return false;
+        if (!spinUntil([&] { return !screen->view()->savingDrops(); })) return false;
         LibraryItem item = picture(name, 400, 300, 1000 + items.size());
         item.folder = "Wall";
         items.push_back(item);
@@ -283,7 +281,7 @@ TEST_F(CanvasDropsTest, ALinkSaveThatSavesNothingHoldsNoReadingBack) {
         shown.push_back(item);
         grid->items = ShownItems::all(std::move(shown));
         show(items);
-        return spinUntil([&] { return state().placedAt().count(name) > 0; }, 20000);
+        return spinUntil([&] { return state().placedAt().count(name) > 0; });
     };
     // A save that failed.
     screen->view()->saveLinks({"https://a.example/one"}, {0, 0});
@@ -352,7 +350,7 @@ TEST_F(CanvasDropsTest, FilmsThatNeedConvertingSayConvertingVideoOnce) {
     // Two films the player does not take as they are (HEVC tagged hev1, VP9 in WebM), in one drop.
     const auto before = toastsSaying(converting);
     view->saveDrop(DropSnapshot::ofFiles({film("hevc-hev1.mp4", "a.mp4"), film("vp9-opus.webm", "b.webm")}), {0, 0});
-    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 2; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 2; }));
     std::set<std::string> shown;
     for (const auto& id : toastsSaying(converting))
         if (!before.count(id)) shown.insert(id);
@@ -364,6 +362,6 @@ TEST_F(CanvasDropsTest, FilmsThatNeedConvertingSayConvertingVideoOnce) {
     // A picture dropped after them says nothing of the kind.
     const auto afterFilms = toastsSaying(converting);
     view->saveDrop(DropSnapshot::ofFiles({file("c.png", 3)}), {0, 0});
-    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 1; }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return state().arrivals() && state().arrivals()->items.size() == 1; }));
     for (const auto& id : toastsSaying(converting)) EXPECT_TRUE(afterFilms.count(id));
 }

@@ -316,7 +316,7 @@ TEST_F(GridActionsTest, AReadOnlyLibraryIsRefusedAndThePicksStay) {
 // (it was on its way), the three behind it in one save of the list.
 TEST_F(GridActionsTest, EditsThatFollowCloselyShowAtOnceAndAreWrittenAsOne) {
     openFive();
-    ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
+    ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }));
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     // The temporary file's moves from come between: two saves are never one event.
@@ -329,7 +329,7 @@ TEST_F(GridActionsTest, EditsThatFollowCloselyShowAtOnceAndAreWrittenAsOne) {
     }
     spinFor(100);
     held.reset();
-    ASSERT_TRUE(spinUntil([] { return AppModel::waitForWindowEdits(std::chrono::milliseconds(0)); }, 20000));
+    ASSERT_TRUE(spinUntil([] { return AppModel::waitForWindowEdits(std::chrono::milliseconds(0)); }));
     spinFor(100);
     for (const char* id : {"p0", "p2", "p3", "p4"}) EXPECT_TRUE(onDisk(id)->starred) << id;
     int saves = 0;
@@ -350,7 +350,7 @@ TEST_F(GridActionsTest, AFailedWriteTakesItsToastDownAndShowsItsFailure) {
     openFive();
     controller.pick({"p0", "p2"});
     // The opening's own tidying writes the list on the utility pool: it ends first.
-    ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }, 20000));
+    ASSERT_TRUE(spinUntil([] { return ThreadPool::utility().waitUntilIdle(std::chrono::milliseconds(0)); }));
     // The list cannot be written: a folder stands where its temporary file goes.
     fs::create_directories(folder / "library.json.tmp" / "in the way");
     controller.moveToTrash(controller.targetIds());

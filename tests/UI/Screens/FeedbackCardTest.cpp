@@ -161,12 +161,12 @@ TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     const auto one = std::make_shared<const FeedbackPicture>(FeedbackPicture{test::greyPNG(40, 10)});
     state->addPictures({one});
     EXPECT_EQ(write->pictureChipCount(), 1);
-    EXPECT_TRUE(spinUntil([&] { return !write->addPictureButton()->isVisibleTo(write); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !write->addPictureButton()->isVisibleTo(write); }));
     EXPECT_TRUE(write->addAnotherSquare()->isVisibleTo(write));
     EXPECT_EQ(write->sendButton()->text(), QStringLiteral("Send by e-mail"));
     state->addPictures({one, one, one});
     EXPECT_EQ(write->pictureChipCount(), 4);
-    EXPECT_TRUE(spinUntil([&] { return !write->addAnotherSquare()->isVisibleTo(write); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !write->addAnotherSquare()->isVisibleTo(write); }));
 
     // A cut by the state reaches the view.
     state->setBody(std::string(1200, 'y'));
@@ -189,7 +189,7 @@ TEST(FeedbackCardTest, TheWritingScreenFollowsTheState) {
     EXPECT_FALSE(state->kind());
     EXPECT_FALSE(state->failure());
     EXPECT_EQ(state->body().size(), 1100u);
-    EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000)) << "the kinds spring back in";
+    EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); })) << "the kinds spring back in";
     card.pickScreen()->otherButton()->click();
     EXPECT_EQ(state->kind(), FeedbackKind::other);
 }
@@ -219,10 +219,10 @@ TEST(FeedbackCardTest, TheWritingScreenTakesTheKeyboardEachTimeItComesIn) {
     };
     for (const FeedbackKind kind : {FeedbackKind::idea, FeedbackKind::broke, FeedbackKind::love}) {
         state->pick(kind);
-        ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); }, 5000)) << FeedbackKinds::rawValue(kind);
+        ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); })) << FeedbackKinds::rawValue(kind);
         type(QStringLiteral("a"));
         state->back();
-        ASSERT_TRUE(spinUntil([&] { return !card->writeScreen()->isVisible(); }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return !card->writeScreen()->isVisible(); }));
         elsewhere->setFocus(); // the keyboard wanders off while the kinds show
     }
     EXPECT_EQ(state->body(), "aaa") << "every pick's typing went into the words";
@@ -233,7 +233,7 @@ TEST(FeedbackCardTest, TheWritingScreenTakesTheKeyboardEachTimeItComesIn) {
     const QKeyEvent send(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(KeyMonitors::offer(send)) << "no writing screen up";
     state->pick(FeedbackKind::idea);
-    ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return text->hasFocus(); }));
     elsewhere->setFocus();
     EXPECT_TRUE(KeyMonitors::offer(send));
     EXPECT_TRUE(state->failure());
@@ -407,7 +407,7 @@ TEST(FeedbackWriteTest, TheFailureLineFadesInAndOut) {
     EXPECT_TRUE(write.showsFailure()) << "the line stays while it fades out";
     EXPECT_EQ(write.failureHeight(), room);
     FrameClock::advance(0.15);
-    EXPECT_TRUE(spinUntil([&] { return !write.showsFailure(); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !write.showsFailure(); }));
     EXPECT_EQ(write.failureHeight(), 0);
     FrameClock::useReal();
 }
@@ -441,21 +441,21 @@ TEST(FeedbackCardTest, TheScreensSpringAcrossEachOther) {
         };
         state->pick(FeedbackKind::idea);
         FrameClock::advance(0.03);
-        EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(spinUntil([&] { return card.writeScreen()->isVisible(); })) << reduce;
         EXPECT_TRUE(card.pickScreen()->isVisible()) << reduce;
         EXPECT_TRUE(fading(card.writeScreen())) << reduce;
         placedWhileMoving();
         FrameClock::advance(1);
-        EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(spinUntil([&] { return !card.pickScreen()->isVisible(); })) << reduce;
         EXPECT_TRUE(card.writeScreen()->isVisible());
         EXPECT_EQ(card.writeScreen()->x(), 0);
         state->back();
         FrameClock::advance(0.03);
-        EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(spinUntil([&] { return card.pickScreen()->isVisible(); })) << reduce;
         EXPECT_TRUE(fading(card.pickScreen())) << reduce;
         placedWhileMoving();
         FrameClock::advance(1);
-        EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); }, 5000)) << reduce;
+        EXPECT_TRUE(spinUntil([&] { return !card.writeScreen()->isVisible(); })) << reduce;
         EXPECT_TRUE(card.pickScreen()->isVisible());
     }
     IllustrationView::setReduceMotion(false);
@@ -482,12 +482,12 @@ TEST(FeedbackWriteTest, PicturesComeAndGoOnTheGlide) {
     FrameClock::advance(0.07);
     EXPECT_GT(write.pictureChipLook(0), 0);
     EXPECT_LT(write.pictureChipLook(0), 1);
-    EXPECT_TRUE(spinUntil([&] { return square->x() > 20; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return square->x() > 20; }));
     EXPECT_LT(square->x(), 20 + 72) << "the square is still on its way";
     FrameClock::advance(0.08);
     EXPECT_EQ(write.pictureChipLook(0), 1);
-    EXPECT_TRUE(spinUntil([&] { return square->x() == 20 + 72; }, 5000));
-    EXPECT_TRUE(spinUntil([&] { return !write.addPictureButton()->isVisibleTo(&write); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return square->x() == 20 + 72; }));
+    EXPECT_TRUE(spinUntil([&] { return !write.addPictureButton()->isVisibleTo(&write); }));
 
     state->removePicture(0);
     EXPECT_EQ(write.pictureChipCount(), 0);
@@ -495,7 +495,7 @@ TEST(FeedbackWriteTest, PicturesComeAndGoOnTheGlide) {
     EXPECT_GT(write.pictureChipLook(0), 0) << "the chip fades out";
     EXPECT_LT(write.pictureChipLook(0), 1);
     FrameClock::advance(0.08);
-    EXPECT_TRUE(spinUntil([&] { return write.pictureChipLook(0) == 0 && !square->isVisibleTo(&write); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return write.pictureChipLook(0) == 0 && !square->isVisibleTo(&write); }));
     EXPECT_TRUE(write.addPictureButton()->isVisibleTo(&write));
 
     // Under Reduce Motion the chip still fades in, and the square stands at its new place at once.
@@ -504,7 +504,7 @@ TEST(FeedbackWriteTest, PicturesComeAndGoOnTheGlide) {
     FrameClock::advance(0.07);
     EXPECT_GT(write.pictureChipLook(0), 0) << "the chip fades in under Reduce Motion too";
     EXPECT_LT(write.pictureChipLook(0), 1);
-    EXPECT_TRUE(spinUntil([&] { return square->isVisibleTo(&write); }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return square->isVisibleTo(&write); }));
     EXPECT_EQ(square->x(), 20 + 72) << "the square does not slide";
     IllustrationView::setReduceMotion(false);
     FrameClock::useReal();

@@ -77,7 +77,7 @@ TEST(ScreensGuides, AFreshInstallsFirstStartsAndTheOtherRoadsOfTheGuides) {
     EXPECT_EQ(prefs.value(PrefKeys::onboardingComplete), JSONValue::boolean(true));
     EXPECT_FALSE(posted.empty()) << "the welcome's events went out, sharing being allowed";
     // What's New, 0.6 s after the welcome: the running version's notes were never seen.
-    ASSERT_TRUE(spinUntil([] { return bool(ScreenSheet::open("whats-new")); }, 5000)) << "no What's New";
+    ASSERT_TRUE(spinUntil([] { return bool(ScreenSheet::open("whats-new")); })) << "no What's New";
     EXPECT_TRUE(LaunchClock::shared().has("whats-new"));
     EXPECT_EQ(openSheetIds(), std::vector<std::string>{"whats-new"});
     const std::string version =
@@ -86,12 +86,12 @@ TEST(ScreensGuides, AFreshInstallsFirstStartsAndTheOtherRoadsOfTheGuides) {
     ASSERT_TRUE(screens.whatsNewCard()->laterButton()->isVisible());
     screens.whatsNewCard()->laterButton()->click(); // "Maybe later"
     EXPECT_EQ(prefs.value(PrefKeys::changelogSeenVersion), JSONValue::string(version));
-    ASSERT_TRUE(spinUntil([] { return bool(ScreenSheet::open("tour")); }, 5000)) << "What's New hands on to the tour";
+    ASSERT_TRUE(spinUntil([] { return bool(ScreenSheet::open("tour")); })) << "What's New hands on to the tour";
     EXPECT_EQ(openSheetIds(), std::vector<std::string>{"tour"});
     // Skip on the tour's first page.
     FeatureTourCard* tour = screens.tourCard();
     ASSERT_TRUE(tour);
-    ASSERT_TRUE(spinUntil([&] { return tour->isVisible() && tour->width() > 0; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return tour->isVisible() && tour->width() > 0; }));
     clickAt(*tour, tour->cardTransform().map(tour->parts().skip.center()));
     EXPECT_FALSE(ScreenSheet::open("tour"));
     EXPECT_EQ(prefs.value(PrefKeys::tourSeen), JSONValue::boolean(true)) << "skipping counts as seeing";
@@ -100,12 +100,12 @@ TEST(ScreensGuides, AFreshInstallsFirstStartsAndTheOtherRoadsOfTheGuides) {
 
     // The second start's guides step (its welcome is done, so its launch goes straight there).
     screens.offerGuides();
-    ASSERT_TRUE(spinUntil([] { return TipHost::shared().showing().has_value(); }, 5000)) << "no tip";
+    ASSERT_TRUE(spinUntil([] { return TipHost::shared().showing().has_value(); })) << "no tip";
     EXPECT_EQ(TipHost::shared().showing()->id, "drop-box");
     EXPECT_EQ(openSheetIds(), std::vector<std::string>{}) << "a tip alone: no What's New, no tour";
     auto* overlay = TipHost::shared().host()->findChild<TipOverlay*>();
     ASSERT_TRUE(overlay);
-    ASSERT_TRUE(spinUntil([&] { return overlay->entrance() >= 1; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return overlay->entrance() >= 1; }));
     clickAt(*overlay, overlay->laterRect().center()); // "Not now"
     EXPECT_EQ(prefs.value(PrefKeys::tipsSeen), JSONValue::array({JSONValue::string("drop-box")}));
     // A third start: every guide is behind it.
@@ -125,10 +125,10 @@ TEST(ScreensGuides, AFreshInstallsFirstStartsAndTheOtherRoadsOfTheGuides) {
     prefs.set(PrefKeys::changelogSeenVersion, JSONValue::string("0.0.1"));
     prefs.set(PrefKeys::tourSeen, JSONValue::boolean(false));
     screens.offerGuides();
-    ASSERT_TRUE(spinUntil([] { return bool(ScreenSheet::open("whats-new")); }, 5000));
+    ASSERT_TRUE(spinUntil([] { return bool(ScreenSheet::open("whats-new")); }));
     auto other = ScreenSheet::present("board-import-url", &window, true, {}, new QWidget);
     ASSERT_TRUE(other);
-    EXPECT_TRUE(spinUntil([] { return !ScreenSheet::open("whats-new"); }, 2000)) << "What's New gave way";
+    EXPECT_TRUE(spinUntil([] { return !ScreenSheet::open("whats-new"); })) << "What's New gave way";
     spinFor(600);
     EXPECT_EQ(openSheetIds(), std::vector<std::string>{"board-import-url"}) << "no tour follows";
     EXPECT_EQ(prefs.value(PrefKeys::changelogSeenVersion), JSONValue::string("0.0.1"));

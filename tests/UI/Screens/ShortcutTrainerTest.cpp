@@ -416,7 +416,7 @@ TEST_F(TrainerCardTest, TheTrainerTakesTheKeyboardFocusOnANamedElement) {
     ASSERT_TRUE(ScreenSheet::open("shortcuts"));
     ShortcutTrainerCard* card = screens.trainerCard();
     ASSERT_TRUE(card);
-    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == card; }, 5000))
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == card; }))
         << "the focus stayed on "
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     const auto focusedElement = [] {
@@ -437,7 +437,7 @@ TEST_F(TrainerCardTest, TheTrainerTakesTheKeyboardFocusOnANamedElement) {
     card->seeAll();
     ShortcutsCard* all = card->allCard();
     ASSERT_TRUE(all);
-    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == all; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == all; }));
     element = focusedElement();
     ASSERT_TRUE(element);
     EXPECT_EQ(element->text(QAccessible::Name), "Keyboard shortcuts");

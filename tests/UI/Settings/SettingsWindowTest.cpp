@@ -346,6 +346,12 @@ TEST_F(SettingsWindowTest, ARevealedRowGlidesToTheMiddleOfTheBody) {
         FrameClock::advance(0.07);
         window.stepScroll();
         EXPECT_EQ(bar->value(), to);
+        // Well past its end the glide is over and its tick stopped (at its very end the clock's sums may
+        // leave it a step short of over), so no step of it comes into what follows, however late the
+        // event loop turns next.
+        FrameClock::advance(1);
+        window.stepScroll();
+        EXPECT_EQ(bar->value(), to);
     }
     bar->setValue(0);
     window.settings().reveal("no-such-row", false);

@@ -283,15 +283,20 @@ TEST_F(ShelfUnderCompositorTest, TheShelfAndItsMenusDarkenNothingAroundThemAndLe
     shelf.show(screen.center().x(), screen.height() - 330);
     ShelfPanel& panel = shelf.panel();
     dropFiles({picture("a.png", 60)});
-    // Read as it fades in, and once it shows.
+    // Read as it fades in beyond its window, where it never draws (inside, the screen may show a frame
+    // of its arrival older than the drawing read beside it); once it shows, all round what it draws, in
+    // a reading that shows its latest drawing.
     int darkened = 0;
+    xvfb::ScreenAround::Reading shownWhole;
     ASSERT_TRUE(spinUntil([&] {
-        if (around.mapped(panel)) darkened = std::max(darkened, around.changedOutside(panel));
-        return panel.windowOpacity() == 1 && around.showsDrawing(panel);
+        if (around.mapped(panel)) darkened = std::max(darkened, around.changedBeyond({&panel}));
+        if (panel.windowOpacity() < 1) return false;
+        shownWhole = around.read({&panel});
+        return shownWhole.shown;
     })) << "the shelf never showed as it draws itself";
     keep(desktop, room, "compositor-shelf");
     EXPECT_EQ(darkened, 0) << "pixels around the shelf the compositor darkened as it faded in";
-    EXPECT_EQ(around.changedOutside(panel), 0) << "pixels around the shelf the compositor darkened";
+    EXPECT_EQ(shownWhole.changedOutside, 0) << "pixels around the shelf the compositor darkened";
 
     panel.openActions();
     MenuController& menus = MenuController::shared();
@@ -310,11 +315,14 @@ TEST_F(ShelfUnderCompositorTest, TheShelfAndItsMenusDarkenNothingAroundThemAndLe
         cards.push_back(xcb_window_t(card->winId()));
     }
     EXPECT_LT(root->cardFrame.top(), panel.geometry().top()) << "the actions card opens upwards, beyond the shelf";
-    // The flyout stands over the actions card, its shadow on the card's edge.
-    ASSERT_TRUE(spinUntil([&] { return around.showsDrawing(*shown[1], {shown[2]}) && around.showsDrawing(*shown[2]); }))
-        << "the cards never showed whole as they draw themselves";
+    // The flyout stands over the actions card, its shadow on the card's edge; both over the shelf.
+    xvfb::ScreenAround::Reading menusShown;
+    ASSERT_TRUE(spinUntil([&] {
+        menusShown = around.read(shown);
+        return menusShown.shown;
+    })) << "the cards never showed whole as they draw themselves";
     keep(desktop, room, "compositor-shelf-menus");
-    EXPECT_EQ(around.changedOutside(shown), 0) << "pixels around the shelf's cards the compositor darkened";
+    EXPECT_EQ(menusShown.changedOutside, 0) << "pixels around the shelf's cards the compositor darkened";
     menus.closeAll(false);
     xvfb::roundTrip(xvfb::toolkitConnection()); // what the program asked of the server has been done
     for (const xcb_window_t card : cards) EXPECT_FALSE(around.mapped(card)) << "a closed card's window is still mapped";
@@ -396,8 +404,7 @@ TEST_F(ShelfAmongWindowsTest, AClickInAnotherProgramsWindowClosesTheShelfsMenu) 
     desktop.pointerTo(right.center());
     desktop.button(true, 200);
     desktop.button(false, 60);
-    EXPECT_TRUE(spinUntil([&] { return !menus.isOpen(); }, 20000))
-        << "the shelf's menu stayed open over the other program";
+    EXPECT_TRUE(spinUntil([&] { return !menus.isOpen(); })) << "the shelf's menu stayed open over the other program";
     // The program's own clicks are the menu's: a row chosen on the card is chosen, not dropped.
     panel.openActions();
     ASSERT_TRUE(menus.isOpen());

@@ -252,7 +252,7 @@ TEST_F(BackupButtonSyncTest, TheOpenCardIsDrawnAgainAsTheBackupMovesOn) {
     count.drawn = QRegion();
     stage("full");
     ASSERT_TRUE(MenuController::shared().isOpen()) << "the need is still running: the card stays";
-    EXPECT_TRUE(spinUntil([&] { return count.drawn.contains(block); }, 20000)) << "the card kept what it first drew";
+    EXPECT_TRUE(spinUntil([&] { return count.drawn.contains(block); })) << "the card kept what it first drew";
     const auto* hero = std::get_if<MenuEntry::Custom>(&card->entries().front().value);
     ASSERT_TRUE(hero && hero->view);
     const auto words = backup.buttonWords();
@@ -430,7 +430,7 @@ TEST(BackupButtonFaceTest, AStillRowHoldsItsRunningCloudAndTheLiveRowMovesIt) {
     Host live;
     live.view = rowView(std::nullopt);
     settledPaints(live);
-    EXPECT_TRUE(spinUntil([&] { return live.paints >= 3; }, 20000)) << "the live row's cloud stood still";
+    EXPECT_TRUE(spinUntil([&] { return live.paints >= 3; })) << "the live row's cloud stood still";
 }
 
 // A press in a corner of the button's square, outside its circle, does not hold it.

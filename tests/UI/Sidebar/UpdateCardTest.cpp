@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(updater.state(), Updater::State(Updater::Available{}));
     }
     bool readyAfterOneDownload() {
-        return spinUntil([&] { return updater.state() == Updater::State(Updater::Ready{}); }, 20000) &&
+        return spinUntil([&] { return updater.state() == Updater::State(Updater::Ready{}); }) &&
                host.requests(kArchive) == 1;
     }
 
