@@ -269,7 +269,7 @@ void cloudBackupWords(const fs::path& root) {
         prefs->set(PrefKeys::welcomeCompleted, JSONValue::boolean(true));
         prefs->set(PrefKeys::onboardingComplete, JSONValue::boolean(true));
     } catch (const std::exception&) {
-        checkThrown("cloud: marking the Welcome done");
+        reportThrown("cloud: marking the Welcome done");
     }
     check("cloud: no backup card for a library of 9 saves", !showsNudge(*prefs, 9, wallSeconds()));
     check("cloud: the backup card shows at 10 saves when backup was never set up",
@@ -279,7 +279,7 @@ void cloudBackupWords(const fs::path& root) {
                    JSONValue::object(JSONObject::fromMembers(
                        {{"until", JSONValue::integer(static_cast<std::int64_t>((t + 2'592'000) * 1000))}})));
     } catch (const std::exception&) {
-        checkThrown("cloud: resting the backup card");
+        reportThrown("cloud: resting the backup card");
     }
     check("cloud: Not now rests the card for 30 days, then it comes back",
           !showsNudge(*prefs, 50, t + 2'505'600) && showsNudge(*prefs, 50, t + 2'678'400));
@@ -288,7 +288,7 @@ void cloudBackupWords(const fs::path& root) {
         prefs->set(PrefKeys::cloudBackup,
                    JSONValue::object(JSONObject::fromMembers({{"keep", JSONValue::string("latest")}})));
     } catch (const std::exception&) {
-        checkThrown("cloud: setting the backup up");
+        reportThrown("cloud: setting the backup up");
     }
     check("cloud: no backup card once backup was set up, even if turned off since",
           !showsNudge(*prefs, 50, wallSeconds()));

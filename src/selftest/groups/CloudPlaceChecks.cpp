@@ -554,7 +554,7 @@ void moves(const fs::path& home) {
             try {
                 Journal::prepareLibrary(dest);
             } catch (const std::exception&) {
-                checkThrown("cloud place: preparing the moved library's journal");
+                reportThrown("cloud place: preparing the moved library's journal");
             }
         }
         CanvasJournal::recoverCanvases(dest);
