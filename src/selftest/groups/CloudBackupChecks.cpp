@@ -438,8 +438,37 @@ void cloudBackupButton() {
                                                           {Need::waiting, "waiting"},
                                                           {Need::running, "running"},
                                                           {Need::failed, "failed"}};
+    const auto actionTitle = [](Need need) -> std::string {
+        if (need == Need::off) return "Turn on backup";
+        if (need == Need::running) return "Stop backup";
+        return "Back up now";
+    };
+    for (const auto& [need, name] : needs) {
+        const std::string action = actionTitle(need);
+        const std::vector<MenuEntry> entries = BackupButton::cardEntries(need, false, false, logging);
+        const auto* custom = entries.empty() ? nullptr : std::get_if<MenuEntry::Custom>(&entries.front().value);
+        bool enabled = true;
+        for (const MenuEntry& entry : entries)
+            if (const MenuItem* item = entry.item(); item && !item->isEnabled) enabled = false;
+        check("backup button: " + name + "'s card has the status row, " + action + " and Backup settings",
+              custom && custom->id == "backup-status" &&
+                  itemTitles(entries) == std::vector<std::string>{action, "Backup settings"} && enabled);
+        for (const MenuEntry& entry : entries)
+            if (const MenuItem* item = entry.item(); item && item->isEnabled) item->action();
+    }
+    check("backup button: every row that can be clicked does something",
+          *clicks == std::vector<std::string>{"on", "settings", "now", "settings", "now", "settings", "stop",
+                                              "settings", "now", "settings"});
+    const std::vector<MenuEntry> stoppingCard = BackupButton::cardEntries(Need::running, true, false, idle);
+    const MenuItem* stoppingRow = nullptr;
+    for (const MenuEntry& entry : stoppingCard)
+        if (!stoppingRow) stoppingRow = entry.item();
+    check("backup button: once asked to stop, the card's row says Stopping… and is greyed",
+          stoppingRow && stoppingRow->title == "Stopping…" && !stoppingRow->isEnabled);
+
     // The cards the sidebar's button opens (BackupButton::menuEntries): the backup's own, and the one
     // while sync is in play.
+    clicks->clear();
     for (const auto& [need, name] : needs) {
         const std::vector<MenuEntry> entries = BackupButton::backupMenu(need, logging);
         const auto* custom = entries.empty() ? nullptr : std::get_if<MenuEntry::Custom>(&entries.front().value);
@@ -458,9 +487,7 @@ void cloudBackupButton() {
     syncWords.mark = SyncStatusWords::Mark::inSync;
     syncWords.title = "In sync";
     for (const auto& [need, name] : needs) {
-        const std::string action = need == Need::off       ? "Turn on backup"
-                                   : need == Need::running ? "Stop backup"
-                                                           : "Back up now";
+        const std::string action = actionTitle(need);
         const std::vector<MenuEntry> entries =
             BackupButton::syncAndBackupCard({syncWords,
                                              need,
@@ -483,9 +510,6 @@ void cloudBackupButton() {
     check("backup button: every row of the sync card that can be clicked does something",
           *clicks == std::vector<std::string>{"on", "settings", "now", "settings", "now", "settings", "stop",
                                               "settings", "now", "settings"});
-    const MenuItem stoppingRow = BackupButton::backupRow(Need::running, true, false, idle);
-    check("backup button: once asked to stop, the card's row says Stopping… and is greyed",
-          stoppingRow.title == "Stopping…" && !stoppingRow.isEnabled);
 
     // The one backup row a menu shows, as the backup flow's checks compare it with the progress words.
     using CloudBackupRules::MenuRow;
