@@ -130,12 +130,12 @@ KitBackupStill::KitBackupStill(QWidget* parent) : QWidget(parent) {
     const auto& upload = KitBackupSamples::upload();
     const double now = wallSeconds();
     const auto [title, detail] = CloudBackupRules::uploadWords(upload, now);
-    cards_.push_back(new KitMenuCard(KitBackupSamples::card(
-        Need::running, {title, detail, CloudBackupRules::uploadFraction(upload, now)}, true)));
+    cards_.push_back(new KitMenuCard(
+        KitBackupSamples::card(Need::running, {title, detail, CloudBackupRules::uploadFraction(upload, now)}, true)));
     right.push_back(cards_.back());
     cards_.push_back(new KitMenuCard(KitBackupSamples::card(
-        Need::waiting, {"Google Drive is closed", "This copy isn't uploading until it's open.", std::nullopt},
-        false, KitBackupSamples::item("Open Google Drive", IconDrawing::cloud()))));
+        Need::waiting, {"Google Drive is closed", "This copy isn't uploading until it's open.", std::nullopt}, false,
+        KitBackupSamples::item("Open Google Drive", IconDrawing::cloud()))));
     right.push_back(cards_.back());
 
     layKitColumns(this, std::move(left), std::move(right), stillWidth, stillHeight);

@@ -174,8 +174,8 @@ void cloudBackupUpload() {
     const MenuItem* nowRow = uploadCard.size() == 4 ? uploadCard[2].item() : nullptr;
     const MenuItem* settingsRow = uploadCard.size() == 4 ? uploadCard[3].item() : nullptr;
     check("upload: its card offers Back up now greyed, no Stop backup (there is nothing of Roza's to stop)",
-          statusRow && statusRow->id == "backup-status" && uploadCard[1].kind() == MenuEntry::Case::separator && nowRow &&
-              nowRow->title == "Back up now" && !nowRow->isEnabled && settingsRow &&
+          statusRow && statusRow->id == "backup-status" && uploadCard[1].kind() == MenuEntry::Case::separator &&
+              nowRow && nowRow->title == "Back up now" && !nowRow->isEnabled && settingsRow &&
               settingsRow->title == "Backup settings" && settingsRow->isEnabled);
 
     state.ownPrefs = Prefs::open(root / "prefs.json");
