@@ -1,5 +1,6 @@
 #include "bridge/CaptureCommands.h"
 
+#include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
@@ -73,6 +74,8 @@ std::optional<std::filesystem::path> writableLibraryRoot() {
     const auto library = KnownLibrary::current();
     if (!library) return std::nullopt;
     if (library->channel == KnownLibrary::kOverrideChannel) return library->path;
+    // A self-test run, like the native flavour, must leave the person's own library as it is.
+    if (Environment::value("ROZA_SELFTEST")) return std::nullopt;
     if (Channel::current().id == Channel::native().id) return std::nullopt;
     return library->path;
 }

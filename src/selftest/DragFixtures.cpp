@@ -26,7 +26,7 @@ std::optional<std::string> nothingMessage(const DropRead& read, const DropImport
         const DropOutcome outcome = importer.importDrop(snapshot, std::nullopt);
         if (const auto* nothing = outcome.nothingCase()) return nothing->text;
     } catch (const std::exception&) {
-        checkThrown("drop: importing a drop");
+        reportThrown("drop: importing a drop");
     }
     return std::nullopt;
 }

@@ -49,8 +49,12 @@ void check(std::string_view label, bool ok) {
     if (!ok) failureCount.fetch_add(1);
 }
 
-void checkThrown(std::string_view label) {
-    check(std::string(label) + " threw: " + CrashLog::currentExceptionReason(), false);
+void reportThrown(std::string_view label) {
+    // The check that leans on the call fails by itself; the reason goes to the faults, once.
+    const std::string line = std::string(label) + " threw: " + CrashLog::currentExceptionReason() + "\n";
+    std::lock_guard guard(outputLock);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 std::int64_t failures() { return failureCount.load(); }

@@ -17,9 +17,10 @@ namespace roza::SelfTest {
 
 // Writes "✓ label" or "✗ label" as one whole, flushed line; counts a failed check.
 void check(std::string_view label, bool ok);
-// A failing check for a step whose exception the group caught, naming what was thrown:
-// "✗ <label> threw: <what it said>". Call it only inside a catch block.
-void checkThrown(std::string_view label);
+// Says on standard error what a step the group caught threw: "<label> threw: <what it said>".
+// It counts no failure: the check that leans on the step fails by itself. Call it only inside a
+// catch block.
+void reportThrown(std::string_view label);
 // Runs `call`, dropping whatever it throws: what it failed to do shows in the checks that follow.
 // The live runs drop an engine call's failure the same way: the next pass tries again, and the end
 // checks show what was left undone.

@@ -175,6 +175,8 @@ TEST(WritableLibrary, onlyALibraryThisCopyMayChangeIsWritable) {
     EXPECT_FALSE(writableLibraryRoot());
     const Channel::BundleIdOverride stable(std::string("com.gantrelle.roza"));
     EXPECT_EQ(writableLibraryRoot(), current ? std::optional(current->path) : std::nullopt);
+    const Environment::Override selfTest("ROZA_SELFTEST", "capture");
+    EXPECT_FALSE(writableLibraryRoot());
 }
 
 TEST(CaptureNotices, aSavedItemIsAnnouncedWithItsTitleAndAPasteOfNothingSaysSo) {

@@ -116,23 +116,25 @@ TEST(Checks, linesAreTheMarkABlankAndTheLabelUnchanged) {
     EXPECT_EQ(failures() - before, 2);
 }
 
-TEST(Checks, aCaughtExceptionIsAFailingLineThatNamesWhatWasThrown) {
+TEST(Checks, aCaughtExceptionIsSaidOnStandardErrorAndCountsNoFailureOfItsOwn) {
     const auto before = failures();
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     try {
         throw std::runtime_error("no room left on the disk");
     } catch (...) {
-        checkThrown("canvas: writing the board's file");
+        reportThrown("canvas: writing the board's file");
     }
     try {
         throw 7;
     } catch (...) {
-        checkThrown("canvas: reading it back");
+        reportThrown("canvas: reading it back");
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "\u2717 canvas: writing the board's file threw: no room left on the disk\n"
-              "\u2717 canvas: reading it back threw: unknown exception\n");
-    EXPECT_EQ(failures() - before, 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "canvas: writing the board's file threw: no room left on the disk\n"
+              "canvas: reading it back threw: unknown exception\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(failures() - before, 0);
 }
 
 TEST(Checks, sentBoxJoinsBodiesAsText) {

@@ -75,12 +75,12 @@ TEST(VideoTimingTest, aKeptLibraryLiesStrictlyInsideATemporaryFolder) {
             << one.value;
 }
 
-TEST(VideoTimingTest, theWaitIsOneWholeNumberOrTwoMinutes) {
+TEST(VideoTimingTest, theWaitIsOneFiniteNumberOrTwoMinutes) {
     const std::pair<std::optional<std::string>, double> cases[] = {
-        {std::nullopt, 120}, {"", 120},    {"60", 60},   {"2.5", 2.5},     {"+3", 3},      {"0", 0},
-        {"1e2", 100},        {" 30", 120}, {"30 ", 120}, {"\t30", 120},    {"30s", 120},   {"abc", 120},
-        {"+-3", 120},        {"inf", 120}, {"nan", 120}, {"86400", 86400}, {"86401", 120}, {"1e400", 120},
-        {"0x10", 120},
+        {std::nullopt, 120}, {"", 120},      {"60", 60},    {"2.5", 2.5},     {"+3", 3},        {"0", 0},
+        {"1e2", 100},        {" 30", 120},   {"30 ", 120},  {"\t30", 120},    {"30s", 120},     {"abc", 120},
+        {"+-3", 120},        {"inf", 120},   {"nan", 120},  {"86400", 86400}, {"86401", 86401}, {"1e12", 1e12},
+        {"1e19", 120},       {"1e400", 120}, {"0x10", 120},
     };
     for (const auto& [text, limit] : cases) EXPECT_EQ(VideoTiming::waitLimit(text), limit) << text.value_or("unset");
     EXPECT_EQ(VideoTiming::timeoutWords(2.5), "not saved after 2 s");

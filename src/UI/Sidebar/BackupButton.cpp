@@ -565,6 +565,13 @@ MenuItem BackupButton::backupRow(Need need, bool stopping, bool uploadOnly, cons
     return row("Back up now", IconDrawing::cloudUpload(), actions.backUpNow);
 }
 
+std::vector<MenuEntry> BackupButton::cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions,
+                                                 std::optional<StatusWords> words) {
+    return {statusRow("backup-status", need, std::move(words)), MenuEntry::separator(),
+            backupRow(need, stopping, uploadOnly, actions),
+            row("Backup settings", IconDrawing::settings(), actions.settings)};
+}
+
 std::vector<MenuEntry> BackupButton::syncAndBackupCard(const SyncAndBackup& card) {
     std::vector<MenuEntry> entries;
     entries.push_back(statusRow("sync-status", SyncRules::buttonNeed(card.sync.mark),

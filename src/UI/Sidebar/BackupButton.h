@@ -93,6 +93,10 @@ public:
     // backup while off, else Back up now. `stopping` greys the stop row as "Stopping…"; `uploadOnly`
     // greys Back up now while the cloud is still taking the last copy.
     static MenuItem backupRow(Need need, bool stopping, bool uploadOnly, const Actions& actions);
+    // The backup's rows of a card for one status: its status row ("backup-status", over `words` or the
+    // live state's), a separator, its action row (backupRow) and "Backup settings".
+    static std::vector<MenuEntry> cardEntries(Need need, bool stopping, bool uploadOnly, const Actions& actions,
+                                              std::optional<StatusWords> words = std::nullopt);
     // The actions of the sidebar's card, on the shared state.
     static Actions stateActions();
     // The card the button opens for the need it shows: the sync-and-backup card while sync is in play,

@@ -62,11 +62,18 @@ MenuEntry actionRow(Need need, bool enabled) {
 
 namespace {
 
-// A status card: the status row with its progress bar, then the action and the settings.
-std::vector<MenuEntry> card(Need need, BackupButton::StatusWords words, MenuEntry action) {
-    MenuEntry status = BackupButton::statusRow("backup-status", need, std::move(words), std::nullopt, true);
-    return {std::move(status), MenuEntry::separator(), std::move(action),
-            item("Backup settings", IconDrawing::settings())};
+// A still's card does nothing when clicked.
+BackupButton::Actions idle() {
+    const auto nothing = [] {};
+    return {nothing, nothing, nothing, nothing, nothing};
+}
+
+// The card of a status, as the button builds it, its action row `action` when one is given.
+std::vector<MenuEntry> card(Need need, BackupButton::StatusWords words, bool uploadOnly = false,
+                            std::optional<MenuEntry> action = std::nullopt) {
+    std::vector<MenuEntry> entries = BackupButton::cardEntries(need, false, uploadOnly, idle(), std::move(words));
+    if (action) entries[2] = std::move(*action);
+    return entries;
 }
 
 } // namespace
@@ -116,19 +123,18 @@ KitBackupStill::KitBackupStill(QWidget* parent) : QWidget(parent) {
 
     std::vector<QWidget*> right{caption("The card a click opens")};
     for (const auto& status : KitBackupSamples::statuses()) {
-        cards_.push_back(new KitMenuCard(KitBackupSamples::card(
-            status.need, {status.title, status.detail, status.fraction}, KitBackupSamples::actionRow(status.need))));
+        cards_.push_back(
+            new KitMenuCard(KitBackupSamples::card(status.need, {status.title, status.detail, status.fraction})));
         right.push_back(cards_.back());
     }
     const auto& upload = KitBackupSamples::upload();
     const double now = wallSeconds();
     const auto [title, detail] = CloudBackupRules::uploadWords(upload, now);
     cards_.push_back(new KitMenuCard(
-        KitBackupSamples::card(Need::running, {title, detail, CloudBackupRules::uploadFraction(upload, now)},
-                               KitBackupSamples::actionRow(Need::backedUp, false))));
+        KitBackupSamples::card(Need::running, {title, detail, CloudBackupRules::uploadFraction(upload, now)}, true)));
     right.push_back(cards_.back());
     cards_.push_back(new KitMenuCard(KitBackupSamples::card(
-        Need::waiting, {"Google Drive is closed", "This copy isn't uploading until it's open.", std::nullopt},
+        Need::waiting, {"Google Drive is closed", "This copy isn't uploading until it's open.", std::nullopt}, false,
         KitBackupSamples::item("Open Google Drive", IconDrawing::cloud()))));
     right.push_back(cards_.back());
 

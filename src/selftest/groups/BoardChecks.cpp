@@ -413,7 +413,7 @@ void arenaChannel() {
     try {
         name = runner->preview(board).first.value_or("");
     } catch (...) {
-        checkThrown("boards: reading the channel's name");
+        reportThrown("boards: reading the channel's name");
     }
     check("a channel's name is read for the dialog", name == "Self test");
     std::string status;
@@ -422,7 +422,7 @@ void arenaChannel() {
         if (const JSONValue* value = started.find("status"); value && value->stringValue())
             status = *value->stringValue();
     } catch (...) {
-        checkThrown("boards: starting the import");
+        reportThrown("boards: starting the import");
     }
     check("an import starts running", status == "running");
     const bool done = waitFor([&] { return importDone(library, *runner); }, kPatience);
@@ -460,7 +460,7 @@ void arenaChannel() {
     try {
         runner->start(board, "Self test", root);
     } catch (...) {
-        checkThrown("boards: starting a second import");
+        reportThrown("boards: starting a second import");
     }
     const auto secondJob = [&]() -> std::optional<BoardImportJob> {
         const Manifest manifest = readLibrary(library);

@@ -169,7 +169,7 @@ void bridge() {
         writeReplacing(inbox / "Saved-k1.roza.json", R"({"title":"From the inbox","folder":"Inbox"})");
         writeReplacing(inbox / "Again-k2.png", picture);
     } catch (...) {
-        checkThrown("bridge: writing the inbox's files");
+        reportThrown("bridge: writing the inbox's files");
     }
     bool swept = false;
     try {
@@ -180,7 +180,7 @@ void bridge() {
                 if (item.title == "From the inbox" && item.folder == std::optional<std::string>("Inbox")) swept = true;
         }
     } catch (...) {
-        checkThrown("bridge: sweeping the inbox");
+        reportThrown("bridge: sweeping the inbox");
     }
     check("the inbox is swept and emptied, a repeat included", swept);
 

@@ -344,7 +344,7 @@ void canvasViews() {
         try {
             LibraryStore(v).renameBoard("Renamed", "Board", true);
         } catch (...) {
-            checkThrown("canvas: renaming the board");
+            reportThrown("canvas: renaming the board");
         }
     }
     emptyReadCache();

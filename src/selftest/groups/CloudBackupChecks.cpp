@@ -269,7 +269,7 @@ void cloudBackupWords(const fs::path& root) {
         prefs->set(PrefKeys::welcomeCompleted, JSONValue::boolean(true));
         prefs->set(PrefKeys::onboardingComplete, JSONValue::boolean(true));
     } catch (const std::exception&) {
-        checkThrown("cloud: marking the Welcome done");
+        reportThrown("cloud: marking the Welcome done");
     }
     check("cloud: no backup card for a library of 9 saves", !showsNudge(*prefs, 9, wallSeconds()));
     check("cloud: the backup card shows at 10 saves when backup was never set up",
@@ -279,7 +279,7 @@ void cloudBackupWords(const fs::path& root) {
                    JSONValue::object(JSONObject::fromMembers(
                        {{"until", JSONValue::integer(static_cast<std::int64_t>((t + 2'592'000) * 1000))}})));
     } catch (const std::exception&) {
-        checkThrown("cloud: resting the backup card");
+        reportThrown("cloud: resting the backup card");
     }
     check("cloud: Not now rests the card for 30 days, then it comes back",
           !showsNudge(*prefs, 50, t + 2'505'600) && showsNudge(*prefs, 50, t + 2'678'400));
@@ -288,7 +288,7 @@ void cloudBackupWords(const fs::path& root) {
         prefs->set(PrefKeys::cloudBackup,
                    JSONValue::object(JSONObject::fromMembers({{"keep", JSONValue::string("latest")}})));
     } catch (const std::exception&) {
-        checkThrown("cloud: setting the backup up");
+        reportThrown("cloud: setting the backup up");
     }
     check("cloud: no backup card once backup was set up, even if turned off since",
           !showsNudge(*prefs, 50, wallSeconds()));
@@ -438,8 +438,37 @@ void cloudBackupButton() {
                                                           {Need::waiting, "waiting"},
                                                           {Need::running, "running"},
                                                           {Need::failed, "failed"}};
+    const auto actionTitle = [](Need need) -> std::string {
+        if (need == Need::off) return "Turn on backup";
+        if (need == Need::running) return "Stop backup";
+        return "Back up now";
+    };
+    for (const auto& [need, name] : needs) {
+        const std::string action = actionTitle(need);
+        const std::vector<MenuEntry> entries = BackupButton::cardEntries(need, false, false, logging);
+        const auto* custom = entries.empty() ? nullptr : std::get_if<MenuEntry::Custom>(&entries.front().value);
+        bool enabled = true;
+        for (const MenuEntry& entry : entries)
+            if (const MenuItem* item = entry.item(); item && !item->isEnabled) enabled = false;
+        check("backup button: " + name + "'s card has the status row, " + action + " and Backup settings",
+              custom && custom->id == "backup-status" &&
+                  itemTitles(entries) == std::vector<std::string>{action, "Backup settings"} && enabled);
+        for (const MenuEntry& entry : entries)
+            if (const MenuItem* item = entry.item(); item && item->isEnabled) item->action();
+    }
+    check("backup button: every row that can be clicked does something",
+          *clicks == std::vector<std::string>{"on", "settings", "now", "settings", "now", "settings", "stop",
+                                              "settings", "now", "settings"});
+    const std::vector<MenuEntry> stoppingCard = BackupButton::cardEntries(Need::running, true, false, idle);
+    const MenuItem* stoppingRow = nullptr;
+    for (const MenuEntry& entry : stoppingCard)
+        if (!stoppingRow) stoppingRow = entry.item();
+    check("backup button: once asked to stop, the card's row says Stopping… and is greyed",
+          stoppingRow && stoppingRow->title == "Stopping…" && !stoppingRow->isEnabled);
+
     // The cards the sidebar's button opens (BackupButton::menuEntries): the backup's own, and the one
     // while sync is in play.
+    clicks->clear();
     for (const auto& [need, name] : needs) {
         const std::vector<MenuEntry> entries = BackupButton::backupMenu(need, logging);
         const auto* custom = entries.empty() ? nullptr : std::get_if<MenuEntry::Custom>(&entries.front().value);
@@ -458,9 +487,7 @@ void cloudBackupButton() {
     syncWords.mark = SyncStatusWords::Mark::inSync;
     syncWords.title = "In sync";
     for (const auto& [need, name] : needs) {
-        const std::string action = need == Need::off       ? "Turn on backup"
-                                   : need == Need::running ? "Stop backup"
-                                                           : "Back up now";
+        const std::string action = actionTitle(need);
         const std::vector<MenuEntry> entries =
             BackupButton::syncAndBackupCard({syncWords,
                                              need,
@@ -483,9 +510,6 @@ void cloudBackupButton() {
     check("backup button: every row of the sync card that can be clicked does something",
           *clicks == std::vector<std::string>{"on", "settings", "now", "settings", "now", "settings", "stop",
                                               "settings", "now", "settings"});
-    const MenuItem stoppingRow = BackupButton::backupRow(Need::running, true, false, idle);
-    check("backup button: once asked to stop, the card's row says Stopping… and is greyed",
-          stoppingRow.title == "Stopping…" && !stoppingRow.isEnabled);
 
     // The one backup row a menu shows, as the backup flow's checks compare it with the progress words.
     using CloudBackupRules::MenuRow;

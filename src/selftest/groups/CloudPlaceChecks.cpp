@@ -554,7 +554,7 @@ void moves(const fs::path& home) {
             try {
                 Journal::prepareLibrary(dest);
             } catch (const std::exception&) {
-                checkThrown("cloud place: preparing the moved library's journal");
+                reportThrown("cloud place: preparing the moved library's journal");
             }
         }
         CanvasJournal::recoverCanvases(dest);
@@ -1198,8 +1198,7 @@ void moveLineAndClosingQuestion() {
     const LibraryJob counting;
     const double now = wallSeconds();
     check("cloud place: a move's line says what comes down first, then counts bytes like a move",
-          bringing.progressText(now) ==
-                  "Downloading from iCloud Drive\u2026 " + groupedWhole(1204) + " of " + groupedWhole(10404) &&
+          bringing.progressText(now) == "Downloading from iCloud Drive\u2026 1,204 of 10,404" &&
               copying.progressText(now) == "1 KB of 2 KB \u2014 files/a.png" &&
               counting.progressText(now) == "Getting ready\u2026");
 

@@ -12,6 +12,7 @@
 #include "model/CloudBackupState.h"
 #include "model/plain/CloudBackupRules.h"
 #include "platform/CloudBackup.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/Places.h"
 #include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
@@ -19,6 +20,9 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Sidebar/BackupButton.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -132,7 +136,8 @@ void cloudBackupUpload() {
     check("restore: nothing in iCloud is nothing", !pickBackup({}, std::string("/lib"), "Mini"));
 
     // A signed copy's container folder is named by its identifier with every "." as "~"; this build
-    // has no container, so the real home offers no iCloud folder of the program's own.
+    // has no container, so the real home offers no iCloud folder of the program's own. With no
+    // container there is no name of the program's to compare: the line holds the naming rule alone.
     std::string container = "iCloud.com.gantrelle.roza";
     std::replace(container.begin(), container.end(), '.', '~');
     check("hidden iCloud: the signed app's container, by macOS's name for it",
@@ -149,17 +154,30 @@ void cloudBackupUpload() {
     check("upload: macOS's room answer is read, and an odd one is nil",
           CloudBackup::parseQuota("10686 bytes of quota remaining in personal account\n") == 10'686 &&
               !CloudBackup::parseQuota("brctl: error"));
-    // The button's rule while the cloud takes a copy in (a running upload counts as running) is the
-    // precedence the backup button section checks; this line only names it.
-    check("upload: while the cloud takes it in, the button runs, never the tick", true);
+    // The button while the shared state watches a picture the cloud has not taken in yet.
+    CloudBackupState& state = CloudBackupState::shared();
+    const fs::path inFlight = root / "in-flight.png";
+    writeQuietly(inFlight, makeGreyPNG(2, 2, 0.5));
+    const bool marked = ExtendedAttributes::set(inFlight, "roza.ubiquitous", "1");
+    state.watchUploads({inFlight}, "iCloud Drive", false);
+    QElapsedTimer waited;
+    waited.start();
+    while (marked && !state.upload() && waited.elapsed() < kPatience * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    check("upload: while the cloud takes it in, the button runs, never the tick",
+          state.upload() && BackupButton::backupNeed(state) == BackupButton::Need::running);
+    state.stopUploadWatch();
 
     const BackupButton::Actions idle{[] {}, [] {}, [] {}, [] {}, [] {}};
-    const MenuItem uploadRow = BackupButton::backupRow(BackupButton::Need::running, false, true, idle);
-    check("upload: the card beside sync offers Back up now greyed, no Stop backup (there is nothing of Roza's to "
-          "stop)",
-          uploadRow.title == "Back up now" && !uploadRow.isEnabled);
+    const std::vector<MenuEntry> uploadCard = BackupButton::cardEntries(BackupButton::Need::running, false, true, idle);
+    const auto* statusRow = uploadCard.empty() ? nullptr : std::get_if<MenuEntry::Custom>(&uploadCard.front().value);
+    const MenuItem* nowRow = uploadCard.size() == 4 ? uploadCard[2].item() : nullptr;
+    const MenuItem* settingsRow = uploadCard.size() == 4 ? uploadCard[3].item() : nullptr;
+    check("upload: its card offers Back up now greyed, no Stop backup (there is nothing of Roza's to stop)",
+          statusRow && statusRow->id == "backup-status" && uploadCard[1].kind() == MenuEntry::Case::separator &&
+              nowRow && nowRow->title == "Back up now" && !nowRow->isEnabled && settingsRow &&
+              settingsRow->title == "Backup settings" && settingsRow->isEnabled);
 
-    CloudBackupState& state = CloudBackupState::shared();
     state.ownPrefs = Prefs::open(root / "prefs.json");
     storeLast(*state.ownPrefs, false);
     const auto before = state.lastRun();

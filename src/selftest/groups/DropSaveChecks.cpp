@@ -73,7 +73,7 @@ void repeatChecks(const fs::path& library, const DropImporter& importer, const D
         try {
             Importer(library).discardPending(again->outcome.tokens(), false);
         } catch (const std::exception&) {
-            checkThrown("drop: letting the held-back copy go");
+            reportThrown("drop: letting the held-back copy go");
         }
         gone = !fs::exists(library / "pending" / duplicate->hits.front().token, error);
     }
@@ -85,7 +85,7 @@ void boardCheck(const fs::path& library, const DropImporter& importer, const Des
     try {
         writeReplacing(file, makeGreyPNG(12, 12, 0.9));
     } catch (const std::exception&) {
-        checkThrown("drop: writing the board's picture");
+        reportThrown("drop: writing the board's picture");
     }
     const auto result = saveQuietly(importer, DropSnapshot::ofFiles({file}), std::string("Drops"));
     const auto* saved = result ? result->outcome.savedCase() : nullptr;

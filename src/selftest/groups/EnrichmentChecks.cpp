@@ -366,7 +366,7 @@ void intakeSavedPalettes(const fs::path& redsFile) {
                      reading.manifest().items.front().palette == redsPalette &&
                      fs::exists(library / PaletteReader::kRedoneName) && empty;
             }
-        } catch (const std::exception&) {
+        } catch (...) {
             // a failed save or read fails the check
         }
         check("an old palette is redone once, and the library marked done", ok);
@@ -378,7 +378,7 @@ void intakeSavedPalettes(const fs::path& redsFile) {
     std::optional<LibraryItem> saved;
     try {
         if (redsBytes) saved = importer.saveMediaData(reds, "reds", "", ".png", std::nullopt).item;
-    } catch (const std::exception&) {
+    } catch (...) {
         // printed below as the failed first check
     }
     if (!saved) {
@@ -429,7 +429,7 @@ void intakeWords() {
             }
             if (item) importer.thumbnailURLForSave(item->file);
             return item;
-        } catch (const std::exception&) {
+        } catch (...) {
             return std::nullopt;
         }
     };
@@ -449,7 +449,7 @@ void intakeWords() {
     const auto readBatch = [](const Importer& on) {
         try {
             return on.readWordsBatch();
-        } catch (const std::exception&) {
+        } catch (...) {
             return TextReader::Batch{};
         }
     };
@@ -485,11 +485,16 @@ void intakeWords() {
     const auto words = wordsById(library);
     bool every = ids.size() == 3;
     const char* starts[] = {"rece", "post", "tick"};
-    for (std::size_t k = 0; every && k < 3; ++k) every = lower(words.at(ids[k])).find(starts[k]) != std::string::npos;
+    // A fresh reading that lost a saved item fails the check, not the group.
+    const auto wordsOf = [&words](const std::string& id) {
+        const auto found = words.find(id);
+        return found == words.end() ? std::string() : found->second;
+    };
+    for (std::size_t k = 0; every && k < 3; ++k) every = lower(wordsOf(ids[k])).find(starts[k]) != std::string::npos;
     check("words: every picture of a later batch is read, not only the first", every);
     if (!every) {
         std::string read = "  read: ";
-        for (std::size_t k = 0; k < ids.size(); ++k) read += (k ? ", \"" : "\"") + words.at(ids[k]) + "\"";
+        for (std::size_t k = 0; k < ids.size(); ++k) read += (k ? ", \"" : "\"") + wordsOf(ids[k]) + "\"";
         printLine(read);
     }
 

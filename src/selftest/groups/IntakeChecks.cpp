@@ -132,8 +132,8 @@ void intakeLibraryReads() {
     LibraryLine::hold(library);
     try {
         store.updateItems({"m1"}, JSONValue::object(JSONObject::fromMembers({{"starred", JSONValue::boolean(true)}})));
-    } catch (const std::exception&) {
-        checkThrown("intake: starring an item");
+    } catch (...) {
+        reportThrown("intake: starring an item");
     }
     LibraryLine::release();
     const LibraryReading last(library);
@@ -221,7 +221,7 @@ void intakeIconPaint() {
             }
         quietly([&] { store.save(manifest); });
         LibraryLine::release();
-    } catch (const std::exception&) {
+    } catch (...) {
         LibraryLine::release();
     }
     if (!blank) {
@@ -338,7 +338,7 @@ void intakeTallPictures(IntakeRun& run) {
     auto due = [&]() -> std::optional<std::vector<std::string>> {
         try {
             return importer.thumbnailsToRedo();
-        } catch (const std::exception&) {
+        } catch (...) {
             return std::nullopt;
         }
     };
@@ -392,7 +392,7 @@ void convertChecks() {
         // well, and late.
         stopped = !runQuietTool("/bin/sleep", {"5"}, 0.3);
     } catch (const ToolStartError&) {
-        checkThrown("intake: starting a tool that hangs");
+        reportThrown("intake: starting a tool that hangs");
     }
     // Stopped, a forced kill included, within 3 s: counted without the time this process's threads
     // stood ready while a loaded machine ran others, so a late stop fails and a busy machine does not.
@@ -418,8 +418,8 @@ void convertChecks() {
                     .importFilesAndFinish({(fixtures / "vp9-opus.webm").string(), (fixtures / "hevc-hev1.mp4").string(),
                                            (library / "damaged.mp4").string()})
                     .items;
-    } catch (const std::exception&) {
-        checkThrown("intake: importing the films");
+    } catch (...) {
+        reportThrown("intake: importing the films");
     }
     check("each is saved at once, waiting to convert, with no Quick Look picture",
           saved.size() == 3 && std::all_of(saved.begin(), saved.end(), [&](const LibraryItem& item) {
@@ -468,8 +468,8 @@ void designChecks() {
     std::optional<Importer::ImportResult> imported;
     try {
         imported = Importer(library).importFilesAndFinish(paths);
-    } catch (const std::exception&) {
-        checkThrown("intake: importing the design files");
+    } catch (...) {
+        reportThrown("intake: importing the design files");
     }
     std::vector<std::string> formats;
     bool allPictures = imported.has_value();
@@ -515,14 +515,14 @@ void designChecks() {
     if (imported && imported->items.size() >= 7) {
         try {
             iconHasNoColours = Importer(library).paletteOf(imported->items[6].id).empty();
-        } catch (const std::exception&) {
-            checkThrown("intake: reading an icon's colours");
+        } catch (...) {
+            reportThrown("intake: reading an icon's colours");
         }
         if (iconHasNoColours) {
             try {
                 designHasColours = !Importer(library).paletteOf(imported->items[2].id).empty();
-            } catch (const std::exception&) {
-                checkThrown("intake: reading a design file's colours");
+            } catch (...) {
+                reportThrown("intake: reading a design file's colours");
             }
         }
     }

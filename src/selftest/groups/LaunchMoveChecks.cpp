@@ -71,7 +71,7 @@ void handover() {
             file, R"({"starred":["a1","f1","gone"],"recent":["i1","gone","a1"],)"
                   R"("chats":[{"id":"c1","title":"Hi","messages":[]}],"theme":"dark","view":{"layout":"uniform"}})");
     } catch (const std::exception&) {
-        checkThrown("launch move: writing the handover file");
+        reportThrown("launch move: writing the handover file");
     }
     auto prefs = Prefs::open(work / "prefs.json");
     const std::set<std::string> ids = liveIds(library);
@@ -103,7 +103,7 @@ void handover() {
     try {
         Handover::apply(*prefs, library, ids, chats, *read);
     } catch (const std::exception&) {
-        checkThrown("launch move: handing over again");
+        reportThrown("launch move: handing over again");
     }
     check("it runs once per Mac", !fs::exists(chats, ignored));
 

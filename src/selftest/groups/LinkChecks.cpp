@@ -53,7 +53,7 @@ std::optional<LibraryItem> readLibraryItem(const fs::path& root, const std::stri
         for (auto& item : store.readManifest(false).items)
             if (item.id == id) return item;
     } catch (...) {
-        checkThrown("link: reading a saved item");
+        reportThrown("link: reading a saved item");
     }
     return std::nullopt;
 }
@@ -317,7 +317,7 @@ void linkPreviews() {
         try {
             outcome = DropImporter(library).importDrop(dragged, std::nullopt);
         } catch (...) {
-            checkThrown("link first: saving a dragged page");
+            reportThrown("link first: saving a dragged page");
         }
         const auto* saved = outcome ? outcome->savedCase() : nullptr;
         check("link first: a dragged page lands the same way", saved && !saved->items.empty() &&
@@ -336,7 +336,7 @@ void linkPreviews() {
             LibraryStore(library).updateItems({trashed.item->id}, JSONValue::object(JSONObject::fromMembers(
                                                                       {{"deleted", JSONValue::boolean(true)}})));
         } catch (...) {
-            checkThrown("link: moving a saved link to the Trash");
+            reportThrown("link: moving a saved link to the Trash");
         }
         LibraryLine::release();
     }

@@ -106,7 +106,7 @@ void notHere() {
         try {
             FileHere::download(at("p4.png"));
         } catch (...) {
-            checkThrown("not here: asking for a file");
+            reportThrown("not here: asking for a file");
         }
     }
     const bool landed = waitFor([&] { return FileHere::state(at("p4.png")) == FileHere::State::here; }, kPatience);

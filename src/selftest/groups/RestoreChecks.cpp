@@ -429,7 +429,7 @@ void restoreGroup() {
     try {
         plan = LibraryArchive::planMerge(old.string(), target);
     } catch (const std::exception&) {
-        checkThrown("restore: asking the merge question");
+        reportThrown("restore: asking the merge question");
     }
     check("restore: the merge question counts two copies of one picture once",
           plan && plan->items == 6 && plan->duplicates == 1);
@@ -442,7 +442,7 @@ void restoreGroup() {
         outcome =
             CloudBackup::backUp(old, root / "iCloud", CloudBackup::Keep::latest, "Test Mac", now, std::nullopt, stop);
     } catch (const std::exception&) {
-        checkThrown("restore: making the backup to restore");
+        reportThrown("restore: making the backup to restore");
     }
     if (!outcome) {
         check("restore: the backup to restore was made", false);
@@ -493,7 +493,7 @@ void restoreGroup() {
         IconPaint::ingest({(old / "files" / "a.png").string()}, std::nullopt, std::nullopt, std::nullopt,
                           LibraryStore(alone));
     } catch (const std::exception&) {
-        checkThrown("restore: saving a picture alone");
+        reportThrown("restore: saving a picture alone");
     }
     check("restore: a thumbnail made in a pass is the one made alone",
           sameBytes(target / "thumbs" / "a.png.thumb.v2.jpg", alone / "thumbs" / "a.png.thumb.v2.jpg") &&

@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <set>
 
 namespace roza::SelfTest {
@@ -561,10 +562,10 @@ std::optional<long long> wholeNumber(const EnvironmentTable& environment, std::s
 void restoreTiming() {
     const EnvironmentTable environment = Environment::snapshot();
     const auto value = [&environment](std::string_view name) { return processEnvironmentValue(name, environment); };
-    // A negative count draws nothing, as 0 does; a count is held at 100,000 pictures, a large library
-    // already, so that a mistyped one cannot fill the disk with pictures drawn for the run.
-    const int count =
-        int(std::clamp<long long>(wholeNumber(environment, "ROZA_RESTORE_COUNT").value_or(300), 0, 100'000));
+    // A negative count draws nothing, as 0 does; any larger count is drawn as asked (the pictures are
+    // counted one by one in an int, which no disk fills).
+    const int count = int(std::clamp<long long>(wholeNumber(environment, "ROZA_RESTORE_COUNT").value_or(300), 0,
+                                                std::numeric_limits<int>::max()));
     const fs::path root = Places::temporary() / ("roza-restore-timing-" + uuidString());
     std::error_code ignored;
     fs::create_directories(root, ignored);

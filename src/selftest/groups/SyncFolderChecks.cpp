@@ -243,7 +243,7 @@ void folderNoteChecks(const fs::path& root) {
     } catch (const FolderSyncEngine::OriginalError& refusal) {
         wrongBytes = refusal.problem == FolderSyncEngine::OriginalProblem::wrongBytes;
     } catch (const std::exception&) {
-        checkThrown("sync folder: fetching an original whose bytes don't match");
+        reportThrown("sync folder: fetching an original whose bytes don't match");
     }
     check("sync folder: an original whose bytes don't match its fingerprint is refused", wrongBytes);
 

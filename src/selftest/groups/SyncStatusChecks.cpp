@@ -161,7 +161,9 @@ void statusCardChecks() {
 
     // The card's one line is what its status rows give their words at the card's widest, which it
     // grows to (244 points: the 300 of the card less its margins, the row's sides and its glyph).
-    // "10,404 changes are waiting on this computer." takes 236.6 of them in the program's face.
+    // "10,404 changes are waiting on this computer." takes 236.6 of them in the program's face, so the
+    // limits are 244 and twice it, 488, not a Mac card's 236 and 472: this computer's words are longer,
+    // and the card is measured as it is drawn here.
     const double line = BackupButton::statusWordsWidth();
     const auto whole = [](double width) { return std::to_string(static_cast<long long>(width)); };
     const TextStyle titleFont = systemFont(13, TextStyle::Weight::medium);

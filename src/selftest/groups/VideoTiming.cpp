@@ -56,7 +56,8 @@ namespace VideoTiming {
 namespace {
 
 constexpr double kDefaultWait = 120;
-constexpr double kLongestWait = 24 * 60 * 60;
+// Past this a limit has no whole seconds to print: such a setting reads as unset.
+constexpr double kLongestWait = 9.2e18;
 constexpr std::uint64_t kMostBytesInMemory = 209'715'200;
 constexpr std::string_view kMiddleDot = " \xC2\xB7 ";
 constexpr std::string_view kTimes = "\xC3\x97";

@@ -32,7 +32,7 @@ std::optional<std::filesystem::path> keptLibraryPath(std::string_view value,
                                                      const std::vector<std::filesystem::path>& folders);
 
 // The time limit of every timed save: ROZA_VIDEO_WAIT when its whole text is one number (no blank
-// before or after it) that is finite and at most a day, else 120 s.
+// before or after it) that is finite and fits whole seconds, else 120 s.
 double waitLimit(const std::optional<std::string>& text);
 // "not saved after <whole seconds of the limit> s".
 std::string timeoutWords(double limit);
@@ -87,7 +87,8 @@ public:
     // again, so that the time covers the whole save; one that is still running after that is left to
     // itself with a line saying so. Nothing is ever killed. The time is counted from the save's start.
     Timed<Result> wait(double limit) {
-        const auto span = std::chrono::duration<double>(std::max(0.0, limit));
+        // The clock counts nanoseconds in 64 bits; a limit past 30 years waits as if for ever.
+        const auto span = std::chrono::duration<double>(std::clamp(limit, 0.0, 1e9));
         Timed<Result> timed;
         std::unique_lock guard(box_->lock);
         if (box_->done.wait_for(guard, span, [&] { return box_->finished; })) {
