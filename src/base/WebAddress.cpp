@@ -398,6 +398,8 @@ std::vector<std::string> WebAddress::pathPieces() const {
     return pieces;
 }
 
+std::optional<std::string> WebAddress::decodedPath() const { return percentDecoded(path); }
+
 std::optional<int> WebAddress::effectivePort() const {
     if (port) return port;
     return defaultPort(scheme);
