@@ -636,6 +636,23 @@ TEST_F(CanvasViewTest, DuplicateAndDeleteKeys) {
     EXPECT_EQ(lastStep(), "Delete");
 }
 
+// A canvas that cannot change refuses the delete and leaves the picks as they were.
+TEST_F(CanvasViewTest, ARefusedDeleteKeepsThePicks) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    canvas->saveNow(true);
+    BoardCanvasModel readOnly("Wall", home / "lib", false);
+    readOnly.state().placeArrivals(std::vector<LibraryItem>{});
+    ASSERT_TRUE(readOnly.state().placedIndexOf(a));
+    BoardCanvasView other(readOnly, *grid);
+    other.resize(1000, 800);
+    other.setPicked({a});
+    ASSERT_EQ(readOnly.state().marks(), std::set<std::string>{a});
+    key(other, Qt::Key_Delete, "");
+    EXPECT_TRUE(readOnly.state().placedIndexOf(a));
+    EXPECT_EQ(readOnly.state().marks(), std::set<std::string>{a});
+}
+
 TEST_F(CanvasViewTest, EscapeDuringABandPutsThePicksBack) {
     open();
     const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
