@@ -325,10 +325,8 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
 }
 
 JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labels) {
-    JSONObject summary = JSONObject::fromMembers({{"id", text(item.id)},
-                                                  {"title", text(item.title)},
-                                                  {"kind", text(item.kind)},
-                                                  {"saved", text(item.date)}});
+    JSONObject summary = JSONObject::fromMembers(
+        {{"id", text(item.id)}, {"title", text(item.title)}, {"kind", text(item.kind)}, {"saved", text(item.date)}});
     if (!item.format.empty()) summary.set("format", text(item.format));
     if (!item.tags.empty()) summary.set("tags", texts(item.tags.texts()));
     if (item.folder && !item.folder->empty()) summary.set("board", text(*item.folder));
@@ -386,9 +384,8 @@ JSONValue MCPServer::countList(const std::vector<std::string>& names,
     list.reserve(names.size());
     for (const std::string& name : names) {
         const auto found = counts.find(name);
-        list.push_back(JSONValue::object(
-            JSONObject::fromMembers({{"name", text(name)},
-                                     {"items", JSONValue::integer(found == counts.end() ? 0 : found->second)}})));
+        list.push_back(JSONValue::object(JSONObject::fromMembers(
+            {{"name", text(name)}, {"items", JSONValue::integer(found == counts.end() ? 0 : found->second)}})));
     }
     return JSONValue::array(std::move(list));
 }

@@ -203,7 +203,10 @@ TEST(Text, fullLowercased) {
 // stays as it is, and blanks are spaces and tabs only.
 TEST(Text, asciiCaseAndBlanks) {
     EXPECT_EQ(asciiLowercased("Content-TYPE: Image/PNG"), "content-type: image/png");
-    EXPECT_EQ(asciiLowercased("\xC3\x89" "COLE"), "\xC3\x89" "cole"); // É stays
+    EXPECT_EQ(asciiLowercased("\xC3\x89"
+                              "COLE"),
+              "\xC3\x89"
+              "cole"); // É stays
     EXPECT_TRUE(equalsIgnoringAsciiCase("Origin", "oRIGIN"));
     EXPECT_FALSE(equalsIgnoringAsciiCase("Origin", "Origins"));
     EXPECT_FALSE(equalsIgnoringAsciiCase("\xC3\x89", "\xC3\xA9")); // É and é differ beyond ASCII

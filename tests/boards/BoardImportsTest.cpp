@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <thread>
-#include <pthread.h>
 #include <unistd.h>
 
 namespace roza {

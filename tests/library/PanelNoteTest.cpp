@@ -182,9 +182,11 @@ TEST(PanelNote, removingFindsTheCommentPastElementsThatReadAsNone) {
                                            JSONValue::string("Second")};
     const auto withoutFirst = PanelNote::removing(0, "First", 5, stored);
     ASSERT_TRUE(withoutFirst);
-    EXPECT_EQ(*withoutFirst, (std::vector<JSONValue>{JSONValue::integer(7), json("[1,2]"), JSONValue::string("Second")}));
+    EXPECT_EQ(*withoutFirst,
+              (std::vector<JSONValue>{JSONValue::integer(7), json("[1,2]"), JSONValue::string("Second")}));
     const auto withoutSecond = PanelNote::removing(1, "Second", std::nullopt, stored);
     ASSERT_TRUE(withoutSecond);
-    EXPECT_EQ(*withoutSecond, (std::vector<JSONValue>{JSONValue::integer(7), json("[1,2]"), json(R"({"text":"First","at":5})")}));
+    EXPECT_EQ(*withoutSecond,
+              (std::vector<JSONValue>{JSONValue::integer(7), json("[1,2]"), json(R"({"text":"First","at":5})")}));
     EXPECT_EQ(PanelNote::removing(2, "Second", std::nullopt, stored), std::nullopt);
 }

@@ -848,7 +848,7 @@ TEST_F(AppModelTest, aFirstOpeningBySwitchStartsTheUpdaterAndTheBoardsViewsLastT
     model.switchLibrary(KnownLibrary{"b", b, "Roza"});
     EXPECT_EQ(switches, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(CanvasViews::view(a, "Posters"), seen); // its board is as it was when a comes back
-    EXPECT_EQ(checks, 1); // the updater was started once, by the first opening
+    EXPECT_EQ(checks, 1);                             // the updater was started once, by the first opening
     ASSERT_TRUE(waitForReading(model, 2));
 }
 

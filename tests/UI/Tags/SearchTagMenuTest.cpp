@@ -3,8 +3,8 @@
 #include "kit/MainWindowSlot.h"
 #include "model/AppModel.h"
 #include "UI/Search/SearchTextField.h"
-#include "UI/Tags/TagPicker.h"
 #include "UI/Sidebar/SidebarFixture.h"
+#include "UI/Tags/TagPicker.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -456,7 +456,8 @@ TEST_F(FilterPanelTest, ChoosingCanvasAsksTheCanvasOnceWhicheverWayItIsChosen) {
     QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(canvas)->actionInterface();
     ASSERT_NE(actions, nullptr);
     const std::vector<std::pair<const char*, std::function<void()>>> ways = {
-        {"pointer", [&] {
+        {"pointer",
+         [&] {
              mouse(QEvent::MouseButtonPress);
              mouse(QEvent::MouseButtonRelease);
          }},
