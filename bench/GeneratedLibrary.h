@@ -34,7 +34,7 @@ inline Manifest generatedLibrary(int count) {
         item.height = 800 + i % 600;
         item.palette = {"#1a2b3c", "#ffeedd", "#808080", "#c0ffee", "#102030"};
         if (i % 4 == 0) item.ocr = "words read from the picture number " + std::to_string(i);
-        if (item.kind == "link") item.makeRare().url = "https://example.com/page/" + std::to_string(i);
+        if (item.kind == "link") item.url = "https://example.com/page/" + std::to_string(i);
         item.hash = "3f786850e387550fdab836ed7e6dc881de23001b" + std::to_string(i % 10);
         manifest.items.push_back(std::move(item));
     }

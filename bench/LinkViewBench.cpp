@@ -65,7 +65,7 @@ LibraryItem savedLink() {
     item.id = "bench-link";
     item.kind = "link";
     item.title = "Page A";
-    item.makeRare().url = std::string("http://") + kHost + "/a";
+    item.url = std::string("http://") + kHost + "/a";
     return item;
 }
 

@@ -79,7 +79,7 @@ void CommentToThreePicked(benchmark::State& state) {
     for (LibraryItem& item : manifest.items.changing()) {
         if (item.kind == "link") {
             item.kind = "image";
-            item.makeRare().url.reset();
+            item.url.reset();
         }
         if (!item.ocr) item.ocr = "";
     }

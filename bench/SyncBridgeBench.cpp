@@ -46,7 +46,7 @@ struct TurnedOn {
                 item.id = "i" + std::to_string(100000000 + n);
                 item.kind = "link";
                 item.title = "Thing " + std::to_string(n);
-                item.makeRare().url = "https://example.com/page/" + std::to_string(n);
+                item.url = "https://example.com/page/" + std::to_string(n);
                 item.tags = {n % 3 == 0 ? "found" : "kept"};
                 item.folder = n % 2 == 0 ? std::optional<std::string>("Moodboard") : std::nullopt;
                 manifest.items.push_back(item);

@@ -58,7 +58,7 @@ struct Synced {
                     writeReplacing(root / "files" / item.file, bytes);
                 } else {
                     item.kind = "link";
-                    item.makeRare().url = "https://example.com/page/" + std::to_string(n);
+                    item.url = "https://example.com/page/" + std::to_string(n);
                 }
                 manifest.items.push_back(item);
             }

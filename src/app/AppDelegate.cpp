@@ -327,17 +327,10 @@ void AppDelegate::applicationDidBecomeActive() {
     if (backgroundSnapshot()) {
         std::printf("[snapshot] ✗ came forward in background mode (D128): stepping back\n");
         std::fflush(stdout);
+        // Behind the others rather than hidden: a hidden or minimised window stops drawing the
+        // picture being taken.
         if (window_) window_->lower();
     }
-}
-
-bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
-    if (!hasVisibleWindows && window_) {
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
-    }
-    return true;
 }
 
 void AppDelegate::showTokenSheet() { TokenSheetWindow::show(); }

@@ -56,9 +56,8 @@ public:
     void applicationDidFinishLaunching();
     // Clears the badge count; in a background snapshot run steps back.
     void applicationDidBecomeActive();
-    // Shows the main window when no window is visible; always true.
-    bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    // A later start asked this copy to come forward.
+    // A later start asked this copy to come forward: on this desktop the reopen request (a click on
+    // the launcher's icon starts the program again) comes so.
     void activateFromSecondStart();
     // The developer's Design Tokens window: asked for by starting with --show-token-sheet, handed to
     // the running copy when there is one.

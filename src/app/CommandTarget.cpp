@@ -25,8 +25,6 @@ void CommandTarget::runFrom(QObject* sender) {
 
 void CommandTarget::run() { runFrom(sender()); }
 
-void CommandTarget::openStatusMenu() { emit statusMenuRequested(sender()); }
-
 void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::function<bool()> backgroundSnapshot,
                                  std::optional<QString> launcherBus) {
     CommandActions actions;
@@ -49,11 +47,6 @@ void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::func
         LauncherBadge::show(count, launcherBus);
     };
     installCommandActions(std::move(actions));
-
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &CommandTarget::shared(),
-                     [](Qt::ApplicationState state) {
-                         if (state == Qt::ApplicationActive) clearDockBadge();
-                     });
 }
 
 } // namespace roza

@@ -26,12 +26,6 @@ public:
 public slots:
     // The action of every command row.
     void run();
-    // The action of the status item's button.
-    void openStatusMenu();
-
-signals:
-    // Asks the status item to open its menu under `button`.
-    void statusMenuRequested(QObject* button);
 
 private:
     CommandTarget() = default;
@@ -40,8 +34,8 @@ private:
 // Installs what performing a command does in the window system. `mainWindow` gives the main window
 // (none before it is made and after it is gone); `backgroundSnapshot` tells a background snapshot
 // run, in which the application never comes forward on its own. The dock badge is the count on the
-// launcher icon, sent on `launcherBus` (the user's session bus when none), and is cleared whenever the
-// application becomes active.
+// launcher icon, sent on `launcherBus` (the user's session bus when none); the application delegate
+// clears it when the application becomes active.
 void installWindowCommandActions(std::function<QWidget*()> mainWindow, std::function<bool()> backgroundSnapshot,
                                  std::optional<QString> launcherBus = std::nullopt);
 

@@ -11,10 +11,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -32,28 +36,21 @@ constexpr const char* modifiersProperty = "roza.keyModifiers";
 
 using M = Modifier;
 
-// Sends `slot` to the focused widget, or the first of its parents that has it, as the Mac's
-// responder chain does. Nothing when none has it.
-void sendToResponders(const char* slot) {
-    for (QObject* responder = QApplication::focusWidget(); responder; responder = responder->parent()) {
-        const QMetaObject* meta = responder->metaObject();
-        if (meta->indexOfMethod(QMetaObject::normalizedSignature((std::string(slot) + "()").c_str())) >= 0) {
-            QMetaObject::invokeMethod(responder, slot);
-            return;
-        }
-    }
-    if (QWidget* window = targetWindow()) {
-        if (window->metaObject()->indexOfMethod((std::string(slot) + "()").c_str()) >= 0)
-            QMetaObject::invokeMethod(window, slot);
-    }
-}
-
-// The focused widget, or the first of its parents, that has the method (as sendToResponders looks).
+// The focused widget, or the first of its parents, that has the method, else the window the rows act
+// on when it has it, as the Mac's responder chain ends at the window. None when nothing has it.
 QObject* responderWith(const char* signature) {
     const QByteArray normalized = QMetaObject::normalizedSignature(signature);
     for (QObject* responder = QApplication::focusWidget(); responder; responder = responder->parent())
         if (responder->metaObject()->indexOfMethod(normalized.constData()) >= 0) return responder;
+    if (QWidget* window = targetWindow(); window && window->metaObject()->indexOfMethod(normalized.constData()) >= 0)
+        return window;
     return nullptr;
+}
+
+// Sends `slot` to the first responder that has it; nothing when none has it.
+void sendToResponders(const char* slot) {
+    if (QObject* responder = responderWith((std::string(slot) + "()").c_str()))
+        QMetaObject::invokeMethod(responder, slot);
 }
 
 constexpr const char* validatedProperty = "roza.validated"; // the responder method's action name
@@ -129,22 +126,44 @@ void toggleMaximized(QWidget* window) { window->setWindowState(window->windowSta
 
 } // namespace
 
+namespace {
+
+// What a responder's Undo or Redo row says and whether it will do anything: the responder's own
+// answer (`validateItem`), else a text field's own history; a responder that says nothing acts.
+QVariantMap answerOf(QObject* responder, const QString& action) {
+    const bool redo = action == QLatin1String("redo");
+    auto enabled = [](bool on) { return QVariantMap{{QStringLiteral("enabled"), on}}; };
+    if (responder->metaObject()->indexOfMethod("validateItem(QString)") >= 0) {
+        QVariantMap answer;
+        QMetaObject::invokeMethod(responder, "validateItem", Q_RETURN_ARG(QVariantMap, answer), Q_ARG(QString, action));
+        return answer.isEmpty() ? enabled(true) : answer;
+    }
+    if (const auto* field = qobject_cast<const QLineEdit*>(responder))
+        return enabled(redo ? field->isRedoAvailable() : field->isUndoAvailable());
+    const QTextDocument* document = nullptr;
+    if (const auto* text = qobject_cast<const QTextEdit*>(responder)) document = text->document();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(responder)) document = plain->document();
+    if (document) return enabled(redo ? document->isRedoAvailable() : document->isUndoAvailable());
+    return enabled(true);
+}
+
+} // namespace
+
 void validateRows(QMenu* menu) {
-    QObject* responder = responderWith("validateItem(QString)");
     for (QAction* row : menu->actions()) {
         const QString action = row->property(validatedProperty).toString();
         if (action.isEmpty()) continue;
+        const QString title = row->property(baseTitleProperty).toString();
         if (action == QLatin1String("undo") && noticeUndo()) {
-            row->setText(row->property(baseTitleProperty).toString());
+            row->setText(title);
             row->setEnabled(true);
             continue;
         }
-        QVariantMap answer;
-        if (responder)
-            QMetaObject::invokeMethod(responder, "validateItem", Q_RETURN_ARG(QVariantMap, answer),
-                                      Q_ARG(QString, action));
-        row->setText(answer.isEmpty() ? row->property(baseTitleProperty).toString() : answer["title"].toString());
-        row->setEnabled(answer.isEmpty() || answer["enabled"].toBool());
+        // Enabled exactly when choosing it does something: with no responder to take it, it is off.
+        QObject* responder = responderWith((action.toStdString() + "()").c_str());
+        const QVariantMap answer = responder ? answerOf(responder, action) : QVariantMap{{"enabled", false}};
+        row->setText(answer.contains(QStringLiteral("title")) ? answer["title"].toString() : title);
+        row->setEnabled(answer["enabled"].toBool());
     }
 }
 
@@ -274,7 +293,8 @@ QMenuBar* build(const std::string& name) {
         topItem(bar, "View",
                 {command("Refresh", Command::reload, "r", {M::command}), separator(),
                  command("Sidebar", Command::toggleSidebar, "b", {M::command}),
-                 command("Inspector", Command::toggleInspector, "i", {M::option, M::command}),
+                 // Named as the panel it shows and hides is titled.
+                 command("Info", Command::toggleInspector, "i", {M::option, M::command}),
                  command("Chat", Command::toggleChat, "c", {M::option, M::command}), separator(),
                  command("Zoom In", Command::zoomIn, "=", {M::command}),
                  command("Zoom Out", Command::zoomOut, "-", {M::command}),
@@ -301,10 +321,16 @@ QMenuBar* build(const std::string& name) {
     if (states.minimize)
         window.push_back(
             standard("Minimize", [] { onWindow([](QWidget* w) { w->showMinimized(); }); }, "m", {M::command}));
-    if (states.maximize) window.push_back(standard("Maximize", [] { onWindow(toggleMaximized); }));
+    if (states.maximize) window.push_back(standard(kMaximize, [] { onWindow(toggleMaximized); }));
     if (!window.empty()) window.push_back(separator());
     window.push_back(close);
-    topItem(bar, "Window", window);
+    QMenu* windowMenu = topItem(bar, "Window", window);
+    QObject::connect(windowMenu, &QMenu::aboutToShow, windowMenu, [windowMenu] {
+        const QWidget* target = targetWindow();
+        const bool maximized = target && target->isMaximized();
+        for (QAction* row : windowMenu->actions())
+            if (row->text() == kMaximize || row->text() == kRestore) row->setText(maximized ? kRestore : kMaximize);
+    });
 
     topItem(bar, "Help",
             {command("Keyboard Shortcuts", Command::keyboardShortcuts, "/", {M::command}),

@@ -31,6 +31,9 @@ inline constexpr std::string_view kF11KeyText = "\uF70E";
 
 inline constexpr const char* kEnterFullScreen = "Enter Full Screen";
 inline constexpr const char* kExitFullScreen = "Exit Full Screen";
+// Window's maximise row, which says what it will do, as the window's own maximise button does.
+inline constexpr const char* kMaximize = "Maximize";
+inline constexpr const char* kRestore = "Restore";
 
 // The menu bar for `applicationName`; the caller owns it (a window takes it with setMenuBar).
 QMenuBar* build(const std::string& applicationName);

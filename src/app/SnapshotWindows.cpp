@@ -117,11 +117,6 @@ void startMainWindowRun(QWidget* window,
 void dispatch(QWidget* window, const EnvironmentTable& environment) {
     const auto picture = processEnvironmentValue("ROZA_SNAPSHOT", environment);
     const std::string name = processEnvironmentValue("ROZA_SNAPSHOT_WINDOW", environment).value_or("");
-    // The restore-flow check is the one run that needs no picture path: without one, its pictures are
-    // named from "restore-flow" in the current folder.
-    if (!picture && rowFor(name, false) == Row::restoreFlow)
-        return startMainWindowRun(window, restoreFlowRun, QStringLiteral("restore-flow"), environment,
-                                  "[restore-flow] \u2717 no main window or no check");
     if (!picture) return;
     const QString path = QString::fromStdString(*picture);
     QPointer<QWidget> held(window); // the window stays until the runner has run

@@ -133,6 +133,11 @@ std::optional<fs::path> regularFileInside(const fs::path& file, const fs::path& 
     return real;
 }
 
+bool somethingAt(const fs::path& path) {
+    struct stat facts {};
+    return ::lstat(path.c_str(), &facts) == 0;
+}
+
 int openRegularFile(const fs::path& path) {
     // Not blocking, so that a FIFO or a device is refused instead of waiting for a writer.
     return keptWhenRegular(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));

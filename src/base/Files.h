@@ -36,6 +36,9 @@ std::filesystem::path resolvedPath(const std::filesystem::path& path);
 std::optional<std::filesystem::path> regularFileInside(const std::filesystem::path& file,
                                                        const std::filesystem::path& folder);
 
+// Whether anything is at the path, a symbolic link included (it is not followed, so a dangling one
+// counts); false when the system can't say (no access on the way).
+bool somethingAt(const std::filesystem::path& path);
 // Opens the file at `path` (through symbolic links) for reading when it is a regular file, never
 // blocking on a FIFO or a device: the descriptor (the caller closes it), or -1 with errno set.
 int openRegularFile(const std::filesystem::path& path);

@@ -35,17 +35,11 @@ JSONWriter::JSONWriter(bool pretty) : pretty_(pretty) { bytes_.reserve(kReserved
 
 JSONWriter::JSONWriter(bool pretty, std::int64_t depth) : JSONWriter(pretty) { depth_ = depth; }
 
-JSONWriter::JSONWriter(bool pretty, Reserve reserve) : pretty_(pretty) { bytes_.reserve(reserve.bytes); }
-
-JSONWriter::JSONWriter(bool pretty, std::int64_t depth, Reserve reserve) : JSONWriter(pretty, reserve) {
-    depth_ = depth;
-}
-
 void JSONWriter::grow(std::size_t count) {
-    // A stretch at a time: the buffer's bytes are zeroed as it is sized, and a writer that reserved
-    // more than it writes should not touch all of it.
-    constexpr std::size_t kStretch = 64 * 1024;
-    std::size_t next = bytes_.size() + kStretch;
+    // A stretch at a time, each as long as all before it: the buffer's bytes are zeroed as it is
+    // sized, and a small document should touch a page of its room, not the 4 MiB.
+    constexpr std::size_t kFirstStretch = 4096;
+    std::size_t next = std::max(kFirstStretch, 2 * bytes_.size());
     if (bytes_.capacity() > bytes_.size()) next = std::min(next, bytes_.capacity());
     bytes_.resize(std::max(used_ + count, next));
 }
@@ -265,8 +259,16 @@ void JSONWriter::writeStringArray(const PackedTags& texts) {
 }
 
 std::string JSONWriter::takeBytes() {
-    bytes_.resize(used_);
-    std::string out = std::move(bytes_);
+    std::string out;
+    // A document that fills less than half its room is copied out at its own length: moved, the
+    // text would keep the whole 4 MiB, and many are kept at once (a journal line of each item an
+    // edit changes, the records a sync turn sends).
+    if (used_ < bytes_.capacity() / 2) {
+        out.assign(bytes_.data(), used_);
+    } else {
+        bytes_.resize(used_);
+        out = std::move(bytes_);
+    }
     bytes_.clear();
     used_ = 0;
     depth_ = 0;
@@ -309,7 +311,7 @@ JSONWriter& ObjectWriter::key(std::string_view name) {
 }
 
 JSONKey::JSONKey(std::string_view name, bool pretty, std::int64_t depth) : pretty_(pretty), depth_(depth), name_(name) {
-    JSONWriter writer(pretty, depth, JSONWriter::Reserve{kRoom * 2});
+    JSONWriter writer(pretty, depth);
     ObjectWriter object(writer);
     object.key("");
     const std::size_t before = writer.bytes().size();

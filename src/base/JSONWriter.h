@@ -35,20 +35,13 @@ void appendShortestNumber(std::string& out, double value);
 
 class JSONWriter {
 public:
-    // Every writer reserves this much at once, so appends happen in place.
+    // Every writer, large or small, reserves this much at once, so appends happen in place.
     static constexpr std::size_t kReserved = 4 * 1024 * 1024;
 
     explicit JSONWriter(bool pretty);
     // A writer of a part of a document that starts inside `depth` levels of nesting, so that parts
     // written apart join into the text one writer would have made.
     JSONWriter(bool pretty, std::int64_t depth);
-    // A writer of a small document (a state file, a line of a log), which reserves only this much.
-    struct Reserve {
-        std::size_t bytes;
-    };
-    JSONWriter(bool pretty, Reserve reserve);
-    // A writer of a part of a document (as above) that reserves only this much.
-    JSONWriter(bool pretty, std::int64_t depth, Reserve reserve);
 
     bool pretty() const { return pretty_; }
     std::int64_t depth() const { return depth_; }

@@ -22,12 +22,6 @@ namespace {
 constexpr const char* kCanvasFolder = "canvas";
 constexpr const char* kSetAsideFolder = "removed";
 
-// Whether anything is at the path (a dangling link counts: its bytes cannot be read).
-bool isThere(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 BoardCanvas::Read classify(const std::optional<std::string>& bytes, bool exists, std::string_view board) {
     if (!bytes) return exists ? BoardCanvas::Read::unreadable() : BoardCanvas::Read::none();
     auto canvas = BoardCanvas::parse(*bytes);
@@ -76,14 +70,14 @@ fs::path BoardCanvas::fileURL(const fs::path& library, std::string_view board) {
 
 BoardCanvas::Read BoardCanvas::readFile(const fs::path& library, std::string_view board) {
     fs::path file = fileURL(library, board);
-    if (!isThere(file)) return Read::none();
+    if (!somethingAt(file)) return Read::none();
     return classify(roza::readFile(file), true, board);
 }
 
 BoardCanvas::Current BoardCanvas::readCurrent(const fs::path& library, std::string_view board) {
     fs::path file = fileURL(library, board);
     std::string before = Journal::fileStamp(file);
-    bool exists = isThere(file);
+    bool exists = somethingAt(file);
     Current current;
     if (exists) current.bytes = roza::readFile(file);
     current.stamp = Journal::stampIfSame(before, file);
@@ -264,7 +258,7 @@ void BoardCanvas::installStoreHooks() {
 void BoardCanvas::setCanvasAside(std::string_view board, const fs::path& library) {
     LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
     fs::path file = fileURL(library, board);
-    if (!isThere(file)) return;
+    if (!somethingAt(file)) return;
     fs::path aside = canvasFolder(library) / kSetAsideFolder;
     std::error_code ignored;
     fs::create_directories(aside, ignored);
@@ -276,7 +270,7 @@ void BoardCanvas::bringCanvasBack(std::string_view board, const fs::path& librar
     LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
     fs::path file = fileURL(library, board);
     fs::path kept = canvasFolder(library) / kSetAsideFolder / file.filename();
-    if (!isThere(kept) || isThere(file)) return;
+    if (!somethingAt(kept) || somethingAt(file)) return;
     std::error_code ignored;
     fs::rename(kept, file, ignored);
 }

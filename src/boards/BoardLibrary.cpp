@@ -50,7 +50,7 @@ fs::path savedPath(const fs::path& root, std::string_view name) {
 // The board is compared as the kept text it is: by its number, without reading the name of every
 // item's board.
 bool isBoardLink(const LibraryItem& item, const OptionalInternedText& board, const std::string& link) {
-    return item.folder == board && item.rare().url && *item.rare().url == link;
+    return item.folder == board && item.url && *item.url == link;
 }
 
 bool hasBoardLink(const Manifest& manifest, const std::string& board, const std::string& link) {
@@ -253,7 +253,7 @@ std::optional<std::string> BoardLibrary::place(std::string_view jobId, const Boa
             }
         }
         item.folder = job->board;
-        item.makeRare().url = link;
+        item.url = link;
         converting = item.converting;
         newId = item.id;
         manifest.items.push_back(std::move(item));
@@ -289,7 +289,7 @@ std::vector<std::string> BoardLibrary::useExisting(std::string_view jobId) const
         LibraryItem& item = *manifest.items.writable(found);
         item.folder = job->board;
         item.source = boardSiteWord(job->provider);
-        item.makeRare().url = match.sourceUrl;
+        item.url = match.sourceUrl;
         moved.push_back(item.id);
     }
     job->usedExisting += moved.size();

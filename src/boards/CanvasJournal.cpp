@@ -76,11 +76,6 @@ std::string memoryKey(std::string_view mac, std::string_view board) {
     return key;
 }
 
-bool isThere(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -275,7 +270,7 @@ void CanvasJournal::clearPending(std::string_view mac, std::string_view board) {
     if (boards.erase(std::string(board))) writePending(mac, boards);
 }
 
-bool CanvasJournal::hasBegun(std::string_view mac) { return isThere(basesFolder(mac) / kBegun); }
+bool CanvasJournal::hasBegun(std::string_view mac) { return somethingAt(basesFolder(mac) / kBegun); }
 
 CanvasJournal::LastSaved CanvasJournal::lastSaved(const fs::path& library, std::string_view mac,
                                                   std::string_view board) {
@@ -437,8 +432,8 @@ void CanvasJournal::journalWrite(const fs::path& library, std::string_view board
 }
 
 bool CanvasJournal::isNotHere(const fs::path& file) {
-    if (isThere(file.parent_path() / ("." + file.filename().string() + ".icloud"))) return true;
-    if (!isThere(file)) return false;
+    if (somethingAt(file.parent_path() / ("." + file.filename().string() + ".icloud"))) return true;
+    if (!somethingAt(file)) return false;
     // This desktop's file systems keep no dataless files; only the pretend mode holds a present file back.
     return FileHere::Pretending::shared()->isPretended(file.string());
 }

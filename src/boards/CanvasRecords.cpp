@@ -234,7 +234,7 @@ CanvasJournal::DiffResult CanvasJournal::diff(std::string_view board, const std:
             if (beforeByKey.count(next->first)) inOrder = false;
     }
     if (!inOrder) {
-        JSONWriter order(false, JSONWriter::Reserve{64 * afterKeys.size() + 2});
+        JSONWriter order(false);
         order.writeArray([&](ArrayWriter& keys) {
             for (const auto& [key, thing] : afterKeys) keys.element().writeString(key);
         });

@@ -115,8 +115,7 @@ void CanvasJournal::recordRemoved(const fs::path& library, std::string_view boar
         }
         if (!boardName) return;
         const fs::path file = BoardCanvas::fileURL(library, *boardName);
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(file, error)) || isNotHere(file)) return;
+        if (somethingAt(file) || isNotHere(file)) return;
         std::optional<Base> base = readBase(identity.mac, board);
         if (!base || base->things.empty()) return;
 

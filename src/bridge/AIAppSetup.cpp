@@ -282,7 +282,7 @@ std::optional<std::string> writeServerEntry(bool add, const std::string& command
     if (app == App::claudeCode) return runClaudeCode(add, command, home, claudeTool);
     const fs::path file = settingsPath(app, home);
     std::error_code error;
-    const bool existed = fs::exists(fs::symlink_status(file, error));
+    const bool existed = somethingAt(file);
     std::optional<std::string> text;
     if (existed) {
         text = readFile(file);
@@ -300,7 +300,7 @@ std::optional<std::string> writeServerEntry(bool add, const std::string& command
     if (error) return couldNotChange(app, error.message());
     try {
         const fs::path backup = file.string() + ".roza-backup";
-        if (text && !fs::exists(fs::symlink_status(backup, error))) writeReplacing(backup, *text);
+        if (text && !somethingAt(backup)) writeReplacing(backup, *text);
         writeReplacing(file, edited);
     } catch (const FileError& failure) {
         return couldNotChange(app, failure.what());

@@ -330,8 +330,8 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
     if (!item.format.empty()) summary.set("format", text(item.format));
     if (!item.tags.empty()) summary.set("tags", texts(item.tags.texts()));
     if (item.folder && !item.folder->empty()) summary.set("board", text(*item.folder));
-    if (item.rare().url)
-        summary.set("url", text(*item.rare().url));
+    if (item.url)
+        summary.set("url", text(*item.url));
     else if (item.source.starts_with("http"))
         summary.set("url", text(item.source));
     if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));

@@ -57,6 +57,9 @@ JSONObject Chat::services() const {
 }
 
 void Chat::reloadSettings() {
+    // Once brought up to date, the lock is not taken: the window reads the status while an ask may
+    // hold it through a keyring call.
+    if (prefs_->value(PrefKeys::aiServices).objectValue()) return;
     std::lock_guard guard(settingsLock_);
     if (prefs_->value(PrefKeys::aiServices).objectValue()) return;
     const std::string base = trimmed(prefs_->text(PrefKeys::aiBaseUrl));
@@ -127,30 +130,50 @@ JSONValue Chat::readiness() {
 
 JSONValue Chat::servicesStatus() {
     reloadSettings();
-    const JSONObject saved = services();
     const std::string active = activeService();
+    return statusWith(active, currentSettings(), [](std::string_view account) { return lookupKey(account); });
+}
+
+JSONValue Chat::savedServicesStatus() const {
+    const std::string active = activeServiceNow();
+    return statusWith(active, settingsNow(active), [](std::string_view) {
+        return SecretStore::Lookup{std::nullopt, false};
+    });
+}
+
+JSONValue Chat::statusWith(const std::string& active, const Settings& current,
+                           const std::function<SecretStore::Lookup(std::string_view account)>& key) const {
+    const JSONObject saved = services();
+    bool allRead = true;
     JSONValue::Array rows;
     for (const ChatPreset& preset : chatPresets()) {
         const Settings settings = savedSettings(saved, preset.id);
         const bool isSaved = saved.find(preset.id) != nullptr;
-        rows.push_back(resultObject({
+        const SecretStore::Lookup found = key(keyAccount(preset.id));
+        std::vector<JSONMember> row = {
             {"id", JSONValue::string(std::string(preset.id))},
             {"baseUrl",
              JSONValue::string(settings.baseAddress.empty() ? std::string(preset.baseAddress) : settings.baseAddress)},
             {"model", JSONValue::string(settings.model)},
-            {"hasKey", JSONValue::boolean(readKey(keyAccount(preset.id)).has_value())},
+            {"hasKey", JSONValue::boolean(found.secret.has_value())},
             {"saved", JSONValue::boolean(isSaved)},
             {"active", JSONValue::boolean(isSaved && preset.id == active)},
-        }));
+        };
+        if (!found.answered) {
+            row.push_back({"keyUnread", JSONValue::boolean(true)});
+            allRead = false;
+        }
+        rows.push_back(resultObject(std::move(row)));
     }
-    const Settings current = currentSettings();
-    return resultObject({
+    std::vector<JSONMember> status = {
         {"active", JSONValue::string(active)},
         {"baseUrl", JSONValue::string(current.baseAddress)},
         {"model", JSONValue::string(current.model)},
-        {"hasKey", JSONValue::boolean(currentKey().has_value())},
+        {"hasKey", JSONValue::boolean(!active.empty() && key(keyAccount(active)).secret.has_value())},
         {"services", JSONValue::array(std::move(rows))},
-    });
+    };
+    if (!allRead) status.push_back({"keyUnread", JSONValue::boolean(true)});
+    return resultObject(std::move(status));
 }
 
 std::variant<JSONValue, std::string> Chat::saveService(std::string_view idText, std::string_view baseText,
@@ -231,11 +254,13 @@ Chat::Settings Chat::savedSettings(const JSONObject& services, std::string_view 
     return {trimmed(textMember(*entry, "baseUrl")), trimmed(textMember(*entry, "model"))};
 }
 
-std::optional<std::string> Chat::readKey(std::string_view account) {
-    auto bytes = SecretStore::read(kKeyService, account);
-    if (!bytes || !isValidUtf8(*bytes) || trimmed(*bytes).empty()) return std::nullopt;
-    return bytes;
+SecretStore::Lookup Chat::lookupKey(std::string_view account) {
+    SecretStore::Lookup found = SecretStore::lookup(kKeyService, account);
+    if (found.secret && (!isValidUtf8(*found.secret) || trimmed(*found.secret).empty())) found.secret.reset();
+    return found;
 }
+
+std::optional<std::string> Chat::readKey(std::string_view account) { return lookupKey(account).secret; }
 
 std::optional<std::string> Chat::storeKey(std::string_view id, const std::optional<std::string>& key) {
     const std::string trimmedKey = trimmed(key.value_or(""));

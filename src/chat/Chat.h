@@ -11,6 +11,7 @@
 #include "chat/ChatPoster.h"
 #include "library/LibraryReading.h"
 #include "platform/HttpClient.h"
+#include "platform/SecretStore.h"
 #include "prefs/Prefs.h"
 
 #include <condition_variable>
@@ -81,8 +82,12 @@ public:
     Snapshot settingsSnapshot();
     // {"ready": true, "reason": "ready", "model"} or {"ready": false, "reason": "not-configured"}.
     JSONValue readiness();
-    // {"active", "baseUrl", "model", "hasKey", "services": one row per preset}.
+    // {"active", "baseUrl", "model", "hasKey", "services": one row per preset}, with "keyUnread" true
+    // on the status and on each row whose key the keyring did not give (no answer, or a refusal).
     JSONValue servicesStatus();
+    // The same from the preferences alone, at once: nothing brought up to date, no lock taken and no
+    // key read (every row's "keyUnread" true), for the window until the keyring answers.
+    JSONValue savedServicesStatus() const;
     // Saves (or, with an empty address and model, removes) a service. `key`: nothing leaves the
     // stored key, a blank text deletes it, any other text is stored. Gives the new status, or the
     // message for the user.
@@ -95,6 +100,8 @@ public:
     static std::string keyAccount(std::string_view id) { return "api-key-" + std::string(id); }
     // The key under the account: nothing when none, not UTF-8 or blank.
     static std::optional<std::string> readKey(std::string_view account);
+    // The same, and whether the keyring answered.
+    static SecretStore::Lookup lookupKey(std::string_view account);
     // Stores the trimmed key for the service, or deletes it when blank or absent; the keyring's
     // message when it refused.
     static std::optional<std::string> storeKey(std::string_view id, const std::optional<std::string>& key);
@@ -176,6 +183,8 @@ private:
     std::optional<std::string> applyService(bool clear, const std::string& id, const std::optional<std::string>& key,
                                             const std::string& baseAddress, const std::string& model, bool activate);
     JSONObject services() const;
+    JSONValue statusWith(const std::string& active, const Settings& current,
+                         const std::function<SecretStore::Lookup(std::string_view account)>& key) const;
 
     std::string activeServiceNow() const;
     Settings settingsNow(const std::string& id) const;

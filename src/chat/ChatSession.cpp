@@ -422,13 +422,13 @@ ChatSessionStore ChatSessionStore::forChannel() {
 }
 
 std::vector<ChatSession> ChatSessionStore::load() const {
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(file_, error))) return {};
+    if (!somethingAt(file_)) return {};
     std::optional<std::string> bytes = readFile(file_, JSONParser::padding());
     JSONParser parser;
     const std::optional<JSONElement> root = bytes ? parser.parseInPlace(*bytes) : std::nullopt;
     if (!root || !root->isArray()) {
         // Kept for the user instead of being replaced by the next save.
+        std::error_code error;
         fs::rename(file_, file_.parent_path() / std::string(kUnreadableName), error);
         return {};
     }
@@ -442,7 +442,6 @@ std::vector<ChatSession> ChatSessionStore::load() const {
 
 std::string ChatSessionStore::encoded(const std::vector<ChatSession>& chats) {
     JSONWriter writer(true);
-    writer.reserve(JSONWriter::kReserved);
     writer.writeArray([&](ArrayWriter& array) {
         for (std::size_t k = 0; k < chats.size() && k < kMostChats; ++k) chats[k].write(array.element());
     });

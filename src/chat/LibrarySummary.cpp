@@ -134,7 +134,7 @@ struct SaveRun {
             Save save{&item, item.addedAt, static_cast<std::uint32_t>(place)};
             save.kind = placeIn(kinds, item.kind);
             if (item.folder) save.folder = placeIn(folders, *item.folder);
-            if (item.rare().url) save.url = textOf(*item.rare().url);
+            if (item.url) save.url = textOf(*item.url);
             save.source = textOf(item.source);
             saves.push_back(save);
         }

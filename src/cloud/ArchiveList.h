@@ -95,8 +95,6 @@ std::optional<std::string> safeFileName(std::string_view file);
 struct KnownSets {
     std::unordered_set<std::string, TextHash, std::equal_to<>> hashes;
     std::unordered_set<std::string, TextHash, std::equal_to<>> linkKeys;
-    // Items here without a recorded fingerprint, by id, with the one worked out of their file.
-    std::vector<std::pair<std::string, std::string>> printed;
 };
 
 // Whether a live archived item is already here: a link (or an item without a file) by the key of its

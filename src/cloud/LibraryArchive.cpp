@@ -87,10 +87,10 @@ fs::path makeRunFolder(const fs::path& parent, std::int64_t millis) {
 namespace {
 
 // What one live item adds to the library's known sets: the key of its address, and its recorded
-// fingerprint or, lacking one, the fingerprint of its file (regular files only), noted by its id.
+// fingerprint or, lacking one, the fingerprint of its file (regular files only). A worked-out
+// fingerprint is not written back: a merge that brings nothing changes nothing here.
 void noteKnown(KnownSets& known, const fs::path& folder, std::optional<std::string_view> url,
-               std::optional<std::string_view> hash, std::optional<std::string_view> file,
-               std::optional<std::string_view> id) {
+               std::optional<std::string_view> hash, std::optional<std::string_view> file) {
     if (url) known.linkKeys.insert(normalisedLinkKey(*url));
     if (hash) {
         if (!known.hashes.contains(*hash)) known.hashes.emplace(*hash);
@@ -102,9 +102,7 @@ void noteKnown(KnownSets& known, const fs::path& folder, std::optional<std::stri
         print = sha256HexOfFile(fs::path(std::string(*file)));
     else if (LibraryItem::fileNameStaysInside(*file, ""))
         print = sha256HexOfFile(folder / "files" / std::string(*file));
-    if (!print) return;
-    if (id) known.printed.emplace_back(std::string(*id), *print);
-    known.hashes.insert(std::move(*print));
+    if (print) known.hashes.insert(std::move(*print));
 }
 
 std::optional<std::string_view> viewOf(const std::optional<JSONElement>& member) {
@@ -128,13 +126,13 @@ KnownSets knownSetsOfBytes(const fs::path& folder) {
     const auto items = root->member("items");
     if (!items || !items->isArray()) return known;
     known.hashes.reserve(items->count());
-    static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file", "id"};
+    static constexpr std::string_view keys[] = {"deleted", "url", "hash", "file"};
     for (const JSONElement item : items->elements()) {
         if (!item.isObject()) continue;
-        std::optional<JSONElement> slots[5];
-        item.collectMembers(keys, 5, slots);
+        std::optional<JSONElement> slots[4];
+        item.collectMembers(keys, 4, slots);
         if (slots[0] && slots[0]->boolean() == true) continue;
-        noteKnown(known, folder, viewOf(slots[1]), viewOf(slots[2]), viewOf(slots[3]), viewOf(slots[4]));
+        noteKnown(known, folder, viewOf(slots[1]), viewOf(slots[2]), viewOf(slots[3]));
     }
     return known;
 }
@@ -145,8 +143,7 @@ KnownSets knownSetsOf(const Manifest& list, const fs::path& folder) {
     for (const LibraryItem& item : list.items)
         // The digest reads as a fresh text: kept here for the call, which views it.
         if (!item.deleted)
-            noteKnown(known, folder, viewOf(item.rare().url), viewOf(std::optional<std::string>(item.hash)), item.file,
-                      item.id);
+            noteKnown(known, folder, viewOf(item.url), viewOf(std::optional<std::string>(item.hash)), item.file);
     return known;
 }
 
@@ -539,30 +536,10 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         std::string bytes = source.readList();
         return parseListToBring(bytes, source.failureText(), parser, knownNow);
     }();
-    if (!asked) knownNow(); // a list without items asks for none
+    if (!asked) knownNow(); // a list without items asks for none; its work still ends with the run
     const ArchivedList& list = read.list;
     // Nothing is written into the library before the run's folder is made.
     const RunFolder folder;
-    // The fingerprints worked out for the items here are kept, so the next run need not read them
-    // again. They only spare work: a write that fails leaves them to be worked out again.
-    if (!known.printed.empty()) {
-        const std::map<std::string, std::string> prints(known.printed.begin(), known.printed.end());
-        try {
-            store.changeList({[&prints](Manifest& manifest) {
-                bool changed = false;
-                for (std::size_t at = 0; at < manifest.items.size(); ++at) {
-                    const LibraryItem& item = std::as_const(manifest.items)[at];
-                    const auto print = prints.find(item.id);
-                    if (print == prints.end() || item.hash == print->second) continue;
-                    manifest.items.changing(at).hash = print->second;
-                    changed = true;
-                }
-                return changed;
-            }});
-        } catch (const std::exception&) {
-            // worked out again by the next run
-        }
-    }
     known = {};
 
     ImportSummary summary;
@@ -631,7 +608,7 @@ ImportSummary importItems(const fs::path& library, const ArchiveSource& source, 
         std::unordered_map<std::string, std::string> byHash, byLink;
         for (const LibraryItem* item : reading.liveItems()) {
             if (item->hash) byHash.emplace(*item->hash, item->id);
-            if (item->rare().url) byLink.emplace(normalisedLinkKey(*item->rare().url), item->id);
+            if (item->url) byLink.emplace(normalisedLinkKey(*item->url), item->id);
         }
         auto pointAt = [&](const std::optional<std::string>& id, const std::optional<std::string>& hash,
                            const std::optional<std::string>& url) {

@@ -1,10 +1,10 @@
 #include "desktop/DesktopAppearance.h"
 
+#include "base/Environment.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariant>
-
-#include <cstdlib>
 
 namespace roza {
 
@@ -44,8 +44,7 @@ bool appearanceIsDark(const std::optional<std::string>& variable, std::optional<
 }
 
 bool macAppearanceIsDark() {
-    std::optional<std::string> variable;
-    if (const char* value = std::getenv("ROZA_MAC_APPEARANCE")) variable = value;
+    const std::optional<std::string> variable = Environment::value("ROZA_MAC_APPEARANCE");
     if (variable == "dark" || variable == "light") return appearanceIsDark(variable, std::nullopt);
     return appearanceIsDark(variable, DesktopAppearance::prefersDark());
 }

@@ -143,6 +143,20 @@ void OverlayPanel::setVisible(bool visible) {
     setFixedSize(size);
 }
 
+void OverlayPanel::drawUnseen() {
+    ensurePolished();
+    if (isWindow()) (void)winId(); // made, never mapped
+    if (shaped_) {
+        reshape(); // draws aside and gives the unmapped window the outline its first showing needs
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    QImage drawing(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    drawing.setDevicePixelRatio(ratio);
+    drawing.fill(Qt::transparent);
+    render(&drawing, QPoint(), QRegion(), QWidget::DrawChildren);
+}
+
 bool OverlayPanel::event(QEvent* event) {
     // The outline is set before the window is mapped and before each repaint reaches the screen.
     if (event->type() == QEvent::WinIdChange) outlineApplied_ = shownOnce_ = false; // a new window is neither

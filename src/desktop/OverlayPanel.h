@@ -67,6 +67,11 @@ public:
     // The outline of a drawing at a pixel ratio, in points.
     static QRegion outlineOf(const QImage& drawing, double pixelRatio);
 
+    // Makes the window and draws it once aside, without showing it: its first showing finds the
+    // window made, its drawing's caches warm and (shaped) its outline set. Nothing reaches the
+    // screen, with a compositor or without one (where a see-through window shows whole).
+    void drawUnseen();
+
     void setVisible(bool visible) override;
 
 protected:

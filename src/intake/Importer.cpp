@@ -160,7 +160,7 @@ DuplicateHit hitFor(const std::string& token, const std::string& title, const Li
     const fs::path thumb = SaveThumbnails::bigThumbPath(root, existing->file);
     std::error_code error;
     if (!existing->file.empty() && fs::exists(thumb, error)) hit.existingThumbPath = thumb.string();
-    hit.existingUrl = existing->rare().url.value_or("");
+    hit.existingUrl = existing->url.value_or("");
     return hit;
 }
 
@@ -766,7 +766,7 @@ Importer::AddLinkResult Importer::addLink(std::string_view title, std::string_vi
     item.id = newItemIdInLibrary(root);
     item.kind = "link";
     item.title = std::string(title);
-    item.makeRare().url = url;
+    item.url = url;
     item.source = std::string(source);
     item.folder = board;
     item.tags = tags;
@@ -1014,6 +1014,9 @@ ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optio
     options.kindOverride = kind;
     options.board = folder;
     options.setId = setId;
+    // A repeat of an item here that has no recorded fingerprint is held back too: the missing prints
+    // are worked out first and saved with the batch.
+    options.fillMissingPrints = true;
     options.announceDuplicates = false;
     options.thumbnailsAside = thumbnails;
     return Importer(store.root).importFilesAndFinish(paths, std::move(options));

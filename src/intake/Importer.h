@@ -287,7 +287,8 @@ namespace roza::IconPaint {
 
 // The intake's batch import of files already on disk (SVG files as icons with the kind "icon"):
 // fingerprinted, copied under "files", with both thumbnails for a picture; a repeat of a live item is
-// held back under "pending/" and not announced. Gives the saved items (each with its origin path and
+// held back under "pending/" and not announced, the live items without a fingerprint given theirs
+// first (saved with the batch). Gives the saved items (each with its origin path and
 // fingerprint) and the held-back files (`duplicates`, with their incoming paths in `duplicatePaths`).
 // With `thumbnails`, the saved files' thumbnails are made there instead of before it returns.
 ImportFilesResult ingest(const std::vector<std::string>& paths, const std::optional<std::string>& kind,

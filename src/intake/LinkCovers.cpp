@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -120,8 +121,8 @@ std::vector<std::string> LinkCovers::cover(const ItemList& items, const fs::path
     uncovered_.each(
         items, standardised(library),
         [](const LibraryItem& item) -> std::optional<Uncovered> {
-            if (item.kind != "link" || item.deleted || item.rare().previewImage || !item.rare().url ||
-                !item.rare().url->starts_with("http"))
+            if (item.kind != "link" || item.deleted || item.rare().previewImage || !item.url ||
+                !item.url->starts_with("http"))
                 return std::nullopt;
             return Uncovered{&item};
         },
@@ -132,16 +133,45 @@ std::vector<std::string> LinkCovers::cover(const ItemList& items, const fs::path
     return due;
 }
 
+void LinkCovers::IdQueue::push(const std::vector<std::string>& ids, const std::function<bool(std::string_view)>& join) {
+    std::size_t length = 0;
+    for (const std::string& id : ids) length += id.size();
+    if (ids.empty() || length > std::numeric_limits<std::uint32_t>::max()) return;
+    // Made where it stays (a deque's end), so that the views of its text taken below stay good.
+    Batch& batch = batches_.emplace_back();
+    batch.text.reserve(length);
+    batch.spans.reserve(ids.size());
+    for (const std::string& id : ids) {
+        batch.spans.push_back({std::uint32_t(batch.text.size()), std::uint32_t(id.size())});
+        batch.text += id;
+    }
+    std::erase_if(batch.spans, [&](const Span& span) { return !join(batch.view(span)); });
+    if (batch.spans.empty()) {
+        batches_.pop_back();
+        return;
+    }
+    batch.spans.shrink_to_fit();
+    count_ += batch.spans.size();
+}
+
+std::string_view LinkCovers::IdQueue::front() const {
+    const Batch& batch = batches_.front();
+    return batch.view(batch.spans[batch.next]);
+}
+
+void LinkCovers::IdQueue::pop() {
+    Batch& batch = batches_.front();
+    --count_;
+    if (++batch.next == batch.spans.size()) batches_.pop_front();
+}
+
 void LinkCovers::fill(std::vector<std::string> ids, const fs::path& library, Progress progress, Callback changed,
                       Callback finished) {
     if (ids.empty()) return;
     {
         std::lock_guard guard(lock_);
         Library& entry = libraryLocked(library);
-        for (std::string& id : ids) {
-            if (entry.inQueue.count(id)) continue;
-            entry.inQueue.insert(entry.queued.emplace_back(std::move(id)));
-        }
+        entry.queued.push(ids, [&entry](std::string_view id) { return entry.inQueue.insert(id).second; });
         if (entry.running) return; // the pass under way takes the new ids too
         entry.running = true;
         entry.done = 0;
@@ -176,9 +206,9 @@ void LinkCovers::pass(fs::path library, Progress progress, Callback changed, Cal
                 entry.running = false;
                 break;
             }
+            id = std::string(entry.queued.front());
             entry.inQueue.erase(entry.queued.front());
-            id = std::move(entry.queued.front());
-            entry.queued.pop_front();
+            entry.queued.pop();
             running_.insert(id);
             total = entry.done + 1 + entry.queued.size();
         }

@@ -10,6 +10,7 @@
 #include "library/LibraryItem.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -61,10 +62,38 @@ public:
               Callback finished = {});
 
 private:
+    // Ids in the order they came, each batch's end to end in one text of its own: a queue of 200,000 links holds some 5
+    // MB of them, where each id's text, its heap block and its place in a queue of texts took some 80 bytes. A batch's
+    // text never changes once made, so the views of its ids stay good until the batch is done.
+    class IdQueue {
+    public:
+        // Adds the ids that `join` lets in (told each as a view into the queue), in their order.
+        void push(const std::vector<std::string>& ids, const std::function<bool(std::string_view)>& join);
+        bool empty() const { return count_ == 0; }
+        std::size_t size() const { return count_; }
+        std::string_view front() const;
+        void pop();
+
+    private:
+        struct Span {
+            std::uint32_t start = 0;
+            std::uint32_t length = 0;
+        };
+        struct Batch {
+            std::string text;
+            std::vector<Span> spans; // of the ids let in
+            std::size_t next = 0;
+            std::string_view view(const Span& span) const {
+                return std::string_view(text).substr(span.start, span.length);
+            }
+        };
+        std::deque<Batch> batches_;
+        std::size_t count_ = 0;
+    };
+
     struct Library {
-        std::deque<std::string> queued; // in the order they came
-        // The same ids, for joining once: views of the queued ones, which keep their places while
-        // others come and go at the deque's ends, so that a queue of 200,000 links holds each id once.
+        IdQueue queued;
+        // The same ids, for joining once: views of the queued ones.
         std::unordered_set<std::string_view> inQueue;
         std::set<std::string> tried;
         bool triedRead = false;

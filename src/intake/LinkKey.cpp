@@ -22,8 +22,7 @@ std::optional<std::size_t> findSavedLink(std::string_view address, const Manifes
     if (key.empty()) return std::nullopt;
     for (std::size_t i = 0; i < manifest.items.size(); ++i) {
         const LibraryItem& item = manifest.items[i];
-        if (!item.deleted && item.rare().url && !item.rare().url->empty() && normalisedLinkKey(*item.rare().url) == key)
-            return i;
+        if (!item.deleted && item.url && !item.url->empty() && normalisedLinkKey(*item.url) == key) return i;
     }
     return std::nullopt;
 }

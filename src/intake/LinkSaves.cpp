@@ -125,7 +125,7 @@ LibraryItem newLink(std::string id, std::string_view title, std::string_view add
         static_cast<std::uint64_t>(LibraryStore::nowSeconds()) * 1000 + static_cast<std::uint64_t>(wallMillis() % 1000);
     item.date = itemDateText(static_cast<double>(LibraryStore::nowSeconds()));
     item.folder = board;
-    item.makeRare().url = trimmed(address);
+    item.url = trimmed(address);
     return item;
 }
 
@@ -243,7 +243,7 @@ void applyPageText(std::string_view html, LibraryItem& item, std::string_view pa
     if (title && *title == "Figma")
         if (auto figma = figmaLinkInfo(pageAddress); figma && figma->name) title = figma->name;
     if (title) {
-        if (isGuessedTitle(item.title, item.rare().url.value_or(std::string(pageAddress)))) item.title = *title;
+        if (isGuessedTitle(item.title, item.url.value_or(std::string(pageAddress)))) item.title = *title;
         item.makeRare().previewTitle = *title;
     }
     for (const char* key : {"og:description", "twitter:description", "description"})
@@ -290,7 +290,7 @@ std::optional<LibraryItem> linkItem(const fs::path& root, const LinkMaterial& ma
         item.height = media->height;
         item.animated = media->animated;
         if (!pageClip) {
-            item.makeRare().url.reset();
+            item.url.reset();
             item.makeRare().previewImage.reset();
             if (isGuessedTitle(item.title, trimmedAddress) || item.title == siteName(trimmedAddress))
                 item.title = webImageTitle(trimmedAddress);
@@ -455,8 +455,7 @@ void fetchCoverAgain(const fs::path& root, const std::string& id) {
     // a parse of a large list each time held a second copy of it for as long as the pass ran.
     const std::shared_ptr<const Manifest> list = LibraryReading::sharedList(root);
     for (const auto& item : list->items)
-        if (item.id == id && item.kind == "link" && !item.deleted && !item.rare().previewImage)
-            address = item.rare().url;
+        if (item.id == id && item.kind == "link" && !item.deleted && !item.rare().previewImage) address = item.url;
     if (!address || !isWeb(*address)) return;
     auto page = LiveWeb::get(*address, {{"User-Agent", std::string(LiveWeb::kBrowserUserAgent)}}, LiveWeb::kPageBytes,
                              LiveWeb::kPageSeconds);
@@ -480,8 +479,8 @@ void completeFromPage(const fs::path& root, const std::string& id) {
     {
         LibraryReading reading(root);
         for (const auto& item : reading.manifest().items)
-            if (item.id == id && item.kind == "link" && !item.deleted && item.rare().url && isWeb(*item.rare().url)) {
-                address = item.rare().url;
+            if (item.id == id && item.kind == "link" && !item.deleted && item.url && isWeb(*item.url)) {
+                address = item.url;
                 title = item.title;
             }
     }
@@ -560,7 +559,7 @@ void completeFromPage(const fs::path& root, const std::string& id) {
         item->height = media->height;
         item->animated = media->animated;
         if (!pageClip) {
-            item->makeRare().url.reset();
+            item->url.reset();
             item->makeRare().previewImage.reset();
             if (isGuessedTitle(item->title, pageAddress)) item->title = webImageTitle(pageAddress);
         }

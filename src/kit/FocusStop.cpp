@@ -17,6 +17,8 @@ FocusRing::FocusRing(FocusRingShape shape, double gap, QWidget* parent) : QWidge
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // A mark around the control a reader already hears as focused: nothing of its own to read.
+    AccessibleRole::hide(this);
 }
 
 QPainterPath FocusRing::outline(const QRectF& host, FocusRingShape shape, double gap) {
@@ -52,10 +54,11 @@ void FocusRing::paintEvent(QPaintEvent*) {
 StopAnchor::StopAnchor(std::string id, KeyFocus::Area area, KeyFocus::Kind kind, bool enabled, QWidget* parent)
     : QWidget(parent), token_(QUuid::createUuid()), id_(std::move(id)), area_(area), kind_(std::move(kind)),
       enabled_(enabled) {
-    // Never takes a click, and draws nothing.
+    // Never takes a click, draws nothing and is nothing to a reader.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    AccessibleRole::hide(this);
     store();
 }
 

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -34,6 +35,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
             watched->isWidgetType())
+            KeyFocus::shared().handle(static_cast<QWidget*>(watched), *event);
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType())
             KeyFocus::shared().handle(static_cast<QWidget*>(watched), *event);
         return QObject::eventFilter(watched, event);
     }
@@ -72,6 +75,15 @@ void KeyFocus::installMonitor() {
     auto* mouse = new MouseMonitor;
     mouse->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(mouse);
+    // A menu the ringed stop opened has closed, by Escape or a click elsewhere: once the closing has
+    // run its course, the reader hears the stop again, unless a row gave the keyboard to something
+    // else (a sheet's field).
+    connect(&MenuController::shared(), &MenuController::allClosed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            QWidget* window = mainWindow();
+            if (!MenuController::shared().isOpen() && window && window->focusWidget() == window) tellReader();
+        });
+    });
 }
 
 void KeyFocus::put(Stop stop) {
@@ -149,10 +161,18 @@ void KeyFocus::ring(QWidget* host) {
     ringed_ = host;
     if (host && window && host->window() == window && host->focusPolicy() == Qt::NoFocus && !host->focusProxy())
         host->setFocusProxy(window);
-    if (!QAccessible::isActive()) return;
-    QWidget* told = host ? host : (window && window->hasFocus() ? window : nullptr);
-    if (!told) return;
-    QAccessibleEvent event(told, QAccessible::Focus);
+    if (host || !QAccessible::isActive() || !window || !window->hasFocus()) return;
+    QAccessibleEvent event(window, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void KeyFocus::tellReader() {
+    if (!visible_ || !ringed_ || !QAccessible::isActive()) return;
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(ringed_.data());
+    if (!element) return;
+    // A view that paints several stops (the sidebar's rows) names the one the ring is on.
+    if (QAccessibleInterface* part = element->focusChild(); part && part != element && part->isValid()) element = part;
+    QAccessibleEvent event(element, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 
@@ -205,9 +225,12 @@ void KeyFocus::land(const Stop& stop, QWidget* window) {
         setVisible(false);
         if (stop.kind.action) stop.kind.action();
     } else {
+        landing_ = true;
         if (window) window->setFocus(Qt::OtherFocusReason);
+        landing_ = false;
         setVisible(true);
         ring(stop.anchor ? stop.anchor->parentWidget() : nullptr);
+        tellReader();
     }
 }
 
@@ -258,6 +281,12 @@ bool KeyFocus::handle(QWidget* receiver, const QEvent& event) {
         clickedAt_ = area ? QPointF(area->mapFromGlobal(mouse.globalPosition())) : mouse.globalPosition();
         return false;
     }
+    case QEvent::FocusIn:
+        // The window has the keyboard back with the ring still shown (a sheet over it closed, or
+        // another window): once the window has said so itself, the reader hears the ringed stop.
+        if (receiver == window && visible_ && ringed_ && !landing_)
+            QTimer::singleShot(0, this, [this] { tellReader(); });
+        return false;
     case QEvent::KeyPress:
         if (QApplication::activeWindow() != window) return false;
         if (receiver && receiver->window() != window) return false;

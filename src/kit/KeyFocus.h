@@ -122,6 +122,11 @@ public:
     bool showsRing(const std::string& id) const { return visible_ && current_ == id; }
     // The view of the press stop the ring stands on, which a screen reader is told has the keyboard.
     QWidget* ringed() const { return ringed_.data(); }
+    // Tells a screen reader that the keyboard is on the ringed stop: its view's element, or the part
+    // of it that says it has the keyboard (a row the view paints). Each landing tells it, and so do
+    // the window getting the keyboard back (a sheet or another window closed) and the menus closing,
+    // after whatever the window itself said. Nothing while no ring shows.
+    void tellReader();
     std::vector<Stop> orderedStops() const;
 
     // Whether a goes before b in the Tab order.
@@ -151,6 +156,7 @@ private:
     std::optional<std::pair<Area, QRectF>> lastPlace_;
     std::optional<QPointF> clickedAt_;
     QPointer<QWidget> ringed_;
+    bool landing_ = false; // a landing is giving the window the keyboard; it tells the reader itself
 
     Surroundings surroundings_;
 };

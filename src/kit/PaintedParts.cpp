@@ -108,6 +108,8 @@ public:
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    const std::string& id() const { return id_; }
+
 private:
     std::optional<PaintedPart> now() const { return widget() ? partOf(widget(), id_) : std::nullopt; }
 
@@ -126,6 +128,12 @@ public:
         if (const Source* source = widget_ ? sourceOf(widget_.data()) : nullptr; source && source->modal)
             state.modal = true;
         return state;
+    }
+    // The element of the painted part `id`, as the widget lists its parts now.
+    QAccessibleInterface* partElement(const std::string& id) const {
+        for (QAccessibleInterface* element : elements())
+            if (const auto* part = dynamic_cast<const PartElement*>(element); part && part->id() == id) return element;
+        return nullptr;
     }
 
 protected:
@@ -194,6 +202,15 @@ void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read, 
     QAccessibleInterface* now = QAccessible::queryAccessibleInterface(widget);
     if (now && !dynamic_cast<ContainerElement*>(now))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(now));
+}
+
+void tellFocus(QWidget* widget, const std::string& id) {
+    if (!widget || !QAccessible::isActive()) return;
+    auto* container = dynamic_cast<ContainerElement*>(QAccessible::queryAccessibleInterface(widget));
+    QAccessibleInterface* element = container ? container->partElement(id) : nullptr;
+    if (!element) return;
+    QAccessibleEvent event(element, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace roza::PaintedParts

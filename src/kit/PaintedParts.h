@@ -47,5 +47,10 @@ using Reader = std::function<std::vector<PaintedPart>()>;
 // next reader finds the container.
 void expose(QWidget* widget, QAccessible::Role role, QString name, Reader read, bool modal = false);
 
+// Tells assistive technologies that the keys now act on the part `id` of an exposed widget (a menu's
+// lit row): a focus event names the part's element. Nothing while no reader listens, or for a widget
+// that lists no such part.
+void tellFocus(QWidget* widget, const std::string& id);
+
 } // namespace PaintedParts
 } // namespace roza

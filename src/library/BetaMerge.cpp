@@ -42,8 +42,7 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
     if (!betaPrefs) return std::nullopt;
 
     const fs::path releaseFile = release / "prefs.json";
-    std::error_code error;
-    const bool releaseIsNew = !fs::exists(fs::symlink_status(releaseFile, error));
+    const bool releaseIsNew = !somethingAt(releaseFile);
     JSONObject merged;
     if (!releaseIsNew) {
         auto existing = objectIn(releaseFile);
@@ -95,6 +94,7 @@ std::optional<std::vector<std::string>> betaMerge(const fs::path& release, const
         return std::nullopt;
     }
 
+    std::error_code error;
     if (!fs::exists(release / "chats.json", error)) fs::copy_file(beta / "chats.json", release / "chats.json", error);
 
     std::sort(brought.begin(), brought.end());

@@ -89,8 +89,7 @@ void atLaunch() {
 }
 
 Outcome run(const fs::path& home, const fs::path& prefsFile, std::string_view name) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(prefsFile, error))) {
+    if (somethingAt(prefsFile)) {
         // The file may name a library that is only out of reach for now: never write over it.
         auto text = readFile(prefsFile);
         if (!text || !JSONValue::decode(*text)) return {};

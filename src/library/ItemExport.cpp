@@ -33,11 +33,6 @@ bool usableAddress(const std::optional<std::string>& url) {
     return parsed && !parsed->scheme.empty();
 }
 
-bool entryThere(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 [[noreturn]] void failWith(const std::string& action, const fs::path& path, int code) {
     throw FileError(action + " " + path.string() + ": " + std::strerror(code), path, code);
 }
@@ -54,7 +49,9 @@ public:
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             names_.insert(lowered(it->path().filename().string()));
     }
-    bool taken(const std::string& name) const { return names_.count(lowered(name)) != 0 || entryThere(folder_ / name); }
+    bool taken(const std::string& name) const {
+        return names_.count(lowered(name)) != 0 || somethingAt(folder_ / name);
+    }
     void add(const std::string& name) { names_.insert(lowered(name)); }
 
 private:
@@ -149,11 +146,11 @@ Plan entries(const std::vector<LibraryItem>& items, const fs::path& root, const 
     for (const LibraryItem& item : items) {
         Source source;
         if (item.kind == "link") {
-            if (!usableAddress(item.rare().url)) {
+            if (!usableAddress(item.url)) {
                 ++plan.missing;
                 continue;
             }
-            source = Source::link(*item.rare().url);
+            source = Source::link(*item.url);
         } else {
             // A name with a NUL in it would be tested, and copied, as a shorter one.
             const std::string path = item.filePath(root);
@@ -204,7 +201,7 @@ void write(const Entry& entry, const fs::path& destination, bool replace) {
             copyExclusive(entry.source.value, staging);
         }
         staged = true;
-        if (replace && entryThere(destination)) {
+        if (replace && somethingAt(destination)) {
             // Only a file is replaced; a folder of that name stays, as a plain rename would leave it.
             struct stat there {};
             if (::lstat(destination.c_str(), &there) == 0 && S_ISDIR(there.st_mode))

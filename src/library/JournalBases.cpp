@@ -32,11 +32,6 @@ namespace {
 
 constexpr std::size_t kStampLimit = 128;
 
-bool entryThere(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
-
 void removeQuietly(const fs::path& path) {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -203,7 +198,7 @@ void ensureBaseRoot() {
 
 fs::path baseFile(const std::string& mac) { return baseRoot() / (mac + ".json"); }
 
-bool hasBase(const std::string& mac) { return entryThere(baseFile(mac)); }
+bool hasBase(const std::string& mac) { return somethingAt(baseFile(mac)); }
 
 std::optional<std::string> baseStamp(const std::string& mac) {
     auto value = readAttribute(baseFile(mac), kBaseStampAttribute, kStampLimit);
@@ -448,7 +443,7 @@ void holdLibrary(const std::string& key, const fs::path& library, const std::str
     fs::path folder = SyncIdentity::syncFolder(library) / "held";
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    JSONWriter writer(false, JSONWriter::Reserve{128 + reason.size()});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& hold) {
         hold.key("at").writeInteger(wallMillis());
         hold.key("reason").writeString(reason);

@@ -444,7 +444,7 @@ SyncFields Diff::itemFields(const LibraryItem& item, const std::optional<std::st
     fields["starred"] = SyncValue::flag(item.starred);
     fields["trash"] = SyncValue::flag(item.deleted);
     fields["trashedAt"] = item.rare().deletedAt ? unsignedNumber(*item.rare().deletedAt) : SyncValue::none();
-    fields["url"] = optionalText(item.rare().url);
+    fields["url"] = optionalText(item.url);
     fields["board"] = optionalText(boardId);
     fields["addedAt"] = unsignedNumber(item.addedAt);
     return fields;

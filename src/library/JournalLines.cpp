@@ -11,7 +11,7 @@ namespace {
 
 // One journal line: a compact object whose members `body` writes in the order given.
 template <class Body> std::string line(Body&& body) {
-    JSONWriter writer(false, JSONWriter::Reserve{256});
+    JSONWriter writer(false);
     writer.writeObject(std::forward<Body>(body));
     return writer.takeBytes();
 }

@@ -1,5 +1,6 @@
 #include "library/LibraryEnter.h"
 
+#include "base/Files.h"
 #include "base/SerialQueue.h"
 #include "library/LibraryActionError.h"
 #include "library/LibraryLine.h"
@@ -25,11 +26,6 @@ std::atomic<double> answerWait{30.0};
 std::function<void(const fs::path&)> beforeLook = [](const fs::path&) {};
 
 namespace {
-
-bool entryExists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
 
 // The names in the folder that do not begin with ".", in the order the file system lists them;
 // none when it cannot be listed.
@@ -84,14 +80,14 @@ void throwWhenRefused(const fs::path& folder) {
 Holds holds(const fs::path& folder) {
     beforeLook(folder);
     throwWhenRefused(folder);
-    if (entryExists(folder / "library.json") || LibraryStore(folder).isListDownloading())
+    if (somethingAt(folder / "library.json") || LibraryStore(folder).isListDownloading())
         return Holds::of(Holds::Case::library);
     std::vector<std::string> names = visibleNames(folder);
     if (names.empty()) return Holds::of(Holds::Case::empty);
     if (names.size() > kEntriesLookedAt) names.resize(kEntriesLookedAt);
     std::vector<fs::path> libraries;
     for (const auto& name : names)
-        if (entryExists(folder / name / "library.json")) libraries.push_back(folder / name);
+        if (somethingAt(folder / name / "library.json")) libraries.push_back(folder / name);
     if (libraries.empty()) return Holds::of(Holds::Case::notLibrary);
     if (libraries.size() == 1) return Holds::libraryInsideAt(libraries.front());
     return Holds::librariesCounted(static_cast<int>(libraries.size()));

@@ -229,7 +229,7 @@ public:
             ok = readOptional(value, rare().foundry);
             break;
         case 33:
-            ok = readOptional(value, rare().url);
+            ok = readOptional(value, item_.url);
             break;
         case 34:
             ok = readOptional(value, rare().setId);
@@ -379,7 +379,7 @@ bool LibraryItem::fileNameStaysInside(std::string_view name, std::string_view ki
 
 bool LibraryItem::Rare::empty() const {
     return !deletedAt && !convertError && !originalFile && !path && !originPath && !viewBox && !stroke && !color &&
-           !weights && !styles && !family && !foundry && !url && !setId && !previewTitle && !previewDescription &&
+           !weights && !styles && !family && !foundry && !setId && !previewTitle && !previewDescription &&
            !previewImage;
 }
 
@@ -400,7 +400,7 @@ template <class Same> bool sameMembers(const LibraryItem& a, const LibraryItem& 
            same(r.convertError, q.convertError) && same(r.originalFile, q.originalFile) && same(a.ocr, o.ocr) &&
            same(r.path, q.path) && same(r.originPath, q.originPath) && same(r.viewBox, q.viewBox) &&
            same(r.stroke, q.stroke) && same(r.color, q.color) && same(r.weights, q.weights) &&
-           same(r.styles, q.styles) && same(r.family, q.family) && same(r.foundry, q.foundry) && same(r.url, q.url) &&
+           same(r.styles, q.styles) && same(r.family, q.family) && same(r.foundry, q.foundry) && same(a.url, o.url) &&
            same(r.setId, q.setId) && same(r.previewTitle, q.previewTitle) &&
            same(r.previewDescription, q.previewDescription) && same(r.previewImage, q.previewImage) &&
            same(a.hash, o.hash);
@@ -445,8 +445,7 @@ bool LibraryItem::isIdentical(const LibraryItem& other) const { return sameMembe
 bool LibraryItem::fileLeavesLibrary(const std::filesystem::path& root) const {
     if (file.empty()) return false;
     const std::string path = filePath(root);
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
+    if (!somethingAt(path)) return false;
     return !fileInsideLibrary(path, root);
 }
 

@@ -44,7 +44,6 @@ struct LibraryItem {
         std::optional<std::uint32_t> styles;           // a font's number of styles
         OptionalText family;
         OptionalText foundry;
-        OptionalText url;
         OptionalText setId;
         OptionalText previewTitle;
         OptionalText previewDescription;
@@ -65,6 +64,9 @@ struct LibraryItem {
     // The words read from the picture, once read: nearly every picture has them after its reading pass,
     // so they stay in the item rather than making the side block for nearly every item.
     OptionalText ocr;
+    // A link's web address: one item in five of a library is a link, so it stays in the item rather
+    // than making the side block for every link.
+    OptionalText url;
     CompactList<JSONValue> notes; // notes and comments, kept raw
 
 private:
@@ -72,7 +74,7 @@ private:
 
 public:
     // The members of four bytes' alignment together: with the ones of one byte after them, an item
-    // takes 232 bytes, so that one shared with its count of holders fills a 256-byte block.
+    // takes 240 bytes, so that one shared with its count of holders fills a 256-byte block.
     InternedText kind;           // "image", "video", "link", "font" or "icon"
     InternedText size;           // as shown: "1 KB"
     InternedText format;         // as shown: "JPG"

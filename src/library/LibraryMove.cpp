@@ -15,7 +15,6 @@
 #include "platform/Places.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -37,11 +36,6 @@ namespace roza::LibraryMove {
 namespace {
 
 [[noreturn]] void refuse(std::string_view text) { throw LibraryActionError(std::string(text)); }
-
-bool isThere(const Path& path) {
-    struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 bool isDirectory(const Path& path) {
     struct stat status {};
@@ -256,7 +250,7 @@ void removeMadeFolder(const Path& folder) {
 
 std::optional<std::uint64_t> freeSpace(const Path& folder) {
     std::string path = folder.string();
-    while (!isThere(path)) {
+    while (!somethingAt(path)) {
         if (path.empty() || path == "/") return std::nullopt;
         path = Path(path).parent_path().string();
     }
@@ -355,10 +349,10 @@ Plan plan(const Path& library, const Path& chosenFolder) {
     if (isRegularFile(chosen / LibraryStore::kListName)) refuse("That folder already has a library");
     const Path target = targetFolder(chosen, source);
     if (isRegularFile(target / LibraryStore::kListName)) refuse("That folder already has a library");
-    if (isThere(target) && !isEmptyFolder(target)) refuse("That folder isn't empty. Choose an empty one.");
+    if (somethingAt(target) && !isEmptyFolder(target)) refuse("That folder isn't empty. Choose an empty one.");
     if (isInside(target, source)) refuse("Choose a folder outside the library");
 
-    const bool existed = isThere(target);
+    const bool existed = somethingAt(target);
     checkWritable(target);
     Plan made;
     made.source = source;
@@ -450,9 +444,9 @@ std::vector<Waiting> waitingFiles(const Plan& plan, bool icloud) {
 }
 
 bool isGone(const Waiting& waiting) {
-    if (isThere(waiting.file)) return false;
+    if (somethingAt(waiting.file)) return false;
     if (!waiting.standIn) return true;
-    return !isThere(*waiting.standIn);
+    return !somethingAt(*waiting.standIn);
 }
 
 void nudge(const Path& file) {
@@ -497,7 +491,7 @@ void fetch(const std::vector<Waiting>& waiting, const Plan& plan, const CancelFl
         for (const std::size_t index : std::vector<std::size_t>(pending)) {
             if (asked.count(index) || asked.size() >= kMostAskedAtOnce) continue;
             const Waiting& item = waiting[index];
-            if (isThere(item.file) || (item.standIn && isThere(*item.standIn))) {
+            if (somethingAt(item.file) || (item.standIn && somethingAt(*item.standIn))) {
                 try {
                     startDownload(item.file);
                     asked[index] = Clock::now();
@@ -516,7 +510,8 @@ void fetch(const std::vector<Waiting>& waiting, const Plan& plan, const CancelFl
         bool changed = false;
         for (const auto& [index, when] : std::map<std::size_t, Clock::time_point>(asked)) {
             const Waiting& item = waiting[index];
-            const bool here = isThere(item.file) && !isDataless(item.file) && !(item.standIn && isThere(*item.standIn));
+            const bool here =
+                somethingAt(item.file) && !isDataless(item.file) && !(item.standIn && somethingAt(*item.standIn));
             if (here || isGone(item)) {
                 drop(index);
                 changed = true;
@@ -527,7 +522,7 @@ void fetch(const std::vector<Waiting>& waiting, const Plan& plan, const CancelFl
             if (auto last = lastBytes.find(index); last != lastBytes.end() && last->second < usage.bytes)
                 changed = true;
             lastBytes[index] = usage.bytes;
-            if (usage.downloading || (item.standIn && isThere(*item.standIn))) moving = true;
+            if (usage.downloading || (item.standIn && somethingAt(*item.standIn))) moving = true;
             const double waited = std::chrono::duration<double>(Clock::now() - when).count();
             if (waited > kNudgeAfterSeconds && !nudged.count(index)) {
                 {
@@ -640,13 +635,6 @@ void flushCopy(const Path& dest) {
     refuse(lastComponent(relative) + " didn't copy. Nothing moved.");
 }
 
-bool sameModified(const Path& first, const Path& second) {
-    struct stat a {
-    }, b{};
-    if (::stat(first.c_str(), &a) != 0 || ::stat(second.c_str(), &b) != 0) return false;
-    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 } // namespace
 
 std::vector<std::string> copyOrder(const FileMap& files) {
@@ -666,43 +654,6 @@ bool isLiveFile(std::string_view relative) {
     if (!relative.starts_with("canvas/")) return false;
     const std::string_view name = relative.substr(std::string_view("canvas/").size());
     return !name.empty() && name.find('/') == std::string_view::npos;
-}
-
-bool sameBytes(const Path& first, const Path& second) {
-    const int a = ::open(first.c_str(), O_RDONLY | O_CLOEXEC);
-    if (a < 0) return false;
-    const int b = ::open(second.c_str(), O_RDONLY | O_CLOEXEC);
-    if (b < 0) {
-        ::close(a);
-        return false;
-    }
-    constexpr std::size_t kChunk = 1 << 20;
-    std::vector<char> left(kChunk), right(kChunk);
-    auto readChunk = [kChunk](int descriptor, std::vector<char>& buffer) -> ssize_t {
-        std::size_t filled = 0;
-        while (filled < kChunk) {
-            const ssize_t got = ::read(descriptor, buffer.data() + filled, kChunk - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return -1;
-            if (got == 0) break;
-            filled += static_cast<std::size_t>(got);
-        }
-        return static_cast<ssize_t>(filled);
-    };
-    bool same = true;
-    for (;;) {
-        const ssize_t gotLeft = readChunk(a, left);
-        const ssize_t gotRight = readChunk(b, right);
-        if (gotLeft < 0 || gotRight != gotLeft ||
-            std::memcmp(left.data(), right.data(), static_cast<std::size_t>(gotLeft)) != 0) {
-            same = false;
-            break;
-        }
-        if (gotLeft == 0) break;
-    }
-    ::close(a);
-    ::close(b);
-    return same;
 }
 
 std::optional<std::uint64_t> copyOne(const std::string& relative, Plan& plan, bool linesHeld,
@@ -730,8 +681,6 @@ std::optional<std::uint64_t> copyOne(const std::string& relative, Plan& plan, bo
         if (isDataless(from)) refuse(stillInCloudText(plan.source));
         refuse("A file didn't copy. Nothing moved. Check the disk has room.");
     }
-    // While saves wait the file cannot change under the copy, so any difference is the disk's.
-    if (linesHeld && !sameBytes(from, to)) didNotCopy(relative);
     struct stat status {};
     if (::stat(to.c_str(), &status) != 0) return std::uint64_t(0);
     return static_cast<std::uint64_t>(status.st_size);
@@ -797,7 +746,7 @@ void recopyLive(Plan& plan) {
         if (isLiveFile(entry.first)) live.push_back(entry.first);
     for (const std::string& relative : inPathOrder(std::move(live))) {
         const Path from = plan.source / relative;
-        if (isThere(from)) {
+        if (somethingAt(from)) {
             plan.tried.insert(relative);
             if (auto bytes = copyOne(relative, plan, true, nullptr)) {
                 plan.files[relative] = *bytes;
@@ -807,44 +756,10 @@ void recopyLive(Plan& plan) {
             }
         } else if (relative != LibraryStore::kListName) {
             const Path folder = from.parent_path();
-            if (plan.icloud && isThere(folder / ("." + from.filename().string() + ".icloud"))) refuse(kChangedText);
+            if (plan.icloud && somethingAt(folder / ("." + from.filename().string() + ".icloud"))) refuse(kChangedText);
             removeBelow(plan.dest, relative);
             plan.files.erase(relative);
         }
-    }
-    plan.recomputeTotal();
-}
-
-void compareCopies(Plan& plan) {
-    // The live files are copied again while saves wait, and compared then.
-    std::vector<std::string> compared;
-    for (const std::string& relative : copyOrder(plan.files))
-        if (!isLiveFile(relative)) compared.push_back(relative);
-    // A few files at once: the reads wait on the disk, not on the processor.
-    std::vector<char> differs(compared.size(), 0);
-    std::atomic<std::size_t> next{0};
-    auto compareSome = [&] {
-        for (std::size_t at = next++; at < compared.size(); at = next++)
-            differs[at] = !sameBytes(plan.source / compared[at], plan.dest / compared[at]);
-    };
-    std::vector<std::thread> readers;
-    for (int i = 0; i < 3; ++i) readers.emplace_back(compareSome);
-    compareSome();
-    for (std::thread& reader : readers) reader.join();
-
-    for (std::size_t at = 0; at < compared.size(); ++at) {
-        if (!differs[at]) continue;
-        const std::string& relative = compared[at];
-        const Path from = plan.source / relative;
-        const Path to = plan.dest / relative;
-        if (!isThere(from)) continue; // gone from the library since its copy
-        if (sameModified(from, to)) didNotCopy(relative);
-        // Changed in the library since it was copied: copy it again, then it must match.
-        plan.tried.insert(relative);
-        auto bytes = copyOne(relative, plan, false, nullptr);
-        if (!bytes) continue;
-        plan.files[relative] = *bytes;
-        if (!sameBytes(from, to) && sameModified(from, to)) didNotCopy(relative);
     }
     plan.recomputeTotal();
 }
@@ -1004,7 +919,6 @@ std::string move(const Path& library, const Path& chosen, std::optional<Path>& o
     try {
         const bool reached = copyAll(current, cancel, copyProgress);
         const int again = catchUp(current, cancel, false);
-        compareCopies(current);
         if ((!reached || again > 0) && copyProgress) copyProgress(current.total, current.total, "");
     } catch (...) {
         takeBack(current);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Moving a library to another folder or disk by copy, check and switch: the old folder is never
-// changed, a complete copy is made, caught up while the library is in use, checked byte for byte,
-// and only then do the preferences and the open library point at it. Any failure or stop takes the
+// changed, a complete copy is made (each file by the kernel's copy, never read here), caught up
+// while the library is in use, checked by name and size, and only then do the preferences and the
+// open library point at it. Any failure or stop takes the
 // copy back and leaves the old library whole, in use. Every failure is a LibraryActionError whose
 // text the user reads.
 //
@@ -159,8 +160,6 @@ int nudgesRunning();
 // The copy order: every other file, then ".roza-sync/", then "library.json"; path order within.
 std::vector<std::string> copyOrder(const FileMap& files);
 bool isLiveFile(std::string_view relative);
-// Whether the two files hold the same bytes, read 1 MiB at a time.
-bool sameBytes(const Path& first, const Path& second);
 
 // The bytes copied, or nothing when the file vanished from the library.
 std::optional<std::uint64_t> copyOne(const std::string& relative, Plan& plan, bool linesHeld, const CancelFlag* cancel);
@@ -168,9 +167,6 @@ std::optional<std::uint64_t> copyOne(const std::string& relative, Plan& plan, bo
 bool copyAll(Plan& plan, const CancelFlag& cancel, const CopyProgress& progress);
 int catchUp(Plan& plan, const CancelFlag& cancel, bool linesHeld);
 void recopyLive(Plan& plan);
-// Compares every copied file with its source, byte for byte; a file that changed in the library
-// since its copy is copied again first.
-void compareCopies(Plan& plan);
 void verify(const Plan& plan);
 void takeBack(const Plan& plan);
 

@@ -53,11 +53,6 @@ bool fileExists(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool entryExists(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -121,7 +116,7 @@ Manifest LibraryStore::readManifest(bool beginTurn) const {
 }
 
 bool LibraryStore::isListDownloading() const {
-    if (entryExists(root / kPlaceholderName)) {
+    if (somethingAt(root / kPlaceholderName)) {
         startDownloading(root / kListName);
         return true;
     }
@@ -139,9 +134,9 @@ bool LibraryStore::isListDownloading() const {
         if (!name.starts_with(".")) anyVisible = true;
     if (anyVisible) {
         for (const fs::path& candidate : SyncIdentity::identityFileCandidates(root)) {
-            if (entryExists(candidate)) return true;
+            if (somethingAt(candidate)) return true;
             fs::path placeholder = candidate.parent_path() / ("." + candidate.filename().string() + ".icloud");
-            if (entryExists(placeholder)) {
+            if (somethingAt(placeholder)) {
                 startDownloading(candidate);
                 return true;
             }
@@ -199,8 +194,8 @@ std::optional<std::string> damageName(const fs::path& list, const Manifest& mani
 
 // Sets the list aside as `copy`, made only when nothing has that name yet: a list that is a link
 // leading out of the library as a link of its own to the same place (what it leads to is never
-// read), any other as a copy of as much of it as the disk holds, up to the bound. False when no copy
-// could be made.
+// read), any other as a copy of as much of it as the disk holds, however long. A copy the disk has
+// no room for leaves nothing behind. False when no copy could be made.
 bool setAside(const fs::path& root, const fs::path& copy) {
     const fs::path list = root / LibraryStore::kListName;
     if (LibraryReading::listLeadsOutside(root)) {
@@ -214,15 +209,6 @@ bool setAside(const fs::path& root, const fs::path& copy) {
     struct stat facts {};
     if (in.fd < 0 || ::fstat(in.fd, &facts) != 0) return false;
     const std::uint64_t held = bytesHeld(in.fd, std::uint64_t(std::max<off_t>(0, facts.st_size)));
-    if (held > LibraryStore::kQuarantineMostBytes) {
-        static std::mutex saidLock;
-        static std::set<std::string> said;
-        std::lock_guard guard(saidLock);
-        if (said.insert(copy.string()).second)
-            std::fprintf(stderr, "library: %s cannot be read and is too long (%llu bytes) to copy aside\n",
-                         list.c_str(), static_cast<unsigned long long>(held));
-        return false;
-    }
     try {
         copyOpenedExclusive(in.fd, held, copy);
     } catch (const FileError& error) {
@@ -297,8 +283,8 @@ std::optional<fs::path> LibraryStore::quarantineList(const Manifest& manifest) c
     const auto name = damageName(list, manifest);
     if (!name) return std::nullopt;
     const fs::path copy = root / (std::string(kQuarantinePrefix) + *name);
-    if (entryExists(copy)) return copy;
-    if (!setAside(root, copy)) return entryExists(copy) ? std::optional(copy) : std::nullopt;
+    if (somethingAt(copy)) return copy;
+    if (!setAside(root, copy)) return somethingAt(copy) ? std::optional(copy) : std::nullopt;
     if (manifest.fileUnreadable)
         std::fprintf(stderr, "library: %s cannot be read, so nothing in it will be changed; a copy is at %s\n",
                      list.c_str(), copy.c_str());
@@ -306,17 +292,8 @@ std::optional<fs::path> LibraryStore::quarantineList(const Manifest& manifest) c
         std::fprintf(stderr, "library: %s has %zu %s that cannot be read, left as written; a copy is at %s\n",
                      list.c_str(), damagedEntries(manifest), damagedEntries(manifest) == 1 ? "entry" : "entries",
                      copy.c_str());
-    // Only the newest few copies are kept: each is a whole list.
-    std::vector<std::pair<fs::file_time_type, fs::path>> copies;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(root, error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with(kQuarantinePrefix) || entry.path() == copy) continue;
-        const auto written = fs::last_write_time(entry.path(), error);
-        if (!error) copies.emplace_back(written, entry.path());
-    }
-    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (std::size_t at = kQuarantineCopiesKept - 1; at < copies.size(); ++at) fs::remove(copies[at].second, error);
+    // Every copy stays: it may be the only record of a version someone else has since written over,
+    // and its name already makes one copy per distinct damage.
     return copy;
 }
 
@@ -459,7 +436,7 @@ LibraryItem LibraryStore::applyPatch(const JSONValue& patch, LibraryItem item) {
     if (const JSONValue* title = members->find("title"))
         if (const std::string* text = title->stringValue()) item.title = *text;
     if (const JSONValue* url = members->find("url"))
-        if (const std::string* text = url->stringValue()) item.makeRare().url = *text;
+        if (const std::string* text = url->stringValue()) item.url = *text;
     if (const JSONValue* folder = members->find("folder")) {
         if (const std::string* text = folder->stringValue())
             item.folder = *text;
@@ -542,10 +519,11 @@ int LibraryStore::patchPlaces(Manifest& manifest, const std::vector<std::size_t>
 int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMaker& maker) const {
     LibraryLine::Guard line(root);
     Manifest manifest = readManifest(false);
-    // What a damaged list shows is only what could be rescued from it: a change of it would be
-    // announced and never saved.
-    if (manifest.fileUnreadable) throw LibraryWriteError::unreadable();
-    Journal::noteListsBefore(manifest, root);
+    // What a damaged list shows is only what could be rescued from it, and it is never saved: a
+    // change of it is refused before the journal hears of it, and an edit that changes nothing
+    // gives 0 as on any list.
+    const bool damaged = manifest.fileUnreadable;
+    if (!damaged) Journal::noteListsBefore(manifest, root);
     std::vector<std::size_t> places;
     if (ids) {
         places = placesOf(manifest.items, *ids);
@@ -559,8 +537,9 @@ int LibraryStore::updateChosen(const std::set<std::string>* ids, const PatchMake
         patchPlaces(manifest, places, maker, [&](const ItemList::Node& before, const ItemList::Node& after) {
             pairs.emplace_back(before, after);
         });
-    Journal::notePairs(std::move(pairs), root);
     if (count == 0) return 0;
+    if (damaged) throw LibraryWriteError::unreadable();
+    Journal::notePairs(std::move(pairs), root);
     save(std::move(manifest), true);
     return count;
 }

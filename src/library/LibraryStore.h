@@ -79,12 +79,10 @@ struct LibraryStore {
     // entries the reader set aside by a digest of those entries, so the saves that keep one damaged
     // item as it was make no more copies. A list that is a link leading out of the library is set
     // aside as a link to the same place, never as a copy of what it leads to; any other copy holds as
-    // much of the list as the disk holds (not a sparse stretch), and none is made past
-    // kQuarantineMostBytes. The newest three copies are kept. A new copy is said once on standard
-    // error. Gives the copy's path (made now or before), or none when it could not be made.
+    // much of the list as the disk holds (not a sparse stretch), however long. No copy is ever
+    // deleted. A new copy is said once on standard error. Gives the copy's path (made now or before),
+    // or none when it could not be made.
     std::optional<std::filesystem::path> quarantineList(const Manifest& manifest) const;
-    static constexpr std::size_t kQuarantineCopiesKept = 3;
-    static constexpr std::uint64_t kQuarantineMostBytes = std::uint64_t(1) << 30;
     // Seconds since 1970: ROZA_TEST_NOW_SECS when it reads wholly as a number, else the clock.
     static std::uint64_t nowSeconds();
     // Changes when the list or the set of thumbnails changes.

@@ -90,6 +90,4 @@ std::string MacPrivacy::notAllowedText(std::string_view name, Pane pane) {
            turnOnText({std::string(name), pane, std::nullopt});
 }
 
-void MacPrivacy::openSettings(Pane) {}
-
 } // namespace roza

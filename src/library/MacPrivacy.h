@@ -43,10 +43,6 @@ struct MacPrivacy {
     static std::string accessTitle(const Need& need, bool refused);
     static std::string turnOnText(const Need& need);
     static std::string notAllowedText(std::string_view name, Pane pane);
-
-    // Opens the system's settings at the pane. This desktop has no privacy pane to open, so it does
-    // nothing; the texts say where access is granted.
-    static void openSettings(Pane pane);
 };
 
 } // namespace roza

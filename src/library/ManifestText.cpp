@@ -101,7 +101,7 @@ void writeItem(JSONWriter& writer, const ItemKeys& keys, const LibraryItem& item
         if (item.rare().styles) o.key(keys.styles).writeUnsigned(*item.rare().styles);
         text(keys.family, item.rare().family);
         text(keys.foundry, item.rare().foundry);
-        text(keys.url, item.rare().url);
+        text(keys.url, item.url);
         text(keys.setId, item.rare().setId);
         text(keys.previewTitle, item.rare().previewTitle);
         text(keys.previewDescription, item.rare().previewDescription);
@@ -134,8 +134,6 @@ void writeList(JSONWriter& writer, const std::vector<Record>& records, const std
 
 // Items in slices of this many, each written on its own thread and joined in order.
 constexpr std::size_t kSliceItems = 2048;
-// The room a slice's writer reserves for each of its items: about twice what a typical item takes.
-constexpr std::size_t kItemBytesMost = 1024;
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 // Which items of a list are the very items of an earlier writing, and where they stood in it: by
@@ -192,7 +190,7 @@ struct SliceText {
 // them, which are the same between any two items of a list at one depth.
 SliceText writeSlice(const ItemList& items, std::size_t from, std::size_t to, bool pretty, std::int64_t depth,
                      const UnchangedItems& unchanged, ItemPlaces& places) {
-    JSONWriter part(pretty, depth, JSONWriter::Reserve{(to - from) * kItemBytesMost});
+    JSONWriter part(pretty, depth);
     ArrayWriter elements(part, static_cast<std::int64_t>(from));
     SliceText slice;
     // Each item is an object one level inside the list.

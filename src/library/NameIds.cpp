@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace roza::NameIds {
@@ -100,11 +99,6 @@ constexpr Kind kKinds[] = {Kind::board, Kind::tag, Kind::group};
 std::string keyOf(const Path& library) { return resolvedPath(library).string(); }
 
 Path fileOf(const Path& library) { return SyncIdentity::syncFolder(library) / "ids.json"; }
-
-bool entryExists(const Path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 std::uint64_t nowMillis() {
     std::int64_t millis = wallMillis();
@@ -208,7 +202,7 @@ std::optional<Catalogue> read(const Path& library) {
     std::string key = keyOf(library);
     Path file = fileOf(library);
     if (SyncIdentity::fetchIfInCloud(file)) return std::nullopt;
-    if (!entryExists(file)) return Catalogue{};
+    if (!somethingAt(file)) return Catalogue{};
     auto stamp = ReadMemory::Stamp::read(file);
     State& shared = state();
     if (stamp) {
@@ -256,7 +250,7 @@ void update(const Manifest& manifest, const Path& library) {
     if (!libraryId) return;
     auto catalogue = read(library);
     if (!catalogue) return;
-    bool fresh = !entryExists(fileOf(library));
+    bool fresh = !somethingAt(fileOf(library));
     bool changed = fresh;
     for (const Staged& change : changes) applyStaged(*catalogue, change, manifest, changed);
     mintMissing(*catalogue, Kind::board, manifest.folders, fresh, *libraryId, changed);
@@ -283,7 +277,7 @@ void update(const Manifest& manifest, const Path& library) {
 }
 
 void refresh(const Path& library) {
-    if (!entryExists(library / "library.json")) return;
+    if (!somethingAt(library / "library.json")) return;
     if (LibraryStore(library).isListDownloading()) return;
     LibraryReading reading(library);
     if (reading.manifest().fileUnreadable) return;

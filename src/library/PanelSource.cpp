@@ -51,7 +51,7 @@ std::string folderName(std::string_view path) {
 std::string PanelSource::siteLabel(std::string_view address) { return siteHost(address); }
 
 PanelSource PanelSource::of(const LibraryItem& item) {
-    const std::string url = trimmedBlanks(item.rare().url.value_or(""));
+    const std::string url = trimmedBlanks(item.url.value_or(""));
     if (isWebAddress(url)) return link(siteLabel(url), url);
 
     const std::string source = trimmedBlanks(item.source);

@@ -51,7 +51,7 @@ std::optional<std::uint64_t> modifiedMillis(const fs::path& file) {
 }
 
 std::string sharedRecordText(std::uint64_t baseAt, std::string_view libraryId) {
-    JSONWriter writer(false, JSONWriter::Reserve{128 + libraryId.size()});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& shared) {
         shared.key("baseAt").writeUnsigned(baseAt);
         shared.key("library").writeString(libraryId);

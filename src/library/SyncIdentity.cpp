@@ -47,11 +47,6 @@ State& state() {
     return *shared;
 }
 
-bool entryExists(const fs::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 std::uint64_t nowMillis() {
     std::int64_t millis = wallMillis();
     return millis < 0 ? 0 : static_cast<std::uint64_t>(millis);
@@ -65,8 +60,8 @@ std::string folderStamp(const fs::path& path) {
 }
 
 bool folderHasRecords(const fs::path& folder) {
-    return entryExists(folder / "identity.json") || entryExists(folder / ".identity.json.icloud") ||
-           entryExists(folder / "macs");
+    return somethingAt(folder / "identity.json") || somethingAt(folder / ".identity.json.icloud") ||
+           somethingAt(folder / "macs");
 }
 
 std::string cacheKey(const fs::path& library) {
@@ -116,7 +111,7 @@ std::optional<std::string> loadOrMakeLibraryId(const fs::path& library) {
     fs::path sync = SyncIdentity::syncFolder(library);
     fs::path file = sync / "identity.json";
     if (SyncIdentity::fetchIfInCloud(file)) return std::nullopt; // never a second id while the first comes
-    if (entryExists(file)) return libraryIdIn(file);
+    if (somethingAt(file)) return libraryIdIn(file);
     std::string id = "l" + SyncIdentity::randomHex(16);
     std::error_code ignored;
     fs::create_directories(sync, ignored);
@@ -216,7 +211,7 @@ fs::path SyncIdentity::syncFolder(const fs::path& library) {
     }
     bool held = LibraryLine::isHeld(library);
     std::string name(kSyncName);
-    if (!entryExists(library / kSyncName) && folderHasRecords(library / kOlderSyncName)) {
+    if (!somethingAt(library / kSyncName) && folderHasRecords(library / kOlderSyncName)) {
         if (!held) {
             name = kOlderSyncName;
         } else if (renameExclusive(library / kOlderSyncName, library / kSyncName) != 0) {
@@ -238,9 +233,9 @@ std::vector<fs::path> SyncIdentity::identityFileCandidates(const fs::path& libra
 
 bool SyncIdentity::fetchIfInCloud(const fs::path& file) {
     fs::path placeholder = file.parent_path() / ("." + file.filename().string() + ".icloud");
-    bool inCloud = entryExists(placeholder);
+    bool inCloud = somethingAt(placeholder);
     if (!inCloud) {
-        if (!entryExists(file)) return false;
+        if (!somethingAt(file)) return false;
         // Linux keeps no dataless files of its own; only the pretend mode holds a present file back.
         inCloud = FileHere::Pretending::shared()->isPretended(file.string());
     }
@@ -262,7 +257,7 @@ std::optional<SyncIdentity> SyncIdentity::cached(const fs::path& library) {
 std::optional<std::string> SyncIdentity::libraryId(const fs::path& library) {
     if (auto identity = cached(library)) return identity->library;
     for (const fs::path& candidate : identityFileCandidates(library)) {
-        if (!entryExists(candidate) || fetchIfInCloud(candidate)) continue;
+        if (!somethingAt(candidate) || fetchIfInCloud(candidate)) continue;
         return libraryIdIn(candidate); // the first present candidate decides
     }
     return std::nullopt;
@@ -280,7 +275,7 @@ std::optional<SyncIdentity> SyncIdentity::ofLibrary(const fs::path& library, boo
             return std::nullopt;
     }
     LibraryStore store(library);
-    if (store.openElsewhere() || LibraryLine::isMoved(library) || !entryExists(library / "library.json"))
+    if (store.openElsewhere() || LibraryLine::isMoved(library) || !somethingAt(library / "library.json"))
         return std::nullopt;
     if (wait) {
         LibraryLine::Guard line(library);
@@ -321,7 +316,7 @@ void SyncIdentity::forgetCachedFor(const fs::path& library) {
 }
 
 void SyncIdentity::setAsideStaleRecords(const fs::path& folder) {
-    if (!entryExists(folder / kSyncName) || entryExists(folder / "library.json")) return;
+    if (!somethingAt(folder / kSyncName) || somethingAt(folder / "library.json")) return;
     renameExclusive(folder / kSyncName, folder / (".roza-sync-old-" + std::to_string(nowMillis())));
     forgetCachedFor(folder);
 }
@@ -442,7 +437,7 @@ bool SyncIdentity::isPathSafe(std::string_view id) {
 }
 
 std::string SyncIdentity::identityText(std::string_view libraryId, std::uint64_t madeMillis) {
-    JSONWriter writer(false, JSONWriter::Reserve{128});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& identity) {
         identity.key("library").writeString(libraryId);
         identity.key("made").writeUnsigned(madeMillis);
@@ -453,7 +448,7 @@ std::string SyncIdentity::identityText(std::string_view libraryId, std::uint64_t
 
 std::string SyncIdentity::macRecordText(std::string_view folderKey, std::string_view macKey, std::string_view mac,
                                         std::uint64_t madeMillis, std::string_view name) {
-    JSONWriter writer(false, JSONWriter::Reserve{256 + name.size()});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& record) {
         record.key("folder").writeString(folderKey);
         record.key("hw").writeString(macKey);

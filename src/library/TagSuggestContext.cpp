@@ -238,8 +238,8 @@ std::optional<std::string> TagSuggest::site(const LibraryItem& item) {
         if (host.find('.') == std::string::npos) return std::nullopt;
         return host;
     };
-    if (item.rare().url)
-        if (auto host = of(*item.rare().url)) return host;
+    if (item.url)
+        if (auto host = of(*item.url)) return host;
     return of(item.source);
 }
 

@@ -628,7 +628,7 @@ void AppModel::retryOpening() {
     reloadLibrary();
 }
 
-void AppModel::goBackFromOpening() {
+void AppModel::cancelOpening() {
     assign(opening_, std::optional<LibraryOpening>(), Field::opening);
     if (cameFrom_ && (!library_ || cameFrom_->path != library_->path)) {
         switchLibrary(*cameFrom_);

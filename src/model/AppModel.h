@@ -161,7 +161,7 @@ public:
     const std::optional<LibraryOpening>& opening() const { return opening_; }
     // The opening note's two actions.
     void retryOpening();
-    void goBackFromOpening();
+    void cancelOpening();
     // Opens the settings window on its library pane: where the opening note goes back to when no
     // library was shown before. Installed by the program; nothing happens without it.
     static std::function<void()> openLibrarySettings;

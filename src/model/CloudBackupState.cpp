@@ -212,7 +212,6 @@ void CloudBackupState::start(bool loud) {
     const std::string signature = CloudBackup::librarySignature(*library);
     const bool plainFolder = described && described->kind == CloudBackup::Place::Kind::folder;
     auto shownAt = std::make_shared<ShownAt>();
-    const CloudBackup::Keep keep = storedKeep();
     const std::string mac = CloudBackup::macName();
     const double started = now();
     std::shared_ptr<CancelFlag> flag = cancel_;
@@ -233,8 +232,10 @@ void CloudBackupState::start(bool loud) {
             });
         };
         try {
-            // The stored keep choice reaches the run: history stays as long as the user asked.
-            outcome = CloudBackup::backUp(libraryPath, placePath, keep, mac, started, remembered, *flag, report);
+            // Every run keeps the latest copy only; the stored keep choice is carried in the record and
+            // handed back to the place when it is set again, and no screen offers another.
+            outcome = CloudBackup::backUp(libraryPath, placePath, CloudBackup::Keep::latest, mac, started, remembered,
+                                          *flag, report);
         } catch (const std::exception& error) {
             failure = LibraryActionError::messageFor(error);
         }
@@ -738,8 +739,8 @@ std::optional<CloudBackupState::Fix> CloudBackupState::currentFix() {
     const auto rule = fixRule(place.has_value(), placeAccess(), need, lastRunOfLibrary(lastRun()), googleTrouble());
     if (!rule) return std::nullopt;
     // Each remedy opens another program: the system's privacy settings at a pane, or Google Drive for
-    // desktop. This desktop has neither (MacPrivacy::openSettings and GoogleDrive::open do nothing), so
-    // no button is offered, and a failure's notice offers "Try again" instead.
+    // desktop. This desktop has neither (no privacy pane; GoogleDrive::open does nothing), so no
+    // button is offered, and a failure's notice offers "Try again" instead.
     return std::nullopt;
 }
 

@@ -105,11 +105,19 @@ void KeepOnMacState::downloadEnded(int failed, bool stopped, const std::shared_p
         return;
     }
     setPhase(Phase::finished(failed));
-    std::set<std::string> names;
-    for (const std::string& path : regularFilesUnder(folder / "files"))
-        names.insert(std::filesystem::path(path).filename().string());
-    if (filesArrived) filesArrived(std::move(names));
-    if (model) model->lookAtDisk();
+    // Listing the files of a large library waits on the disk (a cloud folder's most of all), so it
+    // runs off the main thread; the arrivals, then the look at the disk, follow on it.
+    QPointer<KeepOnMacState> self(this);
+    ThreadPool::utility().async([self, folder] {
+        std::set<std::string> names;
+        for (const std::string& path : regularFilesUnder(folder / "files"))
+            names.insert(std::filesystem::path(path).filename().string());
+        MainActor::post([self, names = std::move(names)]() mutable {
+            if (!self) return;
+            if (filesArrived) filesArrived(std::move(names));
+            if (self->model) self->model->lookAtDisk();
+        });
+    });
 }
 
 void KeepOnMacState::stop() {

@@ -4,6 +4,7 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "base/SerialQueue.h"
 
 #include <libsecret/secret.h>
 
@@ -39,11 +40,30 @@ const SecretSchema& schema() {
 
 using Key = std::pair<std::string, std::string>;
 
-enum class Backing { keyring, file, memory };
+// `silent`: a keyring is there but says nothing in time; the call is not made, nor another store chosen.
+enum class Backing { keyring, file, memory, silent };
+
+using Clock = std::chrono::steady_clock;
 
 std::mutex storeLock; // guards everything below
 std::optional<Backing> chosenBacking;
 std::map<Key, std::string> memorySecrets;
+std::optional<Clock::time_point> silentUntil;
+
+// Whether a failure is the keyring saying nothing in time (rather than no keyring, or a no).
+bool isNoAnswer(const GError* error) {
+    return error && (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT) ||
+                     g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT));
+}
+
+// Under storeLock: a failure that was no answer makes the keyring silent for a while.
+void noteFailure(const GError* error) {
+    if (isNoAnswer(error)) silentUntil = Clock::now() + kSilentSeconds;
+}
+
+bool isSilentNow() { return silentUntil && Clock::now() < *silentUntil; }
 
 struct GErrorOwner {
     GError* error = nullptr;
@@ -55,13 +75,18 @@ struct GErrorOwner {
 
 // Under storeLock: the file store when ROZA_SECRETS_FILE is set, else the keyring when a Secret
 // Service opens a session, else memory (or, for a secret other processes share, the runtime file).
-// The keyring is asked once a run.
+// The keyring is asked until it answers, once a run; while it is silent, nothing is chosen.
 Backing backing(std::string& file, Reach reach = Reach::thisProcess) {
     file = Environment::value("ROZA_SECRETS_FILE").value_or("");
     if (!file.empty()) return Backing::file;
+    if (chosenBacking != Backing::memory && isSilentNow()) return Backing::silent;
     if (!chosenBacking) {
         GErrorOwner failure;
         SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &failure.error);
+        if (!service && isNoAnswer(failure.error)) {
+            noteFailure(failure.error);
+            return Backing::silent;
+        }
         chosenBacking = service ? Backing::keyring : Backing::memory;
         if (service) g_object_unref(service);
     }
@@ -124,21 +149,23 @@ std::optional<std::string> runtimeFile() {
     return folder + "/roza-secrets.json";
 }
 
-std::optional<std::string> read(std::string_view service, std::string_view account, Reach reach) {
+Lookup lookup(std::string_view service, std::string_view account, Reach reach) {
     std::lock_guard guard(storeLock);
     std::string file;
     switch (backing(file, reach)) {
     case Backing::file: {
         const JSONObject accounts = accountsIn(readFileStore(file), service);
         const JSONValue* hex = accounts.find(account);
-        if (!hex || !hex->stringValue()) return std::nullopt;
-        return fromHex(*hex->stringValue());
+        if (!hex || !hex->stringValue()) return {};
+        return {fromHex(*hex->stringValue())};
     }
     case Backing::memory: {
         auto found = memorySecrets.find(Key(service, account));
-        if (found == memorySecrets.end()) return std::nullopt;
-        return found->second;
+        if (found == memorySecrets.end()) return {};
+        return {found->second};
     }
+    case Backing::silent:
+        return {std::nullopt, false};
     case Backing::keyring:
         break;
     }
@@ -146,12 +173,19 @@ std::optional<std::string> read(std::string_view service, std::string_view accou
     GErrorOwner failure;
     SecretValue* value = secret_password_lookup_binary_sync(
         &schema(), nullptr, &failure.error, "service", serviceText.c_str(), "account", accountText.c_str(), nullptr);
-    if (!value) return std::nullopt;
+    if (!value) {
+        noteFailure(failure.error);
+        return {std::nullopt, failure.error == nullptr};
+    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
     std::string secret(bytes ? bytes : "", bytes ? length : 0);
     secret_value_unref(value);
-    return secret;
+    return {std::move(secret)};
+}
+
+std::optional<std::string> read(std::string_view service, std::string_view account, Reach reach) {
+    return lookup(service, account, reach).secret;
 }
 
 std::optional<std::string> write(std::string_view service, std::string_view account, std::string_view secret,
@@ -169,6 +203,8 @@ std::optional<std::string> write(std::string_view service, std::string_view acco
     case Backing::memory:
         memorySecrets[Key(service, account)] = std::string(secret);
         return std::nullopt;
+    case Backing::silent:
+        return std::string(kNoAnswer);
     case Backing::keyring:
         break;
     }
@@ -180,8 +216,9 @@ std::optional<std::string> write(std::string_view service, std::string_view acco
         &schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &failure.error, "service",
         serviceText.c_str(), "account", accountText.c_str(), nullptr);
     secret_value_unref(value);
-    if (!stored) return failure.message();
-    return std::nullopt;
+    if (stored) return std::nullopt;
+    noteFailure(failure.error);
+    return isNoAnswer(failure.error) ? std::string(kNoAnswer) : failure.message();
 }
 
 void erase(std::string_view service, std::string_view account, Reach reach) {
@@ -199,6 +236,8 @@ void erase(std::string_view service, std::string_view account, Reach reach) {
     case Backing::memory:
         memorySecrets.erase(Key(service, account));
         return;
+    case Backing::silent:
+        return;
     case Backing::keyring:
         break;
     }
@@ -206,12 +245,19 @@ void erase(std::string_view service, std::string_view account, Reach reach) {
     GErrorOwner failure;
     secret_password_clear_sync(&schema(), nullptr, &failure.error, "service", serviceText.c_str(), "account",
                                accountText.c_str(), nullptr);
+    noteFailure(failure.error);
 }
 
 bool memoryOnly() {
     std::lock_guard guard(storeLock);
     std::string file;
     return backing(file) == Backing::memory;
+}
+
+void runAside(std::function<void()> work) {
+    // Lives as long as the process: keyring work still queued at quit is never waited for.
+    static SerialQueue* queue = new SerialQueue("roza.keyring");
+    queue->async(std::move(work));
 }
 
 } // namespace roza::SecretStore

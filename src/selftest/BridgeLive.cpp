@@ -81,7 +81,7 @@ std::optional<std::string> fileDigest(const fs::path& library, const std::option
 LibraryItem linkItem(std::string id, std::string title, std::uint64_t addedAt, std::string address) {
     LibraryItem item = fixtureLink(std::move(id), std::move(title), std::nullopt);
     item.addedAt = addedAt;
-    item.makeRare().url = std::move(address);
+    item.url = std::move(address);
     return item;
 }
 

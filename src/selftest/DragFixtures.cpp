@@ -106,7 +106,7 @@ std::optional<LibraryItem> itemWithId(const std::vector<LibraryItem>& items, std
 
 std::optional<LibraryItem> linkWithAddress(const std::vector<LibraryItem>& items, std::string_view address) {
     const auto found = std::find_if(items.begin(), items.end(), [&](const LibraryItem& item) {
-        return item.kind == "link" && item.rare().url && *item.rare().url == address;
+        return item.kind == "link" && item.url && *item.url == address;
     });
     if (found == items.end()) return std::nullopt;
     return *found;

@@ -205,11 +205,6 @@ void writeQuietly(const fs::path& file, std::string_view bytes) {
     }
 }
 
-bool isThere(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
-
 std::uint64_t sizeOf(const fs::path& file) {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);

@@ -54,8 +54,6 @@ void removeQuietly(const std::filesystem::path& url);
 // Writes the bytes as the whole file (a fresh one put in place); a file that is not written is
 // missing, and the check that reads it fails.
 void writeQuietly(const std::filesystem::path& file, std::string_view bytes);
-// Whether anything stands at the path, a link too (even one to nothing).
-bool isThere(const std::filesystem::path& path);
 // A file's size in bytes; 0 when it cannot be read.
 std::uint64_t sizeOf(const std::filesystem::path& file);
 // Writes the bytes over the file in place (cut to nothing, then written; never atomic), as a save

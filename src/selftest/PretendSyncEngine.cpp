@@ -53,7 +53,7 @@ PretendSyncEngine::PretendSyncEngine(PretendCloudKit& server, std::string mac, s
 }
 
 std::string PretendSyncEngine::stateJSON() const {
-    JSONWriter writer(false, JSONWriter::Reserve{4096});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& state) {
         state.key("token").writeInteger(token);
         CloudRecord::ID::writeList(state.key("pending"), saves);

@@ -59,11 +59,6 @@ std::size_t photos(const fs::path& library) {
     return countOf(library, [](const LibraryItem& item) { return item.title == "photo"; });
 }
 
-bool isThere(const fs::path& path) {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
-
 } // namespace
 
 SharedLive::SharedLive(std::string role, Path work) : role(std::move(role)), work(std::move(work)) {
@@ -78,7 +73,7 @@ void SharedLive::putMark(std::string_view name) const {
 void SharedLive::waitForMark(std::string_view letter, std::string_view name) const {
     const fs::path mark = marks() / (std::string(letter) + "-" + std::string(name));
     const double start = monotonicSeconds();
-    while (monotonicSeconds() - start < kMarkLimit && !isThere(mark)) pause(0.1);
+    while (monotonicSeconds() - start < kMarkLimit && !somethingAt(mark)) pause(0.1);
 }
 
 void SharedLive::checkSoon(std::string_view text, const std::function<bool()>& condition) const {
@@ -150,7 +145,7 @@ bool SharedLive::missedArrived(const Path& library) { return hasItem(library, "T
 
 bool SharedLive::allFilesPresent(const Path& library) {
     for (const LibraryItem& item : itemsOf(library))
-        if (!item.file.empty() && !isThere(library / "files" / item.file)) return false;
+        if (!item.file.empty() && !somethingAt(library / "files" / item.file)) return false;
     return true;
 }
 
@@ -253,7 +248,7 @@ void SharedLive::runA() const {
     checkSoon("words B read on A's picture reach here", [&] { return wordsArrived(library); });
     checkSoon("a picture B saved shows here", [&] { return hasItem(library, "From B"); });
     if (const auto fromB = findItem(library, "From B"))
-        check("shared (a): its file is in the folder, one copy", isThere(library / "files" / fromB->file));
+        check("shared (a): its file is in the folder, one copy", somethingAt(library / "files" / fromB->file));
     waitForMark("b", "together");
 
     // --- conflicts and missing files ---
@@ -270,7 +265,7 @@ void SharedLive::runA() const {
     patchTitled(library, "One", "starred", JSONValue::boolean(true));
     putMark("conflict");
     waitForMark("b", "conflict");
-    check("shared (a): a conflict copy isn't read, and stays", hasItem(library, "One") && isThere(conflicted));
+    check("shared (a): a conflict copy isn't read, and stays", hasItem(library, "One") && somethingAt(conflicted));
     const auto fromA = findItem(library, "From A");
     if (!fromA) {
         check("shared: From A is here", false);
@@ -366,7 +361,7 @@ void SharedLive::runB() const {
     if (const auto one = findItem(library, "One")) {
         check("shared (b): it reads the picture in the folder",
               FileHere::state((library / "files" / one->file).string()) == FileHere::State::here);
-        check("shared (b): the picture keeps the name it has", isThere(folder / "files" / one->file));
+        check("shared (b): the picture keeps the name it has", somethingAt(folder / "files" / one->file));
     }
     waitForMark("a", "joined");
     checkSoon("what A saved while B joined arrives too", [&] { return hasItem(library, "While joining"); });

@@ -9,12 +9,10 @@ ShellLayout ShellLayout::compute(const Inputs& in) {
     const double settled = in.sidebarCollapsed ? 0 : in.sidebarWidth;
     const double shown = std::clamp(in.sidebarShown.value_or(settled), 0.0, std::max(0.0, in.sidebarWidth));
     out.bodyWidth = in.width - shown;
-    // The row sits below what hides above the screen and is drawn lower by the bar's drop. It is
-    // shorter by the drop too: moved down whole, its bottom (the library button, the layout switch)
-    // went below the screen's edge while the bar was down.
-    const double drop = std::max(0.0, in.menuBarDrop);
-    const double top = std::max(0.0, in.hiddenTop) + drop;
-    const double height = std::max(0.0, in.height - std::max(0.0, in.hiddenTop) - drop);
+    // The row sits below what hides above the screen. The bar's drop only moves it down while the bar
+    // shows, keeping its height: its bottom band passes under the screen's edge until the bar goes up.
+    const double top = std::max(0.0, in.hiddenTop) + std::max(0.0, in.menuBarDrop);
+    const double height = std::max(0.0, in.height - std::max(0.0, in.hiddenTop));
 
     out.sidebarColumn = QRectF(0, top, shown, height);
     // Folding, the sidebar slides out with the column's edge.

@@ -49,7 +49,7 @@ CloudKitSyncEngine::~CloudKitSyncEngine() {
 // MARK: - saved state
 
 std::string CloudKitSyncEngine::encodeSaved() const {
-    JSONWriter writer(false, JSONWriter::Reserve{64 * 1024});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& saved) {
         writeChanges(saved.key("outbox"), outbox);
         writeChanges(saved.key("applied"), applied);

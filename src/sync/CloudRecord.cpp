@@ -14,7 +14,7 @@ bool CloudField::operator==(const CloudField& other) const {
 }
 
 std::string CloudField::json() const {
-    JSONWriter writer(false, JSONWriter::Reserve{64 + data.size() * 4 / 3});
+    JSONWriter writer(false);
     write(writer);
     return writer.takeBytes();
 }
@@ -73,7 +73,7 @@ std::variant<CloudField, std::string> CloudField::fromJSON(std::string_view text
 }
 
 std::string CloudRecord::ID::json() const {
-    JSONWriter writer(false, JSONWriter::Reserve{64 + zone.size() + name.size()});
+    JSONWriter writer(false);
     write(writer);
     return writer.takeBytes();
 }

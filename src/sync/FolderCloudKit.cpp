@@ -43,7 +43,7 @@ std::optional<std::string> optionalText(const JSONElement& root, const char* key
 // MARK: - lines, records and state
 
 std::string FolderCloudKit::Line::json() const {
-    JSONWriter writer(false, JSONWriter::Reserve{256});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& line) {
         if (zone) line.key("z").writeString(*zone);
         if (name) line.key("n").writeString(*name);
@@ -60,9 +60,7 @@ std::optional<FolderCloudKit::Line> FolderCloudKit::Line::fromJSON(std::string_v
 }
 
 std::string FolderCloudKit::Stored::json() const {
-    std::size_t size = 256;
-    for (const auto& [fieldName, value] : fields) size += fieldName.size() + 32 + value.data.size() * 4 / 3;
-    JSONWriter writer(false, JSONWriter::Reserve{size});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& stored) {
         id.write(stored.key("id"));
         stored.key("kind").writeString(CloudRecord::recordType(kind));
@@ -135,7 +133,7 @@ std::optional<FolderCloudKit::State> FolderCloudKit::State::fromJSON(std::string
 }
 
 std::string FolderCloudKit::State::json() const {
-    JSONWriter writer(false, JSONWriter::Reserve{4096});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& state) {
         CloudRecord::ID::writeList(state.key("pending"), saves);
         CloudRecord::ID::writeList(state.key("deletes"), deletes);

@@ -166,7 +166,7 @@ fs::path FolderSyncEngine::journalPath() const {
 }
 
 std::string FolderSyncEngine::stateText(std::string_view wholeId) const {
-    JSONWriter writer(false, JSONWriter::Reserve{64 * 1024});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& state) {
         state.key("journal").writeString(wholeId);
         writeChanges(state.key("outbox"), outbox);
@@ -204,7 +204,7 @@ void FolderSyncEngine::saveStateIfChanged() {
 }
 
 void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const std::vector<std::size_t>& queued) {
-    JSONWriter writer(false, JSONWriter::Reserve{4096});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& taken) {
         writeChanges(taken.key("changes"), changes);
         taken.key("queued").writeArray([&](ArrayWriter& list) {
@@ -221,7 +221,7 @@ void FolderSyncEngine::saveTaken(const std::vector<SyncChange>& changes, const s
 bool FolderSyncEngine::appendJournal(const std::string& line) {
     std::string header;
     if (journal == JournalState::none) {
-        JSONWriter writer(false, JSONWriter::Reserve{64});
+        JSONWriter writer(false);
         writer.writeObject([&](ObjectWriter& of) { of.key("journalOf").writeString(journalId); });
         header = writer.takeBytes() + '\n';
     }

@@ -32,7 +32,7 @@ std::optional<CounterTable> readCounterTable(const JSONElement& element) {
 }
 
 std::string MacCard::json() const {
-    JSONWriter writer(false, JSONWriter::Reserve{1024});
+    JSONWriter writer(false);
     write(writer);
     return writer.takeBytes();
 }

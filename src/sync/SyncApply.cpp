@@ -241,7 +241,7 @@ void SyncApply::applyItem(const SyncView::Item& from, LibraryItem& item, const T
     keepFlag(fields[kStarred], item.starred);
     keepFlag(fields[kTrash], item.deleted);
     item.makeRare().deletedAt = wholeIn<std::uint64_t>(fields[kTrashedAt]);
-    item.makeRare().url = optionalTextIn(fields[kUrl]);
+    item.url = optionalTextIn(fields[kUrl]);
     item.folder.reset();
     if (const std::string* board = textIn(fields[kBoard]))
         if (auto name = boardNames.find(*board); name != boardNames.end()) item.folder = name->second;

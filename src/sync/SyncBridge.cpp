@@ -994,9 +994,9 @@ void SyncBridge::fetchCovers() {
     std::vector<std::pair<std::string, std::string>> candidates;
     for (const LibraryItem& item : manifest.items) {
         if (candidates.size() == kCoversPerPass) break;
-        if (item.kind == "link" && item.rare().url && !item.rare().previewImage && !item.deleted &&
+        if (item.kind == "link" && item.url && !item.rare().previewImage && !item.deleted &&
             !kept_.coversTried.contains(item.id))
-            candidates.emplace_back(item.id, *item.rare().url);
+            candidates.emplace_back(item.id, *item.url);
     }
     if (candidates.empty()) {
         coversSettledStamp_ = std::move(stamp);

@@ -50,7 +50,7 @@ const char* CloudFailure::what() const noexcept {
 }
 
 std::string CloudFailure::json() const {
-    JSONWriter writer(false, JSONWriter::Reserve{128 + serverTag.size()});
+    JSONWriter writer(false);
     writer.writeObject([&](ObjectWriter& failure) {
         failure.key(caseName(kind)).writeObject([&](ObjectWriter& payload) {
             if (kind == Kind::serverRecordChanged) payload.key("serverTag").writeString(serverTag);

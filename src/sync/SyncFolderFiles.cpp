@@ -47,11 +47,6 @@ void moveIntoPlace(const fs::path& part, const fs::path& target) {
 
 } // namespace
 
-bool somethingAt(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
-}
-
 void makeFolders(const fs::path& folder) {
     std::error_code error;
     fs::create_directories(folder, error);

@@ -30,8 +30,6 @@ extern std::atomic<bool> stopHalfway;
 // ROZA_SYNC_SLOW read as a number of seconds: 0 when unset or not a finite number of 0 or more.
 double pieceWritePauseFromEnvironment();
 
-// Whether anything is at the path, a symbolic link included (it is not followed).
-bool somethingAt(const std::filesystem::path& path);
 // Makes the folder with its parents. Throws FileError ("could not make the folder").
 void makeFolders(const std::filesystem::path& folder);
 

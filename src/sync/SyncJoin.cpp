@@ -200,8 +200,8 @@ LocalItem localItem(const LibraryItem& item, const std::optional<fs::path>& file
         local.fingerprint = item.hash;
     else if (!item.file.empty() && files)
         local.fingerprint = sha256HexOfFileBelow(*files, item.file);
-    if (item.rare().url)
-        local.address = addressOf(*item.rare().url);
+    if (item.url)
+        local.address = addressOf(*item.url);
     else if (item.kind == "link")
         local.address = addressOf(item.source);
     local.record = std::make_shared<const LibraryItem>(item);

@@ -1,5 +1,6 @@
 #include "updates/Telemetry.h"
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/JSONWriter.h"
 #include "base/MainActor.h"
@@ -10,6 +11,8 @@
 #include "prefs/Prefs.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace roza {
@@ -57,8 +60,11 @@ std::string Telemetry::body(std::string_view name, const JSONObject& payload, st
 std::string Telemetry::clientSeed(Prefs& prefs) {
     const JSONValue stored = prefs.value(PrefKeys::analyticsUser);
     if (const auto* text = stored.stringValue(); text && !text->empty()) return *text;
-    // Random, so nothing about the person or the moment of the install can be read back from it.
-    std::string seed = "roza-" + fullUppercased(hexLower(randomBytes(16)));
+    // The moment it was made, in nanoseconds since 1970: only its hash with the app id leaves the machine.
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%llX",
+                  static_cast<unsigned long long>(static_cast<std::uint64_t>(wallSeconds() * 1'000'000'000.0)));
+    std::string seed = "roza-" + std::string(digits);
     prefs.set(PrefKeys::analyticsUser, JSONValue::string(seed));
     return seed;
 }

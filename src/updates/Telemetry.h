@@ -1,8 +1,8 @@
 #pragma once
 
 // Anonymous usage signals and feedback, to the signal service. A signal names the event and carries
-// a small JSON object of details; the user shows only as a pseudonymous id, the SHA-256 of a random
-// seed kept in the preferences and the service's app id. A build that names no signal service
+// a small JSON object of details; the user shows only as a pseudonymous id, the SHA-256 of a seed
+// kept in the preferences and the service's app id. A build that names no signal service
 // sends nothing. Main thread.
 
 #include "base/JSONValue.h"
@@ -42,8 +42,8 @@ struct Telemetry {
 
     // The body of one signal: a JSON array of one compact object.
     static std::string body(std::string_view name, const JSONObject& payload, std::string_view clientUser);
-    // The seed under "analyticsUser", made ("roza-" and 32 random hexadecimal digits) and saved the
-    // first time.
+    // The seed under "analyticsUser", made ("roza-" and the moment, in nanoseconds since 1970, in
+    // upper-case hexadecimal) and saved the first time; a seed already stored is kept, whatever its form.
     static std::string clientSeed(Prefs& prefs);
     // The pseudonymous id: the SHA-256 of the seed and the app id, in lower-case hexadecimal.
     static std::string clientUser(std::string_view seed);

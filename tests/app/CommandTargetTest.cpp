@@ -26,15 +26,6 @@ TEST(CommandTarget, aRowPerformsOnlyTheCommandItsDataNames) {
         row.trigger();
     }
     EXPECT_EQ(heard, std::vector<std::string>{"toggle-sidebar"});
-
-    QObject* asked = nullptr;
-    QObject button;
-    QObject::connect(&CommandTarget::shared(), &CommandTarget::statusMenuRequested, [&](QObject* b) { asked = b; });
-    QMetaObject::invokeMethod(&CommandTarget::shared(), "openStatusMenu");
-    EXPECT_EQ(asked, nullptr); // called without a sender
-    QObject::connect(&button, &QObject::objectNameChanged, &CommandTarget::shared(), &CommandTarget::openStatusMenu);
-    button.setObjectName("status");
-    EXPECT_EQ(asked, &button);
 }
 
 TEST(CommandTarget, savesWhileInactiveShowTheirCountOnTheLauncherIconUntilTheApplicationComesForward) {

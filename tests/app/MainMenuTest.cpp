@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 using namespace roza;
 using M = Modifier;
@@ -49,7 +51,7 @@ TEST(MainMenu, findsTheRowThatUsesACombination) {
         {"k", {M::command}, "Search"},
         {"z", {M::shift, M::command}, "Redo"},
         {"z", {M::command}, "Undo"},
-        {"i", {M::option, M::command}, "Inspector"},
+        {"i", {M::option, M::command}, "Info"},
         {"\uF70E", {}, "Enter Full Screen"}, // F11
         {"\uF728", {}, "Move to Trash"},     // Delete
         {"f", {M::control, M::command}, std::nullopt},
@@ -125,6 +127,18 @@ void clearToasts() {
     while (!toasts.stack().empty()) toasts.dismiss(toasts.stack().front().id);
 }
 
+// That window with a page that can take the keyboard and a text field on it, no notice up.
+struct WindowWithField : MenuBarWindow {
+    QWidget* page = new QWidget;
+    QLineEdit* field = new QLineEdit(page);
+    WindowWithField() {
+        window.setCentralWidget(page);
+        QApplication::setActiveWindow(&window);
+        page->setFocusPolicy(Qt::StrongFocus);
+        clearToasts();
+    }
+};
+
 } // namespace
 
 TEST(MainMenu, ctrlWClosesWhicheverWindowHasTheKeys) {
@@ -141,12 +155,8 @@ TEST(MainMenu, ctrlWClosesWhicheverWindowHasTheKeys) {
 
 TEST(MainMenu, ctrlZUndoesWhatTheNoticeOnScreenOffersWhileItIsOffered) {
     qtApp();
-    MenuBarWindow main;
-    auto* page = new QWidget;
-    auto* field = new QLineEdit(page);
-    main.window.setCentralWidget(page);
-    QApplication::setActiveWindow(&main.window);
-    clearToasts();
+    WindowWithField main;
+    QLineEdit* field = main.field;
     Toasts& toasts = Toasts::shared();
 
     int trashUndone = 0;
@@ -160,8 +170,7 @@ TEST(MainMenu, ctrlZUndoesWhatTheNoticeOnScreenOffersWhileItIsOffered) {
     EXPECT_EQ(trashUndone, 0);
     // Elsewhere the notice's offer is taken, once, and the notice goes.
     field->clearFocus();
-    page->setFocusPolicy(Qt::StrongFocus);
-    page->setFocus();
+    main.page->setFocus();
     pressKeyIn(main.window, Qt::Key_Z, Qt::ControlModifier, "z");
     EXPECT_EQ(trashUndone, 1);
     EXPECT_FALSE(toasts.offeredUndo());
@@ -186,4 +195,89 @@ TEST(MainMenu, aCaptureShortcutMayNotTakeKeysOneOfItsRowsUses) {
     EXPECT_EQ(ShortcutRules::check("captureArea", "Alt+Command+I", {}, live).kind,
               ShortcutRules::Verdict::Kind::accept);
     ShortcutRules::Checks::installLive(ShortcutRules::Checks::none());
+}
+
+namespace {
+
+QMenu* menuTitled(const QMenuBar& bar, const QString& title) {
+    for (QAction* top : bar.actions())
+        if (top->menu() && top->menu()->title() == title) return top->menu();
+    return nullptr;
+}
+
+// The Edit menu as it stands while it is open: its Undo and Redo rows, enabled or not.
+struct EditRows {
+    bool undo = false;
+    bool redo = false;
+};
+EditRows editRowsOpen(QMenuBar& bar) {
+    QMenu* edit = menuTitled(bar, "Edit");
+    MainMenu::validateRows(edit);
+    EditRows rows{rowTitled(bar, "Undo")->isEnabled(), rowTitled(bar, "Redo")->isEnabled()};
+    MainMenu::restoreRows(edit);
+    return rows;
+}
+
+} // namespace
+
+// Undo and Redo are offered exactly when choosing them does something: nothing to undo (a fresh
+// library, a notice's offer gone with the notice) leaves them off.
+TEST(MainMenu, undoAndRedoAreOnExactlyWhenTheyWillDoSomething) {
+    qtApp();
+    WindowWithField main;
+    QWidget* page = main.page;
+    QLineEdit* field = main.field;
+    Toasts& toasts = Toasts::shared();
+    QMenuBar& bar = *main.window.menuBar();
+    page->setFocus();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool undo, redo;
+    };
+    std::string offer;
+    const Step steps[] = {
+        {"nothing done yet", [] {}, false, false},
+        {"a notice offers to undo a move to the Trash",
+         [&] { offer = toasts.show("Moved to Trash", Toasts::Tone::quiet, std::string("Undo"), 6, [] {}); }, true,
+         false},
+        {"that notice has gone", [&] { toasts.dismiss(offer); }, false, false},
+        {"a text field with nothing typed", [&] { field->setFocus(); }, false, false},
+        {"words typed in it", [&] { field->insert("words"); }, true, false},
+        {"its typing undone", [&] { field->undo(); }, false, true},
+        {"the keyboard away from the field again",
+         [&] {
+             field->clearFocus();
+             page->setFocus();
+         },
+         false, false},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        const EditRows rows = editRowsOpen(bar);
+        EXPECT_EQ(rows.undo, step.undo) << step.what;
+        EXPECT_EQ(rows.redo, step.redo) << step.what;
+    }
+    // Closed, the rows keep their keys: Ctrl+Z still reaches whatever takes it.
+    EXPECT_TRUE(rowTitled(bar, "Undo")->isEnabled());
+    clearToasts();
+}
+
+TEST(MainMenu, windowsMaximizeRowSaysWhatItWillDo) {
+    qtApp();
+    MenuBarWindow main;
+    QMenu* window = menuTitled(*main.window.menuBar(), "Window");
+    ASSERT_NE(window, nullptr);
+    emit window->aboutToShow();
+    ASSERT_NE(rowTitled(*main.window.menuBar(), "Maximize"), nullptr);
+    main.window.setWindowState(Qt::WindowMaximized);
+    emit window->aboutToShow();
+    EXPECT_EQ(rowTitled(*main.window.menuBar(), "Maximize"), nullptr);
+    QAction* restore = rowTitled(*main.window.menuBar(), "Restore");
+    ASSERT_NE(restore, nullptr);
+    restore->trigger();
+    EXPECT_FALSE(main.window.windowState().testFlag(Qt::WindowMaximized));
+    emit window->aboutToShow();
+    EXPECT_NE(rowTitled(*main.window.menuBar(), "Maximize"), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "kit/FocusStop.h"
 #include "kit/KeyFocus.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/menu/MenuController.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
 #include "kit/Toasts.h"
@@ -31,6 +32,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "support/FocusHeard.h"
 #include "support/QtApp.h"
 #include "support/TestPictures.h"
 
@@ -224,9 +226,20 @@ TEST_F(MainWindowKeysTest, TabInTheFullViewReachesThePictureTheWayBackTheZoomBar
     const QString before = full()->zoomBar()->percentText();
     key(Qt::Key_Return);
     EXPECT_NE(full()->zoomBar()->percentText(), before) << "Return presses the ringed zoom in";
-    for (int step = 0; step < 4; ++step) backTab();
+    for (int step = 0; step < 3; ++step) backTab();
+    EXPECT_EQ(current(), "fullview.back");
+    // Escape puts a ring away first, on the way back as on the picture's mark; the view stays.
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(KeyFocus::shared().visible());
+    EXPECT_TRUE(full());
+    backTab();
     EXPECT_EQ(current(), "fullview.picture");
-    // The picture keeps its own keys: Escape closes the full view and gives the keyboard to the grid.
+    EXPECT_TRUE(picture->showsFocusMark());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(picture->showsFocusMark());
+    ASSERT_TRUE(full()) << "the first Escape only puts the keyboard's mark away";
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(picture));
+    // The picture keeps its own keys: then Escape closes the full view and gives the keyboard to the grid.
     key(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
 }
@@ -359,6 +372,54 @@ TEST_F(MainWindowKeysTest, TheItemPanelLetsGoOfAnItemMovedToTheTrashFromTheFullV
     spinFor(100);
     EXPECT_TRUE(shown().empty());
     EXPECT_FALSE(model().focusedItem());
+}
+
+// A screen reader hears where the keys are: each row of the Add menu as the keys light it, the Add
+// button again once the menu or the Add link sheet it opened has closed (not the window's frame), and
+// on Tab the sidebar's collapse button and then its rows, never the sidebar's panel as a stop of its own.
+TEST_F(MainWindowKeysTest, AScreenReaderHearsTheAddMenusRowsTheAddButtonAgainAndEachSidebarStop) {
+    test::FocusHeard heard;
+    KeyFocus::shared().focus("toolbar.add");
+    ASSERT_EQ(current(), "toolbar.add");
+    EXPECT_EQ(heard.last(), "Add");
+    key(Qt::Key_Return); // the menu, opened from the keyboard with its first row lit
+    ASSERT_TRUE(MenuController::shared().isOpen());
+    EXPECT_EQ(heard.last(), "Add files") << heard.all();
+    key(Qt::Key_Down);
+    EXPECT_EQ(heard.last(), "Add link") << heard.all();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(MenuController::shared().isOpen());
+    EXPECT_TRUE(spinUntil([&] { return heard.last() == "Add"; })) << heard.all();
+    EXPECT_TRUE(KeyFocus::shared().showsRing("toolbar.add"));
+
+    key(Qt::Key_Return);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return); // Add link: the sheet, its Link field with the keyboard
+    ASSERT_TRUE(spinUntil([&] {
+        AddLinkCard* card = addLinkCard();
+        return card && ScreenSheet::open("add-link") && card->isAncestorOf(QApplication::focusWidget());
+    }));
+    heard.clear();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(ScreenSheet::open("add-link"));
+    EXPECT_TRUE(KeyFocus::shared().showsRing("toolbar.add")) << "the ring is back on Add";
+    EXPECT_TRUE(spinUntil([&] { return heard.last() == "Add"; })) << "heard: " << heard.all();
+    ASSERT_TRUE(spinUntil([&] { return !addLinkCard(); }));
+    EXPECT_EQ(heard.last(), "Add") << heard.all();
+
+    // The sidebar: its first stop is the collapse button, heard by its name, then a row.
+    model().setSidebarCollapsed(false);
+    KeyFocus::shared().focus("sidebar.collapse");
+    ASSERT_EQ(current(), "sidebar.collapse");
+    EXPECT_EQ(heard.last(), "Collapse sidebar") << heard.all();
+    tab();
+    ASSERT_EQ(current().rfind("sidebar.", 0), 0u);
+    ASSERT_FALSE(heard.told().empty());
+    EXPECT_NE(heard.last(), "Sidebar") << heard.all();
+    EXPECT_EQ(heard.told().back().role, QAccessible::Button);
+    for (const auto& told : heard.told())
+        EXPECT_NE(told.name.toStdString(), "Sidebar") << "the panel is no stop of its own";
+    Viewer::shared().closeFull(false);
 }
 
 // The Add link sheet keeps Tab and Shift-Tab in its Link field (its buttons are no keyboard stops:

@@ -2,10 +2,31 @@
 #include "kit/design/Spring.h"
 #include "kit/TokenSheet.h"
 
+#include "support/QtApp.h"
+
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace roza {
 namespace {
+
+// Without a picture path nothing runs, a scripted check included: it is a snapshot run only when
+// ROZA_SNAPSHOT names where its pictures go.
+TEST(SnapshotWindowsTest, NothingRunsWithoutAPicturePath) {
+    qtApp();
+    QWidget window;
+    const auto installed = SnapshotWindows::restoreFlowRun;
+    int runs = 0;
+    SnapshotWindows::restoreFlowRun = [&](QWidget*, AppModel&, const QString&, const EnvironmentTable&) { ++runs; };
+    for (const char* name : {"restore-flow", "drop-clip", "backup-flow"}) {
+        testing::internal::CaptureStdout();
+        SnapshotWindows::dispatch(&window, EnvironmentTable{{"ROZA_SNAPSHOT_WINDOW", name}});
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
+    }
+    SnapshotWindows::restoreFlowRun = installed;
+    EXPECT_EQ(runs, 0);
+}
 
 TEST(SnapshotWindowsTest, RowsByName) {
     using SnapshotWindows::Row;

@@ -157,13 +157,13 @@ TEST(JSONWriter, everyNumberWrittenReadsBackAsTheSameDouble) {
         {"appendShortestNumber", [](std::string& out, double value) { appendShortestNumber(out, value); }},
         {"writeNumber",
          [](std::string& out, double value) {
-             JSONWriter writer(false, JSONWriter::Reserve{64});
+             JSONWriter writer(false);
              writer.writeNumber(value);
              out = writer.takeBytes();
          }},
         {"writeShortestNumber",
          [](std::string& out, double value) {
-             JSONWriter writer(false, JSONWriter::Reserve{64});
+             JSONWriter writer(false);
              writer.writeShortestNumber(value);
              out = writer.takeBytes();
          }},
@@ -304,11 +304,13 @@ TEST(JSONWriter, reservesItsBufferAtOnce) {
     EXPECT_TRUE(writer.bytes().empty());
 }
 
-// A small document reserves what it asks for; the shortest form of a number keeps a whole value whole,
-// and a value its own coder wrote goes in as it is, between the writer's separators.
+// A small document is written in the same 4 MiB room as any, and its taken bytes hold about their own
+// length, not the room (a journal line of each of 100,000 items would otherwise hold gigabytes); the
+// shortest form of a number keeps a whole value whole, and a value its own coder wrote goes in as it
+// is, between the writer's separators.
 TEST(JSONWriter, smallDocumentsShortestNumbersAndEncodedValues) {
-    JSONWriter writer(false, JSONWriter::Reserve{64});
-    EXPECT_LT(writer.capacity(), JSONWriter::kReserved);
+    JSONWriter writer(false);
+    EXPECT_GE(writer.capacity(), JSONWriter::kReserved);
     writer.writeObject([](ObjectWriter& o) {
         o.key("whole").writeShortestNumber(1700000000);
         o.key("part").writeShortestNumber(0.25);
@@ -318,5 +320,7 @@ TEST(JSONWriter, smallDocumentsShortestNumbersAndEncodedValues) {
             a.element().writeEncoded("[]");
         });
     });
-    EXPECT_EQ(writer.takeBytes(), R"({"whole":1700000000,"part":0.25,"none":null,"coded":[{"mac":"a\/b"},[]]})");
+    const std::string taken = writer.takeBytes();
+    EXPECT_EQ(taken, R"({"whole":1700000000,"part":0.25,"none":null,"coded":[{"mac":"a\/b"},[]]})");
+    EXPECT_LT(taken.capacity(), 4096u);
 }

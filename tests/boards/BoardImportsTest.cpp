@@ -353,7 +353,7 @@ TEST_F(BoardImportsTest, ARunKilledMidwayShowsPausedAndResumeSavesEachPictureOnc
 
     const Manifest done = manifest();
     std::set<std::string> links;
-    for (const LibraryItem& item : done.items) links.insert(item.rare().url.value_or(""));
+    for (const LibraryItem& item : done.items) links.insert(item.url.value_or(""));
     EXPECT_EQ(done.items.size(), 10u);
     EXPECT_EQ(links.size(), 10u);
     EXPECT_EQ(done.boardImports[0].imported, 10u);

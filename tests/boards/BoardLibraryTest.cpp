@@ -126,7 +126,7 @@ TEST_F(BoardLibraryTest, PlacingCountsRepeatsByBoardLinkAndByFingerprint) {
     ASSERT_TRUE(first);
     Manifest now = manifest();
     ASSERT_EQ(now.items.size(), 1u);
-    EXPECT_EQ(now.items[0].rare().url, std::optional<std::string>("https://www.pinterest.com/pin/7/"));
+    EXPECT_EQ(now.items[0].url, std::optional<std::string>("https://www.pinterest.com/pin/7/"));
     EXPECT_EQ(now.items[0].source, "pinterest.com");
     EXPECT_EQ(now.items[0].folder, std::optional<std::string>("Moods"));
     EXPECT_EQ(now.items[0].kind, "image");
@@ -159,7 +159,7 @@ TEST_F(BoardLibraryTest, PlacingCountsRepeatsByBoardLinkAndByFingerprint) {
     }
     now = manifest();
     EXPECT_EQ(now.items[0].folder, std::optional<std::string>("Other"));
-    EXPECT_EQ(now.items[0].rare().url, std::optional<std::string>("https://www.pinterest.com/pin/9/"));
+    EXPECT_EQ(now.items[0].url, std::optional<std::string>("https://www.pinterest.com/pin/9/"));
     EXPECT_EQ(now.boardImports[1].usedExisting, 1u);
 }
 
@@ -187,7 +187,7 @@ TEST_F(BoardLibraryTest, UsingTheMatchesMovesEachLiveItemOnceAndDropsTheOthers) 
     const Manifest now = manifest();
     EXPECT_EQ(now.items[0].folder, std::optional<std::string>("Moods"));
     EXPECT_EQ(now.items[0].source, "cosmos.so");
-    EXPECT_EQ(now.items[0].rare().url, std::optional<std::string>("https://www.cosmos.so/e/1"))
+    EXPECT_EQ(now.items[0].url, std::optional<std::string>("https://www.cosmos.so/e/1"))
         << "the first match of an item gives its link";
     EXPECT_EQ(now.items[1].folder, std::optional<std::string>("Elsewhere")) << "an item in the Trash stays there";
     EXPECT_EQ(now.boardImports[0].usedExisting, 1u);

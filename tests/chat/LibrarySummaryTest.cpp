@@ -47,7 +47,7 @@ struct SummaryLibrary {
             item.folder = save.board;
             item.tags = save.tags;
             item.source = save.source;
-            item.makeRare().url = save.url;
+            item.url = save.url;
             item.deleted = save.deleted;
             items.push_back(std::move(item));
         }
@@ -235,7 +235,7 @@ TEST(LibrarySummary, aChangedListIsSummarisedAsAFreshOne) {
         item.addedAt = static_cast<std::uint64_t>(utc(2025, 3, 1) + (i % 300) * 3600000.0);
         if (i % 3 == 0) item.folder = manifest.folders[std::size_t(i % 9) / 3];
         item.source = i % 4 ? "Pasted" : "Dribbble";
-        if (item.kind == "link") item.makeRare().url = "https://example.com/" + std::to_string(i);
+        if (item.kind == "link") item.url = "https://example.com/" + std::to_string(i);
         item.deleted = i % 17 == 0;
         manifest.items.push_back(std::move(item));
     }

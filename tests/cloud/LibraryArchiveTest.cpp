@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace roza;
@@ -251,9 +252,6 @@ TEST(LibraryArchive, KnownSetsOfALibrary) {
     const KnownSets known = knownSets(folder.root);
     EXPECT_EQ(known.linkKeys, linkKeys);
     EXPECT_EQ(known.hashes, hashes);
-    EXPECT_EQ(known.printed, (std::vector<std::pair<std::string, std::string>>{
-                                 {"p1", *sha256HexOfFile(folder.root / "files/here.png")},
-                                 {"p2", *sha256HexOfFile(folder.root / "files/also.png")}}));
     for (const std::string damaged : {"[", R"({"items": [{"hash": "h1", "size": tru}]})", R"({"items": []} x)"}) {
         folder.write("library.json", damaged);
         EXPECT_EQ(actionError([&] { knownSets(folder.root); }), "Couldn't read that library") << damaged;
@@ -295,15 +293,15 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
     add(record("d", "image", "missing.png"));                      // nothing
     add(record("e", "image", "gone.png")).deleted = true;          // in the Trash: nothing
     add(record("f", "font", (folder.root / "font.ttf").string())); // fingerprinted where it lies
-    add(record("g", "link", "")).makeRare().url = "https://A.example/x/#top";
+    add(record("g", "link", "")).url = "https://A.example/x/#top";
     {
         LibraryItem& link = add(record("h", "link", ""));
-        link.makeRare().url = "https://gone.example";
+        link.url = "https://gone.example";
         link.deleted = true;
     }
     {
         LibraryItem& both = add(record("i", "image", "i.png"));
-        both.makeRare().url = "https://i.example/page";
+        both.url = "https://i.example/page";
         both.hash = "h\"2\u00e9";
     }
     add(record("j", "image", "")).hash = "h3";
@@ -314,12 +312,10 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
     const auto same = [](const KnownSets& a, const KnownSets& b) {
         EXPECT_EQ(a.hashes, b.hashes);
         EXPECT_EQ(a.linkKeys, b.linkKeys);
-        EXPECT_EQ(a.printed, b.printed);
     };
     const KnownSets ofBytes = knownSetsOfBytes(folder.root);
     EXPECT_EQ(ofBytes.hashes.size(), 6u);
     EXPECT_EQ(ofBytes.linkKeys, (decltype(KnownSets::linkKeys){"https://a.example/x", "https://i.example/page"}));
-    EXPECT_EQ(ofBytes.printed.size(), 3u);
     same(knownSetsOf(LibraryReading(folder.root).manifest(), folder.root), ofBytes);
     same(knownSets(folder.root), ofBytes);
 
@@ -338,9 +334,10 @@ TEST(LibraryArchive, KnownSetsOfTheRecordsAreThoseOfTheBytes) {
     same(mixed, knownSetsOfBytes(folder.root));
 }
 
-// A run works the open library's known sets out while it reads the source: the fingerprints worked
-// out for its files are recorded whether or not the source lists items, and a library whose list
-// can't be read gives the list's refusal.
+// A run works the open library's known sets out while it reads the source, and keeps nothing of
+// them: a merge or restore that brings nothing, the source's copy of a picture here included,
+// leaves the library's list as it was (no fingerprint written, no change for sync to carry). A
+// library whose list can't be read gives the list's refusal.
 namespace {
 
 // The library holds one picture, "mine", whose record has no fingerprint yet.
@@ -354,15 +351,40 @@ void holdsOneUnprintedPicture(OpenLibrary& library) {
 
 } // namespace
 
-TEST(LibraryArchive, ARunRecordsTheFingerprintsItWorkedOut) {
-    for (const char* list : {"{}", R"({"items": []})"}) {
+TEST(LibraryArchive, ARunThatBringsNothingLeavesTheLibraryAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(SourceFolder&, const OpenLibrary&)> fill;
+        std::int64_t duplicates;
+    };
+    const Case cases[] = {
+        {"no items", [](SourceFolder& source, const OpenLibrary&) { source.write("library.json", "{}"); }, 0},
+        {"an empty list",
+         [](SourceFolder& source, const OpenLibrary&) { source.write("library.json", R"({"items": []})"); }, 0},
+        {"the picture here",
+         [](SourceFolder& source, const OpenLibrary& library) {
+             JSONObject item;
+             item.set("kind", JSONValue::string("image"));
+             item.set("title", JSONValue::string("Mine"));
+             item.set("file", JSONValue::string("mine.png"));
+             item.set("hash", JSONValue::string(*sha256HexOfFile(library.root / "files/mine.png")));
+             source.entry(std::move(item));
+             source.save();
+         },
+         1},
+    };
+    for (const Case& each : cases) {
         OpenLibrary library;
         holdsOneUnprintedPicture(library);
+        const std::string before = *readFile(library.root / "library.json");
         SourceFolder source;
-        source.write("library.json", list);
-        EXPECT_EQ(run(library, FolderSource(source.root), true), ImportSummary{}) << list;
-        ASSERT_EQ(library.live().size(), 1u);
-        EXPECT_EQ(library.live().front().hash, sha256HexOfFile(library.root / "files/mine.png")) << list;
+        each.fill(source, library);
+        ImportSummary expected;
+        expected.duplicates = each.duplicates;
+        EXPECT_EQ(run(library, FolderSource(source.root), true), expected) << each.name;
+        EXPECT_EQ(*readFile(library.root / "library.json"), before) << each.name;
+        ASSERT_EQ(library.live().size(), 1u) << each.name;
+        EXPECT_FALSE(library.live().front().hash.has_value()) << each.name;
     }
     TempLibrary none;
     KnownSetsAhead ahead(none.root);

@@ -24,11 +24,11 @@ TEST(LinkKeyTest, FindSavedLinkSkipsTheTrash) {
     Manifest manifest;
     LibraryItem trashed, live, plain;
     trashed.id = "a";
-    trashed.makeRare().url = "https://example.com/page";
+    trashed.url = "https://example.com/page";
     trashed.deleted = true;
     plain.id = "b";
     live.id = "c";
-    live.makeRare().url = "https://Example.com/page/";
+    live.url = "https://Example.com/page/";
     manifest.items = {trashed, plain, live};
     EXPECT_EQ(findSavedLink("https://EXAMPLE.COM/page#top", manifest), std::optional<std::size_t>(2));
     EXPECT_FALSE(findSavedLink("https://example.com/other", manifest));

@@ -124,7 +124,7 @@ TEST_F(LinkSaveFixture, aLinkSaveFetchesItsTitleAndCover) {
     EXPECT_EQ(stored->rare().previewTitle, "A & B");
     EXPECT_EQ(stored->folder, "Links");
     EXPECT_EQ(stored->kind, "link");
-    EXPECT_EQ(stored->rare().url, kHost + "/page");
+    EXPECT_EQ(stored->url, kHost + "/page");
     EXPECT_EQ(stored->rare().previewImage, material.previewImage);
     EXPECT_EQ(stored->tags, std::vector<std::string>{"a"});
     ASSERT_EQ(stored->notes.size(), 1u);
@@ -170,8 +170,8 @@ TEST_F(LinkSaveFixture, titlesGuessedAndTyped) {
 
     LibraryItem link;
     link.title = "www.figma.com";
-    link.makeRare().url = "https://www.figma.com/design/Rk4mTq8VzPw2NcYd7HsLx3/Roza---V2";
-    LinkSaves::applyPageText(R"(<meta property="og:title" content="Figma">)", link, *link.rare().url);
+    link.url = "https://www.figma.com/design/Rk4mTq8VzPw2NcYd7HsLx3/Roza---V2";
+    LinkSaves::applyPageText(R"(<meta property="og:title" content="Figma">)", link, *link.url);
     EXPECT_EQ(link.title, "Roza - V2");
 }
 
@@ -206,13 +206,13 @@ TEST_F(LinkSaveFixture, linkFirstCardsFillWhenTheirPagesAnswer) {
     EXPECT_EQ(picture->kind, "image");
     EXPECT_EQ(picture->folder, "Links");
     EXPECT_FALSE(picture->file.empty());
-    EXPECT_FALSE(picture->rare().url);
+    EXPECT_FALSE(picture->url);
     EXPECT_EQ(picture->width, 40u);
     EXPECT_TRUE(std::filesystem::exists(library_.root / "thumbs" / (picture->file + ".thumb.v2.jpg")));
 
     auto film = item(clip.item->id);
     EXPECT_EQ(film->kind, "video");
-    EXPECT_EQ(film->rare().url, kHost + "/clip");
+    EXPECT_EQ(film->url, kHost + "/clip");
 
     EXPECT_EQ(item(bare.item->id)->title, "Only a name");
     EXPECT_FALSE(item(bare.item->id)->rare().previewImage);
@@ -341,7 +341,7 @@ TEST(LinkCovers, onlyLinksWithoutACoverAreWantedAndEachIsTriedOnce) {
         link.title = name;
         link.size = "\u2014";
         link.format = "LINK";
-        link.makeRare().url = "https://docs.example/" + name;
+        link.url = "https://docs.example/" + name;
         manifest.items.push_back(link);
     }
     manifest.items.changing(2).makeRare().previewImage = "link-c.preview.jpg";

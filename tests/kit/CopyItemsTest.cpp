@@ -36,7 +36,7 @@ protected:
         out.id = file.empty() ? "link" : file;
         out.kind = std::move(kind);
         out.file = std::move(file);
-        out.makeRare().url = std::move(url);
+        out.url = std::move(url);
         return out;
     }
     static std::vector<std::string> clipboardURLs() {

@@ -165,6 +165,17 @@ TEST_F(KeyFocusTest, TabAndShiftTabWalkAndWrapWithTheRingOnPressStops) {
     EXPECT_TRUE(key(Qt::Key_Tab));
     EXPECT_TRUE(stops["panel.copy"]->ringShown());
     EXPECT_TRUE(KeyFocus::shared().showsRing("panel.copy"));
+    // Neither the ring shown nor the anchor behind the stop is anything to a reader.
+    window->show();
+    ASSERT_TRUE(stops["panel.copy"]->ring()->isVisible());
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(stops["panel.copy"]->ring()), static_cast<QWidget*>(stops["panel.copy"]->anchor())}) {
+        ASSERT_TRUE(hidden);
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(hidden);
+        ASSERT_TRUE(element);
+        EXPECT_TRUE(element->state().invisible);
+        EXPECT_FALSE(element->state().focusable);
+    }
 }
 
 // A press stop keeps Qt's keyboard on the window, so a screen reader would hear only the window while

@@ -57,7 +57,7 @@ TEST_F(ItemChanges, PatchesChangeOnlyTheFieldsTheyNameInTheirTypes) {
          [](LibraryItem& i) {
              i.starred = true;
              i.title = "T";
-             i.makeRare().url = "https://a.example/";
+             i.url = "https://a.example/";
          }},
         {R"({"starred": 1, "title": 2, "id": "x", "file": "y"})", [](LibraryItem&) {}},
         // A fingerprint is the intake's, worked out from the file: a caller's patch never sets it.
@@ -267,6 +267,7 @@ TEST_F(ItemChanges, ARefusedReadChangesNothingAndAnEmptyListReadsNothing) {
 
 TEST_F(ItemChanges, AChangeOfADamagedListThrowsAndWritesNothing) {
     // Cut off inside its second item: the first item is rescued for showing, and matches the patch.
+    // An edit that changes nothing gives 0, as on any list.
     Manifest manifest;
     manifest.items = {item("i1"), item("i2")};
     const std::string whole = manifestText(manifest, true);
@@ -274,17 +275,17 @@ TEST_F(ItemChanges, AChangeOfADamagedListThrowsAndWritesNothing) {
     library.write("library.json", damaged);
     ASSERT_TRUE(LibraryReading(library.root).manifest().fileUnreadable);
     const std::string stamp = Journal::fileStamp(library.root / "library.json");
-    for (const std::set<std::string>& ids : {std::set<std::string>{"i1"}, std::set<std::string>{"nope"}}) {
-        try {
-            store.updateItems(ids, patch(R"({"starred": true})"));
-            ADD_FAILURE() << "a change of a damaged list was announced";
-        } catch (const LibraryWriteError& error) {
-            EXPECT_EQ(error.kind(), LibraryWriteError::Kind::unreadable);
-            EXPECT_STREQ(error.what(), "Couldn't read this library, so nothing changed");
-        }
+    try {
+        store.updateItems({"i1"}, patch(R"({"starred": true})"));
+        ADD_FAILURE() << "a change of a damaged list was announced";
+    } catch (const LibraryWriteError& error) {
+        EXPECT_EQ(error.kind(), LibraryWriteError::Kind::unreadable);
+        EXPECT_STREQ(error.what(), "Couldn't read this library, so nothing changed");
     }
     EXPECT_THROW(store.updateAllItems([&](const LibraryItem&) { return std::optional(patch("{}")); }),
                  LibraryWriteError);
+    EXPECT_EQ(store.updateItems({"nope"}, patch(R"({"starred": true})")), 0);
+    EXPECT_EQ(store.updateAllItems([&](const LibraryItem&) { return std::optional<JSONValue>(); }), 0);
     EXPECT_EQ(listText(), damaged);
     EXPECT_EQ(Journal::fileStamp(library.root / "library.json"), stamp);
     EXPECT_FALSE(fs::exists(library.root / "library.json.tmp"));

@@ -132,15 +132,15 @@ TEST(ItemExportTest, planKeepsTheOrderAndCountsWhatHasNothingToExport) {
     items.push_back(itemOf("image", "Folder", "sub", "i6"));
     items.push_back(itemOf("image", "Nul", std::string("a.jpg\0x", 7), "i7"));
     LibraryItem link = itemOf("link", "Site", "", "i8");
-    link.makeRare().url = "https://example.com/a?b=1&c=2";
+    link.url = "https://example.com/a?b=1&c=2";
     items.push_back(link);
     LibraryItem noAddress = itemOf("link", "No address", "", "i9");
     items.push_back(noAddress);
     LibraryItem noScheme = itemOf("link", "No scheme", "", "i10");
-    noScheme.makeRare().url = "example.com/page";
+    noScheme.url = "example.com/page";
     items.push_back(noScheme);
     LibraryItem blank = itemOf("link", "Blank", "", "i11");
-    blank.makeRare().url = "";
+    blank.url = "";
     items.push_back(blank);
 
     const ItemExport::Plan plan = ItemExport::entries(items, library.root, titleLabel);

@@ -214,7 +214,8 @@ TEST(LibraryItem, rareMembersLiveInABlockMadeOnlyWhenOneIsThere) {
         {R"("originPath": "")", true},
         {R"("previewImage": "p.jpg")", true},
         {R"("stroke": 0)", true},
-        {R"("ocr": null, "url": "https://x")", true},
+        {R"("ocr": null, "url": "https://x")", false}, // a link's address is the item's own
+        {R"("url": "https://x", "setId": "s")", true},
     };
     for (const Case& c : cases) {
         auto item = readItem(itemJSON(c.extra));

@@ -421,31 +421,6 @@ TEST_F(LibraryMoveTest, aSameLengthChangeOfTheListDuringTheMoveReachesTheCopy) {
     EXPECT_EQ(readFile(resolvedURL((home / "dest").string()) / "library.json"), later);
 }
 
-TEST_F(LibraryMoveTest, aByteCorruptedAfterItsCopyFailsTheMoveAndTheOldLibraryStaysOpen) {
-    const auto before = contentsOf(source);
-    const std::string prefsBefore = *readFile(prefsFile);
-    std::optional<fs::path> open = source;
-    LibraryPrefs current = prefs();
-    const fs::path dest = resolvedURL((home / "dest").string());
-    const std::string failure = failureOf([&] {
-        run(source, home / "dest", open, current, {}, [&](std::uint64_t, std::uint64_t, const std::string& relative) {
-            if (relative != "files/b.png") return;
-            // The disk flips a byte of the copy: same size, same times.
-            const auto stamp = fs::last_write_time(dest / relative);
-            std::string bytes = *readFile(dest / relative);
-            bytes[1500] = 'X';
-            writeReplacing(dest / relative, bytes);
-            fs::last_write_time(dest / relative, stamp);
-        });
-    });
-    EXPECT_EQ(failure, "b.png didn't copy. Nothing moved.");
-    EXPECT_EQ(contentsOf(source), before);
-    EXPECT_FALSE(fs::exists(dest));
-    EXPECT_EQ(open, source);
-    EXPECT_EQ(*readFile(prefsFile), prefsBefore);
-    EXPECT_FALSE(LibraryLine::isMoved(resolvedURL(source.string())));
-}
-
 TEST_F(LibraryMoveTest, aFailedPreferencesWriteLeavesTheOldLibraryOpenListedAndUnmarked) {
     std::optional<fs::path> open = source;
     // The preferences live where no folder can be made: the one write fails.

@@ -300,15 +300,17 @@ TEST_F(Store, AnUnreadableListIsCopiedAsideOncePerDamage) {
     store.readManifest();
     EXPECT_EQ(quarantineCopies(library.root).size(), 2u);
     EXPECT_TRUE(fs::exists(library.root / first[0]));
-    // Each copy is a whole list: only the newest three stay.
+    // Every copy stays, however many versions come: each may be the only record of its version.
     for (int n = 4; n < 9; ++n) {
         library.write("library.json", "{\"items\": [" + std::to_string(n) + "]}");
         store.readManifest();
     }
     const auto kept = quarantineCopies(library.root);
-    EXPECT_EQ(kept.size(), LibraryStore::kQuarantineCopiesKept);
+    EXPECT_EQ(kept.size(), 7u);
+    EXPECT_NE(std::find(kept.begin(), kept.end(), first[0]), kept.end());
     library.write("library.json", "{\"items\": [8]}");
     EXPECT_NE(std::find(kept.begin(), kept.end(), store.quarantineList(store.readManifest())->filename()), kept.end());
+    EXPECT_EQ(quarantineCopies(library.root).size(), 7u);
 }
 
 // A list planted as a link to a file outside the library (a private one) is not read, and is set

@@ -282,7 +282,7 @@ TEST(ManifestText, oddValuesWrittenReadAndWrittenAgainAreTheSameBytes) {
         item.makeRare().styles = 2;
         item.makeRare().family = "Family";
         item.makeRare().foundry = "Foundry";
-        item.makeRare().url = "https://example.com/" + std::to_string(i);
+        item.url = "https://example.com/" + std::to_string(i);
         item.makeRare().setId = "set";
         item.makeRare().previewTitle = "Preview";
         item.makeRare().previewDescription = "Description";

@@ -13,7 +13,7 @@ LibraryItem item(std::optional<std::string> url, std::string source, std::option
     LibraryItem made;
     made.id = "x";
     made.kind = "image";
-    made.makeRare().url = std::move(url);
+    made.url = std::move(url);
     made.source = std::move(source);
     made.makeRare().originPath = std::move(origin);
     made.title = std::move(title);

@@ -2,8 +2,14 @@
 
 #include "library/LibraryLine.h"
 #include "library/StoreFixture.h"
+#include "platform/CrashLog.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <future>
 #include <sys/wait.h>
@@ -160,6 +166,66 @@ TEST_F(Identity, TheOlderSyncFolderMovesOnlyUnderTheLine) {
     LibraryLine::Guard line(both.root);
     EXPECT_EQ(SyncIdentity::syncFolder(both.root), both.root / ".roza-sync");
     EXPECT_TRUE(fs::exists(both.root / "sync" / "identity.json"));
+}
+
+namespace {
+
+// The library folder refuses new names for the scope: read-only for a user, immutable for root
+// (whom modes do not stop). False when neither holds on this file system.
+struct FolderRefusingNames {
+    const fs::path folder;
+    bool immutable = false;
+    explicit FolderRefusingNames(fs::path at) : folder(std::move(at)) {
+        ::chmod(folder.c_str(), 0555);
+        if (refuses()) return;
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~FolderRefusingNames() {
+        if (immutable) {
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        ::chmod(folder.c_str(), 0755);
+    }
+    bool refuses() const {
+        const fs::path probe = folder / ".probe";
+        if (::mkdir(probe.c_str(), 0700) != 0) return true;
+        ::rmdir(probe.c_str());
+        return false;
+    }
+};
+
+} // namespace
+
+// A move of the older folder that fails keeps "sync" in use for the run and says so once in the
+// crash log.
+TEST_F(Identity, AFailedMoveOfTheOlderFolderIsNotedInTheCrashLog) {
+    library.write("sync/identity.json", R"({"library":"l12345678"})");
+    fs::remove(CrashLog::url());
+    {
+        FolderRefusingNames refusing(library.root);
+        if (!refusing.refuses()) GTEST_SKIP() << "this file system lets every name be made";
+        LibraryLine::Guard line(library.root);
+        EXPECT_EQ(SyncIdentity::syncFolder(library.root), library.root / "sync");
+    }
+    EXPECT_TRUE(fs::exists(library.root / "sync" / "identity.json"));
+    EXPECT_FALSE(fs::exists(library.root / ".roza-sync"));
+    const auto lines = CrashLog::lastLines(CrashLog::url(), 10);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with(
+        "] note: sync: a library's records could not move to .roza-sync; sync/ stays in use this run"))
+        << lines[0];
 }
 
 TEST_F(Identity, ACopyOfTheFolderIsAnotherCopyOfTheSameLibrary) {

@@ -101,7 +101,7 @@ TEST(TagContext, ASitesSavesAreKnownByTheirHost) {
     };
     for (const auto& [source, site] : cases) EXPECT_EQ(TagSuggest::site(save("x", {}, {}, source)), site) << source;
     LibraryItem link = save("l", {}, {}, "Pasted");
-    link.makeRare().url = "https://www.example.org/a";
+    link.url = "https://www.example.org/a";
     EXPECT_EQ(TagSuggest::site(link), std::optional<std::string>("example.org"));
 }
 

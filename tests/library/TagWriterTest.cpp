@@ -79,10 +79,14 @@ TEST_F(TagWriterTest, NoIdsReadNothingEvenWhereThereIsNoLibrary) {
 }
 
 TEST_F(TagWriterTest, AnUnreadableOrReadOnlyLibraryThrowsAndKeepsItsList) {
-    library.write("library.json", "{ not json");
-    EXPECT_ANY_THROW(TagWriter::addNow("red", {"i1"}, store));
+    // Cut off inside its second item: the first is rescued for showing, and a tag on it is refused.
+    writeItems({{}, {}});
+    const std::string whole = listText();
+    const std::string damaged = whole.substr(0, whole.find("\"i2\"") + 8);
+    library.write("library.json", damaged);
+    EXPECT_THROW(TagWriter::addNow("red", {"i1"}, store), LibraryWriteError);
     EXPECT_FALSE(LibraryLine::isHeld(library.root));
-    EXPECT_EQ(listText(), "{ not json");
+    EXPECT_EQ(listText(), damaged);
 
     // A library moved away this run is refused before anything is written.
     writeItems({{}});

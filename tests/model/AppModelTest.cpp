@@ -858,13 +858,13 @@ TEST_F(AppModelTest, goingBackFromAnOpeningWithNothingShownBeforeOpensTheLibrary
     const fs::path a = libraryWith("a", 1), b = libraryWith("b", 2);
     AppModel model(prefsWith("{}"));
     model.switchLibrary(KnownLibrary{"a", a, "Roza"});
-    model.goBackFromOpening();
+    model.cancelOpening();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(model.library()->path, a);
     // With a library shown before, going back returns to it instead.
     ASSERT_TRUE(waitForReading(model, 1));
     model.switchLibrary(KnownLibrary{"b", b, "Roza"});
-    model.goBackFromOpening();
+    model.cancelOpening();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(model.library()->path, a);
     ASSERT_TRUE(waitForReading(model, 1));
@@ -891,7 +891,7 @@ TEST_F(AppModelTest, aSlowOpeningShowsItsNoteAndGoesBack) {
     // Switching on while still opening keeps where the user came from.
     model.switchLibrary(KnownLibrary{"Other", other, "Roza"});
     EXPECT_EQ(model.cameFrom()->path, a);
-    model.goBackFromOpening();
+    model.cancelOpening();
     EXPECT_FALSE(model.opening());
     EXPECT_EQ(model.library()->path, a);
     ASSERT_TRUE(waitForReading(model, 2));

@@ -202,7 +202,7 @@ TEST_F(CloudBackupStateTest, TurningOffKeepsTheKeepChoiceAndStopsTheRun) {
     EXPECT_TRUE(spinUntil([this] { return !state.isBackingUp(); }, 20000));
 }
 
-TEST_F(CloudBackupStateTest, TheStoredKeepChoiceReachesTheRun) {
+TEST_F(CloudBackupStateTest, EveryRunKeepsTheLatestCopyOnlyWhateverTheStoredKeepChoice) {
     const auto clock = state.clock;
     state.clock = [] { return 1'790'000'000.0; };
     state.setPlace(place, CloudBackup::Keep::week);
@@ -213,8 +213,9 @@ TEST_F(CloudBackupStateTest, TheStoredKeepChoiceReachesTheRun) {
     state.clock = clock;
     const auto backup = state.backupFolderForLibrary();
     ASSERT_TRUE(backup);
-    // Kept with "7", yesterday's list stays in the history.
-    EXPECT_EQ(CloudBackup::historyDays(*backup).size(), 1u);
+    // Stored as "7", yet the run keeps no history: yesterday's list is not kept.
+    EXPECT_TRUE(CloudBackup::historyDays(*backup).empty());
+    EXPECT_EQ(state.storedKeep(), CloudBackup::Keep::week);
 }
 
 TEST_F(CloudBackupStateTest, TheRestoreSearchFindsThisLibrarysBackupAndRestsAMinute) {

@@ -81,6 +81,24 @@ TEST_F(SecretStoreSession, keepsSecretsOnlyInMemoryWhenNoServiceAnswers) {
     EXPECT_FALSE(wrote) << "nothing is written when no keyring answers";
 }
 
+// A bus that starts a Secret Service which never takes its name (it only waits for the bus to end),
+// as a keyring that hangs or one still starting leaves it.
+TEST_F(SecretStoreSession, aKeyringThatNeverAnswersIsNeitherReplacedNorWrittenAsSaved) {
+    fs::create_directories(home / "services");
+    writeReplacing(home / "services" / "org.freedesktop.secrets.service",
+                   "[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sh -c 'while dbus-send "
+                   "--bus=\"$DBUS_STARTER_ADDRESS\" --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                   "org.freedesktop.DBus.GetId >/dev/null 2>&1; do sleep 0.2; done'\n");
+    writeReplacing(home / "bus.conf", "<busconfig><type>session</type><listen>unix:tmpdir=" + (home / "run").string() +
+                                          "</listen><auth>EXTERNAL</auth><servicedir>" + (home / "services").string() +
+                                          "</servicedir><limit name=\"service_start_timeout\">300000</limit>"
+                                          "<policy context=\"default\"><allow send_destination=\"*\"/>"
+                                          "<allow own=\"*\"/></policy></busconfig>\n");
+    EXPECT_EQ(runChild("dbus-run-session --config-file='" + (home / "bus.conf").string() + "' --",
+                       "SecretStoreOnBus.DISABLED_silent"),
+              0);
+}
+
 TEST(SecretStoreOnBus, DISABLED_keyring) {
     ASSERT_FALSE(SecretStore::memoryOnly());
     EXPECT_EQ(SecretStore::write(kService, "api-key-a", "first"), std::nullopt);
@@ -94,6 +112,20 @@ TEST(SecretStoreOnBus, DISABLED_keyring) {
     SecretStore::erase(kService, "api-key-a");
     EXPECT_EQ(SecretStore::read(kService, "api-key-a"), std::nullopt);
     EXPECT_EQ(SecretStore::read(kService, "api-key-b"), std::string("\xFF\0b", 3));
+}
+
+TEST(SecretStoreOnBus, DISABLED_silent) {
+    const SecretStore::Lookup first = SecretStore::lookup(kService, "api-key-a");
+    EXPECT_FALSE(first.answered) << "D-Bus gave up waiting: nothing is known of the key";
+    EXPECT_EQ(first.secret, std::nullopt);
+    EXPECT_FALSE(SecretStore::memoryOnly()) << "a silent keyring is not taken for none";
+    // Silent now: what follows is not asked of it again, so it comes at once, far within D-Bus's 25 s.
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(SecretStore::write(kService, "api-key-a", "first"), std::string(SecretStore::kNoAnswer))
+        << "a write the keyring never took is said so";
+    EXPECT_FALSE(SecretStore::lookup(kService, "api-key-a").answered) << "nor kept anywhere else";
+    SecretStore::erase(kService, "api-key-a");
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10));
 }
 
 TEST(SecretStoreOnBus, DISABLED_memory) {

@@ -45,7 +45,7 @@ Manifest twoItems() {
     link.id = "link1";
     link.kind = "link";
     link.title = "A link";
-    link.makeRare().url = "https://example.com/";
+    link.url = "https://example.com/";
     JSONObject note;
     note.set("text", JSONValue::string("From B"));
     link.notes.push_back(JSONValue::object(std::move(note)));
@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                      itemNamed(m, "link1").notes = {JSONValue::object(std::move(note))};
                  },
                  true, true, true},
-        SameCase{"another link address",
-                 [](Manifest& m) { itemNamed(m, "link1").makeRare().url = "https://example.org/"; }, true, true, true},
+        SameCase{"another link address", [](Manifest& m) { itemNamed(m, "link1").url = "https://example.org/"; }, true,
+                 true, true},
         SameCase{"another number of comments",
                  [](Manifest& m) {
                      JSONObject note;
@@ -319,7 +319,7 @@ TEST(BridgeLiveAway, TheAwayLinksFollowTheItemsAlreadyThere) {
     const LibraryItem& last = *std::next(list.items.begin(), 3001);
     EXPECT_EQ(last.id, "away2999");
     EXPECT_EQ(last.title, "While B was away 2999");
-    EXPECT_EQ(last.rare().url, "https://example.com/away/2999");
+    EXPECT_EQ(last.url, "https://example.com/away/2999");
     fs::remove_all(library);
 }
 
@@ -336,7 +336,7 @@ TEST(BridgeLiveFixtures, TheLinksGoStraightIntoTheListAndALinkTwiceMakesTheLibra
     EXPECT_EQ(first.title, "Many 0");
     EXPECT_EQ(first.addedAt, 10u);
     EXPECT_EQ(last.id, "many59");
-    EXPECT_EQ(last.rare().url, "https://example.com/many/59");
+    EXPECT_EQ(last.url, "https://example.com/many/59");
 
     writeLibrary(library, Manifest::empty(), false);
     writeLibrary(other, Manifest::empty(), false);

@@ -17,9 +17,9 @@ TEST(ShellLayoutTest, RegionsOfTheRow) {
         {"sidebar folded", {1280, 800, true, 200, 0}, 1280, 0, 0, 1280, 1280, 0, 800},
         {"inspector open", {1280, 800, false, 240, 300}, 1040, 240, 240, 740, 980, 0, 800},
         {"hidden top", {1280, 800, false, 200, 0, true, 30}, 1080, 200, 200, 1080, 1280, 30, 770},
-        // The drop lowers the row's top and keeps its bottom on the window's.
-        {"menu bar drop", {1280, 800, false, 200, 0, true, 0, 24}, 1080, 200, 200, 1080, 1280, 24, 776},
-        {"hidden top and drop", {1280, 800, false, 200, 0, true, 30, 36}, 1080, 200, 200, 1080, 1280, 66, 734},
+        // The drop moves the row down whole; it keeps the height the hidden top leaves it.
+        {"menu bar drop", {1280, 800, false, 200, 0, true, 0, 24}, 1080, 200, 200, 1080, 1280, 24, 800},
+        {"hidden top and drop", {1280, 800, false, 200, 0, true, 30, 36}, 1080, 200, 200, 1080, 1280, 66, 770},
         {"right side wider than the body", {600, 600, false, 320, 400}, 280, 320, 320, 0, 320, 0, 600},
     };
     for (const Case& c : cases) {
@@ -70,12 +70,15 @@ TEST(ShellLayoutTest, TheBarThatComesDownInFullScreenLowersTheRows) {
     EXPECT_EQ(shown.toolbar.top(), 36);
     EXPECT_EQ(shown.sidebarColumn.top(), 36);
     EXPECT_EQ(shown.rightSide.top(), 36);
-    // Nothing of the row goes below the window's bottom edge.
-    EXPECT_EQ(shown.sidebarColumn.bottom(), 800);
-    EXPECT_EQ(shown.sidebar.bottom(), 800);
-    EXPECT_EQ(shown.page.bottom(), 800);
-    EXPECT_EQ(shown.rightSide.bottom(), 800);
-    EXPECT_EQ(shown.handle.bottom(), 800);
+    // Moved, not squeezed: every region keeps its height and its bottom 36 points pass under the
+    // window's bottom edge while the bar is down.
+    EXPECT_EQ(shown.sidebarColumn.height(), 800);
+    EXPECT_EQ(shown.sidebarColumn.bottom(), 836);
+    EXPECT_EQ(shown.sidebar.bottom(), 836);
+    EXPECT_EQ(shown.page.bottom(), 836);
+    EXPECT_EQ(shown.page.height(), 800 - ShellLayout::toolbarHeight);
+    EXPECT_EQ(shown.rightSide.bottom(), 836);
+    EXPECT_EQ(shown.handle.bottom(), 836);
 }
 
 TEST(ShellLayoutTest, InspectorWidthBesideThePage) {

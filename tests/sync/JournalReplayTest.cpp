@@ -223,7 +223,7 @@ TEST(JournalReplay, libraryAgainstItsJournal) {
     EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.starred = true; })), "item i1 star");
     EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.title = "Renamed"; })), "item i1 title");
     EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.deleted = true; })), "item i1 trash");
-    EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.makeRare().url = "https://example.com/"; })), "item i1 link");
+    EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.url = "https://example.com/"; })), "item i1 link");
     EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.folder = "Type"; })), "item i1 board Posters vs Type");
     EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.tags = {"blue", "red"}; })), "item i1 tags [red] vs [blue, red]");
     EXPECT_EQ(mismatch(edited([](LibraryItem& i) { i.notes.clear(); })), "item i1 comments");

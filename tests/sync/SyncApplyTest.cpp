@@ -30,7 +30,7 @@ LibraryItem picture(std::string id) {
     item.addedAt = 5;
     item.starred = true;
     item.makeRare().deletedAt = 77;
-    item.makeRare().url = "https://example.com";
+    item.url = "https://example.com";
     item.folder = "Old board";
     item.width = 10;
     item.height = 20;
@@ -70,7 +70,7 @@ TEST(SyncApplyItem, personsFieldsKeepOrClearWhenAbsent) {
          {},
          [](const LibraryItem& item) {
              EXPECT_FALSE(item.rare().deletedAt);
-             EXPECT_FALSE(item.rare().url);
+             EXPECT_FALSE(item.url);
              EXPECT_FALSE(item.folder);
              EXPECT_EQ(item.title, "Old title");
              EXPECT_TRUE(item.starred);
@@ -100,7 +100,7 @@ TEST(SyncApplyItem, personsFieldsKeepOrClearWhenAbsent) {
          [](const LibraryItem& item) {
              EXPECT_EQ(item.title, "Old title");
              EXPECT_TRUE(item.starred);
-             EXPECT_FALSE(item.rare().url);
+             EXPECT_FALSE(item.url);
          }},
         {"numbers are truncated toward zero",
          {{"addedAt", number(1.9)}, {"trashedAt", number(-0.5)}},

@@ -598,7 +598,7 @@ TEST_F(SyncBridgeTest, anotherMachinesSaveLandsAndIsNotSentBack) {
         link.id = "i1";
         link.kind = "link";
         link.title = "A page";
-        link.makeRare().url = "https://example.com/page";
+        link.url = "https://example.com/page";
         link.tags = {"found"};
         link.folder = "Moodboard";
         link.addedAt = 1736035200000ULL;
@@ -613,7 +613,7 @@ TEST_F(SyncBridgeTest, anotherMachinesSaveLandsAndIsNotSentBack) {
     const Manifest landed = b->manifest();
     ASSERT_EQ(landed.items.size(), 1u);
     EXPECT_EQ(landed.items[0].title, "A page");
-    EXPECT_EQ(landed.items[0].rare().url, "https://example.com/page");
+    EXPECT_EQ(landed.items[0].url, "https://example.com/page");
     EXPECT_EQ(landed.items[0].folder, "Moodboard");
     EXPECT_EQ(landed.items[0].tags, std::vector<std::string>{"found"});
     EXPECT_EQ(landed.folders, std::vector<std::string>{"Moodboard"});
@@ -1363,7 +1363,7 @@ LibraryItem linkItem(const std::string& id, std::optional<std::string> url) {
     item.id = id;
     item.kind = "link";
     item.title = "Page " + id;
-    item.makeRare().url = std::move(url);
+    item.url = std::move(url);
     return item;
 }
 

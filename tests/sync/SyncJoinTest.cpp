@@ -337,7 +337,7 @@ LibraryItem libraryItem() {
     item.folder = "Posters";
     item.notes = {*JSONValue::decode(R"({"text":"Lovely"})")};
     item.starred = true;
-    item.makeRare().url = "https://Example.com/poster#top";
+    item.url = "https://Example.com/poster#top";
     item.hash = kFingerprintA;
     return item;
 }

@@ -1,5 +1,6 @@
 #include "updates/Telemetry.h"
 
+#include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/MainActor.h"
 #include "prefs/PrefKeys.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace roza {
 namespace {
@@ -41,15 +44,27 @@ TEST_F(TelemetryTest, TheBodyIsOneCompactLineInKeyOrder) {
                   "\"type\":\"Roza.feedback.sent\"}]");
 }
 
-TEST_F(TelemetryTest, TheIdIsAHashOfARandomSeedKeptInThePreferences) {
+// The seed's digits read back as a moment between the clock's readings before and after it was made.
+std::optional<double> seedMoment(const std::string& seed) {
+    if (!seed.starts_with("roza-") || seed.size() <= 5 || seed.size() > 5 + 16 || seed[5] == '0') return std::nullopt;
+    const std::string digits = seed.substr(5);
+    if (digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) return std::nullopt;
+    return double(std::stoull(digits, nullptr, 16)) / 1e9;
+}
+
+TEST_F(TelemetryTest, TheIdIsAHashOfASeedOfTheMomentKeptInThePreferences) {
+    const double before = wallSeconds();
     telemetry.signal("Roza.app.launch", {});
+    const double after = wallSeconds();
     telemetry.signal("Roza.app.launch", {});
     ASSERT_EQ(bodies.size(), 2u);
     EXPECT_EQ(bodies[0], bodies[1]);
     const JSONValue seed = telemetry.prefs->value(PrefKeys::analyticsUser);
     ASSERT_TRUE(seed.stringValue());
-    EXPECT_EQ(seed.stringValue()->size(), 5u + 32u);
-    EXPECT_TRUE(seed.stringValue()->starts_with("roza-"));
+    const std::optional<double> moment = seedMoment(*seed.stringValue());
+    ASSERT_TRUE(moment) << *seed.stringValue();
+    EXPECT_GE(*moment, before - 1e-5);
+    EXPECT_LE(*moment, after + 1e-5);
     EXPECT_EQ(bodies[0].find(*seed.stringValue()), std::string::npos) << "the raw seed never leaves";
     EXPECT_NE(bodies[0].find(sha256Hex(*seed.stringValue() + Telemetry::appID())), std::string::npos);
     // An empty or odd seed is replaced by a new one.
@@ -57,8 +72,12 @@ TEST_F(TelemetryTest, TheIdIsAHashOfARandomSeedKeptInThePreferences) {
         telemetry.prefs->set(PrefKeys::analyticsUser, odd);
         const std::string fresh = Telemetry::clientSeed(*telemetry.prefs);
         EXPECT_NE(fresh, *seed.stringValue());
-        EXPECT_EQ(fresh.size(), 37u);
+        EXPECT_TRUE(seedMoment(fresh)) << fresh;
     }
+    // A seed stored earlier in another form is kept: the id it gives stays the person's.
+    const std::string earlier = "roza-" + std::string(32, 'A');
+    telemetry.prefs->set(PrefKeys::analyticsUser, JSONValue::string(earlier));
+    EXPECT_EQ(Telemetry::clientSeed(*telemetry.prefs), earlier);
 }
 
 TEST_F(TelemetryTest, UsageWaitsForAYesWhileFeedbackIsItsOwnYes) {

@@ -223,26 +223,14 @@ TEST_F(RepaintTest, ADragsPictureLeavesNothingBehindOnTheWindowItCrossed) {
     const QRect client = placeOf(main);
     desktop.pointerTo(client.topLeft() + QPoint(200, 200));
 
-    // The program's heartbeat, which the drag's own loop keeps beating: a move is sent once the
-    // program has taken the one before it in.
-    std::atomic<long> beats{0};
-    QTimer heart;
-    heart.setInterval(5);
-    QObject::connect(&heart, &QTimer::timeout, [&] { beats.fetch_add(1); });
-    heart.start();
+    Heartbeat heart;
     std::atomic<bool> ended{false};
     std::thread hand([&] {
         Desktop own;
-        const auto afterBeats = [&](long count) {
-            const long from = beats.load();
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (beats.load() < from + count && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        afterBeats(10); // the drag has begun
+        heart.waitBeats(10); // the drag has begun
         for (int step = 0; step <= 30; ++step) {
             own.pointerTo(client.topLeft() + QPoint(200 + step * 20, 200 + step * 10));
-            afterBeats(2);
+            heart.waitBeats(2);
         }
         own.key(XK_Escape); // given up: nothing lands anywhere
         while (!ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -17,17 +17,21 @@
 #include <QRect>
 #include <QRegion>
 #include <QtGui/qguiapplication_platform.h>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -195,6 +199,30 @@ public:
 private:
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
+};
+
+// The program's heartbeat, which a drag's own loop keeps beating: a thread that moves the pointer
+// through a drag sends each move once the program has taken the one before it in.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { beats_.fetch_add(1); });
+        timer_.start();
+    }
+    // On another thread than the program's: waits until the program has beaten `count` times more,
+    // 20 s at most.
+    void waitBeats(long count) const {
+        const long from = beats_.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (beats_.load() < from + count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void stop() { timer_.stop(); }
+
+private:
+    std::atomic<long> beats_{0};
+    QTimer timer_;
 };
 
 // Another program's window: the server fills it with magenta; the window manager frames it, with no

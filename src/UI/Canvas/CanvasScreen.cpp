@@ -20,8 +20,15 @@ CanvasScreen::CanvasScreen(BoardCanvasModel& canvas, GridController& grid, AppMo
     : QWidget(parent), canvas_(&canvas), model_(&model) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     view_ = new BoardCanvasView(canvas, grid, this);
-    empty_ = new EmptyStateView(
-        emptyScreenFor(model), false, nullptr, [] { Command::perform(Command::importMedia); }, this);
+    empty_ = new EmptyStateView(emptyScreenFor(model), false, nullptr, {}, this);
+    // "Nothing matches" offers to clear what narrows the board, which stays open; the empty board's own
+    // screen offers to add media.
+    empty_->action = [this] {
+        if (empty_->screen() == EmptyScreen::noMatches()) {
+            if (model_) model_->clearSearch(true);
+        } else
+            Command::perform(Command::importMedia);
+    };
     zoomBar_ = new ZoomBar(canvas, this);
     zoomBar_->setBackdrop(view_);
     selectionBar_ = new SelectionBar(&grid, &model, this);

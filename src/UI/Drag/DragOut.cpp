@@ -3,6 +3,7 @@
 #include "base/JSONWriter.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
+#include "desktop/OverlayPanel.h"
 #include "library/LibraryItem.h"
 #include "library/LibraryReading.h"
 #include "UI/Drag/DropToasts.h"
@@ -41,7 +42,7 @@ double screenScale() {
 }
 
 std::string idsJSON(const std::vector<std::string>& ids) {
-    JSONWriter writer(false, JSONWriter::Reserve{40 * ids.size() + 2});
+    JSONWriter writer(false);
     writer.writeStringArray(ids);
     return writer.takeBytes();
 }
@@ -117,7 +118,7 @@ void performWithQDrag(const Drag& drag) {
     qdrag->setMimeData(Pasteboard::mimeData(written).release());
     auto [picture, hot] = fannedPicture(drag);
     if (!picture.isNull()) {
-        qdrag->setPixmap(picture);
+        qdrag->setPixmap(seeThrough(picture, OverlayPanel::desktopComposites()));
         qdrag->setHotSpot(hot);
     }
     // Qt offers one set of operations for the whole drag and cannot tell inside from outside, so the
@@ -180,7 +181,7 @@ std::optional<Entry> entry(const std::string& id, const std::unordered_map<std::
 
     Entry out{item.id, item.title, std::nullopt, std::nullopt, std::move(pictures)};
     if (item.kind == "link") {
-        const std::string address = trimmed(item.rare().url.value_or(""));
+        const std::string address = trimmed(item.url.value_or(""));
         if (address.empty()) return std::nullopt;
         const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;
@@ -229,6 +230,23 @@ QSize dragImageSize(double width, double height, double cardWidth, double cardHe
     else
         scale = width > height ? std::min(kMostSide / width, 1.0) : std::min(kMostSide / height, 1.0);
     return QSize(int(std::lround(width * scale)), int(std::lround(height * scale)));
+}
+
+QPixmap seeThrough(const QPixmap& picture, bool desktopComposites) {
+    if (picture.isNull()) return picture;
+    QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (desktopComposites)
+                row[x] = qRgba(qRed(row[x]) / 2, qGreen(row[x]) / 2, qBlue(row[x]) / 2, qAlpha(row[x]) / 2);
+            else if ((x + y) % 2 == 1)
+                row[x] = 0;
+        }
+    }
+    QPixmap out = QPixmap::fromImage(std::move(image));
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    return out;
 }
 
 std::function<void(const Drag&)>& performer() {

@@ -78,6 +78,13 @@ QPixmap dragImage(const Entry& entry);
 // 160 points on its longest side and never bigger than the card; 64 × 64 for a picture of no size.
 QSize dragImageSize(double width, double height, double cardWidth, double cardHeight);
 
+// The picture a drag shows under the pointer, half see-through, so that the place under the pointer
+// (the board row a drag is over) stays seen through it: drawn at half its opacity where the desktop
+// composites; on an X desktop without a compositor, which shows a drag's picture opaque and cut to its
+// pixels that are at least half opaque, every other pixel of it is cleared and the others kept whole,
+// so what lies under it shows through the gaps.
+QPixmap seeThrough(const QPixmap& picture, bool desktopComposites);
+
 // One started drag as it goes to the window system.
 struct Drag {
     struct Item {
@@ -94,7 +101,8 @@ struct Drag {
 };
 
 // Hands a built drag to the window system; by default a QDrag of the items' data with their pictures
-// fanned out under the pointer, which calls `Source::ended` when it returns. Tests put their own here.
+// fanned out under the pointer and made see-through, which calls `Source::ended` when it returns. Tests put their own
+// here.
 std::function<void(const Drag&)>& performer();
 
 // Starts dragging `ids` out of `source`, the pointer at `at` (the press, in the source's

@@ -337,6 +337,13 @@ void FullCanvasView::keyPressEvent(QKeyEvent* event) {
         }
         if (key->code == escapeKey) {
             event->accept();
+            // The keyboard's mark goes first, as a ring does from Back and the zoom bar; the next
+            // Escape closes.
+            if (focusMark_) {
+                focusMark_ = false;
+                update();
+                return;
+            }
             Viewer::shared().closeFull(true);
             return;
         }

@@ -1,5 +1,6 @@
 #include "UI/FullView/ViewerParts.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/FrostBackdrop.h"
 #include "kit/design/IconDrawing.h"
@@ -188,6 +189,10 @@ ZoomBar::ZoomBar(ZoomBarModel& model, QWidget* parent) : QWidget(parent), model_
                 Colours::onDarkText.color());
         });
     percent_->setFixedWidth(52);
+    // Its name says what a press does, which at actual size is what the fit button does too; the
+    // percentage it shows is its value, and, since AT-SPI carries no value of a button, its
+    // description, so a reader hears the two apart.
+    AccessibleRole::setValue(percent_, [this] { return percentText(); });
     in_ = new GhostButton({{28, 28}, 999, 0.92, false, true, nullptr}, mark(StrokeMark::Kind::plus));
     in_->setAccessibleName("Zoom in");
     fit_ = new GhostButton({{28, 28}, 999, 0.92, model.isFitted(), true, nullptr}, mark(StrokeMark::Kind::corners));
@@ -228,6 +233,7 @@ void ZoomBar::refresh() {
     const bool fitted = model_.isFitted();
     fit_->setOn(fitted);
     percent_->setAccessibleName(fitted ? "Show at actual size" : "Fit to window");
+    percent_->setAccessibleDescription(percentText());
     if (percentTip_) percentTip_->update(QString(fitted ? "Actual size" : "Fit"), std::nullopt);
     percent_->update();
 }

@@ -840,12 +840,12 @@ void CardView::drawIcon() {
 // --- the faces' rules ----------------------------------------------------------------------------
 
 std::string CardView::linkHost(const LibraryItem& item) {
-    if (item.rare().url) {
-        const QUrl url(QString::fromStdString(*item.rare().url), QUrl::StrictMode);
+    if (item.url) {
+        const QUrl url(QString::fromStdString(*item.url), QUrl::StrictMode);
         if (url.isValid() && !url.host().isEmpty()) {
             std::string host = url.host(QUrl::FullyDecoded).toStdString();
             // The host as written: QUrl lower-cases it, so take the written spelling back from the text.
-            const std::string& text = *item.rare().url;
+            const std::string& text = *item.url;
             const std::string lowered = fullLowercased(text);
             if (auto at = lowered.find(host); at != std::string::npos) host = text.substr(at, host.size());
             if (host.compare(0, 4, "www.") == 0) host = host.substr(4);

@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -304,9 +303,11 @@ void GridContainer::showEvent(QShowEvent* event) {
     }
     if (shownOnce_) return;
     shownOnce_ = true;
-    // The keyboard comes to the grid unless a text field is being typed in (a name field opened at
-    // start, such as the tags flyout's new tag).
-    if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) canvas_->setFocus();
+    // The keyboard comes to the grid unless a view already holds it: a text field being typed in (a
+    // name field opened at start, such as the tags flyout's new tag), or the picture of an item opened
+    // before the library was read, over which the grid first shows unseen.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused == window()) canvas_->setFocus();
     startAutoscroll();
 }
 
@@ -337,7 +338,9 @@ void GridContainer::tryStartupSwitches() {
 
 void GridContainer::startAutoscroll() {
     if (autoscroll_ || Environment::value("ROZA_AUTOSCROLL") != std::optional<std::string>("1")) return;
-    const double seconds = numberIn(Environment::value("ROZA_AUTOSCROLL_SECONDS")).value_or(30);
+    double seconds = numberIn(Environment::value("ROZA_AUTOSCROLL_SECONDS")).value_or(30);
+    // A pass of no length would end at every tick (or run backwards): such a time reads as none.
+    if (!(seconds > 0)) seconds = 30;
     autoscroll_ = std::make_unique<QTimer>();
     autoscroll_->setInterval(1000 / 60);
     struct Pass {

@@ -37,6 +37,13 @@ QString counted(const char* before, std::size_t n, const char* after = "") {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
+// The board an item is on: none for a stored board of empty text, which is on no board, as Unsorted
+// and the sidebar count it.
+std::optional<std::string> boardOf(const std::optional<LibraryItem>& item) {
+    if (!item || !item->folder || item->folder->empty()) return std::nullopt;
+    return item->folder;
+}
+
 } // namespace
 
 std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
@@ -109,8 +116,8 @@ std::vector<MenuEntry> GridController::cardMenu(const std::string& id) {
     if (!m->folders().empty()) {
         MenuItem parent =
             row(forPicks ? counted("Move ", n, " to board") : QStringLiteral("Move to board"), "folder", [] {});
-        const std::optional<std::string> current = forPicks ? std::nullopt : shown->folder;
-        entries.emplace_back(moveMenu(std::move(parent), targets, current, forPicks || shown->folder.has_value()));
+        const std::optional<std::string> current = forPicks ? std::nullopt : boardOf(shown);
+        entries.emplace_back(moveMenu(std::move(parent), targets, current, forPicks || current.has_value()));
     }
     entries.emplace_back(row(forPicks ? counted("Add tag to ", n) : QStringLiteral("Add tag"), "tag-new",
                              onTargets(&GridController::addTag)));
@@ -179,8 +186,7 @@ std::vector<MenuEntry> GridController::backgroundMenu() {
             parent.isEnabled = false;
             entries.emplace_back(std::move(parent));
         } else if (targets.size() == 1) {
-            const std::optional<LibraryItem> target = item(targets.front());
-            const std::optional<std::string> current = target ? target->folder : std::nullopt;
+            const std::optional<std::string> current = boardOf(item(targets.front()));
             entries.emplace_back(
                 moveMenu(MenuItem(QStringLiteral("Move to board")), targets, current, current.has_value()));
         } else {

@@ -84,8 +84,15 @@ void SkeletonGrid::showEvent(QShowEvent* event) {
     if (!sweep_ && !IllustrationView::reduceMotion()) {
         sweep_ = true;
         started_ = QDateTime::currentMSecsSinceEpoch();
-        timer_ = startTimer(16);
     }
+    if (sweep_ && !timer_) timer_ = startTimer(16);
+}
+
+// Hidden (the grid has come), nothing sweeps: the frame tick waits for the next showing.
+void SkeletonGrid::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
 }
 
 void SkeletonGrid::timerEvent(QTimerEvent*) {
@@ -140,7 +147,7 @@ GridView::GridView(AppModel* model, QWidget* parent)
     openingNote_ = new OpeningNote(this);
     openingNote_->hide();
     openingNote_->cancel = [this] {
-        if (model_) model_->goBackFromOpening();
+        if (model_) model_->cancelOpening();
     };
     openingNote_->tryAgain = [this] {
         if (model_) model_->retryOpening();

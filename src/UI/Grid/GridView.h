@@ -45,12 +45,15 @@ public:
     void setRoomy(bool roomy);
     bool roomy() const { return roomy_; }
     bool sweeping() const { return sweep_; }
+    // Whether its frame tick runs: only while it shows and sweeps.
+    bool ticking() const { return timer_ != 0; }
     // The number of columns for a width.
     static int columnsFor(double width, bool roomy);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:

@@ -10,6 +10,7 @@
 #include "kit/MainWindowSlot.h"
 #include "kit/menu/MenuController.h"
 #include "kit/menu/MenuGeometry.h"
+#include "kit/PaintedParts.h"
 #include "kit/TooltipAnchor.h"
 #include "kit/Tooltips.h"
 #include "model/AppModel.h"
@@ -207,7 +208,18 @@ QRectF SelectionBar::revealRect(const QRectF& rect, double share) {
 SelectionBar::SelectionBar(GridController* grid, AppModel* model, QWidget* parent)
     : QWidget(parent), grid_(grid), model_(model) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Selection actions"));
+    // One container to a reader: the count it paints (pill and word, read as one text), then its buttons.
+    PaintedParts::expose(this, QAccessible::Grouping, QStringLiteral("Selection actions"), [this] {
+        std::vector<PaintedPart> parts;
+        if (count_.isEmpty()) return parts;
+        PaintedPart count;
+        count.id = "count";
+        count.name = count_ + QStringLiteral(" selected");
+        count.role = QAccessible::StaticText;
+        count.frame = countFrame();
+        parts.push_back(count);
+        return parts;
+    });
     hide();
     if (model) {
         connect(model, &AppModel::changed, this, [this](AppModel::Field field) {
@@ -331,6 +343,11 @@ double SelectionBar::countPillWidth() const {
     // The pill takes its new width on the count's curve, overshoot and all.
     const double from = pillWidthFor(*leaving);
     return std::max(0.0, from + (to - from) * pill_.value(FrameClock::now()));
+}
+
+QRectF SelectionBar::countFrame() const {
+    const double pillHeight = std::max(pillMin, lineBox(countStyle()));
+    return QRectF(leading, height() / 2.0 - pillHeight / 2, countWidth_ - countTrailing, pillHeight);
 }
 
 void SelectionBar::setRoom(double width) {

@@ -114,6 +114,8 @@ public:
     // The count pill's width as drawn now: on its way from the old number's to the new one's while
     // the count changes (9 to 10 widens it), at rest the new one's.
     double countPillWidth() const;
+    // The count label, pill and word, in the bar: the one text a reader hears it as ("3 selected").
+    QRectF countFrame() const;
     // The most width the bar may take: its host keeps it 12 points from its sides. A bar that needs
     // more is cut there, its capsule whole, the buttons past the cut out of sight.
     void setRoom(double width);

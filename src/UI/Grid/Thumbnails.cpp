@@ -3,6 +3,7 @@
 #include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/MainTimer.h"
+#include "base/ThreadPool.h"
 #include "platform/FileHere.h"
 #include "platform/Picture.h"
 #include "prefs/FrameHeadroom.h"
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <thread>
 
 namespace roza {
 
@@ -391,7 +391,7 @@ std::size_t ThumbnailArrivals::waitingCount() const {
 }
 
 void ThumbnailArrivals::schedulePoll() {
-    MainTimer::after(std::chrono::milliseconds(1000), [] { std::thread([] { shared().poll(); }).detach(); });
+    MainTimer::after(std::chrono::milliseconds(1000), [] { ThreadPool::utility().async([] { shared().poll(); }); });
 }
 
 void ThumbnailArrivals::poll() {

@@ -1,5 +1,6 @@
 #include "UI/Notch/NotchPanel.h"
 
+#include "desktop/Pasteboard.h"
 #include "kit/design/Illustration.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace roza {
@@ -264,8 +266,26 @@ void NotchPanel::leaveEvent(QEvent*) {
     lightUndo();
 }
 
+const std::vector<std::string_view>& NotchPanel::dragTypes() {
+    // A file list arrives as file addresses: this desktop has no separate type of file names.
+    static const std::vector<std::string_view> types = {Pasteboard::fileURLType, Pasteboard::urlType,
+                                                        Pasteboard::htmlType,    Pasteboard::stringType,
+                                                        Pasteboard::tiffType,    Pasteboard::pngType};
+    return types;
+}
+
+bool NotchPanel::takesDrag(const QMimeData* data) {
+    if (!data) return false;
+    const Pasteboard pasteboard(data);
+    const auto& taken = dragTypes();
+    return std::any_of(pasteboard.types().begin(), pasteboard.types().end(), [&](const std::string& type) {
+        return std::find(taken.begin(), taken.end(), type) != taken.end();
+    });
+}
+
 void NotchPanel::dragEnterEvent(QDragEnterEvent* event) {
-    if (!center_.isShowing()) {
+    // A drag of none of its types is offered no drop at all, not answered as an empty one.
+    if (!center_.isShowing() || !takesDrag(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -286,7 +306,7 @@ void NotchPanel::dragMoveEvent(QDragMoveEvent* event) {
 void NotchPanel::dragLeaveEvent(QDragLeaveEvent*) { center_.dragExited(); }
 
 void NotchPanel::dropEvent(QDropEvent* event) {
-    if (!center_.isShowing() || !event->mimeData()) {
+    if (!center_.isShowing() || !takesDrag(event->mimeData())) {
         event->ignore();
         return;
     }

@@ -17,6 +17,8 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 class QMimeData;
 
@@ -45,6 +47,11 @@ public:
     // it (pressing nothing: the window gives Undo its press).
     static std::vector<PaintedPart> partsOf(const NotchMessage& message, NotchShape shape, QPointF topCentre,
                                             double width);
+
+    // The drag types it takes a drop of (file addresses, addresses, HTML, text, TIFF, PNG), and whether
+    // a drag's data offers one of them.
+    static const std::vector<std::string_view>& dragTypes();
+    static bool takesDrag(const QMimeData* data);
 
     // The arrival spring of notices and the leaving spring.
     static SpringCurve arrivalSpring() { return {0.46, 0.74}; }

@@ -154,7 +154,14 @@ std::vector<PaintedPart> FeatureTourCard::accessibleParts() {
          [this] {
              if (close_) close_();
          }},
-        {"title", QString::fromStdString(page.title), QAccessible::Heading, on(p.title), true, false, {}},
+        // The heading is the whole title: the page's title, then its accent.
+        {"title",
+         QString::fromStdString(page.title + " " + page.accent),
+         QAccessible::Heading,
+         on(p.title),
+         true,
+         false,
+         {}},
         {"line", QString::fromStdString(page.line), QAccessible::StaticText, on(p.line), true, false, {}}};
     const int pages = int(state_->pages().size());
     for (int i = 0; i < pages && std::size_t(i) < p.dot.size(); ++i)
@@ -440,9 +447,10 @@ void FeatureTourCard::paintButtons(QPainter& painter, const Parts& parts) {
 }
 
 void FeatureTourCard::paintDots(QPainter& painter, const Parts& parts) {
-    for (std::size_t i = 0; i < parts.dot.size(); ++i) {
-        const bool current = int(i) == state_->index();
-        painter.fillPath(Shapes::continuousRect(parts.dot[i], 3), (current ? Colours::gray12 : Colours::gray6).color());
+    // Each dot's fill moves with its width: grey 6 at 6 points wide, grey 12 at 18.
+    for (const QRectF& dot : parts.dot) {
+        const double near = std::clamp((dot.width() - 6) / 12, 0.0, 1.0);
+        painter.fillPath(Shapes::continuousRect(dot, 3), mixed(Colours::gray6, Colours::gray12, near).color());
     }
 }
 

@@ -68,9 +68,7 @@ void recordPart(const QWidget* owner, const QTransform& drawing, const std::stri
 }
 
 bool isSnapshotRun() {
-    static const bool snapshot =
-        Environment::value("ROZA_SNAPSHOT").has_value() ||
-        Environment::value("ROZA_SNAPSHOT_WINDOW") == std::optional<std::string>("restore-flow");
+    static const bool snapshot = Environment::value("ROZA_SNAPSHOT").has_value();
     return snapshot;
 }
 

@@ -7,6 +7,9 @@
 // offered to a list that drives it (the #tag menu). A click anywhere outside its search box (and
 // outside that list's card) ends the editing, and the find command focuses it with its text
 // selected. Main thread only.
+//
+// No screen of the window places it: the library header shows the chips alone, so the #tag menu it
+// drives opens only in the checks that drive the menu themselves.
 
 #include "kit/FieldCommands.h"
 #include "prefs/Command.h"

@@ -3,6 +3,7 @@
 #include "bridge/AIAccess.h"
 #include "kit/KitTimers.h"
 #include "kit/Toasts.h"
+#include "platform/SecretStore.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsMenuButton.h"
 #include "UI/Settings/SettingsModel.h"
@@ -22,12 +23,32 @@ QString qText(std::string_view text) { return QString::fromUtf8(text.data(), int
 } // namespace
 
 void setAIAccessLevel(SettingsModel& settings, AIAccessLevel level) {
-    if (level != AIAccessLevel::off) {
-        AIAccess::shared();
-        AIAccess::mcpKey(true); // a key that cannot be made leaves the level to be written all the same
+    // The main thread's count of choices: a later one wins over an earlier one still waiting for the keyring.
+    static int choices = 0;
+    const int choice = ++choices;
+    const auto write = [level](SettingsModel& model) {
+        model.set(PrefKeys::aiAccess, JSONValue::boolean(level != AIAccessLevel::off));
+        model.set(PrefKeys::aiAccessSave, JSONValue::boolean(level == AIAccessLevel::lookAndSave));
+    };
+    if (level == AIAccessLevel::off) {
+        write(settings);
+        return;
     }
-    settings.set(PrefKeys::aiAccess, JSONValue::boolean(level != AIAccessLevel::off));
-    settings.set(PrefKeys::aiAccessSave, JSONValue::boolean(level == AIAccessLevel::lookAndSave));
+    // A key exists before any app is let in: the level is written once the keyring has answered. A key
+    // that cannot be made leaves the level to be written all the same.
+    AIAccess::shared();
+    QPointer<SettingsModel> held(&settings);
+    SecretStore::aside<bool>([] { return AIAccess::mcpKey(true).has_value(); },
+                             [held, write, choice](bool) {
+                                 if (held && choice == choices) write(*held);
+                             },
+                             [held] {
+                                 if (held) waitForKeyring(*held);
+                             });
+}
+
+void waitForKeyring(SettingsModel& settings) {
+    settings.toasts().show("Waiting for the keyring to answer\u2026", ToastTone::info, std::nullopt, 4.0);
 }
 
 void copyForApps(SettingsModel& settings, const std::string& text, const std::string& message, CopiedText kind) {

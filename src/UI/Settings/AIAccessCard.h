@@ -20,8 +20,9 @@ class SettingsModel;
 class SettingsMenuButton;
 class SettingsRow;
 
-// Writes the level: a key exists before any app is let in (Off never touches it), then "aiAccess",
-// then "aiAccessSave", each through the settings model.
+// Writes the level: a key is made, aside, when none is stored (Off never touches it), then, once the
+// keyring has answered, "aiAccess", then "aiAccessSave", each through the settings model. A later
+// choice wins over one still waiting.
 void setAIAccessLevel(SettingsModel& settings, AIAccessLevel level);
 
 enum class CopiedText { plain, secret };
@@ -29,6 +30,8 @@ enum class CopiedText { plain, secret };
 // "Couldn't copy". The level is never written here.
 void copyForApps(SettingsModel& settings, const std::string& text, const std::string& message,
                  CopiedText kind = CopiedText::plain);
+// The toast of a keyring that has not answered within its patience (the answer still comes after).
+void waitForKeyring(SettingsModel& settings);
 // A copied key is marked so that clipboard managers keep no copy, and cleared after 60 s if it is still
 // there: the desktops' clipboard managers write their history to disk as it stands.
 inline constexpr double kSecretClipboardSeconds = 60;

@@ -11,6 +11,7 @@
 #include "kit/ScreenKit.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"
+#include "platform/SecretStore.h"
 #include "UI/Settings/AIAccessCard.h"
 #include "UI/Settings/ServiceRow.h"
 #include "UI/Settings/SettingsControls.h"
@@ -260,8 +261,9 @@ void AIAppRow::connectApp() {
             return;
         }
         // The stored switch is not rewritten here, for the reason copyForApps gives.
+        // The key is made aside; the entry names the relay, which reads the key itself.
         AIAccess::shared();
-        AIAccess::mcpKey(true);
+        SecretStore::runAside([] { AIAccess::mcpKey(true); });
         writeEntry(EntryWrite{true, AIAppSetup::executablePath(), Places::home(), AIAppSetup::claudeCLIPaths(), app},
                    [row, settings, app, name, restart, raise](std::optional<std::string> failure) {
                        if (failure) {

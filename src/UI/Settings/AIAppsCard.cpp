@@ -9,6 +9,7 @@
 #include "kit/design/TextStyle.h"
 #include "kit/ScreenKit.h"
 #include "kit/Toasts.h"
+#include "platform/SecretStore.h"
 #include "UI/Settings/AIAccessCard.h"
 #include "UI/Settings/AIAppRow.h"
 #include "UI/Settings/FoldRow.h"
@@ -173,10 +174,7 @@ void AIAppsCard::rebuild() {
         line->setSpacing(8);
         line->addWidget(
             button("Copy address", [this] { copyForApps(settings_, MCPStdio::localURL(), "Address copied"); }));
-        line->addWidget(button("Copy key", [this] {
-            AIAccess::shared();
-            copyForApps(settings_, AIAccess::mcpKey(true).value_or(""), "Key copied", CopiedText::secret);
-        }));
+        line->addWidget(button("Copy key", [this] { copyKey(); }));
         foldRow("Apps that ask for an address", qText(MCPStdio::localURL()), "aiAppsKey", pair);
         foldRow("Key got out?", "Cancels the old key. Apps connected above keep working.", "aiAppsNewKey",
                 button("Make a new key", [this] { makeNewKey(); }));
@@ -189,14 +187,42 @@ void AIAppsCard::tick(double now) {
     if (list_) list_->refresh(AIAccess::shared().appStates(now), now);
 }
 
+void AIAppsCard::copyKey() {
+    AIAccess::shared();
+    QPointer<SettingsModel> settings(&settings_);
+    SecretStore::aside<std::optional<std::string>>([] { return AIAccess::mcpKey(true); },
+                                                   [settings](std::optional<std::string> key) {
+                                                       if (!settings) return;
+                                                       if (!key) {
+                                                           settings->toasts().show(
+                                                               "Couldn't read the key from the keyring",
+                                                               ToastTone::error, std::string("Got it"), 6.0);
+                                                           return;
+                                                       }
+                                                       copyForApps(*settings, *key, "Key copied", CopiedText::secret);
+                                                   },
+                                                   [settings] {
+                                                       if (settings) waitForKeyring(*settings);
+                                                   });
+}
+
 void AIAppsCard::makeNewKey() {
     AIAccess::shared();
-    if (AIAccess::makeMCPKey()) {
-        raiseRevision();
-        settings_.toasts().show("New key made", ToastTone::success, std::nullopt, 2.0);
-    } else {
-        settings_.toasts().show("Couldn't make a new key", ToastTone::error, std::string("Got it"), 6.0);
-    }
+    QPointer<AIAppsCard> card(this);
+    QPointer<SettingsModel> settings(&settings_);
+    SecretStore::aside<bool>([] { return AIAccess::makeMCPKey().has_value(); },
+                             [card, settings](bool made) {
+                                 if (made && card) card->raiseRevision();
+                                 if (!settings) return;
+                                 if (made)
+                                     settings->toasts().show("New key made", ToastTone::success, std::nullopt, 2.0);
+                                 else
+                                     settings->toasts().show("Couldn't make a new key", ToastTone::error,
+                                                             std::string("Got it"), 6.0);
+                             },
+                             [settings] {
+                                 if (settings) waitForKeyring(*settings);
+                             });
 }
 
 void AIAppsCard::showEvent(QShowEvent* event) {

@@ -45,6 +45,8 @@ public:
     void raiseRevision();
     // One tick: every row and the list read again.
     void tick(double now);
+    // Each asks the keyring aside; the toast tells the answer when it comes.
+    void copyKey();
     void makeNewKey();
 
     const std::vector<AIAppRow*>& rows() const { return rows_; }

@@ -83,14 +83,14 @@ AccountTab::AccountTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     stack->addWidget(new SettingsSection("Account", &IconDrawing::user(), std::nullopt, accountCard));
 
     // Privacy.
-    auto* share = new RozaSwitch({[held] { return held && held->flag(PrefKeys::shareAnalytics); },
-                                  [held](bool on) {
-                                      if (held) held->set(PrefKeys::shareAnalytics, JSONValue::boolean(on));
-                                  }},
-                                 "Share anonymous usage");
+    share_ = new RozaSwitch({[held] { return held && held->flag(PrefKeys::shareAnalytics); },
+                             [held](bool on) {
+                                 if (held) held->set(PrefKeys::shareAnalytics, JSONValue::boolean(on));
+                             }},
+                            "Share anonymous usage");
     auto* privacyCard = new SettingsCard;
     privacyCard->addRow(
-        row(settings, "Share anonymous usage", "Counts only, never your library", "shareAnalytics", true, share));
+        row(settings, "Share anonymous usage", "Counts only, never your library", "shareAnalytics", true, share_));
     stack->addWidget(new SettingsSection("Privacy", &IconDrawing::eye(), std::nullopt, privacyCard));
 
     connect(&settings, &SettingsModel::changed, this, &AccountTab::refresh);
@@ -108,6 +108,8 @@ void AccountTab::refresh() {
     trackRow_->setSub(q(account.trackNote()));
     updateRow_->setSub(q(account.updateStatus()));
     copy_->setEnabled(!account.copying);
+    // The switch reads the preference as it paints: a change made elsewhere (the welcome) shows at once.
+    share_->update();
 }
 
 } // namespace roza

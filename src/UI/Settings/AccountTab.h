@@ -11,6 +11,7 @@ class QLabel;
 
 namespace roza {
 
+class RozaSwitch;
 class SettingsButton;
 class SettingsModel;
 class SettingsRow;
@@ -34,6 +35,7 @@ private:
     SettingsButton* update_ = nullptr;
     SettingsButton* feedback_ = nullptr;
     SettingsButton* copy_ = nullptr;
+    RozaSwitch* share_ = nullptr;
 };
 
 } // namespace roza

@@ -34,8 +34,8 @@ constexpr double kRingRoom = 4;
 
 // --- what a screen reader finds ---------------------------------------------------------------------
 
-// One option of a painted choice: a radio button named by the option, checked while chosen; pressing
-// it picks it as a click there does.
+// One option of a painted choice: a button named by the option, selected while chosen; pressing it
+// picks it as a click there does.
 template <typename Choice> class ChoicePartElement : public PaintedElement, public QAccessibleActionInterface {
 public:
     ChoicePartElement(Choice* choice, int index) : PaintedElement(choice), choice_(choice), index_(index) {}
@@ -50,15 +50,15 @@ public:
         const QRectF frame = choice_->partRect(index_);
         return QRect(choice_->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
     }
-    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+    QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State state;
         if (!isValid()) {
             state.invalid = true;
             return state;
         }
-        state.checkable = true;
-        state.checked = choice_->options()[std::size_t(index_)].id == choice_->selected();
+        state.selectable = true;
+        state.selected = choice_->options()[std::size_t(index_)].id == choice_->selected();
         state.disabled = !choice_->isEnabled() || choice_->testAttribute(Qt::WA_TransparentForMouseEvents);
         return state;
     }
@@ -321,6 +321,8 @@ std::optional<int> SettingsSegmented::segmentAt(const QPointF& point) const {
     if (part <= 0 || point.y() < 2 || point.y() > 26) return std::nullopt;
     const int index = int((point.x() - 2) / part);
     if (point.x() < 2 || index >= int(options_.size())) return std::nullopt;
+    // Each segment takes clicks on its capsule, not in the corners of its part outside it.
+    if (!Shapes::continuousRect(partRect(index), 999).contains(point)) return std::nullopt;
     return index;
 }
 

@@ -3,58 +3,16 @@
 #include "base/Clock.h"
 #include "kit/design/Colours.h"
 #include "kit/design/TextStyle.h"
-#include "kit/Fade.h"
 #include "UI/Settings/ElidedText.h"
 #include "UI/Settings/LibrarySettingsState.h"
+#include "UI/Settings/ProgressBarView.h"
 #include "UI/Settings/SettingsControls.h"
 #include "UI/Settings/SettingsModel.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace roza {
-
-JobBar::JobBar(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(6);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    motion_.setEasingCurve(easingCurve(TimingCurve::settle()));
-    motion_.setDuration(140);
-    connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        shown_ = value.toDouble();
-        update();
-    });
-}
-
-void JobBar::setFraction(double fraction) {
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    if (fraction == target_) return;
-    target_ = fraction;
-    motion_.stop();
-    motion_.setStartValue(shown_);
-    motion_.setEndValue(fraction);
-    motion_.start();
-}
-
-void JobBar::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(0, 0, width(), height());
-    QPainterPath capsule;
-    capsule.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    painter.fillPath(capsule, Colours::gray5.color());
-    const double fill = track.width() * std::clamp(shown_, 0.0, 1.0);
-    if (fill <= 0) return;
-    QPainterPath filled;
-    filled.addRoundedRect(QRectF(0, 0, std::max(fill, track.height()), track.height()), track.height() / 2,
-                          track.height() / 2);
-    painter.setClipPath(capsule);
-    painter.fillPath(filled, Colours::gray12.color());
-}
 
 JobRow::JobRow(SettingsModel* settings, LibrarySettingsState& library, LibraryJobKind kind, Options options,
                QWidget* control, QWidget* parent)
@@ -72,7 +30,7 @@ JobRow::JobRow(SettingsModel* settings, LibrarySettingsState& library, LibraryJo
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    bar_ = new JobBar(progress);
+    bar_ = new ProgressBarView(Colours::gray12, progress);
     line->addWidget(bar_, 1, Qt::AlignVCenter);
     stop_ = new SettingsButton("Cancel", SettingsButton::Kind::secondary, false, progress);
     connect(stop_, &QAbstractButton::clicked, this, [this] { library_.stopJob(); });

@@ -10,7 +10,6 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTimer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <optional>
@@ -20,27 +19,11 @@ namespace roza {
 
 class ElidedText;
 class LibrarySettingsState;
+class ProgressBarView;
 class SettingsButton;
 class SettingsModel;
 class SettingsRow;
 struct ColourToken;
-
-// The job's bar: a grey-5 capsule with the grey-12 fill of the share, which moves over 0.14 s.
-class JobBar : public QWidget {
-public:
-    explicit JobBar(QWidget* parent = nullptr);
-    void setFraction(double fraction);
-    double fraction() const { return target_; }
-    QSize sizeHint() const override { return {120, 6}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    double shown_ = 0;
-    double target_ = 0;
-    QVariantAnimation motion_;
-};
 
 class JobRow : public QWidget {
 public:
@@ -76,7 +59,7 @@ private:
     QWidget* control_;
     SettingsRow* idle_ = nullptr;
     SettingsRow* running_ = nullptr;
-    JobBar* bar_ = nullptr;
+    ProgressBarView* bar_ = nullptr;
     SettingsButton* stop_ = nullptr;
     ElidedText* status_ = nullptr;
     QTimer clock_;

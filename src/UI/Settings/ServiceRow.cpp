@@ -1,5 +1,6 @@
 #include "UI/Settings/ServiceRow.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
@@ -11,6 +12,7 @@
 #include "UI/Settings/SettingsMenuButton.h"
 #include "UI/Settings/SettingsModel.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -54,14 +56,17 @@ NoteLine::NoteLine(QWidget* parent) : QWidget(parent) {
     stack->setContentsMargins(0, 0, 0, 0);
     plain_ = new ScreenText(QString(), TextStyle::caption, Colours::gray11, this);
     error_ = new ScreenText(QString(), TextStyle::caption, Colours::red11, this);
+    // The error note is news a screen reader speaks as it comes; a plain note is only read.
+    AccessibleRole::set(error_, QAccessible::AlertMessage);
     stack->addWidget(plain_);
     stack->addWidget(error_);
     setNote(std::nullopt);
 }
 
 void NoteLine::setNote(const std::optional<ChatSettingsState::Note>& note) {
-    note_ = note;
     const bool error = note && note->isError;
+    const bool newError = error && !(note_ && note_->isError && note_->text == note->text);
+    note_ = note;
     plain_->setText(note && !error ? qText(note->text) : QString());
     error_->setText(error ? qText(note->text) : QString());
     plain_->setVisible(note && !error);
@@ -69,6 +74,11 @@ void NoteLine::setNote(const std::optional<ChatSettingsState::Note>& note) {
     setAccessibleName(note ? qText(note->text) : QString());
     setVisible(note.has_value());
     fitHeight();
+    // Told again each time an error note comes or changes its words.
+    if (newError) {
+        QAccessibleEvent alert(error_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 void NoteLine::resizeEvent(QResizeEvent* event) {

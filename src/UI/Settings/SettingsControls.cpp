@@ -257,9 +257,8 @@ void SettingsBadge::paintEvent(QPaintEvent*) {
 
 void SettingsBadge::paint(QPainter& painter, const QRectF& box, const QString& text, Tone tone) {
     const bool info = tone == Tone::info;
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, box.height() / 2.0, box.height() / 2.0);
-    painter.fillPath(capsule, (info ? Colours::blue3 : Colours::red3).color());
+    // The kit's capsule with continuous corners (at a badge's 16 points they end in half circles).
+    painter.fillPath(Shapes::continuousRect(box, 999), (info ? Colours::blue3 : Colours::red3).color());
     const TextStyle style = TextStyle::caption.withWeight(TextStyle::Weight::semibold);
     style.draw(painter,
                QRectF(box.x() + 6, box.y() + (box.height() - style.lineHeight) / 2, box.width() - 12, style.lineHeight),

@@ -34,6 +34,8 @@ class ScreenText;
 class WindowEdgeGrips;
 
 class SettingsWindow : public FirstClickWindow {
+    Q_OBJECT
+
 public:
     // Where the window finds the main window's model when it is made (the shell installs it).
     static void setAppModelSource(std::function<AppModel*()> source);

@@ -121,13 +121,12 @@ void SyncSettingsState::attach(std::shared_ptr<SyncBridge> bridge) {
     cloud_ = bridge->cloud();
     phase_ = SyncPhase::on();
     emit changed();
-    // Sync and a backup into a cloud folder would both write there: backup goes off, said once.
+    // Sync and a backup into a cloud folder would both write there: backup goes off, as its card and
+    // button then say.
     CloudBackupState& backup = CloudBackupState::shared();
     if (backup.storedPlace()) {
         backup.turnOff();
-        const std::string notice = "Cloud backup is off while this library syncs.";
-        SystemLog::notice(notice);
-        Toasts::shared().show(notice, ToastTone::info);
+        SystemLog::notice("Cloud backup is off while this library syncs.");
     }
     // Reports hold the bridge weakly and by address: a live bridge's address is its own, and no
     // report ever holds the last reference on the main thread.

@@ -317,16 +317,13 @@ void Shelf::dragEnded() {
 void Shelf::prewarm() {
     if (panel_) return;
     ShelfPanel& made = panel();
-    made.setWindowOpacity(0);
-    // Placed as a show at the main screen's bottom-left corner would place it.
+    // Placed as a show at the main screen's bottom-left corner would place it, and drawn aside: an
+    // unseen window shown at no opacity still shows whole on a desktop without a compositor.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRectF visible(screen->availableGeometry());
         placeCard(visible.left(), visible.top() + visible.height(), *screen);
     }
-    made.show();
-    KitTimers::after(0.5, [this] {
-        if (panel_ && panel_->windowOpacity() == 0 && generation_ == 0) panel_->hide();
-    });
+    made.drawUnseen();
 }
 
 } // namespace roza

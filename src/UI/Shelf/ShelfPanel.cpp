@@ -1041,8 +1041,9 @@ bool ShelfPanel::onCard(QPointF point) {
 }
 
 bool ShelfPanel::track(const QDropEvent& event) {
-    // A drag out of this program (the grid's cards, the shelf's own pile) is never taken here.
-    const bool inside = !event.source() && onCard(event.position());
+    // A drag out of this program (the grid's cards, the shelf's own pile) is never taken here, nor
+    // one its program lets go only as a move: the shelf takes copies.
+    const bool inside = !event.source() && (event.possibleActions() & Qt::CopyAction) && onCard(event.position());
     if (inside != inside_) {
         inside_ = inside;
         if (inside)
@@ -1065,20 +1066,27 @@ void ShelfPanel::dragOffCard() {
     });
 }
 
+void ShelfPanel::acceptAsCopy(QDropEvent& event) {
+    // The shelf holds only the dropped file's path, so a move proposed by a Shift drag must not let
+    // the other program take the original away.
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+}
+
 void ShelfPanel::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->source()) {
+    if (event->source() || !(event->possibleActions() & Qt::CopyAction)) {
         track(*event);
         event->ignore();
         return;
     }
     // The enter is taken wherever it lands, so the moves that follow say when the card is reached.
     track(*event);
-    event->acceptProposedAction();
+    acceptAsCopy(*event);
 }
 
 void ShelfPanel::dragMoveEvent(QDragMoveEvent* event) {
     if (track(*event))
-        event->acceptProposedAction();
+        acceptAsCopy(*event);
     else
         event->ignore();
 }
@@ -1094,7 +1102,7 @@ void ShelfPanel::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
+    acceptAsCopy(*event);
     dropOnCard(shelfDrop(DropSnapshot::fromPasteboard(Pasteboard(event->mimeData()))));
 }
 

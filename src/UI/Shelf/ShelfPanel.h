@@ -174,6 +174,7 @@ private:
     void tickMotion();
     // Follows a drag of another program over the panel; answers whether it may drop here.
     bool track(const QDropEvent& event);
+    static void acceptAsCopy(QDropEvent& event);
 
     ShelfModel& model_;
     std::function<void()> movedByHand_;

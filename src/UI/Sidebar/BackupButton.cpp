@@ -714,6 +714,10 @@ double BackupButton::BarEase::at(double fraction, QPainter& painter) const {
 }
 
 void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fraction) {
+    paintBar(painter, box, fraction, Colours::blue9);
+}
+
+void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fraction, const ColourToken& fill) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -722,7 +726,7 @@ void BackupButton::paintBar(QPainter& painter, const QRectF& box, double fractio
     painter.drawRoundedRect(box, radius, radius);
     const double filled = std::clamp(fraction, 0.0, 1.0) * box.width();
     if (filled > 0) {
-        painter.setBrush(Colours::blue9.color());
+        painter.setBrush(fill.color());
         painter.drawRoundedRect(QRectF(box.left(), box.top(), filled, box.height()), radius, radius);
     }
     painter.restore();

@@ -126,8 +126,9 @@ public:
     static void paintGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
     // The glyph of a status row: the button's, but the plain cloud for off and failed.
     static void paintStatusGlyph(QPainter& painter, const QRectF& box, Need need, const QColor& ink, double phase);
-    // The thin capsule bar of a fraction (clamped to 0…1).
+    // The thin capsule bar of a fraction (clamped to 0…1): a grey-5 track and, for backups, a blue-9 fill.
     static void paintBar(QPainter& painter, const QRectF& box, double fraction);
+    static void paintBar(QPainter& painter, const QRectF& box, double fraction, const ColourToken& fill);
     // A bar's fill easing to each new fraction over 0.14 s on the glide curve (at once in still
     // pictures only), from where it had got to; while it moves it asks the widget it is painted on for
     // the next frame.

@@ -31,7 +31,9 @@ public:
     static constexpr int kColumns = 8;
     // The picker's size for a cell and gap: eight columns, the two headings and both grids.
     static QSizeF idealSize(double cell, double gap);
-    // The colour the chosen swatch's tick is stroked in.
+    // The colour the chosen swatch's tick is stroked in, asked of each swatch: white on every one, as
+    // each offered board colour is deep enough to carry it (unlike the item panel's palette swatches,
+    // whose tick follows how light the colour is).
     static const ColourToken& tickColour(const std::string& colour);
     // The tick: an L from the top leading corner down and along the bottom, turned by -45° when drawn.
     static QPainterPath tick(const QRectF& rect);

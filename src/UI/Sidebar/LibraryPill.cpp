@@ -5,6 +5,7 @@
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/FocusStop.h"
+#include "library/FolderPresence.h"
 #include "model/AppModel.h"
 #include "UI/Screens/ScreenSpots.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
@@ -27,9 +28,32 @@ LibraryPill::LibraryPill(SidebarState& state, QWidget* parent)
                                          LibrarySwitcher::openMenuFromKeys(state_, frameInWindow());
                                      }),
                                      FocusRingShape::capsule(), true, false});
-    connect(&state_, &SidebarState::changed, this, [this] { refresh(); });
+    connect(&state_, &SidebarState::changed, this, [this] {
+        followModel();
+        refresh();
+    });
+    // An answer that comes while the menu is open changes its rows at once.
+    presenceEar_ = FolderPresence::shared().observe([pill = QPointer<LibraryPill>(this)] {
+        if (pill) LibrarySwitcher::rebuildOpenMenu(pill->state_, pill->frameInWindow());
+    });
     ScreenSpots::mark(this, "library-pill");
+    followModel();
     refresh();
+}
+
+LibraryPill::~LibraryPill() { FolderPresence::shared().unobserve(presenceEar_); }
+
+void LibraryPill::followModel() {
+    AppModel* model = state_.model();
+    if (model == asked_) return;
+    asked_ = model;
+    if (!model) return;
+    // The folders are asked about before the menu is first built, and again after every switch (the
+    // list changes with the library).
+    LibrarySwitcher::askPresence(*model);
+    connect(model, &AppModel::switched, this, [this] {
+        if (AppModel* now = state_.model()) LibrarySwitcher::askPresence(*now);
+    });
 }
 
 QString LibraryPill::accessibleNameFor(const SidebarState& state) {
@@ -93,6 +117,9 @@ void LibraryPill::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     hovering_ = true;
     hoverFade_.setLit(true);
+    // The list may have changed since the last look (a library added in Settings): the pointer on its
+    // way to a click gives the cache a head start.
+    if (AppModel* model = state_.model()) LibrarySwitcher::askPresence(*model);
     update();
 }
 

@@ -8,11 +8,13 @@
 
 #include "kit/Fade.h"
 
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
 namespace roza {
 
+class AppModel;
 class FocusStop;
 class SidebarState;
 
@@ -23,6 +25,7 @@ public:
     static constexpr double kHeight = 30; // 6 + 18 + 6
 
     LibraryPill(SidebarState& state, QWidget* parent);
+    ~LibraryPill() override;
 
     // The pill's frame in its window, the library menu's anchor.
     QRectF frameInWindow() const;
@@ -50,11 +53,15 @@ protected:
 
 private:
     void refresh();
+    // Asks about the listed folders for a model newly attached, and after each of its switches.
+    void followModel();
 
     SidebarState& state_;
     bool hovering_ = false;
     bool pressed_ = false;
     FocusStop* stop_ = nullptr;
+    QPointer<AppModel> asked_;
+    int presenceEar_ = 0; // FolderPresence's token
     WidgetFade hoverFade_;
     WidgetFade openFade_;
 };

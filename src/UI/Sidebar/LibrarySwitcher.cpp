@@ -196,6 +196,17 @@ void openMenuFromKeys(SidebarState& state, const QRectF& pill) {
     if (MenuController::shared().isOpen()) MenuController::shared().lightFirstRow();
 }
 
+void askPresence(const AppModel& model) { choices(model); }
+
+void rebuildOpenMenu(SidebarState& state, const QRectF& pill) {
+    MenuController& menus = MenuController::shared();
+    // The flag is cleared as soon as any other menu takes the controller.
+    if (!state.libraryMenuOpen() || !menus.isOpen()) return;
+    const bool byKeys = menus.openedByKeys();
+    openMenu(state, pill);
+    if (byKeys && menus.isOpen()) menus.lightFirstRow();
+}
+
 void showWhatsNew(AppModel& model) {
     const std::string seen = ReleaseNote::seenMark(Screens::appVersion(), runningNote());
     model.prefs()->set(PrefKeys::changelogSeenVersion, JSONValue::string(seen));

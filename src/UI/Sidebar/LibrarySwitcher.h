@@ -47,6 +47,12 @@ bool offersWhatsNew(const AppModel& model);
 // Opens the menu at the pill (its frame in the main window); from the keys it lights the first row.
 void openMenu(SidebarState& state, const QRectF& pill);
 void openMenuFromKeys(SidebarState& state, const QRectF& pill);
+// Asks the folder-presence cache about every listed folder, so that the menu's first build finds
+// answers: the cache counts a folder it has not looked at yet as there.
+void askPresence(const AppModel& model);
+// When the library menu is open, builds it again at the pill, so its rows follow what the
+// folder-presence cache has learnt since.
+void rebuildOpenMenu(SidebarState& state, const QRectF& pill);
 // Remembers the running version as seen and shows the what's-new sheet.
 void showWhatsNew(AppModel& model);
 

@@ -315,12 +315,6 @@ QString rowValue(const SidebarRow& row) {
     return {};
 }
 
-QAccessibleInterface* rowElement(SidebarView& view, const SidebarRowID& id) {
-    if (!view.placed(id)) return nullptr;
-    auto* column = dynamic_cast<ColumnElement*>(QAccessible::queryAccessibleInterface(&view));
-    return column ? column->element(id) : nullptr;
-}
-
 void install() { installAccessibleFactory(&make); }
 
 } // namespace roza::SidebarAccessible

@@ -15,11 +15,8 @@
 
 #include <QString>
 
-class QAccessibleInterface;
-
 namespace roza {
 
-class SidebarView;
 struct SidebarRow;
 
 namespace SidebarAccessible {
@@ -30,8 +27,6 @@ void install();
 QString rowName(const SidebarRow& row);
 // The value of a row: "Open" or "Closed" for the Tags row, "Open" or "Shut" for a group; none else.
 QString rowValue(const SidebarRow& row);
-// The element of a row of this view (made when first asked for); none for a row it does not show.
-QAccessibleInterface* rowElement(SidebarView& view, const SidebarRowID& id);
 
 } // namespace SidebarAccessible
 } // namespace roza

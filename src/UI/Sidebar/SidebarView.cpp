@@ -22,7 +22,6 @@
 #include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/SidebarAccessible.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDrag>
@@ -747,13 +746,8 @@ void SidebarView::keyFocusMoved() {
                 focused = placed(focused->row.id);
             }
         }
+        // The keyboard's focus tells a screen reader of the row (the column names its focused part).
         placeStops();
-        if (focused && QAccessible::isActive()) {
-            if (QAccessibleInterface* element = SidebarAccessible::rowElement(*this, focused->row.id)) {
-                QAccessibleEvent event(element, QAccessible::Focus);
-                QAccessible::updateAccessibility(&event);
-            }
-        }
     }
     update();
 }

@@ -1,5 +1,6 @@
 #include "UI/Toolbar/LibraryHeader.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Blur.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
@@ -146,6 +147,12 @@ void LibraryHeader::rebuild() {
     for (const auto& chip : chips_) {
         auto* host = new ChipHost(this);
         host->setAccessibleName(chip.accessibilityLabel());
+        // A button to a reader too, pressed as a click: removing rebuilds the hosts, this one with them,
+        // so the removal waits until the press has returned.
+        AccessibleRole::set(host, QAccessible::Button, {[this, host = QPointer<QWidget>(host)] {
+                                QMetaObject::invokeMethod(
+                                    this, [this, host] { clickChip(hostIndex(host)); }, Qt::QueuedConnection);
+                            }});
         host->installEventFilter(this);
         hosts_.push_back(host);
     }
@@ -230,6 +237,10 @@ void LibraryHeader::clickChip(std::size_t index) {
     if (index >= chips_.size()) return;
     const auto remove = chips_[index].remove;
     if (remove) remove(); // rebuilds the chips
+}
+
+std::size_t LibraryHeader::hostIndex(const QWidget* host) const {
+    return std::size_t(std::find(hosts_.begin(), hosts_.end(), host) - hosts_.begin());
 }
 
 void LibraryHeader::clickCross() { model_.setQuery(std::string()); }

@@ -67,6 +67,8 @@ private:
     void place();
     // Puts each chip's host where the chip is drawn.
     void placeHosts();
+    // Which chip a host stands for now; the chips' count once it is gone.
+    std::size_t hostIndex(const QWidget* host) const;
     void feedCount();
 
     AppModel& model_;

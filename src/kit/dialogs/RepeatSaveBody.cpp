@@ -188,13 +188,15 @@ void RepeatSaveBody::paintCard(QPainter& painter, const QRectF& card, const Repe
 void RepeatSaveBody::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (std::size_t row = 0; row < rows(); ++row)
+    for (std::size_t row = 0; row < rows(); ++row) {
         for (auto side : {RepeatSaveChoice::keep, RepeatSaveChoice::replace})
             paintCard(painter, sideCard(row, side), pairs_[row], side);
-    // The first row's cards, where the click checks find them.
-    if (Dialogs::spotPart && rows() > 0) {
-        Dialogs::spotPart(this, "repeat-saved", sideCard(0, RepeatSaveChoice::keep));
-        Dialogs::spotPart(this, "repeat-new", sideCard(0, RepeatSaveChoice::replace));
+        // Every row's cards tell where they are, a later row's over an earlier one's: one pick answers
+        // for every row, so a click check may click any of them.
+        if (Dialogs::spotPart) {
+            Dialogs::spotPart(this, "repeat-saved", sideCard(row, RepeatSaveChoice::keep));
+            Dialogs::spotPart(this, "repeat-new", sideCard(row, RepeatSaveChoice::replace));
+        }
     }
     if (pairs_.size() >= 4) {
         const double top = sideCard(rows() - 1, RepeatSaveChoice::keep).bottom() + rowGap;

@@ -271,6 +271,7 @@ void MenuController::showLevel(const std::shared_ptr<MenuLevel>& level, const Me
 }
 
 void MenuController::closeAll(bool animated) {
+    const bool wasOpen = !levels_.empty();
     panel_.reset();
     flyoutTimer_.cancel();
     aimTimer_.cancel();
@@ -280,6 +281,7 @@ void MenuController::closeAll(bool animated) {
     aimStart_.reset();
     for (const auto& level : taken) closeLevel(level, animated);
     removeMonitors();
+    if (wasOpen) emit allClosed();
 }
 
 void MenuController::closeLevel(const std::shared_ptr<MenuLevel>& level, bool animated) {
@@ -314,6 +316,7 @@ void MenuController::closeFrom(int depth, bool animated) {
     if (!levels_.empty()) levels_.back()->setOpenChild(std::nullopt);
     keyDepth_ = std::max(0, std::min(keyDepth_, int(levels_.size()) - 1));
     for (const auto& level : removed) closeLevel(level, animated);
+    if (levels_.empty()) emit allClosed();
 }
 
 std::shared_ptr<MenuLevel> MenuController::strong(const MenuLevel& level) const {

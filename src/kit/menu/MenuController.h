@@ -132,6 +132,10 @@ public:
     static constexpr double closeSeconds = 0.1;
     static constexpr double toggleGuard = 0.4;
 
+signals:
+    // The last open card closed (it may still be fading out): the keys are the window's again.
+    void allClosed();
+
 private:
     MenuController();
     class Filter;

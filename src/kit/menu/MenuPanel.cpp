@@ -196,6 +196,12 @@ void MenuPanel::levelChanged() {
             placeCustoms();
         }
     }
+    if (level.lit() != seenLit_) {
+        seenLit_ = level.lit();
+        // The lit row is where the keys act, as a menu of the desktop's moves its focus from row to row.
+        if (seenLit_ && !level.closing() && *seenLit_ >= 0 && *seenLit_ < int(level.entries().size()))
+            PaintedParts::tellFocus(this, level.entries()[std::size_t(*seenLit_)].id().toStdString());
+    }
     if (!ticker_->isActive()) ticker_->start();
     update();
 }

@@ -82,6 +82,7 @@ private:
     QPointer<OverlayPanel> own_;
     QPointF offset_; // where the card's top-left corner falls inside the panel
     std::optional<int> seenScrollTarget_;
+    std::optional<int> seenLit_; // the lit row a screen reader was last told of
     int seenNarrowings_ = 0;
     std::vector<std::pair<int, QPointer<QWidget>>> customs_;
     // The window under the card, blurred once for its place and appearance: the content under an open

@@ -317,6 +317,9 @@ void BoardFindField::keyPressEvent(QKeyEvent* event) {
 
 void BoardFindField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // The window going to the back (another program, another window) or a popup taking the keys for
+    // a moment ends no editing: the field gets the keys back when the window returns.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
     std::optional<QPointF> click;
     if (event->reason() == Qt::MouseFocusReason && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
         click = QPointF(PointerState::location());

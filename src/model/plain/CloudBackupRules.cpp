@@ -519,8 +519,12 @@ TickAction tickDecision(const TickFacts& facts) {
     const bool complete = last && last->ok && last->skipped == 0;
     if (complete && last->signature == facts.signature) return TickAction::nothing;
     if (facts.changedAt && facts.now - *facts.changedAt < kQuietSeconds) return TickAction::nothing;
-    // A failed run, or one that had to leave files for later, rests before it is tried again.
-    if (last && !complete && facts.now - last->at < kRetrySeconds) return TickAction::nothing;
+    // A failed run rests before the place is tried again, whichever library it was for: a place that
+    // keeps failing is not tried at once for every library switched to. A run of this library that
+    // had to leave files for later rests the same.
+    const bool failed = facts.last && !facts.last->ok;
+    const bool leftFiles = last && last->ok && last->skipped > 0;
+    if ((failed || leftFiles) && facts.now - facts.last->at < kRetrySeconds) return TickAction::nothing;
     return TickAction::backUp;
 }
 

@@ -699,7 +699,7 @@ void boardScreenLinks() {
     const std::string page = "http://127.0.0.1:9/page";
     const std::vector<std::string> before = PendingSaves::shared().ids();
     const LinkSaveResult first = LinkSave::saveLinks({page}, folder, std::nullopt);
-    check("links: saved with no board open", first.saved.size() == 1 && first.saved[0].rare().url == page &&
+    check("links: saved with no board open", first.saved.size() == 1 && first.saved[0].url == page &&
                                                  first.saved[0].folder.value_or("").empty() && first.failed == 0);
     const LinkSaveResult filed = LinkSave::saveLinks({page}, folder, std::string("Posters"));
     check("links: a link with no board goes on the open one",

@@ -188,7 +188,7 @@ void canvasFile() {
 
     const fs::path library = makeTempLibrary("canvas-file");
     const fs::path posters = BoardCanvas::fileURL(library, "Posters");
-    check("canvas: no file is no canvas", !isThere(posters));
+    check("canvas: no file is no canvas", !somethingAt(posters));
     quietly([&] { BoardCanvas::save(library, "Posters", things, rest, {}, std::nullopt); });
     {
         auto back = canvasOf(library, "Posters");
@@ -281,7 +281,7 @@ void canvasBoards() {
               c && BoardCanvas::fileMode(c->rest) == BoardCanvas::Mode::canvas &&
                   c->things == std::vector<Thing>{first});
     }
-    check("canvas: the old name's file is gone", !isThere(BoardCanvas::fileURL(library, "A")));
+    check("canvas: the old name's file is gone", !somethingAt(BoardCanvas::fileURL(library, "A")));
 
     underLine(library, [](const LibraryStore& store) { store.renameBoard("B", "C", true); });
     {
@@ -300,7 +300,7 @@ void canvasBoards() {
     const fs::path removed = BoardCanvas::canvasFolder(library) / "removed";
     underLine(library, [](const LibraryStore& store) { store.deleteBoard(true, "B", false); });
     check("canvas: a deleted board's canvas is set aside",
-          !isThere(BoardCanvas::fileURL(library, "B")) && isThere(removed / BoardCanvas::fileName("B")));
+          !somethingAt(BoardCanvas::fileURL(library, "B")) && somethingAt(removed / BoardCanvas::fileName("B")));
 
     underLine(library,
               [](const LibraryStore& store) { store.restoreBoard("B", std::nullopt, std::nullopt, std::nullopt, {}); });
@@ -314,7 +314,7 @@ void canvasBoards() {
         LibraryLine::Guard line(library, LibraryLine::Scope::canvas);
         BoardCanvas::dropSetAside(library);
     }
-    check("canvas: opening the library again lets set-aside canvases go", !isThere(removed));
+    check("canvas: opening the library again lets set-aside canvases go", !somethingAt(removed));
 
     removeCanvasFolder(library);
 }
@@ -411,8 +411,8 @@ void canvasBackup() {
     // The canvas is gone from a backup that is still there: a run that took the whole folder away
     // would leave no canvas either.
     check("canvas: a canvas gone from the library goes from the backup",
-          first && second && second->folder == first->folder && isThere(first->folder / "library.json") &&
-              !isThere(first->folder / "canvas" / canvasName));
+          first && second && second->folder == first->folder && somethingAt(first->folder / "library.json") &&
+              !somethingAt(first->folder / "canvas" / canvasName));
 
     removeCanvasFolder(source);
     removeCanvasFolder(target);

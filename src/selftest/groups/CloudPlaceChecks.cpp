@@ -351,7 +351,7 @@ std::string directMove(const fs::path& source, const fs::path& dest, const fs::p
 bool hasAsideIdentity(const fs::path& folder) {
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().filename().string().starts_with(".roza-sync-old-") && isThere(it->path() / "identity.json"))
+        if (it->path().filename().string().starts_with(".roza-sync-old-") && somethingAt(it->path() / "identity.json"))
             return true;
     return false;
 }
@@ -544,7 +544,7 @@ void moves(const fs::path& home) {
         CancelFlag cancel;
         Moved moved = moveForCheck(a.folder, dest, home, cancel, a.cloud, false);
         const fs::path resolved = LibraryMove::resolvedURL(dest.string());
-        const bool baseThere = isThere(Journal::carryRecordPath(resolved));
+        const bool baseThere = somethingAt(Journal::carryRecordPath(resolved));
         bool arrived = true;
         for (const auto& [relative, bytes] : a.files) arrived = arrived && sameBytesAs(dest, relative, bytes);
         Journal::resetState();
@@ -605,7 +605,7 @@ void moves(const fs::path& home) {
         const FileMap before = libraryFileMap(c.folder);
         Moved moved = moveForCheck(c.folder, dest, home, *stop, c.cloud, false);
         check("cloud place: Stop while it comes down moves nothing, and the folder the move made is gone",
-              moved.words == LibraryMove::kStoppedText && !isThere(dest) && libraryFileMap(c.folder) == before &&
+              moved.words == LibraryMove::kStoppedText && !somethingAt(dest) && libraryFileMap(c.folder) == before &&
                   moved.prefs.libraryRoot() == c.folder.string());
     }
 
@@ -623,7 +623,7 @@ void moves(const fs::path& home) {
             },
             stop);
         check("cloud place: Stop during the copy takes back what it copied: nothing moved, no library left behind",
-              words == LibraryMove::kStoppedText && !isThere(dest / "library.json") && !isThere(dest));
+              words == LibraryMove::kStoppedText && !somethingAt(dest / "library.json") && !somethingAt(dest));
     }
 
     // 6: the library's own list goes back to the cloud as the copy ends.
@@ -656,8 +656,8 @@ void moves(const fs::path& home) {
         Moved hung = moveForCheck(h.folder, home / "Pictures/Hung", home, cancel, h.cloud, false);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         check("cloud place: a cloud that refuses, or never answers, gives the offline words and copies nothing",
-              refused.words == kOffline && !isThere(home / "Pictures/Refused") && hung.words == kOffline &&
-                  took < LibraryMove::stallLimit + 2 && !isThere(home / "Pictures/Hung"));
+              refused.words == kOffline && !somethingAt(home / "Pictures/Refused") && hung.words == kOffline &&
+                  took < LibraryMove::stallLimit + 2 && !somethingAt(home / "Pictures/Hung"));
     }
 
     // 8: a placeholder of the older iCloud Drive form.
@@ -685,7 +685,7 @@ void moves(const fs::path& home) {
         }
         check("cloud place: a macOS 13 stand-in is fetched as its picture and never copied as itself",
               moved.words.empty() && fetched == std::vector<std::string>{"b.png"} &&
-                  readFile(dest / "files/b.png") == "bbbbb" && !isThere(dest / "files/.b.png.icloud"));
+                  readFile(dest / "files/b.png") == "bbbbb" && !somethingAt(dest / "files/.b.png.icloud"));
     }
 
     // 9: a second move while one runs is refused and changes nothing.
@@ -816,7 +816,7 @@ void moves(const fs::path& home) {
             "that won't list";
         check(modesHold ? label : label + std::string(kModesIgnored),
               modesHold && first.words == LibraryMove::kReadFailedText && second.words == kOffline &&
-                  !isThere(home / "Pictures/Cloudy"));
+                  !somethingAt(home / "Pictures/Cloudy"));
     }
 
     // 14: a canvas goes back to the cloud as the copy ends; Try again.
@@ -832,15 +832,16 @@ void moves(const fs::path& home) {
         LibraryPrefs prefs = LibraryPrefs::load(home / "prefs-evict.json");
         const std::string first = directMove(
             v.folder, dest, reopen, prefs, [canvas](std::uint64_t done, std::uint64_t total, const std::string&) {
-                if (done >= total && isThere(canvas / "b.json"))
+                if (done >= total && somethingAt(canvas / "b.json"))
                     ::rename((canvas / "b.json").c_str(), (canvas / ".b.json.icloud").c_str());
             });
-        const bool takenBack = !isThere(dest / "library.json") && !isThere(dest / "files") && hasAsideIdentity(dest);
+        const bool takenBack =
+            !somethingAt(dest / "library.json") && !somethingAt(dest / "files") && hasAsideIdentity(dest);
         ::rename((canvas / ".b.json.icloud").c_str(), (canvas / "b.json").c_str());
         const std::string again = directMove(v.folder, dest, reopen, prefs, {});
         check("cloud place: a canvas gone back to the cloud mid-move takes back what the try copied, keeps what was "
               "there, and Try again works",
-              first == LibraryMove::kChangedText && takenBack && again.empty() && isThere(dest / "canvas/b.json") &&
+              first == LibraryMove::kChangedText && takenBack && again.empty() && somethingAt(dest / "canvas/b.json") &&
                   hasAsideIdentity(dest));
     }
 
@@ -854,7 +855,7 @@ void moves(const fs::path& home) {
         moveForCheck(u.folder, dest, home, cancel, u.cloud, false);
         check("cloud place: a move with nothing to bring down still finds the identity, so the journal's waiting "
               "records go along",
-              isThere(Journal::carryRecordPath(LibraryMove::resolvedURL(dest.string()))));
+              somethingAt(Journal::carryRecordPath(LibraryMove::resolvedURL(dest.string()))));
     }
 
     // 16: a slow placeholder, a cloud that is always coming, a big placeholder.
@@ -962,7 +963,7 @@ void moves(const fs::path& home) {
                                                  if (done != 0) ::unlink(thumb.c_str());
                                              });
         check("cloud place: a picture deleted for good while it copies is left out, and the rest moves",
-              words.empty() && isThere(dest / "files/a.png") && !isThere(dest / "thumbs/a.jpg"));
+              words.empty() && somethingAt(dest / "files/a.png") && !somethingAt(dest / "thumbs/a.jpg"));
     }
 
     // 20: into a disk's top folder and back out.
@@ -983,7 +984,7 @@ void moves(const fs::path& home) {
         ::chmod(trashes.c_str(), 0755);
         check("cloud place: a move to a disk's top folder, and back out, never opens the disk's own hidden folders",
               first.path && LibraryMove::isSameFolder(*first.path, disk) && second.words.empty() &&
-                  !isThere(home / "Pictures/FromDisk/.Trashes"));
+                  !somethingAt(home / "Pictures/FromDisk/.Trashes"));
     }
 
     // 21 and 22: a thumbnail sent back while the pictures copy, then a big one that comes back late.
@@ -1041,7 +1042,7 @@ void moves(const fs::path& home) {
             },
             stop);
         check("cloud place: Stop after a file was left out takes back the folders made for it too",
-              words == LibraryMove::kStoppedText && !isThere(dest));
+              words == LibraryMove::kStoppedText && !somethingAt(dest));
     }
 
     // 24: on one disk, room for what must come down.
@@ -1054,7 +1055,7 @@ void moves(const fs::path& home) {
         const fs::path dest = home / "Pictures/Huge";
         Moved moved = moveForCheck(h.folder, dest, home, cancel, h.cloud, false);
         check("cloud place: on one disk, the room asked for counts what must come down",
-              moved.words == LibraryMove::kNoRoomText && !isThere(dest));
+              moved.words == LibraryMove::kNoRoomText && !somethingAt(dest));
     }
 }
 

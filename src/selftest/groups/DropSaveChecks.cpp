@@ -149,7 +149,7 @@ void webChecks(const DropImporter& importer) {
         const auto outcome = importQuietly(importer, read, std::nullopt);
         const LibraryItem* item = firstSaved(outcome);
         check("drop: an address with no picture behind it is saved as a link",
-              item && item->kind == "link" && item->rare().url == std::optional<std::string>(kArticleAddress));
+              item && item->kind == "link" && item->url == std::optional<std::string>(kArticleAddress));
     }
     {
         DropRead blob;

@@ -121,7 +121,7 @@ void exportFiles() {
     const LibraryItem c = exportItem("c", "video", "Night / Day: cut", "clip.mp4");
     const LibraryItem d = exportItem("d", "image", "Gone", "gone.png");
     LibraryItem f = exportItem("f", "link", "https://example.com/", "");
-    f.makeRare().url = "https://example.com/pages/sample";
+    f.url = "https://example.com/pages/sample";
     f.makeRare().previewTitle = "Example page";
     const LibraryItem g = exportItem("g", "link", "No address", "");
     const LibraryItem h = exportItem("h", "image", "Photo.JPG", "x.jpg");
@@ -159,7 +159,7 @@ void exportFiles() {
               names == std::vector<std::string>{"Poster 2.jpg", "Poster 3.jpg", "Example page.webloc"});
     check("export: the file already in the folder is untouched", holds(out / "poster.JPG", "already here"));
     check("export: the copy is the library's own bytes", holds(out / "Poster 2.jpg", "poster"));
-    check("export: the .webloc holds the link's address", weblocAddress(out / "Example page.webloc") == f.rare().url);
+    check("export: the .webloc holds the link's address", weblocAddress(out / "Example page.webloc") == f.url);
 
     const std::string clip = (library / "files" / "clip.mp4").string();
     writeQuietly(out / "Chosen.mp4", "old");

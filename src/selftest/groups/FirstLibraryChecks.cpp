@@ -70,7 +70,7 @@ bool writesIgnoreModes(const fs::path& root) {
     ::chmod(shut.c_str(), 0555);
     const fs::path probe = shut / "probe";
     { std::ofstream out(probe); }
-    const bool written = isThere(probe);
+    const bool written = somethingAt(probe);
     ::chmod(shut.c_str(), 0755);
     return written;
 }
@@ -89,7 +89,7 @@ void firstLibrary() {
 
     const Home& h1 = home(1);
     check("first library: a clean home gets one in Pictures, with its list",
-          h1.make() == Outcome{Outcome::Case::made, h1.pictures()} && isThere(h1.pictures() / "library.json"));
+          h1.make() == Outcome{Outcome::Case::made, h1.pictures()} && somethingAt(h1.pictures() / "library.json"));
     check("first library: it is the open one, and in the list",
           h1.recordedRoot() == h1.pictures().string() &&
               listIs(h1.value("libraries"), {entry(std::string(kName), h1.pictures())}));
@@ -112,44 +112,44 @@ void firstLibrary() {
     writePlain(h3.pictures() / "library.json", "{}");
     check("first library: settings gone, the library in Pictures opens, no second one",
           h3.make() == Outcome{Outcome::Case::opened, h3.pictures()} &&
-              !isThere(h3.folder / "Pictures/Roza Library 2"));
+              !somethingAt(h3.folder / "Pictures/Roza Library 2"));
 
     const Home& h4 = home(4);
     writePlain(h4.folder / "Roza/library.json", "{}");
     check("first library: an earlier default's library opens, no second one",
-          h4.make() == Outcome{Outcome::Case::opened, h4.folder / "Roza"} && !isThere(h4.pictures()));
+          h4.make() == Outcome{Outcome::Case::opened, h4.folder / "Roza"} && !somethingAt(h4.pictures()));
 
     const Home& h5 = home(5);
     writePlain(h5.pictures() / ".library.json.icloud", "{}");
     check("first library: a list still in iCloud opens, and no empty list is written over it",
-          h5.make() == Outcome{Outcome::Case::opened, h5.pictures()} && !isThere(h5.pictures() / "library.json"));
+          h5.make() == Outcome{Outcome::Case::opened, h5.pictures()} && !somethingAt(h5.pictures() / "library.json"));
 
     const Home& h6 = home(6);
     writePlain(h6.pictures() / "thumbs/a.thumb.v2.jpg", "{}");
     check("first library: pictures here and the list still coming: no empty list either",
-          h6.make() == Outcome{Outcome::Case::opened, h6.pictures()} && !isThere(h6.pictures() / "library.json"));
+          h6.make() == Outcome{Outcome::Case::opened, h6.pictures()} && !somethingAt(h6.pictures() / "library.json"));
 
     const Home& h7 = home(7);
     writePlain(h7.pictures() / "holiday.png", "{}");
     check("first library: a folder of someone's own things is left alone, the library goes beside it",
           h7.make() == Outcome{Outcome::Case::made, h7.folder / "Pictures/Roza Library 2"} &&
-              !isThere(h7.pictures() / "library.json"));
+              !somethingAt(h7.pictures() / "library.json"));
 
     const Home& h8 = home(8);
     writePlain(h8.prefs(), "{ not json");
     check("first library: settings that can't be read may name a library: nothing is made or written",
-          h8.make() == Outcome{} && !isThere(h8.pictures()) && readFile(h8.prefs()) == std::string("{ not json"));
+          h8.make() == Outcome{} && !somethingAt(h8.pictures()) && readFile(h8.prefs()) == std::string("{ not json"));
 
     const Home& h9 = home(9);
     h9.make();
     check("first library: an untouched default can go",
-          FirstLibrary::discardIfUntouched(h9.pictures()) && !isThere(h9.pictures()));
+          FirstLibrary::discardIfUntouched(h9.pictures()) && !somethingAt(h9.pictures()));
 
     const Home& h10 = home(10);
     h10.make();
     writePlain(h10.pictures() / "files/a.png", "");
     check("first library: a file in it and it stays",
-          !FirstLibrary::discardIfUntouched(h10.pictures()) && isThere(h10.pictures() / "files/a.png"));
+          !FirstLibrary::discardIfUntouched(h10.pictures()) && somethingAt(h10.pictures() / "files/a.png"));
 
     const Home& h11 = home(11);
     writePlain(h11.prefs(), R"({"libraryRoot":"/nowhere/Old library","libraries":[]})");

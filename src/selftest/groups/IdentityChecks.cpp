@@ -118,8 +118,8 @@ void libraryAndComputer(const fs::path& temp, const fs::path& library) {
     const auto catalogue = NameIds::read(library).value_or(Catalogue{});
     const fs::path sync = library / ".roza-sync";
     check("identity: the first save gives the library an id and this Mac one",
-          first && first->library.starts_with("l") && first->mac.starts_with("m") && isThere(sync / "identity.json") &&
-              isThere(sync / "macs" / (first->mac + ".json")));
+          first && first->library.starts_with("l") && first->mac.starts_with("m") &&
+              somethingAt(sync / "identity.json") && somethingAt(sync / "macs" / (first->mac + ".json")));
 
     check("identity: every board, tag and group has an id, a tag found only on a picture too",
           names(catalogue.boards) == std::set<std::string>{"Posters", "Type"} &&
@@ -345,7 +345,7 @@ void idsFile(const fs::path& temp) {
     SyncIdentity::forgetCached();
     const auto waiting = open(cloud);
     check("identity: an identity still in the cloud is waited for, never made again",
-          !waiting && !isThere(cloud / ".roza-sync/identity.json"));
+          !waiting && !somethingAt(cloud / ".roza-sync/identity.json"));
 
     const fs::path spot = temp / "Spot";
     const fs::path other = temp / "Other";
@@ -436,7 +436,7 @@ fs::path sampleLibrary(const fs::path& temp, const std::string& name) {
     makeFolders(folder / "thumbs");
     Manifest manifest = boardsManifest({"Posters"}, {});
     LibraryItem item = fixtureLink("h1", "One", "Posters");
-    item.makeRare().url = "https://example.com/h1";
+    item.url = "https://example.com/h1";
     manifest.items = ItemList(std::vector<LibraryItem>{item});
     saveManifest(folder, manifest);
     return folder;
@@ -445,8 +445,8 @@ fs::path sampleLibrary(const fs::path& temp, const std::string& name) {
 void syncFolder(const fs::path& temp) {
     const fs::path hidden = sampleLibrary(temp, "Hidden");
     check("identity: the library's records are in a hidden .roza-sync folder, and no sync folder is made",
-          isThere(hidden / ".roza-sync/identity.json") && isThere(hidden / ".roza-sync/ids.json") &&
-              isThere(hidden / ".roza-sync/journal") && !isThere(hidden / "sync"));
+          somethingAt(hidden / ".roza-sync/identity.json") && somethingAt(hidden / ".roza-sync/ids.json") &&
+              somethingAt(hidden / ".roza-sync/journal") && !somethingAt(hidden / "sync"));
 
     const auto first = SyncIdentity::cached(hidden);
     const auto catalogueBefore = NameIds::read(hidden);
@@ -456,8 +456,8 @@ void syncFolder(const fs::path& temp) {
     const auto moved = open(hidden);
     check("identity: an older build's sync folder moves to .roza-sync once, with the same ids and every file as it "
           "was",
-          first && moved && moved->library == first->library && moved->mac == first->mac && !isThere(hidden / "sync") &&
-              !snapshot.empty() && fileSnapshot(hidden / ".roza-sync") == snapshot &&
+          first && moved && moved->library == first->library && moved->mac == first->mac &&
+              !somethingAt(hidden / "sync") && !snapshot.empty() && fileSnapshot(hidden / ".roza-sync") == snapshot &&
               NameIds::read(hidden) == catalogueBefore);
 
     const fs::path own = temp / "Own";
@@ -468,7 +468,7 @@ void syncFolder(const fs::path& temp) {
     const auto ownIdentity = open(own);
     check("identity: a person's own folder named sync is never touched",
           ownIdentity && fileSnapshot(own / "sync") == std::map<std::string, std::string>{{"notes.txt", "mine"}} &&
-              isThere(own / ".roza-sync/identity.json"));
+              somethingAt(own / ".roza-sync/identity.json"));
 
     constexpr std::string_view kOlder = R"({"library":"l00000000000000000000000000000000","made":1,"v":1})";
     const fs::path both = sampleLibrary(temp, "Both");
@@ -496,7 +496,7 @@ void syncFolder(const fs::path& temp) {
     NameIds::forgetCached();
     const auto atPlace = open(place);
     check("identity: an older build's library put where another was this run moves its own records, no second id",
-          sameLibrary(otherIdentity, atPlace) && !isThere(place / "sync"));
+          sameLibrary(otherIdentity, atPlace) && !somethingAt(place / "sync"));
 
     const fs::path emptied = sampleLibrary(temp, "Emptied");
     const auto e = SyncIdentity::cached(emptied);
@@ -517,7 +517,7 @@ void syncFolder(const fs::path& temp) {
     const auto renewed = open(emptied);
     check("identity: a library folder emptied in Finder starts anew, the old hidden records kept aside, never deleted",
           ensured && e && setAside.size() == 1 && renewed && renewed->library != e->library &&
-              isThere(setAside.front() / "identity.json"));
+              somethingAt(setAside.front() / "identity.json"));
 
     const fs::path leftover = temp / "Leftover";
     makeFolders(leftover / ".roza-sync");
@@ -538,7 +538,7 @@ void syncFolder(const fs::path& temp) {
         keptAside = keptAside || it->path().filename().string().starts_with(".roza-sync-old-");
     check("identity: Move library takes a folder holding only an earlier library's hidden records, keeps them aside, "
           "and copies its own, then the list, last",
-          onlyHidden && !isThere(leftover / ".roza-sync") && keptAside && order.size() >= 2 &&
+          onlyHidden && !somethingAt(leftover / ".roza-sync") && keptAside && order.size() >= 2 &&
               order[order.size() - 2] == ".roza-sync/identity.json" && order.back() == "library.json");
 }
 

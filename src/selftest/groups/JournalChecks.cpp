@@ -216,7 +216,7 @@ LibraryItem sampleLink(std::string id, std::string title, std::uint64_t addedAt,
                        std::optional<std::string> url = std::nullopt, std::optional<std::string> board = std::nullopt) {
     LibraryItem item = fixtureLink(std::move(id), std::move(title), std::move(board));
     item.addedAt = addedAt;
-    item.makeRare().url = std::move(url);
+    item.url = std::move(url);
     return item;
 }
 
@@ -545,10 +545,10 @@ void journalDeleteForever() {
     saveManifest(library, manifest);
 
     underLine(library, [&](const LibraryStore&) { LibraryStore(library).removeItems({"a", "c", "d", "f"}); });
-    check("journal: Delete forever keeps a file another item uses", isThere(files / "shared.png"));
-    check("journal: Delete forever takes a file nothing else uses", !isThere(files / "own.png"));
-    check("journal: a twin that lost its own file keeps these bytes", isThere(files / "twin.png"));
-    check("journal: a record that won't read still keeps its file", isThere(files / "named.png"));
+    check("journal: Delete forever keeps a file another item uses", somethingAt(files / "shared.png"));
+    check("journal: Delete forever takes a file nothing else uses", !somethingAt(files / "own.png"));
+    check("journal: a twin that lost its own file keeps these bytes", somethingAt(files / "twin.png"));
+    check("journal: a record that won't read still keeps its file", somethingAt(files / "named.png"));
 
     const fs::path sync = SyncIdentity::syncFolder(library);
     const std::string gone = readFile(sync / "gone" / (macOf(library) + ".jsonl")).value_or("");
@@ -582,8 +582,8 @@ void journalDeleteForever() {
     ReadMemory::shared().clear();
     const Manifest afterFailure = LibraryReading(library).manifest();
     check("journal: a Delete forever whose save failed deletes nothing",
-          isThere(files / "shared.png") && std::any_of(afterFailure.items.begin(), afterFailure.items.end(),
-                                                       [](const LibraryItem& item) { return item.id == "b"; }));
+          somethingAt(files / "shared.png") && std::any_of(afterFailure.items.begin(), afterFailure.items.end(),
+                                                           [](const LibraryItem& item) { return item.id == "b"; }));
     removeFolder(library);
 }
 
@@ -615,7 +615,7 @@ void journalMissingList() {
         } catch (...) {
             otherRefusal = CrashLog::currentExceptionReason();
         }
-        const bool untouched = each.bytes ? readFile(list) == each.bytes : !isThere(list);
+        const bool untouched = each.bytes ? readFile(list) == each.bytes : !somethingAt(list);
         check("journal: a library whose list is " + each.word + " is never saved over", refused && untouched);
         if (!otherRefusal.empty()) printLine("  journal: the new board was refused otherwise: " + otherRefusal);
     }
@@ -627,7 +627,7 @@ void journalMissingList() {
     } catch (...) {
         threw = true;
     }
-    check("journal: opening it never starts an empty list", threw && !isThere(list));
+    check("journal: opening it never starts an empty list", threw && !somethingAt(list));
     removeFolder(library);
 }
 

@@ -373,12 +373,12 @@ void linkPreviews() {
     {
         auto item = itemOf(photo);
         check("link first: an address that was a picture becomes the picture, same id and board",
-              item && item->kind == "image" && item->folder == "Links" && !item->file.empty() && !item->rare().url);
+              item && item->kind == "image" && item->folder == "Links" && !item->file.empty() && !item->url);
     }
     {
         auto item = itemOf(clip);
         check("link first: a page carrying a clip becomes the clip, same id, keeping the page",
-              item && item->kind == "video" && item->rare().url == at(host, "/clip"));
+              item && item->kind == "video" && item->url == at(host, "/clip"));
     }
     {
         auto item = itemOf(trashed);

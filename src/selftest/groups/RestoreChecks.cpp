@@ -116,7 +116,7 @@ LibraryItem linkItem(const std::string& name) {
     item.source = "Imported";
     item.date = "Oct 1, 2026";
     item.addedAt = 0;
-    item.makeRare().url = "https://example.com/" + name;
+    item.url = "https://example.com/" + name;
     return item;
 }
 
@@ -403,7 +403,7 @@ void restoreGroup() {
     link.format = "LINK";
     link.source = "Imported";
     link.date = "Oct 1, 2026";
-    link.makeRare().url = "https://example.com/roza-selftest";
+    link.url = "https://example.com/roza-selftest";
     link.makeRare().previewTitle = "A page's own name";
     link.makeRare().previewImage = kCoverName;
     for (const LibraryItem& item : {a, b, c, fileItem("copy-of-a.png", "image", old), mark, link})

@@ -310,7 +310,7 @@ LibraryItem linkRecord(int index) {
     item.date = "Oct 1, 2026";
     item.addedAt = 1'790'000'100'000ULL + index;
     item.folder = "Web";
-    item.makeRare().url = "https://example.com/roza-timing/" + std::to_string(index);
+    item.url = "https://example.com/roza-timing/" + std::to_string(index);
     return item;
 }
 
@@ -477,7 +477,7 @@ void writeDump(const fs::path& library, const fs::path& file) {
             orDash(item.folder),
             tags,
             flag(item.starred),
-            orDash(item.rare().url),
+            orDash(item.url),
             orDash(item.rare().setId),
             flag(item.converting),
             orDash(sha256HexOfFile(library / "thumbs" / (item.file + ".thumb.v2.jpg"))),

@@ -116,7 +116,7 @@ void openingFlow() {
         startedOver = !model->opening() || !model->opening()->stalled;
     });
     check("screen thread: Try again starts over", startedOver);
-    MainActor::run([&] { model->goBackFromOpening(); });
+    MainActor::run([&] { model->cancelOpening(); });
     check("screen thread: Cancel goes back to the library open before",
           waitOnMain([&] { return isBackOnLibrary(*model, here); }, kPatience));
     MainActor::run([&] { watch->stop(); });

@@ -97,7 +97,7 @@ void addLinks(const fs::path& library, const std::vector<LibraryItem>& links) {
 LibraryItem linkItem(std::string id, std::string title, std::int64_t addedAt, std::string url) {
     LibraryItem item = fixtureLink(std::move(id), std::move(title));
     item.addedAt = std::uint64_t(addedAt);
-    item.makeRare().url = std::move(url);
+    item.url = std::move(url);
     return item;
 }
 
@@ -401,7 +401,7 @@ void bridgeRun(const std::optional<std::string>& account) {
           ids == std::set<std::string>{p1->id, p2->id, "link1"} && onB.folders == std::vector<std::string>{"Posters"} &&
               onB.tags == std::vector<std::string>{"red"} && p1OnB && p1OnB->folder == "Posters" && p2OnB &&
               p2OnB->tags == std::vector<std::string>{"red"} && linkOnB && linkOnA &&
-              std::optional<std::string>(linkOnB->rare().url) == std::optional<std::string>(linkOnA->rare().url));
+              std::optional<std::string>(linkOnB->url) == std::optional<std::string>(linkOnA->url));
     check(run.label("bridge: both pictures arrive byte for byte, with what A worked out"),
           arrivedWhole(*p1, onB, b, a) && arrivedWhole(*p2, onB, b, a));
     check(run.label("bridge: the joined library makes its own thumbnails"), visibleEntries(b / "thumbs") > 1);

@@ -106,7 +106,7 @@ std::string report() {
     for (const QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible()) windows.push_back(windowOf(window));
     top.set("windows", JSONValue::array(std::move(windows)));
-    JSONWriter writer(true, JSONWriter::Reserve{64 * 1024});
+    JSONWriter writer(true);
     writer.writeValue(JSONValue::object(std::move(top)));
     return writer.takeBytes();
 }

@@ -6,6 +6,7 @@
 #include "base/Environment.h"
 #include "selftest/probes/BoardClicksCheck.h"
 #include "selftest/probes/CanvasLiveProbe.h"
+#include "selftest/probes/DesktopCheck.h"
 #include "selftest/probes/DesktopReport.h"
 #include "selftest/probes/FullScreenCheck.h"
 #include "selftest/probes/GridAutoplayProbe.h"
@@ -37,6 +38,8 @@ void installFromEnvironment() {
         AppDelegate::launchedProbe = [](MainWindow* window) { ScrollProbe::start(window, *ScrollProbe::reportPath()); };
     else if (WaylandCheck::asked())
         AppDelegate::launchedProbe = [](MainWindow* window) { WaylandCheck::start(window); };
+    else if (DesktopCheck::asked())
+        AppDelegate::launchedProbe = [](MainWindow* window) { DesktopCheck::start(window); };
     // Beside any other probe: what the program gives the desktop and draws, for rows on real desktops,
     // from the main window's first show.
     if (const std::string report = DesktopReport::path(); !report.empty()) {

@@ -22,8 +22,6 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QWindow>
 
@@ -35,6 +33,7 @@
 namespace roza::WaylandCheck {
 
 using Checks::CheckTask;
+using Checks::menuRow;
 using Checks::StepLog;
 using Checks::waitUntil;
 
@@ -53,17 +52,6 @@ constexpr int kPolls = 600;
 constexpr double kPoll = 0.1;
 
 std::string said(const Notice& notice) { return notice.title + (notice.detail ? " · " + *notice.detail : ""); }
-
-// The row of the window's menu bar under `menu` titled `row`.
-QAction* menuRow(MainWindow* window, const QString& menu, const QString& row) {
-    if (!window || !window->menuBar()) return nullptr;
-    for (QAction* top : window->menuBar()->actions()) {
-        if (!top->menu() || top->text() != menu) continue;
-        for (QAction* item : top->menu()->actions())
-            if (item->text() == row) return item;
-    }
-    return nullptr;
-}
 
 bool exposed(const QPointer<MainWindow>& window) {
     return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();

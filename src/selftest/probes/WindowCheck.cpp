@@ -3,6 +3,10 @@
 #include "kit/dialogs/Dialogs.h"
 #include "UI/Screens/ScreenSpots.h"
 
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace roza::Checks {
@@ -13,6 +17,16 @@ std::optional<QPointF> boardRowPoint(const std::string& board, QWidget* window) 
     QWidget* content = Dialogs::contentView(window);
     if (frame == frames.end() || !content) return std::nullopt;
     return content->mapTo(window, frame->second.center());
+}
+
+QAction* menuRow(QMainWindow* window, const QString& menu, const QString& row) {
+    if (!window || !window->menuBar()) return nullptr;
+    for (QAction* top : window->menuBar()->actions()) {
+        if (!top->menu() || top->text() != menu) continue;
+        for (QAction* item : top->menu()->actions())
+            if (item->text() == row) return item;
+    }
+    return nullptr;
 }
 
 } // namespace roza::Checks

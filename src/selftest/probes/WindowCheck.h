@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QPointF>
+#include <QString>
 #include <QTimer>
 
 #include <cmath>
@@ -25,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+class QAction;
+class QMainWindow;
 class QWidget;
 
 namespace roza::Checks {
@@ -145,6 +148,9 @@ inline CheckTask<bool> waitUntil(int polls, double seconds, std::function<bool()
 // The middle of a sidebar board row in the window's coordinates, from the frame the row reported in
 // the snapshot run; none when it reported none or the window has no content.
 std::optional<QPointF> boardRowPoint(const std::string& board, QWidget* window);
+
+// The row titled `row` of the window's menu bar's menu titled `menu`; none when there is no such row.
+QAction* menuRow(QMainWindow* window, const QString& menu, const QString& row);
 
 // One check's judged steps under its tag ("[grid-drag]"): a line each, "✓" or "✗" and the label;
 // the plain lines in between; and the summary "<passes> of <steps> steps work", after which the

@@ -61,4 +61,22 @@ TEST_F(CanvasScreenTest, AnEmptyBoardNarrowedByTheViewSaysNothingMatches) {
     }
 }
 
+// "Nothing matches" on a narrowed empty board clears the narrowing and keeps the board open, where its
+// button opened the file picker and cleared nothing.
+TEST_F(CanvasScreenTest, NothingMatchesClearsTheNarrowingAndKeepsTheBoard) {
+    const std::unique_ptr<CanvasScreen> screen = openEmptyBoard();
+    EmptyStateView* empty = screen->emptyState();
+    ASSERT_TRUE(spinUntil([&] { return empty->isVisible(); })) << "the empty board's state";
+    LibraryViewState narrowed = model->view();
+    narrowed.kind = "image";
+    model->setView(narrowed);
+    model->setQuery("red");
+    ASSERT_EQ(empty->screen(), EmptyScreen::noMatches());
+    empty->action();
+    EXPECT_EQ(model->view().kind, "all");
+    EXPECT_EQ(model->query(), "");
+    EXPECT_EQ(model->route(), Route::board("Wall"));
+    EXPECT_EQ(empty->screen(), EmptyScreen::emptyBoard());
+}
+
 } // namespace

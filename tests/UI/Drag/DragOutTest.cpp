@@ -8,16 +8,27 @@
 
 #include "support/QtApp.h"
 #include "ToastRecord.h"
+#include "xvfb/XDesktop.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
+
+#include <X11/keysym.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <thread>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -70,7 +81,7 @@ protected:
     }
     static LibraryItem link(const std::string& id, std::optional<std::string> url, const std::string& title) {
         LibraryItem out = item(id, "link", "");
-        out.makeRare().url = std::move(url);
+        out.url = std::move(url);
         out.title = title;
         return out;
     }
@@ -293,6 +304,38 @@ TEST_F(DragOutTest, TenItemsFanOutFivePicturesUnderThePointer) {
     EXPECT_TRUE(WindowDropJudge::acceptable(files));
 }
 
+// The picture under the pointer lets what it lies over show through: at half its opacity under a
+// compositor, through every other pixel without one (where the window system shows it opaque).
+TEST_F(DragOutTest, TheDragPictureLetsWhatItLiesOverShowThrough) {
+    QImage opaque(6, 4, QImage::Format_ARGB32_Premultiplied);
+    opaque.fill(QColor(0, 200, 100));
+    QPixmap picture = QPixmap::fromImage(opaque);
+    picture.setDevicePixelRatio(2);
+    for (const bool composites : {true, false}) {
+        SCOPED_TRACE(composites ? "under a compositor" : "without a compositor");
+        const QPixmap shown = DragOut::seeThrough(picture, composites);
+        EXPECT_EQ(shown.size(), picture.size());
+        EXPECT_EQ(shown.devicePixelRatio(), 2);
+        const QImage pixels = shown.toImage();
+        int clear = 0;
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x) {
+                const QColor colour = pixels.pixelColor(x, y);
+                if (composites) {
+                    EXPECT_NEAR(colour.alpha(), 127, 1) << x << ", " << y;
+                    EXPECT_NEAR(colour.green(), 200, 2) << "the colour stays, only fainter";
+                } else if ((x + y) % 2 == 1) {
+                    EXPECT_EQ(colour.alpha(), 0) << x << ", " << y;
+                } else {
+                    EXPECT_EQ(colour.alpha(), 255) << x << ", " << y;
+                    EXPECT_EQ(colour.green(), 200);
+                }
+                if (colour.alpha() == 0) ++clear;
+            }
+        EXPECT_EQ(clear, composites ? 0 : 12);
+    }
+}
+
 TEST_F(DragOutTest, OneItemIsNoPile) {
     bytes(root / "files" / "a.jpg");
     QWidget view;
@@ -317,3 +360,97 @@ TEST_F(DragOutTest, OutsideTheProgramOnlyACopyIsOffered) {
     EXPECT_EQ(source.operationMask(false), Qt::DropActions(Qt::CopyAction));
     EXPECT_EQ(source.operationMask(true), Qt::CopyAction | Qt::LinkAction | Qt::MoveAction);
 }
+
+namespace {
+
+// On a real X server (rows xvfb.drag-picture, a window manager without a compositor, and
+// xvfb.compositor): a card's picture dragged over another program's window lets that window show
+// through it around the pointer, as the board row a drag is over must, and still shows itself.
+class DragOutOnXTest : public DragOutTest {
+protected:
+    void SetUp() override {
+        DragOutTest::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X server";
+        DragOut::performer() = previousPerformer; // the window system's own drag
+    }
+};
+
+// Whether `window` stands on the root (a frame of the window manager's, say).
+bool standsOnTheRoot(const xvfb::Desktop& desktop, xcb_window_t window) {
+    auto* tree =
+        xcb_query_tree_reply(desktop.connection(), xcb_query_tree(desktop.connection(), desktop.root()), nullptr);
+    if (!tree) return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const bool stands = std::find(children, children + xcb_query_tree_children_length(tree), window) !=
+                        children + xcb_query_tree_children_length(tree);
+    std::free(tree);
+    return stands;
+}
+
+TEST_F(DragOutOnXTest, TheDraggedPictureLetsTheWindowUnderThePointerShowThrough) {
+    xvfb::Desktop desktop;
+    const QRect room(300, 200, 500, 400);
+    std::optional<xvfb::OtherWindow> behind(std::in_place, desktop, room, true);
+    ASSERT_TRUE(spinUntil([&] { return desktop.magentaIn(behind->place()) == room.width() * room.height(); }))
+        << "the other program's window never showed";
+    // A card's picture, 140 × 104 and shown at that size for its card, in a green the window under it lacks.
+    QImage green(140, 104, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 100));
+    ASSERT_TRUE(green.save(QString::fromStdString(filesPath("g.png")), "PNG"));
+    const LibraryReading read = reading({item("g", "image", "g.png")});
+    auto source = std::make_unique<QWidget>();
+    source->setGeometry(40, 40, 200, 150);
+    source->show();
+    ASSERT_TRUE(spinUntil([&] { return source->isVisible() && source->windowHandle()->isExposed(); }));
+    const QPoint start = source->mapToGlobal(QPoint(100, 75));
+    desktop.pointerTo(start);
+
+    xvfb::Heartbeat heart;
+    const QPoint over = room.center();
+    const QRect frame(over - QPoint(70, 52), QSize(140, 104)); // the picture, centred on the pointer
+    std::atomic<double> under{0}, itself{0};
+    std::atomic<bool> ended{false};
+    std::thread hand([&] {
+        xvfb::Desktop own;
+        heart.waitBeats(10); // the drag has begun
+        for (int step = 1; step <= 20; ++step) {
+            own.pointerTo(start + (over - start) * step / 20);
+            heart.waitBeats(2);
+        }
+        // Read until the picture stands at the pointer: something of its green shows there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            heart.waitBeats(2);
+            const QImage pixels = own.pixels(frame);
+            int magentaSeen = 0, greenSeen = 0;
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x) {
+                    const QColor colour = pixels.pixelColor(x, y);
+                    if (colour.red() >= 64) ++magentaSeen; // the picture has no red, the window under it
+                    if (colour.green() >= 64) ++greenSeen; // no green
+                }
+            const double area = double(frame.width() * frame.height());
+            under = magentaSeen / area;
+            itself = greenSeen / area;
+        } while (itself.load() < 0.4 && std::chrono::steady_clock::now() < deadline);
+        own.key(XK_Escape); // given up: nothing lands anywhere
+        while (!ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_TRUE(DragOut::begin({"g"}, read, source.get(), QPointF(100, 75), 140, 104));
+    ended = true;
+    hand.join();
+    heart.stop();
+    EXPECT_GE(itself.load(), 0.4) << "the dragged picture does not show at the pointer";
+    EXPECT_GE(under.load(), 0.4) << "the dragged picture hides the window under the pointer";
+    EXPECT_FALSE(DragOut::dragging);
+    // The window manager lets go of both windows before the next test's windows come (which the
+    // server may give the other's id) and reads the screen around them.
+    const xcb_window_t frames[] = {desktop.topOf(behind->id()), desktop.topOf(xcb_window_t(source->winId()))};
+    behind.reset();
+    source.reset();
+    for (const xcb_window_t framed : frames)
+        EXPECT_TRUE(spinUntil([&] { return !standsOnTheRoot(desktop, framed); }))
+            << "the window manager still frames a window of the test";
+}
+
+} // namespace

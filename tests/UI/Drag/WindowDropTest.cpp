@@ -252,7 +252,7 @@ TEST_F(WindowDropTest, RepeatsFromTheExtensionAndAIAppsAreAskedAboutAndReplaceRe
     const auto liveLinks = [this](const std::string& address) {
         std::vector<LibraryItem> found;
         for (const LibraryItem& item : LibraryStore(library).readManifest().items)
-            if (!item.deleted && item.kind == "link" && item.rare().url == address) found.push_back(item);
+            if (!item.deleted && item.kind == "link" && item.url == address) found.push_back(item);
         return found;
     };
     std::size_t toasts = 2;

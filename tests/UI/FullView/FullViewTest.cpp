@@ -127,7 +127,7 @@ protected:
 
 TEST_F(ViewerTest, ALinkShowsItsOwnViewAndAPictureItsCanvas) {
     LibraryItem link = made("l", "link");
-    link.makeRare().url = "https://example.com/a";
+    link.url = "https://example.com/a";
     read({made("p", "image"), link});
     FullView linkScreen("l", *model_, *viewer_);
     EXPECT_EQ(linkScreen.showing(), FullView::Showing::link);
@@ -1159,6 +1159,36 @@ TEST(ViewerPartsTest, AGhostButtonTakesClicksOnItsShape) {
 }
 
 // The middle over a real grid: opening lays the full view over the grid, which stays alive undrawn.
+// A screen reader hears the percentage apart from the fit button at every zoom: at actual size both
+// buttons fit when pressed and are named so, and the percentage is what tells them apart.
+TEST(ViewerPartsTest, TheZoomBarsPercentageIsHeardApartFromItsFitButton) {
+    qtApp();
+    FullCanvasModel model;
+    ZoomBar bar(model);
+    const auto heard = [](QWidget* button) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(button);
+        return (element->text(QAccessible::Name) + " | " + element->text(QAccessible::Value) + " | " +
+                element->text(QAccessible::Description))
+            .toStdString();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::string percentage;
+    };
+    const Step steps[] = {
+        {"fitted", [] {}, "Show at actual size | 100% | 100%"},
+        {"at actual size", [&] { model.toggleActualSize(std::nullopt); }, "Fit to window | 100% | 100%"},
+        {"zoomed in", [&] { model.stepZoom(true); }, "Fit to window | 150% | 150%"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(heard(bar.percentButton()), step.percentage);
+        EXPECT_NE(heard(bar.percentButton()), heard(bar.fitButton()));
+    }
+}
+
 TEST_F(ViewerTest, TheMiddleReactsToRoutesSearchesAndViews) {
     auto* grid = new GridView(model_.get());
     LibraryMiddle middle(*model_, grid, *viewer_);

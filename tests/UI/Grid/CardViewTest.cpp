@@ -64,7 +64,7 @@ TEST(CardFaces, LinkTitles) {
              {"https://site.org/page", "Site.ORG/", std::nullopt, "site.org"},
          }) {
         LibraryItem item = itemOf("link");
-        item.makeRare().url = c.url;
+        item.url = c.url;
         item.title = c.title;
         item.makeRare().previewTitle = c.preview;
         EXPECT_EQ(CardView::linkTitle(item), c.shown) << c.title;
@@ -196,7 +196,7 @@ TEST_F(CardViewTest, AReusedCardShowsItsNewIcon) {
 
 TEST_F(CardViewTest, PaintsWithoutAWindow) {
     LibraryItem link = itemOf("link");
-    link.makeRare().url = "https://example.com";
+    link.url = "https://example.com";
     CardState state;
     state.selected = state.hovered = true;
     auto c = card(link, {}, state, QRectF(10, 10, 200, 150));
@@ -280,7 +280,7 @@ TEST_F(CardViewTest, LayerGivesThePixelsOfItsParts) {
              {"link", hovered, QRectF(12.5, 14, 180, 170), 2},
          }) {
         LibraryItem item = itemOf(c.kind);
-        item.makeRare().url = "https://example.com/a";
+        item.url = "https://example.com/a";
         auto made = card(item, {}, c.state, c.frame);
         made->pictureContents = stripes();
         const QImage direct = painted(*made, QSize(260, 220), c.scale, true);

@@ -57,7 +57,7 @@ public: // the table cases reach the fixture through a reference
     static LibraryItem link(const std::string& id, std::optional<std::string> url) {
         LibraryItem item = picture(id, 10, 10, 5);
         item.kind = "link";
-        item.makeRare().url = std::move(url);
+        item.url = std::move(url);
         return item;
     }
     // The items written to a library on disk, which the window then opens and the grid shows.

@@ -8,7 +8,11 @@
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/plain/GridLayout.h"
+#include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
+
+#include <memory>
 
 using namespace roza;
 
@@ -86,6 +90,7 @@ class GridViewTest : public GridFixture {};
 } // namespace
 
 TEST_F(GridViewTest, WhatTheGridAreaShows) {
+    IllustrationView::setReduceMotion(false); // the skeleton's sheen sweeps
     GridView view(model.get());
     view.resize(900, 600);
     view.show();
@@ -94,10 +99,13 @@ TEST_F(GridViewTest, WhatTheGridAreaShows) {
     EXPECT_EQ(view.showing(), GridView::Showing::skeleton);
     EXPECT_TRUE(view.skeleton()->isVisible());
     EXPECT_FALSE(view.host()->isVisible());
+    EXPECT_TRUE(view.skeleton()->sweeping());
+    EXPECT_TRUE(view.skeleton()->ticking()); // the sheen's frames
     show({});
     ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::emptyState; }));
     EXPECT_FALSE(view.host()->isVisible());
     EXPECT_FALSE(view.skeleton()->isVisible());
+    EXPECT_FALSE(view.skeleton()->ticking()); // gone from sight, it wakes the main thread no more
     showPictures(5);
     ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
     EXPECT_TRUE(view.host()->isVisible());
@@ -150,9 +158,77 @@ TEST_F(GridViewTest, FoldingTheSidebarLaysTheGridOutAtItsNewWidthOnly) {
     EXPECT_EQ(canvas->laidOutTiles(), GridLayout::responsiveTileCount(canvas->laidOutWidth(), true));
 }
 
+// The check's auto-scroll takes a pass of so many seconds; a time that is no length (0 or less) is
+// no time at all, and a pass then takes the usual 30 s rather than ending at every tick.
+TEST_F(GridViewTest, AnAutoScrollOfNoLengthTakesTheUsualPass) {
+    for (const char* seconds : {"0", "-5"}) {
+        SCOPED_TRACE(seconds);
+        Environment::Override on{"ROZA_AUTOSCROLL", std::string("1")};
+        Environment::Override length{"ROZA_AUTOSCROLL_SECONDS", std::string(seconds)};
+        GridView view(model.get());
+        view.resize(900, 600);
+        view.show();
+        view.setLaunchShown(true);
+        showPictures(200);
+        ASSERT_TRUE(spinUntil([&] { return view.showing() == GridView::Showing::grid; }));
+        GridCanvas* canvas = view.controller()->canvas.data();
+        ASSERT_TRUE(canvas);
+        ASSERT_TRUE(spinUntil([&] { return canvas->scrollOffset() > 0; }));
+        const double room = canvas->height() - view.host()->height();
+        ASSERT_GT(room, 0);
+        EXPECT_LT(canvas->scrollOffset(), room / 2);
+    }
+}
+
 TEST(SkeletonGrid, ColumnsFollowTheWidthAndThePanels) {
     EXPECT_EQ(SkeletonGrid::columnsFor(1240, false), 5);
     EXPECT_EQ(SkeletonGrid::columnsFor(1240, true), 6);
     EXPECT_EQ(SkeletonGrid::columnsFor(500, true), 3); // the width still caps the columns
     EXPECT_EQ(SkeletonGrid::columnsFor(2600, false), 11);
+}
+
+// The grid takes the keyboard when it first shows, unless a view of the window already holds it: a
+// field being typed in, or the picture of an item opened before the library was read, which the grid
+// first shows under.
+class GridContainerFirstShow : public GridFixture {};
+
+TEST_F(GridContainerFirstShow, TheGridTakesTheKeyboardOnlyWhereNoViewHoldsIt) {
+    enum class Holder { nothing, window, field, picture };
+    struct Case {
+        const char* what;
+        Holder holder;
+        bool gridTakes;
+    };
+    const Case cases[] = {
+        {"nothing has the keyboard", Holder::nothing, true},
+        {"the window itself has it", Holder::window, true},
+        {"a field is typed in", Holder::field, false},
+        {"an open item's picture has it", Holder::picture, false},
+    };
+    showPictures(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setFocusPolicy(Qt::StrongFocus);
+        window.resize(1000, 700);
+        auto* field = new QLineEdit(&window);
+        auto* picture = new QWidget(&window);
+        picture->setFocusPolicy(Qt::StrongFocus);
+        GridController controller;
+        auto* container = new GridContainer(&controller, &window);
+        container->resize(1000, 700);
+        container->hide();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &window; }));
+        if (c.holder == Holder::window) window.setFocus();
+        if (c.holder == Holder::field) field->setFocus();
+        if (c.holder == Holder::picture) picture->setFocus();
+        if (c.holder == Holder::nothing && QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+        controller.attach(model.get());
+        container->show();
+        EXPECT_EQ(QApplication::focusWidget() == container->canvas(), c.gridTakes)
+            << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
 }

@@ -129,6 +129,16 @@ TEST_F(GridMenusTest, MoveRowOfOneCardShowsItsBoard) {
     EXPECT_EQ(move->narrowing->none, QStringLiteral("No matching boards"));
 }
 
+// A board stored as the empty text is no board: nothing to take the item off, in either menu.
+TEST_F(GridMenusTest, AnEmptyBoardIsNoBoard) {
+    showLibrary({of("e", "image", 9, std::string()), of("b", "image", 8, "Posters")}, {"Posters", "Type"});
+    EXPECT_EQ(lines(rowTitled(controller.cardMenu("e"), "Move to board")->children),
+              (std::vector<std::string>{"Posters", "Type"}));
+    controller.focus(std::string("e"), false);
+    EXPECT_EQ(lines(rowTitled(controller.backgroundMenu(), "Move to board")->children),
+              (std::vector<std::string>{"Posters", "Type"}));
+}
+
 TEST_F(GridMenusTest, NoBoardsNoMoveRow) {
     showLibrary({of("a", "image", 9)}, {});
     const auto card = lines(controller.cardMenu("a"));

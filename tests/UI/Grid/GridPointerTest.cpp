@@ -114,7 +114,7 @@ LibraryItem kindOf(const std::string& id, const std::string& kind, std::uint64_t
     item.addedAt = addedAt;
     item.width = 400;
     item.height = 400;
-    if (kind == "link") item.makeRare().url = "https://example.org/" + id;
+    if (kind == "link") item.url = "https://example.org/" + id;
     if (kind == "font") {
         item.file = id + ".otf";
         item.makeRare().family = "Family";

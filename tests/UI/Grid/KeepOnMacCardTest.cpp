@@ -11,6 +11,8 @@
 #include <QImage>
 
 #include <cmath>
+#include <optional>
+#include <thread>
 
 using namespace roza;
 namespace fs = std::filesystem;
@@ -220,6 +222,33 @@ TEST_F(KeepOnMacStateTest, StopHidesAtOnceAndALateEndChangesNothing) {
     state.progressed(2, 5, handle);
     state.downloadEnded(0, false, handle, team.path);
     EXPECT_TRUE(settlesHidden(state));
+}
+
+// The end of a download names the library's files as they arrived; listing them waits on the disk,
+// so the main thread only hears the names once they are listed.
+TEST_F(KeepOnMacStateTest, TheArrivalsAreListedOffTheMainThread) {
+    using Case = KeepOnMacState::Phase::Case;
+    const KnownLibrary team = cloudLibrary("Team", 3, 3);
+    KeepOnMacState state;
+    state.consider(team, model.get());
+    ASSERT_TRUE(spinUntil([&] { return state.phase().is == Case::ask; }));
+    const auto hook = KeepOnMacState::filesArrived;
+    std::optional<std::set<std::string>> arrived;
+    std::thread::id listedOn;
+    KeepOnMacState::filesArrived = [&](std::set<std::string> names) {
+        arrived = std::move(names);
+        listedOn = std::this_thread::get_id();
+    };
+    // As the download's own end would, without one running.
+    const auto handle = std::make_shared<KeepOnMac::Download>();
+    state.download = handle;
+    state.downloadEnded(0, false, handle, team.path);
+    EXPECT_EQ(state.phase().is, Case::finished);
+    EXPECT_FALSE(arrived) << "the files were listed before the main thread went on";
+    EXPECT_TRUE(spinUntil([&] { return arrived.has_value(); }));
+    KeepOnMacState::filesArrived = hook;
+    EXPECT_EQ(arrived, (std::set<std::string>{"Team0.jpg", "Team1.jpg", "Team2.jpg"}));
+    EXPECT_EQ(listedOn, std::this_thread::get_id());
 }
 
 TEST_F(KeepOnMacStateTest, AnsweredPathsReadFromThePreferences) {

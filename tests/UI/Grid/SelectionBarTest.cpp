@@ -2,11 +2,13 @@
 
 #include "kit/design/Illustration.h"
 #include "kit/design/SurfaceRecord.h"
+#include "kit/design/TextStyle.h"
 #include "kit/menu/MenuController.h"
 #include "UI/Grid/GridController.h"
 #include "UI/Grid/GridView.h"
 #include "UI/Grid/SelectionBar.h"
 
+#include <QAccessible>
 #include <QImage>
 
 #include <set>
@@ -144,6 +146,35 @@ TEST_F(SelectionBarTest, ShowsFromTwoPicksWithTheirCount) {
     model->setSelection({"p5"});
     EXPECT_FALSE(bar->wanted());
     EXPECT_FALSE(bar->isVisible());
+}
+
+// A reader hears the bar as one container: the count as one text, pill and word together, then the
+// buttons in their order.
+TEST_F(SelectionBarTest, AReaderHearsTheCountThenTheButtons) {
+    GridView view(model.get());
+    ASSERT_TRUE(showGrid(view, 6));
+    SelectionBar* bar = view.selectionBar();
+    model->setSelection({"p0", "p2", "p3"});
+    ASSERT_TRUE(bar->isVisible());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), "Selection actions");
+    ASSERT_EQ(element->childCount(), 1 + int(bar->buttons().size()));
+    QAccessibleInterface* count = element->child(0);
+    EXPECT_EQ(count->role(), QAccessible::StaticText);
+    EXPECT_EQ(count->text(QAccessible::Name), "3 selected");
+    // Its frame is the pill and the word, left of the first button.
+    const QRect onScreen = count->rect();
+    const QRect clear(bar->buttons().front()->mapToGlobal(QPoint()), bar->buttons().front()->size());
+    EXPECT_LT(onScreen.right(), clear.left());
+    EXPECT_GE(onScreen.width(), 20 + 6 + int(TextStyle::key.width("selected")) - 1);
+    for (std::size_t i = 0; i < bar->buttons().size(); ++i) {
+        QAccessibleInterface* button = element->child(int(i) + 1);
+        EXPECT_EQ(button->role(), QAccessible::Button) << i;
+        EXPECT_EQ(button->object(), bar->buttons()[i]) << i;
+    }
+    model->setSelection({"p0", "p2", "p3", "p4"});
+    EXPECT_EQ(element->child(0)->text(QAccessible::Name), "4 selected");
 }
 
 TEST_F(SelectionBarTest, TheTrashShowsRestoreAndDeleteForever) {

@@ -550,7 +550,7 @@ TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
     LibraryItem item;
     item.id = "w";
     item.kind = "image";
-    item.makeRare().url = "https://dribbble.com/shots/1";
+    item.url = "https://dribbble.com/shots/1";
     facts.setItem(item, reading());
     ASSERT_EQ(facts.source().kind, PanelSource::Kind::link);
     ASSERT_NE(facts.sourceButton(), nullptr);
@@ -558,7 +558,7 @@ TEST_F(FactsTest, aWebSourceOpensAndOneThatDoesNotParseSaysSo) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://dribbble.com/shots/1"});
     EXPECT_TRUE(Toasts::shared().stack().empty());
 
-    item.makeRare().url = "https://exa mple.com/a";
+    item.url = "https://exa mple.com/a";
     facts.setItem(item, reading());
     ASSERT_EQ(facts.source().kind, PanelSource::Kind::link);
     facts.pressSource();
@@ -584,7 +584,7 @@ TEST_F(FactsTest, aSourceButtonIsReadInItsPlaceByItsOwnName) {
     for (const Case& c : cases) {
         FactsBlock facts;
         LibraryItem item = withEveryFact();
-        if (!c.url.empty()) item.makeRare().url = c.url;
+        if (!c.url.empty()) item.url = c.url;
         if (!c.origin.empty()) item.makeRare().originPath = c.origin;
         facts.setItem(item, reading());
         facts.resize(248, facts.heightForWidth(248));

@@ -35,7 +35,7 @@ LibraryItem link(std::optional<std::string> url, std::string source = "") {
     LibraryItem item;
     item.id = "l1";
     item.kind = "link";
-    item.makeRare().url = std::move(url);
+    item.url = std::move(url);
     item.source = std::move(source);
     return item;
 }

@@ -33,7 +33,7 @@ LibraryItem link(std::optional<std::string> url, std::string source = "") {
     item.id = "l1";
     item.kind = "link";
     item.title = "A link";
-    item.makeRare().url = std::move(url);
+    item.url = std::move(url);
     item.source = std::move(source);
     return item;
 }

@@ -18,9 +18,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -83,6 +86,55 @@ TEST_F(NotchWindowTest, ADropsSavedNoticeShowsAtTheTopCentreOfTheScreenFor4point
     EXPECT_FALSE(panel->isVisible());
     WindowDrop::hooks().showSaved(item(), "/nowhere");
     EXPECT_TRUE(panel->isVisible());
+}
+
+// While a notice shows, the window is offered only drags of the types it saves from: one of a
+// program's private type alone gets no copy cursor and, dropped, is read as nothing.
+TEST_F(NotchWindowTest, OnlyDragsOfItsTypesAreOfferedTheDrop) {
+    WindowDrop::hooks().showSaved(item(), "/nowhere");
+    NotchPanel* panel = notchPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(NotchCenter::shared().isShowing());
+    const auto offered = [&](const QMimeData& data) {
+        QDragEnterEvent enter(QPoint(190, 30), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(panel, &enter);
+        const bool accepted = enter.isAccepted();
+        QDragLeaveEvent leave;
+        if (accepted) QApplication::sendEvent(panel, &leave);
+        return accepted;
+    };
+    struct Case {
+        const char* mime;
+        QByteArray bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"text/uri-list", "file:///tmp/a.png\r\n", true},
+        {"text/uri-list", "https://a.example/b\r\n", true},
+        {"text/html", "<img src=\"https://a.example/c.png\">", true},
+        {"text/plain", "words", true},
+        {"image/png", "\x89PNG", true},
+        {"image/tiff", "II*", true},
+        {"application/x-sketch-layer", "{}", false},
+        {"application/x-roza-native-ids", "[\"p1\"]", false},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setData(c.mime, c.bytes);
+        EXPECT_EQ(offered(data), c.taken) << c.mime;
+    }
+    QMimeData foreign;
+    foreign.setData("application/x-sketch-layer", "{}");
+    const auto before = NotchCenter::shared().message();
+    QDropEvent drop(QPointF(190, 30), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(panel, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    ASSERT_TRUE(NotchCenter::shared().message());
+    // Still the saved notice, no "Nothing to save in that drag".
+    EXPECT_EQ(NotchCenter::shared().message()->title, before->title);
+    EXPECT_EQ(NotchCenter::shared().message()->subtitle, before->subtitle);
 }
 
 TEST_F(NotchWindowTest, TheCaptureNoticeEndsAtTheNotchOnceTheWatchersStart) {

@@ -6,6 +6,7 @@
 
 #include "base/Digest.h"
 #include "kit/design/Appearance.h"
+#include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "kit/ScreenKit.h"
 #include "kit/ScreenSheet.h"
@@ -309,6 +310,32 @@ TEST_F(ScreenCardsTest, TheTourCardPagesAndFits) {
     EXPECT_LE(card.lineWidth(), FeatureTourCard::kLineWidth);
 }
 
+// A page change eases each dot's colour with its width: halfway, the dot growing and the one
+// shrinking are both between grey 6 and grey 12; at the end they are the two greys.
+TEST_F(ScreenCardsTest, TheToursDotsEaseTheirColourWithTheirWidth) {
+    auto state = std::make_shared<TourState>(TourPage::all(), 0);
+    FeatureTourCard card(state, [] {});
+    card.resize(900, 700);
+    const auto dotColour = [&](int i) {
+        const QImage picture = card.grab().toImage();
+        const QPointF centre = card.cardTransform().map(card.parts().dot[std::size_t(i)].center());
+        return picture.pixelColor(centre.toPoint());
+    };
+    const int light = Colours::gray6.color().lightness();
+    const int dark = Colours::gray12.color().lightness();
+    ASSERT_GT(light - dark, 60);
+    card.go(1);
+    FrameClock::advance(0.02);
+    for (const int i : {0, 1}) {
+        const int shown = dotColour(i).lightness();
+        EXPECT_LT(shown, light - 10) << i;
+        EXPECT_GT(shown, dark + 10) << i;
+    }
+    FrameClock::advance(0.2);
+    EXPECT_NEAR(dotColour(0).lightness(), light, 2);
+    EXPECT_NEAR(dotColour(1).lightness(), dark, 2);
+}
+
 // Next lights only over its capsule, and its opacity eases from 1 to 0.9 over 0.08 s where it had
 // snapped.
 TEST_F(ScreenCardsTest, TheToursNextEasesItsHoverInsideItsCapsule) {
@@ -515,7 +542,7 @@ TEST_F(ScreenCardsTest, AScreenReaderReadsTheToursControlsAndPressesThem) {
     const auto child = [&](int i) { return card->child(i); };
     EXPECT_EQ(child(0)->text(QAccessible::Name), "Close");
     EXPECT_EQ(child(1)->role(), QAccessible::Heading);
-    EXPECT_EQ(child(1)->text(QAccessible::Name), QString::fromStdString(state->page().title));
+    EXPECT_EQ(child(1)->text(QAccessible::Name), "Grab your screen. Straight in.") << "the accent is in the heading";
     EXPECT_EQ(child(2)->text(QAccessible::Name), QString::fromStdString(state->page().line));
     for (int i = 0; i < pages; ++i) {
         EXPECT_EQ(child(3 + i)->text(QAccessible::Name), QString("Page %1 of %2").arg(i + 1).arg(pages)) << i;

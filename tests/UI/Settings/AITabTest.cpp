@@ -7,12 +7,14 @@
 #include "base/Digest.h"
 #include "base/Environment.h"
 #include "base/Files.h"
+#include "base/MainActor.h"
 #include "bridge/AIAccess.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Shapes.h"
 #include "kit/menu/MenuController.h"
 #include "kit/Toasts.h"
 #include "platform/Places.h"
+#include "platform/SecretStore.h"
 #include "prefs/Prefs.h"
 #include "UI/Settings/AddLibraryRow.h"
 #include "UI/Settings/AIAccessCard.h"
@@ -41,6 +43,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -63,6 +66,11 @@ protected:
         QGuiApplication::clipboard()->clear();
     }
     void TearDown() override {
+        // The keyring's worker has done what the pane gave it (the queue runs in order) before its
+        // files go.
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        SecretStore::runAside([drained] { MainActor::post([drained] { *drained = true; }); });
+        EXPECT_TRUE(spinUntil([&drained] { return drained->load(); }));
         model.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -179,7 +187,8 @@ TEST_F(AITabTest, theAccessMenuShowsTheLevelAndWritesBothKeys) {
     EXPECT_TRUE(entries[0].item()->isOn) << "no key stored reads as Off";
     EXPECT_EQ(entries[2].item()->title, "Look and save");
     entries[2].item()->action();
-    EXPECT_EQ(prefs->value(PrefKeys::aiAccess), JSONValue::boolean(true));
+    ASSERT_TRUE(spinUntil([this] { return prefs->value(PrefKeys::aiAccess) == JSONValue::boolean(true); }))
+        << "written once the keyring has answered";
     EXPECT_EQ(prefs->value(PrefKeys::aiAccessSave), JSONValue::boolean(true));
     EXPECT_TRUE(AIAccess::mcpKey(false)) << "a key exists before any app is let in";
     const auto key = AIAccess::mcpKey(false);
@@ -402,11 +411,12 @@ TEST_F(AITabTest, anotherClientsLineIsReadAsOneElement) {
 TEST_F(AITabTest, makingANewKeyReplacesTheOldOneAndRebuildsTheCard) {
     AIAppsCard card(*model, model->chat());
     card.makeNewKey();
+    ASSERT_TRUE(spinUntil([&card] { return card.revision() == 1; })) << "made aside, told when the keyring answers";
     const auto first = AIAccess::mcpKey(false);
     EXPECT_EQ(lastToast(), "New key made");
     card.makeNewKey();
+    ASSERT_TRUE(spinUntil([&card] { return card.revision() == 2; }));
     EXPECT_NE(AIAccess::mcpKey(false), first);
-    EXPECT_EQ(card.revision(), 2);
 }
 
 TEST_F(AITabTest, whileAKeyIsTestedThePastingRowSaysSoAndEveryRowWaits) {

@@ -3,6 +3,7 @@
 
 #include "base/Digest.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/dialogs/RozaSwitch.h"
 #include "kit/ScreenKit.h"
 #include "kit/Toasts.h"
 #include "model/AppModel.h"
@@ -139,6 +140,28 @@ TEST_F(AccountTabTest, ThePaneFollowsTheUpdater) {
     EXPECT_EQ(pane.updateButton()->text(), "Restart now");
     EXPECT_TRUE(pane.updateButton()->isEnabled());
     EXPECT_EQ(model->account().updateStatus(), "Beta v1.15.3 is ready. Restart to use it.");
+}
+
+// A change of the preference from elsewhere (the welcome's "Let's get started") draws the switch again.
+TEST_F(AccountTabTest, TheShareSwitchIsDrawnAgainWhenTheModelChanges) {
+    AccountTab pane(*model);
+    pane.resize(700, 900);
+    pane.show();
+    const QList<RozaSwitch*> switches = pane.findChildren<RozaSwitch*>();
+    ASSERT_EQ(switches.size(), 1);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    switches.front()->installEventFilter(&counter);
+    spinFor(50);
+    counter.paints = 0;
+    model->set(PrefKeys::shareAnalytics, JSONValue::boolean(!prefs->flag(PrefKeys::shareAnalytics)));
+    EXPECT_TRUE(spinUntil([&] { return counter.paints > 0; }, 5000));
+    switches.front()->removeEventFilter(&counter);
 }
 
 TEST_F(AccountTabTest, TheRailsUpdateButtonIsNamedAfterTheUpdateStateAsItChanges) {

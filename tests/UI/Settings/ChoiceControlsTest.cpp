@@ -44,6 +44,46 @@ TEST(ChoiceControlsTest, TheSegmentedChoiceIgnoresItsChosenSegmentAndSizesEveryP
     EXPECT_EQ(none.sizeHint(), QSize(4, 4));
 }
 
+TEST(ChoiceControlsTest, ASegmentTakesClicksOnItsCapsuleOnly) {
+    qtApp();
+    std::vector<std::string> picks;
+    SettingsSegmented segmented({{"system", "System"}, {"light", "Light"}, {"dark", "Dark"}}, "light", "Appearance",
+                                [&](const std::string& id) { picks.push_back(id); });
+    const QRectF first = segmented.partRect(0);
+    const QRectF last = segmented.partRect(2);
+    // The corners of a segment's part, inside the track but outside its capsule, pick nothing.
+    segmented.clickAt(first.topLeft() + QPointF(0.5, 0.5));
+    segmented.clickAt(last.bottomRight() - QPointF(0.5, 0.5));
+    EXPECT_TRUE(picks.empty());
+    // Its capsule's round end, and its straight middle, pick it.
+    segmented.clickAt(QPointF(first.left() + 1, first.center().y()));
+    segmented.clickAt(QPointF(last.center().x(), last.top() + 0.5));
+    EXPECT_EQ(picks, (std::vector<std::string>{"system", "dark"}));
+}
+
+// Each segment, and each picture tile, is a button to a screen reader, selected while chosen.
+TEST(ChoiceControlsTest, AReaderMeetsEachOptionAsAButtonSelectedWhileChosen) {
+    qtApp();
+    SettingsSegmented segmented({{"low", "Low"}, {"high", "High"}}, "high", "Shake sensitivity",
+                                [](const std::string&) {});
+    PictureChoice tiles(
+        {{"tab", "Tab"}, {"box", "Box"}}, "tab", [](const std::string&) {}, QSizeF(272, 175), nullptr);
+    for (QWidget* choice : {static_cast<QWidget*>(&segmented), static_cast<QWidget*>(&tiles)}) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(choice);
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->childCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QAccessibleInterface* option = element->child(i);
+            EXPECT_EQ(option->role(), QAccessible::Button) << option->text(QAccessible::Name).toStdString();
+            EXPECT_FALSE(option->state().checkable);
+            EXPECT_TRUE(option->state().selectable);
+        }
+        const bool tileRow = choice == &tiles;
+        EXPECT_EQ(element->child(0)->state().selected, tileRow);
+        EXPECT_EQ(element->child(1)->state().selected, !tileRow);
+    }
+}
+
 TEST(ChoiceControlsTest, TheVolumeSliderCommitsOnlyWholeSteps) {
     qtApp();
     std::vector<double> levels;

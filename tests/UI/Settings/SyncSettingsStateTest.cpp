@@ -160,7 +160,7 @@ TEST_F(SyncSettingsStateTest, FollowingAttachesTheSavedOrJoinedBridge) {
     EXPECT_EQ(state->bridge(), nullptr);
 }
 
-TEST_F(SyncSettingsStateTest, AttachingTurnsBackupOffAndSaysSoOnce) {
+TEST_F(SyncSettingsStateTest, AttachingTurnsBackupOffWithNoToast) {
     auto prefs = Prefs::open(folder / "prefs.json");
     CloudBackupState& backup = CloudBackupState::shared();
     backup.ownPrefs = prefs;
@@ -171,11 +171,10 @@ TEST_F(SyncSettingsStateTest, AttachingTurnsBackupOffAndSaysSoOnce) {
     state->follow(root, nullptr);
     state->attach(bridgeOf(root));
     EXPECT_FALSE(backup.storedPlace().has_value());
-    EXPECT_TRUE(hasToast(kBackupOff));
+    // The backup card and button say it is off; no toast is raised over the window for it.
+    EXPECT_FALSE(hasToast(kBackupOff));
 
-    // With no place left there is nothing to turn off, and nothing to say.
-    const std::vector<Toasts::Toast> shown = Toasts::shared().stack(); // dismissing changes the stack
-    for (const Toasts::Toast& toast : shown) Toasts::shared().dismiss(toast.id);
+    // With no place left there is nothing to turn off.
     state->follow(library("Other"), nullptr);
     state->attach(bridgeOf(*state->root()));
     EXPECT_NE(state->bridge(), nullptr);

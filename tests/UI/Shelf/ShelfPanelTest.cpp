@@ -96,14 +96,20 @@ protected:
     // panel took it there.
     QMimeData dragged;
     void dragFile() { dragged.setUrls({QUrl::fromLocalFile("/desk/a.png")}); }
+    // What the dragging program allows and the keys held; the panel's answer lands in `answered`.
+    Qt::DropActions offered = Qt::CopyAction;
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    Qt::DropAction answered = Qt::IgnoreAction;
     bool dragEnter(QPointF at) {
-        QDragEnterEvent event(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent event(at.toPoint(), offered, &dragged, Qt::LeftButton, held);
         QApplication::sendEvent(panel.get(), &event);
+        answered = event.dropAction();
         return event.isAccepted();
     }
     bool dragMove(QPointF at) {
-        QDragMoveEvent event(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent event(at.toPoint(), offered, &dragged, Qt::LeftButton, held);
         QApplication::sendEvent(panel.get(), &event);
+        answered = event.dropAction();
         return event.isAccepted();
     }
     void dragLeave() {
@@ -111,8 +117,9 @@ protected:
         QApplication::sendEvent(panel.get(), &event);
     }
     bool drop(QPointF at) {
-        QDropEvent event(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QDropEvent event(at, offered, &dragged, Qt::LeftButton, held);
         QApplication::sendEvent(panel.get(), &event);
+        answered = event.dropAction();
         return event.isAccepted();
     }
     // The model's hover as it was published, change by change.
@@ -379,6 +386,28 @@ TEST_F(ShelfPanelDragTest, ADropOnTheCardStagesItAndNoLeaveFollows) {
     KitTimers::advance(1);
     EXPECT_EQ(overs, seen);
     EXPECT_EQ(model->phase(), ShelfModel::Phase::staged);
+}
+
+TEST_F(ShelfPanelDragTest, AShiftDragThatProposesAMoveIsTakenAsACopy) {
+    // Shift held over a program that lets go either way: the desktop proposes a move, and the
+    // other program would take the original away were the move answered.
+    offered = Qt::CopyAction | Qt::MoveAction;
+    held = Qt::ShiftModifier;
+    EXPECT_TRUE(dragEnter(card.center()));
+    EXPECT_EQ(answered, Qt::CopyAction);
+    EXPECT_TRUE(dragMove(card.center()));
+    EXPECT_EQ(answered, Qt::CopyAction);
+    EXPECT_TRUE(drop(card.center()));
+    EXPECT_EQ(answered, Qt::CopyAction);
+    EXPECT_EQ(model->staged().size(), 1u);
+
+    // A drag its program lets go only as a move is refused, card or not.
+    offered = Qt::MoveAction;
+    held = Qt::NoModifier;
+    EXPECT_FALSE(dragEnter(card.center()));
+    EXPECT_FALSE(dragMove(card.center()));
+    EXPECT_FALSE(drop(card.center()));
+    EXPECT_EQ(model->staged().size(), 1u);
 }
 
 // A panel over a model that sends for real as far as the model goes, on the virtual clock: the

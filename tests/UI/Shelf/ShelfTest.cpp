@@ -101,20 +101,37 @@ protected:
 };
 
 // The first check of the shared shelf: its panel is made here, as the launch's warm-up makes it.
-TEST_F(ShelfTest, TheWarmUpDrawsThePanelUnseenAtTheMainScreensBottomLeftAndPutsItAway) {
+TEST_F(ShelfTest, TheWarmUpMakesAndDrawsThePanelWithoutEverShowingIt) {
     Shelf& shelf = Shelf::shared();
     ASSERT_FALSE(shelf.hasPanel()) << "another check made the shared shelf's panel before this one";
+    int shown = 0;
+    struct ShowCounter : QObject {
+        int* count;
+        explicit ShowCounter(int* count) : count(count) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show) ++*count;
+            return false;
+        }
+    };
     shelf.prewarm();
     ShelfPanel& panel = shelf.panel();
-    EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.windowOpacity(), 0);
+    ShowCounter counter(&shown);
+    panel.installEventFilter(&counter);
+    // Made and drawn: its window exists, so the first shake maps a window already made.
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_WState_Created));
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_WState_Polished));
+    // Never shown, not even see-through: a desktop without a compositor shows an unseen window whole.
+    EXPECT_FALSE(panel.isVisible());
     // Placed as a show at the corner places it: the card 8 inside the visible frame's bottom left.
     const QRectF visible(QGuiApplication::primaryScreen()->availableGeometry());
     const QRectF card = ShelfPanel::cardRect().translated(panel.pos());
     EXPECT_NEAR(card.left(), visible.left() + 8, 1);
     EXPECT_NEAR(card.top() + card.height(), visible.top() + visible.height() - 8, 1);
     EXPECT_EQ(shelf.generation(), 0);
-    ASSERT_TRUE(spinUntil([&] { return !panel.isVisible(); }, 60000));
+    spinFor(800); // past the half second an unseen panel was once left up for
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(shown, 0);
+    panel.removeEventFilter(&counter);
 }
 
 TEST_F(ShelfTest, ShownAtThePointerItTakesADropAndSendsItIntoTheLibrary) {

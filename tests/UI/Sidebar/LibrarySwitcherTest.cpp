@@ -5,6 +5,7 @@
 #include "kit/dialogs/RozaDialog.h"
 #include "kit/KitTimers.h"
 #include "kit/MainWindowSlot.h"
+#include "kit/menu/MenuController.h"
 #include "kit/pick/FolderPanel.h"
 #include "kit/Toasts.h"
 #include "library/CancelFlag.h"
@@ -16,6 +17,7 @@
 #include "model/plain/LibraryEdits.h"
 #include "UI/Sidebar/LibraryEntering.h"
 #include "UI/Sidebar/LibraryNameField.h"
+#include "UI/Sidebar/LibraryPill.h"
 #include "UI/Sidebar/LibrarySwitcher.h"
 #include "UI/Sidebar/SidebarState.h"
 
@@ -180,6 +182,36 @@ TEST_F(LibrarySwitcherTest, AnotherLibraryAndAMissingOne) {
     EXPECT_FALSE(missing.clickRuns);
     EXPECT_EQ(titles(missing.children), (std::vector<std::string>{"Rename", "Show in Folder", "Remove from list"}));
     EXPECT_EQ(rowTitled(missing.children, "Show in Folder")->tooltip, QStringLiteral("The folder is missing"));
+}
+
+TEST_F(LibrarySwitcherTest, TheFirstMenuKnowsAFolderIsGoneAndAnOpenMenuFollowsTheCache) {
+    showLibrary({});
+    const fs::path gone = home / "Gone";
+    const fs::path other = makeLibrary("Other");
+    listLibraries({{"Gone", gone}, {"Other", other}});
+    // The sidebar's pill asks about the listed folders as it is made, before any menu is built.
+    LibraryPill pill(state, nullptr);
+    ASSERT_TRUE(wait([&] {
+        bool here = true;
+        return FolderPresence::shared().known(gone, here) && !here;
+    }));
+    ASSERT_TRUE(wait([&] { return FolderPresence::shared().pending() == 0; }));
+    MenuController& menus = MenuController::shared();
+    LibrarySwitcher::openMenuFromKeys(state, pill.frameInWindow());
+    ASSERT_TRUE(menus.isOpen());
+    const auto rowOf = [&](int index) { return *menus.levels().front()->entries()[std::size_t(index)].item(); };
+    EXPECT_EQ(rowOf(1).value, QStringLiteral("Missing"));
+    EXPECT_FALSE(rowOf(2).value);
+
+    // The other folder goes while the menu is open; once the cache hears of it, the open menu says so.
+    ASSERT_TRUE(wait([&] { return FolderPresence::shared().pending() == 0; }));
+    fs::remove_all(other);
+    FolderPresence::shared().exists(other);
+    ASSERT_TRUE(wait([&] { return menus.isOpen() && rowOf(2).value == QStringLiteral("Missing"); }));
+    EXPECT_FALSE(rowOf(2).clickRuns);
+    EXPECT_TRUE(state.libraryMenuOpen());
+    EXPECT_TRUE(menus.openedByKeys());
+    menus.closeAll(false);
 }
 
 TEST_F(LibrarySwitcherTest, OfTwoQuickChoicesOnlyTheSecondWritesAndSwitchesAndAFailedFirstSaysNothing) {

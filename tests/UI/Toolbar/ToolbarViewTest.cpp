@@ -19,6 +19,7 @@
 #include "UI/Toolbar/ToolbarStyles.h"
 #include "UI/Toolbar/ToolbarTools.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -520,11 +521,23 @@ TEST_F(ToolbarViewTest, TheHeaderShowsTheResultsLineAndTheNarrowingChips) {
         QCoreApplication::processEvents();
     }
     ASSERT_EQ(header->chips().size(), 2u);
-    header->clickChip(0);
+    // To a reader each chip is a button, named for what pressing it removes, and pressed as a click.
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(header->chipHost(0));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Remove Blue filter"));
+    ASSERT_TRUE(element->actionInterface());
+    ASSERT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    element->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(spinUntil([&] { return header->chips().size() == 1; }));
     EXPECT_EQ(model->route(), Route::board("UX"));
     EXPECT_FALSE(model->view().color);
     EXPECT_EQ(model->view().kind, "image");
     EXPECT_EQ(model->query(), "poster");
+    ASSERT_EQ(header->chips().size(), 1u);
+    header->clickChip(0);
+    EXPECT_TRUE(header->chips().empty());
+    set([](LibraryViewState& v) { v.kind = "image"; });
     ASSERT_EQ(header->chips().size(), 1u);
     model->setSidebarCollapsed(true);
     EXPECT_EQ(header->chipFrame(0).left(), 134);

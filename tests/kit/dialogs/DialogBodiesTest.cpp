@@ -168,16 +168,24 @@ TEST_F(RepeatSaveClicks, ShowsThreeRowsAndCountsTheRest) {
     }
 }
 
-TEST_F(RepeatSaveClicks, TheFirstRowsCardsAndTheTickBoxTellTheirSpots) {
-    std::map<std::string, QRectF> parts;
+// Every row's cards tell their spots, in order, so the last row's stand.
+TEST_F(RepeatSaveClicks, EveryRowsCardsAndTheTickBoxTellTheirSpots) {
+    std::vector<std::pair<std::string, QRectF>> told;
     std::vector<std::string> marked;
-    Dialogs::spotPart = [&](const QWidget*, const std::string& name, const QRectF& rect) { parts[name] = rect; };
+    Dialogs::spotPart = [&](const QWidget*, const std::string& name, const QRectF& rect) {
+        told.emplace_back(name, rect);
+    };
     Dialogs::spotMarker = [&](QWidget*, const std::string& name) { marked.push_back(name); };
     RepeatSaveBody body(pairs(2), std::make_shared<RepeatSavePick>());
     body.resize(372, body.heightForWidth(372));
     body.grab();
-    EXPECT_EQ(parts["repeat-saved"], body.sideCard(0, Choice::keep));
-    EXPECT_EQ(parts["repeat-new"], body.sideCard(0, Choice::replace));
+    const std::vector<std::pair<std::string, QRectF>> wanted = {
+        {"repeat-saved", body.sideCard(0, Choice::keep)},
+        {"repeat-new", body.sideCard(0, Choice::replace)},
+        {"repeat-saved", body.sideCard(1, Choice::keep)},
+        {"repeat-new", body.sideCard(1, Choice::replace)},
+    };
+    EXPECT_EQ(told, wanted);
     bool on = false;
     RozaTickBox box({[&] { return on; }, [&](bool v) { on = v; }}, "Also delete its 2 pictures");
     EXPECT_EQ(marked, std::vector<std::string>{"tick-box"});

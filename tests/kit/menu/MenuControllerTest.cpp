@@ -2,6 +2,7 @@
 #include "kit/DialogSession.h"
 #include "kit/menu/MenuPanel.h"
 #include "kit/Tooltips.h"
+#include "support/FocusHeard.h"
 #include "support/KitClock.h"
 
 #include <QAccessible>
@@ -684,6 +685,27 @@ TEST_F(MenuControllerTest, OpenedFromTheKeyboardLightsTheRowThatIsOn) {
     EXPECT_FALSE(controller().openedByKeys());
     controller().lightFirstRow();
     EXPECT_EQ(card(0).lit(), 0);
+}
+
+// A screen reader hears the keys move: the row lit as a control opens its menu from the keyboard,
+// then each row the arrows, a flyout and type-ahead light, as a desktop's own menus tell it.
+TEST_F(MenuControllerTest, AScreenReaderHearsEachRowTheKeysLight) {
+    test::FocusHeard heard;
+    open(cardMenu());
+    EXPECT_EQ(heard.all(), "") << "a menu opened by the pointer lights nothing";
+    controller().lightFirstRow();
+    ASSERT_EQ(heard.last(), "Copy");
+    EXPECT_EQ(heard.told().back().role, QAccessible::MenuItem);
+    menuTakes(Qt::Key_Down);
+    EXPECT_EQ(heard.last(), "Cut");
+    menuTakes(Qt::Key_Down);
+    menuTakes(Qt::Key_Right); // into Export's flyout, its first row lit
+    QApplication::processEvents();
+    EXPECT_EQ(heard.last(), "PNG");
+    menuTakes(Qt::Key_Up); // wraps to JPEG
+    EXPECT_EQ(heard.last(), "JPEG");
+    EXPECT_EQ(heard.all(), "Copy / Cut / Export / PNG / JPEG");
+    controller().closeAll(false);
 }
 
 TEST_F(MenuControllerTest, ARowsTooltipIsAskedForWhileThePointerRestsOnIt) {

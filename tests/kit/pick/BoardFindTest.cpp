@@ -191,6 +191,41 @@ TEST_F(BoardFindTest, TheFieldLosingTheKeysClosesUnlessTheClickWasOnTheCard) {
     EXPECT_EQ(log, (std::vector<std::string>{"close", "close"}));
 }
 
+// Switching to another program or window is no end of the typing: the find stays open with its
+// text, and the field has the keys again when its window comes back.
+TEST_F(BoardFindTest, TheWindowGoingToTheBackKeepsItOpen) {
+    QWidget window;
+    window.setGeometry(100, 100, 400, 300);
+    MainWindowSlot::set(&window);
+    open();
+    auto* field = new BoardFindField(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    ASSERT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("p"));
+    QApplication::sendEvent(field, &press);
+    QWidget other;
+    other.setGeometry(600, 100, 200, 200);
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(spinUntil([&] { return !field->hasFocus(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(find().isOpen());
+    EXPECT_EQ(find().text(), "p");
+    EXPECT_TRUE(log.empty());
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(spinUntil([&] { return field->hasFocus(); }));
+    EXPECT_TRUE(find().isOpen());
+    // Losing the keys inside the window still closes it.
+    field->clearFocus();
+    EXPECT_FALSE(find().isOpen());
+    EXPECT_EQ(log, (std::vector<std::string>{"close"}));
+}
+
 TEST_F(BoardFindTest, TheFieldTypesMovesCommitsAndCloses) {
     QWidget window;
     window.resize(400, 300);

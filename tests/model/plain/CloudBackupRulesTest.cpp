@@ -57,7 +57,10 @@ TEST(CloudBackupRulesTest, TheTickWaitsForQuietAndRestsAfterAFailure) {
         {"failed 239 s ago", facts(failedRun(kNow - 239), kNow - 600), TickAction::nothing},
         {"failed 240 s ago", facts(failedRun(kNow - 240), kNow - 600), TickAction::backUp},
         {"another library's good run", facts(goodRun("/Other", "new"), kNow - 600), TickAction::backUp},
-        {"another library's fresh failure", facts(otherLibrary(failedRun(kNow - 10)), kNow - 600), TickAction::backUp},
+        {"another library's failure 10 s ago", facts(otherLibrary(failedRun(kNow - 10)), kNow - 600),
+         TickAction::nothing},
+        {"another library's failure 240 s ago", facts(otherLibrary(failedRun(kNow - 240)), kNow - 600),
+         TickAction::backUp},
     };
     for (const Case& c : cases) EXPECT_EQ(tickDecision(c.facts), c.expected) << c.what;
 
@@ -68,6 +71,9 @@ TEST(CloudBackupRulesTest, TheTickWaitsForQuietAndRestsAfterAFailure) {
     EXPECT_EQ(tickDecision(facts(skipped, kNow - 600)), TickAction::nothing);
     skipped.at = kNow - 240;
     EXPECT_EQ(tickDecision(facts(skipped, kNow - 600)), TickAction::backUp);
+    // Another library's such run went well as far as the place is concerned: no rest.
+    skipped.at = kNow - 100;
+    EXPECT_EQ(tickDecision(facts(otherLibrary(skipped), kNow - 600)), TickAction::backUp);
 }
 
 TEST(CloudBackupRulesTest, TheLastRunReadsByItsFieldRules) {

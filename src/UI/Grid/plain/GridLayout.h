@@ -40,31 +40,33 @@ struct GridViewSettings {
     static GridViewSettings of(const LibraryViewState& view);
 };
 
+// Eight bytes: the ratio itself for `ratio` (always above 0), the other cases as negative codes, so
+// a million items' shapes are 8 MB a list rather than 16.
 class CardShape {
 public:
     enum class Case { ratio, unknownMedia, link, font, icon };
     static constexpr double kFloorRatio = 0.42;
 
-    static CardShape ratio(double widthOverHeight) { return CardShape(Case::ratio, widthOverHeight); }
-    static CardShape unknownMedia() { return CardShape(Case::unknownMedia, 0); }
-    static CardShape link() { return CardShape(Case::link, 0); }
-    static CardShape font() { return CardShape(Case::font, 0); }
-    static CardShape icon() { return CardShape(Case::icon, 0); }
+    // `widthOverHeight` above 0.
+    static CardShape ratio(double widthOverHeight) { return CardShape(widthOverHeight); }
+    static CardShape unknownMedia() { return CardShape(Case::unknownMedia); }
+    static CardShape link() { return CardShape(Case::link); }
+    static CardShape font() { return CardShape(Case::font); }
+    static CardShape icon() { return CardShape(Case::icon); }
 
     // The shape an item's card takes: its kind and, for pictures and videos, its pixel size.
     static CardShape forItem(const LibraryItem& item);
 
-    Case kind() const { return case_; }
-    double value() const { return ratio_; } // the ratio of `ratio`; 0 for the others
-    bool operator==(const CardShape& other) const {
-        return case_ == other.case_ && (case_ != Case::ratio || ratio_ == other.ratio_);
-    }
+    Case kind() const { return value_ > 0 ? Case::ratio : Case(int(-value_)); }
+    double value() const { return value_ > 0 ? value_ : 0; } // the ratio of `ratio`; 0 for the others
+    bool operator==(const CardShape& other) const { return value_ == other.value_; }
 
 private:
-    CardShape(Case kind, double ratio) : case_(kind), ratio_(ratio) {}
-    Case case_;
-    double ratio_;
+    explicit CardShape(double ratio) : value_(ratio) {}
+    explicit CardShape(Case kind) : value_(-double(int(kind))) {}
+    double value_;
 };
+static_assert(sizeof(CardShape) == 8);
 
 // The card shape of every item of a list, by its place. A reading takes its shown items' shapes
 // from here rather than from each item, which an order by colour reads all over memory (some 15 ms

@@ -13,7 +13,7 @@ namespace roza::LinkRules {
 Target target(const LibraryItem& item) {
     Target target;
     // Blanks only, no-break and the other Unicode spaces among them; a line end stays.
-    target.url = trimmedWhere(item.rare().url.value_or(""), isBlank);
+    target.url = trimmedWhere(item.url.value_or(""), isBlank);
     if (!target.url.empty()) {
         target.video = WebPageRules::youTubeId(target.url);
         return target;

@@ -99,9 +99,10 @@ std::vector<std::filesystem::path> releasePictureCandidates(const std::filesyste
 // --- tips ---
 
 const std::vector<Tip>& Tip::all(bool dropSpot) {
+    // The drop spot opens at the top of the screen, not at the tray's icon: the tray takes no drops.
     static const std::vector<Tip> tips{
-        {"drop-box", "New: the Drop box", "Drag anything onto Roza's window and it is saved at once.", "drop-box",
-         "drop"},
+        {"drop-box", "New: the Drop box",
+         "Drag anything to the spot that opens at the top of the screen and it is saved at once.", "drop-box", "drop"},
     };
     // The same tip, seen once for both, where no drop spot comes: it pictures a drop on the window.
     static const std::vector<Tip> windowOnly{

@@ -1,6 +1,7 @@
 #include "UI/Settings/plain/ChatSettingsState.h"
 
 #include "base/MainActor.h"
+#include "base/MainTimer.h"
 #include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "chat/ChatPresets.h"
@@ -50,6 +51,7 @@ ChatSettingsState::ChatSettingsState(std::shared_ptr<Chat> engine, Hooks hooks)
     if (!hooks_.play) hooks_.play = [](Cue) {};
     if (!hooks_.background)
         hooks_.background = [](std::function<void()> work) { ThreadPool::userInitiated().async(std::move(work)); };
+    if (!hooks_.keyring) hooks_.keyring = [](std::function<void()> work) { SecretStore::runAside(std::move(work)); };
     if (!hooks_.keysInMemoryOnly) hooks_.keysInMemoryOnly = [] { return SecretStore::memoryOnly(); };
     refresh();
     moreOpen_ = std::any_of(services_.begin(), services_.end(), [](const Service& service) {
@@ -127,11 +129,31 @@ void ChatSettingsState::setBusy(std::optional<Busy> busy) {
 // --- the list ---------------------------------------------------------------------------------------
 
 void ChatSettingsState::refresh() {
-    engine_->reloadSettings();
-    reload(engine_->servicesStatus());
+    const int asked = ++refreshes_;
+    readingKeys_ = true;
+    reload(engine_->savedServicesStatus(), false);
+    std::weak_ptr<bool> alive = alive_;
+    MainTimer::after(SecretStore::kPatience, [this, alive, asked] {
+        if (alive.expired() || asked != refreshes_ || !readingKeys_) return;
+        for (Service& service : services_)
+            if (service.saved) service.keyUnread = true;
+        changed();
+    });
+    std::shared_ptr<Chat> engine = engine_;
+    hooks_.keyring([this, alive, engine, asked] {
+        engine->reloadSettings();
+        auto status = std::make_shared<JSONValue>(engine->servicesStatus());
+        MainActor::post([this, alive, asked, status] {
+            if (alive.expired() || asked != refreshes_) return;
+            readingKeys_ = false;
+            reload(*status);
+        });
+    });
 }
 
-void ChatSettingsState::reload(const JSONValue& status) {
+void ChatSettingsState::reload(const JSONValue& status) { reload(status, true); }
+
+void ChatSettingsState::reload(const JSONValue& status, bool withKeys) {
     const JSONValue* list = status.objectValue() ? status.valueForKey("services") : nullptr;
     if (!list || !list->arrayValue()) return;
     std::vector<Service> read;
@@ -146,8 +168,14 @@ void ChatSettingsState::reload(const JSONValue& status) {
             const JSONValue* value = element.valueForKey(key);
             return value && value->boolValue().value_or(false);
         };
-        read.push_back(
-            {*id->stringValue(), text("baseUrl"), text("model"), flag("hasKey"), flag("saved"), flag("active")});
+        Service row{*id->stringValue(), text("baseUrl"), text("model"),    flag("hasKey"),
+                    flag("saved"),      flag("active"),  flag("keyUnread")};
+        if (!withKeys) {
+            const Service* before = service(row.id);
+            row.hasKey = before && before->hasKey;
+            row.keyUnread = before && before->keyUnread;
+        }
+        read.push_back(std::move(row));
     }
     std::vector<Service> ordered;
     const auto take = [&](std::string_view id) {
@@ -161,6 +189,7 @@ void ChatSettingsState::reload(const JSONValue& status) {
 }
 
 std::string ChatSettingsState::statusLine(const Service& service) {
+    if (service.saved && service.keyUnread) return "Its key couldn't be read from the keyring yet";
     if (service.active) return "Answers Ask AI";
     if (service.saved) return "Ready. Click Use to switch to it.";
     if (service.id == "chatgpt") return "Needs an OpenAI key, billed apart from ChatGPT Plus";
@@ -266,7 +295,13 @@ void ChatSettingsState::save(const std::string& id, const std::string& base, con
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<Chat> engine = engine_;
     auto inMemoryOnly = hooks_.keysInMemoryOnly;
-    hooks_.background(
+    // A keyring slow to answer is said so on the row; the save's own answer replaces the words.
+    const std::optional<Busy> job = busy_;
+    MainTimer::after(SecretStore::kPatience, [this, alive, id, job] {
+        if (!alive.expired() && job && busy_ == job)
+            setNote(id, Note{"Waiting for the keyring to answer\u2026", false});
+    });
+    hooks_.keyring(
         [this, alive, engine, id, base, model, key = std::move(key), activate, saved = std::move(saved), inMemoryOnly] {
             auto result = std::make_shared<SaveResult>(engine->saveService(id, base, model, key, activate));
             const bool memory = key && !key->empty() && inMemoryOnly();

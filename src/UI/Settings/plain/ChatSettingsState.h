@@ -4,8 +4,10 @@
 // does to them (switch, open the key page, paste and check a key, change the model, remove). It keeps
 // no settings of its own: every change goes through the engine's save, and the list is rebuilt from
 // the engine's status after each one. The engine's saves and checks block (keyring, network), so they
-// run on the thread pool and their answers come back on the main thread; `busy` covers the wait, and
-// an answer that finds the state gone is dropped. What a person sees of an action is one note line
+// run away from the main thread (the keyring's worker, the thread pool) and their answers come back on
+// the main thread; `busy` covers the wait, and an answer that finds the state gone is dropped. The
+// list comes at once from the preferences; a key the keyring has not given within its patience is
+// said to be unread on its row. What a person sees of an action is one note line
 // under the service's row and a sound. Main thread.
 
 #include "base/JSONValue.h"
@@ -30,6 +32,7 @@ public:
         bool hasKey = false;
         bool saved = false;
         bool active = false;
+        bool keyUnread = false; // the keyring did not give the key (no answer, or a refusal)
         bool operator==(const Service&) const = default;
     };
     struct Note {
@@ -64,6 +67,9 @@ public:
         std::function<void(Cue)> play;
         // Runs blocking work away from the main thread (the user-initiated pool by default).
         std::function<void(std::function<void()>)> background;
+        // Runs the engine's keyring work (reads of the status, saves) away from the main thread, in
+        // the order given (the keyring's own worker by default).
+        std::function<void(std::function<void()>)> keyring;
         // Whether keys are kept only in memory for this run (no keyring answered).
         std::function<bool()> keysInMemoryOnly;
     };
@@ -90,6 +96,8 @@ public:
     const std::map<std::string, Note>& notes() const { return notes_; }
     std::optional<Note> note(std::string_view id) const;
     bool moreOpen() const { return moreOpen_; }
+    // The keyring's answer to the last refresh has not come yet.
+    bool readingKeys() const { return readingKeys_; }
     bool othersOpen() const { return othersOpen_; }
 
     void setMoreOpen(bool open);
@@ -103,8 +111,9 @@ public:
     int observe(std::function<void()> ear);
     void stopObserving(int ear);
 
-    // Brings older settings up to date and rebuilds the list from the engine's status (each time the
-    // settings window opens). Blocks for the keyring's answers.
+    // Rebuilds the list from the preferences at once, then, aside, brings older settings up to date
+    // and reads the engine's status, keys included (each time the settings window opens). Returns at
+    // once; while the keyring has not answered past its patience, the saved rows' keys read unread.
     void refresh();
     // Rebuilds the list from a services status; anything but an object with a "services" array
     // leaves it as it was.
@@ -150,6 +159,8 @@ private:
               bool activate, std::function<void(ChatSettingsState&, bool inMemoryOnly)> saved);
     void connect(const std::string& id, const std::string& base, const std::string& model, const std::string& key);
     void fail(const std::string& id, const std::string& text);
+    // `withKeys` false: the status read no key, so each row keeps what the keyring last said of its key.
+    void reload(const JSONValue& status, bool withKeys);
     void setBusy(std::optional<Busy> busy);
     void changed();
 
@@ -162,6 +173,8 @@ private:
     std::map<std::string, Note> notes_;
     bool moreOpen_ = false;
     bool othersOpen_ = false;
+    bool readingKeys_ = false;
+    int refreshes_ = 0;
     std::map<int, std::function<void()>> ears_;
     int nextEar_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

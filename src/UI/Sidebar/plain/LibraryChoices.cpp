@@ -41,19 +41,22 @@ std::vector<LibraryChoice> choices(const Inputs& inputs) {
     const KnownLibrary& current = *inputs.current;
     std::set<std::string> todays;
     for (const KnownLibrary& library : inputs.todays) todays.insert(KnownLibrary::standardised(library.path).string());
+    // The current folder is standardised as the listed ones are, so a current library held with a
+    // trailing slash or a "." part is one row, and that row is the current one.
+    const fs::path currentFolder = KnownLibrary::standardised(current.path);
+    const std::string currentPath = currentFolder.string();
     std::vector<Candidate> candidates;
     if (inputs.canWrite) {
-        candidates.push_back({current.name, current.path});
+        candidates.push_back({current.name, currentFolder});
         for (Candidate& entry : listed(inputs.libraries)) candidates.push_back(std::move(entry));
     } else {
         bool found = false;
         for (const KnownLibrary& library : inputs.todaysForList) {
             candidates.push_back({library.name, library.path});
-            found = found || library.path.string() == current.path.string();
+            found = found || library.path.string() == currentPath;
         }
-        if (!found) candidates.insert(candidates.begin(), {current.name, current.path});
+        if (!found) candidates.insert(candidates.begin(), {current.name, currentFolder});
     }
-    const std::string currentPath = KnownLibrary::standardised(current.path).string();
     std::set<std::string> taken;
     std::vector<LibraryChoice> out;
     for (Candidate& candidate : candidates) {

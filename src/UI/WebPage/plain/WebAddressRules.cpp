@@ -140,8 +140,9 @@ std::string shortAddress(std::string_view address) {
         return std::string(address);
     std::string path = parsed->path.empty() ? "/" : parsed->path;
     if (path.ends_with('/')) path.pop_back();
-    // A port other than the scheme's own stays: without it the bar would name another site.
-    std::string result = withoutWww(*parsed->host) + (parsed->port ? ":" + std::to_string(*parsed->port) : "") + path;
+    // The port goes with the scheme and the user: the host names the site, and the whole address is in
+    // the bar's tooltip and while it is edited.
+    std::string result = withoutWww(*parsed->host) + path;
     if (parsed->query && !parsed->query->empty()) result += "?" + *parsed->query;
     const std::u16string units = utf16Units(result);
     if (units.size() <= 72) return result;

@@ -433,9 +433,9 @@ TEST(NotchUndoTest, TheUndoneItemLeavesTheLibrary) {
     LibraryItem kept, saved;
     kept.id = "kept";
     kept.kind = saved.kind = "link";
-    kept.makeRare().url = "https://example.com/a";
+    kept.url = "https://example.com/a";
     saved.id = "saved";
-    saved.makeRare().url = "https://example.com/b";
+    saved.url = "https://example.com/b";
     Manifest manifest = store.readManifest(false);
     manifest.items = {kept, saved};
     store.save(manifest);

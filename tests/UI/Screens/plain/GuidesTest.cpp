@@ -158,6 +158,11 @@ TEST(Tips, WithoutTheDropSpotTheTipPicturesADropOnTheWindow) {
     EXPECT_EQ(windowOnly.picture, "drop-window");
     EXPECT_EQ(windowOnly.line, "Drag anything onto Roza's window and it is saved at once.");
     EXPECT_EQ(windowOnly.title.find("Drop box"), std::string::npos);
+    // Where the drop spot comes, the tip of the Drop box and its picture send the drag there.
+    const Tip& dropSpot = Tip::all(true).front();
+    EXPECT_EQ(dropSpot.title, "New: the Drop box");
+    EXPECT_EQ(dropSpot.picture, "drop-box");
+    EXPECT_EQ(dropSpot.line, "Drag anything to the spot that opens at the top of the screen and it is saved at once.");
     for (const bool dark : {false, true})
         EXPECT_TRUE(fs::is_regular_file(
             tipPictureCandidates(fs::path(ROZA_TEST_DATA) / ".." / ".." / "Resources", windowOnly.picture, dark)

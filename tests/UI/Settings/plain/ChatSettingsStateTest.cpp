@@ -29,12 +29,17 @@ class ChatSettingsStateTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(folder); }
     void TearDown() override {
+        drainKeyring();
         state.reset();
         engine.reset();
         fs::remove_all(folder);
     }
 
-    State& make(std::string_view prefsText = "{}") {
+    State& make(std::string_view prefsText = "{}", const std::function<void(State::Hooks&)>& adjust = {}) {
+        // A state made before has its keyring work done, and its engine gone, before the file is written.
+        drainKeyring();
+        state.reset();
+        engine.reset();
         writeReplacing(folder / "prefs.json", prefsText);
         engine = Chat::live(Prefs::open(folder / "prefs.json"));
         State::Hooks hooks;
@@ -46,12 +51,21 @@ protected:
         hooks.clearClipboard = [this] { clipboard.reset(); };
         hooks.openPage = [this](const std::string& page) { pages.push_back(page); };
         hooks.play = [this](State::Cue cue) { cues.push_back(cue); };
+        if (adjust) adjust(hooks);
         state = std::make_unique<State>(engine, std::move(hooks));
         return *state;
     }
+    // The keyring's worker has done what the states gave it (its queue runs in order), even when a
+    // state went first.
+    void drainKeyring() {
+        auto drained = std::make_shared<std::atomic<bool>>(false);
+        SecretStore::runAside([drained] { MainActor::post([drained] { *drained = true; }); });
+        EXPECT_TRUE(loop.runUntil([&drained] { return drained->load(); }, std::chrono::seconds(60)));
+    }
     // Runs the main thread's work until no job is under way.
     void settle() {
-        ASSERT_TRUE(loop.runUntil([this] { return !state->busy(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(
+            loop.runUntil([this] { return !state->busy() && !state->readingKeys(); }, std::chrono::seconds(60)));
     }
     std::string noteText(std::string_view id) const {
         const auto note = state->note(id);
@@ -132,6 +146,38 @@ TEST_F(ChatSettingsStateTest, theListShowsTheFourServicesInTheirOrderAndMoreOpen
     state.reset();
     make(R"({"aiServices":{"openrouter":{"baseUrl":"","model":"openrouter/auto"}}})");
     EXPECT_TRUE(state->moreOpen());
+}
+
+// The keyring's worker holds every question: the list is the preferences' at once, a saved service's
+// key is said to be unread once the keyring's patience has passed, and a save waits, saying why.
+TEST_F(ChatSettingsStateTest, aKeyringThatHasNotAnsweredLeavesTheListShownAndSaysTheKeyIsUnread) {
+    std::vector<std::function<void()>> held;
+    make(R"({"aiServices":{"claude":{"baseUrl":"https://api.anthropic.com/v1","model":"claude-sonnet-5"}},)"
+         R"("aiActive":"claude"})",
+         [&held](State::Hooks& hooks) {
+             hooks.keyring = [&held](std::function<void()> work) { held.push_back(std::move(work)); };
+         });
+    const State::Service* claude = state->service("claude");
+    ASSERT_TRUE(claude && claude->saved && claude->active) << "the list comes from the preferences at once";
+    EXPECT_TRUE(state->readingKeys());
+    EXPECT_EQ(State::statusLine(*claude), "Answers Ask AI") << "within the keyring's patience nothing is said";
+    ASSERT_TRUE(loop.runUntil([this] { return state->service("claude")->keyUnread; }, std::chrono::seconds(60)));
+    EXPECT_EQ(State::statusLine(*state->service("claude")), "Its key couldn't be read from the keyring yet");
+    EXPECT_FALSE(state->service("chatgpt")->keyUnread) << "a service not saved has no key to miss";
+
+    state->openModel("claude");
+    state->setModelDraft("claude-opus-5");
+    state->saveModel("claude");
+    ASSERT_TRUE(loop.runUntil([this] { return noteText("claude") == "Waiting for the keyring to answer\u2026"; },
+                              std::chrono::seconds(60)));
+    EXPECT_TRUE(state->busy());
+    ASSERT_EQ(held.size(), 2u) << "the refresh's read, then the save, in that order";
+    for (const auto& work : held) work();
+    settle();
+    EXPECT_FALSE(state->readingKeys());
+    EXPECT_FALSE(state->service("claude")->keyUnread) << "the keyring answered";
+    EXPECT_EQ(State::statusLine(*state->service("claude")), "Answers Ask AI");
+    EXPECT_EQ(noteText("claude"), "Model changed to claude-opus-5.");
 }
 
 TEST_F(ChatSettingsStateTest, aStatusWithoutAServicesArrayLeavesTheListAsItWas) {

@@ -55,6 +55,26 @@ TEST(LibraryChoicesTest, CurrentFirstAndOnceThenTheListOnePerFolder) {
     for (const LibraryChoice& choice : list) EXPECT_FALSE(choice.isTodays);
 }
 
+TEST(LibraryChoicesTest, ACurrentLibraryHeldWithATrailingSlashOrADotIsOneRowAndTheCurrentOne) {
+    for (const char* held : {"/home/me/Work/", "/home/me/./Work"}) {
+        Inputs inputs =
+            writable({entry("Work listed", text("/home/me/Work")), entry("Photos", text("/home/me/Photos"))});
+        inputs.current->path = held;
+        const auto list = LibraryChoices::choices(inputs);
+        EXPECT_EQ(names(list), (std::vector<std::string>{"Work@/home/me/Work", "Photos@/home/me/Photos"})) << held;
+        ASSERT_FALSE(list.empty());
+        EXPECT_TRUE(list[0].isCurrent) << held;
+
+        // A read-only window finds it among today's libraries and keeps it in its place there.
+        inputs.canWrite = false;
+        inputs.todaysForList = {KnownLibrary{"A", "/a", "Roza"}, KnownLibrary{"Work here", "/home/me/Work", "Roza"}};
+        const auto readOnly = LibraryChoices::choices(inputs);
+        EXPECT_EQ(names(readOnly), (std::vector<std::string>{"A@/a", "Work here@/home/me/Work"})) << held;
+        ASSERT_EQ(readOnly.size(), 2u);
+        EXPECT_TRUE(readOnly[1].isCurrent) << held;
+    }
+}
+
 TEST(LibraryChoicesTest, NoCurrentLibraryIsAnEmptyList) {
     Inputs inputs = writable({entry("Photos", text("/home/me/Photos"))});
     inputs.current.reset();

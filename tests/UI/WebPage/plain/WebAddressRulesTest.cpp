@@ -38,13 +38,13 @@ TEST(WebAddressRules, typedTextBecomesAnAddressOrASearch) {
     for (const auto& c : cases) EXPECT_EQ(typedAddress(c.typed), c.expected) << c.typed;
 }
 
-TEST(WebAddressRules, theShortAddressDropsWwwTheLastSlashAndTheFragmentAndKeepsAPort) {
+TEST(WebAddressRules, theShortAddressDropsWwwTheLastSlashTheFragmentAndThePort) {
     const std::pair<std::string, std::string> cases[] = {
         {"https://www.example.com/docs/components/blocks/marquee/", "example.com/docs/components/blocks/marquee"},
         {"https://example.com/x?y=1", "example.com/x?y=1"},
         {"https://example.com/", "example.com"},
-        {"http://user:pw@Example.com:8080/a#top", "example.com:8080/a"},
-        {"http://192.0.2.2:8766/", "192.0.2.2:8766"},
+        {"http://user:pw@Example.com:8080/a#top", "example.com/a"},
+        {"http://192.0.2.2:8766/", "192.0.2.2"},
         {"https://example.com:443/a", "example.com/a"},
         {"https://example.com/x?", "example.com/x"},
         {"ftp://example.com/file", "ftp://example.com/file"},
