@@ -235,6 +235,8 @@ std::string trimmedWhere(std::string_view text, const std::function<bool(Scalar)
     return std::string(text.substr(begin, end - begin));
 }
 
+bool isSpaceOrTab(Scalar c) { return c == ' ' || c == '\t'; }
+
 bool isWhiteSpace(Scalar c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 bool isWordSeparator(Scalar c) {
@@ -321,13 +323,23 @@ std::string mappedCase(std::string_view text, Utf8CaseMapping mapping) {
 } // namespace
 
 std::string fullLowercased(std::string_view text) {
-    if (isPureAscii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-        return out;
-    }
+    if (isPureAscii(text)) return asciiLowercased(text);
     return mappedCase(text, ucasemap_utf8ToLower);
+}
+
+std::string asciiLowercased(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    return out;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
 }
 
 std::string fullUppercased(std::string_view text) {

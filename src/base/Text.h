@@ -33,6 +33,8 @@ std::size_t scalarCount(std::string_view text);
 
 // The text without the leading and trailing scalars for which `strip` holds.
 std::string trimmedWhere(std::string_view text, const std::function<bool(Scalar)>& strip);
+// A space or a tab: the blanks around a header's value or a line's words.
+bool isSpaceOrTab(Scalar c);
 
 // The Unicode White_Space property.
 bool isWhiteSpace(Scalar c);
@@ -59,6 +61,11 @@ std::optional<long long> wholeDecimal(std::string_view text);
 
 // Full Unicode lowercasing with the Greek final-sigma rule, no locale rules, ASCII fast path.
 std::string fullLowercased(std::string_view text);
+// The ASCII letters lowered and every other byte as it is: for names that protocols compare in ASCII
+// (schemes, header names, media types).
+std::string asciiLowercased(std::string_view text);
+// Equal once their ASCII letters are lowered.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Full Unicode uppercasing (ß gives SS), no locale rules, ASCII fast path.
 std::string fullUppercased(std::string_view text);
 

@@ -9,13 +9,6 @@ namespace roza {
 
 namespace {
 
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    return out;
-}
-
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiHexDigit(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -317,7 +310,7 @@ std::optional<std::string> WebAddress::normalizedHost(std::string_view host) {
 std::optional<WebAddress> WebAddress::parse(std::string_view input) {
     std::string text(input);
     if (auto colon = text.find(':'); colon != std::string::npos) {
-        std::string scheme = lowerAscii(text.substr(0, colon));
+        std::string scheme = asciiLowercased(text.substr(0, colon));
         if (isSpecialScheme(scheme) && scheme != "file") {
             std::string_view rest = std::string_view(text).substr(colon + 1);
             while (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) rest.remove_prefix(1);
@@ -327,7 +320,7 @@ std::optional<WebAddress> WebAddress::parse(std::string_view input) {
     auto parts = splitReference(text, true);
     if (!parts) return std::nullopt;
     WebAddress address;
-    address.scheme = lowerAscii(parts->scheme);
+    address.scheme = asciiLowercased(parts->scheme);
     if (address.scheme.empty()) return std::nullopt;
     const bool special = isSpecialScheme(address.scheme);
     std::optional<Authority> authority;
@@ -397,6 +390,8 @@ std::vector<std::string> WebAddress::pathPieces() const {
     }
     return pieces;
 }
+
+std::optional<std::string> WebAddress::decodedPath() const { return percentDecoded(path); }
 
 std::optional<int> WebAddress::effectivePort() const {
     if (port) return port;

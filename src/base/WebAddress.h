@@ -48,6 +48,9 @@ struct WebAddress {
     // The path's pieces between "/", empty ones left out, each with its percent escapes decoded (a
     // piece whose escapes do not decode to UTF-8 stays as written).
     std::vector<std::string> pathPieces() const;
+    // The whole path with its percent escapes decoded, so an escaped "/" becomes one; none when the
+    // escapes do not decode to UTF-8.
+    std::optional<std::string> decodedPath() const;
     // The address that `link` (absolute, or relative to this one) points to.
     std::optional<WebAddress> resolved(std::string_view link) const;
 

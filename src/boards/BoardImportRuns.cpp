@@ -14,7 +14,6 @@
 #include "library/LibraryStore.h"
 
 #include <chrono>
-#include <pthread.h>
 #include <thread>
 
 namespace roza {
@@ -25,8 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kPageGapSeconds = 0.2;
 constexpr auto kChangeGap = std::chrono::milliseconds(250);
-
-void nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 // Holds one permit of the gate while it lives.
 class GatePass {
@@ -72,7 +69,6 @@ struct BoardImports::Run {
 };
 
 void BoardImports::run(const std::string& root, const std::string& jobId) {
-    nameThread("board-import");
     Run run{root, jobId, BoardNet::over(transport()), {}, {}, 1, {}, changedHook()};
     {
         std::lock_guard guard(hooksLock_);

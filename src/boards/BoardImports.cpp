@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <pthread.h>
+
 namespace roza {
 
 namespace {
@@ -156,6 +158,8 @@ void BoardImports::claim(const std::string& root, const std::string& jobId) {
     if (!workers_.insert(runKey(root, jobId)).second) fail("This import is already running");
 }
 
+void BoardImports::nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
 void BoardImports::launch(const std::string& root, const std::string& jobId) {
     bool inlineRun = false;
     {
@@ -166,7 +170,11 @@ void BoardImports::launch(const std::string& root, const std::string& jobId) {
         run(root, jobId);
         return;
     }
-    std::thread([runner = shared_from_this(), root, jobId] { runner->run(root, jobId); }).detach();
+    // Named in its own thread only: an inline run keeps the caller's thread as it is.
+    std::thread([runner = shared_from_this(), root, jobId] {
+        nameThread("board-import");
+        runner->run(root, jobId);
+    }).detach();
 }
 
 std::optional<std::string> BoardImports::nextQueued(const std::string& root) const {

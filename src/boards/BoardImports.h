@@ -104,6 +104,8 @@ public:
     static std::optional<std::string> boardName(std::string_view name);
 
 private:
+    // Names the calling thread as the system lists it (at most 15 characters).
+    static void nameThread(const char* name);
     BoardImports() = default;
 
     static std::string runKey(const std::string& root, const std::string& jobId);

@@ -124,11 +124,13 @@ std::optional<BoardSource> BoardSource::fromText(std::string_view text) {
     if (!address) return std::nullopt;
     address->query.reset();
     address->fragment.reset();
-    const std::vector<std::string> pieces = address->pathPieces();
+    // Split after decoding, so "a/channel%2Fname" is three pieces and refused: a "/" inside a name.
+    const std::string path = address->decodedPath().value_or(address->path);
+    const std::vector<std::string_view> pieces = splitNonEmpty(path, '/');
     if (pieces.size() != 2) return std::nullopt;
     static const std::regex runs("[-_]+");
     source->url = address->text();
-    source->suggestedName = std::regex_replace(pieces[1], runs, " ");
+    source->suggestedName = std::regex_replace(std::string(pieces[1]), runs, " ");
     return std::move(*source);
 }
 

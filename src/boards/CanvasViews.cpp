@@ -342,13 +342,4 @@ void CanvasViews::forgetAll() {
     memory().resolved.clear();
 }
 
-void CanvasViews::forgetRead() {
-    std::lock_guard guard(memory().lock);
-    Memory& kept = memory();
-    std::erase_if(kept.cached, [&](const auto& library) { return !kept.unsaved.contains(library.first); });
-    std::erase_if(kept.stamps, [&](const auto& library) { return !kept.unsaved.contains(library.first); });
-    kept.held.clear();
-    kept.resolved.clear();
-}
-
 } // namespace roza

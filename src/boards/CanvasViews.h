@@ -63,12 +63,8 @@ struct CanvasViews {
     // A views file's table, or nothing when it is not one (its "v" is not 1).
     static std::optional<Table> parse(std::string_view bytes);
     static std::string fileText(const Table& table);
-    // Empties the memory (the files stay).
+    // Empties the memory (the files stay). Nothing else does: held views last until the process ends.
     static void forgetAll();
-    // Forgets the views read so far, as a switch to another library does: the next look at a board
-    // reads its library's file again. Views changed since their last flush stay until that flush
-    // has written them.
-    static void forgetRead();
 };
 
 } // namespace roza

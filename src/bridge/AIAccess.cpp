@@ -214,8 +214,10 @@ MCPServer::Hooks AIAccess::serverHooks() {
     MCPServer::Hooks hooks;
     hooks.enabled = [] { return preferenceIsTrue(PrefKeys::aiAccess); };
     hooks.canSave = [] { return preferenceIsTrue(PrefKeys::aiAccessSave); };
-    // The server asks for the key only while AI access is on; a key is made then when there is none,
-    // and the relay, refused once, reads it from the store and asks again.
+    // The server asks for the key only while AI access is on, and makes one then when none is stored:
+    // without a Secret Service the key lives in the runtime folder, which logging out empties, and a
+    // hook that only read it would leave every AI app set up before refused after each login until
+    // Settings › AI was opened. The relay, refused once, reads the new key from the store and asks again.
     hooks.key = [] { return mcpKey(true); };
     hooks.open = [] { return shared().openLibrary(); };
     hooks.writable = [] { return writableLibraryRoot(); };

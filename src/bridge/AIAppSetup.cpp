@@ -104,12 +104,6 @@ std::vector<std::string> linesOf(std::string_view text) {
     return lines;
 }
 
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 JSONValue entryObject(const std::string& command) {
     return JSONValue::object(JSONObject::fromMembers(
         {{"args", JSONValue::array({JSONValue::string("--mcp")})}, {"command", JSONValue::string(command)}}));
@@ -128,7 +122,7 @@ std::string editedTOML(std::string_view text, bool add, const std::string& comma
     std::vector<std::string> kept;
     bool dropping = false;
     for (std::string& line : linesOf(text)) {
-        const std::string_view bare = trimSpacesAndTabs(line);
+        const std::string bare = trimmedWhere(line, isSpaceOrTab);
         const bool ours = bare == header || bare.starts_with(subTable);
         if (ours) {
             dropping = true;
@@ -137,7 +131,7 @@ std::string editedTOML(std::string_view text, bool add, const std::string& comma
         if (dropping && bare.starts_with("[")) dropping = false;
         if (!dropping) kept.push_back(std::move(line));
     }
-    while (!kept.empty() && trimSpacesAndTabs(kept.back()).empty()) kept.pop_back();
+    while (!kept.empty() && trimmedWhere(kept.back(), isSpaceOrTab).empty()) kept.pop_back();
     if (add) {
         if (!kept.empty()) kept.emplace_back();
         kept.push_back(header);
@@ -258,7 +252,7 @@ bool isAdded(App app, const fs::path& home) {
     if (usesTOML(app)) {
         const std::string header = "[mcp_servers." + serverName() + "]";
         for (const std::string& line : linesOf(*text))
-            if (trimSpacesAndTabs(line) == header) return true;
+            if (trimmedWhere(line, isSpaceOrTab) == header) return true;
         return false;
     }
     const auto parsed = JSONValue::decode(*text);

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/JSONWriter.h"
+#include "base/Text.h"
 #include "bridge/BridgeListener.h"
 #include "platform/HttpClient.h"
 #include "prefs/Channel.h"
@@ -12,23 +13,6 @@
 namespace roza {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string_view trimSpaces(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 // White space as the length check trims it: spaces, tabs and line breaks.
 std::string_view trimWhiteSpace(std::string_view text) {
@@ -130,7 +114,7 @@ bool Bridge::answersPing(std::uint16_t port) {
 
 std::optional<std::string_view> Bridge::header(std::string_view name, const Request& request) {
     for (const auto& [key, value] : request.headers)
-        if (equalsIgnoringCase(key, name)) return std::string_view(value);
+        if (equalsIgnoringAsciiCase(key, name)) return std::string_view(value);
     return std::nullopt;
 }
 
@@ -146,7 +130,7 @@ bool Bridge::hostAllowed(std::optional<std::string_view> host, std::uint16_t por
     if (!host) return true;
     const std::string suffix = ":" + std::to_string(port);
     for (const std::string_view name : {"127.0.0.1", "localhost", "[::1]"})
-        if (equalsIgnoringCase(*host, std::string(name) + suffix)) return true;
+        if (equalsIgnoringAsciiCase(*host, std::string(name) + suffix)) return true;
     return false;
 }
 
@@ -209,7 +193,7 @@ Bridge::Request Bridge::parseHead(std::string_view head) {
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         request.headers.emplace_back(std::string(line.substr(0, colon)),
-                                     std::string(trimSpaces(line.substr(colon + 1))));
+                                     trimmedWhere(line.substr(colon + 1), isSpaceOrTab));
     }
     return request;
 }

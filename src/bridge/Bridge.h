@@ -49,6 +49,7 @@ private:
 // The listener could not be made (the port is taken, or the system refused a socket).
 struct BridgeListenError {
     std::string description;
+    bool portTaken = false; // another listener holds the port
 };
 
 class Bridge {
@@ -95,6 +96,12 @@ public:
     // JSON would break and the whole batch be lost.
     static constexpr std::int64_t kMostBoardOfferBody = 4 * 1024 * 1024;
     static constexpr std::int64_t kMostOtherBody = 65'536;
+    // Only this user's programs reach the bridge, but one of them can still stop mid-request (a
+    // browser tab closed during an upload, a relay that died): its connection would hold a buffer of
+    // up to kMostMediaBytes and a socket for good. So a head not whole in kHeadSeconds, or a body not
+    // whole in its time (a capture's picture is the largest and slowest), is cut off unanswered, and
+    // at most kMostConnections are open at once, which bounds the memory and sockets the bridge holds
+    // whatever a peer does; a stuck peer then frees its places within those times.
     static constexpr double kHeadSeconds = 10;
     static constexpr double kCaptureBodySeconds = 120;
     static constexpr double kOtherBodySeconds = 30;

@@ -108,9 +108,9 @@ Bridge::Listener::Listener(Bridge& bridge) : bridge_(bridge), pool_(kRoutingThre
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 128) != 0) {
-        const std::string description = std::strerror(errno);
+        const int cause = errno;
         ::close(listener_);
-        throw BridgeListenError{description};
+        throw BridgeListenError{std::strerror(cause), cause == EADDRINUSE};
     }
     if (bridge.port_ == 0) {
         socklen_t size = sizeof address;

@@ -15,13 +15,6 @@ namespace {
 
 constexpr const char* kAsciiWhiteSpace = " \t\r\n\v\f";
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // The Base64 digits without any white space; nothing when one of them is not ASCII (then no
 // copy is needed: the decoder skips ASCII white space itself).
 std::optional<std::string> withoutUnicodeWhiteSpace(std::string_view payload) {
@@ -91,7 +84,7 @@ Bridge::MediaResult Bridge::decodeDataAddress(std::string_view text, std::string
     const std::size_t comma = text.find(',');
     if (comma == std::string_view::npos) return bad;
     const std::string_view meta = text.substr(5, comma - 5);
-    const auto extension = extensionForType(lowered(meta.substr(0, meta.find(';'))));
+    const auto extension = extensionForType(asciiLowercased(meta.substr(0, meta.find(';'))));
     if (!extension) return bad;
     const std::string_view payload = text.substr(comma + 1);
     const auto kept = withoutUnicodeWhiteSpace(payload);
@@ -117,7 +110,7 @@ Bridge::MediaResult Bridge::fetchMedia(std::string_view text) {
     std::string extension;
     if (const auto type = reply.headers.find("content-type"); type != reply.headers.end()) {
         const std::string_view value = std::string_view(type->second).substr(0, type->second.find(';'));
-        if (const auto known = extensionForType(lowered(trimmed(value)))) extension = std::string(*known);
+        if (const auto known = extensionForType(asciiLowercased(trimmed(value)))) extension = std::string(*known);
     }
     if (extension.empty()) {
         const std::string_view path = address->path;
@@ -128,7 +121,7 @@ Bridge::MediaResult Bridge::fetchMedia(std::string_view text) {
             extension = "." + std::string(segment.substr(dot + 1));
     }
     const std::string unsupported = "remote response was not a supported media type";
-    if (extension.empty() || !KnownExtensions::isPictureOrVideo(lowered(extension))) return unsupported;
+    if (extension.empty() || !KnownExtensions::isPictureOrVideo(asciiLowercased(extension))) return unsupported;
     return Media{std::move(reply.body), extension};
 }
 

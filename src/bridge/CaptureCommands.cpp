@@ -127,7 +127,7 @@ void startBridge(const std::string& version, std::uint16_t port) {
         std::fprintf(stderr, "%s\n", line.c_str());
         SystemLog::notice(line); // where a failure nobody saw on a terminal can still be found
         std::lock_guard guard(sharedLock());
-        troubleSlot() = BridgeTrouble{port, error.description};
+        troubleSlot() = BridgeTrouble{port, error.description, error.portTaken};
         return;
     }
     std::lock_guard guard(sharedLock());
@@ -142,9 +142,13 @@ std::optional<BridgeTrouble> bridgeTrouble() {
 }
 
 std::string bridgeTroubleText(const BridgeTrouble& trouble) {
-    return "Another program holds port " + std::to_string(trouble.port) +
-           " on this computer, so the browser extension and AI apps that ask for an address can't reach Roza. "
-           "Close that program, then quit Roza and open it again.";
+    const std::string port = std::to_string(trouble.port);
+    const std::string unreached = ", so the browser extension and AI apps that ask for an address can't reach Roza. ";
+    if (trouble.portTaken)
+        return "Another program holds port " + port + " on this computer" + unreached +
+               "Close that program, then quit Roza and open it again.";
+    return "Roza couldn't listen on port " + port + " on this computer (" + trouble.description + ")" + unreached +
+           "Quit Roza and open it again.";
 }
 
 std::shared_ptr<Bridge> applicationBridge() {

@@ -58,6 +58,7 @@ void startBridge(const std::string& version, std::uint16_t port);
 struct BridgeTrouble {
     std::uint16_t port = 0;
     std::string description;
+    bool portTaken = false;
     bool operator==(const BridgeTrouble&) const = default;
 };
 std::optional<BridgeTrouble> bridgeTrouble();

@@ -101,12 +101,12 @@ public:
                                                               const std::filesystem::path& file);
     // The most bytes of an icon's file read out as text.
     static constexpr std::uintmax_t kMostIconBytes = 1024 * 1024;
-    // The bounds of an answer, as the tools' descriptions say them: a name or title is cut at
-    // kMostNameCharacters, a text at its own bound, a list of saves stops before kMostAnswerTextBytes,
-    // and the text of any answer is cut there.
-    static constexpr std::size_t kMostNameCharacters = 300;
-    static constexpr std::size_t kMostListed = 100; // tags, weights, boards of one answer
-    static constexpr std::size_t kMostAnswerTextBytes = 256 * 1024;
+    // The bound of a whole answer. A library from a shared folder can hold texts of any size, and the
+    // relay reads at most 64 MiB of an answer (MCPStdio) before it gives the answer up: a list of
+    // saves, or an item's notes, stops well before kMostAnswerTextBytes, and the text of any answer
+    // is cut there, so that even a text whose every character is escaped (six bytes each) reaches
+    // the AI app beside a picture. Names, titles and addresses are otherwise given whole.
+    static constexpr std::size_t kMostAnswerTextBytes = 8 * 1024 * 1024;
     // The answer with each text block cut to kMostAnswerTextBytes, with an ellipsis.
     static JSONValue bounded(JSONValue result);
 

@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kSearchCandidates = 500;
-constexpr std::size_t kMostAddressCharacters = 2000;
 
 // A text argument counts only when it is a JSON string.
 std::optional<std::string> textArgument(const JSONValue& arguments, std::string_view key) {
@@ -54,17 +53,6 @@ std::string cut(std::string_view text, std::size_t count) {
     std::string kept = clippedCharacters(text.substr(0, std::min(text.size(), count * 64)), count);
     if (kept.size() < text.size()) kept += "\u2026";
     return kept;
-}
-
-std::string name(std::string_view text) { return cut(text, MCPServer::kMostNameCharacters); }
-
-// At most kMostListed of the names, each cut.
-JSONValue names(const std::vector<std::string>& values) {
-    JSONValue::Array array;
-    const std::size_t count = std::min(values.size(), MCPServer::kMostListed);
-    array.reserve(count);
-    for (std::size_t at = 0; at < count; ++at) array.push_back(JSONValue::string(name(values[at])));
-    return JSONValue::array(std::move(array));
 }
 
 JSONValue text(std::string value) { return JSONValue::string(std::move(value)); }
@@ -337,20 +325,18 @@ JSONValue MCPServer::callTool(std::string_view name, const JSONValue& arguments)
 }
 
 JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labels) {
-    JSONObject summary = JSONObject::fromMembers({{"id", text(name(item.id))},
-                                                  {"title", text(name(item.title))},
-                                                  {"kind", text(name(item.kind))},
-                                                  {"saved", text(name(item.date))}});
-    if (!item.format.empty()) summary.set("format", text(name(item.format)));
-    if (!item.tags.empty()) summary.set("tags", names(item.tags.texts()));
-    if (item.folder && !item.folder->empty()) summary.set("board", text(name(*item.folder)));
+    JSONObject summary = JSONObject::fromMembers(
+        {{"id", text(item.id)}, {"title", text(item.title)}, {"kind", text(item.kind)}, {"saved", text(item.date)}});
+    if (!item.format.empty()) summary.set("format", text(item.format));
+    if (!item.tags.empty()) summary.set("tags", texts(item.tags.texts()));
+    if (item.folder && !item.folder->empty()) summary.set("board", text(*item.folder));
     if (item.url)
-        summary.set("url", text(cut(*item.url, kMostAddressCharacters)));
+        summary.set("url", text(*item.url));
     else if (item.source.starts_with("http"))
-        summary.set("url", text(cut(item.source, kMostAddressCharacters)));
+        summary.set("url", text(item.source));
     if (item.ocr && !item.ocr->empty()) summary.set("words", text(cut(*item.ocr, 160)));
     if (const auto shows = labels.find(item.id); shows != labels.end() && !shows->second.empty())
-        summary.set("shows", text(name(shows->second)));
+        summary.set("shows", text(shows->second));
     if (item.starred) summary.set("starred", JSONValue::boolean(true));
     return JSONValue::object(std::move(summary));
 }
@@ -358,13 +344,13 @@ JSONValue MCPServer::itemSummary(const LibraryItem& item, const ItemLabels& labe
 JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& reading, const ItemLabels& labels) {
     JSONValue details = itemSummary(item, labels);
     JSONObject& members = *details.objectValue();
-    members.set("source", text(cut(item.source, kMostAddressCharacters)));
-    members.set("file", text(cut(item.filePath(reading.root()), kMostAddressCharacters)));
-    if (item.bytes != 0) members.set("size", text(name(item.size)));
+    members.set("source", text(item.source));
+    members.set("file", text(item.filePath(reading.root())));
+    if (item.bytes != 0) members.set("size", text(item.size));
     if (item.width != 0 && item.height != 0)
         members.set("pixels", text(std::to_string(item.width) + " \u00d7 " + std::to_string(item.height)));
     // Colours read from a file that is a link out of the library are not the library's to tell.
-    if (!item.palette.empty() && !item.fileLeavesLibrary(reading.root())) members.set("colours", names(item.palette));
+    if (!item.palette.empty() && !item.fileLeavesLibrary(reading.root())) members.set("colours", texts(item.palette));
     if (item.ocr && !item.ocr->empty()) members.set("words", text(cut(*item.ocr, 4000)));
     // Every note, each cut at 4000 characters. Only the bound of a whole answer ends the list early, so
     // that the details stay whole JSON rather than being cut through.
@@ -382,12 +368,12 @@ JSONValue MCPServer::itemDetails(const LibraryItem& item, const LibraryReading& 
     }
     if (!notes.empty()) members.set("notes", texts(notes));
     if (item.rare().previewTitle && !item.rare().previewTitle->empty())
-        members.set("pageTitle", text(name(*item.rare().previewTitle)));
+        members.set("pageTitle", text(*item.rare().previewTitle));
     if (item.rare().previewDescription && !item.rare().previewDescription->empty())
         members.set("pageDescription", text(cut(*item.rare().previewDescription, 600)));
-    if (item.rare().family && !item.rare().family->empty()) members.set("family", text(name(*item.rare().family)));
-    if (item.rare().foundry && !item.rare().foundry->empty()) members.set("foundry", text(name(*item.rare().foundry)));
-    if (item.rare().weights && !item.rare().weights->empty()) members.set("weights", names(*item.rare().weights));
+    if (item.rare().family && !item.rare().family->empty()) members.set("family", text(*item.rare().family));
+    if (item.rare().foundry && !item.rare().foundry->empty()) members.set("foundry", text(*item.rare().foundry));
+    if (item.rare().weights && !item.rare().weights->empty()) members.set("weights", texts(*item.rare().weights));
     if (item.animated) members.set("animated", JSONValue::boolean(true));
     return details;
 }
@@ -398,9 +384,8 @@ JSONValue MCPServer::countList(const std::vector<std::string>& names,
     list.reserve(names.size());
     for (const std::string& name : names) {
         const auto found = counts.find(name);
-        list.push_back(JSONValue::object(
-            JSONObject::fromMembers({{"name", text(cut(name, kMostNameCharacters))},
-                                     {"items", JSONValue::integer(found == counts.end() ? 0 : found->second)}})));
+        list.push_back(JSONValue::object(JSONObject::fromMembers(
+            {{"name", text(name)}, {"items", JSONValue::integer(found == counts.end() ? 0 : found->second)}})));
     }
     return JSONValue::array(std::move(list));
 }
@@ -414,8 +399,8 @@ std::optional<std::string> MCPServer::jpegPreview(const fs::path& file) {
 }
 
 JSONValue MCPServer::viewItem(const LibraryItem& item, const LibraryReading& reading) {
-    std::string label = name(item.title) + " \u2014 " + name(item.kind);
-    if (!item.format.empty()) label += ", " + name(item.format);
+    std::string label = item.title + " \u2014 " + item.kind;
+    if (!item.format.empty()) label += ", " + item.format;
     const fs::path& root = reading.root();
     const auto textBlock = [](std::string value) {
         return JSONValue::object(JSONObject::fromMembers({{"type", text("text")}, {"text", text(std::move(value))}}));

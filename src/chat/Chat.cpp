@@ -11,12 +11,6 @@ namespace roza {
 
 namespace {
 
-std::string asciiLowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string textMember(const JSONValue& value, std::string_view key) {
     const JSONValue* member = value.valueForKey(key);
     const std::string* text = member ? member->stringValue() : nullptr;
@@ -244,11 +238,11 @@ std::optional<std::string> Chat::applyService(bool clear, const std::string& id,
 }
 
 std::string Chat::serviceForBaseAddress(std::string_view address) {
-    const std::string text = asciiLowered(ChatPoster::withoutTrailingSlashes(trimmed(address)));
+    const std::string text = asciiLowercased(ChatPoster::withoutTrailingSlashes(trimmed(address)));
     if (text.empty()) return "other";
     for (const ChatPreset& preset : chatPresets()) {
         if (preset.baseAddress.empty()) continue;
-        const std::string base = asciiLowered(ChatPoster::withoutTrailingSlashes(std::string(preset.baseAddress)));
+        const std::string base = asciiLowercased(ChatPoster::withoutTrailingSlashes(std::string(preset.baseAddress)));
         if (text.starts_with(base)) return std::string(preset.id);
     }
     return "other";

@@ -380,4 +380,11 @@ bool merges(const QWidget* view) {
     return made && made->merged;
 }
 
+void announce(QWidget* view, const QString& words) {
+    if (!view) return;
+    view->setAccessibleDescription(words);
+    QAccessibleEvent alert(view, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 } // namespace roza::AccessibleRole

@@ -54,5 +54,8 @@ bool merges(const QWidget* view);
 // `selectionChanged` when the answer changes, so a reader hears of it.
 void selectable(QAbstractButton* button, std::function<bool()> selected);
 void selectionChanged(QAbstractButton* button);
+// Has a reader say `words` at once, as an alert from `view`'s element: a view that shows, since a
+// reader drops what a hidden one says.
+void announce(QWidget* view, const QString& words);
 
 } // namespace roza::AccessibleRole

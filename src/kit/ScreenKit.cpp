@@ -174,8 +174,13 @@ double ScreenButton::labelWidth() const {
     double width = measuredWidth_;
     // The arrow ends the row 4 points before its own right edge.
     if (arrow_) width += kArrowGap + kArrowSize - 4;
-    if (icon_) width += iconSize_ - iconPull_ + 6;
+    if (icon_) width += iconRoom();
     return std::ceil(width);
+}
+
+double ScreenButton::iconRoom() const {
+    const bool followed = !text().isEmpty() || arrow_;
+    return iconSize_ - iconPull_ + (followed ? 6 : 0);
 }
 
 QSize ScreenButton::sizeHint() const {
@@ -287,7 +292,7 @@ void ScreenButton::paintEvent(QPaintEvent*) {
     const double mid = shape.center().y();
     if (icon_) {
         icon_->draw(painter, QRectF(x - iconPull_, mid - iconSize_ / 2, iconSize_, iconSize_), ink, true);
-        x += iconSize_ - iconPull_ + 6;
+        x += iconRoom();
     }
     painter.setFont(font_);
     painter.setPen(ink);

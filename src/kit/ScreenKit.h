@@ -99,6 +99,9 @@ protected:
 
 private:
     double labelWidth() const;
+    // What the leading icon takes of the row: its size less its pull, and the gap before a title or
+    // arrow after it (none when nothing follows, so an icon alone stands in the middle).
+    double iconRoom() const;
     QRectF face() const;
     // The pointer over the button's shape, not the room around it.
     void pointerAt(std::optional<QPointF> at);

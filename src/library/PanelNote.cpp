@@ -32,8 +32,6 @@ const Calendar& calendarOf(const PanelNote::Where& where) {
     return made.emplace(key, Calendar(where.timeZone, where.locale)).first->second;
 }
 
-bool isSpaceOrTab(Scalar c) { return c == ' ' || c == '\t'; }
-
 } // namespace
 
 std::optional<PanelNote> PanelNote::decodeOne(const JSONValue& element) {
@@ -165,14 +163,21 @@ std::string PanelNote::titleGuess(const WebAddress& address) {
 std::optional<std::vector<JSONValue>> PanelNote::removing(std::ptrdiff_t index, std::string_view text,
                                                           std::optional<std::int64_t> at,
                                                           const std::vector<JSONValue>& stored) {
-    if (index < 0 || static_cast<std::size_t>(index) >= stored.size()) return std::nullopt;
-    std::optional<PanelNote> there = decodeOne(stored[static_cast<std::size_t>(index)]);
-    if (!there || there->text != text || there->at != at) return std::nullopt;
-    std::vector<JSONValue> without;
-    without.reserve(stored.size() - 1);
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        if (i != static_cast<std::size_t>(index)) without.push_back(stored[i]);
-    return without;
+    if (index < 0) return std::nullopt;
+    // The panel counts only the elements that read as notes, so the index is found among those; an
+    // element another program stored before a comment must not shift the delete onto its neighbour.
+    std::ptrdiff_t seen = -1;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        std::optional<PanelNote> there = decodeOne(stored[i]);
+        if (!there || ++seen != index) continue;
+        if (there->text != text || there->at != at) return std::nullopt;
+        std::vector<JSONValue> without;
+        without.reserve(stored.size() - 1);
+        for (std::size_t j = 0; j < stored.size(); ++j)
+            if (j != i) without.push_back(stored[j]);
+        return without;
+    }
+    return std::nullopt;
 }
 
 std::vector<JSONValue> PanelNote::appending(std::string text, std::int64_t at, std::vector<JSONValue> stored) {

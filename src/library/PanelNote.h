@@ -62,8 +62,9 @@ struct PanelNote {
     // The title a link card guesses from its address: the last path piece with "-" and "_" as spaces,
     // else the host without a leading "www.".
     static std::string titleGuess(const WebAddress& address);
-    // The stored list without the element at `index`, when that element still reads as the comment
-    // with this text and time; none otherwise (the comment changed underneath, or the index is gone).
+    // The stored list without the note at `index` of `decode(stored)`, when that note still reads as the
+    // comment with this text and time; none otherwise (the comment changed underneath, or the index is
+    // gone). Elements that read as no note keep their places.
     static std::optional<std::vector<JSONValue>> removing(std::ptrdiff_t index, std::string_view text,
                                                           std::optional<std::int64_t> at,
                                                           const std::vector<JSONValue>& stored);

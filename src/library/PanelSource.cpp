@@ -10,8 +10,6 @@ namespace roza {
 
 namespace {
 
-bool isSpaceOrTab(Scalar c) { return c == ' ' || c == '\t'; }
-
 std::string trimmedBlanks(std::string_view text) { return trimmedWhere(text, isSpaceOrTab); }
 
 bool startsNoCase(std::string_view text, std::string_view lowerPrefix) {

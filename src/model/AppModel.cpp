@@ -13,7 +13,6 @@
 #include "base/WorkInbox.h"
 #include "boards/BoardCanvas.h"
 #include "boards/CanvasJournal.h"
-#include "boards/CanvasViews.h"
 #include "bridge/AIAccess.h"
 #include "chat/AskSearch.h"
 #include "intake/LinkCovers.h"
@@ -546,8 +545,8 @@ void AppModel::switchLibrary(const KnownLibrary& next) {
         view.similar.reset();
         setView(std::move(view));
     }
-    // The boards' views are read again from their files for the library now shown.
-    CanvasViews::forgetRead();
+    // The boards' views stay in memory across switches, so a read-only library's board keeps its
+    // mode and camera for when it is shown again.
     tidyOpenedLibrary();
     reloadLibrary();
     // The viewer (its quick look and full view close on another folder) and the settings window's

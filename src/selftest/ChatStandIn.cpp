@@ -75,7 +75,7 @@ std::string factsAnswer(std::string_view content) {
     for (const std::string_view& line : lines)
         if (line.starts_with("- ")) {
             const std::string_view rest = line.substr(2);
-            newest = trimmedWhere(rest.substr(0, rest.find("\u2014")), [](Scalar c) { return c == ' ' || c == '\t'; });
+            newest = trimmedWhere(rest.substr(0, rest.find("\u2014")), isSpaceOrTab);
             break;
         }
     std::string answer = "You have " + count + " posters";

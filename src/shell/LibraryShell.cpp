@@ -1,6 +1,7 @@
 #include "shell/LibraryShell.h"
 
 #include "base/Text.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "kit/KeyFocus.h"
@@ -92,6 +93,9 @@ LibraryShell::LibraryShell(AppModel& model, Toasts& toasts, QWidget* parent)
                                [&tagMenu](std::size_t index) { tagMenu.pick(index); },
                                [&tagMenu](const QRectF& frame) { tagMenu.cardFrame = frame; }});
     connect(&tagMenu, &SearchTagMenu::changed, pickCardLayer_, [this] { pickCardLayer_->refresh(); });
+    tagMenu.announcer = [card = QPointer<PickCard>(pickCardLayer_->searchCard())](const QString& words) {
+        AccessibleRole::announce(card.data(), words);
+    };
     pickCardLayer_->setBoardField(inspector_->sections().board->box());
     // Quick look lies over the whole window, over the cards above and under the palette.
     quickLookLayer_ = new QuickLookLayer(Viewer::shared(), this);

@@ -199,6 +199,21 @@ TEST(Text, fullLowercased) {
     for (const auto& c : cases) EXPECT_EQ(fullLowercased(c.text), c.expected) << c.text;
 }
 
+// The protocols' names: only ASCII letters change, every other byte (a letter outside ASCII too)
+// stays as it is, and blanks are spaces and tabs only.
+TEST(Text, asciiCaseAndBlanks) {
+    EXPECT_EQ(asciiLowercased("Content-TYPE: Image/PNG"), "content-type: image/png");
+    EXPECT_EQ(asciiLowercased("\xC3\x89"
+                              "COLE"),
+              "\xC3\x89"
+              "cole"); // É stays
+    EXPECT_TRUE(equalsIgnoringAsciiCase("Origin", "oRIGIN"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("Origin", "Origins"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("\xC3\x89", "\xC3\xA9")); // É and é differ beyond ASCII
+    EXPECT_EQ(trimmedWhere(" \t value \t", isSpaceOrTab), "value");
+    EXPECT_EQ(trimmedWhere("\n value\r", isSpaceOrTab), "\n value\r");
+}
+
 TEST(Text, fullUppercased) {
     struct Case {
         std::string text, expected;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +37,12 @@ std::string picturePNG(int seed) {
 }
 
 std::string pictureAddress(int n) { return "https://images.are.na/p" + std::to_string(n) + ".png"; }
+
+std::string importThreadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
 
 // Serves a channel of `count` pictures; a download may be held until the test lets it go.
 class FakeSite final : public BoardTransport {
@@ -62,6 +69,7 @@ public:
         std::unique_lock guard(lock);
         log.push_back(request.url);
         const bool picture = request.url.starts_with("https://images.are.na/");
+        if (!picture) pageThreads.push_back(importThreadName());
         if (picture) {
             ++downloads;
             changed.notify_all();
@@ -96,6 +104,7 @@ public:
     std::condition_variable changed;
     std::map<std::string, std::string> pages;
     std::vector<std::string> log;
+    std::vector<std::string> pageThreads; // the name of the thread each page was read on
     int downloads = 0;
     int allowed = 0;
     bool hold = false;
@@ -250,6 +259,31 @@ TEST_F(BoardImportsTest, NamesAreTrimmedAndChecked) {
         {"Ünïcødé 🎨", "Ünïcødé 🎨"},
     };
     for (const Case& c : cases) EXPECT_EQ(BoardImports::boardName(c.name), c.taken) << c.name;
+}
+
+// A run reads on a thread of its own named "board-import"; an inline run on the caller's thread,
+// which keeps its name.
+TEST_F(BoardImportsTest, ARunsThreadIsNamedAndAnInlineRunLeavesTheCallersName) {
+    auto site = std::make_shared<FakeSite>(1);
+    auto imports = runner(site);
+    imports->start(kChannel, "Moods", root_);
+    ASSERT_TRUE(waitUntil([&] { return !imports->isBusy(root_) && job(0).status == "completed"; }));
+    {
+        std::lock_guard guard(site->lock);
+        ASSERT_FALSE(site->pageThreads.empty());
+        EXPECT_EQ(site->pageThreads.back(), "board-import");
+    }
+    const std::string before = importThreadName();
+    pthread_setname_np(pthread_self(), "import-caller");
+    imports->setInlineRuns(true);
+    imports->start(kChannel, "Moods", root_);
+    EXPECT_EQ(importThreadName(), "import-caller");
+    {
+        std::lock_guard guard(site->lock);
+        EXPECT_EQ(site->pageThreads.back(), "import-caller");
+    }
+    imports->setInlineRuns(false);
+    pthread_setname_np(pthread_self(), before.c_str());
 }
 
 TEST_F(BoardImportsTest, ASecondStartQueuesAndRunsAfterTheFirst) {

@@ -27,6 +27,10 @@ TEST(BoardSourcesTest, RecognisesTheThreeKindsAndRefusesTheRest) {
         {"are.na/ann/moodboard", nullptr, nullptr},
         {"https://www.are.na/block/123", nullptr, nullptr},
         {"https://www.are.na/ann", nullptr, nullptr},
+        // An escaped "/" is a third piece once decoded: a path inside a name.
+        {"https://www.are.na/ann/channel%2Fname", nullptr, nullptr},
+        {"https://www.pinterest.com/ann/kitchen%2fideas", nullptr, nullptr},
+        {"https://www.cosmos.so/ann/one%2Ftwo", nullptr, nullptr},
         {"https://www.pinterest.com/ann/kitchen/", "pinterest", "ann/kitchen"},
         {"https://uk.pinterest.co.uk/Ann/Kitchen", "pinterest", "Ann/Kitchen"},
         {"https://www.pinterest.com.au/ann/kitchen", "pinterest", "ann/kitchen"},
@@ -89,6 +93,10 @@ TEST(BoardSourcesTest, FromTextCleansTheAddressAndSuggestsAName) {
         {"HTTPS://Are.NA/Ann/moods", "HTTPS://are.na/Ann/moods", "moods"},
         {"https://www.are.na:443/ann/moods?x=1#y", "https://www.are.na:443/ann/moods", "moods"},
         {"https://www.are.na/ann", nullptr, nullptr},
+        // An escaped "/" is a third piece once decoded: a path inside a name.
+        {"https://www.are.na/ann/channel%2Fname", nullptr, nullptr},
+        {"https://www.pinterest.com/ann/kitchen%2fideas", nullptr, nullptr},
+        {"https://www.cosmos.so/ann/one%2Ftwo", nullptr, nullptr},
         {"https://www.pinterest.com/pin/123/", nullptr, nullptr},
         {"www.are.na/ann/moods", nullptr, nullptr},
         {"moods", nullptr, nullptr},

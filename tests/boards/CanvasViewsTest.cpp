@@ -167,16 +167,15 @@ TEST_F(CanvasViewsTest, aLibraryIdThatCannotNameAFileKeepsItsViewsInMemory) {
     EXPECT_FALSE(fs::exists(CanvasViews::folder().parent_path() / "escape.json"));
 }
 
-TEST_F(CanvasViewsTest, forgettingTheViewsReadSoFarKeepsAChangeStillToBeWritten) {
+TEST_F(CanvasViewsTest, onlyForgettingAllEmptiesTheMemory) {
     CanvasViews::remember(canvasAt(4, 400), library.root, "Posters", true);
     CanvasViews::remember(canvasAt(9, 900), library.root, "Prints", false);
-    CanvasViews::forgetRead();
-    // A view held in memory only is gone; the one waiting for its flush still lands whole.
-    EXPECT_EQ(CanvasViews::view(library.root, "Prints"), std::nullopt);
     CanvasViews::flushAll();
     ASSERT_TRUE(onDisk());
     EXPECT_EQ(onDisk()->at(boardID("Posters")), canvasAt(4, 400));
-    // Once written, the table is read again from its file.
-    CanvasViews::forgetRead();
+    // The view held in memory only lasts past the flush; forgetting all leaves what the file holds.
+    EXPECT_EQ(CanvasViews::view(library.root, "Prints"), canvasAt(9, 900));
+    CanvasViews::forgetAll();
+    EXPECT_EQ(CanvasViews::view(library.root, "Prints"), std::nullopt);
     EXPECT_EQ(CanvasViews::view(library.root, "Posters"), canvasAt(4, 400));
 }

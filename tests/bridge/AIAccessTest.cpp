@@ -143,6 +143,19 @@ TEST(AIAccessKey, keysAreMadeOnceStoredTrimmedAndRenewed) {
     EXPECT_EQ(AIAccess::keyService(), Channel::current().id + ".mcp");
 }
 
+// The server's key hook makes a key when none is stored (the runtime folder is emptied at logout), and
+// gives the stored one after that.
+TEST(AIAccessKey, theServersKeyHookMakesTheKeyWhenNoneIsStored) {
+    SecretsFile secrets;
+    ASSERT_EQ(AIAccess::mcpKey(false), std::nullopt);
+    const MCPServer::Hooks hooks = AIAccess::serverHooks();
+    const std::optional<std::string> first = hooks.key();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(AIAccess::isKeyText(*first));
+    EXPECT_EQ(AIAccess::mcpKey(false), first);
+    EXPECT_EQ(hooks.key(), first);
+}
+
 // Without a Secret Service, the key the app and its relay share lives in the user's own runtime
 // folder, mode 0600; a folder others may enter is not used.
 TEST(AIAccessKey, theRuntimeFileIsOnlyAFolderOfThisUsersOwn) {

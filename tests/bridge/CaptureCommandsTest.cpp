@@ -216,8 +216,15 @@ TEST(BridgeTrouble, aPortAnotherProgramHoldsIsKeptWithWhatNoLongerReachesRoza) {
     ASSERT_TRUE(trouble);
     EXPECT_EQ(trouble->port, port);
     EXPECT_FALSE(trouble->description.empty());
+    EXPECT_TRUE(trouble->portTaken);
     EXPECT_FALSE(applicationBridge());
     const std::string text = bridgeTroubleText(*trouble);
     EXPECT_NE(text.find("port " + std::to_string(port)), std::string::npos) << text;
     EXPECT_NE(text.find("browser extension"), std::string::npos) << text;
+    EXPECT_NE(text.find("Another program holds"), std::string::npos) << text;
+    // A listener the system refused for another reason is not blamed on another program.
+    const std::string refused = bridgeTroubleText(BridgeTrouble{port, "Permission denied", false});
+    EXPECT_EQ(refused.find("Another program"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("port " + std::to_string(port)), std::string::npos) << refused;
+    EXPECT_NE(refused.find("Permission denied"), std::string::npos) << refused;
 }

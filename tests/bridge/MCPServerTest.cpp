@@ -443,12 +443,12 @@ TEST_F(MCP, detailsListBoardsAndTheTrash) {
     EXPECT_EQ(*listed[150].stringValue(), std::string(4000, 'n') + "\u2026");
     edit([&](Manifest& manifest) {
         for (LibraryItem& item : manifest.items.changing())
-            if (item.id == poster) item.notes = std::vector<JSONValue>(200, JSONValue::string(std::string(4000, 'm')));
+            if (item.id == poster) item.notes = std::vector<JSONValue>(2000, JSONValue::string(std::string(4000, 'm')));
     });
     const auto bounded = JSONValue::decode(resultText(call("get_item", "{\"id\":\"" + poster + "\"}")));
     ASSERT_TRUE(bounded); // whole JSON
     EXPECT_GT(bounded->valueForKey("notes")->arrayValue()->size(), 20u);
-    EXPECT_LT(bounded->valueForKey("notes")->arrayValue()->size(), 200u);
+    EXPECT_LT(bounded->valueForKey("notes")->arrayValue()->size(), 2000u);
     EXPECT_EQ(textAt(details, {"words"}), std::string(4000, 'o') + "\u2026");
 
     const JSONValue trashed = call("view_item", "{\"id\":\"" + gone + "\"}");
@@ -564,18 +564,19 @@ TEST_F(MCP, safetyNothingDrawnFromALinkOutOfTheLibraryIsTold) {
     EXPECT_NE(details.find("Linked"), std::string::npos);
 }
 
-// Every answer has a bound, whatever the library holds: a title of 10 MB comes cut with an ellipsis,
-// and a list of saves ends before the bound of a whole answer.
-TEST_F(MCP, answersHaveASizeBound) {
-    const std::string huge = "Huge " + std::string(10 * 1024 * 1024, 'a');
+// Names, titles and lists come whole, however long; the texts with bounds of their own (notes at
+// 4000 characters) are cut with an ellipsis, and a list of saves ends before the bound of a whole
+// answer, so every answer stays whole JSON the relay can carry.
+TEST_F(MCP, answersGiveNamesWholeAndHaveASizeBound) {
+    const std::string longTitle = "Huge " + std::string(300 * 1024, 'c');
+    const std::string hugeNote(10 * 1024 * 1024, 'a');
     for (int n = 0; n < 30; ++n) save("Huge " + std::to_string(n), 10 + n);
     edit([&](Manifest& manifest) {
         for (auto at = manifest.items.begin(); at != manifest.items.end(); ++at) {
             LibraryItem& item = *manifest.items.writable(at);
             item.tags = std::vector<std::string>(120, std::string(400, 't'));
-            if (at != manifest.items.begin()) continue;
-            item.title = huge;
-            item.notes = {JSONValue::string(huge)};
+            item.title = longTitle;
+            if (at == manifest.items.begin()) item.notes = {JSONValue::string(hugeNote)};
         }
     });
     const std::string id = LibraryReading(library_.root).manifest().items.begin()->id;
@@ -590,18 +591,20 @@ TEST_F(MCP, answersHaveASizeBound) {
                                R"(","arguments":)" + arguments + "}}"));
         const std::string text = MCPServer::messageText(answer);
         EXPECT_LE(text.size(), 2 * MCPServer::kMostAnswerTextBytes) << tool;
-        EXPECT_EQ(text.find(std::string(4001, 'a')), std::string::npos) << tool; // no text is longer than words
+        EXPECT_EQ(text.find(std::string(4001, 'a')), std::string::npos) << tool; // no note is longer than 4000
     }
     const auto found = JSONValue::decode(resultText(call("search_library", R"({"query":"huge","limit":50})")));
     ASSERT_TRUE(found);
     EXPECT_EQ(found->valueForKey("matches")->integerValue(), 30);
     const JSONValue::Array& listed = *found->valueForKey("items")->arrayValue();
     EXPECT_LT(listed.size(), 30u);
-    EXPECT_EQ(listed[0].valueForKey("tags")->arrayValue()->size(), MCPServer::kMostListed);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(*listed[0].valueForKey("title")->stringValue(), longTitle);
+    EXPECT_EQ(listed[0].valueForKey("tags")->arrayValue()->size(), 120u);
     const auto details = JSONValue::decode(resultText(call("get_item", "{\"id\":\"" + id + "\"}")));
     ASSERT_TRUE(details);
-    EXPECT_EQ(*details->valueForKey("title")->stringValue(), huge.substr(0, MCPServer::kMostNameCharacters) + "\u2026");
-    EXPECT_EQ(*(*details->valueForKey("notes")->arrayValue())[0].stringValue(), huge.substr(0, 4000) + "\u2026");
+    EXPECT_EQ(*details->valueForKey("title")->stringValue(), longTitle);
+    EXPECT_EQ(*(*details->valueForKey("notes")->arrayValue())[0].stringValue(), hugeNote.substr(0, 4000) + "\u2026");
 }
 
 TEST_F(MCP, theReadingIsKeptUntilTheListChanges) {

@@ -39,6 +39,9 @@ TEST(ScrollThumb, OnlyRealMovementFlashes) {
     EXPECT_FALSE(track.track(-0.4, 1400));
     EXPECT_TRUE(track.track(-20, 1400));
     EXPECT_DOUBLE_EQ(track.top, 20);
+    // More than half a point flashes; half a point does not.
+    EXPECT_FALSE(track.track(-20.5, 1400));
+    EXPECT_TRUE(track.track(-21.1, 1400));
 }
 
 using ScrollThumbClock = KitClockTest;

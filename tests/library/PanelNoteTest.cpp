@@ -152,7 +152,8 @@ TEST(PanelNote, removingRefusesAChangedTextTimeOrIndex) {
     ASSERT_EQ(added.size(), 4u);
     EXPECT_EQ(added.back(), json(R"({"at":1800,"text":"New\nline"})"));
     EXPECT_EQ(added.back().encoded(), R"({"at":1800,"text":"New\nline"})");
-    EXPECT_EQ(PanelNote::removing(3, "New\nline", 1800, added), stored);
+    // The index counts notes only: the stored 3 reads as none, so "New\nline" is the third note.
+    EXPECT_EQ(PanelNote::removing(2, "New\nline", 1800, added), stored);
 
     struct Refused {
         std::ptrdiff_t index;
@@ -164,6 +165,7 @@ TEST(PanelNote, removingRefusesAChangedTextTimeOrIndex) {
         {1, "Keep", std::nullopt},
         {1, "Keep", 18},
         {2, "3", std::nullopt},
+        {3, "New\nline", 1800},
         {4, "x", std::nullopt},
         {-1, "plain", std::nullopt},
     };
@@ -172,4 +174,19 @@ TEST(PanelNote, removingRefusesAChangedTextTimeOrIndex) {
     const auto withoutKeep = PanelNote::removing(1, "Keep", 17, stored);
     ASSERT_TRUE(withoutKeep);
     EXPECT_EQ(*withoutKeep, (std::vector<JSONValue>{JSONValue::string("plain"), JSONValue::integer(3)}));
+}
+
+TEST(PanelNote, removingFindsTheCommentPastElementsThatReadAsNone) {
+    // Another program's number and list stand before the comments; the panel shows "First" as note 0.
+    const std::vector<JSONValue> stored = {JSONValue::integer(7), json("[1,2]"), json(R"({"text":"First","at":5})"),
+                                           JSONValue::string("Second")};
+    const auto withoutFirst = PanelNote::removing(0, "First", 5, stored);
+    ASSERT_TRUE(withoutFirst);
+    EXPECT_EQ(*withoutFirst,
+              (std::vector<JSONValue>{JSONValue::integer(7), json("[1,2]"), JSONValue::string("Second")}));
+    const auto withoutSecond = PanelNote::removing(1, "Second", std::nullopt, stored);
+    ASSERT_TRUE(withoutSecond);
+    EXPECT_EQ(*withoutSecond,
+              (std::vector<JSONValue>{JSONValue::integer(7), json("[1,2]"), json(R"({"text":"First","at":5})")}));
+    EXPECT_EQ(PanelNote::removing(2, "Second", std::nullopt, stored), std::nullopt);
 }

@@ -825,7 +825,7 @@ TEST_F(AppModelTest, aSwitchResetsWhatBelongedToTheLibraryBefore) {
     ASSERT_TRUE(waitForReading(model, 5));
 }
 
-TEST_F(AppModelTest, aFirstOpeningBySwitchStartsTheUpdaterAndEverySwitchForgetsTheBoardsViews) {
+TEST_F(AppModelTest, aFirstOpeningBySwitchStartsTheUpdaterAndTheBoardsViewsLastThroughSwitches) {
     const fs::path a = libraryWith("a", 1), b = libraryWith("b", 2);
     AppModel model(prefsWith("{}"));
     int checks = 0;
@@ -841,13 +841,14 @@ TEST_F(AppModelTest, aFirstOpeningBySwitchStartsTheUpdaterAndEverySwitchForgetsT
     ASSERT_EQ(CanvasViews::view(a, "Posters"), seen);
     model.switchLibrary(KnownLibrary{"a", a, "Roza"});
     EXPECT_EQ(checks, 1);
-    EXPECT_EQ(CanvasViews::view(a, "Posters"), std::nullopt);
+    EXPECT_EQ(CanvasViews::view(a, "Posters"), seen);
     ASSERT_TRUE(waitForReading(model, 1));
     // A rename is a switch to the same folder; another library is a switch to another folder.
     model.switchLibrary(KnownLibrary{"renamed", a, "Roza"});
     model.switchLibrary(KnownLibrary{"b", b, "Roza"});
     EXPECT_EQ(switches, (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(checks, 1); // the updater was started once, by the first opening
+    EXPECT_EQ(CanvasViews::view(a, "Posters"), seen); // its board is as it was when a comes back
+    EXPECT_EQ(checks, 1);                             // the updater was started once, by the first opening
     ASSERT_TRUE(waitForReading(model, 2));
 }
 

@@ -273,11 +273,9 @@ void BoardCanvasView::deletePicked() {
             if (model_.state().placedAt().count(id)) placed.push_back(id);
         if (!placed.empty()) grid_->moveToTrash(placed);
     }
+    // The marks of things that went are pruned by the rebuild; a refused delete keeps them picked.
     const std::set<std::string> marks = model_.state().marks();
-    if (!marks.empty()) {
-        model_.state().deleteThings(marks);
-        model_.setMarks({});
-    }
+    if (!marks.empty()) model_.state().deleteThings(marks);
 }
 
 } // namespace roza

@@ -71,8 +71,7 @@ NoteSwatch::NoteSwatch(NoteColor color, NoteColourStyle style, QWidget* parent)
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QString::fromStdString(BoardCanvasState::title(color)) + QStringLiteral(" note"));
-    // The press shrinks the swatch, so under Reduce Motion it shows at once; the ring only fades.
-    press_->jumpsUnderReduceMotion = true;
+    // The press shrinks the swatch in place, so it eases under Reduce Motion too, as the ring's fade does.
 }
 
 void NoteSwatch::setOn(bool on) {

@@ -1,5 +1,6 @@
 #include "UI/Chat/TypingDots.h"
 
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/Illustration.h"
 #include "kit/Kit.h"
@@ -21,6 +22,8 @@ TypingDots::TypingDots(QWidget* parent) : QWidget(parent) {
     setFixedSize(sizeHint());
     loop_ = new DotsLoopView(std::nullopt, this);
     loop_->move(0, int(kPadding - DotsLoopView::kHeadroom));
+    // A reader meets one element, "Answering", with nothing inside it.
+    AccessibleRole::merge(this, QAccessible::StaticText);
     follow();
     connect(&IllustrationView::reduceMotionNotices(), &ReduceMotionNotices::changed, this, [this] {
         follow();
@@ -63,7 +66,7 @@ void TypingDots::paintEvent(QPaintEvent*) {
 DotsLoopView::DotsLoopView(std::optional<double> frozenAt, QWidget* parent) : QWidget(parent), frozenAt_(frozenAt) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    setAccessibleName(QString());
+    AccessibleRole::hide(this);
     resize(sizeHint());
 }
 

@@ -600,8 +600,8 @@ CommentsSection::LinkCardFace CommentsSection::cardFace(const WebAddress& addres
     card.address = address;
     const CommentLinks::Page* page = CommentLinks::shared().page(address);
     const double inner = std::max(1.0, width - 2 * kCardPadX);
-    const QString title = page && page->title ? *page->title : QString::fromStdString(PanelNote::titleGuess(address));
-    card.title = withinLines(TextStyle::bodyEmphasis, title, inner, kMostTitleLines);
+    card.wholeTitle = page && page->title ? *page->title : QString::fromStdString(PanelNote::titleGuess(address));
+    card.title = withinLines(TextStyle::bodyEmphasis, card.wholeTitle, inner, kMostTitleLines);
     card.titleLines = std::clamp(TextStyle::bodyEmphasis.lineCount(card.title, inner), 1, kMostTitleLines);
     card.site = QString::fromStdString(LinkCardRules::siteName(address));
     if (page && !page->picture.isNull()) {

@@ -167,14 +167,15 @@ public:
     // What a row's link card shows, for a comment that is only a web address.
     struct LinkCardFace {
         WebAddress address;
-        QString title; // the fetched title, else one guessed from the address; at most two lines
+        QString wholeTitle; // the fetched title, else one guessed from the address
+        QString title;      // the drawn title: the whole one cut to at most two lines
         QString site;
         QImage picture;           // null while there is none
         double pictureHeight = 0; // the 1.91 : 1 area on top, when there is a picture
         int titleLines = 1;
         double height = 0;
         // What assistive technologies say of it, and what pressing it does.
-        QString label() const { return title + QStringLiteral(", ") + site; }
+        QString label() const { return wholeTitle + QStringLiteral(", ") + site; }
         static QString hint() { return QStringLiteral("Opens the link"); }
     };
     const LinkCardFace* linkCard(std::size_t index) const;

@@ -182,9 +182,10 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
             part.frame = frame;
             parts.push_back(std::move(part));
         };
-        double y = top;
-        for (const Row& row : rows_) {
-            text(QStringLiteral("label.") + row.label, row.label, QRectF(0, y, labelWidth, rowHeight));
+        for (std::size_t index = 0; index < rows_.size(); ++index) {
+            const Row& row = rows_[index];
+            const double y = rowTop(index), height = rowHeightAt(index);
+            text(QStringLiteral("label.") + row.label, row.label, QRectF(0, y, labelWidth, height));
             QString value = row.value;
             if (&row == &rows_.front() && sourceButton()) {
                 PaintedPart button;
@@ -195,13 +196,13 @@ FactsBlock::FactsBlock(QWidget* parent) : QWidget(parent) {
                 value = qs(source_.label);
             }
             if (!value.isEmpty())
-                text(QStringLiteral("value.") + row.label, value, QRectF(valueX, y, valueWidth, rowHeight));
-            y += rowHeight + rowSpacing;
+                text(QStringLiteral("value.") + row.label, value, QRectF(valueX, y, valueWidth, height));
         }
         if (location_) {
-            text(QStringLiteral("label.Location"), QStringLiteral("Location"), QRectF(0, y, labelWidth, rowHeight));
+            const double y = rowTop(rows_.size());
+            text(QStringLiteral("label.Location"), QStringLiteral("Location"), QRectF(0, y, labelWidth, buttonHeight));
             text(QStringLiteral("value.Location"), qs(PanelText::homeTilde(location_->string())),
-                 QRectF(0, y + rowHeight + 2, width(), pathLineHeight()));
+                 QRectF(0, y + buttonHeight + 2, width(), pathLineHeight()));
         }
         return parts;
     });
@@ -264,10 +265,21 @@ void FactsBlock::pressSource() {
 
 double FactsBlock::pathLineHeight() const { return TextStyle::calloutEmphasis.lineHeight; }
 
+double FactsBlock::rowHeightAt(std::size_t index) const {
+    return index == 0 && source_.kind == PanelSource::Kind::file ? buttonHeight : rowHeight;
+}
+
+double FactsBlock::rowTop(std::size_t index) const {
+    double y = top;
+    for (std::size_t before = 0; before < index && before < rows_.size(); ++before)
+        y += rowHeightAt(before) + rowSpacing;
+    return y;
+}
+
 int FactsBlock::heightForWidth(int) const {
     if (!item_) return 0;
-    double height = top + double(rows_.size()) * rowHeight + double(rows_.size() - 1) * rowSpacing;
-    if (location_) height += rowSpacing + rowHeight + 2 + pathLineHeight();
+    double height = rowTop(rows_.size()) - rowSpacing;
+    if (location_) height += rowSpacing + buttonHeight + 2 + pathLineHeight();
     return int(std::ceil(height + bottom));
 }
 
@@ -279,18 +291,19 @@ void FactsBlock::place() {
     const double valueX = labelWidth + labelGap;
     const double valueWidth = std::max(0.0, width() - valueX);
     // The source row is the first.
-    const QRectF sourceRow(valueX, top, valueWidth, rowHeight);
+    const QRectF sourceRow(valueX, top, valueWidth, rowHeightAt(0));
     const double linkWidth = std::min(
         valueWidth, std::ceil(QFontMetricsF(TextStyle::calloutEmphasis.font()).horizontalAdvance(qs(source_.label))));
-    link_->setGeometry(QRectF(sourceRow.left(), sourceRow.top(), linkWidth, rowHeight).toAlignedRect());
+    link_->setGeometry(QRectF(sourceRow.left(), sourceRow.top(), linkWidth, sourceRow.height()).toAlignedRect());
     QFont folderFont = TextStyle::bodyEmphasis.font();
     const double folderWidth =
         std::min(valueWidth, std::ceil(QFontMetricsF(folderFont).horizontalAdvance(qs(source_.label))) + 20);
-    folder_->setGeometry(QRectF(sourceRow.left(), sourceRow.center().y() - 14, folderWidth, 28).toAlignedRect());
+    folder_->setGeometry(
+        QRectF(sourceRow.left(), sourceRow.center().y() - buttonHeight / 2, folderWidth, buttonHeight).toAlignedRect());
     if (location_) {
-        const double rowTop = top + double(rows_.size()) * (rowHeight + rowSpacing);
-        finder_->setGeometry(QRectF(width() - 28, rowTop + rowHeight / 2 - 14, 28, 28).toAlignedRect());
-        pathTip_->setGeometry(QRectF(0, rowTop + rowHeight + 2, width(), pathLineHeight()).toAlignedRect());
+        const double locationTop = rowTop(rows_.size());
+        finder_->setGeometry(QRectF(width() - buttonHeight, locationTop, buttonHeight, buttonHeight).toAlignedRect());
+        pathTip_->setGeometry(QRectF(0, locationTop + buttonHeight + 2, width(), pathLineHeight()).toAlignedRect());
     }
 }
 
@@ -300,19 +313,20 @@ void FactsBlock::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const double valueX = labelWidth + labelGap;
     const double valueWidth = std::max(0.0, width() - valueX);
-    double y = top;
-    for (const Row& row : rows_) {
-        drawFactLabel(painter, y, rowHeight, row.label);
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        const Row& row = rows_[index];
+        const double y = rowTop(index), height = rowHeightAt(index);
+        drawFactLabel(painter, y, height, row.label);
         if (!row.value.isEmpty())
-            drawValue(painter, QRectF(valueX, y, valueWidth, rowHeight), row.value, Colours::gray10.color());
-        else if (&row == &rows_.front() && source_.kind == PanelSource::Kind::text)
-            drawLine(painter, QRectF(valueX, y, valueWidth, rowHeight), TextStyle::calloutEmphasis, qs(source_.label),
+            drawValue(painter, QRectF(valueX, y, valueWidth, height), row.value, Colours::gray10.color());
+        else if (index == 0 && source_.kind == PanelSource::Kind::text)
+            drawLine(painter, QRectF(valueX, y, valueWidth, height), TextStyle::calloutEmphasis, qs(source_.label),
                      Colours::gray10.color(), Qt::ElideRight);
-        y += rowHeight + rowSpacing;
     }
     if (location_) {
-        drawFactLabel(painter, y, rowHeight, QStringLiteral("Location"));
-        drawLine(painter, QRectF(0, y + rowHeight + 2, width(), pathLineHeight()), TextStyle::calloutEmphasis,
+        const double y = rowTop(rows_.size());
+        drawFactLabel(painter, y, buttonHeight, QStringLiteral("Location"));
+        drawLine(painter, QRectF(0, y + buttonHeight + 2, width(), pathLineHeight()), TextStyle::calloutEmphasis,
                  qs(PanelText::homeTilde(location_->string())), Colours::gray10.color(), Qt::ElideMiddle);
     }
 }

@@ -42,7 +42,9 @@ struct FinderFace {
 
 class FactsBlock : public QWidget {
 public:
-    static constexpr double labelWidth = 72, labelGap = 8, rowHeight = 20, rowSpacing = 10;
+    // A row is at least rowHeight high, and as high as a button it holds (the folder source, the
+    // Finder button: buttonHeight).
+    static constexpr double labelWidth = 72, labelGap = 8, rowHeight = 20, buttonHeight = 28, rowSpacing = 10;
     static constexpr double top = 8, bottom = 4;
 
     explicit FactsBlock(QWidget* parent = nullptr);
@@ -60,6 +62,10 @@ public:
     GhostButton* finderButton() const { return finder_; }
     // What a press of the source does, as a click.
     void pressSource();
+
+    // The height of fact row `index`, and the top of row `index` (rows_.size(): the location row).
+    double rowHeightAt(std::size_t index) const;
+    double rowTop(std::size_t index) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

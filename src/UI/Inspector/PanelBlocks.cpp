@@ -64,8 +64,8 @@ PanelButton::PanelButton(Painter painter, std::function<void()> action, QWidget*
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     AccessibleRole::set(this, QAccessible::Button, {[this] { press(); }});
-    // The press scales its button, so under Reduce Motion it shows at once.
-    press_.jumpsUnderReduceMotion = true;
+    // The press eases its scale and fill under Reduce Motion too: the button shrinks in place,
+    // travelling nowhere, and the fill is a fade, which stays.
 }
 
 PanelButton::~PanelButton() = default;

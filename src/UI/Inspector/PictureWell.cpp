@@ -146,8 +146,8 @@ void PictureWell::startFrames() {
 void PictureWell::stopFrames() { gif_.reset(); }
 
 void PictureWell::setDiscHover(bool hover) {
-    // The disc grows, so under Reduce Motion it changes at once.
-    if (!disc_.to(hover ? 1 : 0, FrameClock::now(), Fade::goesAtOnce(true))) return;
+    // The disc's growth and shade ease under Reduce Motion too: it grows in place, travelling nowhere.
+    if (!disc_.to(hover ? 1 : 0, FrameClock::now(), Fade::goesAtOnce())) return;
     if (changed_) changed_();
 }
 

@@ -50,7 +50,9 @@ CaptureTab::CaptureTab(SettingsModel& settings, QWidget* parent) : QWidget(paren
     access->addRow(permissionRow(MacPermission::notifications, "notifications", false));
     stack->addWidget(new SettingsSection(QStringLiteral("Permissions"), &IconDrawing::lock(), std::nullopt, access));
 
-    // Said here, once, when the bridge the browser extension talks to could not take its port.
+    // Said here, once, when the bridge the browser extension talks to could not take its port: the
+    // line in the system log reaches nobody who did not start Roza from a terminal, and the extension
+    // itself can only say it found nothing.
     auto* extension = new SettingsCard;
     SettingsRow::Options troubleOptions;
     troubleOptions.anchor = "browserExtension";

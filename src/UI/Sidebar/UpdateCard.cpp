@@ -6,8 +6,6 @@
 #include "kit/design/Shapes.h"
 #include "kit/design/TextStyle.h"
 #include "kit/Toasts.h"
-#include "UI/Settings/SettingsModel.h"
-#include "UI/Settings/SettingsWindow.h"
 #include "updates/Updater.h"
 
 #include <QPainter>
@@ -85,12 +83,9 @@ void UpdateCardView::press() {
         updater_.install();
         return;
     }
-    if (updater_.isStepBack()) {
-        // An older release comes down only after the question, which the Account pane asks.
-        if (SettingsWindow* settings = SettingsWindow::open(SettingsTab::account))
-            settings->settings().account().updateAction();
-        return;
-    }
+    // Pressing the card is the user's yes to the release it offers, the older stable one on a beta build
+    // too: it downloads at once, as a retry after a failure does.
+    if (updater_.isStepBack()) updater_.allowStepBack();
     asked_ = true;
     showChanged();
     std::weak_ptr<bool> alive = alive_;

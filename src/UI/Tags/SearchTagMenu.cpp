@@ -126,7 +126,7 @@ void SearchTagMenu::move(long step) {
     if (!list_.lit || !TagPicker::screenReaderRuns || !TagPicker::screenReaderRuns()) return;
     const auto& row = list_.rows[*list_.lit];
     std::string words = row.name + (row.hint ? ", " + *row.hint : "");
-    if (TagPicker::shared().announcer) TagPicker::shared().announcer(QString::fromStdString(words));
+    if (announcer) announcer(QString::fromStdString(words));
 }
 
 void SearchTagMenu::light(std::size_t index) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     QPointer<AppModel> model;
     QRectF cardFrame;
     QPointer<QLineEdit> editor;
+    // Says a lit row to a screen reader, from the card that shows the menu.
+    std::function<void(const QString&)> announcer;
 
     // The search text or the caret (UTF-16 offset) changed.
     void textChanged(const std::string& text, long caret, bool selected);

@@ -93,6 +93,9 @@ bool TagEntryField::event(QEvent* event) {
 
 void TagEntryField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
+    // Another program's window coming to the front, or the field's own menu, only borrows the keyboard:
+    // the field keeps it in its window and editing goes on when it comes back.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
     std::optional<QPointF> click;
     if (event->reason() == Qt::MouseFocusReason && QGuiApplication::mouseButtons().testFlag(Qt::LeftButton))
         click = QPointF(PointerState::location());

@@ -1,6 +1,7 @@
 #include "UI/Tags/TagPickerCard.h"
 
 #include "base/Text.h"
+#include "kit/AccessibleRole.h"
 #include "kit/design/Colours.h"
 #include "kit/design/DesignSystem.h"
 #include "kit/design/IconDrawing.h"
@@ -147,10 +148,7 @@ TagPickerCard::TagPickerCard(TagPicker& picker, QWidget* parent) : QWidget(paren
     });
     QPointer<TagPickerCard> self = this;
     picker_.announcer = [self](const QString& words) {
-        if (!self) return;
-        self->setAccessibleDescription(words);
-        QAccessibleEvent alert(self.data(), QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        if (self) AccessibleRole::announce(self.data(), words);
     };
 }
 

@@ -47,6 +47,9 @@ FitSegment::FitSegment(const char* key, const QString& label, std::function<void
     setAccessibleName(label);
     setObjectName(QStringLiteral("toolbar.view.") + QString::fromUtf8(key));
     resize(int(FitPillRules::segmentWidth), int(FitPillRules::segmentHeight));
+    // Each way of choosing runs the action once: a click (the pointer's, a reader's press) never
+    // toggles, since the pill lights the segments itself (nextCheckState does nothing), a reader's
+    // toggle is no click, and the keyboard's stop runs the action itself.
     connect(this, &QAbstractButton::clicked, this, action);
     connect(this, &QAbstractButton::toggled, this, [this, action](bool on) {
         if (on && !following_) action();

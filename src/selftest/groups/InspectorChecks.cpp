@@ -122,7 +122,7 @@ bool notesRoundTrip() {
         }
         check("deleting a comment that changed underneath is refused", refused);
 
-        removeComment(static_cast<std::ptrdiff_t>(after->notes.size()) - 1, decoded.back(), id, store);
+        removeComment(static_cast<std::ptrdiff_t>(decoded.size()) - 1, decoded.back(), id, store);
         const LibraryReading removed(*copy);
         const LibraryItem* back = byId(removed.manifest().items, id);
         check("deleting it puts the notes back exactly as they were", back && back->notes == before);

@@ -4,10 +4,12 @@
 #include "support/QtApp.h"
 #include "UI/BoardImport/plain/BoardImportFlow.h"
 
+#include <QImage>
 #include <QLayout>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -46,6 +48,29 @@ struct Fixture {
         flow->attach(host);
     }
 };
+
+// The dismiss button is its 16-point cross with 6 points of plate each side: 28 × 28, the cross in
+// the middle.
+TEST(BoardImportJobCardTest, TheDismissButtonIsTwentyEightSquareWithTheCrossInTheMiddle) {
+    Fixture fixture;
+    BoardImportJobCard view(fixture.flow);
+    view.setCard(card("a", "cancelled", 0));
+    QWidget* dismiss = view.dismissButton();
+    ASSERT_EQ(dismiss->sizeHint(), QSize(28, 28));
+    dismiss->resize(dismiss->sizeHint());
+    QImage drawn(dismiss->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    dismiss->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    int left = drawn.width(), right = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, left) << "the cross is drawn";
+    EXPECT_NEAR((left + right + 1) / 2.0, drawn.width() / 2.0, 1.0) << left << " to " << right;
+}
 
 TEST(BoardImportJobCardTest, EachStatusShowsItsButtonsAndLines) {
     Fixture fixture;

@@ -1,6 +1,7 @@
 // The board canvas view over a fixture canvas, offscreen, driven by synthetic Qt events.
 
 #include "UI/Canvas/BoardCanvasView.h"
+#include "kit/design/Illustration.h"
 
 #include "UI/Canvas/CanvasTools.h"
 #include "UI/Canvas/MarkView.h"
@@ -291,6 +292,18 @@ TEST_F(CanvasViewTest, TheWordsBeingEditedFollowAChangeOfLightAndDark) {
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(test::inkFollowsTheLook(*editor, QPalette::Text, Colours::textPrimary));
     view->endEditing();
+    // A shape's and a section's editors alike, each in the ink of its kind.
+    const std::string shape = add(BoardCanvas::shapeThing("circle", "o", {400, 100, 200, 200}));
+    const std::string section = add(BoardCanvas::sectionThing("Room", {100, 400, 400, 300}), "Add Section");
+    for (const auto& [id, ink] : {std::pair<std::string, const ColourToken*>{shape, &Colours::textPrimary},
+                                  std::pair<std::string, const ColourToken*>{section, &Colours::textSecondary}}) {
+        view->editThing(id);
+        ASSERT_NE(view->noteViewOf(id), nullptr);
+        NoteEditor* open = view->noteViewOf(id)->editor();
+        ASSERT_NE(open, nullptr) << id;
+        EXPECT_TRUE(test::inkFollowsTheLook(*open, QPalette::Text, *ink)) << id;
+        view->endEditing();
+    }
 }
 
 TEST_F(CanvasViewTest, HitTests) {
@@ -636,6 +649,23 @@ TEST_F(CanvasViewTest, DuplicateAndDeleteKeys) {
     EXPECT_EQ(lastStep(), "Delete");
 }
 
+// A canvas that cannot change refuses the delete and leaves the picks as they were.
+TEST_F(CanvasViewTest, ARefusedDeleteKeepsThePicks) {
+    open();
+    const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
+    canvas->saveNow(true);
+    BoardCanvasModel readOnly("Wall", home / "lib", false);
+    readOnly.state().placeArrivals(std::vector<LibraryItem>{});
+    ASSERT_TRUE(readOnly.state().placedIndexOf(a));
+    BoardCanvasView other(readOnly, *grid);
+    other.resize(1000, 800);
+    other.setPicked({a});
+    ASSERT_EQ(readOnly.state().marks(), std::set<std::string>{a});
+    key(other, Qt::Key_Delete, "");
+    EXPECT_TRUE(readOnly.state().placedIndexOf(a));
+    EXPECT_EQ(readOnly.state().marks(), std::set<std::string>{a});
+}
+
 TEST_F(CanvasViewTest, EscapeDuringABandPutsThePicksBack) {
     open();
     const std::string a = add(BoardCanvas::noteThing("gold", "", {100, 100, 80, 80}));
@@ -706,21 +736,31 @@ TEST(NoteSwatchTest, TheRingAndThePressEaseOverEightHundredthsOfASecond) {
          },
          0, 0},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        const double ring = swatch.ringShown(), press = swatch.pressShown();
-        step.act();
-        EXPECT_DOUBLE_EQ(swatch.ringShown(), ring) << "it eases from where it was";
-        EXPECT_DOUBLE_EQ(swatch.pressShown(), press);
-        FrameClock::advance(0.04);
-        if (ring != step.ring) {
-            EXPECT_GT(std::abs(swatch.ringShown() - ring), 0);
-            EXPECT_GT(std::abs(swatch.ringShown() - step.ring), 0);
+    // Under Reduce Motion as without it: the shrink is in place and the ring a fade.
+    const bool reduceBefore = IllustrationView::reduceMotion();
+    for (bool reduce : {false, true}) {
+        IllustrationView::setReduceMotion(reduce);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.what) + (reduce ? ", Reduce Motion" : ""));
+            const double ring = swatch.ringShown(), press = swatch.pressShown();
+            step.act();
+            EXPECT_DOUBLE_EQ(swatch.ringShown(), ring) << "it eases from where it was";
+            EXPECT_DOUBLE_EQ(swatch.pressShown(), press);
+            FrameClock::advance(0.04);
+            if (ring != step.ring) {
+                EXPECT_GT(std::abs(swatch.ringShown() - ring), 0);
+                EXPECT_GT(std::abs(swatch.ringShown() - step.ring), 0);
+            }
+            if (press != step.press) {
+                EXPECT_GT(std::abs(swatch.pressShown() - press), 0);
+                EXPECT_GT(std::abs(swatch.pressShown() - step.press), 0);
+            }
+            FrameClock::advance(0.05);
+            EXPECT_DOUBLE_EQ(swatch.ringShown(), step.ring);
+            EXPECT_DOUBLE_EQ(swatch.pressShown(), step.press);
         }
-        FrameClock::advance(0.05);
-        EXPECT_DOUBLE_EQ(swatch.ringShown(), step.ring);
-        EXPECT_DOUBLE_EQ(swatch.pressShown(), step.press);
     }
+    IllustrationView::setReduceMotion(reduceBefore);
     EXPECT_DOUBLE_EQ(NoteColourStyle::scale(1), 0.92);
     FrameClock::useReal();
 }

@@ -1,5 +1,6 @@
 #include "UI/Inspector/CommentsSection.h"
 
+#include "base/Text.h"
 #include "desktop/OpenInBrowser.h"
 #include "kit/design/Spring.h"
 #include "UI/Inspector/CommentsAccessible.h"
@@ -384,6 +385,24 @@ TEST_F(CommentsSectionTest, AScreenReaderReadsEachLineCommentAndLinkCardOfTheThr
     EXPECT_EQ(left[0].text, "https://example.com/page");
     section->setItems(items({"a"}));
     EXPECT_EQ(element->childCount(), 3) << "the line, the card and the field";
+}
+
+// The card draws a long title cut to two lines; a screen reader hears it whole.
+TEST_F(CommentsSectionTest, AScreenReaderHearsALinkCardsWholeTitle) {
+    section->setItems(items({"a"}));
+    std::string slug;
+    for (int i = 0; i < 30; ++i) slug += (i ? "-" : "") + std::string("word") + std::to_string(i);
+    type(QString::fromStdString("https://example.com/" + slug));
+    press(Qt::Key_Return);
+    settleEdits();
+    section->setItems(items({"a"}));
+    const CommentsSection::LinkCardFace* card = section->linkCard(0);
+    ASSERT_TRUE(card);
+    const QString whole = QString::fromStdString(replacingAll(slug, "-", " "));
+    ASSERT_NE(card->title, whole) << "the drawn title is cut";
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(section.get());
+    ASSERT_TRUE(element && element->childCount() >= 2);
+    EXPECT_EQ(element->child(1)->text(QAccessible::Name), whole + ", example.com");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/MainActor.h"
 #include "kit/design/Appearance.h"
+#include "kit/design/Illustration.h"
 #include "kit/design/Spring.h"
 #include "kit/KeyFocus.h"
 #include "kit/KitTimers.h"
@@ -176,6 +177,32 @@ TEST_F(InspectorTest, TheFooterButtonsTakeClicksOnTheirShapesOnly) {
         QApplication::sendEvent(button, &away); // let go off the shape: nothing runs
         EXPECT_FALSE(button->pressed());
     }
+}
+
+// A panel button's press eases its scale and fill over 0.08 s, under Reduce Motion as without it.
+TEST(PanelButtonPressTest, ThePressEasesWithOrWithoutReduceMotion) {
+    qtApp();
+    const bool reduceBefore = IllustrationView::reduceMotion();
+    FrameClock::useVirtual(100);
+    for (bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "Reduce Motion" : "motion");
+        IllustrationView::setReduceMotion(reduce);
+        PanelButton button([](QPainter&, const QRectF&, const PanelButton&) {}, [] {});
+        button.resize(40, 40);
+        const QPointF middle(20, 20);
+        QMouseEvent down(QEvent::MouseButtonPress, middle, button.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&button, &down);
+        ASSERT_TRUE(button.pressed());
+        EXPECT_DOUBLE_EQ(button.pressAmount(), 0);
+        FrameClock::advance(0.04);
+        EXPECT_GT(button.pressAmount(), 0);
+        EXPECT_LT(button.pressAmount(), 1);
+        FrameClock::advance(0.05);
+        EXPECT_DOUBLE_EQ(button.pressAmount(), 1);
+    }
+    IllustrationView::setReduceMotion(reduceBefore);
+    FrameClock::useReal();
 }
 
 // The header's close button is round: its circle takes the pointer, the corners of its square do not.

@@ -7,6 +7,7 @@
 #include "desktop/FileViewer.h"
 #include "desktop/OpenInBrowser.h"
 #include "kit/design/Colours.h"
+#include "kit/design/TextStyle.h"
 #include "kit/pick/BoardFind.h"
 #include "kit/Toasts.h"
 #include "library/LibraryLine.h"
@@ -35,6 +36,8 @@
 #include "support/QtApp.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <algorithm>
 #include <atomic>
@@ -475,6 +478,15 @@ struct FactsTest : ::testing::Test {
         item.date = "Jan 5, 2025";
         return item;
     }
+    // A picture dropped in from a folder: its source is that folder's button.
+    static LibraryItem droppedFromAFolder() {
+        LibraryItem item;
+        item.id = "d";
+        item.kind = "image";
+        item.file = "d.png";
+        item.makeRare().originPath = "/home/s/Desktop/Refs/a.png";
+        return item;
+    }
     static std::vector<std::string> texts(const std::vector<QString>& labels) {
         std::vector<std::string> out;
         for (const QString& label : labels) out.push_back(label.toStdString());
@@ -595,13 +607,33 @@ TEST_F(FactsTest, aSourceButtonIsReadInItsPlaceByItsOwnName) {
     }
 }
 
+// A row holding a 28-point button (the folder source, the Finder button) is as high as it, so the
+// buttons stand inside their rows and the rows below follow them.
+TEST_F(FactsTest, theFolderSourceAndLocationRowsAreAsHighAsTheirButtons) {
+    FactsBlock facts;
+    LibraryItem item = droppedFromAFolder();
+    item.date = "Jan 5, 2025";
+    facts.setItem(item, reading());
+    ASSERT_EQ(facts.source().kind, PanelSource::Kind::file);
+    facts.resize(248, facts.heightForWidth(248));
+    facts.show();
+    const QRect folder = facts.sourceButton()->geometry();
+    EXPECT_EQ(folder.top(), 8);
+    EXPECT_EQ(folder.height(), 28);
+    const double locationTop = 8 + 28 + 10 + 20 + 10; // Source, Added, then Location
+    EXPECT_EQ(facts.finderButton()->geometry(), QRect(248 - 28, int(locationTop), 28, 28));
+    const double path = TextStyle::calloutEmphasis.lineHeight;
+    EXPECT_EQ(facts.heightForWidth(248), int(std::ceil(locationTop + 28 + 2 + path + 4)));
+    // A plain source keeps its row at 20.
+    item.makeRare().originPath.reset();
+    item.source = "Imported";
+    facts.setItem(item, reading());
+    EXPECT_EQ(facts.finderButton()->geometry().top(), int(8 + 20 + 10 + 20 + 10));
+}
+
 TEST_F(FactsTest, aFolderSourceAndTheFinderButtonShowTheItemsOwnFileOrSayItIsMissing) {
     FactsBlock facts;
-    LibraryItem item;
-    item.id = "d";
-    item.kind = "image";
-    item.file = "d.png";
-    item.makeRare().originPath = "/home/s/Desktop/Refs/a.png";
+    LibraryItem item = droppedFromAFolder();
     facts.setItem(item, reading());
     ASSERT_EQ(facts.source().kind, PanelSource::Kind::file);
     EXPECT_EQ(facts.source().label, "Refs");

@@ -2,6 +2,8 @@
 #include "support/ReleaseHost.h"
 
 #include "kit/Toasts.h"
+#include "prefs/PrefKeys.h"
+#include "prefs/Prefs.h"
 #include "UI/Sidebar/UpdateCard.h"
 #include "updates/Updater.h"
 
@@ -112,6 +114,31 @@ TEST_F(UpdateCardTest, EachFailureTextIsToldOnceAndTryAgainDownloads) {
     // The toast goes after 6 seconds.
     KitTimers::advance(6.1);
     EXPECT_TRUE(toasts().empty());
+}
+
+// On a beta build the stable track offers the older stable release: the card's press downloads it at
+// once, as it does a newer one, and a retry after a failure downloads again from the card.
+TEST_F(UpdateCardTest, APressOnTheWayBackToStableDownloadsAtOnce) {
+    const std::shared_ptr<Prefs> prefs = Prefs::open(host.folder() / "prefs.json");
+    prefs->set(PrefKeys::updateTrack, JSONValue::string("stable"));
+    Updater beta(prefs, host.setup("1.3.4", {host.server().url(kFeed)}));
+    host.offer("1.2.0", kFeed, kArchive, HttpReply{404, {}, {}});
+    bool done = false;
+    beta.check([&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_EQ(beta.state(), Updater::State(Updater::Available{}));
+    ASSERT_TRUE(beta.isStepBack());
+    UpdateCardView card(
+        beta, [] {}, std::nullopt);
+    card.press();
+    EXPECT_TRUE(std::holds_alternative<Updater::Downloading>(beta.state()));
+    EXPECT_EQ(card.shown(), Shown(Downloading{0, 0, 0}));
+    ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<Updater::Failed>(beta.state()); }));
+    EXPECT_EQ(card.shown(), Shown(Failed{}));
+    card.press();
+    EXPECT_TRUE(std::holds_alternative<Updater::Downloading>(beta.state()));
+    ASSERT_TRUE(spinUntil([&] { return std::holds_alternative<Updater::Failed>(beta.state()); }));
+    EXPECT_EQ(host.requests(kArchive), 2u);
 }
 
 // A press the updater cannot act on (here nothing is on offer) changes no state: the attempt's end

@@ -4,6 +4,7 @@
 #include "model/AppModel.h"
 #include "UI/Search/SearchTextField.h"
 #include "UI/Sidebar/SidebarFixture.h"
+#include "UI/Tags/TagPicker.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -144,4 +145,27 @@ TEST_F(SearchTagMenuTest, AClickInTheCardGivesTheKeyboardBackToTheField) {
     EXPECT_EQ(field->cursorPosition(), 8);
     EXPECT_TRUE(menu.isOpen());
     MainWindowSlot::set(nullptr);
+}
+
+// With a screen reader on, the lit row is said from the menu's own card, not from the tag picker's,
+// which is hidden while only the menu shows.
+TEST_F(SearchTagMenuTest, TheLitRowIsSaidFromTheMenusOwnCard) {
+    SearchTagMenu& menu = SearchTagMenu::shared();
+    const auto readerBefore = TagPicker::screenReaderRuns;
+    const auto pickerBefore = TagPicker::shared().announcer;
+    TagPicker::screenReaderRuns = [] { return true; };
+    std::vector<std::string> byMenu, byPicker;
+    menu.announcer = [&](const QString& words) { byMenu.push_back(words.toStdString()); };
+    TagPicker::shared().announcer = [&](const QString& words) { byPicker.push_back(words.toStdString()); };
+    menu.load({"poster", "postal"}, {{"poster", 3}, {"postal", 1}}, std::nullopt);
+    menu.textChanged("#pos", 4, false);
+    ASSERT_TRUE(menu.isOpen());
+    ASSERT_GE(menu.list().rows.size(), 2u);
+    menu.move(1);
+    const auto& lit = menu.list().rows[*menu.list().lit];
+    EXPECT_EQ(byMenu, std::vector<std::string>{lit.name + (lit.hint ? ", " + *lit.hint : "")});
+    EXPECT_TRUE(byPicker.empty());
+    menu.announcer = nullptr;
+    TagPicker::shared().announcer = pickerBefore;
+    TagPicker::screenReaderRuns = readerBefore;
 }

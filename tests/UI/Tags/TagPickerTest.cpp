@@ -11,6 +11,7 @@
 #include "support/InkFollows.h"
 
 #include <QAccessible>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -170,6 +171,32 @@ TEST_F(TagPickerTest, TheFieldHandsTheListKeysToThePickerAndKeepsItsOwn) {
     EXPECT_EQ(field.cursorPosition(), 3); // the field's own key
     press(Qt::Key_Escape);
     EXPECT_FALSE(picker.isOpen());
+}
+
+// Another program coming to the front, or the field's own menu, borrows the keyboard without ending
+// the editing: the picker stays open with the half-typed text and nothing is written. Any other loss
+// of focus ends it and saves the tag.
+TEST_F(TagPickerTest, ASwitchToAnotherProgramOrAPopupKeepsTheTypingUnsaved) {
+    const auto folder = showLibrary({"B"});
+    TagPicker picker;
+    std::vector<LibraryItem> picks(model->items().begin(), model->items().end());
+    picker.open(picks, model.get(), nullptr);
+    QWidget window;
+    TagEntryField field(picker, &window);
+    window.show();
+    picker.textChanged("hal");
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QCoreApplication::sendEvent(&field, &out);
+        EXPECT_TRUE(picker.isOpen()) << reason;
+        EXPECT_EQ(picker.text(), "hal") << reason;
+    }
+    spinFor(50);
+    for (const LibraryItem& item : stored(folder).items) EXPECT_TRUE(item.tags.empty());
+    QFocusEvent away(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(&field, &away);
+    EXPECT_FALSE(picker.isOpen());
+    ASSERT_TRUE(until([&] { return model->tags() == std::vector<std::string>{"hal"}; }));
 }
 
 // A click on the entry box's padding puts the caret back in its field; a click in a corner outside

@@ -436,5 +436,45 @@ TEST_F(FilterPanelTest, OnABoardThePillHasACanvasSegmentThatLightsAlone) {
     EXPECT_EQ(pill.width(), 76);
 }
 
+// A canvas that cannot be read refuses the switch: whichever way Canvas is chosen (a click of the
+// pointer, a screen reader's press or its toggle) the canvas is asked once, so its refusal is said
+// once, and the grid's segment stays lit.
+TEST_F(FilterPanelTest, ChoosingCanvasAsksTheCanvasOnceWhicheverWayItIsChosen) {
+    FitPill pill(*model);
+    int canvasAsks = 0;
+    pill.setCanvas(FitPill::Canvas{BoardCanvas::Mode::grid, [&](BoardCanvas::Mode mode) {
+                                       if (mode == BoardCanvas::Mode::canvas) ++canvasAsks;
+                                   }});
+    ASSERT_EQ(pill.segments().size(), 3u);
+    FitSegment* canvas = pill.segments()[2];
+    const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
+    const auto mouse = [&](QEvent::Type type) {
+        QMouseEvent event(type, middle, canvas->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &event);
+    };
+    QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(canvas)->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"pointer",
+         [&] {
+             mouse(QEvent::MouseButtonPress);
+             mouse(QEvent::MouseButtonRelease);
+         }},
+        {"click", [&] { canvas->click(); }},
+        {"reader's toggle", [&] { actions->doAction(QAccessibleActionInterface::toggleAction()); }},
+        {"reader's press", [&] { actions->doAction(QAccessibleActionInterface::pressAction()); }},
+    };
+    for (const auto& [way, choose] : ways) {
+        canvasAsks = 0;
+        choose();
+        spinUntil([&] { return canvasAsks > 0; });
+        spinFor(50);
+        EXPECT_EQ(canvasAsks, 1) << way;
+        EXPECT_FALSE(canvas->isChecked()) << way;
+        EXPECT_TRUE(pill.segments()[0]->isChecked()) << way;
+    }
+}
+
 } // namespace
 } // namespace roza

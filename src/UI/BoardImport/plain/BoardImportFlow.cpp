@@ -24,9 +24,7 @@ std::string failureText(const std::exception_ptr& failure) {
 
 std::optional<std::string> BoardImportFlow::normalizeWebLink(std::string_view piece) {
     // The prefixes are ASCII, so a lower-cased head of the piece compares like a lower-cased piece.
-    std::string head(piece.substr(0, 8));
-    for (char& c : head)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const std::string head = asciiLowercased(piece.substr(0, 8));
     for (std::string_view prefix : {std::string_view("http://"), std::string_view("https://")}) {
         if (!head.starts_with(prefix)) continue;
         if (scalarCount(piece) <= 8) return std::nullopt;

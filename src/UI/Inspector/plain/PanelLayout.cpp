@@ -43,8 +43,6 @@ std::optional<Anchor> snapshotAnchor(const char* value) {
     return std::nullopt;
 }
 
-bool movedEnough(double previousTop, double frameMinY) { return std::abs(previousTop + frameMinY) > 0.5; }
-
 } // namespace PanelScrollRules
 
 namespace PictureWellSizes {

@@ -39,8 +39,6 @@ enum class Anchor { top, centre, bottom };
 // Where a snapshot run opens the panel, from ROZA_SNAPSHOT_PANEL's value: "foot" the bottom, "middle"
 // the centre, anything else (compared exactly) nothing.
 std::optional<Anchor> snapshotAnchor(const char* value);
-// Whether the content moved far enough (more than half a point) for the thumb to flash.
-bool movedEnough(double previousTop, double frameMinY);
 
 } // namespace PanelScrollRules
 

@@ -61,15 +61,6 @@ TEST(PanelScrollRules, SnapshotAnchorComparesExactly) {
     EXPECT_EQ(PanelScrollRules::snapshotAnchor(nullptr), std::nullopt);
 }
 
-TEST(PanelScrollRules, OnlyAMoveOfMoreThanHalfAPointFlashes) {
-    // The noted top was 10: the content's top now lies at −(10 + move).
-    EXPECT_FALSE(PanelScrollRules::movedEnough(10, -10));
-    EXPECT_FALSE(PanelScrollRules::movedEnough(10, -10.5));
-    EXPECT_FALSE(PanelScrollRules::movedEnough(10, -9.5));
-    EXPECT_TRUE(PanelScrollRules::movedEnough(10, -10.6));
-    EXPECT_TRUE(PanelScrollRules::movedEnough(0, -40));
-}
-
 TEST(PictureWellSizes, ByKindAndWidth) {
     EXPECT_EQ(PictureWellSizes::height("link", 248), 130);
     EXPECT_EQ(PictureWellSizes::linkHeight(191), 100);
