@@ -3,8 +3,8 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "intake/VideoConverter.h"
-#include "platform/ChildTool.h"
 #include "platform/AnimatedPicture.h"
+#include "platform/ChildTool.h"
 #include "platform/VideoProbe.h"
 
 #include <gtest/gtest.h>
@@ -83,18 +83,18 @@ TEST_F(MediaFixturesTest, TheShortVideoDecodesToGreysStepping40To220) {
     const auto converter = findVideoConverter();
     ASSERT_TRUE(converter);
     constexpr std::size_t frameBytes = 160 * 120 * 3;
-    const std::optional<std::string> decoded =
-        runToolCapped(converter->string(),
-                      {"-nostdin", "-loglevel", "error", "-i", "file:" + clip.string(), "-f", "rawvideo", "-pix_fmt",
-                       "rgb24", "-"},
-                      16 * frameBytes, 60);
+    const std::optional<std::string> decoded = runToolCapped(
+        converter->string(),
+        {"-nostdin", "-loglevel", "error", "-i", "file:" + clip.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+        16 * frameBytes, 60);
     ASSERT_TRUE(decoded);
     ASSERT_EQ(decoded->size(), 16 * frameBytes);
     const std::size_t middle = (60 * 160 + 80) * 3;
     for (int i = 0; i < 16; ++i)
         for (int band = 0; band < 3; ++band)
-            EXPECT_NEAR(static_cast<unsigned char>((*decoded)[std::size_t(i) * frameBytes + middle + std::size_t(band)]),
-                        40 + 12 * i, 1)
+            EXPECT_NEAR(
+                static_cast<unsigned char>((*decoded)[std::size_t(i) * frameBytes + middle + std::size_t(band)]),
+                40 + 12 * i, 1)
                 << "frame " << i;
 }
 

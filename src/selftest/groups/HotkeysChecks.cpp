@@ -147,7 +147,8 @@ void hotkeys() {
     state.set("captureArea", testKeys(9));
     check("hot keys: recording takes them back", keysTaken(testKeys(9)));
     performed.clear();
-    const std::string typedLabel = "hot keys: Area's keys typed on the keyboard, whatever is in front, start an area capture";
+    const std::string typedLabel =
+        "hot keys: Area's keys typed on the keyboard, whatever is in front, start an area capture";
     if (const std::optional<std::string> why = whyKeysCannotBeTyped()) {
         printLine("· " + typedLabel + ": " + *why + ", skipped");
     } else {

@@ -50,12 +50,13 @@ CheckTask<void> dialog(Window window) {
     if (QWidget* content = window ? Dialogs::contentView(window) : nullptr) {
         std::vector<DialogButton> buttons{DialogButton::make("Cancel", DialogButton::Style::secondary, [] {}),
                                           DialogButton::make("Delete", DialogButton::Style::destructive, [] {})};
-        Dialogs::show(content, "Delete 3 items?", std::move(buttons), 0, false, [] {},
-                      [&shown](const std::shared_ptr<DialogSession>& session) {
-                          shown = session;
-                          return new RozaDialog("Delete 3 items?", QStringLiteral("They go to the Trash."),
-                                                WindowFit::Rule{360}, false, session, nullptr);
-                      });
+        Dialogs::show(
+            content, "Delete 3 items?", std::move(buttons), 0, false, [] {},
+            [&shown](const std::shared_ptr<DialogSession>& session) {
+                shown = session;
+                return new RozaDialog("Delete 3 items?", QStringLiteral("They go to the Trash."), WindowFit::Rule{360},
+                                      false, session, nullptr);
+            });
     }
     co_await pauseFor(0.5);
     if (shown) shown->cancel();
