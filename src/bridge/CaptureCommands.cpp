@@ -1,6 +1,5 @@
 #include "bridge/CaptureCommands.h"
 
-#include "base/Environment.h"
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "boards/BoardImports.h"
@@ -70,15 +69,7 @@ void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<d
 
 } // namespace
 
-std::optional<std::filesystem::path> writableLibraryRoot() {
-    const auto library = KnownLibrary::current();
-    if (!library) return std::nullopt;
-    if (library->channel == KnownLibrary::kOverrideChannel) return library->path;
-    // A self-test run, like the native flavour, must leave the person's own library as it is.
-    if (Environment::value("ROZA_SELFTEST")) return std::nullopt;
-    if (Channel::current().id == Channel::native().id) return std::nullopt;
-    return library->path;
-}
+std::optional<std::filesystem::path> writableLibraryRoot() { return KnownLibrary::testLibraryFolder(); }
 
 CaptureNotice setCaptureNotice(CaptureNotice notice) {
     std::lock_guard guard(sharedLock());

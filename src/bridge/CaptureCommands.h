@@ -21,8 +21,8 @@
 
 namespace roza {
 
-// The folder of the library that saves from outside the window may write: the current library,
-// except in the native flavour, which writes only the one ROZA_LIBRARY names. Any thread.
+// The folder of the library that saves from outside the window may write: the library this run
+// may change (`KnownLibrary::testLibraryFolder`, the one rule for it). Any thread.
 std::optional<std::filesystem::path> writableLibraryRoot();
 
 // The notice of a save from outside the window (title, detail, item), shown on the main thread.

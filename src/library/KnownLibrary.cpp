@@ -84,8 +84,11 @@ std::vector<KnownLibrary> KnownLibrary::all(bool otherFlavourOnly) {
 std::optional<std::filesystem::path> KnownLibrary::testLibraryFolder() {
     const auto library = current();
     if (!library) return std::nullopt;
-    if (library->channel == kOverrideChannel || Channel::current().id != Channel::native().id) return library->path;
-    return std::nullopt;
+    if (library->channel == kOverrideChannel) return library->path;
+    // A self-test run, like the native flavour, must leave the person's own library as it is.
+    if (Environment::value("ROZA_SELFTEST")) return std::nullopt;
+    if (Channel::current().id == Channel::native().id) return std::nullopt;
+    return library->path;
 }
 
 std::optional<KnownLibrary> KnownLibrary::current() {

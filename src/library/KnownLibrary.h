@@ -31,9 +31,10 @@ struct KnownLibrary {
     static std::vector<KnownLibrary> all(bool otherFlavourOnly);
     // A flavour's preferences as a JSON object, or nothing when they do not read as one.
     static std::optional<JSONObject> flavourPrefs(std::string_view bundleId);
-    // The folder of the library the window probes may drive: the current library's when it came
-    // from ROZA_LIBRARY or when the running flavour is not the native one; nothing otherwise, so a
-    // probe never runs over the user's own library in the native flavour.
+    // The folder of the library this run may change (the window probes drive it, saves from outside
+    // the window write into it): the current library's when it came from ROZA_LIBRARY, or when this
+    // is neither a self-test run (ROZA_SELFTEST) nor the native flavour; nothing otherwise, so neither
+    // ever changes the person's own library. Any thread.
     static std::optional<std::filesystem::path> testLibraryFolder();
 
     // A known library for the folder: the template's channel and name, with the name of the first row

@@ -147,12 +147,13 @@ bool makeMovingGIF(const fs::path& file, int width, int height) {
 bool makeShortVideo(const fs::path& file) {
     const std::optional<fs::path> converter = findVideoConverter();
     if (!converter) return false;
-    // Frame N of the test source is painted grey 40 + 12 N; the colour planes stay neutral.
+    // Frame N shows grey 40 + 12 N. The film is limited range (a player stretches luma 16…235 to
+    // 0…255), so the luma written is that grey's video-range value; the colour planes stay neutral.
     const std::vector<std::string> arguments = {"-nostdin",  "-loglevel",
                                                 "error",     "-y",
                                                 "-f",        "lavfi",
                                                 "-i",        "color=c=black:s=160x120:r=16:d=1",
-                                                "-vf",       "geq=lum='40+12*N':cb=128:cr=128",
+                                                "-vf",       "geq=lum='round(16+219*(40+12*N)/255)':cb=128:cr=128",
                                                 "-frames:v", "16",
                                                 "-c:v",      "libx264",
                                                 "-pix_fmt",  "yuv420p",

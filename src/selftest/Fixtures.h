@@ -46,7 +46,7 @@ std::optional<std::string> makeTextPicture(const std::vector<std::string>& lines
 // be written.
 bool makeMovingGIF(const std::filesystem::path& file, int width = 160, int height = 120);
 // A one-second H.264 MPEG-4 film of 160 × 120 without sound: 16 frames at 16 a second, frame i all
-// grey of level 40 + 12 i (dark to light). Made by the video converter (ffmpeg) as a child tool;
+// grey of level 40 + 12 i as a player decodes it (dark to light). Made by the video converter (ffmpeg) as a child tool;
 // false when there is none or it made nothing within a minute.
 bool makeShortVideo(const std::filesystem::path& file);
 // Removes a file or folder, ignoring every failure.

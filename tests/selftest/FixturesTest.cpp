@@ -2,7 +2,9 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "intake/VideoConverter.h"
 #include "platform/AnimatedPicture.h"
+#include "platform/ChildTool.h"
 #include "platform/VideoProbe.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,28 @@ TEST_F(MediaFixturesTest, TheShortVideoHasSixteenFramesOverOneSecondAndNoSound) 
     EXPECT_EQ(played->codec, "h264");
     EXPECT_FALSE(makeShortVideo(folder / "no such folder" / "clip.mp4"));
     EXPECT_FALSE(fs::exists(folder / "no such folder"));
+}
+
+TEST_F(MediaFixturesTest, TheShortVideoDecodesToGreysStepping40To220) {
+    const fs::path clip = folder / "clip.mp4";
+    ASSERT_TRUE(makeShortVideo(clip));
+    // Decoded the way a player shows it: every frame as full-range RGB.
+    const auto converter = findVideoConverter();
+    ASSERT_TRUE(converter);
+    constexpr std::size_t frameBytes = 160 * 120 * 3;
+    const std::optional<std::string> decoded = runToolCapped(
+        converter->string(),
+        {"-nostdin", "-loglevel", "error", "-i", "file:" + clip.string(), "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+        16 * frameBytes, 60);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 16 * frameBytes);
+    const std::size_t middle = (60 * 160 + 80) * 3;
+    for (int i = 0; i < 16; ++i)
+        for (int band = 0; band < 3; ++band)
+            EXPECT_NEAR(
+                static_cast<unsigned char>((*decoded)[std::size_t(i) * frameBytes + middle + std::size_t(band)]),
+                40 + 12 * i, 1)
+                << "frame " << i;
 }
 
 } // namespace

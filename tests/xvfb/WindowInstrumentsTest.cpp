@@ -274,9 +274,6 @@ TEST(WindowInstruments, theSweepHarnessKeepsActionsInside) {
     QWidget key;
     SweepHarness::pretendedKeyWindow = &key;
     EXPECT_TRUE(KeyWindow::isKey(&key));
-    EXPECT_TRUE(interceptFirstMouse(&key));
-    QWidget another;
-    EXPECT_FALSE(interceptFirstMouse(&another)); // that class is armed already
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "app/StatusItem.h"
 #include "base/Digest.h"
 #include "desktop/DesktopAppearance.h"
+#include "desktop/GlobalKeyGrab.h"
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/ShortcutsState.h"
@@ -21,6 +22,8 @@
 #include <QElapsedTimer>
 #include <QMenu>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,14 +39,24 @@ namespace fs = std::filesystem;
 
 std::string testKeys(int digit) { return "Control+Alt+Shift+Command+" + std::to_string(digit); }
 
+constexpr const char* kTypist = "/usr/bin/xdotool";
+
 // Types the keys on the X server's keyboard through its test extension (xdotool), as a person's
 // presses reach it; false when the tool is missing or fails.
 bool typeOnKeyboard(const std::string& keys) {
     try {
-        return runQuietTool("/usr/bin/xdotool", {"key", "--delay", "20", keys}, 10.0);
+        return runQuietTool(kTypist, {"key", "--delay", "20", keys}, 10.0);
     } catch (const ToolStartError&) {
         return false;
     }
+}
+
+// Why keys cannot be typed here: no X server under the application to type on, or no xdotool to
+// type with; nothing when both are there.
+std::optional<std::string> whyKeysCannotBeTyped() {
+    if (!GlobalKeyGrab::desktop().available()) return "no X server here";
+    if (::access(kTypist, X_OK) != 0) return "no xdotool here";
+    return std::nullopt;
 }
 
 // Runs the event loop until as many commands were performed as expected or a minute passed (the keys
@@ -134,10 +147,15 @@ void hotkeys() {
     state.set("captureArea", testKeys(9));
     check("hot keys: recording takes them back", keysTaken(testKeys(9)));
     performed.clear();
-    // Command is Ctrl, Control the Super key.
-    const bool typed = typeOnKeyboard("ctrl+alt+shift+super+9");
-    check("hot keys: Area's keys typed on the keyboard, whatever is in front, start an area capture",
-          typed && performedWithin(performed, {Command::captureArea}));
+    const std::string typedLabel =
+        "hot keys: Area's keys typed on the keyboard, whatever is in front, start an area capture";
+    if (const std::optional<std::string> why = whyKeysCannotBeTyped()) {
+        printLine("· " + typedLabel + ": " + *why + ", skipped");
+    } else {
+        // Command is Ctrl, Control the Super key.
+        const bool typed = typeOnKeyboard("ctrl+alt+shift+super+9");
+        check(typedLabel, typed && performedWithin(performed, {Command::captureArea}));
+    }
     check("hot keys: Roza holds ⇧⌘Space, search from anywhere", keysTaken(std::string(HotKeys::searchCombination)));
 
     performed.clear();

@@ -55,6 +55,27 @@ QAction* findMenuItem(QWidget* window, const std::string& key) {
     return bar ? findMenuItem(bar->actions(), key, nullptr) : nullptr;
 }
 
+// Ctrl+K pressed on whatever has the keyboard (the window when nothing has). A key press that does
+// not come from the window system goes through Qt's shortcut map first (ShortcutOverride, then the
+// shortcuts), as a typed one does, so a row whose shortcut would not fire, or a focus widget that
+// keeps the key, is seen here. Whether the menu bar's "k" row ran from it.
+bool pressMenuKey(QWidget* window) {
+    QMenuBar* bar = menuBarOf(window);
+    if (!bar) return false;
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    bool took = false;
+    QAction* row = findMenuItem(window, "k");
+    QMetaObject::Connection ran;
+    if (row) ran = QObject::connect(row, &QAction::triggered, [&took] { took = true; });
+    const QKeyCombination key = MainMenu::keySequence("k", {Modifier::command})[0];
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers(), QStringLiteral("k"));
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), QStringLiteral("k"));
+    QApplication::sendEvent(target, &release);
+    QObject::disconnect(ran);
+    return took;
+}
+
 // A row of the program's own: it sends one of the command bus's commands.
 bool isCommandRow(const QAction* row) {
     return row && Command::named(row->data().toString().toStdString()).has_value();
@@ -85,14 +106,7 @@ void checkPaletteKeys(QPointer<QWidget> window) {
     Viewer& viewer = Viewer::shared();
     note("Return opened: " + (viewer.fullID() ? *viewer.fullID() : std::string("no item in the full view")));
     viewer.closeFull(false);
-    // The menu bar's Ctrl+K row, performed as its key equivalent would be.
-    bool took = false;
-    for (QAction* row :
-         menuBarOf(window.data()) ? menuBarOf(window.data())->findChildren<QAction*>() : QList<QAction*>{})
-        if (!took && row->shortcut() == MainMenu::keySequence("k", {Modifier::command}) && row->isEnabled()) {
-            row->trigger();
-            took = true;
-        }
+    const bool took = pressMenuKey(window.data());
     QTimer::singleShot(350, [window, took] { checkPaletteMenuKeys(window, took); });
 }
 

@@ -6,6 +6,7 @@
 #include "app/ApplicationHide.h"
 #include "app/MainWindow.h"
 #include "kit/dialogs/Dialogs.h"
+#include "kit/dialogs/RozaDialog.h"
 #include "kit/menu/KitMenuStill.h"
 #include "kit/menu/MenuController.h"
 #include "kit/ScreenSheet.h"
@@ -42,19 +43,23 @@ CheckTask<void> whatsNew(double wait) {
     }
 }
 
-// The question the program asks before it deletes, cancelled.
+// The question the program asks before it deletes, cancelled. Put up in the window whatever its
+// state, never as a desktop message box: that would wait for a person and stall the probe.
 CheckTask<void> dialog(Window window) {
-    if (window && Dialogs::contentView(window)) {
-        Dialogs::ConfirmQuestion question;
-        question.title = "Delete 3 items?";
-        question.message = "They go to the Trash.";
-        question.confirm = "Delete";
-        question.cancel = "Cancel";
-        question.destructive = true;
-        Dialogs::confirm(question, window, [](bool) {});
+    std::shared_ptr<DialogSession> shown;
+    if (QWidget* content = window ? Dialogs::contentView(window) : nullptr) {
+        std::vector<DialogButton> buttons{DialogButton::make("Cancel", DialogButton::Style::secondary, [] {}),
+                                          DialogButton::make("Delete", DialogButton::Style::destructive, [] {})};
+        Dialogs::show(
+            content, "Delete 3 items?", std::move(buttons), 0, false, [] {},
+            [&shown](const std::shared_ptr<DialogSession>& session) {
+                shown = session;
+                return new RozaDialog("Delete 3 items?", QStringLiteral("They go to the Trash."), WindowFit::Rule{360},
+                                      false, session, nullptr);
+            });
     }
     co_await pauseFor(0.5);
-    if (window) Dialogs::cancelAll(window);
+    if (shown) shown->cancel();
 }
 
 CheckTask<void> rightClickMenu(Window window) {

@@ -114,7 +114,6 @@ int windowLevel(const QWidget* w) {
 }
 
 bool installed = false;
-std::set<std::string> armedClasses;
 
 // Hands the keyboard to the other program that was in front before, or lets go of it.
 void giveKeyboardBack() {
@@ -202,11 +201,6 @@ QWidget* sweepWindowAt(QPoint point) {
 
 bool sweepHarnessInstalled() { return installed; }
 
-bool interceptFirstMouse(const QWidget* view) {
-    if (!view) return false;
-    return armedClasses.insert(view->metaObject()->className()).second;
-}
-
 void installSweepHarness() {
     if (installed) return;
     installed = true;
@@ -276,7 +270,6 @@ void sweepClick(QWidget* window, QPointF at) {
         if (!held) return;
         if (held->window() == held) SweepHarness::pretendedKeyWindow = held;
         SweepHarness::pretendedPointer = held->mapToGlobal(at.toPoint());
-        if (QWidget* under = held->childAt(at.toPoint())) interceptFirstMouse(under);
         button->press(at);
     });
     QTimer::singleShot(190, [held, button, at] {
@@ -311,8 +304,6 @@ void postClickEvent(QPointF point, QEvent::Type type) {
     const QPointF local = point - QPointF(window->mapToGlobal(QPoint(0, 0)));
     if (type == QEvent::MouseButtonPress) {
         if (SweepHarness::pretendedKeyWindow && canBecomeKey(*window)) SweepHarness::pretendedKeyWindow = window;
-        QWidget* hit = window->childAt(local.toPoint());
-        interceptFirstMouse(hit ? hit : window);
     }
     EventSynth::postToWindowSystem(window, type, local);
 }

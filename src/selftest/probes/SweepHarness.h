@@ -75,13 +75,10 @@ struct SweepHarness {
 // Main thread; once per process, later calls do nothing.
 void installSweepHarness();
 bool sweepHarnessInstalled();
-// Arms the widget's class for first clicks while a key window is pretended; once per class. A window
-// behind others takes its first click on this desktop anyway (no class refuses one), so arming only
-// records the class. Returns whether this call armed it.
-bool interceptFirstMouse(const QWidget* view);
 // Clicks `window` at `at` (window coordinates) as the pointer would: the pointer there at once, the
 // press 0.15 s on and the release 0.19 s on, each posted at the end of the window's event queue; the
-// window becomes the pretended key window for the press, and the view under it takes a first click.
+// window becomes the pretended key window for the press. A window behind others takes its first
+// click on this desktop as it comes (no widget refuses one), so nothing is armed for it.
 void sweepClick(QWidget* window, QPointF at);
 // A left click at a point of the screen (global coordinates) as the window system delivers one: the
 // pointer moves there, the button goes down 0.15 s later and up 0.06 s after that. Each event is
