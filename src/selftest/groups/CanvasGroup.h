@@ -34,7 +34,6 @@ void canvasShapes(BoardCanvasModel& model);
 void canvasArrange(BoardCanvasModel& model, const std::vector<JSONValue>& items);
 // On the main actor: a mark view draws only when its look or size changed; a picture card's shadow
 // close up and far out (the group's last scenario).
-void canvasMarkView();
 void canvasFarShadow();
 
 // A picture item of a fixture library: the id as its title, "<id>.png", 1 KB, PNG, on `folder`

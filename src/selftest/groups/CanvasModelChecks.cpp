@@ -561,7 +561,6 @@ void canvasOnMain() {
     canvasModel();
     canvasViews();
     canvasStroke();
-    canvasMarkView();
     canvasFarShadow();
 }
 

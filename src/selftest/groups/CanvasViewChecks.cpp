@@ -9,7 +9,6 @@
 #include "library/LibraryReading.h"
 #include "selftest/Fixtures.h"
 #include "selftest/SelfTest.h"
-#include "UI/Canvas/MarkView.h"
 #include "UI/Grid/CardView.h"
 
 #include <QWidget>
@@ -85,32 +84,6 @@ void canvasCamera() {
     const std::vector<Rect> later = ArrivalLayout::columns({{240, 100}}, Rect{-50, 0, 600, 800});
     check("canvas: pictures added later go under what is there",
           later.size() == 1 && later[0].x == -50 && later[0].y == 896);
-}
-
-void canvasMarkView() {
-    using Kind = BoardCanvasState::Kind;
-    MarkView mark;
-    mark.setFrame(QRectF(0, 0, 100, 20));
-    MarkView::Look look;
-    look.kind = Kind::arrow;
-    look.origin = {10, 10};
-    look.points = {{10, 20}, {110, 20}};
-    look.scale = 1;
-    mark.apply(look);
-    const int once = mark.redraws();
-    mark.apply(look);
-    const bool same = mark.redraws() == once;
-    mark.setFrame(QRectF(0, 0, 120, 20));
-    mark.apply(look);
-    const bool resized = mark.redraws() == once + 1;
-    MarkView::Look picked = look;
-    picked.selected = true;
-    mark.apply(picked);
-    MarkView::Look scaled = picked;
-    scaled.scale = 2;
-    mark.apply(scaled);
-    check("canvas: a mark view draws again only when its look or its size changed",
-          once == 1 && same && resized && mark.redraws() == once + 3);
 }
 
 void canvasFarShadow() {

@@ -507,6 +507,41 @@ TEST(MarkViewTest, APickedPenLinesRingIsABorderInsideItsFrame) {
     EXPECT_GT(qAlpha(image.pixel(17, 30)), 200) << "the border starts at the frame's edge";
 }
 
+TEST(MarkViewTest, DrawsAgainOnlyWhenItsLookOrItsSizeChanged) {
+    MarkView::Look arrow;
+    arrow.kind = Kind::arrow;
+    arrow.origin = {10, 10};
+    arrow.points = {{10, 20}, {110, 20}};
+    arrow.scale = 1;
+    MarkView::Look picked = arrow;
+    picked.selected = true;
+    MarkView::Look zoomed = arrow;
+    zoomed.scale = 2;
+    MarkView::Look moved = arrow;
+    moved.points.back() = {111, 20};
+    struct Case {
+        const char* what;
+        MarkView::Look second;
+        double secondWidth;
+        int redraws;
+    };
+    const Case cases[] = {
+        {"the same look twice", arrow, 100, 1},
+        {"the same look after a resize", arrow, 120, 2},
+        {"only picked", picked, 100, 2},
+        {"only the zoom", zoomed, 100, 2},
+        {"a point moved", moved, 100, 2},
+    };
+    for (const Case& c : cases) {
+        MarkView mark;
+        mark.setFrame(QRectF(0, 0, 100, 20));
+        mark.apply(arrow);
+        mark.setFrame(QRectF(0, 0, c.secondWidth, 20));
+        mark.apply(c.second);
+        EXPECT_EQ(mark.redraws(), c.redraws) << c.what;
+    }
+}
+
 TEST(NoteViewTest, APickedThingsRingIsABorderInsideItsFrame) {
     NoteView text;
     text.setFrame(QRectF(0, 0, 100, 100));
