@@ -377,8 +377,10 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
             return;
         }
         if (name == "toolbar-keys") {
-            ToolbarKeyChecks::run(held.data(), *modelPointer,
-                                  [=] { finish(held, *modelPointer, path, 3, saved, false, false); });
+            ToolbarKeyChecks::run(held.data(), *modelPointer, [=] {
+                finishWith();
+                QCoreApplication::quit();
+            });
             return;
         }
         if (fullScreenBar) {
