@@ -10,16 +10,19 @@
 namespace roza {
 
 void MemoryTrimSystem::start() {
-    static MemoryTrimSystem* installed = nullptr;
+    static bool following = false;
     MemoryTrim::shared().start();
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (installed || !app) return;
-    installed = new MemoryTrimSystem;
-    installed->setParent(app);
-    QObject::connect(app, &QGuiApplication::applicationStateChanged, installed, [](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) MemoryTrim::shared().trim();
+    if (following || !app) return;
+    following = true;
+    (new MemoryTrimSystem(*app, MemoryTrim::shared()))->setParent(app);
+}
+
+MemoryTrimSystem::MemoryTrimSystem(QGuiApplication& app, MemoryTrim& trim) : trim_(trim) {
+    connect(&app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) trim_.trim();
     });
-    app->installEventFilter(installed);
+    app.installEventFilter(this);
 }
 
 bool MemoryTrimSystem::hidesWindow(QObject* watched, QEvent* event) {
@@ -31,7 +34,7 @@ bool MemoryTrimSystem::hidesWindow(QObject* watched, QEvent* event) {
 }
 
 bool MemoryTrimSystem::eventFilter(QObject* watched, QEvent* event) {
-    if (hidesWindow(watched, event)) MemoryTrim::shared().trim();
+    if (hidesWindow(watched, event)) trim_.trim();
     return QObject::eventFilter(watched, event);
 }
 

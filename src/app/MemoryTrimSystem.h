@@ -5,13 +5,21 @@
 
 #include <QObject>
 
+class QGuiApplication;
+
 namespace roza {
+
+class MemoryTrim;
 
 class MemoryTrimSystem : public QObject {
     Q_OBJECT
 public:
     // Starts the trim's moments and the pressure watch, and follows the application (once).
     static void start();
+
+    // Trims `trim` at once each time the application hides or one of its windows is minimised, for
+    // as long as it lives.
+    MemoryTrimSystem(QGuiApplication& app, MemoryTrim& trim);
 
     // Whether the event is a window of the application being minimised.
     static bool hidesWindow(QObject* watched, QEvent* event);
@@ -20,7 +28,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    MemoryTrimSystem() = default;
+    MemoryTrim& trim_;
 };
 
 } // namespace roza

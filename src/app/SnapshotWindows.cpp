@@ -28,7 +28,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <string_view>
 
@@ -180,14 +179,7 @@ void dispatch(QWidget* window, const EnvironmentTable& environment) {
     case Row::dropOverlay:
         // The main window with its drop overlay up, as while a drag is over it.
         WindowDropState::shared().enter();
-        QTimer::singleShot(2000, [path, held] {
-            if (!held) return;
-            // A screen reader passes over the overlay, so the run says itself whether it shows.
-            const auto* overlay = held->findChild<DropOverlayView*>();
-            std::cout << "[snapshot] drop overlay " << (overlay && overlay->isVisible() ? "shown" : "not shown")
-                      << std::endl;
-            Snapshot::writeWindowSnapshot(held.data(), path);
-        });
+        QTimer::singleShot(2000, [path, held] { Snapshot::writeWindowSnapshot(held.data(), path); });
         return;
     case Row::dropLive:
         DropStyleShots::startLive(path);

@@ -385,7 +385,10 @@ std::optional<std::string> placeholderFile(std::string_view relative) {
 }
 
 std::string stillInCloudText(const Path& folder) {
-    const auto place = CloudPlace::classify(folder, Places::homeFollowingOverride());
+    return stillInCloudText(CloudPlace::classify(folder, Places::homeFollowingOverride()));
+}
+
+std::string stillInCloudText(const std::optional<CloudPlace>& place) {
     std::string name = "the cloud";
     if (place && place->service != CloudPlace::Service::other) name = std::string(CloudPlace::progressWord(place));
     return "Some pictures are still only in " + name + ". Check you're online. Nothing moved.";

@@ -12,6 +12,7 @@
 
 #include "library/CancelFlag.h"
 #include "library/LibraryPrefs.h"
+#include "platform/CloudPlace.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -129,6 +130,8 @@ void checkWritable(const Path& target);
 std::optional<std::string> placeholderFile(std::string_view relative);
 // "Some pictures are still only in <the cloud's name>. Check you're online. Nothing moved."
 std::string stillInCloudText(const Path& folder);
+// The same words for a place already classified ("the cloud" for none, or a service of no name).
+std::string stillInCloudText(const std::optional<CloudPlace>& place);
 
 // --- bringing files down -------------------------------------------------------------------------
 

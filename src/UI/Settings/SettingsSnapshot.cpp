@@ -11,6 +11,7 @@
 #include "kit/OverlaySnapshot.h"
 #include "kit/ShortcutsState.h"
 #include "kit/Toasts.h"
+#include "library/LibraryMove.h"
 #include "model/AppModel.h"
 #include "model/CloudBackupState.h"
 #include "platform/Places.h"
@@ -140,7 +141,11 @@ void stageConnected(SettingsModel& model, const EnvironmentTable& environment) {
     AIAccess::shared().noteSeen("claude-ai", wallSeconds());
 }
 
-// The library pane's samples: a move waiting for its files to come down from iCloud Drive, and a
+// Where the library pane's samples keep the library: a Google Drive folder, a cloud this desktop
+// names (the move waits for its files, the offline toast says where they still are).
+const CloudPlace kSamplePlace{CloudPlace::Service::google, std::nullopt, CloudPlace::Why::path};
+
+// The library pane's samples: a move waiting for its files to come down from the sample place, and a
 // restore that could not read everything.
 void stageLibrary(SettingsModel& model, const std::optional<std::string>& job, bool cloud) {
     if (job == std::optional<std::string>("download")) {
@@ -148,7 +153,7 @@ void stageLibrary(SettingsModel& model, const std::optional<std::string>& job, b
         sample.kind = LibraryJobKind::move;
         sample.downloaded = 1204;
         sample.toDownload = 10404;
-        sample.place = CloudPlace{CloudPlace::Service::icloud, std::nullopt, CloudPlace::Why::path};
+        sample.place = kSamplePlace;
         model.library().pretendJob(sample);
     }
     if (cloud)
@@ -229,7 +234,8 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
         after(0.8, [held, text = *typed] {
             if (held) typeText(*held, text);
         });
-    // The feedback dialog as Send feedback opens it, two topics picked and a few words written.
+    // The feedback dialog as Send feedback opens it, two topics picked and a few words written: the
+    // name is the Send feedback screen's own, as every screen has a snapshot row.
     if (name == "settings-account-feedback")
         after(0.3, [held] {
             if (!held) return;
@@ -246,9 +252,8 @@ void stage(const std::string& name, const QString& path, const EnvironmentTable&
     if (value("ROZA_SETTINGS_TOAST") == std::optional<std::string>("offline"))
         after(0.4, [held] {
             if (held)
-                held->settings().toasts().show(
-                    "Some pictures are still only in the cloud. Check you're online. Nothing moved.", ToastTone::error,
-                    std::string("Try again"), 60.0, [] {});
+                held->settings().toasts().show(LibraryMove::stillInCloudText(kSamplePlace), ToastTone::error,
+                                               std::string("Try again"), 60.0, [] {});
         });
     const double delay = decimalNumber(value("ROZA_SNAPSHOT_DELAY").value_or("")).value_or(1.5);
     after(delay, [held, path, draw, menu] {

@@ -2,12 +2,10 @@
 
 #include "kit/OverlaySnapshot.h"
 #include "prefs/Channel.h"
-#include "prefs/PrefKeys.h"
 #include "prefs/Prefs.h"
 #include "UI/Notch/NotchWindow.h"
 #include "UI/Notch/plain/NotchCenter.h"
 #include "UI/Shelf/plain/DropLiveReport.h"
-#include "UI/Shelf/plain/ShakeDetector.h"
 #include "UI/Shelf/ShelfWatch.h"
 
 #include <QCoreApplication>
@@ -30,13 +28,8 @@ NotchRules::Frame frameOf(const QRect& rect) {
 
 double uptime() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-void reportLive(const NotchRules::Frame& anchor, QScreen* screen, const NotchCenter& center, const QString& path) {
-    const auto prefs = Prefs::load(Channel::current());
-    DropLiveReport::Facts facts;
-    const JSONValue style = prefs->value(PrefKeys::dropStyle);
-    facts.style = style.stringValue() ? *style.stringValue() : "tab";
-    facts.chosenBox = NotchCenter::dropStyleOverride().value_or(facts.style) == "box";
-    facts.on = DragShake::watchesMenuBar(*prefs);
+void reportLive(const NotchRules::Frame& anchor, QScreen* screen, NotchCenter& center, const QString& path) {
+    DropLiveReport::Facts facts = liveFacts(center);
     facts.shape = std::string(notchShapeName(center.shape()));
     facts.boxed = center.boxed();
     facts.offering = center.offeringDrop();
@@ -76,6 +69,14 @@ void runLive(const QString& path) {
 }
 
 } // namespace
+
+DropLiveReport::Facts liveFacts(NotchCenter& center) {
+    // What the drop target itself reads: the running store, changes not yet written included.
+    const auto& read = center.services().prefs;
+    std::shared_ptr<Prefs> prefs = read ? read() : nullptr;
+    if (!prefs) prefs = Prefs::load(Channel::current());
+    return DropLiveReport::preferenceFacts(*prefs, NotchCenter::dropStyleOverride());
+}
 
 void startLive(const QString& path) {
     QTimer::singleShot(2000, [path] { runLive(path); });

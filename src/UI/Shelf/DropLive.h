@@ -6,10 +6,18 @@
 // (one "[drop-live]" line), writes a picture of the screen where the drop window hangs under the
 // tray icon's anchor, and ends the program.
 
+#include "UI/Shelf/plain/DropLiveReport.h"
+
 #include <QString>
+
+namespace roza {
+class NotchCenter;
+}
 
 namespace roza::DropStyleShots {
 
 void startLive(const QString& path);
+// The line's preference facts, read through the centre's own preferences: the running store.
+DropLiveReport::Facts liveFacts(NotchCenter& center);
 
 } // namespace roza::DropStyleShots

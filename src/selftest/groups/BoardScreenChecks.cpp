@@ -3,6 +3,7 @@
 // typed board names, a whole import with its cards and results, and the reading and saving of links.
 
 #include "base/Digest.h"
+#include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
 #include "base/MainActor.h"
@@ -572,6 +573,10 @@ void cardTextChecks() {
 }
 
 void boardScreens() {
+    // A run may take another flavour's identity (ROZA_SELFTEST_BUNDLE_ID): as Roza Native the
+    // read-only lines run in a build of either flavour.
+    std::optional<Channel::BundleIdOverride> flavour;
+    if (const auto bundleId = Environment::value("ROZA_SELFTEST_BUNDLE_ID")) flavour.emplace(*bundleId);
     recognitionChecks();
     if (Channel::current().id == Channel::native().id) readOnlyChecks();
 

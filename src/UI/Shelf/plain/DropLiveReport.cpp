@@ -1,5 +1,7 @@
 #include "UI/Shelf/plain/DropLiveReport.h"
 
+#include "UI/Shelf/plain/ShakeDetector.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -10,6 +12,15 @@ namespace {
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
 } // namespace
+
+Facts preferenceFacts(const Prefs& prefs, const std::optional<std::string>& styleOverride) {
+    Facts facts;
+    const JSONValue style = prefs.value(PrefKeys::dropStyle);
+    facts.style = style.stringValue() ? *style.stringValue() : "tab";
+    facts.chosenBox = styleOverride.value_or(facts.style) == "box";
+    facts.on = DragShake::watchesMenuBar(prefs);
+    return facts;
+}
 
 std::string numberText(double value) {
     char text[32];

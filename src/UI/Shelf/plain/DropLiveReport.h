@@ -5,6 +5,7 @@
 // Frames here are in the stored form of screen geometry: origin at the main screen's bottom left,
 // y upwards (NotchRules::flipped converts).
 
+#include "prefs/Prefs.h"
 #include "UI/Notch/plain/NotchRules.h"
 
 #include <optional>
@@ -24,6 +25,10 @@ struct Facts {
     NotchRules::Frame window;
 };
 
+// The facts the preferences give: `style` ("dropStyle" when it holds text, else "tab"), `chosenBox`
+// (the style in force, `styleOverride` when set, is "box") and `on` ("menuBarDrop" and "menuBarIcon"
+// both on unless one holds false); the rest as a new Facts has them.
+Facts preferenceFacts(const Prefs& prefs, const std::optional<std::string>& styleOverride);
 // The drop window's frame: 248 × 142 when boxed, else 640 × 260, centred under the anchor but kept
 // on the screen, hanging from the anchor's lower edge.
 NotchRules::Frame windowFrame(const NotchRules::Frame& anchor, const NotchRules::Frame& screen, bool boxed);

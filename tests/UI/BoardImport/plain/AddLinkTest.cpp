@@ -31,6 +31,12 @@ TEST(AddLinkTest, theLinkTestTakesOneWebAddressWithOrWithoutItsScheme) {
         {"file:///a", std::nullopt},
         {"a.", std::nullopt},
         {"https://", std::nullopt},
+        // A separator further on: only a web scheme before it makes an address.
+        {"www.a.co/?u=https://b.co", std::nullopt},
+        {"WWW.a.co/r?to=http://b.io/x", std::nullopt},
+        {"a.co/go?next=https://b.co", std::nullopt},
+        {"Https://a.co/?u=https://b.co", "https://a.co/?u=https://b.co"},
+        {"www.a.co/x?u=b.co", "https://www.a.co/x?u=b.co"},
     };
     for (const auto& [text, link] : cases) EXPECT_EQ(linkFromText(text), link) << text;
 }

@@ -1,6 +1,11 @@
 #include "UI/Shelf/plain/DropLiveReport.h"
 
+#include "base/Digest.h"
+#include "base/Files.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace roza {
 namespace {
@@ -40,6 +45,39 @@ TEST(DropLiveReportTest, TheLineNamesEachPieceAndWritesFramesInTheirDefaultTextF
     facts.offering = facts.boxed = true;
     EXPECT_NE(DropLiveReport::line(facts).find(" boxed true offering true message Drop here anchor "),
               std::string::npos);
+}
+
+TEST(DropLiveReportTest, TheStyleAndTheGateComeFromThePreferencesAndTheOverride) {
+    struct Case {
+        const char* what;
+        const char* file;
+        std::optional<std::string> override;
+        const char* style;
+        bool chosenBox;
+        bool on;
+    };
+    const Case cases[] = {
+        {"nothing stored", "{}", std::nullopt, "tab", false, true},
+        {"a style that is a number", R"({"dropStyle": 3})", std::nullopt, "tab", false, true},
+        {"the box chosen", R"({"dropStyle": "box"})", std::nullopt, "box", true, true},
+        {"the checks' override over the tab", R"({"dropStyle": "tab"})", "box", "tab", true, true},
+        {"the override over the box", R"({"dropStyle": "box"})", "tab", "box", false, true},
+        {"the icon off, the drop missing", R"({"menuBarIcon": false})", std::nullopt, "tab", false, false},
+        {"the drop off", R"({"menuBarDrop": false, "menuBarIcon": true})", std::nullopt, "tab", false, false},
+        {"a gate that is no Boolean", R"({"menuBarDrop": "no"})", std::nullopt, "tab", false, true},
+    };
+    const auto folder = std::filesystem::temp_directory_path() / ("roza-drop-live-" + uuidString());
+    std::filesystem::create_directories(folder);
+    int made = 0;
+    for (const Case& entry : cases) {
+        const auto file = folder / ("prefs-" + std::to_string(made++) + ".json");
+        writeReplacing(file, entry.file);
+        const auto facts = DropLiveReport::preferenceFacts(*Prefs::open(file), entry.override);
+        EXPECT_EQ(facts.style, entry.style) << entry.what;
+        EXPECT_EQ(facts.chosenBox, entry.chosenBox) << entry.what;
+        EXPECT_EQ(facts.on, entry.on) << entry.what;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
