@@ -5,15 +5,15 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <string>
-#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace roza::SelfTest {
 

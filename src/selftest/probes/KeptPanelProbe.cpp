@@ -62,8 +62,7 @@ struct Run {
 bool onTime(const Run& run, double limit) {
     const std::optional<double>& readyAfter = run.script->readyAfter;
     if (!readyAfter || *readyAfter <= limit + ToolbarSnapshot::kStepLook) return true;
-    std::printf("[panel]   ready after %.2f s of the main thread's own time, not within %.1f s\n", *readyAfter,
-                limit);
+    std::printf("[panel]   ready after %.2f s of the main thread's own time, not within %.1f s\n", *readyAfter, limit);
     std::fflush(stdout);
     return false;
 }
