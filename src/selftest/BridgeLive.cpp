@@ -4,6 +4,7 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/Text.h"
+#include "intake/FilePrint.h"
 #include "intake/Importer.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -24,10 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -43,39 +41,10 @@ void sleepSeconds(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// The SHA-256 of a file, kept by its inode, size and change time: the waits compare whole libraries
-// every half second, and a big one's files would be read again each time.
-std::optional<std::string> digestOf(const fs::path& file) {
-    struct Seen {
-        ino_t inode;
-        off_t size;
-        std::int64_t changed;
-        std::string digest;
-    };
-    static std::mutex lock;
-    static std::map<std::string, Seen> seen;
-    struct stat facts {};
-    if (::stat(file.c_str(), &facts) != 0) return std::nullopt;
-    const std::int64_t changed = std::int64_t(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec;
-    {
-        std::lock_guard guard(lock);
-        const auto known = seen.find(file.string());
-        if (known != seen.end() && known->second.inode == facts.st_ino && known->second.size == facts.st_size &&
-            known->second.changed == changed)
-            return known->second.digest;
-    }
-    auto bytes = readFile(file);
-    if (!bytes) return std::nullopt;
-    std::string digest = sha256Hex(*bytes);
-    std::lock_guard guard(lock);
-    seen[file.string()] = Seen{facts.st_ino, facts.st_size, changed, digest};
-    return digest;
-}
-
 // The SHA-256 of the item's stored file; none without a file name or when it cannot be read.
 std::optional<std::string> fileDigest(const fs::path& library, const std::optional<LibraryItem>& item) {
     if (!item || item->file.empty()) return std::nullopt;
-    return digestOf(library / "files" / item->file);
+    return sha256HexOfFile(library / "files" / item->file);
 }
 
 LibraryItem linkItem(std::string id, std::string title, std::uint64_t addedAt, std::string address) {

@@ -10,14 +10,16 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace roza::SelfTest {
 
 TestPages::TestPages() {
     if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the test page server");
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -89,30 +91,50 @@ std::string TestPages::answer(std::string_view received) {
     return out + "\r\n" + page.body;
 }
 
-void TestPages::serve() {
-    while (true) {
-        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents & POLLIN) return;
-        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        // One read of what the request sent, then one answer: nothing more is read from it.
-        std::string received(65536, '\0');
-        pollfd wait{client, POLLIN, 0};
-        ssize_t got = ::poll(&wait, 1, 5000) > 0 ? ::recv(client, received.data(), received.size(), 0) : 0;
-        received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        const std::string reply = answer(received);
-        std::string_view rest = reply;
-        while (!rest.empty()) {
-            const ssize_t sent = ::send(client, rest.data(), rest.size(), MSG_NOSIGNAL);
-            if (sent <= 0) break;
-            rest.remove_prefix(static_cast<std::size_t>(sent));
-        }
-        ::close(client);
+namespace {
+
+// One read of what the request sent (none when it sent nothing before closing its side), then one
+// answer, and the connection is closed: nothing more is read from it.
+void answerConnection(int client) {
+    std::string received(65536, '\0');
+    const ssize_t got = ::recv(client, received.data(), received.size(), MSG_DONTWAIT);
+    received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    const std::string reply = TestPages::answer(received);
+    std::string_view rest = reply;
+    while (!rest.empty()) {
+        const ssize_t sent = ::send(client, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (sent <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(sent));
     }
+    ::close(client);
+}
+
+} // namespace
+
+// Every connection waits for its bytes beside the others: one that sends nothing holds up no other.
+void TestPages::serve() {
+    std::vector<int> waiting;
+    while (true) {
+        std::vector<pollfd> fds = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        for (const int client : waiting) fds.push_back({client, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[1].revents) break;
+        std::vector<int> still;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            if (fds[2 + k].revents)
+                answerConnection(waiting[k]);
+            else
+                still.push_back(waiting[k]);
+        }
+        waiting = std::move(still);
+        if (fds[0].revents & POLLIN)
+            for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+                waiting.push_back(client);
+    }
+    for (const int client : waiting) ::close(client);
 }
 
 } // namespace roza::SelfTest

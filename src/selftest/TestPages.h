@@ -2,8 +2,9 @@
 
 // The web page checks' own page server on 127.0.0.1: two linked pages, a redirect to a private
 // address and a "not here" page, whose bytes are known exactly. It answers each connection with one
-// whole HTTP/1.1 answer and closes it, on an accept thread of its own, and keeps no state between
-// requests. Made only while the checks run.
+// whole HTTP/1.1 answer once its request comes (or it closes its side) and closes it, every connection
+// beside the others on a thread of its own, and keeps no state between requests. Made only while the
+// checks run.
 
 #include <atomic>
 #include <string>

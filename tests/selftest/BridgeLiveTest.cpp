@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -160,6 +161,27 @@ TEST(SameLibrariesEmpty, TwoEmptyLibrariesAreTheSame) {
     writeLibrary(a, Manifest::empty(), false);
     writeLibrary(b, Manifest::empty(), false);
     EXPECT_TRUE(BridgeLive::sameLibraries(a, b));
+    fs::remove_all(a);
+    fs::remove_all(b);
+}
+
+// A stored file rewritten in place with other bytes of the same size, its modification time put back,
+// is a different file: the comparison reads the bytes each time, never what a file looked like.
+TEST(SameLibrariesRewritten, ASameSizeRewriteKeepingItsTimeStillDiffers) {
+    const fs::path a = freshFolder("a");
+    const fs::path b = freshFolder("b");
+    writeLibrary(a, twoItems());
+    writeLibrary(b, twoItems());
+    EXPECT_TRUE(BridgeLive::sameLibraries(a, b));
+    const fs::path stored = b / "files" / "One.png";
+    const fs::file_time_type written = fs::last_write_time(stored);
+    {
+        std::fstream in(stored, std::ios::in | std::ios::out | std::ios::binary);
+        in.seekp(0);
+        in.write("P", 1);
+    }
+    fs::last_write_time(stored, written);
+    EXPECT_FALSE(BridgeLive::sameLibraries(a, b));
     fs::remove_all(a);
     fs::remove_all(b);
 }

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace roza::SelfTest {
 namespace {
 
@@ -28,6 +34,34 @@ TEST(TestPages, answersEachConnectionOnceAndCloses) {
     const std::string answer = test::rawExchange(pages.port(), "GET /b HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(answer.ends_with("Back to A</a></body></html>"));
+}
+
+// A connection that sends nothing holds up no other: a request made after it is answered while it is
+// still waiting, and it gets the "not here" page once it closes its side.
+TEST(TestPages, aSilentConnectionHoldsUpNoOther) {
+    TestPages pages;
+    ASSERT_TRUE(pages.waitUntilReady());
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(pages.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string answer = test::rawExchange(pages.port(), "GET /a HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(answer.ends_with("On to B</a></body></html>"));
+    pollfd unanswered{silent, POLLIN, 0};
+    EXPECT_EQ(::poll(&unanswered, 1, 0), 0); // neither answered nor closed while it said nothing
+    ::shutdown(silent, SHUT_WR);
+    std::string notHere;
+    char buffer[512];
+    pollfd wait{silent, POLLIN, 0};
+    while (::poll(&wait, 1, 60000) > 0) {
+        const ssize_t got = ::recv(silent, buffer, sizeof buffer, 0);
+        if (got <= 0) break;
+        notHere.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(silent);
+    EXPECT_TRUE(notHere.starts_with("HTTP/1.1 404 Not Found\r\n"));
 }
 
 } // namespace

@@ -128,11 +128,7 @@ ShelfModel::Services shelfServices() {
     services.drawThumb = [](const std::string& picture,
                             std::function<void(std::shared_ptr<const Picture::Pixels>)> done) {
         ThreadPool::userInitiated().async([picture, done = std::move(done)] {
-            Picture::DecodeOptions options;
-            options.maxSide = 384;
-            auto pixels = Picture::decode(picture, options);
-            std::shared_ptr<const Picture::Pixels> thumb;
-            if (pixels) thumb = std::make_shared<const Picture::Pixels>(std::move(*pixels));
+            std::shared_ptr<const Picture::Pixels> thumb = ShelfModel::filePicture(picture);
             MainActor::post([done, thumb] { done(thumb); });
         });
     };

@@ -9,8 +9,11 @@
 #include "base/Digest.h"
 #include "base/Files.h"
 #include "base/JSONValue.h"
+#include "desktop/EventSynth.h"
 #include "desktop/Pasteboard.h"
+#include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
+#include "kit/FirstClickWindow.h"
 #include "kit/plain/SVGPath.h"
 #include "kit/ScreenKit.h"
 #include "kit/ShortcutsState.h"
@@ -33,9 +36,11 @@
 #include "UI/Screens/plain/WelcomeState.h"
 #include "UI/Screens/Screens.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QMimeData>
-#include <QThread>
+#include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -463,28 +468,67 @@ void shortcutsScreenChecks(const fs::path& scratch) {
           ShortcutsLayout::columnSplit(groups) == 4 && ShortcutsLayout::columnSplit(noCanvas) == 3);
 }
 
+// Watches the presses the application delivers and keeps the first widget of `window` that one reaches:
+// the widget a click lands on (a press it leaves goes on to the widget's parents, the same press).
+class FirstPressWatch : public QObject {
+public:
+    explicit FirstPressWatch(const QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~FirstPressWatch() override { qApp->removeEventFilter(this); }
+
+    QPointer<QWidget> pressed;
+    bool released = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_) {
+            if (event->type() == QEvent::MouseButtonPress && !pressed) pressed = static_cast<QWidget*>(watched);
+            if (event->type() == QEvent::MouseButtonRelease) released = true;
+        }
+        return false;
+    }
+
+private:
+    const QWidget* window_;
+};
+
+// Where a left click at `at` (window coordinates) lands when the window system hands it to `window`:
+// Qt's own routing, as a person's click meets it (what is stacked above, what lets the mouse through).
+// Each click is stamped a double-click time after the one before, as a person's next click comes: one
+// at the same place sooner would reach the window as the second half of a double click.
+const QWidget* clickLandsOn(QWidget& window, QPoint at) {
+    static unsigned long stamp = 0;
+    stamp = std::max(stamp + 2 * unsigned(QApplication::doubleClickInterval()),
+                     (unsigned long)QDeadlineTimer::current().deadline());
+    FirstPressWatch watch(&window);
+    EventSynth::postToWindowSystem(&window, QEvent::MouseButtonPress, at, stamp);
+    EventSynth::postToWindowSystem(&window, QEvent::MouseButtonRelease, at, stamp + 1);
+    waitRunningEvents([&watch] { return watch.released; });
+    return watch.pressed;
+}
+
 void clickThroughChecks() {
-    // A never-shown window: the page (standing for the grid of cards) fills it, a dialog lies over it.
-    QWidget window;
+    // A never-shown window of the library window's own kind: the page (standing for the grid of cards)
+    // fills its content, a dialog lies over it.
+    FirstClickWindow window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* host = new QWidget;
+    window.setCentralWidget(host);
     window.resize(400, 300);
-    auto* page = new QWidget(&window);
-    page->setGeometry(window.rect());
-    auto* dialog = new OverlayHostingView(&window);
-    dialog->setGeometry(window.rect());
+    auto* page = new QWidget(host);
+    auto* dialog = new OverlayHostingView(host);
     dialog->setAutoFillBackground(true);
-    dialog->show();
-    page->show();
+    dialog->setPalette(QPalette(Colours::popover.color()));
+    window.show();
+    page->setGeometry(host->rect());
+    dialog->setGeometry(host->rect());
     dialog->raise();
-    QCoreApplication::processEvents();
-    QThread::msleep(300);
-    QCoreApplication::processEvents();
+    // The group pauses here while the main loop goes on (layout, the dialog's click stop following it).
+    sleepFor(300);
     const QPoint middle(200, 150);
-    const QWidget* hit = window.childAt(middle);
+    const QWidget* hit = clickLandsOn(window, middle);
     check("a click on a dialog over the grid lands on the dialog", hit && within(hit, dialog));
     delete dialog;
-    QCoreApplication::processEvents();
-    hit = window.childAt(middle);
+    hit = clickLandsOn(window, middle);
     check("\u2026and on the page once the dialog is gone", hit && hit == page);
 }
 

@@ -17,7 +17,6 @@
 #include "library/LibraryReading.h"
 #include "library/LibraryStore.h"
 #include "library/ReadMemory.h"
-#include "platform/Picture.h"
 #include "selftest/Fixtures.h"
 #include "selftest/Groups.h"
 #include "selftest/probes/ShelfProbe.h"
@@ -79,11 +78,7 @@ std::optional<std::string> bytesOf(const fs::path& file) {
 void fileTimings(const fs::path& file, const fs::path& pieces) {
     line("— " + file.filename().string());
     const std::string extension = extensionText(file);
-    timed("  shelf picture", [&] {
-        Picture::DecodeOptions options;
-        options.maxSide = 384;
-        (void)Picture::decode(file.string(), options);
-    });
+    timed("  shelf picture", [&] { (void)ShelfModel::filePicture(file.string()); });
     timed("  shelf key (main thread, at the drop)",
           [&] { (void)ShelfModel::fileKey(file.string(), ShelfModel::FileFacts::of(file.string())); });
     timed("  fingerprint of the dropped file", [&] { (void)sha256HexOfFile(file); });

@@ -242,7 +242,7 @@ void folderNoteChecks(const fs::path& root) {
         b.engine->fetchOriginal(fingerprint, "png", root / "parts-B2", "Poster", true);
     } catch (const FolderSyncEngine::OriginalError& refusal) {
         wrongBytes = refusal.problem == FolderSyncEngine::OriginalProblem::wrongBytes;
-    } catch (const std::exception&) {
+    } catch (...) {
         reportThrown("sync folder: fetching an original whose bytes don't match");
     }
     check("sync folder: an original whose bytes don't match its fingerprint is refused", wrongBytes);
@@ -548,6 +548,8 @@ namespace {
 // service named from where the folder lives, and a refused upload, all under a home of the check's own.
 void folderHealthChecks(const fs::path& root) {
     using Health = FolderSyncEngine::Health;
+    // Every state is read for the check's own home, the first two too: a test run must neither read
+    // nor depend on the person's own home, and a folder in no cloud service gets the same words there.
     const fs::path home = root / "states-home";
     SyncMailbox mailbox;
     mailbox.root = root / "states-cloud" / "Roza" / "Lib · 1";

@@ -13,10 +13,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,8 +65,6 @@ struct Run {
     std::function<void()> restore;
     LibraryViewState saved;
     std::string kind;
-    std::vector<std::pair<double, std::function<void(Run&)>>> steps;
-    std::size_t next = 0;
 
     void picture(const std::string& suffix) {
         if (capture) capture(window, ToolbarSnapshot::besidePath(path, QString::fromStdString(suffix)));
@@ -155,20 +151,6 @@ void checkClosedPanelSkipped(Run& run) {
     if (run.restore) run.restore();
 }
 
-void runNext(const std::shared_ptr<Run>& run) {
-    if (run->next >= run->steps.size()) return;
-    const auto& [delay, step] = run->steps[run->next];
-    QTimer::singleShot(int(std::lround(delay * 1000)), qApp, [run, action = step] {
-        ++run->next;
-        if (!run->model || !run->window) {
-            QCoreApplication::quit();
-            return;
-        }
-        action(*run);
-        runNext(run);
-    });
-}
-
 } // namespace
 
 void run(QWidget* window, AppModel& model, const QString& path, std::function<void(QWidget*, const QString&)> capture,
@@ -186,7 +168,7 @@ void run(QWidget* window, AppModel& model, const QString& path, std::function<vo
     model.setInspectorOpen(true);
     KeyFocus& focus = KeyFocus::shared();
     MenuController& menus = MenuController::shared();
-    auto& steps = probe->steps;
+    std::vector<std::pair<double, std::function<void(Run&)>>> steps;
     steps.push_back({0.6, [](Run& r) { checkTabWalk(r); }});
     for (const std::string& id : kStops) {
         steps.push_back({0.25, [id](Run&) { KeyFocus::shared().focus(id); }});
@@ -264,7 +246,10 @@ void run(QWidget* window, AppModel& model, const QString& path, std::function<vo
                          r.model->setInspectorOpen(false);
                      }});
     steps.push_back({0.6, [](Run& r) { checkClosedPanelSkipped(r); }});
-    runNext(probe);
+    auto script = std::make_shared<ToolbarSnapshot::SnapshotSteps>();
+    for (auto& [delay, action] : steps) script->list.push_back({delay, [probe, action] { action(*probe); }});
+    script->live = [probe] { return probe->model && probe->window; };
+    ToolbarSnapshot::runSteps(script, 0);
 }
 
 } // namespace roza::FocusProbe

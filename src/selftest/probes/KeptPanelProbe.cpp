@@ -16,9 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
-#include <QTimer>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -42,11 +40,10 @@ struct Pick {
 
 struct Run;
 
-// A step runs `delay` seconds after the one before; one with `readyWhen` then waits for it to hold (as a
-// write and the library read after it may take long on a loaded machine), at most SelfTest::kPatience
-// seconds, and runs either way, so that its check says what it saw. Where the condition is the window's
-// own answer to the step before, the check also asks that it held within the delay of the main thread's
-// own time (a loaded machine's waits for a CPU left out), or fails it as late (onTime).
+// A step of the run's list, over its state; one with `readyWhen` waits for it as the shared step
+// runner says. Where the condition is the window's own answer to the step before, the check also asks
+// that it held within the delay of the main thread's own time (a loaded machine's waits for a CPU left
+// out), or fails it as late (onTime).
 struct Step {
     double delay;
     std::function<void(Run&)> action;
@@ -57,21 +54,15 @@ struct Run {
     QPointer<AppModel> model;
     std::function<void()> restore;
     Pick first, second;
-    std::vector<Step> steps;
-    std::size_t next = 0;
-    // Of the step running now: the main thread's own seconds from the step before to its condition
-    // holding (none when it never held).
-    std::optional<double> readyAfter;
+    // The running list, whose readyAfter tells of the step running now.
+    const ToolbarSnapshot::SnapshotSteps* script = nullptr;
 };
-
-// One look of the wait's polls: a condition that holds at the first look after the delay is on time.
-constexpr double kLook = 0.1;
 
 // Whether the step's condition held within `limit` of the main thread's own time; says when it was late.
 bool onTime(const Run& run, double limit) {
-    if (!run.readyAfter || *run.readyAfter <= limit + kLook) return true;
-    std::printf("[panel]   ready after %.2f s of the main thread's own time, not within %.1f s\n", *run.readyAfter,
-                limit);
+    const std::optional<double>& readyAfter = run.script->readyAfter;
+    if (!readyAfter || *readyAfter <= limit + ToolbarSnapshot::kStepLook) return true;
+    std::printf("[panel]   ready after %.2f s of the main thread's own time, not within %.1f s\n", *readyAfter, limit);
     std::fflush(stdout);
     return false;
 }
@@ -118,36 +109,6 @@ std::string quotedList(const std::vector<std::string>& ids) {
     return out + "]";
 }
 
-// Runs the run's next step after its delay, once what it waits for holds (or SelfTest::kPatience
-// seconds later, when its checks say what is wrong); ends the program when the window went meanwhile.
-void runNext(const std::shared_ptr<Run>& run) {
-    if (run->next >= run->steps.size()) return;
-    const Step step = run->steps[run->next];
-    auto since = std::make_shared<SelfTest::OwnTime>();
-    auto readyAt = std::make_shared<std::optional<double>>();
-    const auto ready = [run, step, since, readyAt] {
-        if (!run->model || !step.readyWhen) return true;
-        if (!step.readyWhen(*run)) return false;
-        *readyAt = since->seconds();
-        return true;
-    };
-    QTimer::singleShot(int(std::lround(step.delay * 1000)), qApp, [run, step, ready, readyAt] {
-        SelfTest::whenHolds(
-            ready, SelfTest::kPatience,
-            [run, step, readyAt] {
-                if (!run->model) {
-                    QCoreApplication::quit();
-                    return;
-                }
-                run->readyAfter = *readyAt;
-                ++run->next;
-                step.action(*run);
-                runNext(run);
-            },
-            kLook);
-    });
-}
-
 std::string savedTitle(const Pick& pick) {
     const std::optional<LibraryItem> item = Viewer::shared().item(pick.id);
     return item ? item->title : std::string("none");
@@ -187,8 +148,7 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
     const auto openPanel = [](Run& r) { r.model->setInspectorOpen(true); };
     const auto closePanel = [](Run& r) { r.model->setInspectorOpen(false); };
     const auto ringTo = [](const char* id) { return [id](Run&) { KeyFocus::shared().focus(id); }; };
-    auto& steps = probe->steps;
-    steps = {
+    const std::vector<Step> steps = {
         {0.3,
          [](Run& r) {
              focusInGrid(r.first);
@@ -274,7 +234,15 @@ void run(QWidget*, AppModel& model, std::function<void()> restore) {
          },
          [](Run& r) { return tagFieldShownFor(r.second.id); }},
     };
-    runNext(probe);
+    auto script = std::make_shared<ToolbarSnapshot::SnapshotSteps>();
+    probe->script = script.get();
+    for (const Step& step : steps) {
+        std::function<bool()> ready;
+        if (step.readyWhen) ready = [probe, readyWhen = step.readyWhen] { return readyWhen(*probe); };
+        script->list.push_back({step.delay, [probe, action = step.action] { action(*probe); }, ready});
+    }
+    script->live = [probe] { return bool(probe->model); };
+    ToolbarSnapshot::runSteps(script, 0);
 }
 
 } // namespace roza::KeptPanelProbe

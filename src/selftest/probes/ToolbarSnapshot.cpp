@@ -401,4 +401,31 @@ void run(QWidget* window, AppModel& model, const QString& path, const Environmen
     });
 }
 
+void runSteps(const std::shared_ptr<SnapshotSteps>& steps, std::size_t index) {
+    if (index >= steps->list.size()) return;
+    const SnapshotStep& step = steps->list[index];
+    auto since = std::make_shared<SelfTest::OwnTime>();
+    auto readyAt = std::make_shared<std::optional<double>>();
+    const auto ready = [steps, readyWhen = step.readyWhen, since, readyAt] {
+        if (!readyWhen || !steps->live()) return true;
+        if (!readyWhen()) return false;
+        *readyAt = since->seconds();
+        return true;
+    };
+    QTimer::singleShot(int(std::lround(step.delay * 1000)), qApp, [steps, index, ready, readyAt] {
+        SelfTest::whenHolds(
+            ready, SelfTest::kPatience,
+            [steps, index, readyAt] {
+                if (!steps->live()) {
+                    QCoreApplication::quit();
+                    return;
+                }
+                steps->readyAfter = *readyAt;
+                steps->list[index].action();
+                runSteps(steps, index + 1);
+            },
+            kStepLook);
+    });
+}
+
 } // namespace roza::ToolbarSnapshot

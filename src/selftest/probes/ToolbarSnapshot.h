@@ -12,6 +12,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,30 @@ std::string describeHit(QWidget* content, QPointF point);
 std::vector<std::string> layoutReport(QWidget* content);
 // "-<suffix>.png" in place of every ".png" of the path.
 QString besidePath(const QString& path, const QString& suffix);
+
+// One step of a scripted run: its action runs `delay` seconds after the step before ran. A step with
+// `readyWhen` then waits for it to hold too (a write and the library read after it may take long on a
+// loaded machine), at most SelfTest::kPatience seconds, and runs either way, so that its check says
+// what it saw.
+struct SnapshotStep {
+    double delay;
+    std::function<void()> action;
+    std::function<bool()> readyWhen = {};
+};
+struct SnapshotSteps {
+    std::vector<SnapshotStep> list;
+    // Asked before each step: false once the window or its model went, and the application quits
+    // instead of running the step.
+    std::function<bool()> live;
+    // Of the step running now, when it has `readyWhen`: the main thread's own seconds from the step
+    // before to its condition holding (none when it never held).
+    std::optional<double> readyAfter;
+};
+// Runs the list from `index` (0 to start), each action strictly after the one before, on the main
+// thread's timers. After the last step nothing more happens: a run ends the process in its last action.
+void runSteps(const std::shared_ptr<SnapshotSteps>& steps, std::size_t index);
+// One look of a step's wait: a condition that holds at the first look after the delay held in time.
+constexpr double kStepLook = 0.1;
 
 } // namespace ToolbarSnapshot
 

@@ -108,6 +108,14 @@ std::string ShelfModel::fileKey(const std::string& path, const FileFacts& facts)
     return "file:" + lastComponent(path) + ":" + std::to_string(facts.bytes) + ":" + std::to_string(facts.modifiedMs);
 }
 
+std::shared_ptr<const Picture::Pixels> ShelfModel::filePicture(const std::string& path) {
+    Picture::DecodeOptions options;
+    options.maxSide = 384;
+    std::optional<Picture::Pixels> pixels = Picture::decode(path, options);
+    if (!pixels) return nullptr;
+    return std::make_shared<const Picture::Pixels>(std::move(*pixels));
+}
+
 ShelfModel::Pill ShelfModel::sendPill() const {
     switch (phase_) {
     case Phase::staged:

@@ -128,6 +128,9 @@ public:
     static std::vector<ShelfSend::Range> groups(const std::vector<ShelfDrop>& drops);
     // The key of a dropped file: its name, size and modification time.
     static std::string fileKey(const std::string& path, const FileFacts& facts);
+    // The shelf's picture of a dropped file: a thumbnail of longest side 384; none when it is no picture.
+    // It decodes the file, so it runs off the main thread.
+    static std::shared_ptr<const Picture::Pixels> filePicture(const std::string& path);
     struct Pill {
         std::string title;
         bool active = false;

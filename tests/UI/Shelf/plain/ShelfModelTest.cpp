@@ -1,8 +1,12 @@
 #include "UI/Shelf/plain/ShelfModel.h"
 
+#include "base/Digest.h"
+#include "support/TestPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace roza {
@@ -306,6 +310,29 @@ TEST_F(ShelfFixture, ASendWhoseShelfWasClosedStillReloadsAfterEachChunkThatSaved
     EXPECT_EQ(reloads, 3);
     progress(3, 4, true);
     EXPECT_EQ(reloads, 3); // the last chunk's saves are the end of the send's to list
+}
+
+// The shelf's picture of a file is a thumbnail of longest side 384, and none for a file that is no picture.
+TEST(ShelfFilePicture, IsAThumbnailOfLongestSide384OrNone) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("roza-shelf-picture-" + uuidString());
+    std::filesystem::create_directories(folder);
+    const auto write = [&folder](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return (folder / name).string();
+    };
+    const std::shared_ptr<const Picture::Pixels> wide =
+        ShelfModel::filePicture(write("wide.png", test::greyPNG(1000, 500)));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->width, 384);
+    EXPECT_EQ(wide->height, 192);
+    const std::shared_ptr<const Picture::Pixels> small =
+        ShelfModel::filePicture(write("small.png", test::greyPNG(40, 30)));
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width, 40);
+    EXPECT_FALSE(ShelfModel::filePicture(write("notes.txt", "no picture here")));
+    EXPECT_FALSE(ShelfModel::filePicture((folder / "missing.png").string()));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
