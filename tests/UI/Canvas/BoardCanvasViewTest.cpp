@@ -526,10 +526,8 @@ TEST(MarkViewTest, DrawsAgainOnlyWhenItsLookOrItsSizeChanged) {
         int redraws;
     };
     const Case cases[] = {
-        {"the same look twice", arrow, 100, 1},
-        {"the same look after a resize", arrow, 120, 2},
-        {"only picked", picked, 100, 2},
-        {"only the zoom", zoomed, 100, 2},
+        {"the same look twice", arrow, 100, 1}, {"the same look after a resize", arrow, 120, 2},
+        {"only picked", picked, 100, 2},        {"only the zoom", zoomed, 100, 2},
         {"a point moved", moved, 100, 2},
     };
     for (const Case& c : cases) {
