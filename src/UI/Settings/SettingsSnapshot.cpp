@@ -141,9 +141,9 @@ void stageConnected(SettingsModel& model, const EnvironmentTable& environment) {
     AIAccess::shared().noteSeen("claude-ai", wallSeconds());
 }
 
-// Where the library pane's samples keep the library: a Google Drive folder, a cloud this desktop
-// names (the move waits for its files, the offline toast says where they still are).
-const CloudPlace kSamplePlace{CloudPlace::Service::google, std::nullopt, CloudPlace::Why::path};
+// Where the library pane's samples keep the library: a Dropbox folder, a cloud with a client on this
+// desktop (the move waits for its files, the offline toast says where they still are).
+const CloudPlace kSamplePlace{CloudPlace::Service::dropbox, std::nullopt, CloudPlace::Why::path};
 
 // The library pane's samples: a move waiting for its files to come down from the sample place, and a
 // restore that could not read everything.

@@ -32,8 +32,7 @@ void canvasShapes(BoardCanvasModel& model);
 // On the main actor, lent the model scenario's model of "Board" and its item fixtures: snapping,
 // a drag, Align and Space Evenly with their Undo, dropped pictures, and the PNG and PDF exports.
 void canvasArrange(BoardCanvasModel& model, const std::vector<JSONValue>& items);
-// On the main actor: a mark view draws only when its look or size changed; a picture card's shadow
-// close up and far out (the group's last scenario).
+// On the main actor: a picture card's shadow close up and far out (the group's last scenario).
 void canvasFarShadow();
 
 // A picture item of a fixture library: the id as its title, "<id>.png", 1 KB, PNG, on `folder`

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace roza {
@@ -23,6 +24,10 @@ TEST(DropLiveTest, TheCheckReadsTheRunningStoreWithAChangeNotYetWritten) {
     const auto running = Prefs::load(Channel::current());
     const fs::path file = running->url();
     const fs::path folder = file.parent_path();
+    // The test takes the settings folder away: only ever the run's own home's.
+    const char* home = std::getenv("ROZA_TEST_PRIVATE_HOME");
+    ASSERT_TRUE(home && *home && folder.string().starts_with(std::string(home) + "/"))
+        << folder << " is not in the run's own home";
     std::error_code ignored;
     fs::remove(file, ignored);
     (void)running->value(PrefKeys::dropStyle); // the store takes in that the file is gone
