@@ -1,7 +1,10 @@
 #include "selftest/probes/MotionCheck.h"
 #include "library/ItemList.h"
+#include "support/QtApp.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace roza {
 namespace {
@@ -36,6 +39,19 @@ TEST(MotionCheckTest, TableHasItsHeaderAndEndsWithALineFeed) {
     EXPECT_EQ(MotionCheck::table({"Menu open\t40\t50\t0\t17\t33\t50\t60\t0"}),
               "animation\tframes\tfps\tstarts ms\thalf ms\t95% ms\tsettled ms\tbiggest frame %\tback %\n"
               "Menu open\t40\t50\t0\t17\t33\t50\t60\t0\n");
+}
+
+// Without a window, an item or anything open, every scene but the two that always show something has
+// nothing to start and says so: its film is not held on for a change that cannot come.
+TEST(MotionCheckTest, ScenesWithNothingToActOnSaySo) {
+    qtApp();
+    const std::set<std::string> alwaysAct{"Toast in", "What's New open"};
+    const auto all = MotionCheck::scenes(QPointer<MainWindow>(), std::make_shared<MotionCheck::Held>(), std::nullopt);
+    ASSERT_EQ(all.size(), 25u);
+    for (const MotionCheck::Scene& scene : all)
+        if (!alwaysAct.count(scene.name)) {
+            EXPECT_FALSE(scene.act()) << scene.name;
+        }
 }
 
 TEST(MotionCheckTest, SpotsAcrossTheWindow) {

@@ -35,6 +35,12 @@ TEST(MoveMenuSnapshot, TheCardNumberAndTheDelay) {
         EXPECT_EQ(MoveMenuSnapshot::startDelay(d.value), d.seconds) << d.value.value_or("(none)");
 }
 
+TEST(MoveMenuSnapshot, TheCanvasRunOpensTheNamedBoardElsePosters) {
+    EXPECT_EQ(MoveMenuSnapshot::canvasBoard("Moodboard"), "Moodboard");
+    EXPECT_EQ(MoveMenuSnapshot::canvasBoard(std::nullopt), "Posters");
+    EXPECT_EQ(MoveMenuSnapshot::canvasBoard(""), "Posters");
+}
+
 TEST(MoveMenuSnapshot, TheFlyoutLineWritesRowsSearchAndNoteAndLeavesTheRestOut) {
     qtApp();
     MenuItem on(QStringLiteral("Moodboard"));

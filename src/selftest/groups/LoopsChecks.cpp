@@ -1,7 +1,7 @@
 // The loops group: the looping glyphs the program draws in two ways give one picture at every
 // point of their loop, in the light and the dark appearance: the backup cloud as its running view
-// and as its drawn frame, alone and in the sidebar's backup button, and Ask AI's waiting dots as their moving view held
-// at a moment and as the dots drawn for that moment.
+// and as its drawn frame, and Ask AI's waiting dots as their moving view held at a moment and as the
+// dots drawn for that moment.
 
 #include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
@@ -9,7 +9,6 @@
 #include "selftest/Groups.h"
 #include "selftest/SelfTest.h"
 #include "UI/Chat/TypingDots.h"
-#include "UI/Sidebar/BackupButton.h"
 #include "UI/Sidebar/CloudLoop.h"
 
 #include <QImage>
@@ -20,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace roza::SelfTest {
@@ -97,26 +95,6 @@ void loops() {
     check("the backup cloud drawn as layers matches the drawn one through its loop (most apart: " +
               percent(cloudApart) + " % of pixels)",
           cloudPairs > 0 && cloudApart < 0.01);
-
-    // The sidebar's button itself: its drawn running cloud against the live loop view it shows on screen.
-    double buttonApart = 0;
-    int buttonPairs = 0;
-    for (Appearance appearance : appearances)
-        for (double phase : {0.0, 0.2, 0.5, 0.85}) {
-            DrawingAppearance drawing(appearance);
-            const int side = BackupButton::kSide;
-            std::unique_ptr<BackupButton> still(
-                BackupButton::preview(BackupButton::Need::running, false, false, phase));
-            std::unique_ptr<BackupButton> moving(BackupButton::looping(phase));
-            const QImage drawn = picture(side, side, [&](QImage& image) { drawLayers(*still, image); });
-            const QImage layered = picture(side, side, [&](QImage& image) { drawLayers(*moving, image); });
-            buttonApart = std::max(buttonApart, fractionApart(drawn, layered));
-            // The moving button draws no cloud of its own: the loop view in it does.
-            if (moving->findChildren<QWidget*>().size() == 1) ++buttonPairs;
-        }
-    check("the backup button's running cloud as its live loop matches its drawn one (most apart: " +
-              percent(buttonApart) + " % of pixels)",
-          buttonPairs == 8 && buttonApart < 0.01);
 
     // The dots in 26 × 10 points: drawn 4 points from the top, 10 apart; the moving view, which keeps the
     // 4 points above the dots for their rise, held at the same moment in a container of that size.

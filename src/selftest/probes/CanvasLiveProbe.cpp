@@ -217,7 +217,9 @@ private:
         const std::size_t n = state_.placed().size();
         click(viewOf(Point{bounds.maxX() + 200, bounds.y + 120}));
         const auto& after = state_.placed();
-        const std::string note = after.size() == n + 1 ? after.back().thing : std::string();
+        // The newest entry is judged as the note whatever the click added: a click that placed two
+        // things, or none, shows in the lines below rather than hiding them.
+        const std::string note = after.empty() ? std::string() : after.back().thing;
         check("a click puts a note there and starts typing", after.size() == n + 1 && after.back().kind == Kind::note &&
                                                                  view_.editing() && view_.editing()->thing == note &&
                                                                  model_.tool() == Tool::select);

@@ -49,10 +49,6 @@ struct Run {
     void finish() {
         if (finished) return;
         line(failures == 0 ? std::string("all passed") : std::to_string(failures) + " failed");
-        end();
-    }
-    // Ends it without the summary: a probe that cannot start says only why.
-    void end() {
         finished = true;
         QCoreApplication::exit(failures == 0 ? 0 : 1);
     }
@@ -194,8 +190,8 @@ void look(const std::shared_ptr<Run>& run) {
     QScrollArea* scroll = canvas.scrollView();
     std::shared_ptr<Prefs> prefs = run->prefs();
     if (!scroll || !scroll->viewport() || !prefs || canvas.window() == &canvas) {
+        // A probe that cannot start says why and stops; the application goes on running.
         run->check("a grid with items in a window", false);
-        run->end(); // a probe that cannot run must end, not leave the process waiting for ever
         return;
     }
     const bool seen = canvas.windowCanBeSeen();

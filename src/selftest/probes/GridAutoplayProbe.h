@@ -4,7 +4,9 @@
 // the grid's autoplay hook when `ROZA_AUTOPLAY_PROBE` is "1": it checks, card by card, that what
 // shows plays, what is built beyond the view stays still, a scroll holds and stops cards, and the
 // autoplay preference stops everything but the card under the pointer. It prints lines tagged
-// "[autoplay-probe]" and ends the run, as Quit does, with status 0 when every check passed, else 1.
+// "[autoplay-probe]" and ends the run, as Quit does, with status 0 when every check passed, else 1;
+// when the grid has no scroll view, preferences or window it prints its one failed line and stops there,
+// leaving the application running.
 
 #include <string>
 #include <vector>

@@ -24,8 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
 namespace roza::MemoryProbe {
@@ -113,13 +111,7 @@ CheckTask<void> scrollThrough(Steps* steps, QPointer<QScrollArea> scroll) {
 
 bool isOn() { return Environment::value("ROZA_MEMORY_PROBE") == "1"; }
 
-double idleSeconds(const std::optional<std::string>& value) {
-    if (!value || value->empty()) return 120;
-    char* end = nullptr;
-    const double seconds = std::strtod(value->c_str(), &end);
-    if (end != value->c_str() + value->size() || !std::isfinite(seconds)) return 120;
-    return seconds;
-}
+double idleSeconds(const std::optional<std::string>& value) { return numberIn(value).value_or(120); }
 
 CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path) {
     if (!KnownLibrary::testLibraryFolder() || !window)

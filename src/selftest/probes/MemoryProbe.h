@@ -24,7 +24,7 @@ namespace MemoryProbe {
 
 // ROZA_MEMORY_PROBE is exactly "1".
 bool isOn();
-// ROZA_MEMORY_IDLE in seconds: a finite number, 120 when missing or not one.
+// ROZA_MEMORY_IDLE in seconds: a decimal number read whole, 120 when missing or not one.
 double idleSeconds(const std::optional<std::string>& value);
 
 Checks::CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path);

@@ -85,13 +85,14 @@ CheckTask<> run(QPointer<MainWindow> window, QString prefix, bool film, bool str
 
         const std::optional<FrameRecorder::Frame> starting = recorder.latest();
         const double t0 = FrameRecorder::now();
-        scene.act();
+        const bool acted = scene.act();
         co_await pauseFor(scene.film);
         // A main thread held up (a busy machine) can draw the change after the filmed stretch: then
         // the film runs on until the picture has left the starting state, and `scene.film` more for
-        // the animation to play out, a minute from the act at most.
-        const auto shows = [&recorder, &starting] {
-            if (!starting) return true; // no starting state to leave
+        // the animation to play out, a minute from the act at most. An act that had nothing to start
+        // shows no change, and its film ends on time.
+        const auto shows = [acted, &recorder, &starting] {
+            if (!acted || !starting) return true; // nothing started, or no starting state to leave
             const std::optional<FrameRecorder::Frame> last = recorder.latest();
             return last && visiblyDifferent(starting->grey, last->grey);
         };

@@ -13,8 +13,8 @@
 //
 // Each scene is a pair of actions through the operations the user's clicks and keys reach: `prepare`
 // puts the window in the state the animation starts from (0.9 s to settle, not filmed), `act`
-// starts it (filmed for `film` seconds; when its change has not shown by then, until it has and `film`
-// seconds more, a minute at most). Main thread only.
+// starts it (filmed for `film` seconds; when it started something whose change has not shown by then,
+// until it has and `film` seconds more, a minute at most). Main thread only.
 
 #include "selftest/probes/BusyMeter.h"
 
@@ -40,7 +40,8 @@ namespace MotionCheck {
 struct Scene {
     std::string name;
     std::function<void()> prepare;
-    std::function<void()> act;
+    // Starts the animation; false when it had nothing to start (no item, no chat rail, nothing open).
+    std::function<bool()> act;
     double film = 0.8; // seconds filmed after `act` (or after a late change)
 };
 

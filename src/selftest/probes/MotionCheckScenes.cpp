@@ -49,11 +49,13 @@ QRectF bandTooltipSpot(const QMainWindow& window) {
     return tooltipSpot(frame).translated(0, bandBottom - (frame.top() + 120.0));
 }
 
-// The sidebar's own operations on the model the sidebar is attached to; nothing before the sidebar
-// was first shown. The shell springs the column to its new width (or jumps, under Reduce Motion).
-void onSidebarModel(const std::function<void(AppModel&)>& body) {
+// The sidebar's own operations on the model the sidebar is attached to; nothing (false) before the
+// sidebar was first shown. The shell springs the column to its new width (or jumps, under Reduce Motion).
+bool onSidebarModel(const std::function<void(AppModel&)>& body) {
     SidebarState* state = SidebarState::current();
-    if (state && state->model()) body(*state->model());
+    if (!state || !state->model()) return false;
+    body(*state->model());
+    return true;
 }
 
 // Brings the open menu cards to the front; they never hide while the program is not active.
@@ -119,24 +121,34 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
     const auto model = [window](const std::function<void(AppModel&)>& body) {
         return [window, body] {
             if (window) body(window->model());
+            return bool(window);
         };
     };
     const auto nothing = [] {};
-    const auto closeMenus = [](bool animated) { return [animated] { MenuController::shared().closeAll(animated); }; };
-    const auto tool = [](ToolbarTool which) {
-        return [which] {
-            if (ToolbarView::openHook()) ToolbarView::openHook()(which);
-            keepMenusUp();
+    const auto closeMenus = [](bool animated) {
+        return [animated] {
+            const bool open = !MenuController::shared().levels().empty();
+            MenuController::shared().closeAll(animated);
+            return open;
         };
     };
-    const auto foldOrUnfold = [] { onSidebarModel([](AppModel& m) { SidebarState::toggleSidebar(m); }); };
+    const auto tool = [](ToolbarTool which) {
+        return [which] {
+            const bool hooked = bool(ToolbarView::openHook());
+            if (hooked) ToolbarView::openHook()(which);
+            keepMenusUp();
+            return hooked;
+        };
+    };
+    const auto foldOrUnfold = [] { return onSidebarModel([](AppModel& m) { SidebarState::toggleSidebar(m); }); };
     const auto panelClosed = model([](AppModel& m) { m.setInspectorOpen(false); });
 
     std::vector<Scene> out;
     out.push_back({"Sidebar fold", model([](AppModel& m) { m.setSidebarCollapsed(false); }), foldOrUnfold});
     out.push_back({"Sidebar unfold", model([](AppModel& m) { m.setSidebarCollapsed(true); }), foldOrUnfold});
     out.push_back({"Sidebar: go to Recent", model([](AppModel& m) { m.setRoute(Route()); }), [] {
-                       onSidebarModel([](AppModel& m) { SidebarState::navigate(m, Route::of(Route::Case::recent)); });
+                       return onSidebarModel(
+                           [](AppModel& m) { SidebarState::navigate(m, Route::of(Route::Case::recent)); });
                    }});
     out.push_back({"Item panel open", model([](AppModel& m) {
                        m.setRoute(Route());
@@ -151,13 +163,15 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                    },
                    [window] {
                        std::vector<MenuEntry> entries = KitMenus::fitSample();
-                       if (entries.empty() || !window) {
+                       const bool opens = !entries.empty() && window;
+                       if (!opens) {
                            MenuController::shared().closeAll(false);
                        } else {
                            MenuController::shared().openAt(std::move(entries), window,
                                                            menuPoint(window->frameGeometry()), 216);
                        }
                        keepMenusUp();
+                       return opens;
                    }});
     out.push_back({"Menu close", nothing, closeMenus(true)});
     out.push_back({"By Date menu open (its tab)", closeMenus(false), tool(ToolbarTool::sort)});
@@ -169,12 +183,21 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                        if (window) window->model().setInspectorOpen(false);
                        if (chatOpen()) Screens::shared().toggleChat();
                    },
-                   [] { Screens::shared().toggleChat(); }});
+                   [] {
+                       Screens::shared().toggleChat();
+                       return Screens::shared().chat() != nullptr;
+                   }});
     out.push_back({"Ask AI close", nothing, [] {
-                       if (chatOpen()) Screens::shared().toggleChat();
+                       if (!chatOpen()) return false;
+                       Screens::shared().toggleChat();
+                       return true;
                    }});
     out.push_back({"Tooltip, first (delay + in)", [] { Tooltips::shared().hide(); },
-                   [window] { tooltip(window, "motion-a", "Ask AI", 0); }, 1.0});
+                   [window] {
+                       tooltip(window, "motion-a", "Ask AI", 0);
+                       return bool(window);
+                   },
+                   1.0});
     out.push_back({"Tooltip, next one (warm)",
                    [window] {
                        Tooltips::shared().hide();
@@ -183,38 +206,58 @@ std::vector<Scene> scenes(QPointer<MainWindow> window, std::shared_ptr<Held> hel
                    [window] {
                        Tooltips::shared().hide();
                        tooltip(window, "motion-b", "Layout", 120);
+                       return bool(window);
                    }});
-    out.push_back({"Dialog open", [] { Tooltips::shared().hide(); }, [window, held] { openDialog(window, held); }});
+    out.push_back({"Dialog open", [] { Tooltips::shared().hide(); },
+                   [window, held] {
+                       openDialog(window, held);
+                       return held->dialog != nullptr;
+                   }});
     out.push_back({"Dialog close", nothing, [held] {
-                       if (!held->dialog) return;
+                       if (!held->dialog) return false;
                        const std::shared_ptr<DialogSession> dialog = held->dialog;
                        dialog->close();
                        dialog->onCancel();
+                       return true;
                    }});
     // Held up until the next scene takes it down: on its own it would leave after 2 s, which a loaded
     // machine can spend filming its arrival and settling before the next scene.
     out.push_back({"Toast in", nothing, [held] {
                        held->toast = Toasts::shared().show("Saved to Roza", ToastTone::success, std::nullopt, 600.0);
+                       return true;
                    }});
     out.push_back({"Toast out", nothing, [held] {
-                       if (held->toast) Toasts::shared().dismiss(*held->toast);
+                       if (!held->toast) return false;
+                       Toasts::shared().dismiss(*held->toast);
+                       return true;
                    }});
     out.push_back({"What's New open", nothing, [window] {
                        Screens::shared().showWhatsNew(false, 0);
                        showOverlayLayer(window);
+                       return true;
                    }});
     out.push_back({"What's New close", nothing, [] {
-                       if (const auto sheet = ScreenSheet::open("whats-new")) sheet->close(true);
+                       const auto sheet = ScreenSheet::open("whats-new");
+                       if (sheet) sheet->close(true);
+                       return bool(sheet);
                    }});
     out.push_back({"Full view open", panelClosed, [item] {
                        if (item) Viewer::shared().openFull(*item);
+                       return Viewer::shared().fullID().has_value();
                    }});
-    out.push_back({"Full view close", nothing, [] { Viewer::shared().closeFull(true); }});
+    out.push_back({"Full view close", nothing, [] {
+                       const bool open = Viewer::shared().fullID().has_value();
+                       Viewer::shared().closeFull(true);
+                       return open;
+                   }});
     out.push_back({"Quick Look open", panelClosed, [item] {
                        if (item) Viewer::shared().showQuickLook(*item, true);
+                       return Viewer::shared().look().has_value();
                    }});
     out.push_back({"Quick Look close", nothing, [] {
-                       if (Viewer::shared().look()) Viewer::shared().endQuickLook();
+                       if (!Viewer::shared().look()) return false;
+                       Viewer::shared().endQuickLook();
+                       return true;
                    }});
     return out;
 }

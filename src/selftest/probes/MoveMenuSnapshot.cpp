@@ -232,6 +232,10 @@ std::optional<std::size_t> cardNumber(const std::optional<std::string>& value) {
 
 double startDelay(const std::optional<std::string>& value) { return Snapshot::windowDelay(value, 3); }
 
+std::string canvasBoard(const std::optional<std::string>& value) {
+    return value && !value->empty() ? *value : "Posters";
+}
+
 std::string flyoutLine(const MenuLevel& level) {
     std::string rows;
     for (const MenuEntry& entry : level.entries()) {
@@ -255,8 +259,7 @@ void start(QWidget* window, AppModel& model, const QString& path, const Environm
     // "move-canvas" works on a board's canvas, every other name on the library grid.
     const bool onCanvas = processEnvironmentValue("ROZA_SNAPSHOT_WINDOW", environment) == "move-canvas";
     if (onCanvas)
-        model.setRoute(
-            Route::board(processEnvironmentValue("ROZA_SNAPSHOT_MOVE_BOARD", environment).value_or("Posters")));
+        model.setRoute(Route::board(canvasBoard(processEnvironmentValue("ROZA_SNAPSHOT_MOVE_BOARD", environment))));
     const double delay = startDelay(processEnvironmentValue("ROZA_SNAPSHOT_DELAY", environment));
     QTimer::singleShot(int(std::lround(delay * 1000)), [held, heldModel, path, onCanvas, environment] {
         drive(held, heldModel, path, onCanvas, environment);

@@ -37,6 +37,8 @@ bool isRequested(const std::string& window);
 std::optional<std::size_t> cardNumber(const std::optional<std::string>& value);
 // The wait before the click: a decimal number that is the whole value, else 3 seconds.
 double startDelay(const std::optional<std::string>& value);
+// The board whose canvas "move-canvas" opens: ROZA_SNAPSHOT_MOVE_BOARD, "Posters" when missing or empty.
+std::string canvasBoard(const std::optional<std::string>& value);
 
 // "[move] flyout "<typed>": <rows>; lit <title or none>": item rows by title (" ✓" after the one that
 // is on), the search row's words in square brackets, a note in parentheses; other entries left out.

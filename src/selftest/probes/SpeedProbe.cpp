@@ -557,7 +557,6 @@ JSONObject finish(Run& run) {
     memory.set("peak while scrolling", JSONValue::number(run.peak));
     memory.set("end", JSONValue::number(memoryFootprintMB()));
     report.set("memory MB", JSONValue::object(std::move(memory)));
-    report.set("clock", JSONValue::string("main-loop ticks"));
     report.set("actions", JSONValue::array(std::move(actions)));
     report.set("stalls", JSONValue::array(std::move(stalls)));
     return report;

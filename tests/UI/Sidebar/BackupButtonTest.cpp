@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "kit/design/Appearance.h"
 #include "kit/design/Colours.h"
 #include "kit/design/IconDrawing.h"
 #include "kit/design/Spring.h"
@@ -374,6 +375,48 @@ TEST(BackupButtonFaceTest, TheRunningCloudInsideTheButtonIsNoElementOfItsOwn) {
     ASSERT_TRUE(element);
     ASSERT_GT(element->childCount(), 0);
     for (int i = 0; i < element->childCount(); ++i) EXPECT_TRUE(element->child(i)->state().invisible) << i;
+}
+
+// The running button on screen moves its cloud with the loop view inside it and draws none of its own:
+// at every point of the loop, light and dark, it looks like the still button drawn at that phase (no
+// more than 1% of pixels with a byte more than 48 apart, at 8 pixels a point).
+TEST(BackupButtonFaceTest, TheLoopingButtonLooksLikeItsDrawnRunningCloudThroughTheLoop) {
+    qtApp();
+    constexpr int scale = 8;
+    const auto picture = [](QWidget& button) {
+        QImage image(BackupButton::kSide * scale, BackupButton::kSide * scale, QImage::Format_RGBA8888_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const auto fractionApart = [](const QImage& a, const QImage& b) {
+        long apart = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const uchar* rowA = a.constScanLine(y);
+            const uchar* rowB = b.constScanLine(y);
+            for (int x = 0; x < 4 * a.width(); x += 4) {
+                bool differs = false;
+                for (int c = 0; c < 4; ++c) differs = differs || std::abs(int(rowA[x + c]) - int(rowB[x + c])) > 48;
+                apart += differs;
+            }
+        }
+        return double(apart) / double(a.width() * a.height());
+    };
+    for (Appearance appearance : {Appearance::light, Appearance::dark})
+        for (double phase : {0.0, 0.2, 0.5, 0.85}) {
+            DrawingAppearance drawing(appearance);
+            std::unique_ptr<BackupButton> still(BackupButton::preview(Need::running, false, false, phase));
+            std::unique_ptr<BackupButton> moving(BackupButton::looping(phase));
+            const auto children = moving->findChildren<QWidget*>();
+            ASSERT_EQ(children.size(), 1) << phase;
+            EXPECT_TRUE(qobject_cast<CloudLoopView*>(children.front())) << phase;
+            const QImage drawn = picture(*still);
+            const QImage looped = picture(*moving);
+            ASSERT_EQ(drawn.size(), looped.size());
+            EXPECT_LT(fractionApart(drawn, looped), 0.01)
+                << (appearance == Appearance::dark ? "dark" : "light") << " at phase " << phase;
+        }
 }
 
 // A status row given its words is still: its running cloud stands halfway through its loop and asks
