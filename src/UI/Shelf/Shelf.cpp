@@ -2,7 +2,6 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "bridge/CaptureCommands.h"
 #include "desktop/DesktopAppearance.h"
 #include "intake/Importer.h"
 #include "kit/design/Spring.h"
@@ -10,6 +9,7 @@
 #include "kit/KitTimers.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
+#include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "prefs/Command.h"
 #include "UI/Drag/DropImporter.h"
@@ -114,9 +114,9 @@ ShelfModel::Services shelfServices() {
     services.toast = [](const std::string& text) {
         Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
     };
-    services.library = [] { return writableLibraryRoot(); };
+    services.library = [] { return KnownLibrary::testLibraryFolder(); };
     services.boards = []() -> std::vector<std::string> {
-        const auto root = writableLibraryRoot();
+        const auto root = KnownLibrary::testLibraryFolder();
         if (!root) return {};
         try {
             return LibraryReading(*root).manifest().folders;
