@@ -83,11 +83,6 @@ void OverlayPanel::takeMouseOnly(const QRect& area) {
     xcb_flush(connection);
 }
 
-void OverlayPanel::setOpacity(double opacity) {
-    setWindowOpacity(opacity);
-    if (xcb_connection_t* connection = xcbConnection(); connection && isWindow()) xcb_flush(connection);
-}
-
 bool OverlayPanel::desktopPlacesWindows() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
 
 void OverlayPanel::hostIn(QWidget* window) {

@@ -3,6 +3,7 @@
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
 #include "desktop/DesktopAppearance.h"
+#include "desktop/WindowOpacity.h"
 #include "intake/Importer.h"
 #include "kit/design/Spring.h"
 #include "kit/Fade.h"
@@ -207,7 +208,7 @@ ShelfPanel& Shelf::panel() {
                 return;
             }
             const double now = FrameClock::now();
-            panel_->setOpacity(springFade_.step(now, now + ticker->interval() / 1000.0));
+            WindowOpacity::set(*panel_, springFade_.step(now, now + ticker->interval() / 1000.0));
         });
     }
     return *panel_;
@@ -232,7 +233,7 @@ void Shelf::fadeOut(double seconds, std::function<void()> done) {
     fade->setDuration(int(seconds * 1000));
     fade->setEasingCurve(easingCurve(TimingCurve::dismiss()));
     QObject::connect(fade, &QVariantAnimation::valueChanged, panel_, [this, turn](const QVariant& value) {
-        if (turn == fadeTurn_) panel_->setOpacity(value.toDouble());
+        if (turn == fadeTurn_) WindowOpacity::set(*panel_, value.toDouble());
     });
     QObject::connect(fade, &QVariantAnimation::finished, panel_, [this, turn, done = std::move(done)] {
         if (turn == fadeTurn_ && done) done();
@@ -264,7 +265,7 @@ void Shelf::show(double x, double y) {
     }
     shown.takeMouse(true);
     if (!shown.isVisible()) {
-        shown.setOpacity(0);
+        WindowOpacity::set(shown, 0);
         shown.scaleCard(1, 0);
         shown.show();
     } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
