@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "base/Clock.h"
 #include "base/Environment.h"
+#include "desktop/WindowOpacity.h"
 #include "model/AppModel.h"
 #include "model/UserActivityFilter.h"
 #include "prefs/LaunchClock.h"
@@ -119,7 +120,7 @@ void reveal(QPointer<QWidget> window) {
     if (s.revealed) return;
     s.revealed = true;
     stopObserving();
-    if (window && hidesByOpacity()) window->setWindowOpacity(1);
+    if (window && hidesByOpacity()) WindowOpacity::set(*window, 1);
     LaunchClock::shared().mark("window-revealed");
     markShown();
     drain();
@@ -184,7 +185,7 @@ void begin(QWidget* window) {
         return;
     }
     QPointer<QWidget> held(window);
-    if (window && hidesByOpacity()) window->setWindowOpacity(0);
+    if (window && hidesByOpacity()) WindowOpacity::set(*window, 0);
     // The window is looked at on every turn of the main loop, at most once a frame. (Qt's GLib event
     // dispatcher gives no signal before it waits.)
     auto* observer = new QTimer;

@@ -346,9 +346,7 @@ std::optional<std::string> searchMenu(const QList<QAction*>& rows, std::string_v
         const std::string key = keyEquivalent(row);
         if (!key.empty()) {
             ModifierFlags modifiers = keyModifiers(row);
-            std::string lower = key;
-            for (char& c : lower)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            const std::string lower = asciiLowercased(key);
             if (key.size() == 1 && lower != key) modifiers.insert(M::shift);
             if (lower == character && modifiers == wanted) return row->text().toStdString();
         }

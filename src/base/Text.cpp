@@ -329,26 +329,30 @@ std::string fullLowercased(std::string_view text) {
 
 std::string asciiLowercased(std::string_view text) {
     std::string out(text);
+    for (char& c : out) c = asciiLowered(c);
+    return out;
+}
+
+std::string asciiUppercased(std::string_view text) {
+    std::string out(text);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
     return out;
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (asciiLowered(a[i]) != asciiLowered(b[i])) return false;
     return true;
 }
 
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
 std::string fullUppercased(std::string_view text) {
-    if (isPureAscii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-        return out;
-    }
+    if (isPureAscii(text)) return asciiUppercased(text);
     return mappedCase(text, ucasemap_utf8ToUpper);
 }
 

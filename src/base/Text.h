@@ -64,8 +64,14 @@ std::string fullLowercased(std::string_view text);
 // The ASCII letters lowered and every other byte as it is: for names that protocols compare in ASCII
 // (schemes, header names, media types).
 std::string asciiLowercased(std::string_view text);
+// The byte lowered when it is an ASCII letter, as it is otherwise.
+constexpr char asciiLowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+// The ASCII letters raised and every other byte as it is.
+std::string asciiUppercased(std::string_view text);
 // Equal once their ASCII letters are lowered.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// True when the text begins with the prefix once the ASCII letters of both are lowered.
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 // Full Unicode uppercasing (ß gives SS), no locale rules, ASCII fast path.
 std::string fullUppercased(std::string_view text);
 

@@ -6,7 +6,7 @@
 #include "base/JSONWriter.h"
 #include "base/MainActor.h"
 #include "base/Text.h"
-#include "bridge/CaptureCommands.h"
+#include "library/KnownLibrary.h"
 #include "platform/SecretStore.h"
 #include "prefs/Channel.h"
 #include "prefs/Command.h"
@@ -220,7 +220,7 @@ MCPServer::Hooks AIAccess::serverHooks() {
     // Settings › AI was opened. The relay, refused once, reads the new key from the store and asks again.
     hooks.key = [] { return mcpKey(true); };
     hooks.open = [] { return shared().openLibrary(); };
-    hooks.writable = [] { return writableLibraryRoot(); };
+    hooks.writable = [] { return KnownLibrary::testLibraryFolder(); };
     hooks.used = [](const std::string& client) { shared().noteSeen(client, wallSeconds()); };
     hooks.asked = [](const std::string& client) { shared().noteAsked(client, wallSeconds()); };
     hooks.saved = [](const LibraryItem&) { MainActor::post([] { Command::perform(Command::reload); }); };

@@ -69,8 +69,6 @@ void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<d
 
 } // namespace
 
-std::optional<std::filesystem::path> writableLibraryRoot() { return KnownLibrary::testLibraryFolder(); }
-
 CaptureNotice setCaptureNotice(CaptureNotice notice) {
     std::lock_guard guard(sharedLock());
     std::swap(noticeSlot(), notice);
@@ -108,7 +106,7 @@ void startBridge(const std::string& version) { startBridge(version, Channel::cur
 void startBridge(const std::string& version, std::uint16_t port) {
     installBoardImports();
     auto bridge = std::make_shared<Bridge>(port, std::make_shared<WindowBridgeHost>(version, false),
-                                           [] { return writableLibraryRoot(); });
+                                           [] { return KnownLibrary::testLibraryFolder(); });
     auto server = std::make_shared<const MCPServer>(version, AIAccess::serverHooks());
     bridge->mcp = [server](const Bridge::Request& request) { return server->handleRequest(request); };
     try {
@@ -183,7 +181,7 @@ void capture(Capture::Mode mode) {
         captureNotice(std::string(kCannotCapture), *why);
         return;
     }
-    const auto root = writableLibraryRoot();
+    const auto root = KnownLibrary::testLibraryFolder();
     if (!root) {
         captureNotice(std::string(kReadOnly));
         return;
@@ -206,7 +204,7 @@ void capture(Capture::Mode mode) {
 }
 
 void paste() {
-    const auto root = writableLibraryRoot();
+    const auto root = KnownLibrary::testLibraryFolder();
     if (!root) {
         captureNotice(std::string(kReadOnly));
         return;
@@ -242,7 +240,7 @@ void startUp(const std::string& version, bool upkeep) {
     clock.mark("capture");
     Importer::setConversionHook(reloadAfterConversion);
     startBridge(version);
-    if (const auto root = upkeep ? writableLibraryRoot() : std::nullopt) {
+    if (const auto root = upkeep ? KnownLibrary::testLibraryFolder() : std::nullopt) {
         startUpkeep(upkeepFor(*root));
     } else {
         clock.mark("sweeps-done");

@@ -1,10 +1,11 @@
 #pragma once
 
-// Saves from outside the main window: which library they may write, how the user hears of a saved
-// item, the four capture commands (Capture Area, Capture Screen, Capture Window, Paste Picture) from
-// the menus and hot keys, and the launch step that starts the local bridge and, once, the upkeep of
-// the library (the Downloads inbox swept in, missing and outdated thumbnails, conversions, words and
-// colours). The window side installs what only it can do (the clipboard, the display, the toast).
+// Saves from outside the main window (into the library `KnownLibrary::testLibraryFolder` names,
+// refused when it names none): how the user hears of a saved item, the four capture commands
+// (Capture Area, Capture Screen, Capture Window, Paste Picture) from the menus and hot keys, and the
+// launch step that starts the local bridge and, once, the upkeep of the library (the Downloads inbox
+// swept in, missing and outdated thumbnails, conversions, words and colours). The window side
+// installs what only it can do (the clipboard, the display, the toast).
 
 #include "bridge/Bridge.h"
 #include "bridge/Capture.h"
@@ -20,10 +21,6 @@
 #include <vector>
 
 namespace roza {
-
-// The folder of the library that saves from outside the window may write: the library this run
-// may change (`KnownLibrary::testLibraryFolder`, the one rule for it). Any thread.
-std::optional<std::filesystem::path> writableLibraryRoot();
 
 // The notice of a save from outside the window (title, detail, item), shown on the main thread.
 // Its default is a toast; the notch replaces it when it is installed.

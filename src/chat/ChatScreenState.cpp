@@ -4,7 +4,6 @@
 #include "base/Text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace roza {
 
@@ -164,11 +163,6 @@ std::vector<JSONValue> ChatScreenState::foundItems(const std::vector<LibraryItem
     return out;
 }
 
-std::string ChatScreenState::newChatId() {
-    std::string id = uuidString();
-    std::transform(id.begin(), id.end(), id.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return id;
-}
+std::string ChatScreenState::newChatId() { return asciiLowercased(uuidString()); }
 
 } // namespace roza

@@ -1,9 +1,10 @@
 #include "desktop/OverlayPanel.h"
 
+#include "desktop/XcbConnection.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QtGui/qguiapplication_platform.h>
 #include <QTransform>
 #include <QWindow>
 
@@ -18,14 +19,6 @@
 namespace roza {
 
 namespace {
-
-xcb_connection_t* xcbConnection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
-}
 
 // The default screen's number, from the display's name (":0.1" is screen 1).
 int defaultScreen() {
@@ -48,7 +41,7 @@ OverlayPanel::OverlayPanel(const QSize& size)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                            Qt::WindowTransparentForInput),
       shaped_(!desktopComposites()) {
-    if (xcbConnection()) setWindowFlag(Qt::BypassWindowManagerHint); // override-redirect: no manager's frame
+    if (Xcb::programConnection()) setWindowFlag(Qt::BypassWindowManagerHint); // override-redirect: no manager's frame
     if (!shaped_) {
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -72,7 +65,7 @@ void OverlayPanel::takeMouse(bool take) {
 
 void OverlayPanel::takeMouseOnly(const QRect& area) {
     takeMouse(true);
-    xcb_connection_t* connection = xcbConnection();
+    xcb_connection_t* connection = Xcb::programConnection();
     if (!connection || !isWindow() || !testAttribute(Qt::WA_WState_Created)) return;
     // The window's input shape: the server hands the pointer elsewhere to the windows under it.
     const QRect device = QTransform::fromScale(devicePixelRatioF(), devicePixelRatioF()).mapRect(area);
@@ -81,11 +74,6 @@ void OverlayPanel::takeMouseOnly(const QRect& area) {
     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
                          xcb_window_t(winId()), 0, 0, 1, &rectangle);
     xcb_flush(connection);
-}
-
-void OverlayPanel::setOpacity(double opacity) {
-    setWindowOpacity(opacity);
-    if (xcb_connection_t* connection = xcbConnection(); connection && isWindow()) xcb_flush(connection);
 }
 
 bool OverlayPanel::desktopPlacesWindows() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
@@ -99,7 +87,7 @@ void OverlayPanel::hostIn(QWidget* window) {
 }
 
 bool OverlayPanel::desktopComposites() {
-    xcb_connection_t* connection = xcbConnection();
+    xcb_connection_t* connection = Xcb::programConnection();
     if (!connection) return true;
     const std::string name = "_NET_WM_CM_S" + std::to_string(defaultScreen());
     xcb_intern_atom_reply_t* atom =
@@ -139,7 +127,7 @@ QRegion OverlayPanel::outlineOf(const QImage& drawing, double pixelRatio) {
 
 void OverlayPanel::setVisible(bool visible) {
     QWidget::setVisible(visible);
-    if (!visible || shownOnce_ || !isWindow() || !xcbConnection()) return;
+    if (!visible || shownOnce_ || !isWindow() || !Xcb::programConnection()) return;
     shownOnce_ = true;
     if (shaped_) return; // opaque and shaped: no compositor to tell
     // Asked right behind the mapping, so the compositor hears of both before it first draws the window.
@@ -184,7 +172,7 @@ void OverlayPanel::reshape() {
 }
 
 void OverlayPanel::applyOutline() {
-    xcb_connection_t* connection = xcbConnection();
+    xcb_connection_t* connection = Xcb::programConnection();
     if (!connection) return;
     const double ratio = devicePixelRatioF();
     // The window's own shape, set through the server's shape extension: an empty outline is a window

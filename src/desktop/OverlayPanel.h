@@ -51,10 +51,6 @@ public:
     // the window's coordinates.
     void hostIn(QWidget* window);
     bool takesMouse() const { return takesMouse_; }
-    // Sets the window's opacity (as setWindowOpacity) and, on X, sends it to the server at once: Qt
-    // leaves the request in its connection until the next event from the server comes, which an idle
-    // desktop need not send, and a fade's last step then never reaches the screen.
-    void setOpacity(double opacity);
 
     // Whether this window is drawn opaque with a shaped outline (an X desktop without a compositor).
     bool shaped() const { return shaped_; }

@@ -1,6 +1,7 @@
 #include "desktop/WaylandWindow.h"
 
 #include "base/Environment.h"
+#include "base/Text.h"
 #include "desktop/WaylandGlobals.h"
 
 #include <QEvent>
@@ -17,7 +18,6 @@
 #include "xdg-shell-client.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -143,9 +143,8 @@ void watchSurface(QWindow* window) {
     });
 }
 
-bool namesSway(std::string desktops) {
-    std::transform(desktops.begin(), desktops.end(), desktops.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+bool namesSway(std::string_view named) {
+    const std::string desktops = asciiLowercased(named);
     std::size_t start = 0;
     while (start <= desktops.size()) {
         const std::size_t end = std::min(desktops.find(':', start), desktops.size());

@@ -1,8 +1,9 @@
 #include "desktop/WindowStacking.h"
 
+#include "desktop/XcbConnection.h"
+
 #include <QGuiApplication>
 #include <QPointer>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -20,17 +21,9 @@ std::vector<QPointer<QWindow>>& ownOrder() {
     return order;
 }
 
-xcb_connection_t* xcbConnection() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!gui) return nullptr;
-    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    return connection && !xcb_connection_has_error(connection) ? connection : nullptr;
-}
-
 // The X windows bottom to top: the window manager's stacking list, else the root's children.
 std::optional<std::vector<xcb_window_t>> xStacking() {
-    xcb_connection_t* connection = xcbConnection();
+    xcb_connection_t* connection = Xcb::programConnection();
     if (!connection) return std::nullopt;
     const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     if (!screens.rem) return std::nullopt;

@@ -8,26 +8,15 @@ namespace roza {
 
 namespace {
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = lower(c);
-    return out;
-}
-
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
-    if (at > text.size() || text.size() - at < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (lower(text[at + i]) != prefix[i]) return false;
-    return true;
+    return at <= text.size() && startsWithIgnoringAsciiCase(text.substr(at), prefix);
 }
 
 // The offset of `needle` (lower-case) at or after `from`, ASCII case ignored.
 std::size_t findNoCase(std::string_view text, std::string_view needle, std::size_t from) {
     if (needle.empty()) return from;
     for (std::size_t at = from; at + needle.size() <= text.size(); ++at)
-        if (lower(text[at]) == needle[0] && startsWithNoCase(text, at, needle)) return at;
+        if (asciiLowered(text[at]) == needle[0] && startsWithNoCase(text, at, needle)) return at;
     return std::string_view::npos;
 }
 
@@ -46,7 +35,7 @@ std::size_t readAttributes(std::string_view html, std::size_t at, std::map<std::
             ++at;
             continue;
         }
-        std::string name = lowered(html.substr(nameStart, at - nameStart));
+        std::string name = asciiLowercased(html.substr(nameStart, at - nameStart));
         std::size_t look = at;
         while (look < html.size() && isSpace(html[look])) ++look;
         std::string value;
@@ -100,7 +89,7 @@ std::string decodeHTMLEntities(std::string_view text) {
                 std::uint32_t value = 0;
                 for (char c : digits) {
                     const int digit = std::isdigit(static_cast<unsigned char>(c))           ? c - '0'
-                                      : hex && std::isxdigit(static_cast<unsigned char>(c)) ? lower(c) - 'a' + 10
+                                      : hex && std::isxdigit(static_cast<unsigned char>(c)) ? asciiLowered(c) - 'a' + 10
                                                                                             : -1;
                     if (digit < 0) {
                         valid = false;
@@ -148,7 +137,7 @@ std::vector<HTMLTag> htmlTags(std::string_view html, std::string_view name) {
         }
         std::size_t nameEnd = open + 1;
         while (nameEnd < html.size() && isNameChar(html[nameEnd])) ++nameEnd;
-        const std::string tagName = lowered(html.substr(open + 1, nameEnd - open - 1));
+        const std::string tagName = asciiLowercased(html.substr(open + 1, nameEnd - open - 1));
         if (tagName.empty() || !std::isalpha(static_cast<unsigned char>(tagName[0]))) {
             at = open + 1;
             continue;
@@ -164,13 +153,14 @@ std::vector<HTMLTag> htmlTags(std::string_view html, std::string_view name) {
 }
 
 std::optional<std::string> htmlMetaContent(std::string_view html, std::string_view key) {
-    const std::string wanted = lowered(key);
+    const std::string wanted = asciiLowercased(key);
     for (const auto& tag : htmlTags(html, "meta")) {
         const auto content = tag.attributes.find("content");
         if (content == tag.attributes.end()) continue;
         for (const char* attribute : {"property", "name"}) {
             const auto named = tag.attributes.find(attribute);
-            if (named != tag.attributes.end() && lowered(trimmed(named->second)) == wanted) return content->second;
+            if (named != tag.attributes.end() && asciiLowercased(trimmed(named->second)) == wanted)
+                return content->second;
         }
     }
     return std::nullopt;

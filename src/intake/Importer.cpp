@@ -87,12 +87,7 @@ std::string stemOf(std::string_view name, std::string_view ending) {
     return std::string(name);
 }
 
-std::string newToken() {
-    std::string token = uuidString();
-    for (char& c : token)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return token;
-}
+std::string newToken() { return asciiLowercased(uuidString()); }
 
 // Now in milliseconds since 1970, on the checks' fixed clock when one is set.
 std::uint64_t nowMillis() {

@@ -1,5 +1,7 @@
 #include "intake/KnownExtensions.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 
 namespace roza::KnownExtensions {
@@ -10,8 +12,6 @@ bool holds(const std::vector<std::string>& list, std::string_view extension) {
     const std::string wanted = normalised(extension);
     return std::find(list.begin(), list.end(), wanted) != list.end();
 }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 } // namespace
 
@@ -56,7 +56,7 @@ std::string normalised(std::string_view extension) {
     std::string out;
     if (extension.empty()) return out;
     if (extension.front() != '.') out += '.';
-    for (char c : extension) out += lower(c);
+    out += asciiLowercased(extension);
     return out;
 }
 

@@ -12,8 +12,7 @@ std::string normalisedLinkKey(std::string_view address) {
     const auto scheme = key.find("://");
     const auto end = key.find_first_of("/?", scheme == std::string::npos ? 0 : scheme + 3);
     const std::size_t hostEnd = end == std::string::npos ? key.size() : end;
-    for (std::size_t i = 0; i < hostEnd; ++i)
-        if (key[i] >= 'A' && key[i] <= 'Z') key[i] = char(key[i] - 'A' + 'a');
+    for (std::size_t i = 0; i < hostEnd; ++i) key[i] = asciiLowered(key[i]);
     return key;
 }
 

@@ -32,13 +32,6 @@ namespace {
 
 bool isWeb(std::string_view address) { return address.starts_with("http://") || address.starts_with("https://"); }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // A title made safe as a file name: path and shell characters become "-".
 std::string safeStem(std::string_view title) {
     std::string stem(title);
@@ -222,11 +215,11 @@ void removeThumbs(const fs::path& root, const LinkMaterial& material) {
 
 bool isGuessedTitle(std::string_view title, std::string_view address) {
     const std::string text = trimmed(title);
-    if (text.empty() || asciiLower(text) == "link" || std::string_view(title).starts_with("Paste ")) return true;
+    if (text.empty() || asciiLowercased(text) == "link" || std::string_view(title).starts_with("Paste ")) return true;
     auto parsed = WebAddress::parse(trimmed(address));
     if (!parsed || !parsed->host) return false;
     const auto bare = [](std::string_view name) {
-        std::string lowered = asciiLower(name);
+        std::string lowered = asciiLowercased(name);
         while (!lowered.empty() && lowered.back() == '/') lowered.pop_back();
         if (lowered.starts_with("www.")) lowered.erase(0, 4);
         return lowered;
@@ -496,7 +489,7 @@ void completeFromPage(const fs::path& root, const std::string& id) {
     material.id = id;
     std::string type;
     if (auto found = reply->headers.find("content-type"); found != reply->headers.end())
-        type = asciiLower(trimmed(found->second.substr(0, found->second.find(';'))));
+        type = asciiLowercased(trimmed(found->second.substr(0, found->second.find(';'))));
     const bool textual =
         type.starts_with("text/") || type.find("json") != std::string::npos || type.find("xml") != std::string::npos;
     auto extension = textual ? std::nullopt : LiveWeb::mediaExtension(reply->body, type, reply->finalAddress);

@@ -24,20 +24,13 @@ std::shared_ptr<WebFetching>& installed() {
     return fetcher;
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool isWeb(std::string_view address) { return address.starts_with("http://") || address.starts_with("https://"); }
 
 // The content type without its parameters, in lower case.
 std::string contentTypeOf(const std::map<std::string, std::string>& headers) {
     auto found = headers.find("content-type");
     if (found == headers.end()) return {};
-    std::string type = asciiLower(trimmed(found->second));
+    std::string type = asciiLowercased(trimmed(found->second));
     return trimmed(type.substr(0, type.find(';')));
 }
 
@@ -59,7 +52,7 @@ std::optional<std::string> extensionOfBytes(std::string_view b) {
     if (at(0, "\0\0\x01\xBA"sv)) return ".mpg";
     if (at(0, "\x1A\x45\xDF\xA3"sv)) return b.substr(0, 64).find("webm") != std::string_view::npos ? ".webm" : ".mkv";
     if (at(4, "ftyp"sv) && b.size() >= 12) {
-        const std::string brand = asciiLower(b.substr(8, 4));
+        const std::string brand = asciiLowercased(b.substr(8, 4));
         if (brand == "avif" || brand == "avis") return ".avif";
         if (brand == "heic" || brand == "heix" || brand == "heim" || brand == "heis" || brand == "hevc") return ".heic";
         if (brand == "mif1" || brand == "msf1") return ".heif";
@@ -114,7 +107,7 @@ std::vector<std::string> namedPictures(std::string_view html, std::string_view p
         auto rel = tag.attributes.find("rel");
         auto href = tag.attributes.find("href");
         if (rel != tag.attributes.end() && href != tag.attributes.end() &&
-            asciiLower(trimmed(rel->second)) == "image_src")
+            asciiLowercased(trimmed(rel->second)) == "image_src")
             add(href->second);
     }
     for (const auto& tag : htmlTags(html, "img")) {
@@ -187,7 +180,7 @@ std::variant<LiveWeb::Reply, std::string> LiveWeb::get(std::string_view text, co
         if (auto* error = std::get_if<WebError>(&result)) return error->description;
         auto& response = std::get<WebResponse>(result);
         std::map<std::string, std::string> lowered;
-        for (auto& [name, value] : response.headers) lowered[asciiLower(name)] = std::move(value);
+        for (auto& [name, value] : response.headers) lowered[asciiLowercased(name)] = std::move(value);
         auto location = lowered.find("location");
         if (response.status >= 300 && response.status <= 399 && location != lowered.end()) {
             if (hop >= kMostRedirects) return std::string(kRefused);

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "intake/PictureLook.h"
 #include "library/LibraryReading.h"
@@ -145,8 +146,7 @@ bool isLooksPictureName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     const std::size_t slash = name.rfind('/');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return false;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = asciiLowercased(name.substr(dot + 1));
     return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "intake/LooksReader.h"
 #include "library/LibraryReading.h"
@@ -40,11 +41,6 @@ bool isGIFFile(const fs::path& file) {
     return text == "GIF87a" || text == "GIF89a";
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 } // namespace
 
 MotionPreviews& MotionPreviews::shared() {
@@ -67,7 +63,7 @@ bool MotionPreviews::wants(const LibraryItem& item) {
     if (!switchedOn() || item.file.empty() || item.deleted) return false;
     if (item.kind == "video")
         return !item.converting && !item.rare().convertError && !(item.width >= 1 && item.width <= kPlaysOwnFileWidth);
-    return item.kind == "image" && (item.animated || upper(item.format) == "GIF");
+    return item.kind == "image" && (item.animated || asciiUppercased(item.format) == "GIF");
 }
 
 fs::path MotionPreviews::folder(const fs::path& root) {

@@ -1,6 +1,7 @@
 #include "intake/PaletteReader.h"
 
 #include "base/Files.h"
+#include "base/Text.h"
 #include "base/ThreadPool.h"
 #include "intake/DesignPreview.h"
 #include "intake/KnownExtensions.h"
@@ -276,11 +277,7 @@ std::vector<std::string> PaletteReader::readColours(const fs::path& named, const
     const std::optional<fs::path> real = fileInsideLibrary(named, root);
     if (!real) return {};
     const fs::path& file = *real;
-    const std::string extension = [&] {
-        std::string e = named.extension().string();
-        for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return e;
-    }();
+    const std::string extension = asciiLowercased(named.extension().string());
     if (KnownExtensions::isDesignFile(extension)) {
         // A design file's colours are those of its own preview; its application's icon has none.
         const DesignPreview preview = designPreview(file, extension);

@@ -14,13 +14,6 @@ namespace roza {
 
 namespace {
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::vector<std::string> pathParts(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t at = 0;
@@ -215,7 +208,7 @@ std::optional<std::string> mediaExtensionOfAddress(std::string_view text) {
     if (!address) return std::nullopt;
     const auto parts = pathParts(address->path);
     if (parts.empty()) return std::nullopt;
-    const std::string last = asciiLower(percentDecoded(parts.back()));
+    const std::string last = asciiLowercased(percentDecoded(parts.back()));
     const std::size_t dot = last.rfind('.');
     if (dot == std::string::npos || dot == 0) return std::nullopt;
     const std::string extension = last.substr(dot);

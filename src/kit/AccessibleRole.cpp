@@ -1,6 +1,7 @@
 #include "kit/AccessibleRole.h"
 
 #include "desktop/AccessibleFactories.h"
+#include "desktop/AccessibleUpdates.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -365,8 +366,23 @@ QStringList otherWaysOf(const QWidget* view) {
     return hidden ? hidden->otherWays : QStringList{};
 }
 
+namespace {
+
+// Qt tells of the keyboard arriving at the view inside a merged one (a bubble's text taking it for a
+// selection) by naming that view, which is no element of the tree: a reader would read a stray text,
+// or nothing. The merged view's own update, sent as the keyboard arrives inside, stands for it.
+bool outsideMergedViews(QAccessibleEvent* event) {
+    if (event->type() != QAccessible::Focus || !event->object()) return true;
+    for (const QObject* up = event->object()->parent(); up; up = up->parent())
+        if (up->isWidgetType() && merges(static_cast<const QWidget*>(up))) return false;
+    return true;
+}
+
+} // namespace
+
 void merge(QWidget* view, QAccessible::Role role) {
     give(view, role, {}, false, false, true);
+    AccessibleUpdates::addFilter(&outsideMergedViews);
     // The keyboard arriving inside reaches a reader as arriving at the one element.
     QObject::connect(qApp, &QApplication::focusChanged, view, [view](QWidget*, QWidget* now) {
         if (!now || now == view || !view->isAncestorOf(now) || !QAccessible::isActive()) return;

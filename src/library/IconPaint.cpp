@@ -1,6 +1,7 @@
 #include "library/IconPaint.h"
 
 #include "base/Files.h"
+#include "base/Text.h"
 #include "library/SharedLibrary.h"
 
 #include <array>
@@ -21,15 +22,6 @@ constexpr std::array<std::string_view, 11> paintAttributes = {
     "stroke-opacity"};
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 bool isPaintAttribute(std::string_view name) {
     for (std::string_view known : paintAttributes)
@@ -52,7 +44,7 @@ bool isPlainValue(std::string_view value) {
 // "url(" in any case, with blanks allowed before the bracket.
 bool hasURLReference(std::string_view value) {
     for (std::size_t at = 0; at + 3 <= value.size(); ++at) {
-        if (!equalsIgnoringCase(value.substr(at, 3), "url")) continue;
+        if (!equalsIgnoringAsciiCase(value.substr(at, 3), "url")) continue;
         std::size_t next = at + 3;
         while (next < value.size() && isSpace(value[next])) ++next;
         if (next < value.size() && value[next] == '(') return true;
@@ -64,7 +56,7 @@ bool paints(std::string_view value) {
     std::size_t first = 0, last = value.size();
     while (first < last && isSpace(value[first])) ++first;
     while (last > first && isSpace(value[last - 1])) --last;
-    return !equalsIgnoringCase(value.substr(first, last - first), "none");
+    return !equalsIgnoringAsciiCase(value.substr(first, last - first), "none");
 }
 
 // Calls `each(name, value)` for every attribute of a tag's attribute text with a quoted value, in
@@ -167,7 +159,7 @@ template <class Each> void forEachStartTag(std::string_view text, Each&& each) {
 
 bool isSVGTagName(std::string_view name) {
     std::size_t colon = name.rfind(':');
-    return equalsIgnoringCase(colon == std::string_view::npos ? name : name.substr(colon + 1), "svg");
+    return equalsIgnoringAsciiCase(colon == std::string_view::npos ? name : name.substr(colon + 1), "svg");
 }
 
 std::optional<std::string> readHead(const std::filesystem::path& path) {
@@ -302,8 +294,7 @@ std::optional<ParsedSVG> parseSVG(std::string_view svg) {
     });
     if (!contentStart) return std::nullopt;
     // The root's content runs to its last end tag.
-    std::string lowered(svg.substr(*contentStart));
-    for (char& c : lowered) c = lower(c);
+    const std::string lowered = asciiLowercased(svg.substr(*contentStart));
     std::size_t contentEnd = lowered.size();
     for (std::size_t at = lowered.rfind("</"); at != std::string::npos;
          at = at ? lowered.rfind("</", at - 1) : std::string::npos) {

@@ -1,5 +1,6 @@
 #include "library/LibraryReading.h"
 
+#include "base/Text.h"
 #include "library/ItemRunScan.h"
 
 #include "base/Files.h"
@@ -248,9 +249,7 @@ bool isPictureName(std::string_view name) {
     std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
     std::size_t dot = last.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;
-    std::string extension(last.substr(dot + 1));
-    for (char& c : extension)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    const std::string extension = asciiLowercased(last.substr(dot + 1));
     for (std::string_view known : pictureExtensions)
         if (extension == known) return true;
     return false;

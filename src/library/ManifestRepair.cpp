@@ -177,9 +177,7 @@ std::uint64_t Manifest::parseSize(std::string_view text) {
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size() || number.empty()) value = 0;
 
-    std::string unit = pieces[1];
-    for (char& c : unit)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    const std::string unit = asciiUppercased(pieces[1]);
     double factor = unit == "B" ? 1 : unit == "KB" ? 1024 : unit == "MB" ? 1048576 : unit == "GB" ? 1073741824 : 0;
 
     double bytes = std::round(value * factor);

@@ -12,17 +12,9 @@ namespace {
 
 std::string trimmedBlanks(std::string_view text) { return trimmedWhere(text, isSpaceOrTab); }
 
-bool startsNoCase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerPrefix[i]) return false;
-    }
-    return true;
+bool isWebAddress(std::string_view text) {
+    return startsWithIgnoringAsciiCase(text, "http://") || startsWithIgnoringAsciiCase(text, "https://");
 }
-
-bool isWebAddress(std::string_view text) { return startsNoCase(text, "http://") || startsNoCase(text, "https://"); }
 
 // Dropped data the intake wrote into a temporary folder: the Mac's ".../T/roza-drop-<id>", or here
 // "<temporary folder>/roza-drop-<id>"; or a file swept in from "Downloads/Roza Inbox".
@@ -56,7 +48,7 @@ PanelSource PanelSource::of(const LibraryItem& item) {
 
     const std::string source = trimmedBlanks(item.source);
     if (isWebAddress(source)) return link(siteLabel(source), source);
-    if (startsNoCase(source, "www.")) {
+    if (startsWithIgnoringAsciiCase(source, "www.")) {
         std::string href = "https://" + source;
         std::string label = siteLabel(href);
         return link(std::move(label), std::move(href));

@@ -10,15 +10,8 @@ namespace roza {
 
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    return true;
-}
-
 std::string_view withoutPrefix(std::string_view text, std::string_view prefix) {
-    return startsWithNoCase(text, prefix) ? text.substr(prefix.size()) : text;
+    return startsWithIgnoringAsciiCase(text, prefix) ? text.substr(prefix.size()) : text;
 }
 
 // A character no address may hold unescaped: blanks, controls and the few that URL parsers refuse.
@@ -55,7 +48,8 @@ std::optional<std::string_view> hostOf(std::string_view address) {
 
 std::string siteHost(std::string_view text) {
     std::string address(text);
-    if (!startsWithNoCase(text, "http://") && !startsWithNoCase(text, "https://")) address = "https://" + address;
+    if (!startsWithIgnoringAsciiCase(text, "http://") && !startsWithIgnoringAsciiCase(text, "https://"))
+        address = "https://" + address;
     if (auto host = hostOf(address)) return std::string(withoutPrefix(*host, "www."));
     std::string_view bare = withoutPrefix(withoutPrefix(text, "https://"), "http://");
     bare = withoutPrefix(bare, "www.");

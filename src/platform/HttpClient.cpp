@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include "base/Text.h"
 #include "platform/ConnectOverride.h"
 #include "platform/LoopbackPeer.h"
 
@@ -89,9 +90,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
     }
     auto colon = line.find(':');
     if (colon == std::string_view::npos) return size * count;
-    std::string name(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string name = asciiLowercased(line.substr(0, colon));
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))

@@ -1,5 +1,6 @@
 #include "platform/Picture.h"
 
+#include "base/Text.h"
 #include "platform/JpegReader.h"
 #include "platform/PageReader.h"
 
@@ -75,8 +76,7 @@ std::string familyOf(const char* loader) {
             name.resize(name.size() - suffix.size());
             break;
         }
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    name = asciiLowercased(name);
     if (name == "nsgif") name = "gif";
     return name;
 }

@@ -1,5 +1,6 @@
 #include "platform/WebGuardProxy.h"
 
+#include "base/Text.h"
 #include "platform/ConnectOverride.h"
 
 #include <algorithm>
@@ -28,13 +29,6 @@ constexpr int kConnectWaitMs = 15000;
 // Workers waiting when the proxy starts, and the most that stay waiting after a busy spell.
 constexpr int kFirstWorkers = 2;
 constexpr int kMostWaiting = 8;
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool sendAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -69,7 +63,7 @@ bool splitAuthority(std::string_view authority, int defaultPort, std::string& ho
     if (authority.starts_with('[')) {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos) return false;
-        host = lowered(authority.substr(1, close - 1));
+        host = asciiLowercased(authority.substr(1, close - 1));
         const std::string_view rest = authority.substr(close + 1);
         if (!rest.empty()) {
             if (rest.front() != ':') return false;
@@ -77,7 +71,7 @@ bool splitAuthority(std::string_view authority, int defaultPort, std::string& ho
         }
     } else {
         const std::size_t colon = authority.rfind(':');
-        host = lowered(authority.substr(0, colon));
+        host = asciiLowercased(authority.substr(0, colon));
         if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
     }
     port = defaultPort;
@@ -105,7 +99,7 @@ template <typename Line> void eachHeader(std::string_view head, Line&& line) {
         const std::size_t next = head.find("\r\n", at + 2);
         const std::string_view text = head.substr(at + 2, next == std::string_view::npos ? head.npos : next - at - 2);
         if (const std::size_t colon = text.find(':'); colon != std::string_view::npos)
-            line(lowered(trimmedView(text.substr(0, colon))), trimmedView(text.substr(colon + 1)), text);
+            line(asciiLowercased(trimmedView(text.substr(0, colon))), trimmedView(text.substr(colon + 1)), text);
         else if (!text.empty())
             line(std::string(), std::string_view(), text);
         at = next;
@@ -120,7 +114,7 @@ std::vector<std::string> headerTokens(std::string_view head, std::string_view na
         while (!value.empty()) {
             const std::size_t comma = value.find(',');
             const std::string_view token = trimmedView(value.substr(0, comma));
-            if (!token.empty()) tokens.push_back(lowered(token));
+            if (!token.empty()) tokens.push_back(asciiLowercased(token));
             value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
         }
     });
@@ -650,7 +644,7 @@ void WebGuardProxy::serve(Worker& self, int client) {
         if (tunnel) {
             if (!splitAuthority(target, 0, host, port)) return;
         } else {
-            if (!lowered(target.substr(0, 7)).starts_with("http://")) return; // only absolute http addresses
+            if (!asciiLowercased(target.substr(0, 7)).starts_with("http://")) return; // only absolute http addresses
             const std::string_view afterScheme = target.substr(7);
             const std::size_t slash = afterScheme.find_first_of("/?#");
             if (!splitAuthority(afterScheme.substr(0, slash), 80, host, port)) return;

@@ -13,8 +13,7 @@ const std::map<std::string, Accelerator::Key, std::less<>>& Accelerator::keyTabl
             {'A', 0},  {'S', 1},  {'D', 2},  {'F', 3},  {'H', 4},  {'G', 5},  {'Z', 6},  {'X', 7},  {'C', 8},
             {'V', 9},  {'B', 11}, {'Q', 12}, {'W', 13}, {'E', 14}, {'R', 15}, {'Y', 16}, {'T', 17}, {'O', 31},
             {'U', 32}, {'I', 34}, {'P', 35}, {'L', 37}, {'J', 38}, {'K', 40}, {'N', 45}, {'M', 46}};
-        for (auto [letter, code] : letters)
-            keys[std::string(1, letter)] = {code, std::string(1, static_cast<char>(letter + ('a' - 'A')))};
+        for (auto [letter, code] : letters) keys[std::string(1, letter)] = {code, std::string(1, asciiLowered(letter))};
         // Digits and punctuation are named by the character they type.
         const std::pair<char, std::uint32_t> typed[] = {{'1', 18},  {'2', 19}, {'3', 20}, {'4', 21}, {'6', 22},
                                                         {'5', 23},  {'9', 25}, {'7', 26}, {'8', 28}, {'0', 29},

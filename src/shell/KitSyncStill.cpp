@@ -94,13 +94,14 @@ std::vector<Case> cases() {
 Need buttonNeed(const Case& situation) { return SyncRules::mergedNeed(situation.backupNeed, situation.sync.mark); }
 
 std::vector<MenuEntry> card(const Case& situation) {
-    BackupButton::SyncAndBackup card{situation.sync,
-                                     situation.backupNeed,
-                                     situation.backup,
-                                     std::nullopt,
-                                     std::get<MenuItem>(KitBackupSamples::actionRow(situation.backupNeed).value),
-                                     [](SyncStatusWords::Action) {},
-                                     [] {}};
+    BackupButton::SyncAndBackup card{
+        situation.sync,
+        situation.backupNeed,
+        situation.backup,
+        std::nullopt,
+        BackupButton::backupRow(situation.backupNeed, false, false, KitBackupSamples::noActions()),
+        [](SyncStatusWords::Action) {},
+        [] {}};
     return BackupButton::syncAndBackupCard(card);
 }
 

@@ -1166,9 +1166,8 @@ fs::path FolderSyncEngine::fetchOriginal(std::string_view fingerprint, std::stri
 
 fs::path FolderSyncEngine::fetchStoredOriginal(std::string_view fingerprint, std::string_view ext,
                                                const fs::path& folder, std::string_view nameHint) {
-    std::string lower(ext);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return fetchInto(fingerprint, storedOriginalExtension(fingerprint).value_or(lower), folder, nameHint, false);
+    return fetchInto(fingerprint, storedOriginalExtension(fingerprint).value_or(asciiLowercased(ext)), folder, nameHint,
+                     false);
 }
 
 // MARK: - preview packs

@@ -2,6 +2,7 @@
 
 #include "base/JSONParser.h"
 #include "base/JSONWriter.h"
+#include "base/Text.h"
 #include "records/SyncCoding.h"
 #include "sync/SyncMailbox.h"
 
@@ -120,8 +121,7 @@ bool readSnapshotKeys(const JSONElement& root, std::set<std::string>& readSnapsh
 std::string lowerExtension(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return asciiLowercased(ext);
 }
 
 MacCard::ReadMap readMapOf(const std::map<MacID, std::map<std::uint64_t, CounterRuns>>& counters, std::string_view mac,

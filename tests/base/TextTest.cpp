@@ -210,6 +210,31 @@ TEST(Text, asciiCaseAndBlanks) {
     EXPECT_TRUE(equalsIgnoringAsciiCase("Origin", "oRIGIN"));
     EXPECT_FALSE(equalsIgnoringAsciiCase("Origin", "Origins"));
     EXPECT_FALSE(equalsIgnoringAsciiCase("\xC3\x89", "\xC3\xA9")); // É and é differ beyond ASCII
+    // Only the 26 letters move: the bytes beside them ('@' '[' '`' '{') and those past ASCII stay.
+    EXPECT_EQ(asciiUppercased("gif @[`{ az AZ \xC3\xA9"), "GIF @[`{ AZ AZ \xC3\xA9");
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const char expected = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : c;
+        EXPECT_EQ(asciiLowered(c), expected) << byte;
+    }
+    struct Prefixed {
+        std::string_view text, prefix;
+        bool starts;
+    };
+    const Prefixed prefixed[] = {
+        {"HTTPS://Example.com", "https://", true},
+        {"https://", "HTTPS://", true}, // both sides are lowered
+        {"http", "http://", false},     // shorter than the prefix
+        {"anything", "", true},
+        {"", "", true},
+        {"\xC3\x89"
+         "cole",
+         "\xC3\xA9", false}, // É is not é
+        {"wwW.site", "www.", true},
+        {"ww.site", "www.", false},
+    };
+    for (const Prefixed& c : prefixed)
+        EXPECT_EQ(startsWithIgnoringAsciiCase(c.text, c.prefix), c.starts) << c.text << " / " << c.prefix;
     EXPECT_EQ(trimmedWhere(" \t value \t", isSpaceOrTab), "value");
     EXPECT_EQ(trimmedWhere("\n value\r", isSpaceOrTab), "\n value\r");
 }

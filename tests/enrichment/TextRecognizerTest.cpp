@@ -1,5 +1,6 @@
 #include "platform/TextRecognizer.h"
 
+#include "base/Text.h"
 #include "enrichment/DrawnPictures.h"
 #include "support/QtApp.h"
 
@@ -8,11 +9,6 @@
 using namespace roza;
 
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::optional<std::string> readPicture(TextRecognizer& reader, const Picture::Pixels& pixels) {
     return reader.read(pixels.data.data(), pixels.width, pixels.height, pixels.bands,
@@ -27,10 +23,10 @@ TEST(TextRecognizer, readsEnglishAndJapaneseLines) {
     ASSERT_TRUE(reader.ready());
     const auto text = readPicture(reader, pixelsOf(textPicture({"Invoice 2048", "デザイン", "Pricing page"})));
     ASSERT_TRUE(text);
-    EXPECT_NE(lower(*text).find("invoice 2048"), std::string::npos) << *text;
+    EXPECT_NE(asciiLowercased(*text).find("invoice 2048"), std::string::npos) << *text;
     // Japanese comes back whole, with no blanks between its letters.
     EXPECT_NE(text->find("デザイン"), std::string::npos) << *text;
-    EXPECT_NE(lower(*text).find("pricing page"), std::string::npos) << *text;
+    EXPECT_NE(asciiLowercased(*text).find("pricing page"), std::string::npos) << *text;
     // One line each, in reading order.
     EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 2) << *text;
 }
@@ -54,6 +50,6 @@ TEST(TextRecognizer, oneReaderReadsOnePictureAfterAnother) {
     for (const char* word : {"Receipt 314", "Poster 59", "Ticket 26"}) {
         const auto text = readPicture(reader, pixelsOf(textPicture({word})));
         ASSERT_TRUE(text);
-        EXPECT_EQ(lower(*text), lower(word));
+        EXPECT_EQ(asciiLowercased(*text), asciiLowercased(word));
     }
 }

@@ -2,6 +2,7 @@
 // role that is pressed and the value it is given; the keyboard's press stops read as buttons, and the
 // kit's texts as texts.
 
+#include "support/FocusHeard.h"
 #include "support/QtApp.h"
 
 #include "kit/AccessibleRole.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -200,6 +202,33 @@ TEST_F(AccessibleRoleTest, AMergedViewIsOneElementThatDoesWhatItHoldsDoes) {
     EXPECT_EQ(second, 1);
     text->setFocus();
     EXPECT_EQ(QApplication::focusWidget() == text, element(view)->state().focused);
+}
+
+// The keyboard taking a merged view's text (to select in it) is told to a reader as arriving at the
+// merged element, once, and never at the text inside, which is no element of the tree; the text keeps
+// the keyboard, so its selection works as before.
+TEST_F(AccessibleRoleTest, TheKeyboardInsideAMergedViewIsHeardAtTheMergedElementOnly) {
+    QWidget window;
+    auto* view = new QWidget(&window);
+    AccessibleRole::merge(view, QAccessible::StaticText);
+    view->setAccessibleName("You: a question");
+    auto* text = new QTextEdit(view);
+    text->setPlainText("a question");
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFocusPolicy(Qt::ClickFocus);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(spinUntil([&] { return window.isActiveWindow(); }));
+    test::FocusHeard heard;
+    text->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), text);
+    EXPECT_EQ(heard.all(), "You: a question");
+    ASSERT_FALSE(heard.told().empty());
+    EXPECT_EQ(heard.told().back().role, QAccessible::StaticText);
+    EXPECT_TRUE(element(*view)->state().focused);
+    text->selectAll();
+    EXPECT_EQ(element(*view)->textInterface()->selectionCount(), 1);
 }
 
 } // namespace

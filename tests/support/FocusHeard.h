@@ -2,8 +2,11 @@
 
 // What a screen reader is told of the keyboard while one of these lives: the element each focus
 // event names, by its name and role, in order. The platform's accessibility is on for the time, as a
-// reader turns it on, and the updates come here instead of going to the platform; both are put back
-// as they were at the end. One at a time, on the main thread; the program links Qt6::GuiPrivate.
+// reader turns it on, and the updates that pass the program's filters (desktop/AccessibleUpdates.h)
+// come here instead of going to the platform; both are put back as they were at the end. One at a
+// time, on the main thread; the program links Qt6::GuiPrivate.
+
+#include "desktop/AccessibleUpdates.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -26,12 +29,12 @@ public:
 
     FocusHeard() : wasActive_(QAccessible::isActive()) {
         listening() = this;
-        previous_ = QAccessible::installUpdateHandler(&FocusHeard::heard);
+        AccessibleUpdates::listen(&FocusHeard::heard);
         if (QPlatformAccessibility* platform = accessibility()) platform->setActive(true);
     }
     ~FocusHeard() {
         if (QPlatformAccessibility* platform = accessibility()) platform->setActive(wasActive_);
-        QAccessible::installUpdateHandler(previous_);
+        AccessibleUpdates::listen(nullptr);
         listening() = nullptr;
     }
     FocusHeard(const FocusHeard&) = delete;
@@ -64,7 +67,6 @@ private:
     }
 
     bool wasActive_;
-    QAccessible::UpdateHandler previous_ = nullptr;
     std::vector<Told> told_;
 };
 

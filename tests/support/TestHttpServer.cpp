@@ -1,5 +1,7 @@
 #include "support/TestHttpServer.h"
 
+#include "base/Text.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,11 +22,6 @@ bool sendAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace
@@ -100,7 +97,7 @@ bool TestHttpServer::readRequest(int client, std::string& data, HttpExchange& ex
         if (colon != std::string::npos) {
             std::string value = line.substr(colon + 1);
             while (!value.empty() && value.front() == ' ') value.erase(0, 1);
-            exchange.headers[lower(line.substr(0, colon))] = value;
+            exchange.headers[asciiLowercased(line.substr(0, colon))] = value;
         }
         if (end == std::string::npos) break;
         at = end + 2;
@@ -142,14 +139,14 @@ void TestHttpServer::answer(int client) {
         bool hasLength = false, chunked = false;
         for (const auto& [name, value] : reply.headers) {
             out += name + ": " + value + "\r\n";
-            hasLength = hasLength || lower(name) == "content-length";
-            chunked = chunked || lower(name) == "transfer-encoding";
+            hasLength = hasLength || asciiLowercased(name) == "content-length";
+            chunked = chunked || asciiLowercased(name) == "transfer-encoding";
         }
         if (!hasLength && !chunked && !reply.writeBody)
             out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         const auto connection = exchange.headers.find("connection");
         open = connections_ == Connections::keepOpen && (hasLength || chunked || !reply.writeBody) &&
-               (connection == exchange.headers.end() || lower(connection->second) != "close");
+               (connection == exchange.headers.end() || asciiLowercased(connection->second) != "close");
         if (!open) out += "Connection: close\r\n";
         out += "\r\n";
         sendAll(client, out);

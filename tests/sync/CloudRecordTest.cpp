@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/JSONParser.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,7 @@ TEST(CloudRecordTest, aSealedCardReadsBackInlineOrAsTheAsset) {
 TEST(CloudRecordTest, aCardChangedOnTheWayOrOfAnotherKindIsNotRead) {
     const std::string json = sampleCard().json();
     const std::string digest = sha256Hex(json);
-    std::string upper = digest;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = asciiUppercased(digest);
     std::string changedJSON = json;
     changedJSON[changedJSON.find("Studio")] = 's';
     struct Case {

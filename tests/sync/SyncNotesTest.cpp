@@ -1,5 +1,6 @@
 #include "sync/SyncNotes.h"
 
+#include "base/Text.h"
 #include "sync/SyncMailbox.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,7 @@ TEST(SyncNotes, changedOrCutNotesAreRefused) {
     ASSERT_TRUE(SyncNotes::read(note));
     std::string flipped = note;
     flipped[40] = static_cast<char>(flipped[40] ^ 1);
-    std::string upper = note;
-    for (std::size_t i = note.size() - 64; i < note.size(); ++i)
-        upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[i])));
+    const std::string upper = note.substr(0, note.size() - 64) + asciiUppercased(note.substr(note.size() - 64));
     const std::string digestLine = note.substr(note.rfind('\n') + 1);
     const std::string notAChange = "[1,2]\n" + sha256Hex("[1,2]");
     const struct {

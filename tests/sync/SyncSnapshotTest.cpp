@@ -4,6 +4,7 @@
 #include "base/Digest.h"
 #include "base/Lzfse.h"
 #include "base/SplitMix64.h"
+#include "base/Text.h"
 #include "library/JournalLines.h"
 #include "records/HybridClock.h"
 #include "records/SyncCoding.h"
@@ -196,8 +197,7 @@ TEST(SyncSnapshot, opensOnlyWhatIsWholeAndReadable) {
         changed[at] = char(changed[at] ^ 0x20);
         EXPECT_FALSE(SyncSnapshot::decode(changed, {})) << at;
     }
-    std::string upper = bytes;
-    for (std::size_t i = upper.size() - 64; i < upper.size(); ++i) upper[i] = char(std::toupper(upper[i]));
+    const std::string upper = bytes.substr(0, bytes.size() - 64) + asciiUppercased(bytes.substr(bytes.size() - 64));
     EXPECT_FALSE(SyncSnapshot::decode(upper, {}));
     EXPECT_FALSE(SyncSnapshot::decode(bytes + "\n", {}));
 

@@ -72,9 +72,7 @@ std::string dropFailureText(const std::vector<std::string>& names) {
             return static_cast<unsigned char>(c) < 0x80 && std::isalnum(static_cast<unsigned char>(c));
         });
         if (candidate.size() >= 2 && candidate.size() <= 10 && plain) {
-            extension = candidate;
-            std::transform(extension->begin(), extension->end(), extension->begin(),
-                           [](unsigned char c) { return char(std::tolower(c)); });
+            extension = asciiLowercased(candidate);
         }
     }
     if (names.size() == 1)

@@ -1,5 +1,6 @@
 #include "UI/Link/LinkViewModel.h"
 
+#include "base/Text.h"
 #include "desktop/MacKeyCodes.h"
 #include "desktop/OpenInBrowser.h"
 #include "desktop/TextFields.h"
@@ -20,12 +21,6 @@ namespace {
 QPointer<LinkViewModel>& shownModel() {
     static QPointer<LinkViewModel> shown;
     return shown;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 } // namespace
@@ -112,7 +107,7 @@ LinkRules::KeyAction LinkViewModel::actionFor(const QKeyEvent& event) const {
     press.modifiers = MacKeyCodes::modifiers(event.modifiers() & ~Qt::KeypadModifier);
     if (const auto key = MacKeyCodes::fromEvent(event)) {
         press.keyCode = key->code;
-        press.characters = lowered(key->character);
+        press.characters = asciiLowercased(key->character);
     }
     return LinkRules::keyAction(press);
 }

@@ -10,6 +10,7 @@
 #include "kit/KitTimers.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/Toasts.h"
+#include "library/KnownLibrary.h"
 #include "UI/Drag/DropImporter.h"
 #include "UI/Drag/DropRead.h"
 #include "UI/Drag/WindowDrop.h"
@@ -119,7 +120,7 @@ void install() {
 void startNotchWatchers() {
     setCaptureNotice([](const std::string& title, const std::optional<std::string>& detail,
                         const std::optional<LibraryItem>& item) { notchSaveNotice(title, detail, item); });
-    if (!watchesDrags(writableLibraryRoot(), Environment::value("ROZA_SHELF"))) return;
+    if (!watchesDrags(KnownLibrary::testLibraryFolder(), Environment::value("ROZA_SHELF"))) return;
     static bool installed = false;
     if (installed) return;
     ShelfWatchHooks& hooks = shelfWatchHooks();
@@ -146,7 +147,7 @@ ShelfWatchHooks& shelfWatchHooks() {
 
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,
                      const std::optional<LibraryItem>& item) {
-    NotchCenter::shared().report(title, detail, item, writableLibraryRoot(), readOnlyToast);
+    NotchCenter::shared().report(title, detail, item, KnownLibrary::testLibraryFolder(), readOnlyToast);
 }
 
 void tellDesktopWhileUnseen(const NotchMessage& message, const QWidget* window,
@@ -165,7 +166,7 @@ void tellDesktopWhileUnseen(const NotchMessage& message, const QWidget* window,
 void catchDrop(const QMimeData& data) {
     NotchCenter& center = NotchCenter::shared();
     center.beginCatch();
-    const auto root = writableLibraryRoot();
+    const auto root = KnownLibrary::testLibraryFolder();
     if (!root) {
         readOnlyToast(std::string(NotchRules::readOnlyText));
         center.refuseCatch();

@@ -2,14 +2,15 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
-#include "bridge/CaptureCommands.h"
 #include "desktop/DesktopAppearance.h"
+#include "desktop/WindowOpacity.h"
 #include "intake/Importer.h"
 #include "kit/design/Spring.h"
 #include "kit/Fade.h"
 #include "kit/KitTimers.h"
 #include "kit/Sounds.h"
 #include "kit/Toasts.h"
+#include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "prefs/Command.h"
 #include "UI/Drag/DropImporter.h"
@@ -114,9 +115,9 @@ ShelfModel::Services shelfServices() {
     services.toast = [](const std::string& text) {
         Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
     };
-    services.library = [] { return writableLibraryRoot(); };
+    services.library = [] { return KnownLibrary::testLibraryFolder(); };
     services.boards = []() -> std::vector<std::string> {
-        const auto root = writableLibraryRoot();
+        const auto root = KnownLibrary::testLibraryFolder();
         if (!root) return {};
         try {
             return LibraryReading(*root).manifest().folders;
@@ -203,7 +204,7 @@ ShelfPanel& Shelf::panel() {
                 return;
             }
             const double now = FrameClock::now();
-            panel_->setOpacity(springFade_.step(now, now + ticker->interval() / 1000.0));
+            WindowOpacity::set(*panel_, springFade_.step(now, now + ticker->interval() / 1000.0));
         });
     }
     return *panel_;
@@ -228,7 +229,7 @@ void Shelf::fadeOut(double seconds, std::function<void()> done) {
     fade->setDuration(int(seconds * 1000));
     fade->setEasingCurve(easingCurve(TimingCurve::dismiss()));
     QObject::connect(fade, &QVariantAnimation::valueChanged, panel_, [this, turn](const QVariant& value) {
-        if (turn == fadeTurn_) panel_->setOpacity(value.toDouble());
+        if (turn == fadeTurn_) WindowOpacity::set(*panel_, value.toDouble());
     });
     QObject::connect(fade, &QVariantAnimation::finished, panel_, [this, turn, done = std::move(done)] {
         if (turn == fadeTurn_ && done) done();
@@ -260,7 +261,7 @@ void Shelf::show(double x, double y) {
     }
     shown.takeMouse(true);
     if (!shown.isVisible()) {
-        shown.setOpacity(0);
+        WindowOpacity::set(shown, 0);
         shown.scaleCard(1, 0);
         shown.show();
     } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {

@@ -20,10 +20,9 @@ namespace {
 
 using Need = BackupButton::Need;
 
-MenuEntry item(const QString& title, const IconDrawing& icon, bool enabled = true) {
+MenuEntry item(const QString& title, const IconDrawing& icon) {
     MenuItem row(title, [] {});
     row.icon = icon;
-    row.isEnabled = enabled;
     return MenuEntry(row);
 }
 
@@ -54,24 +53,17 @@ const CloudBackupRules::Upload& upload() {
     return sample;
 }
 
-MenuEntry actionRow(Need need, bool enabled) {
-    if (need == Need::running) return item("Stop backup", IconDrawing::circleXmark(), enabled);
-    if (need == Need::off) return item("Turn on backup", IconDrawing::cloudUpload(), enabled);
-    return item("Back up now", IconDrawing::cloudUpload(), enabled);
-}
-
-namespace {
-
-// A still's card does nothing when clicked.
-BackupButton::Actions idle() {
+BackupButton::Actions noActions() {
     const auto nothing = [] {};
     return {nothing, nothing, nothing, nothing, nothing};
 }
 
+namespace {
+
 // The card of a status, as the button builds it, its action row `action` when one is given.
 std::vector<MenuEntry> card(Need need, BackupButton::StatusWords words, bool uploadOnly = false,
                             std::optional<MenuEntry> action = std::nullopt) {
-    std::vector<MenuEntry> entries = BackupButton::cardEntries(need, false, uploadOnly, idle(), std::move(words));
+    std::vector<MenuEntry> entries = BackupButton::cardEntries(need, false, uploadOnly, noActions(), std::move(words));
     if (action) entries[2] = std::move(*action);
     return entries;
 }

@@ -29,8 +29,8 @@ struct Status {
 const std::vector<Status>& statuses();
 // Google Drive taking 7 of 12 files.
 const CloudBackupRules::Upload& upload();
-// The action row of a need: "Stop backup" while running, "Turn on backup" when off, else "Back up now".
-MenuEntry actionRow(BackupButton::Need need, bool enabled = true);
+// The actions of a still's card: each does nothing.
+BackupButton::Actions noActions();
 
 } // namespace KitBackupSamples
 

@@ -11,6 +11,7 @@
 #include "bridge/CaptureCommands.h"
 #include "desktop/CaptureClipboard.h"
 #include "intake/Importer.h"
+#include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "library/ReadMemory.h"
 #include "selftest/Fixtures.h"
@@ -111,7 +112,7 @@ void capture() {
     quietly([&] { savedNothing = !Capture::savePastedText("   ", importer); });
     check("pasting nothing saves nothing", savedNothing);
     check("only a library this copy may change takes a capture (D109)",
-          !writableLibraryRoot() || Environment::value("ROZA_LIBRARY").has_value());
+          !KnownLibrary::testLibraryFolder() || Environment::value("ROZA_LIBRARY").has_value());
     removeQuietly(library);
 }
 

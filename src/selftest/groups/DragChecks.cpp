@@ -4,7 +4,6 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/MainActor.h"
-#include "bridge/CaptureCommands.h"
 #include "intake/LinkPreviews.h"
 #include "library/KnownLibrary.h"
 #include "platform/Picture.h"
@@ -162,14 +161,14 @@ void drag() {
         const Environment::Override libraryChoice("ROZA_LIBRARY", library.string());
         std::optional<StandInWeb> web;
         DragGroup::notchLines();
-        const auto droppable = writableLibraryRoot();
+        const auto droppable = KnownLibrary::testLibraryFolder();
         check("drag: ROZA_LIBRARY is the library a drop may change",
               droppable && KnownLibrary::standardised(*droppable) == KnownLibrary::standardised(library));
         MainActor::run([&] {
             DragGroup::readingChecks(desk);
             DragGroup::dragOutIdChecks();
         });
-        if (const auto root = writableLibraryRoot())
+        if (const auto root = KnownLibrary::testLibraryFolder())
             if (DragGroup::savingChecks(*root, desk, web)) MainActor::run([&] { DragGroup::dragOutChecks(*root); });
         // Link pages still being read go on through the stand-in web, never past it.
         LinkPreviews::shared().waitUntilAllOperationsAreFinished();

@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/Digest.h"
 #include "base/Files.h"
+#include "base/Text.h"
 #include "chat/AskSearch.h"
 #include "intake/Importer.h"
 #include "intake/LooksReader.h"
@@ -459,16 +460,13 @@ void intakeWords() {
         for (const LibraryItem& item : reading.manifest().items) words[item.id] = item.ocr.value_or("");
         return words;
     };
-    const auto lower = [](std::string text) {
-        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
     check("words: a new save waits for its words",
           LibraryReading(library).anyWaitsForWords() && waitingIds(importer) == Ids{first->id});
     const TextReader::Batch batch = readBatch(importer);
     check("words: read in one small batch and written", batch.read == 1 && batch.ids == Ids{first->id});
     const std::string text = wordsById(library)[first->id];
-    const bool both = lower(text).find("invoice") != std::string::npos && text.find("デザイン") != std::string::npos;
+    const bool both =
+        asciiLowercased(text).find("invoice") != std::string::npos && text.find("デザイン") != std::string::npos;
     check("words: English and Japanese are both read", both);
     if (!both) printLine("  read: \"" + text + "\"");
     const bool stillWaits = LibraryReading(library).anyWaitsForWords();
@@ -490,7 +488,8 @@ void intakeWords() {
         const auto found = words.find(id);
         return found == words.end() ? std::string() : found->second;
     };
-    for (std::size_t k = 0; every && k < 3; ++k) every = lower(wordsOf(ids[k])).find(starts[k]) != std::string::npos;
+    for (std::size_t k = 0; every && k < 3; ++k)
+        every = asciiLowercased(wordsOf(ids[k])).find(starts[k]) != std::string::npos;
     check("words: every picture of a later batch is read, not only the first", every);
     if (!every) {
         std::string read = "  read: ";
@@ -523,7 +522,8 @@ void intakeWords() {
     readBatch(oldImporter);
     readBatch(oldImporter);
     const auto oldWords = wordsById(old);
-    const bool coupon = lower(oldWords.count("v1") ? oldWords.at("v1") : "").find("coupon") != std::string::npos;
+    const bool coupon =
+        asciiLowercased(oldWords.count("v1") ? oldWords.at("v1") : "").find("coupon") != std::string::npos;
     check("words: the video's frame is read", coupon);
     if (!coupon) printLine("  read: \"" + (oldWords.count("v1") ? oldWords.at("v1") : "") + "\"");
     check("words: a second reading that finds nothing keeps the old words",

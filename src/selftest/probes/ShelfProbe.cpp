@@ -5,10 +5,10 @@
 #include "base/Environment.h"
 #include "base/Files.h"
 #include "base/JSONWriter.h"
-#include "bridge/CaptureCommands.h"
 #include "desktop/Pasteboard.h"
 #include "kit/SnapshotShows.h"
 #include "library/ItemTexts.h"
+#include "library/KnownLibrary.h"
 #include "library/LibraryReading.h"
 #include "model/AppModel.h"
 #include "selftest/probes/SpeedProbe.h"
@@ -233,7 +233,7 @@ ShelfDrop dropOf(const SelfTest::PrivatePasteboard& board) {
 }
 
 CheckTask<void> run(QPointer<MainWindow> window, QString path) {
-    const auto library = writableLibraryRoot();
+    const auto library = KnownLibrary::testLibraryFolder();
     if (!library || !window) {
         finish(path, errorText("needs a test library (ROZA_LIBRARY)"));
         co_return;

@@ -6,6 +6,7 @@
 #include "library/TempLibrary.h"
 #include "model/AppModel.h"
 #include "prefs/Prefs.h"
+#include "support/FocusHeard.h"
 #include "support/QtApp.h"
 #include "UI/Chat/ChatScreenModel.h"
 #include "UI/Chat/FoundStrip.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 using namespace roza;
@@ -193,6 +196,32 @@ TEST(ChatBubble, isOneElementWithItsLabelItsTextAndItsTilesPresses) {
     EXPECT_TRUE(actions.contains("Item")) << actions.join(", ").toStdString();
     element->actionInterface()->doAction("Item");
     EXPECT_EQ(app.selection(), std::set<std::string>{"i2"});
+}
+
+// Taking a bubble's text to select in it, the keyboard is told to a reader as arriving at the bubble,
+// named as it reads, and at nothing inside it; the text keeps the keyboard, and its keys select.
+TEST(ChatBubble, theKeyboardInItsTextIsHeardAtTheBubbleAndStillSelects) {
+    qtApp();
+    TempLibrary folder;
+    AppModel app{Prefs::open(folder.root / "prefs.json")};
+    QWidget window;
+    window.resize(400, 200);
+    auto* question = new ChatBubble(app, &window);
+    question->setMessage(said(ChatMessage::Role::user, "Show me gig posters"));
+    question->setGeometry(0, 0, 300, 60);
+    question->text()->setGeometry(12, 8, 276, 44);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(spinUntil([&] { return window.isActiveWindow(); }));
+    test::FocusHeard heard;
+    question->text()->setFocus(Qt::MouseFocusReason); // as a click on the text gives it
+    ASSERT_EQ(QApplication::focusWidget(), question->text());
+    EXPECT_EQ(heard.all(), "You: Show me gig posters");
+    ASSERT_FALSE(heard.told().empty());
+    EXPECT_EQ(heard.told().back().role, QAccessible::StaticText);
+    QKeyEvent selectToEnd(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &selectToEnd);
+    EXPECT_EQ(question->text()->textCursor().selectedText(), "Show me gig posters");
 }
 
 // A found tile is a button a screen reader presses: the press selects its item, as a click does.

@@ -6,7 +6,6 @@
 #include "intake/LiveWeb.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <variant>
@@ -25,8 +24,7 @@ std::string siteName(const WebAddress& address) {
 bool namesVideo(std::string_view candidate) {
     const std::optional<WebAddress> address = WebAddress::parse(candidate);
     if (!address) return false;
-    std::string path = address->path;
-    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string path = asciiLowercased(address->path);
     const std::vector<std::string>& videos = KnownExtensions::videos();
     return std::any_of(videos.begin(), videos.end(), [&](const std::string& end) { return path.ends_with(end); });
 }
@@ -34,10 +32,7 @@ bool namesVideo(std::string_view candidate) {
 namespace {
 
 bool startsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
-    if (text.size() - std::min(at, text.size()) < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
-    return true;
+    return startsWithIgnoringAsciiCase(text.substr(std::min(at, text.size())), word);
 }
 
 // The first "<title…>text</title>" whose text is at least one character with no "<" in it, the

@@ -114,16 +114,7 @@ std::string percentEncoded(std::string_view text) {
 }
 
 bool startsWithWebScheme(std::string_view text) {
-    const auto startsWith = [text](std::string_view prefix) {
-        if (text.size() < prefix.size()) return false;
-        for (std::size_t i = 0; i < prefix.size(); ++i) {
-            char c = text[i];
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
+    return startsWithIgnoringAsciiCase(text, "http://") || startsWithIgnoringAsciiCase(text, "https://");
 }
 
 std::optional<std::string> typedAddress(std::string_view typed) {

@@ -1,5 +1,6 @@
 #include "UI/WebPage/plain/WebPageGuard.h"
 
+#include "base/Text.h"
 #include "UI/WebPage/plain/WebAddressRules.h"
 
 #include <atomic>
@@ -35,9 +36,7 @@ namespace WebPageRules {
 bool requestRefused(std::string_view address, bool allowLoopback) {
     const std::size_t colon = address.find(':');
     if (colon == std::string_view::npos) return true;
-    std::string scheme(address.substr(0, colon));
-    for (char& c : scheme)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    const std::string scheme = asciiLowercased(address.substr(0, colon));
     if (scheme == "file") return true;
     // Sockets are judged by the address of their http twin.
     std::string judged;
