@@ -220,7 +220,7 @@ MCPServer::Hooks AIAccess::serverHooks() {
     // Settings › AI was opened. The relay, refused once, reads the new key from the store and asks again.
     hooks.key = [] { return mcpKey(true); };
     hooks.open = [] { return shared().openLibrary(); };
-    hooks.writable = [] { return KnownLibrary::testLibraryFolder(); };
+    hooks.writable = [] { return KnownLibrary::writableLibraryRoot(); };
     hooks.used = [](const std::string& client) { shared().noteSeen(client, wallSeconds()); };
     hooks.asked = [](const std::string& client) { shared().noteAsked(client, wallSeconds()); };
     hooks.saved = [](const LibraryItem&) { MainActor::post([] { Command::perform(Command::reload); }); };

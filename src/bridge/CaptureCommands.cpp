@@ -106,7 +106,7 @@ void startBridge(const std::string& version) { startBridge(version, Channel::cur
 void startBridge(const std::string& version, std::uint16_t port) {
     installBoardImports();
     auto bridge = std::make_shared<Bridge>(port, std::make_shared<WindowBridgeHost>(version, false),
-                                           [] { return KnownLibrary::testLibraryFolder(); });
+                                           [] { return KnownLibrary::writableLibraryRoot(); });
     auto server = std::make_shared<const MCPServer>(version, AIAccess::serverHooks());
     bridge->mcp = [server](const Bridge::Request& request) { return server->handleRequest(request); };
     try {
@@ -181,7 +181,7 @@ void capture(Capture::Mode mode) {
         captureNotice(std::string(kCannotCapture), *why);
         return;
     }
-    const auto root = KnownLibrary::testLibraryFolder();
+    const auto root = KnownLibrary::writableLibraryRoot();
     if (!root) {
         captureNotice(std::string(kReadOnly));
         return;
@@ -204,7 +204,7 @@ void capture(Capture::Mode mode) {
 }
 
 void paste() {
-    const auto root = KnownLibrary::testLibraryFolder();
+    const auto root = KnownLibrary::writableLibraryRoot();
     if (!root) {
         captureNotice(std::string(kReadOnly));
         return;
@@ -240,7 +240,7 @@ void startUp(const std::string& version, bool upkeep) {
     clock.mark("capture");
     Importer::setConversionHook(reloadAfterConversion);
     startBridge(version);
-    if (const auto root = upkeep ? KnownLibrary::testLibraryFolder() : std::nullopt) {
+    if (const auto root = upkeep ? KnownLibrary::writableLibraryRoot() : std::nullopt) {
         startUpkeep(upkeepFor(*root));
     } else {
         clock.mark("sweeps-done");

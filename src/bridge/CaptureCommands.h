@@ -1,6 +1,6 @@
 #pragma once
 
-// Saves from outside the main window (into the library `KnownLibrary::testLibraryFolder` names,
+// Saves from outside the main window (into the library `KnownLibrary::writableLibraryRoot` names,
 // refused when it names none): how the user hears of a saved item, the four capture commands
 // (Capture Area, Capture Screen, Capture Window, Paste Picture) from the menus and hot keys, and the
 // launch step that starts the local bridge and, once, the upkeep of the library (the Downloads inbox

@@ -81,7 +81,7 @@ std::vector<KnownLibrary> KnownLibrary::all(bool otherFlavourOnly) {
     return known;
 }
 
-std::optional<std::filesystem::path> KnownLibrary::testLibraryFolder() {
+std::optional<std::filesystem::path> KnownLibrary::writableLibraryRoot() {
     const auto library = current();
     if (!library) return std::nullopt;
     if (library->channel == kOverrideChannel) return library->path;

@@ -35,7 +35,7 @@ struct KnownLibrary {
     // the window write into it): the current library's when it came from ROZA_LIBRARY, or when this
     // is neither a self-test run (ROZA_SELFTEST) nor the native flavour; nothing otherwise, so neither
     // ever changes the person's own library. Any thread.
-    static std::optional<std::filesystem::path> testLibraryFolder();
+    static std::optional<std::filesystem::path> writableLibraryRoot();
 
     // A known library for the folder: the template's channel and name, with the name of the first row
     // of the preferences' "libraries" that names the same folder when that name is not empty.

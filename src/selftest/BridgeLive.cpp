@@ -207,8 +207,7 @@ bool BridgeLive::hasNoteAt400(const std::vector<std::string>& lines, const Board
 
 std::optional<LibraryItem> BridgeLive::savePicture(const Path& library, const std::string& title,
                                                    const std::optional<std::string>& board) const {
-    std::string word = uuidString().substr(0, 8);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string word = asciiUppercased(uuidString().substr(0, 8));
     return saveLivePicture(library, title, role, word, board);
 }
 

@@ -102,20 +102,20 @@ TEST_F(KnownLibraryTest, otherFlavourOnlyListsTheStableLibrariesOnlyFromTheNativ
 
 TEST_F(KnownLibraryTest, theProbesRunOnlyOnATestLibraryInTheNativeFlavour) {
     Environment::Override notSelfTest{"ROZA_SELFTEST", std::nullopt};
-    EXPECT_EQ(KnownLibrary::testLibraryFolder(), std::nullopt); // no library at all
+    EXPECT_EQ(KnownLibrary::writableLibraryRoot(), std::nullopt); // no library at all
     writePrefs(R"({"libraryRoot":"/libs/own"})");
     {
         Channel::BundleIdOverride stable{std::string("com.gantrelle.roza")};
-        EXPECT_EQ(KnownLibrary::testLibraryFolder(), fs::path("/libs/own"));
+        EXPECT_EQ(KnownLibrary::writableLibraryRoot(), fs::path("/libs/own"));
         Environment::Override selfTest{"ROZA_SELFTEST", "capture"};
-        EXPECT_EQ(KnownLibrary::testLibraryFolder(), std::nullopt); // a self-test never drives the own library
+        EXPECT_EQ(KnownLibrary::writableLibraryRoot(), std::nullopt); // a self-test never drives the own library
     }
     Channel::BundleIdOverride native{std::string("com.gantrelle.roza.native")};
-    EXPECT_EQ(KnownLibrary::testLibraryFolder(), std::nullopt); // the user's own library
+    EXPECT_EQ(KnownLibrary::writableLibraryRoot(), std::nullopt); // the user's own library
     Environment::Override set{"ROZA_LIBRARY", "/tmp/probe library/"};
-    EXPECT_EQ(KnownLibrary::testLibraryFolder(), fs::path("/tmp/probe library"));
+    EXPECT_EQ(KnownLibrary::writableLibraryRoot(), fs::path("/tmp/probe library"));
     Environment::Override selfTest{"ROZA_SELFTEST", "capture"};
-    EXPECT_EQ(KnownLibrary::testLibraryFolder(), fs::path("/tmp/probe library")); // the one it is given
+    EXPECT_EQ(KnownLibrary::writableLibraryRoot(), fs::path("/tmp/probe library")); // the one it is given
 }
 
 TEST_F(KnownLibraryTest, loadingAMissingFileGivesTheDefaultsAndASetWritesThroughTheStore) {

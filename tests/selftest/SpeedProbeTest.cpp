@@ -125,6 +125,8 @@ TEST(SpeedReport, stallsGoToTheActionUnderwayWithAMillisecondAllowance) {
 TEST(SpeedReport, environmentRules) {
     EXPECT_EQ(stallThreshold(std::string("20")), 20);
     EXPECT_EQ(stallThreshold(std::string("fast")), 50);
+    EXPECT_EQ(stallThreshold(std::string(" 20")), 50);
+    EXPECT_EQ(stallThreshold(std::string("0x14")), 50);
     EXPECT_EQ(stallThreshold(std::string("")), 50);
     const std::pair<std::optional<std::string>, int> reps[] = {
         {std::nullopt, 5}, {"", 5}, {"abc", 5}, {"+2", 2}, {"2", 2}, {"0", 0}, {"-3", 5}, {"2.5", 5}, {" 2", 5},

@@ -120,7 +120,7 @@ void install() {
 void startNotchWatchers() {
     setCaptureNotice([](const std::string& title, const std::optional<std::string>& detail,
                         const std::optional<LibraryItem>& item) { notchSaveNotice(title, detail, item); });
-    if (!watchesDrags(KnownLibrary::testLibraryFolder(), Environment::value("ROZA_SHELF"))) return;
+    if (!watchesDrags(KnownLibrary::writableLibraryRoot(), Environment::value("ROZA_SHELF"))) return;
     static bool installed = false;
     if (installed) return;
     ShelfWatchHooks& hooks = shelfWatchHooks();
@@ -147,7 +147,7 @@ ShelfWatchHooks& shelfWatchHooks() {
 
 void notchSaveNotice(const std::string& title, const std::optional<std::string>& detail,
                      const std::optional<LibraryItem>& item) {
-    NotchCenter::shared().report(title, detail, item, KnownLibrary::testLibraryFolder(), readOnlyToast);
+    NotchCenter::shared().report(title, detail, item, KnownLibrary::writableLibraryRoot(), readOnlyToast);
 }
 
 void tellDesktopWhileUnseen(const NotchMessage& message, const QWidget* window,
@@ -166,7 +166,7 @@ void tellDesktopWhileUnseen(const NotchMessage& message, const QWidget* window,
 void catchDrop(const QMimeData& data) {
     NotchCenter& center = NotchCenter::shared();
     center.beginCatch();
-    const auto root = KnownLibrary::testLibraryFolder();
+    const auto root = KnownLibrary::writableLibraryRoot();
     if (!root) {
         readOnlyToast(std::string(NotchRules::readOnlyText));
         center.refuseCatch();

@@ -115,9 +115,9 @@ ShelfModel::Services shelfServices() {
     services.toast = [](const std::string& text) {
         Toasts::shared().show(text, Toasts::Tone::defaultTone, std::string("Got it"), 6.0, Toasts::noAction);
     };
-    services.library = [] { return KnownLibrary::testLibraryFolder(); };
+    services.library = [] { return KnownLibrary::writableLibraryRoot(); };
     services.boards = []() -> std::vector<std::string> {
-        const auto root = KnownLibrary::testLibraryFolder();
+        const auto root = KnownLibrary::writableLibraryRoot();
         if (!root) return {};
         try {
             return LibraryReading(*root).manifest().folders;

@@ -112,7 +112,7 @@ void capture() {
     quietly([&] { savedNothing = !Capture::savePastedText("   ", importer); });
     check("pasting nothing saves nothing", savedNothing);
     check("only a library this copy may change takes a capture (D109)",
-          !KnownLibrary::testLibraryFolder() || Environment::value("ROZA_LIBRARY").has_value());
+          !KnownLibrary::writableLibraryRoot() || Environment::value("ROZA_LIBRARY").has_value());
     removeQuietly(library);
 }
 

@@ -161,14 +161,14 @@ void drag() {
         const Environment::Override libraryChoice("ROZA_LIBRARY", library.string());
         std::optional<StandInWeb> web;
         DragGroup::notchLines();
-        const auto droppable = KnownLibrary::testLibraryFolder();
+        const auto droppable = KnownLibrary::writableLibraryRoot();
         check("drag: ROZA_LIBRARY is the library a drop may change",
               droppable && KnownLibrary::standardised(*droppable) == KnownLibrary::standardised(library));
         MainActor::run([&] {
             DragGroup::readingChecks(desk);
             DragGroup::dragOutIdChecks();
         });
-        if (const auto root = KnownLibrary::testLibraryFolder())
+        if (const auto root = KnownLibrary::writableLibraryRoot())
             if (DragGroup::savingChecks(*root, desk, web)) MainActor::run([&] { DragGroup::dragOutChecks(*root); });
         // Link pages still being read go on through the stand-in web, never past it.
         LinkPreviews::shared().waitUntilAllOperationsAreFinished();

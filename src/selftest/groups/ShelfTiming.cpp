@@ -5,6 +5,7 @@
 
 #include "base/Digest.h"
 #include "base/Environment.h"
+#include "base/Text.h"
 #include "chat/AskSearch.h"
 #include "intake/FilePrint.h"
 #include "intake/Importer.h"
@@ -24,7 +25,6 @@
 #include "UI/Shelf/plain/ShelfSend.h"
 #include "UI/Shelf/Shelf.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -62,12 +62,7 @@ fs::path copyFolder(const fs::path& scratch, const std::string& name, const fs::
     return copy;
 }
 
-std::string extensionText(const fs::path& file) {
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
-}
+std::string extensionText(const fs::path& file) { return asciiLowercased(file.extension().string()); }
 
 std::optional<std::string> bytesOf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

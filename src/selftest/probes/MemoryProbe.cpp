@@ -114,7 +114,7 @@ bool isOn() { return Environment::value("ROZA_MEMORY_PROBE") == "1"; }
 double idleSeconds(const std::optional<std::string>& value) { return numberIn(value).value_or(120); }
 
 CheckTask<JSONObject> run(QPointer<MainWindow> window, std::string path) {
-    if (!KnownLibrary::testLibraryFolder() || !window)
+    if (!KnownLibrary::writableLibraryRoot() || !window)
         co_return SpeedProbe::errorReport("needs a test library (ROZA_LIBRARY)");
     auto read = waitUntil(1200, 0.05, [window] { return window && window->model().reading(); });
     if (!co_await std::move(read)) co_return SpeedProbe::errorReport("the library window never loaded");

@@ -233,7 +233,7 @@ ShelfDrop dropOf(const SelfTest::PrivatePasteboard& board) {
 }
 
 CheckTask<void> run(QPointer<MainWindow> window, QString path) {
-    const auto library = KnownLibrary::testLibraryFolder();
+    const auto library = KnownLibrary::writableLibraryRoot();
     if (!library || !window) {
         finish(path, errorText("needs a test library (ROZA_LIBRARY)"));
         co_return;

@@ -565,7 +565,7 @@ JSONObject finish(Run& run) {
 CheckTask<JSONObject> speedRun(QPointer<MainWindow> window) {
     auto run = std::make_unique<Run>();
     run->environment = Environment::snapshot();
-    if (!KnownLibrary::testLibraryFolder() || !window) co_return errorReport("needs a test library (ROZA_LIBRARY)");
+    if (!KnownLibrary::writableLibraryRoot() || !window) co_return errorReport("needs a test library (ROZA_LIBRARY)");
     run->window = window;
     run->model = &window->model();
     auto loaded = waitUntil(3000, 0.02, [window] {

@@ -1,5 +1,7 @@
 #include "selftest/probes/SpeedReport.h"
 
+#include "base/Environment.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -101,19 +103,7 @@ std::optional<std::string> actionAt(const std::vector<Mark>& marks, double uptim
     return std::nullopt;
 }
 
-namespace {
-
-std::optional<double> number(const std::optional<std::string>& value) {
-    if (!value || value->empty()) return std::nullopt;
-    char* end = nullptr;
-    const double parsed = std::strtod(value->c_str(), &end);
-    if (end != value->c_str() + value->size() || !std::isfinite(parsed)) return std::nullopt;
-    return parsed;
-}
-
-} // namespace
-
-double stallThreshold(const std::optional<std::string>& value) { return number(value).value_or(50); }
+double stallThreshold(const std::optional<std::string>& value) { return numberIn(value).value_or(50); }
 
 JSONValue::Array stallRecords(const std::vector<BusyMeter::Stretch>& stretches, double thresholdMs,
                               const std::vector<Mark>& marks, const std::vector<StallStacks::Named>& samples,
