@@ -1,10 +1,10 @@
 #include "desktop/DesktopFocus.h"
 
+#include "desktop/XcbConnection.h"
 #include "desktop/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -70,10 +70,8 @@ Watch* watch = nullptr;
 } // namespace
 
 bool letGo() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection)) return false;
+    xcb_connection_t* connection = Xcb::programConnection();
+    if (!connection) return false;
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_NONE, XCB_NONE, XCB_CURRENT_TIME);
     xcb_flush(connection);
     return true;

@@ -1,11 +1,11 @@
 #include "desktop/DesktopIdle.h"
 
 #include "desktop/WaylandIdle.h"
+#include "desktop/XcbConnection.h"
 #include "desktop/XcbReply.h"
 
 #include <QDBusMessage>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/screensaver.h>
 
@@ -67,9 +67,7 @@ std::optional<double> IdleMonitor::seconds() {
 }
 
 std::optional<double> seconds() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!gui) return std::nullopt;
-    if (auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>()) return fromX11(x11->connection());
+    if (xcb_connection_t* connection = Xcb::programConnection()) return fromX11(connection);
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return std::nullopt;
     // The compositor's own word needs no question; GNOME's compositor offers none, but its monitor.
     if (WaylandIdle::protocol() != WaylandIdle::Protocol::none) return WaylandIdle::seconds();

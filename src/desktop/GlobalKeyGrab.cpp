@@ -1,10 +1,11 @@
 #include "desktop/GlobalKeyGrab.h"
 
+#include "desktop/XcbConnection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -33,9 +34,7 @@ struct GlobalKeyGrab::Filter : QAbstractNativeEventFilter {
 
 GlobalKeyGrab& GlobalKeyGrab::desktop() {
     static GlobalKeyGrab* instance = [] {
-        xcb_connection_t* connection = nullptr;
-        if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            if (auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>()) connection = x11->connection();
+        xcb_connection_t* connection = Xcb::programConnection();
         auto* grabs = connection ? new GlobalKeyGrab(connection) : new GlobalKeyGrab();
         if (grabs->available()) {
             grabs->filter_ = std::make_unique<Filter>(*grabs);

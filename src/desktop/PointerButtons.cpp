@@ -1,31 +1,23 @@
 #include "desktop/PointerButtons.h"
 
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include "desktop/XcbConnection.h"
 
-#include <xcb/xcb.h>
+#include <QGuiApplication>
 
 #include <cstdlib>
 
 namespace roza::PointerButtons {
 
 bool anyHeld() {
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (gui) {
-        if (auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>()) {
-            xcb_connection_t* connection = x11->connection();
-            if (connection && !xcb_connection_has_error(connection)) {
-                const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-                if (screen) {
-                    xcb_query_pointer_reply_t* reply =
-                        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
-                    if (reply) {
-                        const bool held =
-                            (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
-                        std::free(reply);
-                        return held;
-                    }
-                }
+    if (xcb_connection_t* connection = Xcb::programConnection()) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (screen) {
+            xcb_query_pointer_reply_t* reply =
+                xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+            if (reply) {
+                const bool held = (reply->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)) != 0;
+                std::free(reply);
+                return held;
             }
         }
     }
