@@ -13,6 +13,7 @@
 namespace roza {
 
 void installCaptureDesk() {
+    ScreenshotPortal::followProgram();
     CaptureCommands::install({
         [] { return Capture::readPasteboard(); },
         [] { return Capture::whyNoCapture(); },

@@ -9,9 +9,12 @@
 #include <QDBusServiceWatcher>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <filesystem>
 
 namespace roza::ScreenshotPortal {
@@ -24,6 +27,31 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
 Capture::Shot refused(std::string_view why) { return {std::nullopt, std::string(why)}; }
+
+// Whether the program is the active one, and how many times that has changed: a wait that sees the
+// count move knows the program went away (a dialog over it) and came back, even between two looks.
+std::atomic<bool> inFront{true};
+std::atomic<unsigned> frontChanges{0};
+
+// The time a request has been unanswered with the program in front all along, looked at a few
+// times a second: it starts again each time the program comes back to the front.
+class SilenceClock {
+public:
+    bool over(std::chrono::milliseconds limit) {
+        const auto now = std::chrono::steady_clock::now();
+        const unsigned changes = frontChanges.load();
+        if (!inFront.load() || changes != changes_) {
+            changes_ = changes;
+            since_ = now;
+            return false;
+        }
+        return now - since_ >= limit;
+    }
+
+private:
+    unsigned changes_ = frontChanges.load();
+    std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
+};
 
 // The picture as PNG bytes, re-encoded when the portal wrote another format.
 std::optional<std::string> pngOf(const QByteArray& bytes) {
@@ -72,6 +100,18 @@ std::string_view refusalOf(Capture::Mode mode) {
 
 } // namespace
 
+void programActive(bool active) {
+    if (inFront.exchange(active) != active) ++frontChanges;
+}
+
+void followProgram() {
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) return;
+    programActive(QGuiApplication::applicationState() == Qt::ApplicationActive);
+    QObject::connect(application, &QGuiApplication::applicationStateChanged, application,
+                     [](Qt::ApplicationState state) { programActive(state == Qt::ApplicationActive); });
+}
+
 QString requestPath(const QString& uniqueName, const QString& token) {
     QString sender = uniqueName.startsWith(':') ? uniqueName.mid(1) : uniqueName;
     sender.replace('.', '_');
@@ -86,7 +126,8 @@ void ResponseWait::answered(uint code, const QVariantMap& answer) {
 
 void ResponseWait::portalGone() { loop_.quit(); }
 
-Capture::Shot take(Capture::Mode mode, const QString& parentWindow, const std::optional<QString>& busAddress) {
+Capture::Shot take(Capture::Mode mode, const QString& parentWindow, const std::optional<QString>& busAddress,
+                   std::chrono::milliseconds silentLimit) {
     // A connection of this call's own, so it can be used from this thread and leaves nothing behind.
     const QString name = "roza-screenshot-" + QString::fromStdString(uuidString());
     Capture::Shot shot;
@@ -121,9 +162,25 @@ Capture::Shot take(Capture::Mode mode, const QString& parentWindow, const std::o
                     path = given;
                     bus.connect(kService, path, kRequest, QStringLiteral("Response"), &wait, slot);
                 }
+                bool silent = false;
+                SilenceClock clock;
+                QTimer look;
+                look.setInterval(250);
+                QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                    if (!clock.over(silentLimit)) return;
+                    silent = true;
+                    loop.quit();
+                });
+                look.start();
                 if (!wait.response) loop.exec();
+                look.stop();
                 bus.disconnect(kService, path, kRequest, QStringLiteral("Response"), &wait, slot);
-                if (!wait.response)
+                if (!wait.response && silent) {
+                    // Whatever it might still show for this request is withdrawn.
+                    bus.call(QDBusMessage::createMethodCall(kService, path, kRequest, QStringLiteral("Close")),
+                             QDBus::Block, 5000);
+                    shot = refused(Capture::kPortalSilent);
+                } else if (!wait.response)
                     shot = refused(Capture::kNoScreenshotService);
                 else if (*wait.response == kTaken)
                     shot = pictureAt(wait.results);

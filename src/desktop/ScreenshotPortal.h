@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <optional>
 
 class QEventLoop;
@@ -25,14 +26,28 @@ inline constexpr unsigned kCancelled = 1;
 // /org/freedesktop/portal/desktop/request/<name without ":" and "." as "_">/<token>.
 QString requestPath(const QString& uniqueName, const QString& token);
 
+// How long a portal that took the request may stay silent while the program is the one in front. A
+// dialog of the desktop's (its question, its picker) takes the keyboard from the program's window, so
+// the person choosing there is never cut short; a wait that long with the program in front all along
+// had nothing before the person, and is ended.
+inline constexpr std::chrono::milliseconds kSilentLimit = std::chrono::seconds(30);
+
+// Main thread, once at launch: follows whether the program is the active one, for the waits.
+void followProgram();
+// What followProgram hears from the application (any thread).
+void programActive(bool active);
+
 // Asks the portal for a picture and waits for its answer (the person takes the time they need to
 // pick); area and window let the person choose, the screen is taken whole. The picture comes as PNG
 // bytes, and the file the portal wrote for it is removed. A cancel, a refusal (for an area or a
-// window, the desktop's picker failing), a missing portal or a picture that cannot be read is said.
-// The desktop's dialogs stand over `parentWindow`, a handle as PortalParent gives it (empty: none).
-// Off the main thread; blocks. `busAddress` is the bus to ask, the user's session bus when none.
+// window, the desktop's picker failing), a missing portal, a portal that stays silent for
+// `silentLimit` while the program is in front (its request then closed) or a picture that cannot be
+// read is said. The desktop's dialogs stand over `parentWindow`, a handle as PortalParent gives it
+// (empty: none). Off the main thread; blocks. `busAddress` is the bus to ask, the user's session bus
+// when none.
 Capture::Shot take(Capture::Mode mode, const QString& parentWindow,
-                   const std::optional<QString>& busAddress = std::nullopt);
+                   const std::optional<QString>& busAddress = std::nullopt,
+                   std::chrono::milliseconds silentLimit = kSilentLimit);
 
 // Waits, in the thread it was made in, for one request's Response or for the portal to leave the bus.
 class ResponseWait : public QObject {

@@ -32,10 +32,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // A stand-in for the desktop's portal: answers Screenshot with a request path and, on that path, the
-// Response the person's choice would give: a picture it wrote, a refusal or a cancel.
+// Response the person's choice would give: a picture it wrote, a refusal or a cancel; or, silent, none
+// (a portal that hangs after taking the request), until asked to answer the request it holds.
 class StandInPortal : public QDBusVirtualObject {
 public:
-    enum class Answer { picture, refusal, cancel };
+    enum class Answer { picture, refusal, cancel, silent };
 
     explicit StandInPortal(fs::path folder) : folder_(std::move(folder)) {}
 
@@ -55,9 +56,31 @@ public:
         std::lock_guard guard(lock_);
         return written_;
     }
+    // The silent request it holds (empty: none), and the requests it was asked to close.
+    QString held() const {
+        std::lock_guard guard(lock_);
+        return held_;
+    }
+    QStringList closed() const {
+        std::lock_guard guard(lock_);
+        return closed_;
+    }
+    // Answers the held request with a picture, as a dialog the person took their time over does.
+    void answerHeld(const QDBusConnection& connection) {
+        std::lock_guard guard(lock_);
+        respond(connection, held_, Answer::picture);
+        held_.clear();
+    }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() == "org.freedesktop.portal.Request" && message.member() == "Close") {
+            std::lock_guard guard(lock_);
+            closed_.push_back(message.path());
+            if (held_ == message.path()) held_.clear();
+            connection.send(message.createReply());
+            return true;
+        }
         if (message.interface() != "org.freedesktop.portal.Screenshot" || message.member() != "Screenshot" ||
             message.arguments().size() != 2)
             return false;
@@ -68,25 +91,34 @@ public:
         std::lock_guard guard(lock_);
         options_ = options;
         parent_ = message.arguments().at(0).toString();
+        if (answer_ == Answer::silent) {
+            held_ = path;
+            return true;
+        }
+        respond(connection, path, answer_);
+        return true;
+    }
+
+private:
+    // Under the lock.
+    void respond(const QDBusConnection& connection, const QString& path, Answer answer) {
         uint code = 2;
         QVariantMap results;
-        if (answer_ == Answer::picture) {
+        if (answer == Answer::picture) {
             QImage picture(32, 20, QImage::Format_RGB32);
             picture.fill(QColor(200, 40, 90));
             written_ = folder_ / ("Screenshot-" + std::to_string(++shots_) + ".png");
             picture.save(QString::fromStdString(written_.string()), "PNG");
             results.insert("uri", QUrl::fromLocalFile(QString::fromStdString(written_.string())).toString());
             code = 0;
-        } else if (answer_ == Answer::cancel) {
+        } else if (answer == Answer::cancel) {
             code = 1;
         }
         QDBusMessage response = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
         response << code << results;
         connection.send(response);
-        return true;
     }
 
-private:
     mutable std::mutex lock_;
     fs::path folder_;
     Answer answer_ = Answer::picture;
@@ -94,6 +126,8 @@ private:
     QString parent_;
     fs::path written_;
     int shots_ = 0;
+    QString held_;
+    QStringList closed_;
 };
 
 class ScreenshotPortalTest : public ::testing::Test {
@@ -104,10 +138,12 @@ protected:
         portal_ = std::make_unique<StandInPortal>(pictures_.root);
         service_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus_.address(), kConnection));
         ASSERT_TRUE(service_->isConnected());
-        ASSERT_TRUE(service_->registerVirtualObject("/org/freedesktop/portal/desktop", portal_.get()));
+        ASSERT_TRUE(service_->registerVirtualObject("/org/freedesktop/portal/desktop", portal_.get(),
+                                                    QDBusConnection::SubPath));
         ASSERT_TRUE(service_->registerService("org.freedesktop.portal.Desktop"));
     }
     void TearDown() override {
+        ScreenshotPortal::programActive(true);
         if (service_) {
             service_->unregisterService("org.freedesktop.portal.Desktop");
             service_->unregisterObject("/org/freedesktop/portal/desktop");
@@ -123,6 +159,11 @@ protected:
                                [this, mode] { return ScreenshotPortal::take(mode, parent_, bus_.address()); });
         EXPECT_TRUE(spinUntilReady(shot));
         return shot.get();
+    }
+    std::future<Capture::Shot> takeLater(Capture::Mode mode, std::chrono::milliseconds silentLimit) {
+        return std::async(std::launch::async, [this, mode, silentLimit] {
+            return ScreenshotPortal::take(mode, parent_, bus_.address(), silentLimit);
+        });
     }
 
     bool portalFolderEmpty() const { return fs::is_empty(pictures_.root); }
@@ -186,6 +227,48 @@ TEST_F(ScreenshotPortalTest, ARefusalACancelAndNoPortalAreEachSaid) {
     shot = take(Capture::Mode::screen);
     EXPECT_FALSE(shot.png);
     EXPECT_EQ(shot.refusal, std::string(Capture::kNoScreenshotService));
+    EXPECT_TRUE(portalFolderEmpty());
+}
+
+// A portal that took the request and then says nothing, with no dialog of its own before the person
+// (the program stays in front), is given up after the limit, said, and its request closed; while the
+// program is not in front (the desktop's question or picker has the keyboard) the wait goes on, and
+// the answer the person gives there, however late, is taken.
+TEST_F(ScreenshotPortalTest, APortalSilentWithTheProgramInFrontIsGivenUpAndSaid) {
+    portal_->answerWith(StandInPortal::Answer::silent);
+    const auto limit = std::chrono::milliseconds(300);
+    ScreenshotPortal::programActive(true);
+    for (const Capture::Mode mode : {Capture::Mode::screen, Capture::Mode::area}) {
+        auto shot = takeLater(mode, limit);
+        ASSERT_TRUE(spinUntilReady(shot));
+        const Capture::Shot given = shot.get();
+        EXPECT_FALSE(given.png);
+        EXPECT_EQ(given.refusal, std::string(Capture::kPortalSilent));
+        ASSERT_FALSE(portal_->closed().isEmpty());
+        EXPECT_TRUE(portal_->closed().back().startsWith("/org/freedesktop/portal/desktop/request/"));
+        EXPECT_TRUE(portal_->held().isEmpty());
+    }
+
+    // A dialog over the window: the program is not in front while the person chooses.
+    const qsizetype closedBefore = portal_->closed().size();
+    ScreenshotPortal::programActive(false);
+    auto chosen = takeLater(Capture::Mode::area, limit);
+    ASSERT_TRUE(spinUntil([&] { return !portal_->held().isEmpty(); }));
+    spinFor(int(limit.count()) * 4); // the person takes longer than the limit
+    EXPECT_EQ(chosen.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    portal_->answerHeld(*service_);
+    ASSERT_TRUE(spinUntilReady(chosen));
+    const Capture::Shot picked = chosen.get();
+    EXPECT_TRUE(picked.png);
+    EXPECT_FALSE(picked.refusal);
+    EXPECT_EQ(portal_->closed().size(), closedBefore);
+
+    // The dialog went and the portal still says nothing: the limit counts from the program's return.
+    auto after = takeLater(Capture::Mode::screen, limit);
+    ASSERT_TRUE(spinUntil([&] { return !portal_->held().isEmpty(); }));
+    ScreenshotPortal::programActive(true);
+    ASSERT_TRUE(spinUntilReady(after));
+    EXPECT_EQ(after.get().refusal, std::string(Capture::kPortalSilent));
     EXPECT_TRUE(portalFolderEmpty());
 }
 
