@@ -1,12 +1,12 @@
 #include "desktop/WindowMove.h"
 
+#include "desktop/XcbConnection.h"
 #include "desktop/XcbReply.h"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <qpa/qwindowsysteminterface.h>
 #include <QtGui/private/qhighdpiscaling_p.h>
-#include <QtGui/qguiapplication_platform.h>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -15,9 +15,7 @@ namespace roza::WindowMove {
 
 void fromPress(QWindow* window, QPoint pressed) {
     if (!window) return;
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = Xcb::programConnection();
     const xcb_screen_iterator_t screens =
         connection ? xcb_setup_roots_iterator(xcb_get_setup(connection)) : xcb_screen_iterator_t{};
     const xcb_atom_t atom = connection ? Xcb::atomNamed(connection, "_NET_WM_MOVERESIZE") : XCB_NONE;
