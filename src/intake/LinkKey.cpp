@@ -12,8 +12,8 @@ std::string normalisedLinkKey(std::string_view address) {
     const auto scheme = key.find("://");
     const auto end = key.find_first_of("/?", scheme == std::string::npos ? 0 : scheme + 3);
     const std::size_t hostEnd = end == std::string::npos ? key.size() : end;
-    for (std::size_t i = 0; i < hostEnd; ++i) key[i] = asciiLowered(key[i]);
-    return key;
+    // Lower-cased as every name is, the whole Unicode mapping: "BÜCHER.de" and "bücher.de" are one host.
+    return fullLowercased(std::string_view(key).substr(0, hostEnd)) + key.substr(hostEnd);
 }
 
 std::optional<std::size_t> findSavedLink(std::string_view address, const Manifest& manifest) {

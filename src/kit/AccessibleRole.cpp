@@ -368,14 +368,57 @@ QStringList otherWaysOf(const QWidget* view) {
 
 namespace {
 
-// Qt tells of the keyboard arriving at the view inside a merged one (a bubble's text taking it for a
-// selection) by naming that view, which is no element of the tree: a reader would read a stray text,
-// or nothing. The merged view's own update, sent as the keyboard arrives inside, stands for it.
+// The merged view an object lies inside, if any.
+QWidget* mergedAround(const QObject* object) {
+    for (QObject* up = object ? object->parent() : nullptr; up; up = up->parent())
+        if (up->isWidgetType() && merges(static_cast<QWidget*>(up))) return static_cast<QWidget*>(up);
+    return nullptr;
+}
+
+// Qt tells of the keyboard and the text inside a merged view (a bubble's text taking the keyboard
+// for a selection, its caret moving, an answer growing) by naming the view inside, which is no
+// element of the tree: a reader would read a stray text, or nothing. The merged view's own focus
+// update, sent as the keyboard arrives inside, stands for the focus; the text's updates are told
+// again naming the merged element, whose text they are.
 bool outsideMergedViews(QAccessibleEvent* event) {
-    if (event->type() != QAccessible::Focus || !event->object()) return true;
-    for (const QObject* up = event->object()->parent(); up; up = up->parent())
-        if (up->isWidgetType() && merges(static_cast<const QWidget*>(up))) return false;
-    return true;
+    QWidget* merged = mergedAround(event->object());
+    if (!merged) return true;
+    switch (event->type()) {
+    case QAccessible::Focus:
+        return false;
+    case QAccessible::TextCaretMoved: {
+        QAccessibleTextCursorEvent moved(merged, static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
+        QAccessible::updateAccessibility(&moved);
+        return false;
+    }
+    case QAccessible::TextSelectionChanged: {
+        const auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+        QAccessibleTextSelectionEvent selected(merged, selection->selectionStart(), selection->selectionEnd());
+        QAccessible::updateAccessibility(&selected);
+        return false;
+    }
+    case QAccessible::TextInserted: {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        QAccessibleTextInsertEvent told(merged, inserted->changePosition(), inserted->textInserted());
+        QAccessible::updateAccessibility(&told);
+        return false;
+    }
+    case QAccessible::TextRemoved: {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        QAccessibleTextRemoveEvent told(merged, removed->changePosition(), removed->textRemoved());
+        QAccessible::updateAccessibility(&told);
+        return false;
+    }
+    case QAccessible::TextUpdated: {
+        const auto* updated = static_cast<QAccessibleTextUpdateEvent*>(event);
+        QAccessibleTextUpdateEvent told(merged, updated->changePosition(), updated->textRemoved(),
+                                        updated->textInserted());
+        QAccessible::updateAccessibility(&told);
+        return false;
+    }
+    default:
+        return true;
+    }
 }
 
 } // namespace

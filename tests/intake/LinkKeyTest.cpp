@@ -12,6 +12,8 @@ TEST(LinkKeyTest, OneKeyPerPage) {
         {"https://EXAMPLE.com?Q=A#x", "https://example.com?Q=A"},
         {"https://example.com///", "https://example.com"},
         {"Example.COM/Path", "example.com/Path"},
+        {"https://B\u00dcCHER.de/\u00dcber", "https://b\u00fccher.de/\u00dcber"},
+        {"https://\u0130stanbul.example/", "https://i\u0307stanbul.example"},
         {"#only", ""},
         {"", ""}};
     for (const auto& [address, key] : cases) {

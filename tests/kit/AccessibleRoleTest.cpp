@@ -16,10 +16,15 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace roza {
 namespace {
@@ -229,6 +234,37 @@ TEST_F(AccessibleRoleTest, TheKeyboardInsideAMergedViewIsHeardAtTheMergedElement
     EXPECT_TRUE(element(*view)->state().focused);
     text->selectAll();
     EXPECT_EQ(element(*view)->textInterface()->selectionCount(), 1);
+}
+
+// Selecting inside the merged view tells of the caret and the selection at the merged element,
+// whose text they are; nothing names the view inside, which no reader reaches.
+TEST_F(AccessibleRoleTest, TheTextInsideAMergedViewIsToldAtTheMergedElement) {
+    QWidget window;
+    auto* view = new QWidget(&window);
+    AccessibleRole::merge(view, QAccessible::StaticText);
+    view->setAccessibleName("You: a question");
+    auto* text = new QTextEdit(view);
+    text->setPlainText("a question");
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(spinUntil([&] { return window.isActiveWindow(); }));
+    text->setFocus(Qt::MouseFocusReason);
+    test::FocusHeard active; // the platform's accessibility on, as a reader turns it on
+    std::vector<std::pair<QAccessible::Event, const QObject*>> told;
+    AccessibleUpdates::listen([&](QAccessibleEvent* event) { told.emplace_back(event->type(), event->object()); });
+    text->selectAll();
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(2);
+    text->setTextCursor(cursor);
+    const auto toldOf = [&](QAccessible::Event type) {
+        return std::ranges::count_if(told, [&](const auto& one) { return one.first == type && one.second == view; });
+    };
+    EXPECT_GE(toldOf(QAccessible::TextSelectionChanged), 1);
+    EXPECT_GE(toldOf(QAccessible::TextCaretMoved), 1);
+    EXPECT_EQ(std::ranges::count_if(told, [&](const auto& one) { return one.second == text; }), 0)
+        << "an update named the text inside";
 }
 
 } // namespace

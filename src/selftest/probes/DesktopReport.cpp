@@ -5,6 +5,7 @@
 #include "base/JSONValue.h"
 #include "base/JSONWriter.h"
 #include "desktop/PortalParent.h"
+#include "desktop/XcbConnection.h"
 #include "kit/Kit.h"
 #include "kit/MainWindowSlot.h"
 #include "kit/ScreenKit.h"
@@ -37,9 +38,8 @@ JSONValue geometry(const QRect& rect) {
 
 // WM_CLASS of an X11 window: its instance and class names, as the server holds them.
 JSONValue wmClassOf(const QWidget* window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window || !window->windowHandle()) return JSONValue::null();
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = Xcb::programConnection();
+    if (!connection || !window || !window->windowHandle()) return JSONValue::null();
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(connection, 0, xcb_window_t(window->winId()), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
