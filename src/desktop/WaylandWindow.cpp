@@ -8,6 +8,9 @@
 #include <QGuiApplication>
 #include <qpa/qplatformnativeinterface.h>
 #include <QPlatformSurfaceEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include <wayland-client.h>
@@ -143,6 +146,63 @@ void watchSurface(QWindow* window) {
     });
 }
 
+// Holds a window's hide until Qt's frame thread is through with the window's last frame. Qt hands the
+// window an update once a frame is answered, or at once when none is outstanding; the first may be for
+// an older frame, answered before the window last drew (a button draws itself as its click lands), so
+// the hide waits for the update after it. A window Qt took off screen, for a compositor slow to answer
+// its frame, comes back only with the late answer, and that counts as such an update. The window
+// draws nothing meanwhile, so asks for no new frame.
+class FrameGate : public QObject {
+public:
+    static constexpr int deadlineMs = 1000;
+
+    FrameGate(QWidget* window, std::function<void()> hide)
+        : QObject(window), window_(window), surface_(window->windowHandle()), hide_(std::move(hide)),
+          drew_(window->updatesEnabled()), offScreen_(!surface_->isExposed()) {
+        window->setUpdatesEnabled(false);
+        surface_->installEventFilter(this);
+        QTimer::singleShot(deadlineMs, this, [this] { pass(); });
+        surface_->requestUpdate();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != surface_) return false;
+        if (event->type() == QEvent::Expose && !surface_->isExposed()) offScreen_ = true;
+        const bool through = event->type() == QEvent::UpdateRequest ||
+                             (event->type() == QEvent::Expose && offScreen_ && surface_->isExposed());
+        if (!through) return false;
+        if (++handed_ < 2) {
+            surface_->requestUpdate();
+            return false;
+        }
+        const QPointer<QObject> alive(watched);
+        pass();
+        return !alive; // a hide that took the window with it leaves nothing to hand the event to
+    }
+
+private:
+    void pass() {
+        if (passed_) return;
+        passed_ = true;
+        if (surface_) surface_->removeEventFilter(this);
+        const QPointer<QWidget> window = window_;
+        const QPointer<FrameGate> self(this);
+        const bool drew = drew_;
+        hide_();
+        if (window && drew) window->setUpdatesEnabled(true);
+        if (self) deleteLater();
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWindow> surface_;
+    std::function<void()> hide_;
+    bool drew_;
+    bool offScreen_; // Qt took the window off screen: its coming back says the late frame is through
+    int handed_ = 0; // updates handed since the window stopped drawing
+    bool passed_ = false;
+};
+
 bool namesSway(std::string_view named) {
     const std::string desktops = asciiLowercased(named);
     std::size_t start = 0;
@@ -222,6 +282,13 @@ void exportToplevel(QWindow* window, std::function<void(const QString& handle)> 
     }
     exports()[window] = std::move(entry);
     wl_display_flush(display());
+}
+
+bool hideBetweenFrames(QWidget* window, std::function<void()> hide) {
+    QWindow* surface = window ? window->windowHandle() : nullptr;
+    if (!onWayland() || !surface || !window->isVisible()) return false;
+    new FrameGate(window, std::move(hide));
+    return true;
 }
 
 Decoration decorationOf(const QWindow* window) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+class QWidget;
 class QWindow;
 
 namespace roza::WaylandWindow {
@@ -56,5 +57,15 @@ Decoration decorationOf(const QWindow* window);
 // exported anew, and a hide revokes the export. Nothing off Wayland or where the compositor exports
 // nothing.
 void exportToplevel(QWindow* window, std::function<void(const QString& handle)> handed);
+
+// Qt 6.4's Wayland client learns that the compositor showed a window's frame on a thread of its own,
+// and there destroys that frame's callback with no lock against a hide on the main thread, which
+// destroys the same callback when it is still outstanding: the two meet now and then, and the program
+// aborts in libwayland. Takes `hide` (a close, a hide) to a moment no frame of the window's is
+// outstanding: the window stops drawing, and `hide` runs once Qt is through with its last frame; or
+// after a second, where the compositor has stopped answering a window it no longer shows (minimised).
+// Returns false, and runs nothing, where a hide now meets no frame: off Wayland, or with the window
+// not shown.
+bool hideBetweenFrames(QWidget* window, std::function<void()> hide);
 
 } // namespace roza::WaylandWindow

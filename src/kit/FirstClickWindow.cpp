@@ -24,6 +24,24 @@ void FirstClickWindow::setVisible(bool visible) {
     if (visible && ownFrame) WaylandWindow::askOwnDecoration(windowHandle());
 }
 
+bool FirstClickWindow::event(QEvent* event) {
+    // The close comes again once no frame is outstanding; a second press meanwhile is the same close.
+    if (event->type() == QEvent::Close && !closeNow_) {
+        if (!closeWaits_)
+            closeWaits_ = WaylandWindow::hideBetweenFrames(this, [this] {
+                closeWaits_ = false;
+                closeNow_ = true;
+                close();
+                closeNow_ = false;
+            });
+        if (closeWaits_) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::event(event);
+}
+
 bool FirstClickWindow::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && watched->isWidgetType()) {

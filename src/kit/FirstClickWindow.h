@@ -6,7 +6,8 @@
 // strip's empty part: the window watches every press delivered in it and tells its double-click
 // catchers (the window drag areas in it), so a press that a button or any other part of the window
 // takes turns the zoom off until the empty strip is pressed again. A frameless one draws its own
-// title bar, and asks a Wayland compositor to leave its frame to it each time it is shown.
+// title bar, and asks a Wayland compositor to leave its frame to it each time it is shown. On
+// Wayland a close waits for the window's last frame to be through (WaylandWindow::hideBetweenFrames).
 
 #include <QList>
 #include <QMainWindow>
@@ -26,7 +27,12 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool closeWaits_ = false; // a close is held for the window's last frame
+    bool closeNow_ = false;   // the held close, let through
 };
 
 } // namespace roza
