@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "base/MainActor.h"
 #include "desktop/DesktopAppearance.h"
+#include "desktop/DesktopSettings.h"
 #include "desktop/QtMainActor.h"
 #include "desktop/ScreenReaderWatch.h"
 #include "kit/AppearanceFollow.h"
@@ -29,6 +30,7 @@ int runApplication(int& argc, char** argv) {
     // a portal silent now says once it answers.
     Appearances::setDesktop(DesktopAppearance::prefersDark().value_or(false) ? Appearance::dark : Appearance::light);
     AppearanceFollow::followDesktop();
+    DesktopSettings::readTitleBarsAhead();
 
     int status = 0;
     {

@@ -36,7 +36,7 @@ struct Shot {
 inline constexpr std::string_view kNoScreenHere = "There is no screen to capture in this session";
 inline constexpr std::string_view kNoCaptureTool = "Screenshots here need scrot, which isn't installed";
 inline constexpr std::string_view kNoScreenshotService = "The desktop offers no screenshot service";
-inline constexpr std::string_view kPortalSilent = "The desktop's screenshot service didn't answer";
+inline constexpr std::string_view kPortalSilent = "The desktop didn't answer";
 inline constexpr std::string_view kDesktopRefused = "The desktop didn't allow the screenshot";
 // The desktop lets the person pick an area or a window with a picker of its own; a session without
 // one (no pointer to pick with, or no picker installed) answers Capture Area and Capture Window so.

@@ -1,5 +1,6 @@
 #include "desktop/DesktopSettings.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QProcess>
 
@@ -28,7 +29,10 @@ std::optional<QVariant> settingIn(const QDBusMessage& answer) {
 Portal::Portal(QDBusConnection bus, DesktopBus::After after)
     : bus_(std::move(bus)),
       silence_(std::make_unique<DesktopBus::Silence>(bus_, readCall("org.freedesktop.appearance", "color-scheme"),
-                                                     kAskAgain, std::move(after))) {}
+                                                     kAskAgain, std::move(after))),
+      heard_(std::make_unique<QObject>()) {}
+
+Portal::~Portal() = default;
 
 std::optional<QVariant> Portal::read(const QString& space, const QString& key) {
     if (!bus_.isConnected() || silence_->silent()) return std::nullopt;
@@ -55,29 +59,58 @@ Portal& session() {
 
 std::optional<QVariant> read(const QString& space, const QString& key) { return session().read(space, key); }
 
-std::optional<std::string> titleBarButtonLayout() {
-    static constexpr char space[] = "org.gnome.desktop.wm.preferences";
-    if (const std::optional<QVariant> value = read(space, "button-layout");
-        value && value->userType() == QMetaType::QString)
-        return value->toString().toStdString();
-    // Without a portal, gsettings reads the same key, printed as a quoted text ('appmenu:close').
-    QProcess gsettings;
-    gsettings.start("gsettings", {"get", space, "button-layout"});
-    if (!gsettings.waitForFinished(500) || gsettings.exitStatus() != QProcess::NormalExit ||
-        gsettings.exitCode() != 0) {
-        gsettings.kill();
-        gsettings.waitForFinished(100);
-        return std::nullopt;
-    }
-    const QString printed = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed();
-    if (printed.size() < 2 || !printed.startsWith('\'') || !printed.endsWith('\'')) return std::nullopt;
-    return printed.mid(1, printed.size() - 2).toStdString();
-}
+namespace {
 
-std::optional<std::string> titleBarDoubleClick() {
-    const std::optional<QVariant> value = read("org.gnome.desktop.wm.preferences", "action-double-click-titlebar");
+constexpr char kWindowSpace[] = "org.gnome.desktop.wm.preferences";
+
+std::optional<std::string> textIn(const std::optional<QVariant>& value) {
     if (!value || value->userType() != QMetaType::QString) return std::nullopt;
     return value->toString().toStdString();
 }
+
+} // namespace
+
+void Portal::readTitleBarsAhead() {
+    askDoubleClick();
+    readAside(kWindowSpace, "button-layout", heard_.get(), [this](std::optional<QVariant> value) {
+        if (std::optional<std::string> layout = textIn(value))
+            buttonLayout_ = std::move(layout);
+        else
+            askGsettingsForButtonLayout();
+    });
+}
+
+std::optional<std::string> Portal::titleBarDoubleClick() {
+    // Asked again for the next double-click, so a change in the desktop's settings holds then.
+    askDoubleClick();
+    return doubleClick_;
+}
+
+void Portal::askDoubleClick() {
+    readAside(kWindowSpace, "action-double-click-titlebar", heard_.get(),
+              [this](std::optional<QVariant> value) { doubleClick_ = textIn(value); });
+}
+
+// Without a portal, gsettings reads the same key, printed as a quoted text ('appmenu:close'); it is
+// left to run on its own, and its answer taken when it ends.
+void Portal::askGsettingsForButtonLayout() {
+    auto* gsettings = new QProcess(heard_.get());
+    QObject::connect(gsettings, &QProcess::finished, gsettings,
+                     [this, gsettings](int code, QProcess::ExitStatus status) {
+                         gsettings->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0) return;
+                         const QString printed = QString::fromUtf8(gsettings->readAllStandardOutput()).trimmed();
+                         if (printed.size() < 2 || !printed.startsWith('\'') || !printed.endsWith('\'')) return;
+                         buttonLayout_ = printed.mid(1, printed.size() - 2).toStdString();
+                     });
+    QObject::connect(gsettings, &QProcess::errorOccurred, gsettings, [gsettings](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) gsettings->deleteLater();
+    });
+    gsettings->start("gsettings", {"get", kWindowSpace, "button-layout"});
+}
+
+void readTitleBarsAhead() { session().readTitleBarsAhead(); }
+std::optional<std::string> titleBarButtonLayout() { return session().titleBarButtonLayout(); }
+std::optional<std::string> titleBarDoubleClick() { return session().titleBarDoubleClick(); }
 
 } // namespace roza::DesktopSettings

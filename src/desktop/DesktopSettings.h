@@ -6,6 +6,7 @@
 #include "desktop/DesktopBus.h"
 
 #include <QDBusConnection>
+#include <QObject>
 #include <QVariant>
 
 #include <functional>
@@ -21,6 +22,9 @@ namespace roza::DesktopSettings {
 class Portal {
 public:
     explicit Portal(QDBusConnection bus, DesktopBus::After after = DesktopBus::mainTimer());
+    ~Portal();
+    Portal(const Portal&) = delete;
+    Portal& operator=(const Portal&) = delete;
 
     // One setting, unwrapped; nothing when the portal has no such setting, is silent or does not
     // answer within half a second. Any thread.
@@ -29,14 +33,32 @@ public:
     void readAside(const QString& space, const QString& key, QObject* context,
                    std::function<void(std::optional<QVariant>)> answered);
 
+    // Asks, aside, how the desktop has its windows' title bars (the two below); the answers are kept
+    // as they come. Main thread.
+    void readTitleBarsAhead();
+    // What a double-click on a window's title bar does here: GNOME's "action-double-click-titlebar"
+    // ("toggle-maximize", "minimize", "none", ...), as last heard; nothing when the desktop has said
+    // nothing (yet). Each call asks again aside, for the next. Main thread.
+    std::optional<std::string> titleBarDoubleClick();
+    // Where the desktop puts its windows' title-bar buttons: GNOME's "button-layout" ("appmenu:close",
+    // "close,minimize,maximize:"), through the portal, else as gsettings reads it, as last heard;
+    // nothing when neither has said (another desktop, no GNOME settings on this computer, or not yet).
+    std::optional<std::string> titleBarButtonLayout() const { return buttonLayout_; }
+
     const QDBusConnection& bus() const { return bus_; }
     // Emits `answering` when a silent portal is heard again: what was read from it meanwhile was
     // nothing, and may be read again now.
     DesktopBus::Silence& silence() { return *silence_; }
 
 private:
+    void askDoubleClick();
+    void askGsettingsForButtonLayout();
+
     QDBusConnection bus_;
     std::unique_ptr<DesktopBus::Silence> silence_;
+    std::unique_ptr<QObject> heard_; // what answers aside are heard on; they go with it
+    std::optional<std::string> doubleClick_;
+    std::optional<std::string> buttonLayout_;
 };
 
 // The session bus's portal, made on first use; it lives as long as the program.
@@ -45,13 +67,10 @@ Portal& session();
 // One setting of the session's portal (Portal::read).
 std::optional<QVariant> read(const QString& space, const QString& key);
 
-// What a double-click on a window's title bar does here: GNOME's "action-double-click-titlebar"
-// ("toggle-maximize", "minimize", "none", ...); nothing when the desktop says nothing.
+// The session portal's title bars (Portal::readTitleBarsAhead, once at start; titleBarDoubleClick;
+// titleBarButtonLayout).
+void readTitleBarsAhead();
 std::optional<std::string> titleBarDoubleClick();
-
-// Where the desktop puts its windows' title-bar buttons: GNOME's "button-layout" ("appmenu:close",
-// "close,minimize,maximize:"), through the settings portal, else as gsettings reads it; nothing when
-// neither says (another desktop, or no GNOME settings on this computer).
 std::optional<std::string> titleBarButtonLayout();
 
 } // namespace roza::DesktopSettings

@@ -75,8 +75,9 @@ void WindowDragArea::press(QMouseEvent* event) {
     pressAt_ = event->position().toPoint();
     pressOnScreen_ = event->globalPosition().toPoint();
     if (act != Act::zoom) return;
-    // Read at each double-click, so a change in the desktop's settings holds at once. A state the
-    // desktop keeps no window in (a tiling compositor's) is not asked for.
+    // What the desktop last said a double-click does (asked again aside for the next one, so a change
+    // in its settings holds then). A state the desktop keeps no window in (a tiling compositor's) is
+    // not asked for.
     const WaylandWindow::States states = WaylandWindow::desktopStates();
     switch (doubleClickFor(DesktopSettings::titleBarDoubleClick())) {
     case DoubleClick::zoom:

@@ -43,7 +43,7 @@ FullScreenTopBar::FullScreenTopBar(QWidget* parent)
 void FullScreenTopBar::reveal() {
     leaving_.stop();
     if (revealed_) return;
-    // The desktop's order, read when the bar first comes down (once per process).
+    // The desktop's order as it last said it, taken each time the bar comes down.
     buttons_->setOrder(FullScreenWindowButtons::desktopOrder());
     arrange();
     mirrorMenus();

@@ -54,9 +54,8 @@ QSize FullScreenWindowButtons::groupSize(std::size_t count) {
     return {n == 0 ? 0 : n * buttonSize + (n - 1) * gap, buttonSize};
 }
 
-const FullScreenWindowButtons::Order& FullScreenWindowButtons::desktopOrder() {
-    static const Order order = orderFor(DesktopSettings::titleBarButtonLayout());
-    return order;
+FullScreenWindowButtons::Order FullScreenWindowButtons::desktopOrder() {
+    return orderFor(DesktopSettings::titleBarButtonLayout());
 }
 
 FullScreenWindowButtons::FullScreenWindowButtons(QWidget* parent)

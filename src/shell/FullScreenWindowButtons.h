@@ -39,8 +39,8 @@ public:
 
     explicit FullScreenWindowButtons(QWidget* parent = nullptr);
 
-    // The desktop's order, read the first time it is asked for (once per process).
-    static const Order& desktopOrder();
+    // The desktop's order, as it last said it (DesktopSettings::readTitleBarsAhead).
+    static Order desktopOrder();
     void setOrder(Order order);
     const Order& order() const { return order_; }
     // The button that does `button`'s work.
