@@ -6,11 +6,56 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace roza {
+
+namespace {
+
+// The program's quit closes every window and is dropped by Qt when one of them does not close at
+// once, as one waiting for its last frame does not: it is held here instead, each shown window closed
+// between frames (as the person's close would, so each does what its close does), and asked again
+// once none of them waits.
+class QuitGate : public QObject {
+public:
+    static void install() {
+        static QuitGate* const gate = new QuitGate;
+        (void)gate;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        if (passing_) {
+            passing_ = false;
+            return false;
+        }
+        bool held = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<FirstClickWindow*>(top); window && window->isVisible())
+                held = window->closeBetweenFrames([this] { quitOnceNoneWaits(); }) || held;
+        return held;
+    }
+
+private:
+    QuitGate() : QObject(qApp) { qApp->installEventFilter(this); }
+
+    void quitOnceNoneWaits() {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<FirstClickWindow*>(top); window && window->closeWaits()) return;
+        passing_ = true;
+        QCoreApplication::quit();
+    }
+
+    bool passing_ = false; // the quit asked again, let through
+};
+
+} // namespace
 
 FirstClickWindow::FirstClickWindow(QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags) {
     // Presses go straight to the widget under the pointer: only the application sees them all.
     qApp->installEventFilter(this);
+    QuitGate::install();
 }
 
 QList<WindowDragArea*> FirstClickWindow::doubleClickCatchers() const { return findChildren<WindowDragArea*>(); }
@@ -24,20 +69,25 @@ void FirstClickWindow::setVisible(bool visible) {
     if (visible && ownFrame) WaylandWindow::askOwnDecoration(windowHandle());
 }
 
+bool FirstClickWindow::closeBetweenFrames(std::function<void()> then) {
+    if (closeNow_) return false; // closing this moment: its frame is through
+    if (!closeWaits_)
+        closeWaits_ = WaylandWindow::hideBetweenFrames(this, [this] {
+            closeWaits_ = false;
+            closeNow_ = true;
+            close();
+            closeNow_ = false;
+            for (const std::function<void()>& after : std::exchange(afterClose_, {})) after();
+        });
+    if (closeWaits_ && then) afterClose_.push_back(std::move(then));
+    return closeWaits_;
+}
+
 bool FirstClickWindow::event(QEvent* event) {
     // The close comes again once no frame is outstanding; a second press meanwhile is the same close.
-    if (event->type() == QEvent::Close && !closeNow_) {
-        if (!closeWaits_)
-            closeWaits_ = WaylandWindow::hideBetweenFrames(this, [this] {
-                closeWaits_ = false;
-                closeNow_ = true;
-                close();
-                closeNow_ = false;
-            });
-        if (closeWaits_) {
-            event->ignore();
-            return true;
-        }
+    if (event->type() == QEvent::Close && !closeNow_ && closeBetweenFrames({})) {
+        event->ignore();
+        return true;
     }
     return QMainWindow::event(event);
 }

@@ -5,10 +5,12 @@
 // which destroys it too when the compositor answers, and the two now and then abort the program. A
 // click repaints the button before it closes the window, so a close that does not wait for its last
 // frame finds one outstanding nearly every time.
+// Then it shows two such windows, repaints a button in one and quits: the quit, which closes both,
+// must end the run (a close held for its frame once made Qt drop it).
 //   roza_close_loop <closes>
-// Says one line; the status is 0 when every close closed its window and none found a callback
-// outstanding, 1 otherwise. A close the compositor had stopped answering (Qt had taken the window off
-// screen) is counted apart and not judged: such a close cannot wait for a frame.
+// Says two lines; the status is 0 when every close closed its window, none found a callback
+// outstanding and the quit ended the run, 1 otherwise. A close the compositor had stopped answering (Qt had taken the
+// window off screen) is counted apart and not judged: such a close cannot wait for a frame.
 
 #include "kit/FirstClickWindow.h"
 #include "kit/TitleBarButton.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 struct wl_proxy;
 
@@ -103,8 +106,35 @@ private:
     void finish() {
         std::printf("close-loop: %d closes, %d found a frame callback outstanding, %d with the window off screen\n",
                     closed_, outstanding.load(), offScreen.load());
-        QCoreApplication::exit(outstanding.load() == 0 ? 0 : 1);
+        std::fflush(stdout);
+        if (outstanding.load() != 0) return QCoreApplication::exit(1);
+        for (int i = 0; i < 2; ++i) {
+            auto* window = new FirstClickWindow(nullptr, Qt::FramelessWindowHint);
+            auto* band = new QWidget;
+            band->setAutoFillBackground(true);
+            window->setCentralWidget(band);
+            window->resize(480, 320);
+            const TitleBarButton::WindowButtons buttons = TitleBarButton::windowButtons(band);
+            TitleBarButton::placeInRow(buttons, 12, 20, false);
+            if (i == 0) button_ = buttons[0];
+            window->show();
+            quitting_.push_back(window);
+        }
+        quitWhenShown();
     }
+
+    // A frame outstanding in the window being quit, as a menu's Quit leaves one.
+    void quitWhenShown() {
+        for (const QPointer<FirstClickWindow>& window : quitting_)
+            if (!window || !window->windowHandle()->isExposed()) {
+                QTimer::singleShot(10, this, [this] { quitWhenShown(); });
+                return;
+            }
+        button_->repaint();
+        QCoreApplication::quit();
+    }
+
+    std::vector<QPointer<FirstClickWindow>> quitting_;
 
     int closes_;
     int closed_ = 0;
@@ -122,8 +152,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &loop, [&loop] { loop.next(); });
     // A close takes a frame or two; a window that never closes stops the loop well before CTest does.
     QTimer::singleShot(closes * 2000 + 30000, &app, [] {
-        std::printf("close-loop: a window did not close\n");
+        std::printf("close-loop: a window did not close, or the quit did not end the run\n");
         QCoreApplication::exit(1);
     });
-    return app.exec();
+    const int status = app.exec();
+    if (status == 0) std::printf("close-loop: the quit with two windows shown ended the run\n");
+    return status;
 }
