@@ -246,14 +246,18 @@ QMenuBar* build(const std::string& name) {
 
     // The Mac's Services, Hide, Hide Others and Show All have no counterpart on the Linux desktops,
     // which hide no application: Window's Minimize puts the window away.
-    topItem(bar, name,
-            {standard("About " + name,
-                      [name, version] {
-                          QMessageBox::about(targetWindow(), QString::fromStdString("About " + name),
-                                             QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
-                      }),
-             separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
-             standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
+    QMenu* application = topItem(
+        bar, name,
+        {standard("About " + name,
+                  [name, version] {
+                      QMessageBox::about(targetWindow(), QString::fromStdString("About " + name),
+                                         QString::fromStdString(name + " " + (version.empty() ? "?" : version)));
+                  }),
+         separator(), command("Settings", Command::settings, ",", {M::command}), separator(),
+         standard("Quit " + name, [] { QCoreApplication::quit(); }, "q", {M::command})});
+    // Ctrl+Q quits from whichever of the program's windows has the keys.
+    for (QAction* row : application->actions())
+        if (row->text() == QString::fromStdString("Quit " + name)) row->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* file =
         topItem(bar, "File",

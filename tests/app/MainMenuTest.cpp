@@ -98,6 +98,13 @@ TEST(MainMenu, commandRowsPerformTheirCommandsWithCtrlAsCommand) {
     // holds it in every window of the program.
     EXPECT_EQ(rowTitled(*bar, "Close")->shortcutContext(), Qt::WidgetShortcut);
     EXPECT_EQ(rowTitled(*bar, "Close Window")->shortcutContext(), Qt::ApplicationShortcut);
+    // Ctrl+Q quits from Settings too.
+    const QAction* quit = nullptr;
+    for (QAction* top : bar->actions())
+        for (QAction* row : top->menu() ? top->menu()->actions() : QList<QAction*>{})
+            if (row->text().startsWith(QLatin1String("Quit "))) quit = row;
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcutContext(), Qt::ApplicationShortcut);
 }
 
 namespace {
