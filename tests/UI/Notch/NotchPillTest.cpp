@@ -1,6 +1,6 @@
+#include "UI/Notch/NotchPill.h"
 #include "bridge/Capture.h"
 #include "bridge/CaptureCommands.h"
-#include "UI/Notch/NotchPill.h"
 #include "UI/Notch/plain/NotchRules.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@ namespace {
 // longer than the pill's room loses exactly the words that tell what happened under the fade.
 TEST(NotchPillTest, EveryCaptureRefusalFitsThePillWhole) {
     const std::string_view details[] = {
-        Capture::kNoScreenHere,       Capture::kNoCaptureTool, Capture::kNoScreenshotService,
-        Capture::kPortalSilent,       Capture::kDesktopRefused, Capture::kNoAreaPicker,
-        Capture::kNoWindowPicker,     Capture::kPictureUnreadable, Capture::kDesktopCancelled,
+        Capture::kNoScreenHere,   Capture::kNoCaptureTool,     Capture::kNoScreenshotService,
+        Capture::kPortalSilent,   Capture::kDesktopRefused,    Capture::kNoAreaPicker,
+        Capture::kNoWindowPicker, Capture::kPictureUnreadable, Capture::kDesktopCancelled,
     };
     for (const NotchShape shape : {NotchShape::notch, NotchShape::glass}) {
         for (const std::string_view detail : details) {
@@ -25,8 +25,8 @@ TEST(NotchPillTest, EveryCaptureRefusalFitsThePillWhole) {
                 NotchMessage::Kind::notice, std::string(CaptureCommands::kCannotCapture), std::string(detail));
             const double content = NotchPill::contentWidth(notice);
             const double room = NotchRules::pillSize(shape, content) - 2 * NotchPill::horizontalPadding(shape);
-            EXPECT_LE(content, room) << notchShapeName(shape) << ": \"" << detail << "\" needs "
-                                     << content << " of " << room;
+            EXPECT_LE(content, room) << notchShapeName(shape) << ": \"" << detail << "\" needs " << content << " of "
+                                     << room;
         }
     }
 }
