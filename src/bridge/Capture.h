@@ -32,21 +32,21 @@ struct Shot {
     std::optional<std::string> refusal;
 };
 
-// Why no screenshot was taken, as the "Couldn't capture" notice says it.
-inline constexpr std::string_view kNoScreenHere = "There is no screen to capture in this session";
-inline constexpr std::string_view kNoCaptureTool = "Screenshots here need scrot, which isn't installed";
-inline constexpr std::string_view kNoScreenshotService = "The desktop offers no screenshot service";
+// Why no screenshot was taken, as the "Couldn't capture" notice says it; each short enough that the
+// title and it fit the save notice's one line whole.
+inline constexpr std::string_view kNoScreenHere = "No screen to capture here";
+inline constexpr std::string_view kNoCaptureTool = "scrot isn't installed";
+inline constexpr std::string_view kNoScreenshotService = "No screenshot service here";
 inline constexpr std::string_view kPortalSilent = "The desktop didn't answer";
-inline constexpr std::string_view kDesktopRefused = "The desktop didn't allow the screenshot";
+inline constexpr std::string_view kDesktopRefused = "The screenshot wasn't allowed";
 // The desktop lets the person pick an area or a window with a picker of its own; a session without
 // one (no pointer to pick with, or no picker installed) answers Capture Area and Capture Window so.
-// Short enough for the save notice's one line.
 inline constexpr std::string_view kNoAreaPicker = "The area picker didn't open";
 inline constexpr std::string_view kNoWindowPicker = "The window picker didn't open";
-inline constexpr std::string_view kPictureUnreadable = "The desktop's picture couldn't be read";
+inline constexpr std::string_view kPictureUnreadable = "The screenshot couldn't be read";
 // The portal's answer "cancelled": a person's Escape in the desktop's picker, but also what a desktop
 // answers when its own screenshot failed (KWin's), so it is said rather than passed over in silence.
-inline constexpr std::string_view kDesktopCancelled = "The desktop cancelled the screenshot";
+inline constexpr std::string_view kDesktopCancelled = "The screenshot was cancelled";
 
 // The capture tool and the shutter sound and its player.
 inline constexpr std::string_view kCaptureTool = "/usr/bin/scrot";

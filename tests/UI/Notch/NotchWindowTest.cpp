@@ -142,7 +142,7 @@ TEST_F(NotchWindowTest, TheCaptureNoticeEndsAtTheNotchOnceTheWatchersStart) {
     captureNotice(std::string(CaptureCommands::kCannotCapture), std::string(Capture::kDesktopRefused));
     ASSERT_TRUE(NotchCenter::shared().message());
     EXPECT_EQ(NotchCenter::shared().message()->title, "Couldn't capture");
-    EXPECT_EQ(NotchCenter::shared().message()->subtitle, "The desktop didn't allow the screenshot");
+    EXPECT_EQ(NotchCenter::shared().message()->subtitle, "The screenshot wasn't allowed");
     NotchCenter::shared().endDropOffer();
 
     // The read-only refusal stays a toast.
