@@ -87,8 +87,10 @@ std::optional<std::string> Portal::titleBarDoubleClick() {
 }
 
 void Portal::askDoubleClick() {
-    readAside(kWindowSpace, "action-double-click-titlebar", heard_.get(),
-              [this](std::optional<QVariant> value) { doubleClick_ = textIn(value); });
+    readAside(kWindowSpace, "action-double-click-titlebar", heard_.get(), [this](std::optional<QVariant> value) {
+        // Only an answer changes what is kept: a read that went unanswered says nothing.
+        if (std::optional<std::string> action = textIn(value)) doubleClick_ = std::move(action);
+    });
 }
 
 // Without a portal, gsettings reads the same key, printed as a quoted text ('appmenu:close'); it is

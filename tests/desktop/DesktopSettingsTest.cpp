@@ -6,6 +6,7 @@
 
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QObject>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,17 @@ TEST(DesktopSettingsTitleBars, AreHeardAsideAndTakenAsLastHeard) {
     ASSERT_TRUE(spinUntil([&] { return settings.titleBarButtonLayout().has_value(); }));
     EXPECT_EQ(settings.titleBarButtonLayout(), "close,minimize:appmenu");
     ASSERT_TRUE(spinUntil([&] { return settings.titleBarDoubleClick() == std::optional<std::string>("minimize"); }));
+
+    // A read the portal answers with an error says nothing: what was heard is kept.
+    portal.answerWith([](const QDBusMessage& call) -> std::optional<QDBusMessage> {
+        return call.createErrorReply("org.freedesktop.portal.Error.Failed", "gone");
+    });
+    EXPECT_EQ(settings.titleBarDoubleClick(), std::optional<std::string>("minimize"));
+    bool later = false; // answered after the double-click's read, on the same connection
+    QObject context;
+    settings.readAside("org.gnome.desktop.wm.preferences", "button-layout", &context, [&](auto) { later = true; });
+    ASSERT_TRUE(spinUntil([&] { return later; }));
+    EXPECT_EQ(settings.titleBarDoubleClick(), std::optional<std::string>("minimize"));
     ASSERT_TRUE(portal.settled(settings.bus()));
 }
 
