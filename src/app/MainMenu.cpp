@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -240,8 +241,37 @@ ModifierFlags keyModifiers(const QAction* row) {
     return flags;
 }
 
+namespace {
+
+// The rows whose keys work in every window of the program (Quit, Close Window) live on the library
+// window's menu row, and Qt takes a row's keys only while a widget it is on is shown: each other
+// window of the program gets them too as it shows, so they work there while the library window is
+// hidden in the tray.
+class KeysInEveryWindow : public QObject {
+public:
+    explicit KeysInEveryWindow(QMenuBar* bar) : QObject(bar), bar_(bar) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* shown = static_cast<QWidget*>(watched);
+        if (!shown->isWindow() || shown->windowType() != Qt::Window || shown == bar_->window()) return false;
+        for (QAction* top : bar_->actions())
+            for (QAction* row : top->menu() ? top->menu()->actions() : QList<QAction*>{})
+                if (row->shortcutContext() == Qt::ApplicationShortcut && !shown->actions().contains(row))
+                    shown->addAction(row);
+        return false;
+    }
+
+private:
+    QMenuBar* bar_;
+};
+
+} // namespace
+
 QMenuBar* build(const std::string& name) {
     auto* bar = new QMenuBar();
+    new KeysInEveryWindow(bar);
     const std::string version = QCoreApplication::applicationVersion().toStdString();
 
     // The Mac's Services, Hide, Hide Others and Show All have no counterpart on the Linux desktops,

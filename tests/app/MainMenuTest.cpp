@@ -148,6 +148,19 @@ struct WindowWithField : MenuBarWindow {
 
 } // namespace
 
+// With the library window hidden in the tray, its menu row is hidden too: Ctrl+W still closes the
+// window that has the keys.
+TEST(MainMenu, ctrlWClosesAWindowWhileTheLibraryWindowIsHidden) {
+    qtApp();
+    MenuBarWindow main;
+    main.window.hide();
+    QWidget secondary(nullptr, Qt::Window); // Settings
+    secondary.show();
+    QApplication::setActiveWindow(&secondary);
+    pressKeyIn(secondary, Qt::Key_W, Qt::ControlModifier, "w");
+    EXPECT_FALSE(secondary.isVisible());
+}
+
 TEST(MainMenu, ctrlWClosesWhicheverWindowHasTheKeys) {
     qtApp();
     MenuBarWindow main;
