@@ -206,7 +206,9 @@ bool KeyFocus::move(int direction, QWidget* window) {
     if (!target) target = direction > 0 ? 0 : n - 1;
     clickedAt_.reset();
     long k = ((*target % n) + n) % n;
+    landingReason_ = direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason;
     land(list[static_cast<std::size_t>(k)], window);
+    landingReason_ = Qt::OtherFocusReason;
     return true;
 }
 
@@ -253,6 +255,17 @@ void KeyFocus::focus(const std::string& id) {
             land(stop, window);
             return;
         }
+}
+
+bool KeyFocus::takeArea(Area area) {
+    QWidget* window = mainWindow();
+    if (!window) return false;
+    for (const auto& stop : orderedStops())
+        if (stop.area == area && stop.kind.tag == Kind::Tag::take) {
+            land(stop, window);
+            return true;
+        }
+    return false;
 }
 
 void KeyFocus::took(const std::string& id) {

@@ -115,6 +115,13 @@ public:
     // +1 for Tab, -1 for Shift-Tab.
     bool move(int direction, QWidget* window);
     void focus(const std::string& id);
+    // Gives the keyboard to an area's own control, as a click there would: the area's first live
+    // take stop in Tab order (the grid's area: the grid, or the open item's picture). False when the
+    // area has none now.
+    bool takeArea(Area area);
+    // How a take stop's control is being given the keyboard: Tab or Shift-Tab while the walk lands on
+    // it, any other reason while the program gives it (as Escape in a field gives it back).
+    Qt::FocusReason landingReason() const { return landingReason_; }
     // A take stop's own control took the keyboard some other way (the program gave it, as the full
     // view gives its picture): the stop is the current one, with no ring, and Tab moves on from it.
     void took(const std::string& id);
@@ -157,6 +164,7 @@ private:
     std::optional<QPointF> clickedAt_;
     QPointer<QWidget> ringed_;
     bool landing_ = false; // a landing is giving the window the keyboard; it tells the reader itself
+    Qt::FocusReason landingReason_ = Qt::OtherFocusReason;
 
     Surroundings surroundings_;
 };

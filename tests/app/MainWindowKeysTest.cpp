@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTextEdit>
 
 #include "support/FocusHeard.h"
 #include "support/QtApp.h"
@@ -329,6 +330,40 @@ TEST_F(MainWindowKeysTest, EscapeClosesTheFullViewFromItsButtonsOnceTheRingIsPut
     ASSERT_TRUE(spinUntil([] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
     key(Qt::Key_Escape);
     EXPECT_TRUE(full()) << "the name field's Escape is its own";
+}
+
+// The comment field keeps the keyboard after a send, for the next comment; Escape then lets it go to
+// the open item's picture, whose own Escape closes the full view. In the library it goes to the grid,
+// and what was typed stays in the field.
+TEST_F(MainWindowKeysTest, EscapeInTheCommentFieldGivesTheKeyboardToThePictureOrTheGrid) {
+    openFull("a");
+    auto* editor = window->findChild<QTextEdit*>(QStringLiteral("commentEditor"));
+    ASSERT_TRUE(editor);
+    KeyFocus::shared().focus("panel.comment");
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == editor; }));
+    editor->insertPlainText(QStringLiteral("Lovely light"));
+    key(Qt::Key_Return);
+    const auto commented = [&] {
+        for (const auto& item : model().items())
+            if (item.id == "a") return !item.notes.empty();
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(commented)) << "the comment was sent";
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(editor)) << "the field keeps the keyboard";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(full()) << "the first Escape only leaves the field";
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(full()->canvasView()));
+    EXPECT_EQ(current(), "fullview.picture");
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !full() && qobject_cast<GridCanvas*>(QApplication::focusWidget()); }));
+
+    KeyFocus::shared().focus("panel.comment");
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == editor; }));
+    editor->insertPlainText(QStringLiteral("Half a thought"));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(qobject_cast<GridCanvas*>(QApplication::focusWidget())) << "the grid has the keyboard";
+    EXPECT_EQ(current(), "grid");
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Half a thought"));
 }
 
 // The full view arrives with no ring drawn anywhere, and each of its press stops that Tab lands on

@@ -293,6 +293,34 @@ TEST_F(KeyFocusTest, WhenTheCurrentStopGoesTabLandsAfterItsPlace) {
     EXPECT_EQ(current(), "grid");
 }
 
+// An area takes the keyboard at its first live take stop, passing its press stops by, with no ring;
+// the stop's control is told it was given the keyboard, where Tab landing on it says Tab.
+TEST_F(KeyFocusTest, AnAreaTakesTheKeyboardAtItsFirstLiveTakeStop) {
+    add({"panel.name", Area::panel, {880, 60, 300, 30}, true});
+    add({"fullview.back", Area::grid, {240, 40, 28, 28}});
+    add({"grid", Area::grid, {240, 60, 600, 600}, true});
+    auto* picture = new QWidget(window.get());
+    picture->setGeometry(240, 80, 600, 580);
+    std::vector<Qt::FocusReason> given;
+    FocusStop* pictureStop = FocusStop::attach(picture, {"fullview.picture", Area::grid, KeyFocus::Kind::take([&given] {
+                                                             given.push_back(KeyFocus::shared().landingReason());
+                                                         }),
+                                                         std::nullopt, true, false});
+    stops["grid"]->setEnabled(false); // an item is open
+    EXPECT_TRUE(KeyFocus::shared().takeArea(Area::grid));
+    EXPECT_EQ(given, std::vector<Qt::FocusReason>{Qt::OtherFocusReason});
+    EXPECT_EQ(current(), "fullview.picture");
+    EXPECT_FALSE(KeyFocus::shared().visible());
+    EXPECT_TRUE(pressed.empty() && taken.empty());
+    KeyFocus::shared().focus("fullview.back");
+    EXPECT_TRUE(key(Qt::Key_Tab));
+    EXPECT_EQ(given.back(), Qt::TabFocusReason);
+    EXPECT_EQ(KeyFocus::shared().landingReason(), Qt::OtherFocusReason);
+    pictureStop->setEnabled(false);
+    EXPECT_FALSE(KeyFocus::shared().takeArea(Area::grid)) << "only a press stop is left";
+    EXPECT_EQ(given.size(), 2u);
+}
+
 TEST_F(KeyFocusTest, ReturnSpaceAndEnterPressOnlyARingedStopAndRepeatsAreSwallowed) {
     add({"toolbar.add", Area::toolbar, {100, 10, 30, 28}});
     add({"grid", Area::grid, {240, 60, 600, 600}, true});

@@ -148,7 +148,8 @@ void FullView::choose() {
         back_ = new BackButton(this);
         QPointer<FullCanvasView> picture(canvasView_);
         FocusStop::attach(canvasView_, {kPictureStop, KeyFocus::Area::grid, KeyFocus::Kind::take([picture] {
-                                            if (picture) picture->setFocus(Qt::TabFocusReason);
+                                            // Its mark shows when Tab brought the keyboard.
+                                            if (picture) picture->setFocus(KeyFocus::shared().landingReason());
                                         }),
                                         std::nullopt, true, true});
         canvasView_->installEventFilter(this); // the picture taking the keyboard makes its stop the current one

@@ -143,6 +143,11 @@ void CommentEditor::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && leave) {
+        leave();
+        event->accept();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
 }
 
@@ -200,6 +205,7 @@ CommentField::CommentField(QWidget* parent) : QWidget(parent), editor_(new Comme
         focused_ = focused;
         update();
     };
+    editor_->leave = [this] { giveBack(); };
     editor_->widthChanged = [this] { fit(); };
     connect(editor_, &QTextEdit::textChanged, this, [this] { textChanged(); });
     stop_ = FocusStop::attach(this, {"panel.comment", KeyFocus::Area::panel,
@@ -284,6 +290,12 @@ void CommentField::animate() {
 
 void CommentField::letGo() {
     if (editor_->hasFocus()) editor_->clearFocus();
+}
+
+void CommentField::giveBack() {
+    // The middle is the grid, or the open item's picture, whose own Escape then closes it. Where it
+    // has no control of its own to take them (a saved link's view) the window keeps the keys.
+    if (!KeyFocus::shared().takeArea(KeyFocus::Area::grid)) editor_->clearFocus();
 }
 
 void CommentField::placeEditor() {

@@ -39,8 +39,8 @@ class CommentTextLayout;
 class FocusStop;
 
 // The text area of the comment field: plain text only in 16-point lines, Return asks to send,
-// Shift-Return breaks the line, and it reports its focus and a change of its width.
-// Tab moves the keyboard on to the next stop rather than typing a tab.
+// Shift-Return breaks the line, Escape asks to let it go, and it reports its focus and a change of its
+// width. Tab moves the keyboard on to the next stop rather than typing a tab.
 class CommentEditor : public QTextEdit, public TabMoves {
 public:
     static constexpr double lineHeight = 16;
@@ -52,6 +52,7 @@ public:
     explicit CommentEditor(QWidget* parent = nullptr);
 
     std::function<void()> send;
+    std::function<void()> leave;
     std::function<void(bool)> focusChanged;
     std::function<void()> widthChanged;
     // Lays the text out keeping clear of the send button at the bottom of the text, moving the box
@@ -99,6 +100,9 @@ public:
     double sendPress() const;
     // Takes the keyboard away when the field has it.
     void letGo();
+    // Escape in the field: the keyboard goes back to the middle of the window, as a click there
+    // would give it, and what was typed stays.
+    void giveBack();
 
     std::function<void()> send;
     std::function<void()> heightChanged;
