@@ -60,6 +60,8 @@ AttributedText stylesCount(std::uint32_t styles, const QColor& colour) {
     return text;
 }
 
+// Every font's card shows "Aa" in the program's own face at 32 points; the name under it says which
+// font it is. The library's font files are never loaded into the program.
 QFont specimenFont() {
     QFont font = nsFont(TextStyle::body);
     font.setPixelSize(32);

@@ -30,6 +30,8 @@ const std::vector<Choice>& neutralDots() {
     return dots;
 }
 
+// Four types, on one line. Fonts have no chip: All shows them once anything narrows it
+// (a date, a colour, a typed word), and a board or a tag shows every kind it holds.
 const std::vector<Choice>& kindChoices() {
     static const std::vector<Choice> kinds{
         {"image", "Images"}, {"video", "Videos"}, {"icon", "Icons"}, {"link", "Links"}};
