@@ -54,6 +54,9 @@ AppearanceObserver::AppearanceObserver(std::function<void()> handler, QObject* p
 
 AppearanceObserver::AppearanceObserver(std::function<void()> handler, DesktopSettings::Portal& portal, QObject* parent)
     : QObject(parent), handler_(std::move(handler)) {
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrame);
+    connect(&frame_, &QTimer::timeout, this, &AppearanceObserver::tell);
     QDBusConnection bus = portal.bus();
     if (!bus.isConnected()) return;
     bus.connect("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
@@ -75,9 +78,19 @@ void AppearanceObserver::settingChanged(const QDBusMessage& message) {
     stated(DesktopAppearance::darkOfScheme(DesktopBus::unwrapped(arguments.size() > 2 ? arguments[2] : QVariant())));
 }
 
+// The changes of one frame leave their last word; the handler hears it as the frame ends.
 void AppearanceObserver::stated(std::optional<bool> dark) {
-    statedDark_ = dark;
+    heardDark_ = dark;
+    if (!frame_.isActive()) frame_.start();
+}
+
+void AppearanceObserver::tell() {
+    statedDark_ = heardDark_;
     if (handler_) handler_();
+}
+
+bool AppearanceObserver::isDark() const {
+    return appearanceIsDark(Environment::value("ROZA_MAC_APPEARANCE"), statedDark_);
 }
 
 AppearanceObserver* observeMacAppearance(std::function<void()> handler) {

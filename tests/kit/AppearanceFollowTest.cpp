@@ -110,6 +110,24 @@ TEST_F(AppearanceFollowTest, TheWindowsFollowTheDesktopsSwitchesAtOnce) {
     EXPECT_EQ(window.restyled, 3);
 }
 
+// A portal that flips the scheme in a burst, a thousand switches at once: the windows restyle once,
+// to the last word of the burst, not once a switch.
+TEST_F(AppearanceFollowTest, ABurstOfSwitchesRestylesTheWindowsOnceToItsLastWord) {
+    Probe window;
+    window.show();
+    for (int flip = 0; flip <= 1000; ++flip) announce(flip % 2 ? 2 : 1); // dark, light, ..., dark
+    // The whole burst is in the program's queue before any of it is heard: the portal's connection
+    // has handed the bus every switch, and the program's bus has read them all.
+    const QDBusMessage id = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                           "org.freedesktop.DBus", "GetId");
+    ASSERT_EQ(portal_->call(id, QDBus::Block).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(settings_->bus().call(id, QDBus::Block).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(spinUntil([&] { return Appearances::desktop() == Appearance::dark; }));
+    spinFor(10 * int(AppearanceObserver::kFrame.count()));
+    EXPECT_EQ(Appearances::effective(), Appearance::dark);
+    EXPECT_EQ(window.restyled, 1);
+}
+
 // The portal's answer to a Read of the colour scheme: 1 dark.
 std::optional<QDBusMessage> schemeDark(const QDBusMessage& call) {
     if (call.member() != "Read") return std::nullopt;

@@ -187,12 +187,13 @@ void Shelf::install() {
 ShelfPanel& Shelf::panel() {
     if (!panel_) {
         panel_ = new ShelfPanel(*model_, [this] { movedByHand_ = true; });
-        // The desktop's setting is read once here and again at each change it announces, never at a
-        // show: asking the portal may take half a second, and a show comes in the middle of a drag.
+        // The desktop's setting is read once here, never at a show (asking the portal may take half a
+        // second, and a show comes in the middle of a drag), and then taken from each change it
+        // announces, as the change tells it, without asking again.
         dark_ = macAppearanceIsDark();
         applyAppearance();
         appearanceWatch_ = observeMacAppearance([this] {
-            dark_ = macAppearanceIsDark();
+            dark_ = appearanceWatch_->isDark();
             applyAppearance();
         });
         auto* ticker = new QTimer(panel_);
