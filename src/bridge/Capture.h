@@ -27,9 +27,12 @@ enum class Mode { area, screen, window };
 
 // What taking a screenshot came to: the picture as PNG bytes; or no picture and no refusal (the person
 // cancelled, or the tool failed), which is met with silence; or a refusal the person is told of.
+// `wholeScreen`: the picture is the whole screen where an area or a window was asked for (a desktop's
+// screenshot dialog may start on the whole screen, and the person took that).
 struct Shot {
     std::optional<std::string> png;
     std::optional<std::string> refusal;
+    bool wholeScreen = false;
 };
 
 // Why no screenshot was taken, as the "Couldn't capture" notice says it; each short enough that the
@@ -44,9 +47,11 @@ inline constexpr std::string_view kDesktopRefused = "The screenshot wasn't allow
 inline constexpr std::string_view kNoAreaPicker = "The area picker didn't open";
 inline constexpr std::string_view kNoWindowPicker = "The window picker didn't open";
 inline constexpr std::string_view kPictureUnreadable = "The screenshot couldn't be read";
+inline constexpr std::string_view kPictureTooLarge = "The screenshot was too large";
 // The portal's answer "cancelled": a person's Escape in the desktop's picker, but also what a desktop
-// answers when its own screenshot failed (KWin's), so it is said rather than passed over in silence.
-inline constexpr std::string_view kDesktopCancelled = "The screenshot was cancelled";
+// answers when its own screenshot failed (KWin's, after the person pressed Save in its dialog), so it
+// is said rather than passed over in silence, in words that blame no one.
+inline constexpr std::string_view kDesktopCancelled = "The desktop gave no screenshot";
 
 // The capture tool and the shutter sound and its player.
 inline constexpr std::string_view kCaptureTool = "/usr/bin/scrot";

@@ -152,10 +152,10 @@ void install(Desk newDesk) {
     deskSlot() = std::move(newDesk);
 }
 
-void announceSaved(const LibraryItem& item) {
+void announceSaved(const LibraryItem& item, std::string_view title) {
     bumpDockBadge(1);
     Command::perform(Command::reload);
-    captureNotice(std::string(kSavedTitle), item.title, item);
+    captureNotice(std::string(title), item.title, item);
 }
 
 void perform(Command command) {
@@ -199,7 +199,10 @@ void capture(Capture::Mode mode) {
         } catch (...) {
             sayNotSaved("the screenshot");
         }
-        if (item) MainActor::post([item = std::move(*item)] { announceSaved(item); });
+        if (item)
+            MainActor::post([item = std::move(*item), whole = shot.wholeScreen] {
+                announceSaved(item, whole ? kSavedWholeScreen : kSavedTitle);
+            });
     });
 }
 

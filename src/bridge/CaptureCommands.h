@@ -88,12 +88,16 @@ void install(Desk desk);
 
 // The notice texts.
 inline constexpr std::string_view kSavedTitle = "Saved to Roza";
+// The title of a screenshot of the whole screen saved where an area or a window was asked for: the
+// desktop gave that (its dialog may start on the whole screen), and the notice says so.
+inline constexpr std::string_view kSavedWholeScreen = "Saved the whole screen as";
 inline constexpr std::string_view kCannotCapture = "Couldn't capture";
 inline constexpr std::string_view kReadOnly = "Read-only in Roza. Your library is safe.";
 inline constexpr std::string_view kNothingToPaste = "Nothing to paste";
 
-// The dock badge, the reload command and "Saved to Roza" with the item's title. Main thread.
-void announceSaved(const LibraryItem& item);
+// The dock badge, the reload command and "Saved to Roza" (or the title given) with the item's title.
+// Main thread.
+void announceSaved(const LibraryItem& item, std::string_view title = kSavedTitle);
 // Acts on the four capture commands and ignores every other. Main thread.
 void perform(Command command);
 // Returns at once; the shot and its save go on off the main thread.

@@ -8,11 +8,14 @@
 #include "bridge/Capture.h"
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class QEventLoop;
 
@@ -32,19 +35,27 @@ QString requestPath(const QString& uniqueName, const QString& token);
 // had nothing before the person, and is ended.
 inline constexpr std::chrono::milliseconds kSilentLimit = std::chrono::seconds(30);
 
-// Main thread, once at launch: follows whether the program is the active one, for the waits.
+// The largest picture file taken as a screenshot, more than the whole screens of any desk make: a
+// larger file the portal names is refused at once, unread.
+inline constexpr std::uint64_t kMostPictureBytes = std::uint64_t(256) << 20;
+
+// Main thread, once at launch: follows whether the program is the active one, for the waits, and the
+// size of the whole screen, to tell a shot of it.
 void followProgram();
 // What followProgram hears from the application (any thread).
 void programActive(bool active);
+// The sizes in pixels a picture of the whole screen has: each screen's and all of them together.
+void screensAre(std::vector<QSize> sizes);
 
 // Asks the portal for a picture and waits for its answer (the person takes the time they need to
 // pick); area and window let the person choose, the screen is taken whole. The picture comes as PNG
-// bytes, and the file the portal wrote for it is removed. A cancel, a refusal (for an area or a
-// window, the desktop's picker failing), a missing portal, a portal that stays silent for
-// `silentLimit` while the program is in front (its request then closed) or a picture that cannot be
-// read is said. The desktop's dialogs stand over `parentWindow`, a handle as PortalParent gives it
-// (empty: none). Off the main thread; blocks. `busAddress` is the bus to ask, the user's session bus
-// when none.
+// bytes, and the file the portal wrote for it is removed; a shot of the whole screen where an area or
+// a window was asked for says so (the portal lets no program ask its dialog to start on an area). A
+// cancel, a refusal (for an area or a window, the desktop's picker failing), a missing portal, a
+// portal that stays silent for `silentLimit` while the program is in front (its request then closed),
+// a file too large or one that is no picture (left where it is) is said. The desktop's dialogs stand over
+// `parentWindow`, a handle as PortalParent gives it (empty: none). Off the main thread; blocks. `busAddress` is the bus
+// to ask, the user's session bus when none.
 Capture::Shot take(Capture::Mode mode, const QString& parentWindow,
                    const std::optional<QString>& busAddress = std::nullopt,
                    std::chrono::milliseconds silentLimit = kSilentLimit);

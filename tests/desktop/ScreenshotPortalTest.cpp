@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -43,6 +46,16 @@ public:
     void answerWith(Answer answer) {
         std::lock_guard guard(lock_);
         answer_ = answer;
+    }
+    // The pictures it writes are this size.
+    void drawAt(QSize size) {
+        std::lock_guard guard(lock_);
+        size_ = size;
+    }
+    // Answers with this file, whatever it holds, as the shot it took.
+    void nameFile(fs::path file) {
+        std::lock_guard guard(lock_);
+        named_ = std::move(file);
     }
     QVariantMap lastOptions() const {
         std::lock_guard guard(lock_);
@@ -104,8 +117,11 @@ private:
     void respond(const QDBusConnection& connection, const QString& path, Answer answer) {
         uint code = 2;
         QVariantMap results;
-        if (answer == Answer::picture) {
-            QImage picture(32, 20, QImage::Format_RGB32);
+        if (answer == Answer::picture && !named_.empty()) {
+            results.insert("uri", QUrl::fromLocalFile(QString::fromStdString(named_.string())).toString());
+            code = 0;
+        } else if (answer == Answer::picture) {
+            QImage picture(size_, QImage::Format_RGB32);
             picture.fill(QColor(200, 40, 90));
             written_ = folder_ / ("Screenshot-" + std::to_string(++shots_) + ".png");
             picture.save(QString::fromStdString(written_.string()), "PNG");
@@ -122,6 +138,8 @@ private:
     mutable std::mutex lock_;
     fs::path folder_;
     Answer answer_ = Answer::picture;
+    QSize size_{32, 20};
+    fs::path named_;
     QVariantMap options_;
     QString parent_;
     fs::path written_;
@@ -194,6 +212,74 @@ TEST_F(ScreenshotPortalTest, ThePortalsPictureComesBackAsPNGAndItsFileGoes) {
         EXPECT_EQ(portal_->lastParent(), "x11:3a00007");
         EXPECT_FALSE(fs::exists(portal_->written()));
     }
+    EXPECT_TRUE(portalFolderEmpty());
+}
+
+// The file a portal names is the portal's word only: what is no picture (notes, a key, a link to a
+// picture) is refused and left where it is, a file too large for any screen is refused unread, and a
+// picture older than the request, which the portal cannot have taken for it, is saved but kept.
+TEST_F(ScreenshotPortalTest, ANamedFileIsTakenOnlyAsAPictureAndRemovedOnlyAsTheShot) {
+    const fs::path notes = pictures_.root / "notes.txt";
+    writeReplacing(notes, "buy milk, call Al");
+    const fs::path key = pictures_.root / "id_ed25519";
+    writeReplacing(key, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
+    const fs::path photo = pictures_.root / "holiday.png";
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(20, 120, 200));
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo.string()), "PNG"));
+    const fs::path link = pictures_.root / "link.png";
+    fs::create_symlink(photo, link);
+    const fs::path huge = pictures_.root / "huge.png";
+    {
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(3) << 30), 0); // 3 GiB, sparse: no disk spent
+        ::close(fd);
+    }
+    const auto older = fs::last_write_time(photo) - std::chrono::hours(24);
+    fs::last_write_time(photo, older);
+
+    struct Case {
+        fs::path file;
+        std::optional<std::string_view> refusal; // nothing: taken as the shot
+    };
+    for (const Case& c :
+         {Case{notes, Capture::kPictureUnreadable}, Case{key, Capture::kPictureUnreadable},
+          Case{link, Capture::kPictureUnreadable}, Case{huge, Capture::kPictureTooLarge}, Case{photo, std::nullopt}}) {
+        SCOPED_TRACE(c.file.filename().string());
+        const std::optional<std::string> before =
+            fs::is_symlink(c.file) || c.file == huge ? std::nullopt : readFile(c.file);
+        portal_->nameFile(c.file);
+        const Capture::Shot shot = take(Capture::Mode::screen);
+        EXPECT_EQ(shot.refusal, c.refusal ? std::optional<std::string>(*c.refusal) : std::nullopt);
+        EXPECT_EQ(shot.png.has_value(), !c.refusal);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(c.file))) << "the named file stays";
+        if (before) {
+            EXPECT_EQ(readFile(c.file), before);
+        }
+    }
+    EXPECT_TRUE(fs::exists(photo));
+    EXPECT_EQ(fs::file_size(huge), std::uintmax_t(3) << 30);
+}
+
+// The desktop's dialog may start on the whole screen (GNOME's does, and the portal lets no program
+// ask for an area first): a Capture Area or Capture Window that comes back as the whole screen says
+// so; a shot of a part of it, or Capture Screen, says nothing of it.
+TEST_F(ScreenshotPortalTest, AShotOfTheWholeScreenWhereAPartWasAskedForSaysSo) {
+    ScreenshotPortal::screensAre({QSize(64, 40), QSize(128, 80)});
+    struct Case {
+        Capture::Mode mode;
+        QSize size;
+        bool whole;
+    };
+    for (const Case c : {Case{Capture::Mode::area, {64, 40}, true}, Case{Capture::Mode::window, {128, 80}, true},
+                         Case{Capture::Mode::area, {32, 20}, false}, Case{Capture::Mode::screen, {64, 40}, false}}) {
+        portal_->drawAt(c.size);
+        const Capture::Shot shot = take(c.mode);
+        ASSERT_TRUE(shot.png);
+        EXPECT_EQ(shot.wholeScreen, c.whole) << c.size.width() << "×" << c.size.height();
+    }
+    ScreenshotPortal::screensAre({});
     EXPECT_TRUE(portalFolderEmpty());
 }
 
@@ -298,23 +384,34 @@ TEST_F(ScreenshotPortalTest, CaptureAreaSavesThePortalsPictureOrSaysItCouldNot) 
     ASSERT_TRUE(spinUntil([&] { return !said.empty(); }, 60000));
     ASSERT_EQ(said.size(), 1u);
     EXPECT_TRUE(said[0].starts_with("Saved to Roza · Screenshot ")) << said[0];
-    const std::vector<std::string> saved = savedFiles();
+    std::vector<std::string> saved = savedFiles();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_TRUE(saved[0].starts_with("Screenshot ") && saved[0].ends_with(".png")) << saved[0];
     EXPECT_TRUE(portalFolderEmpty());
 
+    // The desktop gave the whole screen for the area: the notice says what was saved.
+    ScreenshotPortal::screensAre({QSize(48, 30)});
+    portal_->drawAt(QSize(48, 30));
+    CaptureCommands::capture(Capture::Mode::area);
+    ASSERT_TRUE(spinUntil([&] { return said.size() == 2; }, 60000));
+    EXPECT_TRUE(said[1].starts_with("Saved the whole screen as · Screenshot ")) << said[1];
+    ScreenshotPortal::screensAre({});
+    saved = savedFiles();
+    ASSERT_EQ(saved.size(), 2u);
+
     portal_->answerWith(StandInPortal::Answer::refusal);
     CaptureCommands::capture(Capture::Mode::window);
-    ASSERT_TRUE(spinUntil([&] { return said.size() == 2; }, 60000));
-    EXPECT_EQ(said[1], "Couldn't capture · " + std::string(Capture::kNoWindowPicker));
+    ASSERT_TRUE(spinUntil([&] { return said.size() == 3; }, 60000));
+    EXPECT_EQ(said[2], "Couldn't capture · " + std::string(Capture::kNoWindowPicker));
     EXPECT_EQ(savedFiles(), saved);
     EXPECT_TRUE(portalFolderEmpty());
 
-    // A cancelled screen, as KWin's portal answers one it could not take, is said in the window.
+    // A cancelled screen, as KWin's portal answers one it could not take after the person pressed
+    // Save, is said in the window, in words that blame no one.
     portal_->answerWith(StandInPortal::Answer::cancel);
     CaptureCommands::capture(Capture::Mode::screen);
-    ASSERT_TRUE(spinUntil([&] { return said.size() == 3; }, 60000));
-    EXPECT_EQ(said[2], "Couldn't capture · " + std::string(Capture::kDesktopCancelled));
+    ASSERT_TRUE(spinUntil([&] { return said.size() == 4; }, 60000));
+    EXPECT_EQ(said[3], "Couldn't capture · " + std::string(Capture::kDesktopCancelled));
     EXPECT_EQ(savedFiles(), saved);
 
     CaptureCommands::install({});

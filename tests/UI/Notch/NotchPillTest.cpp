@@ -31,5 +31,19 @@ TEST(NotchPillTest, EveryCaptureRefusalFitsThePillWhole) {
     }
 }
 
+// A save notice's one line says where the item went, or what the desktop gave (the whole screen for an
+// area or a window), beside the picture and Undo: whole within the pill.
+TEST(NotchPillTest, TheWholeScreensSaveLineFitsThePillWhole) {
+    NotchMessage saved = NotchMessage::of(NotchMessage::Kind::saved, "Screenshot 2025-12-31 23:59:59",
+                                          std::string(NotchRules::wholeScreenAdded));
+    saved.itemID = "i1";
+    saved.thumb = std::filesystem::path("/library/thumbs/Screenshot.png.thumb.v2.jpg");
+    for (const NotchShape shape : {NotchShape::notch, NotchShape::glass}) {
+        const double content = NotchPill::contentWidth(saved);
+        const double room = NotchRules::pillSize(shape, content) - 2 * NotchPill::horizontalPadding(shape);
+        EXPECT_LE(content, room) << notchShapeName(shape) << " needs " << content << " of " << room;
+    }
+}
+
 } // namespace
 } // namespace roza

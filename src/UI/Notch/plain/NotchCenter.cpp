@@ -2,6 +2,7 @@
 
 #include "base/MainActor.h"
 #include "base/ThreadPool.h"
+#include "bridge/CaptureCommands.h"
 #include "intake/Importer.h"
 #include "library/LibraryLine.h"
 #include "library/LibraryStore.h"
@@ -73,13 +74,13 @@ void NotchCenter::publish(Motion motion) {
     for (const auto& observer : observers) observer(motion);
 }
 
-void NotchCenter::showSaved(const LibraryItem& item, const fs::path& root) {
+void NotchCenter::showSaved(const LibraryItem& item, const fs::path& root, const std::optional<std::string>& line) {
     if (!alertsOn()) return;
     root_ = root;
     NotchMessage message;
     message.kind = NotchMessage::Kind::saved;
     message.title = NotchRules::savedTitle(item);
-    message.subtitle = NotchRules::savedLine(item.kind, item.folder);
+    message.subtitle = line ? *line : NotchRules::savedLine(item.kind, item.folder);
     message.thumb = NotchRules::thumbFor(item, root);
     message.itemID = item.id;
     present(std::move(message), NotchRules::savedSeconds);
@@ -310,7 +311,9 @@ void NotchCenter::report(const std::string& title, const std::optional<std::stri
         return;
     }
     if (item && writableRoot) {
-        showSaved(*item, *writableRoot);
+        showSaved(*item, *writableRoot,
+                  title == CaptureCommands::kSavedWholeScreen ? std::optional<std::string>(NotchRules::wholeScreenAdded)
+                                                              : std::nullopt);
         return;
     }
     if (!alertsOn()) return;

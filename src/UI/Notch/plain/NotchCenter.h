@@ -122,9 +122,10 @@ public:
     // Whether notices show: the override, else the "notchAlerts" preference.
     bool alertsOn() const;
 
-    // The save notice of a new item: its picture, its title, where it went and Undo, for 4.2 s.
-    // Nothing at all with alerts off.
-    void showSaved(const LibraryItem& item, const std::filesystem::path& root);
+    // The save notice of a new item: its picture, its title, where it went (or the line given) and
+    // Undo, for 4.2 s. Nothing at all with alerts off.
+    void showSaved(const LibraryItem& item, const std::filesystem::path& root,
+                   const std::optional<std::string>& line = std::nullopt);
     // A short notice for 2.4 s ("Done" for an empty title). Nothing with alerts off.
     void showNotice(const std::string& title, const std::optional<std::string>& subtitle = std::nullopt,
                     const std::optional<NotchColour>& color = std::nullopt,
@@ -180,8 +181,9 @@ public:
     void caughtFailed();
 
     // A save reported from outside the window (the capture commands, the local bridge): the read-only
-    // refusal as a toast through `toast`; an item with a writable library as its save notice;
-    // anything else as a notice of the title and detail.
+    // refusal as a toast through `toast`; an item with a writable library as its save notice (which
+    // says "Whole screen added" for a screenshot the capture commands saved of the whole screen
+    // instead of an area or a window); anything else as a notice of the title and detail.
     void report(const std::string& title, const std::optional<std::string>& detail,
                 const std::optional<LibraryItem>& item, const std::optional<std::filesystem::path>& writableRoot,
                 const std::function<void(const std::string&)>& toast);

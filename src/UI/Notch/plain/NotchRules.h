@@ -91,6 +91,8 @@ inline constexpr std::string_view readOnlyText = "Read-only in Roza. Your librar
 inline constexpr std::string_view nothingToSave = "Nothing to save";
 inline constexpr std::string_view nothingInDrag = "Nothing to save in that drag";
 inline constexpr std::string_view alreadyInRoza = "Already in Roza";
+// The line of a save notice of a screenshot that is the whole screen where an area or a window was asked for.
+inline constexpr std::string_view wholeScreenAdded = "Whole screen added";
 inline constexpr std::string_view dropHere = "Drop here";
 inline constexpr std::string_view savesAtOnce = "Saves at once";
 // The error toasts of a caught drop whose save failed and of an undo whose removal failed.

@@ -2,6 +2,7 @@
 
 #include "base/Digest.h"
 #include "base/MainActor.h"
+#include "bridge/CaptureCommands.h"
 #include "intake/PendingSaves.h"
 #include "library/LibraryStore.h"
 #include "support/VirtualClock.h"
@@ -180,6 +181,11 @@ TEST_F(NotchFixture, ReportsFromOutsideTheWindow) {
     center->report("Saved to Roza", std::string("Poster"), item("font", "Poster"), fs::path("/lib"), toast);
     EXPECT_EQ(center->message()->kind, Kind::saved);
     EXPECT_EQ(center->message()->subtitle, "Font added");
+    // A screenshot the desktop gave of the whole screen for an area or a window: its line says so.
+    center->report(std::string(CaptureCommands::kSavedWholeScreen), std::string("Screenshot 2025-01-02 10:11:12"),
+                   item("image", "Screenshot 2025-01-02 10:11:12"), fs::path("/lib"), toast);
+    EXPECT_EQ(center->message()->kind, Kind::saved);
+    EXPECT_EQ(center->message()->subtitle, NotchRules::wholeScreenAdded);
 
     // An item while the library is read-only: the report's own words.
     center->report("Saved to Roza", std::string("Poster"), item("image", "Poster"), std::nullopt, toast);
